@@ -3,6 +3,7 @@
 // peek over a valid cached order, which hashes no tail.
 #include "EphemeralModel.h"
 
+#include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -54,11 +55,11 @@ std::unique_ptr<FocusBenchModel> needingModel(const QTemporaryDir& folder) {
     model->statusSampling().sessionStates.set(sampled);
     for (qsizetype m = 0; m < marked.size(); ++m) {
         if (m % 3 == 0)
-            model->focusSnooze(marked[m], 1);
+            model->focusRun().focusSnooze(marked[m], 1);
         else if (m % 3 == 1)
-            model->focusHideUntilChanged(marked[m]);
+            model->focusRun().focusHideUntilChanged(marked[m]);
         else
-            model->focusSkip(marked[m]);
+            model->focusRun().focusSkip(marked[m]);
     }
     return model;
 }
@@ -67,16 +68,17 @@ void FocusEligibleSessions(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = needingModel(folder);
     for (auto _ : state)
-        benchmark::DoNotOptimize(model->focusEligibleSessions());
+        benchmark::DoNotOptimize(model->focusRun().focusEligibleSessions());
 }
 BENCHMARK(FocusEligibleSessions)->Unit(benchmark::kMillisecond);
 
 void PeekOverValidCache(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = needingModel(folder);
-    const std::optional<SessionRef> first = model->nextMostImportantSession(std::nullopt);
+    const std::optional<SessionRef> first =
+        model->focusRun().nextMostImportantSession(std::nullopt);
     for (auto _ : state)
-        benchmark::DoNotOptimize(model->peekNextMostImportantSession(first));
+        benchmark::DoNotOptimize(model->focusRun().peekNextMostImportantSession(first));
 }
 BENCHMARK(PeekOverValidCache)->Unit(benchmark::kMillisecond);
 

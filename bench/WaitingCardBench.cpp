@@ -4,6 +4,7 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
+#include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
@@ -110,7 +111,7 @@ void FocusQueueRead(benchmark::State& state) {
                                             std::nullopt, std::nullopt});
     history.forcedId = history.recentlyShown.last();
     for (auto _ : state) {
-        const QList<SessionRef> queue = model->focusEligibleSessions();
+        const QList<SessionRef> queue = model->focusRun().focusEligibleSessions();
         benchmark::DoNotOptimize(history.current(queue));
         benchmark::DoNotOptimize(history.positionText(queue));
         benchmark::DoNotOptimize(history.canGoBack(queue));

@@ -155,7 +155,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_samplingExtras(std::make_unique<SamplingExtras>()),
       m_readingIdentity(std::make_unique<ReadingIdentity>()),
       m_readingFetches(std::make_unique<ReadingFetches>()),
-      m_cloudBackup(std::make_unique<CloudBackup>()), m_focusRun(std::make_unique<FocusRun>()),
+      m_cloudBackup(makeCloudBackup(dependencies)), m_focusRun(makeFocusRun()),
       m_dependencies(std::move(dependencies)), m_liveDebugSupport(makeLiveDebugSupport()) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);

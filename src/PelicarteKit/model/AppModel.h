@@ -81,7 +81,7 @@ namespace pelicarte {
 
 template <typename T> class CrossThreadResult;
 struct AccountState;
-struct CloudBackup;
+class CloudBackup;
 struct ConnectionLoops;
 class Curation;
 class RemoteControlRequests;
@@ -95,7 +95,7 @@ struct DispatchPlan;
 class DoSomethingForMe;
 class Favorites;
 class ListedSessionIndex;
-struct FocusRun;
+class FocusRun;
 class GatewayClients;
 class LiveDebugSupport;
 class MemoryWatermarkSampler;
@@ -248,7 +248,6 @@ public:
     // Clears the hint when it names this server and session.
     void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName);
 
-
     // ---- Background loops, connection attempts, the auth breaker and recovery ----
 
     // Each starter replaces the loop of its kind; a pass runs at once, then the loop sleeps.
@@ -302,9 +301,6 @@ public:
     // throws.
     void applySyncedSettings(const SettingsSyncPayload& payload,
                              const QSet<QString>& absentMembers = {});
-    // "Back up now" and "Restore": each publishes its progress and outcome as cloudSyncStatus.
-    QCoro::Task<void> backUpSettingsToCloud();
-    QCoro::Task<void> restoreSettingsFromCloud();
 
     // The work of other features that the loops, observers and recovery call; virtual, so tests
     // can count or hold each call. The detached ones hand over to the detached conversations.
@@ -317,13 +313,6 @@ public:
     QCoro::Task<void> publishPerformanceHistory();
     virtual void rebuildDetachedClaudeSessions();
     virtual QCoro::Task<void> autoBackUpToCloud();
-    // After a conflict and the merge from the account: one more write, never retried.
-    QCoro::Task<void> retryAutoBackupAfterMerge(QString apiKey);
-    void markCloudSynced();
-    void storeCloudSyncVersion(qint64 version);
-    // The stored version; none while it is 0 or missing.
-    std::optional<qint64> expectedCloudSyncVersion() const;
-    void showCloudSyncFailure(const std::exception_ptr& failure);
 
     // Backs up after edits settle: a new call replaces the pending backup.
     virtual void scheduleAutoBackup();
@@ -527,24 +516,6 @@ public:
     static QList<SessionRef> orderedNeedingYou(const QList<SessionRef>& attentionNeeded,
                                                const QList<SessionRef>& rateLimited,
                                                const QList<SessionRef>& waitingForYou);
-
-    // The focus run: the needing sessions with snoozed and hidden ones left out and skipped
-    // ones behind, in skip order. Reading it forgets the marks of sessions no longer needing you.
-    QList<SessionRef> focusEligibleSessions();
-    // A hash of the session's latest screen tail ("" without one).
-    qint64 focusContentFingerprint(const SessionRef& ref) const;
-    // The next session of the cached order, worked out afresh when the needing set changed.
-    std::optional<SessionRef> nextMostImportantSession(const std::optional<SessionRef>& after);
-    // The same answer, leaving the cache as it is.
-    std::optional<SessionRef> peekNextMostImportantSession(const std::optional<SessionRef>& after);
-    QList<SessionRef> currentFocusOrder();
-    static std::optional<SessionRef> nextInOrder(const QList<SessionRef>& order,
-                                                 const std::optional<SessionRef>& after);
-    void focusSkip(const SessionRef& ref);
-    void focusSnooze(const SessionRef& ref, double hours);
-    void focusHideUntilChanged(const SessionRef& ref);
-    void focusRegisterHandled();
-    void focusResetStreakOnCloseIfNeeded();
 
     // Computed groups, each in recent-activity order.
     QList<SessionRef> attentionNeededSessions() const;
@@ -1022,6 +993,8 @@ private:
     std::unique_ptr<SessionWindows> makeSessionWindows(const AppModelDependencies& dependencies);
     std::unique_ptr<RemoteControlRequests> makeRemoteControl();
     std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport();
+    std::unique_ptr<FocusRun> makeFocusRun();
+    std::unique_ptr<CloudBackup> makeCloudBackup(const AppModelDependencies& dependencies);
     std::unique_ptr<DetachedAssists> makeDetachedAssists(const AppModelDependencies& dependencies);
     std::unique_ptr<TokenAccounts> makeTokenAccounts();
     std::unique_ptr<AccountResume> makeAccountResume();

@@ -6,6 +6,7 @@
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
@@ -137,14 +138,14 @@ QCoro::Task<void> AppModel::autoSyncFromCloudOnLaunch() {
     // A backup written by a newer version is left alone.
     if (payload && payload->schemaVersion > SettingsSyncPayload::currentSchemaVersion)
         co_return;
-    storeCloudSyncVersion(snapshot->version);
+    cloudBackup().storeCloudSyncVersion(snapshot->version);
     if (!payload)
         co_return;
     mergeSyncedWorkspaces(payload->workspaces);
     mergeTagsAdditively(payload->tags);
     mergeCannedPromptsAdditively(payload->cannedPrompts);
     mergeSteeringPromptsAdditively(payload->steeringPrompts);
-    markCloudSynced();
+    cloudBackup().markCloudSynced();
 }
 
 } // namespace pelicarte

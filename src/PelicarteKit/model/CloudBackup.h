@@ -2,21 +2,78 @@
 
 #include "PelicarteCore/model/SettingsSyncPayload.h"
 
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace pelicarte {
 
-// What the settings backup to the account remembers between its exchanges; not published. The
-// sentence, the in-flight flag and the last sync time are published by AccountState.
-struct CloudBackup {
+struct AccountState;
+class DefaultsStore;
+class GatewaySession;
+class SettingsSyncFetching;
+
+// The settings backup to the account: "Back up now", "Restore" and the automatic backup, with
+// what it remembers between its exchanges. The sentence, the in-flight flag and the last sync
+// time are published by AccountState.
+class CloudBackup : public QObject {
+    Q_OBJECT
+
+public:
     static constexpr const char* versionKey = "pelicarte.cloudSyncVersion";
     static constexpr const char* syncedAtKey = "pelicarte.cloudSyncAt";
 
+    // The client, the stores and the clock are asked for on each use.
+    struct Sources {
+        AccountState* account = nullptr;
+        // Its key is read; a 401 marks it expired.
+        std::shared_ptr<GatewaySession> session;
+        std::function<std::shared_ptr<SettingsSyncFetching>()> settingsSyncClient;
+        std::function<DefaultsStore&()> standardDefaults;
+        std::function<QDateTime()> clock;
+    };
+
+    // The settings document, taken from the device or laid over it, and the merge from the
+    // account at launch.
+    struct FollowUps {
+        std::function<SettingsSyncPayload()> snapshotSettingsForSync;
+        std::function<void(const SettingsSyncPayload& payload, const QSet<QString>& absentMembers)>
+            applySyncedSettings;
+        std::function<QCoro::Task<void>()> autoSyncFromCloudOnLaunch;
+    };
+
+    CloudBackup(Sources sources, FollowUps followUps);
+
     // The payload of the latest successful automatic write: an equal snapshot sends nothing.
     std::optional<SettingsSyncPayload> lastPushedPayload;
+
+    // "Back up now" and "Restore": each publishes its progress and outcome as cloudSyncStatus.
+    QCoro::Task<void> backUpSettingsToCloud();
+    QCoro::Task<void> restoreSettingsFromCloud();
+    QCoro::Task<void> autoBackUpToCloud();
+    void markCloudSynced();
+    void storeCloudSyncVersion(qint64 version);
+    // The stored version; none while it is 0 or missing.
+    std::optional<qint64> expectedCloudSyncVersion() const;
+
+private:
+    // After a conflict and the merge from the account: one more write, never retried.
+    QCoro::Task<void> retryAutoBackupAfterMerge(QString apiKey);
+    void showCloudSyncFailure(const std::exception_ptr& failure);
+
+    const Sources m_sources;
+    const FollowUps m_followUps;
     // Set once a read or write of this run has stored the account's version: before that an
     // automatic write could replace what other devices backed up.
-    bool versionKnownThisRun = false;
+    bool m_versionKnownThisRun = false;
 };
 
 } // namespace pelicarte

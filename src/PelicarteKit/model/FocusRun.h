@@ -1,22 +1,66 @@
 #pragma once
 
+#include "PelicarteKit/model/SessionRef.h"
+
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace pelicarte {
 
-// The focus run's marks, keyed by session id; memory only, and a session that stops needing the
-// user loses its marks at the next ordering.
-struct FocusRun {
-    QHash<QString, QDateTime> snoozedUntil;
-    QHash<QString, qint64> hiddenAtFingerprint;
-    QHash<QString, qint64> skipSequence;
-    QHash<QString, qint64> skipFingerprint;
-    qint64 skipCounter = 0;
+class Preferences;
+class StatusSampling;
+struct SessionWindows;
+
+// The focus run: the sessions that need the user, one at a time, with skip, snooze and hide. Its
+// marks are keyed by session id and kept in memory only; a session that stops needing the user
+// loses its marks at the next ordering.
+class FocusRun {
+public:
+    // The order is cached in the session windows' published value; the streak lives in the
+    // preferences.
+    struct Sources {
+        const StatusSampling* statusSampling = nullptr;
+        SessionWindows* sessionWindows = nullptr;
+        Preferences* preferences = nullptr;
+        std::function<QList<SessionRef>()> sessionsNeedingYou;
+        std::function<QDateTime()> clock;
+    };
+
+    explicit FocusRun(Sources sources);
+
+    // The needing sessions with snoozed and hidden ones left out and skipped ones behind, in
+    // skip order. Reading it forgets the marks of sessions no longer needing you.
+    QList<SessionRef> focusEligibleSessions();
+    // A hash of the session's latest screen tail ("" without one).
+    qint64 focusContentFingerprint(const SessionRef& ref) const;
+    // The next session of the cached order, worked out afresh when the needing set changed.
+    std::optional<SessionRef> nextMostImportantSession(const std::optional<SessionRef>& after);
+    // The same answer, leaving the cache as it is.
+    std::optional<SessionRef> peekNextMostImportantSession(const std::optional<SessionRef>& after);
+    QList<SessionRef> currentFocusOrder();
+    static std::optional<SessionRef> nextInOrder(const QList<SessionRef>& order,
+                                                 const std::optional<SessionRef>& after);
+    void focusSkip(const SessionRef& ref);
+    void focusSnooze(const SessionRef& ref, double hours);
+    void focusHideUntilChanged(const SessionRef& ref);
+    void focusRegisterHandled();
+    void focusResetStreakOnCloseIfNeeded();
+
+private:
+    const Sources m_sources;
+    QHash<QString, QDateTime> m_snoozedUntil;
+    QHash<QString, qint64> m_hiddenAtFingerprint;
+    QHash<QString, qint64> m_skipSequence;
+    QHash<QString, qint64> m_skipFingerprint;
+    qint64 m_skipCounter = 0;
     // The ids of the sessions that needed the user when the cached order was worked out.
-    QSet<QString> lastComputedOrderKeys;
+    QSet<QString> m_lastComputedOrderKeys;
 };
 
 } // namespace pelicarte

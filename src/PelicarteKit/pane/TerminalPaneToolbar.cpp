@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
@@ -219,7 +220,7 @@ QList<QWidget*> TerminalPaneToolbar::shownItems() const {
 // ---- Looks ----
 
 bool TerminalPaneToolbar::hasNextSession() const {
-    return m_pane.model().peekNextMostImportantSession(m_pane.sessionRef()).has_value();
+    return m_pane.model().focusRun().peekNextMostImportantSession(m_pane.sessionRef()).has_value();
 }
 
 TerminalPaneToolbar::Look TerminalPaneToolbar::nextSessionLook() const {
@@ -321,7 +322,7 @@ TerminalPaneToolbar::Look TerminalPaneToolbar::readingLook() const {
 
 void TerminalPaneToolbar::goToNextSession() {
     const std::optional<SessionRef> next =
-        m_pane.model().nextMostImportantSession(m_pane.sessionRef());
+        m_pane.model().focusRun().nextMostImportantSession(m_pane.sessionRef());
     if (!next)
         return;
     Q_EMIT m_pane.windowEvents().switchSession(

@@ -3,7 +3,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/settings/AccountStateObserver.h"
 #include "PelicarteKit/settings/SettingsCard.h"
@@ -75,8 +75,10 @@ std::optional<QString> backupChooseImportFile(QWidget* parent) {
 
 } // namespace
 
-BackupTab::BackupTab(AppModel& model, Dialogs dialogs, QWidget* parent)
-    : SettingsPage(parent), m_model(model), m_dialogs(std::move(dialogs)) {
+BackupTab::BackupTab(CloudBackup& cloudBackup, AccountState& account, GatewaySession& session,
+                     WorkspaceList& workspaceList, Dialogs dialogs, QWidget* parent)
+    : SettingsPage(parent), m_cloudBackup(cloudBackup), m_workspaceList(workspaceList),
+      m_dialogs(std::move(dialogs)) {
     setObjectName(QStringLiteral("backupTab"));
     if (!m_dialogs.chooseExportFile)
         m_dialogs.chooseExportFile = &backupChooseExportFile;
@@ -92,7 +94,6 @@ BackupTab::BackupTab(AppModel& model, Dialogs dialogs, QWidget* parent)
     add(makeIncludedCard());
     add(makeTransferCard());
     add(makeCloudCard());
-    AccountState& account = m_model.account();
     account.cloudSyncStatus.subscribe(this, [this](const std::optional<QString>& status) {
         m_cloud.status = status;
         showCloudState();
@@ -105,7 +106,7 @@ BackupTab::BackupTab(AppModel& model, Dialogs dialogs, QWidget* parent)
         m_cloud.lastSyncedAt = syncedAt;
         showCloudState();
     });
-    AccountStateObserver::observe(*m_model.gatewaySession(), this,
+    AccountStateObserver::observe(session, this,
                                   [this](AccountDisplayState state) { showAccountState(state); });
 }
 
@@ -197,17 +198,17 @@ QWidget* BackupTab::makeCloudCard() {
     m_restore = backupButton(tr("Restore"), QStringLiteral("icloud.and.arrow.down"), false,
                              m_cloudControls);
     m_restore->setObjectName(QStringLiteral("backupRestore"));
-    const auto run = [this](QCoro::Task<void> (AppModel::*operation)()) {
-        TaskHandle::start([model = QPointer<AppModel>(&m_model),
+    const auto run = [this](QCoro::Task<void> (CloudBackup::*operation)()) {
+        TaskHandle::start([backup = QPointer<CloudBackup>(&m_cloudBackup),
                            operation](CancellationToken) -> QCoro::Task<void> {
-            if (model)
-                co_await (model.data()->*operation)();
+            if (backup)
+                co_await (backup.data()->*operation)();
         });
     };
     connect(m_backUp, &QPushButton::clicked, this,
-            [run] { run(&AppModel::backUpSettingsToCloud); });
+            [run] { run(&CloudBackup::backUpSettingsToCloud); });
     connect(m_restore, &QPushButton::clicked, this,
-            [run] { run(&AppModel::restoreSettingsFromCloud); });
+            [run] { run(&CloudBackup::restoreSettingsFromCloud); });
     m_spinner = new QProgressBar(m_cloudControls);
     m_spinner->setObjectName(QStringLiteral("backupSpinner"));
     m_spinner->setAccessibleName(tr("Working"));
@@ -282,8 +283,8 @@ void BackupTab::writeExportWithSavePanel() {
     const std::optional<QString> path = m_dialogs.chooseExportFile(this);
     if (!path)
         return;
-    AtomicJSONFile::writeBytes(
-        WorkspaceBackup::encodeBundle(m_model.workspaceList().buildExportBundle()), *path);
+    AtomicJSONFile::writeBytes(WorkspaceBackup::encodeBundle(m_workspaceList.buildExportBundle()),
+                               *path);
     setImportStatus(tr("Exported to ") + QFileInfo(*path).fileName());
 }
 
@@ -297,8 +298,8 @@ void BackupTab::importPressed() {
 
 void BackupTab::applyImport(const QString& path, WorkspaceImportMode mode) {
     try {
-        setImportStatus(WorkspaceImportStatusMessage::imported(
-            m_model.workspaceList().importBundle(path, mode)));
+        setImportStatus(
+            WorkspaceImportStatusMessage::imported(m_workspaceList.importBundle(path, mode)));
     } catch (const WorkspaceImportError& error) {
         setImportStatus(sentenceFor(error));
     } catch (const std::exception& error) {

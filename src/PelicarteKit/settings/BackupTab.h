@@ -14,7 +14,10 @@ class QPushButton;
 
 namespace pelicarte {
 
-class AppModel;
+struct AccountState;
+class CloudBackup;
+class GatewaySession;
+class WorkspaceList;
 
 // The Backup tab: the servers and workspaces written to and read from an export file, and the
 // settings backed up to and restored from the user's account. It holds only its status line; the
@@ -33,7 +36,8 @@ public:
 
     static constexpr const char* exportPanelTitle = "Export Pelicarte Workspaces & Servers";
 
-    explicit BackupTab(AppModel& model, Dialogs dialogs = {}, QWidget* parent = nullptr);
+    BackupTab(CloudBackup& cloudBackup, AccountState& account, GatewaySession& session,
+              WorkspaceList& workspaceList, Dialogs dialogs = {}, QWidget* parent = nullptr);
 
     const std::optional<QString>& importStatus() const { return m_importStatus; }
 
@@ -62,7 +66,8 @@ private:
         std::optional<QDateTime> lastSyncedAt;
     };
 
-    AppModel& m_model;
+    CloudBackup& m_cloudBackup;
+    WorkspaceList& m_workspaceList;
     Dialogs m_dialogs;
     std::optional<QString> m_importStatus;
     QWidget* m_importStatusRow = nullptr;

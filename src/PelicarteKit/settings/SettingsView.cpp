@@ -92,8 +92,9 @@ void SettingsView::addTabs(AppModel& model, Environment& environment) {
     add(new TagsTab(model.curation(), m_tabs), tr("Tags"), QStringLiteral("tag.fill"));
     add(new PromptsTab(model.curation(), m_tabs), tr("Prompts"),
         QStringLiteral("text.bubble.fill"));
-    add(new BackupTab(model, std::move(environment.backupDialogs), m_tabs), tr("Backup"),
-        QStringLiteral("square.and.arrow.up.on.square.fill"));
+    add(new BackupTab(model.cloudBackup(), model.account(), *model.gatewaySession(),
+                      model.workspaceList(), std::move(environment.backupDialogs), m_tabs),
+        tr("Backup"), QStringLiteral("square.and.arrow.up.on.square.fill"));
     add(new DiagnosticsTab(model, {}, m_tabs), tr("Diagnostics"), QStringLiteral("stethoscope"));
     add(new AboutTab(m_tabs), tr("About"), QStringLiteral("info.circle.fill"));
 }

@@ -4,6 +4,7 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
@@ -187,7 +188,7 @@ bool FocusGameView::showingAllClear() const {
 }
 
 void FocusGameView::redraw() {
-    const QList<SessionRef> queue = m_model.focusEligibleSessions();
+    const QList<SessionRef> queue = m_model.focusRun().focusEligibleSessions();
     const std::optional<SessionRef> next = m_history.current(queue);
     const bool changed = (next ? next->id() : QString()) != (m_shown ? m_shown->id() : QString());
     if (changed && m_visibleRun)
@@ -220,7 +221,7 @@ void FocusGameView::showCard(const SessionRef& shown) {
         m_environment, shown, true,
         [model] {
             if (model)
-                model->focusRegisterHandled();
+                model->focusRun().focusRegisterHandled();
         },
         m_runPage);
     m_cardSlot->addWidget(m_card);
@@ -246,27 +247,27 @@ void FocusGameView::refreshStreak() {
 }
 
 void FocusGameView::stepBack() {
-    m_history.stepBack(m_model.focusEligibleSessions());
+    m_history.stepBack(m_model.focusRun().focusEligibleSessions());
     redraw();
 }
 
 void FocusGameView::skip() {
     if (m_shown)
-        m_model.focusSkip(*m_shown);
+        m_model.focusRun().focusSkip(*m_shown);
     m_history.forcedId.reset();
     redraw();
 }
 
 void FocusGameView::snooze() {
     if (m_shown)
-        m_model.focusSnooze(*m_shown, 1);
+        m_model.focusRun().focusSnooze(*m_shown, 1);
     m_history.forcedId.reset();
     redraw();
 }
 
 void FocusGameView::hideUntilChanged() {
     if (m_shown)
-        m_model.focusHideUntilChanged(*m_shown);
+        m_model.focusRun().focusHideUntilChanged(*m_shown);
     m_history.forcedId.reset();
     redraw();
 }
@@ -296,7 +297,7 @@ void FocusGameView::hideEvent(QHideEvent* event) {
 }
 
 void FocusGameView::leave() {
-    m_model.focusResetStreakOnCloseIfNeeded();
+    m_model.focusRun().focusResetStreakOnCloseIfNeeded();
 }
 
 } // namespace pelicarte

@@ -258,14 +258,14 @@ TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
     account.version = 4;
     QList<std::optional<QString>> seen;
     model.account().cloudSyncStatus.subscribe(&model, [&](const auto& text) { seen.append(text); });
-    runTask(model.restoreSettingsFromCloud());
+    runTask(model.cloudBackup().restoreSettingsFromCloud());
     EXPECT_EQ(seen.mid(1), (QList<std::optional<QString>>{
                                "Restoring…", "Nothing is saved in your account yet."}));
     EXPECT_EQ(device.storedVersion(), 4);
     EXPECT_FALSE(model.account().lastCloudSyncAt.get());
     EXPECT_FALSE(model.account().cloudSyncInFlight.get());
 
-    runTask(model.backUpSettingsToCloud());
+    runTask(model.cloudBackup().backUpSettingsToCloud());
     EXPECT_EQ(seen.mid(3),
               (QList<std::optional<QString>>{"Backing up…", "Backed up to your account."}));
     EXPECT_EQ(account.pushedBodies().last()["expected_version"].toInteger(), 4);
@@ -277,7 +277,7 @@ TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
     account.data["schemaVersion"] = 10;
     account.data["tags"] = QJsonArray{tagNamed("newer").toJson(DateForm::referenceSeconds)};
     account.version = 9;
-    runTask(model.restoreSettingsFromCloud());
+    runTask(model.cloudBackup().restoreSettingsFromCloud());
     EXPECT_EQ(device.status(),
               "These settings were saved by a newer Pelicarte. Update this app to use them.");
     EXPECT_TRUE(model.curation().tags.get().isEmpty());
@@ -299,7 +299,7 @@ TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         account.script({c.reply});
-        runTask(model.backUpSettingsToCloud());
+        runTask(model.cloudBackup().backUpSettingsToCloud());
         EXPECT_EQ(device.status(), c.status);
         EXPECT_EQ(device.storedVersion(), 5);
         EXPECT_FALSE(model.account().cloudSyncInFlight.get());
@@ -309,8 +309,8 @@ TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
     const int requests = static_cast<int>(account.requests().size());
     device.fixture.dependencies.gatewaySession->apiKey.set(std::nullopt);
     for (const auto operation :
-         {&AppModel::backUpSettingsToCloud, &AppModel::restoreSettingsFromCloud}) {
-        runTask((model.*operation)());
+         {&CloudBackup::backUpSettingsToCloud, &CloudBackup::restoreSettingsFromCloud}) {
+        runTask((model.cloudBackup().*operation)());
         EXPECT_EQ(device.status(), "Sign in to your Norvanta account first (Account tab).");
         EXPECT_FALSE(model.account().cloudSyncInFlight.get());
     }
@@ -321,7 +321,7 @@ TEST_F(AppModelCloudBackupTest, ABackupWithoutAKnownVersionReadsFirstAndReplaces
     account.data = SettingsSyncPayload{}.asJSONObject();
     account.version = 3;
     Device device(account);
-    runTask(device.model->backUpSettingsToCloud());
+    runTask(device.model->cloudBackup().backUpSettingsToCloud());
     EXPECT_EQ(device.status(), "Your settings were changed on another device. Restore them "
                                "first, then back up again.");
     EXPECT_EQ(account.countOf("GET"), 1);
@@ -348,7 +348,7 @@ TEST_F(AppModelCloudBackupTest, AFailedRestoreWriteLeavesEverythingAsItWas) {
     account.data = backup.asJSONObject();
     account.version = 6;
     device.steeringPrompts->failOnWrite = 1;
-    runTask(model.restoreSettingsFromCloud());
+    runTask(model.cloudBackup().restoreSettingsFromCloud());
 
     EXPECT_EQ(device.status(), "Couldn't save the restored settings: disk full");
     EXPECT_EQ(model.curation().tags.get(), QList<Tag>{localTag});
@@ -363,7 +363,7 @@ TEST_F(AppModelCloudBackupTest, AFailedRestoreWriteLeavesEverythingAsItWas) {
     QJsonObject broken = backup.asJSONObject();
     broken["cannedPrompts"] = QStringLiteral("not a list");
     account.data = broken;
-    runTask(model.restoreSettingsFromCloud());
+    runTask(model.cloudBackup().restoreSettingsFromCloud());
     EXPECT_TRUE(device.status().startsWith("Couldn't read the settings from your account: "));
     EXPECT_EQ(model.curation().tags.get(), QList<Tag>{localTag});
     EXPECT_EQ(device.storedVersion(), 0);
@@ -398,7 +398,7 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
 
     // A manual backup leaves the last automatic payload, so the next trigger compares with it.
     model.curation().tags.set({});
-    runTask(model.backUpSettingsToCloud());
+    runTask(model.cloudBackup().backUpSettingsToCloud());
     EXPECT_EQ(model.cloudBackup().lastPushedPayload->tags.size(), 3);
     device.settle();
     EXPECT_EQ(account.countOf("PUT"), 4);
@@ -425,7 +425,7 @@ TEST_F(AppModelCloudBackupTest, ARestoreIsWrittenBackWithTheRestoredVersion) {
     Device device(account);
     AppModel& model = *device.model;
     model.startAutoCloudBackup();
-    runTask(model.restoreSettingsFromCloud());
+    runTask(model.cloudBackup().restoreSettingsFromCloud());
     EXPECT_EQ(device.status(), "Restored from your account.");
     EXPECT_EQ(device.storedVersion(), 11);
     device.settle();
@@ -452,7 +452,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
                                                        .syncedSessionHashes = std::nullopt}});
     a.model->curation().tags.set({tagNamed("from A")});
     a.model->curation().cannedPrompts.set({promptNamed("from A")});
-    runTask(a.model->backUpSettingsToCloud());
+    runTask(a.model->cloudBackup().backUpSettingsToCloud());
     EXPECT_EQ(a.status(), "Backed up to your account.");
 
     // B starts fresh and signed in, with the same login saved and the session listed.
@@ -505,18 +505,21 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
 // A model destroyed while the account answers does nothing more: no version is stored and no
 // status is written into the freed model.
 TEST_F(AppModelCloudBackupTest, AModelDestroyedWhileTheAccountAnswersStoresNothing) {
-    const std::vector<std::pair<const char*, QCoro::Task<void> (AppModel::*)()>> operations{
-        {"back up", &AppModel::backUpSettingsToCloud},
-        {"restore", &AppModel::restoreSettingsFromCloud},
-        {"automatic", &AppModel::autoBackUpToCloud},
-        {"at launch", &AppModel::autoSyncFromCloudOnLaunch}};
+    const std::vector<std::pair<const char*, std::function<QCoro::Task<void>(AppModel&)>>>
+        operations{
+            {"back up",
+             [](AppModel& model) { return model.cloudBackup().backUpSettingsToCloud(); }},
+            {"restore",
+             [](AppModel& model) { return model.cloudBackup().restoreSettingsFromCloud(); }},
+            {"automatic", [](AppModel& model) { return model.autoBackUpToCloud(); }},
+            {"at launch", [](AppModel& model) { return model.autoSyncFromCloudOnLaunch(); }}};
     for (const auto& [name, operation] : operations) {
         SCOPED_TRACE(name);
         AppModelFixture fixture;
         const auto client = std::make_shared<HeldSyncClient>();
         fixture.dependencies.settingsSyncClient = client;
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
-        QCoro::Task<void> running = (fixture.make().*operation)();
+        QCoro::Task<void> running = operation(fixture.make());
         ASSERT_EQ(client->calls, 1);
         ASSERT_FALSE(running.isReady());
         fixture.model.reset();

@@ -1,6 +1,7 @@
 #include "AppModelFixture.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -44,7 +45,7 @@ protected:
     }
     QStringList order() {
         QStringList names;
-        for (const SessionRef& session : model().focusEligibleSessions())
+        for (const SessionRef& session : model().focusRun().focusEligibleSessions())
             names.append(session.sessionName);
         return names;
     }
@@ -65,19 +66,19 @@ TEST_F(AppModelFocusRun, TheSuccessorWrapsAndStopsAtALoneSession) {
         {{a, b, c}, std::nullopt, a},
     };
     for (const auto& step : cases)
-        EXPECT_EQ(AppModel::nextInOrder(step.order, step.after), step.next);
+        EXPECT_EQ(FocusRun::nextInOrder(step.order, step.after), step.next);
 
     make();
     needing({});
-    EXPECT_TRUE(model().focusEligibleSessions().isEmpty());
-    EXPECT_EQ(model().nextMostImportantSession(std::nullopt), std::nullopt);
-    EXPECT_EQ(model().peekNextMostImportantSession(std::nullopt), std::nullopt);
+    EXPECT_TRUE(model().focusRun().focusEligibleSessions().isEmpty());
+    EXPECT_EQ(model().focusRun().nextMostImportantSession(std::nullopt), std::nullopt);
+    EXPECT_EQ(model().focusRun().peekNextMostImportantSession(std::nullopt), std::nullopt);
 }
 
 TEST_F(AppModelFocusRun, ASnoozeEndsExactlyAtItsEnd) {
     make();
     needing({"a", "b"});
-    model().focusSnooze(ref("a"), 1);
+    model().focusRun().focusSnooze(ref("a"), 1);
     EXPECT_EQ(order(), QStringList({"b"}));
     fixture.now = fixture.now.addSecs(3600).addMSecs(-1);
     EXPECT_EQ(order(), QStringList({"b"}));
@@ -90,8 +91,9 @@ TEST_F(AppModelFocusRun, AHiddenSessionReturnsWhileItsScreenDiffers) {
     needing({"a", "b"});
     const QStringList all = order();
     // No tail yet counts as the empty text.
-    EXPECT_EQ(model().focusContentFingerprint(ref("a")), static_cast<qint64>(qHash(QString())));
-    model().focusHideUntilChanged(ref("a"));
+    EXPECT_EQ(model().focusRun().focusContentFingerprint(ref("a")),
+              static_cast<qint64>(qHash(QString())));
+    model().focusRun().focusHideUntilChanged(ref("a"));
     EXPECT_EQ(order(), QStringList({"b"}));
     model().setTail(ref("a"), QString());
     EXPECT_EQ(order(), QStringList({"b"}));
@@ -106,16 +108,16 @@ TEST_F(AppModelFocusRun, SkipsQueueBehindInSkipOrderUntilTheScreenChanges) {
     needing({"a", "b", "c"});
     const QStringList all = order();
     const QString first = all[0], second = all[1], third = all[2];
-    model().focusSkip(ref(first));
-    model().focusSkip(ref(second));
+    model().focusRun().focusSkip(ref(first));
+    model().focusRun().focusSkip(ref(second));
     EXPECT_EQ(order(), QStringList({third, first, second}));
-    model().focusSkip(ref(first));
+    model().focusRun().focusSkip(ref(first));
     EXPECT_EQ(order(), QStringList({third, second, first}));
     model().setTail(ref(second), QStringLiteral("changed"));
     EXPECT_EQ(order(), QStringList({second, third, first}));
 
     // Leaving the needing set forgets every mark.
-    model().focusHideUntilChanged(ref(third));
+    model().focusRun().focusHideUntilChanged(ref(third));
     needing({second});
     order();
     needing({"a", "b", "c"});
@@ -125,43 +127,43 @@ TEST_F(AppModelFocusRun, SkipsQueueBehindInSkipOrderUntilTheScreenChanges) {
 TEST_F(AppModelFocusRun, TheNextSessionCacheHoldsUntilTheNeedingSetChanges) {
     make();
     needing({"a", "b"});
-    const QList<SessionRef> computed = model().focusEligibleSessions();
-    EXPECT_EQ(model().peekNextMostImportantSession(std::nullopt), computed.first());
+    const QList<SessionRef> computed = model().focusRun().focusEligibleSessions();
+    EXPECT_EQ(model().focusRun().peekNextMostImportantSession(std::nullopt), computed.first());
     EXPECT_TRUE(model().sessionWindows().lastComputedFocusOrder.get().isEmpty())
         << "the peek never stores an order";
-    EXPECT_EQ(model().nextMostImportantSession(computed.first()), computed.last());
+    EXPECT_EQ(model().focusRun().nextMostImportantSession(computed.first()), computed.last());
     EXPECT_EQ(model().sessionWindows().lastComputedFocusOrder.get(), computed);
 
     // A skip shows at once in the run but not in the cached order.
-    model().focusSkip(ref(computed.first().sessionName));
-    EXPECT_EQ(model().focusEligibleSessions().first(), computed.last());
-    EXPECT_EQ(model().peekNextMostImportantSession(std::nullopt), computed.first());
-    EXPECT_EQ(model().nextMostImportantSession(std::nullopt), computed.first());
+    model().focusRun().focusSkip(ref(computed.first().sessionName));
+    EXPECT_EQ(model().focusRun().focusEligibleSessions().first(), computed.last());
+    EXPECT_EQ(model().focusRun().peekNextMostImportantSession(std::nullopt), computed.first());
+    EXPECT_EQ(model().focusRun().nextMostImportantSession(std::nullopt), computed.first());
 
     needing({"a", "b", "c"});
-    EXPECT_EQ(model().peekNextMostImportantSession(std::nullopt)->sessionName,
-              model().focusEligibleSessions().first().sessionName);
+    EXPECT_EQ(model().focusRun().peekNextMostImportantSession(std::nullopt)->sessionName,
+              model().focusRun().focusEligibleSessions().first().sessionName);
     EXPECT_EQ(model().sessionWindows().lastComputedFocusOrder.get(), computed);
-    model().nextMostImportantSession(std::nullopt);
+    model().focusRun().nextMostImportantSession(std::nullopt);
     EXPECT_EQ(model().sessionWindows().lastComputedFocusOrder.get().size(), 3);
 }
 
 TEST_F(AppModelFocusRun, TheStreakOutlivesTheRunButNotAnEphemeralOne) {
     make();
-    model().focusRegisterHandled();
-    model().focusRegisterHandled();
-    model().focusResetStreakOnCloseIfNeeded();
+    model().focusRun().focusRegisterHandled();
+    model().focusRun().focusRegisterHandled();
+    model().focusRun().focusResetStreakOnCloseIfNeeded();
     EXPECT_EQ(model().preferences().focusStreak.get(), 2);
     fixture.make<TailedModel>();
     EXPECT_EQ(model().preferences().focusStreak.get(), 2);
     model().preferences().focusStreakResetsOnClose.set(true);
-    model().focusResetStreakOnCloseIfNeeded();
+    model().focusRun().focusResetStreakOnCloseIfNeeded();
     EXPECT_EQ(model().preferences().focusStreak.get(), 0);
 
     AppModelFixture ephemeral;
     ephemeral.dependencies.storageIsEphemeral = true;
     AppModel& run = ephemeral.make();
-    run.focusRegisterHandled();
+    run.focusRun().focusRegisterHandled();
     EXPECT_EQ(run.preferences().focusStreak.get(), 1);
     EXPECT_FALSE(ephemeral.writtenStandard()->contains(QStringLiteral("pelicarte.focusStreak")));
 }

@@ -1,0 +1,206 @@
+// The settings backup in the user's account: "Back up now", "Restore" and the automatic backup.
+#include "PelicarteKit/model/CloudBackup.h"
+
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/SessionExpiry.h"
+#include "PelicarteKit/account/SettingsSyncFetching.h"
+#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/WhileAlive.h"
+
+#include "PelicarteCore/model/SettingsSyncError.h"
+
+#include <QPointer>
+
+namespace pelicarte {
+
+namespace cloud_backup {
+
+const QString cloudBackupSignInFirst =
+    QStringLiteral("Sign in to your Norvanta account first (Account tab).");
+
+// The sentence of a failure that is not an expired sign-in.
+QString cloudBackupFailureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SettingsSyncError& error) {
+        return error.description();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Something went wrong.");
+}
+
+bool cloudBackupIsConflict(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SettingsSyncError& error) {
+        return error.kind() == SettingsSyncErrorKind::conflict;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace cloud_backup
+
+CloudBackup::CloudBackup(Sources sources, FollowUps followUps)
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+
+std::optional<qint64> CloudBackup::expectedCloudSyncVersion() const {
+    const qint64 stored =
+        m_sources.standardDefaults().integerValue(QLatin1String(CloudBackup::versionKey));
+    return stored == 0 ? std::nullopt : std::optional(stored);
+}
+
+void CloudBackup::storeCloudSyncVersion(qint64 version) {
+    m_sources.standardDefaults().set(QLatin1String(CloudBackup::versionKey), version);
+    m_versionKnownThisRun = true;
+}
+
+void CloudBackup::markCloudSynced() {
+    const QDateTime now = m_sources.clock();
+    m_sources.account->lastCloudSyncAt.set(now);
+    m_sources.standardDefaults().set(QLatin1String(CloudBackup::syncedAtKey),
+                                     static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0);
+}
+
+void CloudBackup::showCloudSyncFailure(const std::exception_ptr& failure) {
+    if (const auto expired = sessionExpiredMessage(failure)) {
+        m_sources.session->noteSessionExpired();
+        m_sources.account->cloudSyncStatus.set(*expired);
+        return;
+    }
+    m_sources.account->cloudSyncStatus.set(cloud_backup::cloudBackupFailureText(failure));
+}
+
+// A device that never learned the account's version reads first: a write without an expected
+// version would replace what other devices backed up.
+QCoro::Task<void> CloudBackup::backUpSettingsToCloud() {
+    const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
+    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
+    if (apiKey.isEmpty() || !client) {
+        m_sources.account->cloudSyncStatus.set(cloud_backup::cloudBackupSignInFirst);
+        co_return;
+    }
+    m_sources.account->cloudSyncInFlight.set(true);
+    m_sources.account->cloudSyncStatus.set(QStringLiteral("Backing up…"));
+    const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();
+    const QPointer<CloudBackup> alive(this);
+    std::exception_ptr failure;
+    try {
+        std::optional<qint64> expected = expectedCloudSyncVersion();
+        if (!expected) {
+            const SettingsSyncSnapshot current = co_await whileAlive(this, client->fetch(apiKey));
+            if (current.payload)
+                throw SettingsSyncError::conflict(current.version);
+            if (current.version != 0)
+                expected = current.version;
+        }
+        const qint64 version = co_await whileAlive(this, client->push(payload, expected, apiKey));
+        storeCloudSyncVersion(version);
+        markCloudSynced();
+        m_sources.account->cloudSyncStatus.set(QStringLiteral("Backed up to your account."));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (failure)
+        showCloudSyncFailure(failure);
+    m_sources.account->cloudSyncInFlight.set(false);
+}
+
+// All or nothing: an undecodable backup fails in the client, a failed write in the restore puts
+// the local settings back, and the version is stored only after everything is applied.
+QCoro::Task<void> CloudBackup::restoreSettingsFromCloud() {
+    const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
+    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
+    if (apiKey.isEmpty() || !client) {
+        m_sources.account->cloudSyncStatus.set(cloud_backup::cloudBackupSignInFirst);
+        co_return;
+    }
+    m_sources.account->cloudSyncInFlight.set(true);
+    m_sources.account->cloudSyncStatus.set(QStringLiteral("Restoring…"));
+    const QPointer<CloudBackup> alive(this);
+    std::exception_ptr failure;
+    try {
+        const SettingsSyncSnapshot snapshot = co_await whileAlive(this, client->fetch(apiKey));
+        if (!snapshot.payload) {
+            storeCloudSyncVersion(snapshot.version);
+            m_sources.account->cloudSyncStatus.set(
+                QStringLiteral("Nothing is saved in your account yet."));
+        } else if (snapshot.payload->schemaVersion > SettingsSyncPayload::currentSchemaVersion) {
+            m_sources.account->cloudSyncStatus.set(QStringLiteral(
+                "These settings were saved by a newer Pelicarte. Update this app to use them."));
+        } else {
+            m_followUps.applySyncedSettings(*snapshot.payload, snapshot.absentMembers);
+            storeCloudSyncVersion(snapshot.version);
+            markCloudSynced();
+            m_sources.account->cloudSyncStatus.set(QStringLiteral("Restored from your account."));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (failure)
+        showCloudSyncFailure(failure);
+    m_sources.account->cloudSyncInFlight.set(false);
+}
+
+// Writes only with a version learned in this run (reading first when there is none), and never
+// the same payload twice in a row; a conflict merges the account's settings and writes once more.
+QCoro::Task<void> CloudBackup::autoBackUpToCloud() {
+    const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
+    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
+    if (apiKey.isEmpty() || !client || m_sources.account->cloudSyncInFlight.get())
+        co_return;
+    if (!m_versionKnownThisRun) {
+        co_await whileAlive(this, m_followUps.autoSyncFromCloudOnLaunch());
+        if (!m_versionKnownThisRun || m_sources.account->cloudSyncInFlight.get())
+            co_return;
+    }
+    const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();
+    if (lastPushedPayload == payload)
+        co_return;
+    const QPointer<CloudBackup> alive(this);
+    std::exception_ptr failure;
+    try {
+        const qint64 version =
+            co_await whileAlive(this, client->push(payload, expectedCloudSyncVersion(), apiKey));
+        storeCloudSyncVersion(version);
+        lastPushedPayload = payload;
+        markCloudSynced();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (cloud_backup::cloudBackupIsConflict(failure)) {
+        co_await whileAlive(this, m_followUps.autoSyncFromCloudOnLaunch());
+        co_await retryAutoBackupAfterMerge(apiKey);
+        co_return;
+    }
+    if (errorIndicatesSessionExpired(failure))
+        m_sources.session->noteSessionExpired();
+}
+
+QCoro::Task<void> CloudBackup::retryAutoBackupAfterMerge(QString apiKey) {
+    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
+    const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();
+    const QPointer<CloudBackup> alive(this);
+    try {
+        const qint64 version =
+            co_await whileAlive(this, client->push(payload, expectedCloudSyncVersion(), apiKey));
+        storeCloudSyncVersion(version);
+        lastPushedPayload = payload;
+        markCloudSynced();
+    } catch (...) {
+        if (alive && errorIndicatesSessionExpired(std::current_exception()))
+            m_sources.session->noteSessionExpired();
+    }
+}
+
+} // namespace pelicarte
