@@ -15,7 +15,7 @@ namespace pelicarte {
 
 class Preferences;
 class StatusSampling;
-struct SessionWindows;
+class SessionWindows;
 
 // The focus run: the sessions that need the user, one at a time, with skip, snooze and hide. Its
 // marks are keyed by session id and kept in memory only; a session that stops needing the user

@@ -23,7 +23,7 @@
 namespace pelicarte {
 
 struct SessionDirectory;
-struct SessionWindows;
+class SessionWindows;
 
 // What the status sampler reads from each session's pane: the published facts per session, the
 // memory that keeps them steady between samples, and the publication of each sweep's rows.
