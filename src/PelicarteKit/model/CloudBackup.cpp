@@ -77,55 +77,30 @@ void CloudBackup::showCloudSyncFailure(const std::exception_ptr& failure) {
 // A device that never learned the account's version reads first: a write without an expected
 // version would replace what other devices backed up.
 QCoro::Task<void> CloudBackup::backUpSettingsToCloud() {
-    const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
-    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
-    if (apiKey.isEmpty() || !client) {
-        m_sources.account->cloudSyncStatus.set(cloud_backup::cloudBackupSignInFirst);
-        co_return;
-    }
-    m_sources.account->cloudSyncInFlight.set(true);
-    m_sources.account->cloudSyncStatus.set(QStringLiteral("Backing up…"));
-    const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();
-    const QPointer<CloudBackup> alive(this);
-    std::exception_ptr failure;
-    try {
+    co_await runAskedSync(QStringLiteral("Backing up…"), [this](SettingsSyncFetching& client,
+                                                               QString apiKey) -> QCoro::Task<void> {
+        const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();
         std::optional<qint64> expected = expectedCloudSyncVersion();
         if (!expected) {
-            const SettingsSyncSnapshot current = co_await whileAlive(this, client->fetch(apiKey));
+            const SettingsSyncSnapshot current = co_await whileAlive(this, client.fetch(apiKey));
             if (current.payload)
                 throw SettingsSyncError::conflict(current.version);
             if (current.version != 0)
                 expected = current.version;
         }
-        const qint64 version = co_await whileAlive(this, client->push(payload, expected, apiKey));
+        const qint64 version = co_await whileAlive(this, client.push(payload, expected, apiKey));
         storeCloudSyncVersion(version);
         markCloudSynced();
         m_sources.account->cloudSyncStatus.set(QStringLiteral("Backed up to your account."));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure)
-        showCloudSyncFailure(failure);
-    m_sources.account->cloudSyncInFlight.set(false);
+    });
 }
 
 // All or nothing: an undecodable backup fails in the client, a failed write in the restore puts
 // the local settings back, and the version is stored only after everything is applied.
 QCoro::Task<void> CloudBackup::restoreSettingsFromCloud() {
-    const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
-    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
-    if (apiKey.isEmpty() || !client) {
-        m_sources.account->cloudSyncStatus.set(cloud_backup::cloudBackupSignInFirst);
-        co_return;
-    }
-    m_sources.account->cloudSyncInFlight.set(true);
-    m_sources.account->cloudSyncStatus.set(QStringLiteral("Restoring…"));
-    const QPointer<CloudBackup> alive(this);
-    std::exception_ptr failure;
-    try {
-        const SettingsSyncSnapshot snapshot = co_await whileAlive(this, client->fetch(apiKey));
+    co_await runAskedSync(QStringLiteral("Restoring…"), [this](SettingsSyncFetching& client,
+                                                              QString apiKey) -> QCoro::Task<void> {
+        const SettingsSyncSnapshot snapshot = co_await whileAlive(this, client.fetch(apiKey));
         if (!snapshot.payload) {
             storeCloudSyncVersion(snapshot.version);
             m_sources.account->cloudSyncStatus.set(
@@ -139,6 +114,23 @@ QCoro::Task<void> CloudBackup::restoreSettingsFromCloud() {
             markCloudSynced();
             m_sources.account->cloudSyncStatus.set(QStringLiteral("Restored from your account."));
         }
+    });
+}
+
+// What the user asks for: signed in first, in flight while it runs, its failure shown.
+QCoro::Task<void> CloudBackup::runAskedSync(QString progress, SyncStep step) {
+    const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
+    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
+    if (apiKey.isEmpty() || !client) {
+        m_sources.account->cloudSyncStatus.set(cloud_backup::cloudBackupSignInFirst);
+        co_return;
+    }
+    m_sources.account->cloudSyncInFlight.set(true);
+    m_sources.account->cloudSyncStatus.set(progress);
+    const QPointer<CloudBackup> alive(this);
+    std::exception_ptr failure;
+    try {
+        co_await step(*client, apiKey);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -67,6 +67,8 @@ public:
 private:
     // After a conflict and the merge from the account: one more write, never retried.
     QCoro::Task<void> retryAutoBackupAfterMerge(QString apiKey);
+    using SyncStep = std::function<QCoro::Task<void>(SettingsSyncFetching& client, QString apiKey)>;
+    QCoro::Task<void> runAskedSync(QString progress, SyncStep step);
     void showCloudSyncFailure(const std::exception_ptr& failure);
 
     const Sources m_sources;

@@ -346,6 +346,9 @@ TEST_F(ReadingComposerGuiTest, TheFieldGrowsToEightLinesThenScrolls) {
 
 TEST_F(ReadingComposerGuiTest, TabGoesFromTheFieldToTheSendButtonAndTheAuditPasses) {
     make();
+    // The focus moves only in the active window: a shown one may not be active yet under load.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     type(QStringLiteral("fix it"));
     QTest::keyClick(&field(), Qt::Key_Tab);
     EXPECT_TRUE(overlay->composer()->sendButton()->hasFocus());
