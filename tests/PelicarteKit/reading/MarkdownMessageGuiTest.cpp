@@ -144,10 +144,13 @@ TEST(MarkdownMessageGuiTest, LinksPaintedOverTheTextLookAsIfLaidOutWithIt) {
 // A long text gives estimated heights until its texts are laid out; then each takes the height
 // it measures to on its own, and a message made again from the text starts from those.
 TEST(MarkdownMessageGuiTest, ALongTextEstimatesUntilLaidOutAndKeepsWhatItLearnt) {
+    // Heights are kept for the process: a text of its own for each run starts unknown.
+    static int run = 0;
+    ++run;
     QStringList paragraphs;
     QString text;
     for (int i = 0; text.size() < MarkdownMessage::deferredLayoutLength; ++i) {
-        paragraphs.append(QStringLiteral("Part %1 of a long answer: ").arg(i) +
+        paragraphs.append(QStringLiteral("Part %1 of long answer %2: ").arg(i).arg(run) +
                           QStringLiteral("see /srv/app/main.c and `code` or **strong** words. ")
                               .repeated(1 + i % 17));
         text += paragraphs.last() + QStringLiteral("\n\n");

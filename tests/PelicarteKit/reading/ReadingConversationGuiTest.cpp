@@ -60,11 +60,12 @@ QList<ReadingMessage> generatedConversation(int count) {
     return messages;
 }
 
-// Paragraphs of about 3,400 characters, each numbered, up to about `length` characters.
-QString longAnswer(qsizetype length) {
+// Paragraphs of about 3,400 characters, each numbered, up to about `length` characters; `answer`
+// tells one answer's texts from another's.
+QString longAnswer(qsizetype length, int answer = 0) {
     QString text;
     for (int paragraph = 0; text.size() < length; ++paragraph) {
-        text += QStringLiteral("Paragraph %1 opens here.").arg(paragraph);
+        text += QStringLiteral("Paragraph %1 opens answer %2 here.").arg(paragraph).arg(answer);
         for (int i = 0; i < 60; ++i)
             text += QStringLiteral(" Words with `code`, **strong** and /srv/app/main.c here.");
         text += QStringLiteral("\n\n");
@@ -120,9 +121,13 @@ protected:
     }
 
     // A few short messages, then an answer of about 1 MB.
+    // Laid-out heights are kept for the process: each answer is a text of its own, so that no
+    // test starts from the heights another one learnt.
     void showLongAnswer() {
+        static int answers = 0;
+        shownLongAnswer = longAnswer(1 << 20, ++answers);
         QList<ReadingMessage> messages = generatedConversation(6);
-        messages.append(message(ReadingRole::assistant, longAnswer(1 << 20), 6));
+        messages.append(message(ReadingRole::assistant, shownLongAnswer, 6));
         show(messages);
         view->scrollToTail(false);
     }
@@ -163,6 +168,7 @@ protected:
     QSet<QString> expandedTools;
     QStringList toggled;
     QList<ReadingMessage> lastMessages;
+    QString shownLongAnswer;
     bool lastLight = true;
 };
 
@@ -480,7 +486,7 @@ TEST_F(ReadingConversationGuiTest, ATextNotLaidOutCopiesItsExactText) {
     ASSERT_GT(texts.size(), 100);
     MarkdownTextBlock* const far = texts[100];
     ASSERT_FALSE(far->isLaidOutAt(far->width()));
-    const QString paragraph = longAnswer(1 << 20).split(QStringLiteral("\n\n"))[100];
+    const QString paragraph = shownLongAnswer.split(QStringLiteral("\n\n"))[100];
     ASSERT_TRUE(paragraph.startsWith(QStringLiteral("Paragraph 100 ")));
     QTest::keyClick(far, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(far, Qt::Key_C, Qt::ControlModifier);
