@@ -212,6 +212,8 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMeReply(SessionStateKey
     bool unconfirmed = false;
     try {
         co_await m_followUps.sendText(key, text);
+        if (!alive)
+            co_return;
         // The task's next finish or question is told again.
         DoSomethingForMeWatcher().arm(doSomethingForMeWatcherMemory);
         co_return;
