@@ -23,6 +23,8 @@ template <typename Item> struct DetachedNode {
 template <typename Item> struct Partition {
     QList<DetachedNode<Item>> live;
     QList<DetachedNode<Item>> finished;
+
+    bool operator==(const Partition&) const = default;
 };
 
 // Conversation id to parent conversation id, from the server's parent-link lines: a kind letter

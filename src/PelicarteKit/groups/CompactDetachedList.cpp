@@ -219,12 +219,20 @@ void CompactDetachedList::refresh() {
     m_refresh->setVisible(!empty);
     m_refresh->setEnabled(!bulkInFlight);
     m_refreshing->setVisible(!empty && refreshing);
-    m_refresh->setText(refreshing ? tr("Refreshing…") : tr("Refresh"));
-    m_refresh->setAccessibleName(m_refresh->text());
-    m_refresh->setIcon(refreshing ? QIcon()
-                                  : IconCatalogue::icon(QStringLiteral("arrow.clockwise"),
-                                                        palette().color(QPalette::PlaceholderText),
-                                                        10));
+    showRefreshButton(refreshing);
+}
+
+// A button repaints on every new icon, and the list refreshes on every sample of a session.
+void CompactDetachedList::showRefreshButton(bool refreshing) {
+    const QString text = refreshing ? tr("Refreshing…") : tr("Refresh");
+    const QColor tint = palette().color(QPalette::PlaceholderText);
+    if (text == m_refresh->text() && tint == m_refreshTint)
+        return;
+    m_refreshTint = tint;
+    m_refresh->setText(text);
+    m_refresh->setAccessibleName(text);
+    m_refresh->setIcon(
+        refreshing ? QIcon() : IconCatalogue::icon(QStringLiteral("arrow.clockwise"), tint, 10));
 }
 
 void CompactDetachedList::showControls(bool bulkInFlight) {

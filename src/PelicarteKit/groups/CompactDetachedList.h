@@ -71,6 +71,7 @@ private:
     void buildControls();
     void buildFooter();
     void showControls(bool bulkInFlight);
+    void showRefreshButton(bool refreshing);
     void showRows(const QList<DetachedConversationRef>& shown, bool bulkInFlight);
     QList<DetachedConversationRef> shownEntries() const;
 
@@ -97,6 +98,7 @@ private:
     QList<CompactDetachedRow*> m_rows;
     QToolButton* m_expand;
     QToolButton* m_refresh;
+    QColor m_refreshTint;
     QProgressBar* m_refreshing;
 };
 

@@ -56,7 +56,12 @@ void CompactDetachedRow::show(const DetachedConversationRef& ref, bool selectMod
         symbol = ticked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square");
         tint = ticked ? IconCatalogue::accent(palette()) : secondary;
     }
-    m_icon->setPixmap(IconCatalogue::icon(symbol, tint, 12).pixmap(12, 12));
+    // Each refresh of the list shows every row again; the icon is drawn anew only when it changes.
+    const QString iconKey = symbol + tint.name(QColor::HexArgb);
+    if (iconKey != m_iconKey) {
+        m_iconKey = iconKey;
+        m_icon->setPixmap(IconCatalogue::icon(symbol, tint, 12).pixmap(12, 12));
+    }
     setToolTip(selectMode ? tr("Click to select. Shift-click to select a range.")
                           : tr("Click to reopen \"") + title +
                                 tr("\" in a new terminal. Double-click to reopen it in a new "

@@ -45,6 +45,7 @@ private:
     bool m_selectMode = false;
     bool m_ticked = false;
     QLabel* m_icon;
+    QString m_iconKey;
     ElidingLabel* m_title;
 };
 

@@ -155,10 +155,14 @@ void DetachedConversationEntryRow::refresh() {
     const KCRScriptParser::Entry& entry = m_ref.entry;
     const bool provisional = isProvisional();
     m_title->setFullText(m_assists.detachedDisplayTitle(m_ref));
+    // Set only when they change: either redraws the title, and the row refreshes on every sample.
     QFont titleFont = font();
     titleFont.setItalic(provisional);
-    m_title->setFont(titleFont);
-    m_title->setForegroundRole(provisional ? QPalette::PlaceholderText : QPalette::WindowText);
+    if (m_title->font() != titleFont)
+        m_title->setFont(titleFont);
+    const QPalette::ColorRole ink = provisional ? QPalette::PlaceholderText : QPalette::WindowText;
+    if (m_title->foregroundRole() != ink)
+        m_title->setForegroundRole(ink);
     m_badge->setKind(entry.agentKind);
     m_flag->setVisible(m_assists.detachedLooksUnfinished(m_ref));
     m_flag->setToolTip(flagTooltip());

@@ -309,14 +309,6 @@ void DetachedConversationsRow::refreshHeader() {
 void DetachedConversationsRow::refreshBody() {
     const bool open = m_expanded();
     m_body->setVisible(open);
-    // Rows are drawn afresh: the focused one keeps the focus by its id.
-    QString focusedId;
-    if (auto* const focused = qobject_cast<DetachedConversationEntryRow*>(focusWidget());
-        focused && isAncestorOf(focused))
-        focusedId = focused->ref().id();
-    delete std::exchange(m_live, nullptr);
-    delete std::exchange(m_finished, nullptr);
-    m_chevrons.clear();
     const bool empty = m_entries.isEmpty();
     m_empty->setVisible(empty);
     const qint64 total = m_conversations.detachedClaudeSessionsTotal.get();
@@ -324,10 +316,40 @@ void DetachedConversationsRow::refreshBody() {
     m_capped->setText(tr("Showing ") + QString::number(m_entries.size()) +
                       tr(" most recent of ") + QString::number(total));
     if (!open || empty) {
+        clearBody();
         m_finishedHeader->hide();
         return;
     }
-    const Partition partition = attentionPartition();
+    BodyShape shape{attentionPartition(), m_expandedParents, m_finishedExpanded};
+    m_finishedHeader->setVisible(!shape.partition.finished.isEmpty());
+    m_finishedHeader->setText(tr("Finished (") + QString::number(finishedConversationCount()) +
+                              tr(")"));
+    m_finishedHeader->setAccessibleDescription(m_finishedExpanded ? tr("Expanded")
+                                                                  : tr("Collapsed"));
+    // Every sample of a session refreshes the sidebar: the same rows only read their texts again.
+    if (shape == m_shownBody) {
+        for (DetachedConversationEntryRow* const row : shownRows())
+            row->refresh();
+        return;
+    }
+    rebuildBody(shape.partition);
+    m_shownBody = std::move(shape);
+}
+
+void DetachedConversationsRow::clearBody() {
+    delete std::exchange(m_live, nullptr);
+    delete std::exchange(m_finished, nullptr);
+    m_chevrons.clear();
+    m_shownBody.reset();
+}
+
+void DetachedConversationsRow::rebuildBody(const Partition& partition) {
+    // Rows are drawn afresh: the focused one keeps the focus by its id.
+    QString focusedId;
+    if (auto* const focused = qobject_cast<DetachedConversationEntryRow*>(focusWidget());
+        focused && isAncestorOf(focused))
+        focusedId = focused->ref().id();
+    clearBody();
     const auto fill = [this](QVBoxLayout* into, const QList<Node>& nodes) {
         auto* const holder = new QWidget(m_body);
         auto* const lines = new QVBoxLayout(holder);
@@ -339,11 +361,6 @@ void DetachedConversationsRow::refreshBody() {
         return holder;
     };
     m_live = fill(m_liveLayout, partition.live);
-    m_finishedHeader->setVisible(!partition.finished.isEmpty());
-    m_finishedHeader->setText(tr("Finished (") + QString::number(finishedConversationCount()) +
-                              tr(")"));
-    m_finishedHeader->setAccessibleDescription(m_finishedExpanded ? tr("Expanded")
-                                                                  : tr("Collapsed"));
     if (m_finishedExpanded)
         m_finished = fill(m_finishedLayout, partition.finished);
     for (DetachedConversationEntryRow* const row : shownRows())

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -81,6 +82,8 @@ private:
     void buildBody();
     void refreshHeader();
     void refreshBody();
+    void clearBody();
+    void rebuildBody(const Partition& partition);
     void addNodeLines(const Node& node, QVBoxLayout* into);
     DetachedConversationEntryRow* makeRow(const DetachedConversationRef& ref, QWidget* parent);
 
@@ -111,6 +114,14 @@ private:
     QVBoxLayout* m_liveLayout;
     QVBoxLayout* m_finishedLayout;
     QHash<QString, QToolButton*> m_chevrons;
+    // What the rows shown now were built for.
+    struct BodyShape {
+        Partition partition;
+        QSet<QString> expandedParents;
+        bool finishedExpanded = false;
+        bool operator==(const BodyShape&) const = default;
+    };
+    std::optional<BodyShape> m_shownBody;
 };
 
 } // namespace pelicarte

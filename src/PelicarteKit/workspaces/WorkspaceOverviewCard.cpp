@@ -79,50 +79,69 @@ QList<WorkspaceItem> WorkspaceOverviewCard::visibleItems() const {
     return visible;
 }
 
+// Only what changed is set again: the overview refreshes every card on each change of a session,
+// and a card repaints only when it shows something new.
 void WorkspaceOverviewCard::refresh() {
     m_name->setFullText(m_workspace.name);
     setAccessibleName(m_workspace.name);
     const QList<WorkspaceItem> visible = visibleItems();
     const bool empty = visible.isEmpty();
-    m_badge->setText(empty ? tr("empty") : QString::number(visible.size()));
-    m_badge->setForegroundRole(empty ? QPalette::PlaceholderText : QPalette::Text);
-    m_badge->setContentsMargins(empty ? QMargins() : QMargins(6, 2, 6, 2));
-    m_badge->setProperty("capsule", !empty);
+    showBadge(empty ? tr("empty") : QString::number(visible.size()), !empty);
     m_hint->setVisible(empty);
     m_rowsBox->setVisible(!empty);
-
     QList<QStringList> rows;
     for (const WorkspaceItem& item : visible.mid(0, listedRows))
         rows.append({m_model.displayLabel(item)});
-    if (rows != m_shownRows) {
-        while (m_rows->count() > 1) {
-            QLayoutItem* const row = m_rows->takeAt(0);
-            delete row->widget();
-            delete row;
-        }
-        const QColor tertiary = palette().color(QPalette::PlaceholderText);
-        for (int i = 0; i < rows.size(); ++i) {
-            auto* const line = new QWidget(m_rowsBox);
-            line->setAttribute(Qt::WA_TransparentForMouseEvents);
-            auto* const lineLayout = new QHBoxLayout(line);
-            lineLayout->setContentsMargins(0, 0, 0, 0);
-            lineLayout->setSpacing(6);
-            lineLayout->addWidget(new SymbolGlyph(QStringLiteral("terminal"), 11, tertiary, line));
-            auto* const label = new ElidingLabel(Qt::ElideMiddle, line);
-            label->setObjectName(QStringLiteral("workspaceCardRow"));
-            label->setFont(SymbolGlyph::scaledFont(font(), 0.8));
-            label->setFullText(rows[i].first());
-            lineLayout->addWidget(label, 1);
-            m_rows->insertWidget(i, line);
-        }
-        m_shownRows = rows;
-    }
+    if (rows != m_shownRows)
+        showRows(rows);
     const qsizetype beyond = visible.size() - listedRows;
     m_more->setVisible(beyond > 0);
     m_more->setText(beyond > 0 ? QStringLiteral("+") + QString::number(beyond) + tr(" more")
                                : QString());
     updateGeometry();
+}
+
+// The card paints the capsule behind the badge itself.
+void WorkspaceOverviewCard::showBadge(const QString& text, bool capsule) {
+    if (m_badge->text() == text && m_badge->property("capsule").toBool() == capsule)
+        return;
+    m_badge->setText(text);
+    m_badge->setForegroundRole(capsule ? QPalette::Text : QPalette::PlaceholderText);
+    m_badge->setContentsMargins(capsule ? QMargins(6, 2, 6, 2) : QMargins());
+    m_badge->setProperty("capsule", capsule);
     update();
+}
+
+// Lines are kept and their texts changed in place: a line made anew shows a turn later, and the
+// card would shrink and grow back in between, moving every card after it.
+void WorkspaceOverviewCard::showRows(const QList<QStringList>& rows) {
+    while (m_rowLabels.size() > rows.size()) {
+        QLayoutItem* const line = m_rows->takeAt(int(m_rowLabels.size()) - 1);
+        m_rowLabels.removeLast();
+        delete line->widget();
+        delete line;
+    }
+    while (m_rowLabels.size() < rows.size())
+        addRowLine();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        m_rowLabels[i]->setFullText(rows[i].first());
+    m_shownRows = rows;
+}
+
+void WorkspaceOverviewCard::addRowLine() {
+    auto* const line = new QWidget(m_rowsBox);
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* const lineLayout = new QHBoxLayout(line);
+    lineLayout->setContentsMargins(0, 0, 0, 0);
+    lineLayout->setSpacing(6);
+    lineLayout->addWidget(new SymbolGlyph(QStringLiteral("terminal"), 11,
+                                          palette().color(QPalette::PlaceholderText), line));
+    auto* const label = new ElidingLabel(Qt::ElideMiddle, line);
+    label->setObjectName(QStringLiteral("workspaceCardRow"));
+    label->setFont(SymbolGlyph::scaledFont(font(), 0.8));
+    lineLayout->addWidget(label, 1);
+    m_rows->insertWidget(int(m_rowLabels.size()), line);
+    m_rowLabels.append(label);
 }
 
 QString WorkspaceOverviewCard::badgeText() const {

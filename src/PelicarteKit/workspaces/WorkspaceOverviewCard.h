@@ -43,6 +43,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void showBadge(const QString& text, bool capsule);
+    void showRows(const QList<QStringList>& rows);
+    void addRowLine();
+
     Workspace m_workspace;
     AppModel& m_model;
     ElidingLabel* m_name;
@@ -52,6 +56,7 @@ private:
     QVBoxLayout* m_rows;
     QLabel* m_more;
     QList<QStringList> m_shownRows;
+    QList<ElidingLabel*> m_rowLabels;
 };
 
 } // namespace pelicarte

@@ -1,6 +1,8 @@
+#include "PelicarteKit/groups/CompactDetachedRow.h"
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -10,11 +12,13 @@
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/PaintCount.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -156,6 +160,40 @@ TEST_F(CompactSpecialGroupsBarGuiTest, ChipsCountTheGroupsAndTapsOpenListsAndRou
     QTest::mouseClick(bar().chipButton(ChipKind::detachedConversations), Qt::LeftButton);
     EXPECT_FALSE(sidebar->compactSpecialSelection.has_value());
     EXPECT_FALSE(bar().openGroup()->isVisible());
+}
+
+// Every sample refreshes the open list; the detached rows and their footer show none of it.
+TEST_F(CompactSpecialGroupsBarGuiTest, ASampleLeavesTheOpenDetachedListAsDrawn) {
+    QList<DetachedConversationRef> roster;
+    for (int index = 1; index <= 3; ++index) {
+        KCRScriptParser::Entry entry;
+        entry.sessionId = QStringLiteral("conv-%1").arg(index);
+        entry.title = QStringLiteral("Conversation %1").arg(index);
+        roster.append({server.id, entry});
+    }
+    QTest::mouseClick(bar().chipButton(ChipKind::detachedConversations), Qt::LeftButton);
+    QTest::qWait(20);
+    model.detachedConversations().detachedClaudeSessions.set(roster);
+    model.detachedConversations().detachedClaudeSessionsTotal.set(3);
+    QTest::qWait(20);
+    QList<QWidget*> watched;
+    for (CompactDetachedRow* const row : bar().findChildren<CompactDetachedRow*>()) {
+        watched << row;
+        for (QLabel* const label : row->findChildren<QLabel*>())
+            watched << label;
+    }
+    ASSERT_GE(watched.size(), 3);
+    watched << bar().findChild<QToolButton*>(QStringLiteral("compactDetachedRefresh"));
+    testing::PaintCount paints;
+    for (QWidget* const widget : watched)
+        widget->installEventFilter(&paints);
+    QTest::qWait(20);
+    paints.paints = 0;
+
+    sample("busy", AwaitingState::agentBusy);
+    QTest::qWait(50);
+    ASSERT_EQ(bar().chipButton(ChipKind::inProgress)->text(), "In progress  1");
+    EXPECT_EQ(paints.paints, 0) << "a sample redrew the detached list";
 }
 
 TEST_F(CompactSpecialGroupsBarGuiTest, AVanishedChipKeepsItsSelectionAndItsListComesBack) {

@@ -1,9 +1,11 @@
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
+#include "PelicarteKit/groups/DetachedConversationEntryRow.h"
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -16,9 +18,11 @@
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/PaintCount.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -171,6 +175,57 @@ TEST_F(SpecialGroupsSectionGuiTest, TheListVariantOrdersItsGroupsAndMarksBrokenR
     list({{"ready", AwaitingState::agentReady}});
     section().refresh();
     EXPECT_EQ(shownTitles().first(), "Waiting for you");
+}
+
+// A sample of a session changes nothing the open detached group shows: its rows stay, as drawn.
+TEST_F(SpecialGroupsSectionGuiTest, ASampleKeepsTheOpenDetachedRowsAsTheyAre) {
+    list({{"busy", AwaitingState::agentBusy}});
+    showSidebar();
+    useList();
+    QList<KCRScriptParser::Entry> roster;
+    for (int index = 1; index <= 3; ++index) {
+        KCRScriptParser::Entry entry;
+        entry.sessionId = QStringLiteral("conv-%1").arg(index);
+        entry.title = QStringLiteral("Conversation %1").arg(index);
+        roster.append(entry);
+    }
+    const auto listDetached = [&] {
+        model.detachedConversations().detachedClaudeSessionsByServerId.set({{server.id, roster}});
+        model.detachedConversations().rebuildDetachedClaudeSessions();
+        section().refresh();
+    };
+    DetachedConversationsRow& detached = section().detachedRow();
+    sidebar->setPseudoExpansion(Kind::detachedConversations, true);
+    listDetached();
+    detached.setFinishedExpanded(true);
+    const QList<DetachedConversationEntryRow*> rows = detached.shownRows();
+    ASSERT_EQ(rows.size(), 3);
+    testing::PaintCount paints;
+    QList<QPointer<DetachedConversationEntryRow>> kept;
+    for (DetachedConversationEntryRow* const row : rows) {
+        row->installEventFilter(&paints);
+        kept.append(row);
+    }
+    // Shown in the sidebar, the rows take its font on their next refresh.
+    section().refresh();
+    QTest::qWait(20);
+    paints.paints = 0;
+
+    model.statusSampling().sessionStates.modify([&](auto& states) {
+        states.insert({server.id, QStringLiteral("busy"), std::nullopt}, AwaitingState::agentReady);
+    });
+    section().refresh();
+    QTest::qWait(50);
+    ASSERT_EQ(names(section().groupRow(Kind::waitingForYou)->entries()), QStringList{"busy"});
+    for (const QPointer<DetachedConversationEntryRow>& row : kept)
+        EXPECT_FALSE(row.isNull()) << "the rows were made anew";
+    EXPECT_EQ(paints.paints, 0) << "a sample redrew the detached rows";
+
+    // A new title of one conversation is shown in its own row.
+    roster[1].title = QStringLiteral("Renamed");
+    listDetached();
+    ASSERT_EQ(detached.shownRows().size(), 3);
+    EXPECT_EQ(detached.shownRows()[1]->accessibleName(), "Renamed");
 }
 
 // While a server is down its rows show the last sampled state, dimmed and marked with its time;

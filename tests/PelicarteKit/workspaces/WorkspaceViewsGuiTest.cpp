@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
@@ -18,7 +19,9 @@
 #include "PelicarteKit/workspaces/WorkspaceOverviewCard.h"
 #include "PelicarteKit/workspaces/WorkspacesOverviewView.h"
 
+#include "../model/PublishingAppModel.h"
 #include "support/AccessibilityAudit.h"
+#include "support/PaintCount.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -462,6 +465,79 @@ TEST_F(WorkspaceViewsGuiTest, OverviewCardListsVisibleItemsOnly) {
         EXPECT_EQ(card.moreText(), shape.more);
         EXPECT_EQ(card.hintText().isEmpty(), shape.rows > 0);
     }
+}
+
+// A sample shows on no card, and a new title on the cards of its own session only.
+TEST_F(WorkspaceViewsGuiTest, ASessionsChangeRedrawsOnlyTheCardsThatShowIt) {
+    const auto titled = [this](const QString& oneTitle) {
+        TmuxSession one = listed(QStringLiteral("one"), std::nullopt, std::nullopt);
+        one.title = oneTitle;
+        TmuxSession two = listed(QStringLiteral("two"), std::nullopt, std::nullopt);
+        two.title = QStringLiteral("Docs");
+        model.sessionDirectory().sessionsByServerId.set({{box.id, {one, two}}});
+        settle();
+    };
+    const auto sampled = [this](const QString& footer) {
+        PaneTail one;
+        one.sessionName = QStringLiteral("one");
+        one.tail = testing::agentScreen(QStringLiteral("claude-busy")) + footer;
+        one.currentCommand = QStringLiteral("claude");
+        PaneTail two = one;
+        two.sessionName = QStringLiteral("two");
+        two.tail = testing::agentScreen(QStringLiteral("claude-busy"));
+        model.statusSampling().applyPaneTails({one, two}, box.id);
+        settle();
+    };
+    titled(QStringLiteral("Build"));
+    sampled({});
+    WorkspaceItem one = item(QStringLiteral("one"));
+    WorkspaceItem two = item(QStringLiteral("two"));
+    one.cachedTitle.reset();
+    two.cachedTitle.reset();
+    addWorkspace(QStringLiteral("A"), {one});
+    const QUuid both = addWorkspace(QStringLiteral("B"), {one, two});
+    addWorkspace(QStringLiteral("C"), {two});
+    // The paints of each widget after a sample of one session, then after its new title.
+    const auto changeAndCount = [&](const QList<QWidget*>& watched) {
+        QList<std::shared_ptr<testing::PaintCount>> counts;
+        for (QWidget* const widget : watched) {
+            counts.append(std::make_shared<testing::PaintCount>());
+            widget->installEventFilter(counts.last().get());
+        }
+        settle();
+        const auto take = [&] {
+            QList<int> paints;
+            for (const auto& count : counts)
+                paints.append(std::exchange(count->paints, 0));
+            return paints;
+        };
+        take();
+        sampled(QStringLiteral("\nRunning 3 tasks"));
+        QTest::qWait(50);
+        const QList<int> afterSample = take();
+        titled(QStringLiteral("Build 2"));
+        QTest::qWait(50);
+        return std::pair{afterSample, take()};
+    };
+
+    WorkspacesOverviewView& view = overview();
+    ASSERT_EQ(view.cards().size(), 3);
+    QList<QWidget*> cards;
+    for (WorkspaceOverviewCard* const card : view.cards())
+        cards.append(card);
+    const auto [overviewAfterSample, overviewAfterTitle] = changeAndCount(cards);
+    EXPECT_EQ(overviewAfterSample, (QList<int>{0, 0, 0})) << "a sample redrew overview cards";
+    EXPECT_EQ(overviewAfterTitle.last(), 0) << "the card without the renamed session was redrawn";
+    EXPECT_EQ(view.cards().first()->rowTexts(), QStringList{"Build 2"});
+
+    titled(QStringLiteral("Build"));
+    WorkspaceCanvasView& canvasOfBoth = canvas(both);
+    ASSERT_EQ(canvasOfBoth.rows().cards().size(), 2);
+    const auto [rowsAfterSample, rowsAfterTitle] =
+        changeAndCount({canvasOfBoth.rows().cards()[0], canvasOfBoth.rows().cards()[1]});
+    EXPECT_EQ(rowsAfterSample, (QList<int>{0, 0})) << "a sample redrew row cards";
+    EXPECT_GT(rowsAfterTitle[0], 0) << "the renamed session's row card was not redrawn";
+    EXPECT_EQ(rowsAfterTitle[1], 0) << "the other session's row card was redrawn";
 }
 
 TEST_F(WorkspaceViewsGuiTest, HidingAServerUpdatesEveryCardAtOnce) {
