@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QEvent>
+#include <QList>
 #include <QObject>
+#include <QTest>
 
 namespace pelicarte::testing {
 
@@ -15,5 +17,21 @@ public:
     }
     int paints = 0;
 };
+
+// Waits until none of the counts grows for 100 ms (widgets just made are still being laid out
+// and drawn), for at most 2 s; true when they fell quiet. The counts are 0 after it.
+inline bool paintsFallQuiet(const QList<PaintCount*>& counts) {
+    for (int wait = 0; wait < 20; ++wait) {
+        for (PaintCount* const count : counts)
+            count->paints = 0;
+        QTest::qWait(100);
+        bool quiet = true;
+        for (const PaintCount* const count : counts)
+            quiet = quiet && count->paints == 0;
+        if (quiet)
+            return true;
+    }
+    return false;
+}
 
 } // namespace pelicarte::testing

@@ -187,8 +187,7 @@ TEST_F(CompactSpecialGroupsBarGuiTest, ASampleLeavesTheOpenDetachedListAsDrawn) 
     testing::PaintCount paints;
     for (QWidget* const widget : watched)
         widget->installEventFilter(&paints);
-    QTest::qWait(20);
-    paints.paints = 0;
+    ASSERT_TRUE(testing::paintsFallQuiet({&paints}));
 
     sample("busy", AwaitingState::agentBusy);
     QTest::qWait(50);

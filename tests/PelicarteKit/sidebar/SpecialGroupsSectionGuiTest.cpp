@@ -206,10 +206,7 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleKeepsTheOpenDetachedRowsAsTheyAre) {
         row->installEventFilter(&paints);
         kept.append(row);
     }
-    // Shown in the sidebar, the rows take its font on their next refresh.
-    section().refresh();
-    QTest::qWait(20);
-    paints.paints = 0;
+    ASSERT_TRUE(testing::paintsFallQuiet({&paints}));
 
     model.statusSampling().sessionStates.modify([&](auto& states) {
         states.insert({server.id, QStringLiteral("busy"), std::nullopt}, AwaitingState::agentReady);

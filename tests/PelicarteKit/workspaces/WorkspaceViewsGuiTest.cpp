@@ -500,18 +500,19 @@ TEST_F(WorkspaceViewsGuiTest, ASessionsChangeRedrawsOnlyTheCardsThatShowIt) {
     // The paints of each widget after a sample of one session, then after its new title.
     const auto changeAndCount = [&](const QList<QWidget*>& watched) {
         QList<std::shared_ptr<testing::PaintCount>> counts;
+        QList<testing::PaintCount*> all;
         for (QWidget* const widget : watched) {
             counts.append(std::make_shared<testing::PaintCount>());
             widget->installEventFilter(counts.last().get());
+            all.append(counts.last().get());
         }
-        settle();
+        EXPECT_TRUE(testing::paintsFallQuiet(all));
         const auto take = [&] {
             QList<int> paints;
             for (const auto& count : counts)
                 paints.append(std::exchange(count->paints, 0));
             return paints;
         };
-        take();
         sampled(QStringLiteral("\nRunning 3 tasks"));
         QTest::qWait(50);
         const QList<int> afterSample = take();
