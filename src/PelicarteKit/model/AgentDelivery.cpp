@@ -46,6 +46,10 @@ QStringList readinessMarks(const AgentProfile& profile) {
     return marks;
 }
 
+QString siteTag(const QString& operation, int number) {
+    return operation + QLatin1Char('#') + QString::number(number).rightJustified(2, u'0');
+}
+
 bool showsReadinessMark(const QString& text, const QStringList& marks) {
     return std::any_of(marks.cbegin(), marks.cend(),
                        [&](const QString& mark) { return !mark.isEmpty() && text.contains(mark); });
@@ -188,19 +192,8 @@ AgentDelivery::deliverThroughBuffer(const std::shared_ptr<SSHConnection>& connec
                                     const std::optional<QString>& socketName,
                                     const QString& sessionName, const QString& payload,
                                     const QString& buffer, const AppModelTaskScope& scope) {
-    co_await whileAlive(
-        this, connection->runCommand(QStringLiteral("pasteIntoSession#04"),
-                                     TmuxCommands::loadBuffer(socketName, buffer, payload), scope));
-    co_await whileAlive(
-        this,
-        connection->runCommand(QStringLiteral("pasteIntoSession#05"),
-                               TmuxCommands::pasteBuffer(sessionName, socketName, buffer), scope));
-    co_await whileAlive(
-        this, connection->runCommand(QStringLiteral("pasteIntoSession#06"),
-                                     TmuxCommands::pressEnter(sessionName, socketName), scope));
-    co_await whileAlive(this, connection->runCommand(QStringLiteral("pasteIntoSession#07"),
-                                                     TmuxCommands::deleteBuffer(socketName, buffer),
-                                                     scope));
+    co_await whileAlive(this, pasteThenEnter(connection, socketName, sessionName, payload, buffer,
+                                             QStringLiteral("pasteIntoSession"), 4, scope));
     co_await whileAlive(this,
                         verifyReplySubmitted(connection, socketName, sessionName, payload, scope));
 }
@@ -419,41 +412,42 @@ QCoro::Task<bool> AgentDelivery::typeRenameCommand(std::shared_ptr<SSHConnection
     if (!screen || !showsAgentPrompt(agentTextVerdict(*screen)))
         co_return false;
     const QString suffix = bufferSafeSessionName(sessionName);
+    // Each typing counts its own sites.
+    const QString typing = QStringLiteral("pasteThenEnter");
     if (profile.renameTakesInlineArgument) {
         co_await whileAlive(this, pasteThenEnter(connection, socketName, sessionName,
                                                  *profile.renameCommand + QLatin1Char(' ') + name,
                                                  QStringLiteral("pelicarte-autoname-") + suffix,
-                                                 true, scope));
+                                                 typing, 1, scope));
         co_return true;
     }
     co_await whileAlive(
         this, pasteThenEnter(connection, socketName, sessionName, *profile.renameCommand,
-                             QStringLiteral("pelicarte-autoname-cmd-") + suffix, true, scope));
+                             QStringLiteral("pelicarte-autoname-cmd-") + suffix, typing, 1, scope));
     co_await whileAlive(this,
                         m_sources.commandPollingSleep(renameArgumentPause, scope.cancellation()));
     co_await whileAlive(this, pasteThenEnter(connection, socketName, sessionName, name,
                                              QStringLiteral("pelicarte-autoname-arg-") + suffix,
-                                             true, scope));
+                                             typing, 1, scope));
     co_return true;
 }
 
 QCoro::Task<void> AgentDelivery::pasteThenEnter(const std::shared_ptr<SSHConnection>& connection,
                                                 const std::optional<QString>& socketName,
                                                 const QString& sessionName, const QString& text,
-                                                const QString& buffer, bool press,
-                                                const AppModelTaskScope& scope) {
+                                                const QString& buffer, const QString& operation,
+                                                int firstSite, const AppModelTaskScope& scope) {
     co_await whileAlive(
-        this, connection->runCommand(QStringLiteral("pasteThenEnter#01"),
+        this, connection->runCommand(siteTag(operation, firstSite),
                                      TmuxCommands::loadBuffer(socketName, buffer, text), scope));
     co_await whileAlive(
         this,
-        connection->runCommand(QStringLiteral("pasteThenEnter#02"),
+        connection->runCommand(siteTag(operation, firstSite + 1),
                                TmuxCommands::pasteBuffer(sessionName, socketName, buffer), scope));
-    if (press)
-        co_await whileAlive(
-            this, connection->runCommand(QStringLiteral("pasteThenEnter#03"),
-                                         TmuxCommands::pressEnter(sessionName, socketName), scope));
-    co_await whileAlive(this, connection->runCommand(QStringLiteral("pasteThenEnter#04"),
+    co_await whileAlive(
+        this, connection->runCommand(siteTag(operation, firstSite + 2),
+                                     TmuxCommands::pressEnter(sessionName, socketName), scope));
+    co_await whileAlive(this, connection->runCommand(siteTag(operation, firstSite + 3),
                                                      TmuxCommands::deleteBuffer(socketName, buffer),
                                                      scope));
 }

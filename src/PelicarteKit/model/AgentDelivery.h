@@ -117,10 +117,12 @@ private:
                                         std::optional<QString> socketName, QString sessionName,
                                         QString name, AgentProfile profile,
                                         AppModelTaskScope scope);
+    // Loads text into the named buffer, pastes it, presses Enter and deletes the buffer: four
+    // commands tagged with the operation's sites numbered from firstSite on.
     QCoro::Task<void> pasteThenEnter(const std::shared_ptr<SSHConnection>& connection,
                                      const std::optional<QString>& socketName,
                                      const QString& sessionName, const QString& text,
-                                     const QString& buffer, bool press,
+                                     const QString& buffer, const QString& operation, int firstSite,
                                      const AppModelTaskScope& scope);
 
     const Sources m_sources;
