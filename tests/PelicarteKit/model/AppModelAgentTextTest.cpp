@@ -1,3 +1,4 @@
+#include "ManualSleeper.h"
 #include "PublishingAppModel.h"
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
@@ -257,6 +258,20 @@ TEST_F(AgentTextTest, AFaintPlaceholderIsNoDraft) {
                          "\x1b[2mTry \"write a test\"\x1b[22m")});
     EXPECT_EQ(paste("hello"), std::nullopt);
     EXPECT_EQ(sites.count("pasteIntoSession#02"), 0) << "no C-u";
+}
+
+TEST_F(AgentTextTest, APasteStopsWithItsServiceBeforeTypingAnything) {
+    auto delivery =
+        std::make_unique<AgentDelivery>(AgentDelivery::Sources{}, AgentDelivery::FollowUps{});
+    screens({agentScreen("claude-ready-after-turn")});
+    scripted.hold = [](const QString& command) { return command.contains("capture-pane"); };
+    auto pasting =
+        delivery->pasteIntoSession(connection, QStringLiteral("kc"), "work", "hello", std::nullopt);
+    ManualSleeper::drain();
+    delivery.reset();
+    scripted.release();
+    EXPECT_THROW(runTask(std::move(pasting)), CancellationError);
+    EXPECT_EQ(scripted.commands.size(), 1) << "only the first capture went out";
 }
 
 TEST_F(AgentTextTest, TheSubmissionCheckPressesEnterOnlyForAReadyAgent) {
