@@ -8,6 +8,7 @@
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/CuratedLists.h"
@@ -156,7 +157,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_readingIdentity(std::make_unique<ReadingIdentity>()),
       m_readingFetches(std::make_unique<ReadingFetches>()),
       m_cloudBackup(makeCloudBackup(dependencies)), m_focusRun(makeFocusRun()),
-      m_dependencies(std::move(dependencies)), m_liveDebugSupport(makeLiveDebugSupport()) {
+      m_agentDelivery(makeAgentDelivery()), m_dependencies(std::move(dependencies)),
+      m_liveDebugSupport(makeLiveDebugSupport()) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);
 

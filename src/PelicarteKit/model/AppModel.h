@@ -93,6 +93,7 @@ struct DispatchCandidate;
 struct DispatchHistoryEntry;
 struct DispatchPlan;
 class DoSomethingForMe;
+class AgentDelivery;
 class Favorites;
 class ListedSessionIndex;
 class FocusRun;
@@ -188,6 +189,8 @@ public:
     ViewingIntents& viewingIntents() { return *m_viewingIntents; }
     DoSomethingForMe& doSomethingForMe() { return *m_doSomethingForMe; }
     const DoSomethingForMe& doSomethingForMe() const { return *m_doSomethingForMe; }
+    AgentDelivery& agentDelivery() { return *m_agentDelivery; }
+    const AgentDelivery& agentDelivery() const { return *m_agentDelivery; }
     const ViewingIntents& viewingIntents() const { return *m_viewingIntents; }
     SessionOrganizerMemory& organizerMemory() { return *m_organizerMemory; }
     const SessionOrganizerMemory& organizerMemory() const { return *m_organizerMemory; }
@@ -648,69 +651,22 @@ public:
     // The task notice's one identifier: a new notice replaces the last.
     static constexpr const char* doSomethingForMeNotificationId = "plb.dsfm.notification";
 
-    // ---- Agent text: pastes, submission checks, keystrokes, launcher check, deliveries ----
+    // ---- Agent text: the reply-not-delivered notice, new agent sessions ----
 
-    // Types payload into the agent's input box through a named tmux buffer, presses Enter and
-    // confirms the agent took it. Only a pane that shows an agent is typed into. A draft the person
-    // left in the box holds the delivery unless their last keystroke there lies over 600 s back
-    // (humanTypingRecency); then it is cleared and put back, unsent, afterwards. Throws
-    // DispatchError, CancellationError or the error of a failed delivery command.
-    QCoro::Task<void> pasteIntoSession(std::shared_ptr<SSHConnection> connection,
-                                       std::optional<QString> socketName, QString sessionName,
-                                       QString payload, std::optional<double> humanTypingRecency,
-                                       AppModelTaskScope scope = {});
-    // Up to three looks 0.6 s apart; Enter again while the text still stands in a ready agent's
-    // box. Throws DispatchError::submitUnconfirmed or CancellationError.
-    QCoro::Task<void> verifyReplySubmitted(std::shared_ptr<SSHConnection> connection,
-                                           std::optional<QString> socketName, QString sessionName,
-                                           QString payload, AppModelTaskScope scope = {});
-    // Types "exit" and Enter; never throws.
-    QCoro::Task<void> sendExitKeys(std::shared_ptr<SSHConnection> connection, QString sessionName,
-                                   std::optional<QString> socketName, AppModelTaskScope scope = {});
     static QHash<QString, QString>
     notificationUserInfoValues(const std::optional<SessionWindowKey>& key);
     static ReplyNotDeliveredNotificationPayload
     replyNotDeliveredNotificationPayload(const SessionWindowKey& target,
                                          const std::optional<QString>& serverLabel,
                                          ReplyNotDeliveredReason reason);
-    // Returns when the launcher resolves on the server outside /usr/bin and /bin; throws
-    // DispatchError::managedLauncherUnavailable (an unsafe name before anything is sent) or the
-    // probe's own error.
-    QCoro::Task<void> ensureManagedLauncherAvailable(std::shared_ptr<SSHConnection> connection,
-                                                     QString launcher,
-                                                     AppModelTaskScope scope = {});
-    static QString managedLauncherProbe(const QString& launcher);
-    static bool managedLauncherAvailable(const QString& probeOutput);
-    // Captures the pane every 0.9 s until one of the profile's marks shows (true, after 0.4 s) or
-    // the timeout passes (false). Throws only CancellationError and the sleep's errors.
-    QCoro::Task<bool> waitForAgentReady(std::shared_ptr<SSHConnection> connection,
-                                        std::optional<QString> socketName, QString sessionName,
-                                        double timeout, AgentProfile profile,
-                                        AppModelTaskScope scope = {});
-    // Delivers into a listed session once the agent's turn comes (at most 8 s of waiting).
-    QCoro::Task<void> sendText(QUuid serverId, QString sessionName,
-                               std::optional<QString> socketName, QString payload,
-                               AppModelTaskScope scope = {});
     // Starts the launcher's agent in a new session on socket "kc" of the assistant's server under
     // a free name, delivers payload, lists and files the session; returns its name.
     QCoro::Task<QString> createAgentSessionAndSend(std::optional<QString> suggestedName,
                                                    QString payload, AppModelTaskScope scope = {});
-    std::optional<double>
-    secondsSinceLastHumanKeystroke(const QUuid& serverId, const QString& sessionName,
-                                   const std::optional<QString>& socketName) const;
     // Where new work goes: the most recently used session's server, else the first server.
     std::optional<QUuid> doSomethingForMeTargetServerId() const;
     std::optional<QUuid> newSessionRecentServerId() const;
     std::optional<QUuid> newSessionDefaultServerId() const;
-    // ":" and "." become blanks, quotes go, blanks trimmed, at most 40 characters; none if empty.
-    static std::optional<QString> sanitizedSessionName(const std::optional<QString>& suggested);
-    // Every scalar but letters, marks and digits becomes "-": the session's part of buffer names.
-    static QString bufferSafeSessionName(const QString& sessionName);
-    // Types the agent's rename command and the new name into its prompt; false when the server is
-    // unknown, the profile has no rename command, the pane shows no agent or a command failed.
-    QCoro::Task<bool> sendRenameCommand(QUuid serverId, QString sessionName,
-                                        std::optional<QString> socketName, QString name,
-                                        AgentProfile profile, AppModelTaskScope scope = {});
 
     // ---- Dispatch, instructions and menu digits ----
 
@@ -980,6 +936,7 @@ private:
     const std::unique_ptr<ReadingFetches> m_readingFetches;
     const std::unique_ptr<CloudBackup> m_cloudBackup;
     const std::unique_ptr<FocusRun> m_focusRun;
+    const std::unique_ptr<AgentDelivery> m_agentDelivery;
 
     std::unique_ptr<StatusSampling> makeStatusSampling();
     // Built before the dependencies are kept: it takes its stores from those given.
@@ -1000,6 +957,7 @@ private:
     std::unique_ptr<AccountResume> makeAccountResume();
     bool signedInWithUsableKey() const;
     std::unique_ptr<DoSomethingForMe> makeDoSomethingForMe();
+    std::unique_ptr<AgentDelivery> makeAgentDelivery();
     // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<Steering> makeSteering(const AppModelDependencies& dependencies);
     // Built before the dependencies are kept: it takes the sign-in from those given.
@@ -1141,30 +1099,9 @@ private:
     // The outcome of a routed or new-session plan once the model has answered.
     QCoro::Task<DispatchHistoryEntry>
     carryOutDispatchPlan(DispatchPlan plan, QString originalRequest, AppModelTaskScope scope);
-    // Whether a verdict shows an agent that can take text: busy, asking, ready or typed into.
-    static bool showsAgentPrompt(std::optional<AwaitingState> state);
-    // The classifier's verdict on a capture with escapes, an agent seen.
-    static std::optional<AwaitingState> agentTextVerdict(const QString& escapedCapture);
-    // Puts a set-aside draft back unsent; awaited by the paste and never cancelled by its caller.
-    static QCoro::Task<void> restoreDraft(std::shared_ptr<SSHConnection> connection,
-                                          std::optional<QString> socketName, QString sessionName,
-                                          QString draft, QString buffer,
-                                          std::optional<AppModelCommandHandler> interception);
-    QCoro::Task<void> deliverThroughBuffer(const std::shared_ptr<SSHConnection>& connection,
-                                           const std::optional<QString>& socketName,
-                                           const QString& sessionName, const QString& payload,
-                                           const QString& buffer, const AppModelTaskScope& scope);
-    QCoro::Task<void> waitForSessionTurn(const std::shared_ptr<SSHConnection>& connection,
-                                         const QString& sessionName,
-                                         const std::optional<QString>& socketName,
-                                         const AppModelTaskScope& scope);
     // The suggested name, else "<name>-2", "-3"…: the first no session of the socket has.
     QCoro::Task<QString> freeSessionName(std::shared_ptr<SSHConnection> connection, QString name,
                                          QString socketName, AppModelTaskScope scope);
-    QCoro::Task<bool> typeRenameCommand(std::shared_ptr<SSHConnection> connection,
-                                        std::optional<QString> socketName, QString sessionName,
-                                        QString name, AgentProfile profile,
-                                        AppModelTaskScope scope);
     // ---- Session upkeep ----
     // The filed sessions of one server whose sampled screen holds enough activity to ask about.
     QHash<SessionStateKey, QString> bulkScrollbacks(const QList<WorkspaceItem>& items,
@@ -1185,12 +1122,6 @@ private:
     QCoro::Task<void> categorizeItem(const Workspace& sorted, const QStringList& allowed,
                                      const SessionStateKey& key, const QString& activity,
                                      const QString& apiKey);
-
-    QCoro::Task<void> pasteThenEnter(const std::shared_ptr<SSHConnection>& connection,
-                                     const std::optional<QString>& socketName,
-                                     const QString& sessionName, const QString& text,
-                                     const QString& buffer, bool press,
-                                     const AppModelTaskScope& scope);
 
     // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
     QCoro::Task<void> refreshSessionsOn(const Server& server, const ConnectionStateAttempt& attempt,

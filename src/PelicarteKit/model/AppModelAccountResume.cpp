@@ -1,6 +1,7 @@
 // The model's wiring of the resumes: the connections, the agent's readiness, what is known of
 // each session and the background cancellation they ask of other features; and the profile a
 // session is taken to run, which other features read too.
+#include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/AccountResume.h"
@@ -38,9 +39,9 @@ std::unique_ptr<AccountResume> AppModel::makeAccountResume() {
             [this](std::shared_ptr<SSHConnection> connection, std::optional<QString> socketName,
                    QString sessionName, double timeout, AgentProfile profile,
                    AppModelTaskScope scope) {
-                return waitForAgentReady(std::move(connection), std::move(socketName),
-                                         std::move(sessionName), timeout, std::move(profile),
-                                         std::move(scope));
+                return agentDelivery().waitForAgentReady(
+                    std::move(connection), std::move(socketName), std::move(sessionName), timeout,
+                    std::move(profile), std::move(scope));
             },
         .backgroundCancellation =
             [this](const CancellationToken& stop) { return backgroundCancellation(stop); },

@@ -1,15 +1,15 @@
-// Delivering text to agents: into a listed session once its agent's turn comes, or into a new
-// agent session started for it; the wait for a new agent and the rules that pick a server.
+// The model's wiring of the agent text delivery: the saved servers, sampled states, recent use and
+// connections it reads; and the new agent session started for a delivery, with the rules that pick
+// its server.
+#include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
-#include "PelicarteCore/status/SessionStatus.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 
@@ -17,105 +17,24 @@ namespace pelicarte {
 
 namespace {
 
-constexpr int deliveryCaptureLines = 200;
-constexpr qint64 turnWaitMilliseconds = 8000;
-constexpr quint64 turnWaitPoll = 700'000'000;
-constexpr quint64 readinessPoll = 900'000'000;
-constexpr quint64 readinessSettle = 400'000'000;
 constexpr double newAgentReadyTimeout = 45.0;
-constexpr int sessionNameLimit = 40;
 constexpr int freeNameLimit = 999;
-
-QStringList readinessMarks(const AgentProfile& profile) {
-    QStringList marks = profile.bannerMarkers + profile.readyMarkers + profile.busyMarkers;
-    if (profile.promptGlyph != QLatin1String(">"))
-        marks.append(profile.promptGlyph);
-    if (profile.kind == AgentKind::claude)
-        marks << QStringLiteral("\u23F5\u23F5") << QStringLiteral("? for shortcuts");
-    return marks;
-}
-
-bool showsReadinessMark(const QString& text, const QStringList& marks) {
-    return std::any_of(marks.cbegin(), marks.cend(),
-                       [&](const QString& mark) { return !mark.isEmpty() && text.contains(mark); });
-}
 
 } // namespace
 
-// ---- Waiting for a new agent ----
-
-QCoro::Task<bool> AppModel::waitForAgentReady(std::shared_ptr<SSHConnection> connection,
-                                              std::optional<QString> socketName,
-                                              QString sessionName, double timeout,
-                                              AgentProfile profile, AppModelTaskScope scope) {
-    const QStringList marks = readinessMarks(profile);
-    const QString capture =
-        TmuxCommands::capturePaneScrollbackPlain(sessionName, socketName, deliveryCaptureLines);
-    const QDateTime deadline =
-        m_dependencies.clock().addMSecs(static_cast<qint64>(timeout * 1000.0));
-    while (m_dependencies.clock() < deadline) {
-        const std::optional<QString> screen = co_await whileAlive(
-            this,
-            connection->runCommandOptional(QStringLiteral("waitForAgentReady#01"), capture, scope));
-        if (showsReadinessMark(screen.value_or(QString()), marks)) {
-            co_await whileAlive(this, commandPollingSleep(readinessSettle, scope.cancellation()));
-            co_return true;
-        }
-        co_await whileAlive(this, commandPollingSleep(readinessPoll, scope.cancellation()));
-    }
-    co_return false;
-}
-
-// ---- Into a listed session ----
-
-QCoro::Task<void> AppModel::sendText(QUuid serverId, QString sessionName,
-                                     std::optional<QString> socketName, QString payload,
-                                     AppModelTaskScope scope) {
-    const Server* found = savedServer(serverId);
-    if (!found)
-        throw DispatchError::noServer();
-    const Server server = *found;
-    TmuxService::requireSessionName(sessionName);
-    const std::shared_ptr<SSHConnection> connection = co_await whileAlive(this, connectTo(server));
-    const BackgroundClose closing{connection};
-    const auto state =
-        statusSampling().sessionStates.get().constFind({serverId, sessionName, socketName});
-    if (state == statusSampling().sessionStates.get().cend() || *state != AwaitingState::agentReady)
-        co_await whileAlive(this, waitForSessionTurn(connection, sessionName, socketName, scope));
-    const std::optional<double> recency =
-        secondsSinceLastHumanKeystroke(serverId, sessionName, socketName);
-    co_await whileAlive(
-        this, pasteIntoSession(connection, socketName, sessionName, payload, recency, scope));
-}
-
-// Past the deadline the text goes anyway: the paste judges the screen once more itself.
-QCoro::Task<void> AppModel::waitForSessionTurn(const std::shared_ptr<SSHConnection>& connection,
-                                               const QString& sessionName,
-                                               const std::optional<QString>& socketName,
-                                               const AppModelTaskScope& scope) {
-    const QString capture =
-        TmuxCommands::capturePaneScrollbackPlain(sessionName, socketName, deliveryCaptureLines);
-    const QDateTime deadline = m_dependencies.clock().addMSecs(turnWaitMilliseconds);
-    while (m_dependencies.clock() < deadline) {
-        const std::optional<QString> screen = co_await whileAlive(
-            this, connection->runCommandOptional(QStringLiteral("waitForSessionTurnReady#01"),
-                                                 capture, scope));
-        const std::optional<AwaitingState> verdict = SessionStatus::detect(
-            {.scrollbackTail = screen.value_or(QString()), .hasEverSeenAgent = true});
-        if (verdict == AwaitingState::agentReady)
-            co_return;
-        co_await whileAlive(this, commandPollingSleep(turnWaitPoll, scope.cancellation()));
-    }
-}
-
-std::optional<double>
-AppModel::secondsSinceLastHumanKeystroke(const QUuid& serverId, const QString& sessionName,
-                                         const std::optional<QString>& socketName) const {
-    for (const RecentlyUsedSession& entry : favorites().recentlyUsedSessions.get())
-        if (entry.serverId == serverId && entry.tmuxSessionName == sessionName &&
-            entry.socketName == socketName)
-            return entry.lastUsedAt.msecsTo(m_dependencies.clock()) / 1000.0;
-    return std::nullopt;
+std::unique_ptr<AgentDelivery> AppModel::makeAgentDelivery() {
+    return std::make_unique<AgentDelivery>(
+        AgentDelivery::Sources{.directory = m_sessionDirectory.get(),
+                               .statusSampling = m_statusSampling.get(),
+                               .favorites = m_favorites.get(),
+                               .clock = [this] { return m_dependencies.clock(); },
+                               .commandPollingSleep =
+                                   [this](quint64 nanoseconds, CancellationToken cancellation) {
+                                       return commandPollingSleep(nanoseconds,
+                                                                  std::move(cancellation));
+                                   }},
+        AgentDelivery::FollowUps{
+            .connect = [this](const Server& server) { return connectTo(server); }});
 }
 
 // ---- Into a new agent session ----
@@ -129,13 +48,14 @@ QCoro::Task<QString> AppModel::createAgentSessionAndSend(std::optional<QString> 
     const Server server = *found;
     const QString socket = QString::fromLatin1(doSomethingForMeSocketName);
     const AgentProfile& profile = AgentProfile::claude();
-    const QString wanted =
-        sanitizedSessionName(suggestedName).value_or(suggestedNewSessionName(server.id));
+    const QString wanted = AgentDelivery::sanitizedSessionName(suggestedName)
+                               .value_or(suggestedNewSessionName(server.id));
     TmuxService::requireSessionName(wanted);
 
     const std::shared_ptr<SSHConnection> connection = co_await whileAlive(this, connectTo(server));
     const BackgroundClose closing{connection};
-    co_await whileAlive(this, ensureManagedLauncherAvailable(connection, profile.launcher, scope));
+    co_await whileAlive(
+        this, agentDelivery().ensureManagedLauncherAvailable(connection, profile.launcher, scope));
     const QString name =
         co_await whileAlive(this, freeSessionName(connection, wanted, socket, scope));
     const std::optional<QString> start = TmuxCommands::newLauncherNextSession(
@@ -144,10 +64,10 @@ QCoro::Task<QString> AppModel::createAgentSessionAndSend(std::optional<QString> 
         throw DispatchError::managedLauncherUnavailable(profile.launcher);
     co_await whileAlive(this, connection->runCommand(QStringLiteral("createAgentSessionAndSend#01"),
                                                      *start, scope));
-    co_await whileAlive(
-        this, waitForAgentReady(connection, socket, name, newAgentReadyTimeout, profile, scope));
-    co_await whileAlive(this,
-                        pasteIntoSession(connection, socket, name, payload, std::nullopt, scope));
+    co_await whileAlive(this, agentDelivery().waitForAgentReady(
+                                  connection, socket, name, newAgentReadyTimeout, profile, scope));
+    co_await whileAlive(this, agentDelivery().pasteIntoSession(connection, socket, name, payload,
+                                                               std::nullopt, scope));
 
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
@@ -202,26 +122,6 @@ std::optional<QUuid> AppModel::newSessionDefaultServerId() const {
         if (server.isDefault)
             return server.id;
     return std::nullopt;
-}
-
-std::optional<QString> AppModel::sanitizedSessionName(const std::optional<QString>& suggested) {
-    if (!suggested)
-        return std::nullopt;
-    QString name = *suggested;
-    name.replace(QLatin1Char(':'), QLatin1Char(' '))
-        .replace(QLatin1Char('.'), QLatin1Char(' '))
-        .remove(QLatin1Char('\''))
-        .remove(QLatin1Char('"'));
-    name = name.trimmed();
-    if (name.isEmpty())
-        return std::nullopt;
-    const QList<uint> scalars = name.toUcs4();
-    QString cut;
-    for (qsizetype i = 0; i < std::min<qsizetype>(scalars.size(), sessionNameLimit); ++i) {
-        const char32_t scalar = scalars[i];
-        cut += QString::fromUcs4(&scalar, 1);
-    }
-    return cut;
 }
 
 } // namespace pelicarte

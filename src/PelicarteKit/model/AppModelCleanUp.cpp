@@ -1,4 +1,5 @@
 // Closing the sessions of a workspace that never showed more than an empty shell.
+#include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -74,8 +75,8 @@ QCoro::Task<bool> stillThere(const TmuxService& service, WorkspaceItem item,
 
 QCoro::Task<void> exitThenPause(AppModel& model, std::shared_ptr<SSHConnection> connection,
                                 WorkspaceItem item, AppModelTaskScope scope) {
-    co_await whileAlive(
-        &model, model.sendExitKeys(connection, item.tmuxSessionName, item.socketName, scope));
+    co_await whileAlive(&model, model.agentDelivery().sendExitKeys(connection, item.tmuxSessionName,
+                                                                   item.socketName, scope));
     co_await whileAlive(&model, model.commandPollingSleep(exitPause, scope.cancellation()));
 }
 

@@ -1,5 +1,6 @@
 // Derived session names: after a server's sweep, the name a ready session is shown under is typed
 // into its agent once, while the agent's own title is missing or only its default one.
+#include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -75,8 +76,9 @@ QCoro::Task<void> AppModel::reconcileDerivedSessionNames(QUuid serverId) {
                 SessionStatus::stripANSI(statusSampling().recentScrollbackTails().value(key)));
             if (!profile.supportsRenameCommand)
                 continue;
-            if (co_await whileAlive(this, sendRenameCommand(serverId, session.name,
-                                                            session.socketName, *name, profile)))
+            if (co_await whileAlive(this, agentDelivery().sendRenameCommand(serverId, session.name,
+                                                                            session.socketName,
+                                                                            *name, profile)))
                 organizerMemory().reconciledRenameByKey.insert(key, *name);
         }
     } catch (...) {

@@ -1,4 +1,5 @@
 // Dispatch: the candidates offered to the routing model, the call and the delivery of its plan.
+#include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DispatchError.h"
@@ -159,8 +160,8 @@ QCoro::Task<DispatchHistoryEntry> AppModel::carryOutDispatchPlan(DispatchPlan pl
     try {
         if (route) {
             const DispatchCandidate& target = route->candidate;
-            co_await whileAlive(this, sendText(target.serverId, target.sessionName,
-                                               target.socketName, cleaned, scope));
+            co_await whileAlive(this, agentDelivery().sendText(target.serverId, target.sessionName,
+                                                               target.socketName, cleaned, scope));
             entry.destinationLabel = target.displayName;
             entry.rationale = route->rationale;
         } else {

@@ -2,6 +2,7 @@
 // listings, titles and notices it asks of other features.
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -14,27 +15,28 @@ std::unique_ptr<DoSomethingForMe> AppModel::makeDoSomethingForMe() {
         .ensureLauncherAvailable =
             [this](std::shared_ptr<SSHConnection> connection, QString launcher,
                    AppModelTaskScope scope) {
-                return ensureManagedLauncherAvailable(std::move(connection), std::move(launcher),
-                                                      std::move(scope));
+                return agentDelivery().ensureManagedLauncherAvailable(
+                    std::move(connection), std::move(launcher), std::move(scope));
             },
         .waitForAgentReady =
             [this](std::shared_ptr<SSHConnection> connection, QString socketName,
                    QString sessionName, double timeout, AgentProfile profile,
                    AppModelTaskScope scope) {
-                return waitForAgentReady(std::move(connection), std::move(socketName),
-                                         std::move(sessionName), timeout, std::move(profile),
-                                         std::move(scope));
+                return agentDelivery().waitForAgentReady(
+                    std::move(connection), std::move(socketName), std::move(sessionName), timeout,
+                    std::move(profile), std::move(scope));
             },
         .paste =
             [this](std::shared_ptr<SSHConnection> connection, QString socketName,
                    QString sessionName, QString payload, AppModelTaskScope scope) {
-                return pasteIntoSession(std::move(connection), std::move(socketName),
-                                        std::move(sessionName), std::move(payload), std::nullopt,
-                                        std::move(scope));
+                return agentDelivery().pasteIntoSession(
+                    std::move(connection), std::move(socketName), std::move(sessionName),
+                    std::move(payload), std::nullopt, std::move(scope));
             },
         .sendText =
             [this](SessionStateKey key, QString text) {
-                return sendText(key.serverId, key.sessionName, key.socketName, std::move(text));
+                return agentDelivery().sendText(key.serverId, key.sessionName, key.socketName,
+                                                std::move(text));
             },
         .beginAttempt =
             [this](const QUuid& serverId) {

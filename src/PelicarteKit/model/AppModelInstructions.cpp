@@ -1,5 +1,6 @@
 // Instructions and menu digits typed into agents' prompts, and the notices about replies that
 // may not have arrived.
+#include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -49,8 +50,8 @@ QCoro::Task<InstructionSendResult> AppModel::sendInstruction(QUuid serverId, QSt
             statusSampling().sessionStates.get().constFind({serverId, sessionName, socketName});
         if (state == statusSampling().sessionStates.get().cend() ||
             *state != AwaitingState::agentReady)
-            co_await whileAlive(this,
-                                waitForSessionTurn(connection, sessionName, socketName, scope));
+            co_await whileAlive(this, agentDelivery().waitForSessionTurn(connection, sessionName,
+                                                                         socketName, scope));
         const std::optional<QString> screen = co_await whileAlive(
             this,
             connection->runCommandOptional(QStringLiteral("sendInstruction#01"),
@@ -60,8 +61,9 @@ QCoro::Task<InstructionSendResult> AppModel::sendInstruction(QUuid serverId, QSt
         if (SessionStatus::detect({.scrollbackTail = *screen, .hasEverSeenAgent = true}) ==
             AwaitingState::shellAfterAgent)
             co_return InstructionSendResult::sessionEnded;
-        co_await whileAlive(this, pasteIntoSession(connection, socketName, sessionName, trimmed,
-                                                   std::nullopt, scope));
+        co_await whileAlive(this,
+                            agentDelivery().pasteIntoSession(connection, socketName, sessionName,
+                                                             trimmed, std::nullopt, scope));
         co_return InstructionSendResult::sent;
     } catch (const DispatchError& error) {
         if (error.kind() != DispatchError::Kind::submitUnconfirmed)

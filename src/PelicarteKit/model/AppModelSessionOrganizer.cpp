@@ -1,6 +1,7 @@
 // The session organizer: after a server's sweep it names sessions that still show a generic title
 // and files sessions out of the catch-all workspace, asking the AI gateway at most twice a run.
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -209,7 +210,8 @@ QCoro::Task<void> AppModel::organizerNameSession(const OrganizerVisit& visit) {
         co_return;
     const AgentProfile& profile = AgentProfile::identify(visit.currentCommand, std::nullopt,
                                                          SessionStatus::stripANSI(visit.activity));
-    if (co_await whileAlive(this, sendRenameCommand(visit.key.serverId, visit.key.sessionName,
+    if (co_await whileAlive(
+            this, agentDelivery().sendRenameCommand(visit.key.serverId, visit.key.sessionName,
                                                     visit.key.socketName, *name, profile)))
         organizerMemory().organizerNamedKeys.insert(visit.key);
 }

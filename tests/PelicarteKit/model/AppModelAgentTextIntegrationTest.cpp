@@ -1,6 +1,7 @@
 #include "ModelOverSshd.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -97,11 +98,12 @@ protected:
             [&](QHash<SessionStateKey, AwaitingState>& states) {
                 states.insert({box.id, session, std::nullopt}, AwaitingState::agentReady);
             });
-        return outcome(model->sendText(box.id, session, std::nullopt, payload));
+        return outcome(model->agentDelivery().sendText(box.id, session, std::nullopt, payload));
     }
     std::optional<DispatchError::Kind> paste(const QString& session, const QString& payload,
                                              std::optional<double> recency) {
-        return outcome(model->pasteIntoSession(connect(), std::nullopt, session, payload, recency));
+        return outcome(model->agentDelivery().pasteIntoSession(connect(), std::nullopt, session,
+                                                               payload, recency));
     }
     static QList<QByteArray> utf8(const QStringList& texts) {
         QList<QByteArray> bytes;
@@ -155,11 +157,11 @@ TEST_F(AgentTextIntegration, TextAndDraftsReachTheAgentAsTyped) {
     tmux("tmux send-keys -t '=w:' C-u");
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return !screen("w").contains("my own draft"); }));
     QThread::msleep(1200);
-    EXPECT_TRUE(runTask(model->sendRenameCommand(box.id, "w", std::nullopt, "Fix 'the' parser;",
-                                                 AgentProfile::claude())));
+    EXPECT_TRUE(runTask(model->agentDelivery().sendRenameCommand(
+        box.id, "w", std::nullopt, "Fix 'the' parser;", AgentProfile::claude())));
     QThread::msleep(1200);
-    EXPECT_TRUE(runTask(
-        model->sendRenameCommand(box.id, "w", std::nullopt, "é name", AgentProfile::codex())));
+    EXPECT_TRUE(runTask(model->agentDelivery().sendRenameCommand(box.id, "w", std::nullopt,
+                                                                 "é name", AgentProfile::codex())));
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return agents.submitted("w").size() == 10; }));
     EXPECT_EQ(agents.submitted("w").mid(7),
               utf8({"/rename Fix 'the' parser;", "/rename", "é name"}));
@@ -189,8 +191,8 @@ TEST_F(AgentTextIntegration, OnlyAnAgentIsTypedIntoAndOnlyAReadyOneIsPressedAgai
                "bash";
     }));
     EXPECT_EQ(send("gone", "touch ~/pwned"), DispatchError::Kind::notAtAgentPrompt);
-    EXPECT_FALSE(runTask(model->sendRenameCommand(box.id, "gone", std::nullopt, "touch ~/pwned2",
-                                                  AgentProfile::claude())));
+    EXPECT_FALSE(runTask(model->agentDelivery().sendRenameCommand(
+        box.id, "gone", std::nullopt, "touch ~/pwned2", AgentProfile::claude())));
     QThread::msleep(500);
     EXPECT_FALSE(QFile::exists(agents.home() + "/pwned"));
     EXPECT_FALSE(QFile::exists(agents.home() + "/pwned2"));
@@ -199,11 +201,11 @@ TEST_F(AgentTextIntegration, OnlyAnAgentIsTypedIntoAndOnlyAReadyOneIsPressedAgai
 
 TEST_F(AgentTextIntegration, NewAgentSessionsStartUnderFreeNamesOnTheLaunchersSocket) {
     const std::shared_ptr<SSHConnection> connection = connect();
-    runTask(model->ensureManagedLauncherAvailable(connection, "kc"));
+    runTask(model->agentDelivery().ensureManagedLauncherAvailable(connection, "kc"));
     for (const QString& launcher : {QStringLiteral("ls"), QStringLiteral("a;b"), QString()}) {
         const qsizetype sent = commands.size();
         try {
-            runTask(model->ensureManagedLauncherAvailable(connection, launcher));
+            runTask(model->agentDelivery().ensureManagedLauncherAvailable(connection, launcher));
             ADD_FAILURE() << launcher.toStdString();
         } catch (const DispatchError& error) {
             EXPECT_EQ(error, DispatchError::managedLauncherUnavailable(launcher));

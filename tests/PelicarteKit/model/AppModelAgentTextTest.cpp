@@ -1,7 +1,9 @@
+#include "ManualSleeper.h"
 #include "PublishingAppModel.h"
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -79,8 +81,8 @@ protected:
                                              std::optional<double> recency = std::nullopt,
                                              const QString& refuse = {}) {
         try {
-            runTask(model->pasteIntoSession(connection, QStringLiteral("kc"), "work", payload,
-                                            recency, recording(refuse)));
+            runTask(model->agentDelivery().pasteIntoSession(
+                connection, QStringLiteral("kc"), "work", payload, recency, recording(refuse)));
         } catch (const DispatchError& error) {
             return error.kind();
         }
@@ -213,8 +215,8 @@ TEST_F(AgentTextTest, ADraftIsHeldUnlessItsTypingLiesOverTenMinutesBack) {
                 throw CancellationError();
             co_return;
         });
-    EXPECT_THROW(runTask(model->pasteIntoSession(connection, QStringLiteral("kc"), "work", "hello",
-                                                 900, cancelling)),
+    EXPECT_THROW(runTask(model->agentDelivery().pasteIntoSession(connection, QStringLiteral("kc"),
+                                                                 "work", "hello", 900, cancelling)),
                  CancellationError);
     EXPECT_EQ(sites,
               QStringList({"pasteIntoSession#01", "pasteIntoSession#02", "pasteIntoSession#03",
@@ -235,8 +237,8 @@ TEST_F(AgentTextTest, ADraftIsHeldUnlessItsTypingLiesOverTenMinutesBack) {
                 co_return;
             })
             .withCancellation(token);
-    EXPECT_THROW(runTask(model->pasteIntoSession(connection, QStringLiteral("kc"), "work", "hello",
-                                                 900, cancelledAtDelete)),
+    EXPECT_THROW(runTask(model->agentDelivery().pasteIntoSession(
+                     connection, QStringLiteral("kc"), "work", "hello", 900, cancelledAtDelete)),
                  CancellationError);
     EXPECT_EQ(sites.mid(sites.indexOf("pasteIntoSession#07")),
               QStringList({"pasteIntoSession#07", "pasteIntoSession#08", "pasteIntoSession#09",
@@ -258,6 +260,20 @@ TEST_F(AgentTextTest, AFaintPlaceholderIsNoDraft) {
     EXPECT_EQ(sites.count("pasteIntoSession#02"), 0) << "no C-u";
 }
 
+TEST_F(AgentTextTest, APasteStopsWithItsServiceBeforeTypingAnything) {
+    auto delivery =
+        std::make_unique<AgentDelivery>(AgentDelivery::Sources{}, AgentDelivery::FollowUps{});
+    screens({agentScreen("claude-ready-after-turn")});
+    scripted.hold = [](const QString& command) { return command.contains("capture-pane"); };
+    auto pasting =
+        delivery->pasteIntoSession(connection, QStringLiteral("kc"), "work", "hello", std::nullopt);
+    ManualSleeper::drain();
+    delivery.reset();
+    scripted.release();
+    EXPECT_THROW(runTask(std::move(pasting)), CancellationError);
+    EXPECT_EQ(scripted.commands.size(), 1) << "only the first capture went out";
+}
+
 TEST_F(AgentTextTest, TheSubmissionCheckPressesEnterOnlyForAReadyAgent) {
     const QString busyParked = withBoxText(agentScreen("claude-busy", false), parked);
     const std::tuple<QString, std::optional<DispatchError::Kind>, qsizetype, qsizetype> cases[] = {
@@ -273,7 +289,8 @@ TEST_F(AgentTextTest, TheSubmissionCheckPressesEnterOnlyForAReadyAgent) {
         screens({}, {plain});
         std::optional<DispatchError::Kind> outcome;
         try {
-            runTask(model->verifyReplySubmitted(connection, std::nullopt, "work", parked));
+            runTask(model->agentDelivery().verifyReplySubmitted(connection, std::nullopt, "work",
+                                                                parked));
         } catch (const DispatchError& error) {
             outcome = error.kind();
         }
@@ -285,7 +302,7 @@ TEST_F(AgentTextTest, TheSubmissionCheckPressesEnterOnlyForAReadyAgent) {
 }
 
 TEST_F(AgentTextTest, TheLauncherProbeAndItsAnswer) {
-    EXPECT_EQ(AppModel::managedLauncherProbe("kc"),
+    EXPECT_EQ(AgentDelivery::managedLauncherProbe("kc"),
               QStringLiteral("bash -lc 'p=$(command -v kc 2>/dev/null || true); case \"$p\" in "
                              "/usr/bin/*|/bin/*) ;; *) printf \"%s\\n\" \"$p\" ;; esac'"));
     const std::pair<const char*, bool> outputs[] = {
@@ -298,11 +315,11 @@ TEST_F(AgentTextTest, TheLauncherProbeAndItsAnswer) {
         {"kc\n", true},
     };
     for (const auto& [output, available] : outputs)
-        EXPECT_EQ(AppModel::managedLauncherAvailable(output), available) << output;
+        EXPECT_EQ(AgentDelivery::managedLauncherAvailable(output), available) << output;
 
     for (const QString& unsafe : {QStringLiteral("a;b"), QString(), QStringLiteral("k c")}) {
         try {
-            runTask(model->ensureManagedLauncherAvailable(connection, unsafe));
+            runTask(model->agentDelivery().ensureManagedLauncherAvailable(connection, unsafe));
             ADD_FAILURE() << "accepted " << unsafe.toStdString();
         } catch (const DispatchError& error) {
             EXPECT_EQ(error, DispatchError::managedLauncherUnavailable(unsafe));
@@ -312,13 +329,13 @@ TEST_F(AgentTextTest, TheLauncherProbeAndItsAnswer) {
 }
 
 TEST_F(AgentTextTest, TheReadinessWaitPollsUntilAMarkOrTheDeadline) {
-    EXPECT_FALSE(runTask(
-        model->waitForAgentReady(connection, std::nullopt, "work", 0, AgentProfile::claude())));
+    EXPECT_FALSE(runTask(model->agentDelivery().waitForAgentReady(connection, std::nullopt, "work",
+                                                                  0, AgentProfile::claude())));
     EXPECT_TRUE(scripted.commands.isEmpty());
 
     screens({}, {QStringLiteral("$ ")});
-    EXPECT_FALSE(runTask(model->waitForAgentReady(connection, QStringLiteral("kc"), "it's", 45,
-                                                  AgentProfile::claude())));
+    EXPECT_FALSE(runTask(model->agentDelivery().waitForAgentReady(
+        connection, QStringLiteral("kc"), "it's", 45, AgentProfile::claude())));
     EXPECT_EQ(scripted.commands.size(), 50);
     EXPECT_EQ(scripted.commands[0],
               TmuxCommands::capturePaneScrollbackPlain("it's", QStringLiteral("kc"), 200));
@@ -334,7 +351,8 @@ TEST_F(AgentTextTest, TheReadinessWaitPollsUntilAMarkOrTheDeadline) {
         scripted.commands.clear();
         slept.clear();
         screens({}, {screen});
-        EXPECT_EQ(runTask(model->waitForAgentReady(connection, std::nullopt, "w", 2, profile)),
+        EXPECT_EQ(runTask(model->agentDelivery().waitForAgentReady(connection, std::nullopt, "w", 2,
+                                                                   profile)),
                   ready);
         if (ready) {
             EXPECT_EQ(slept, QList<quint64>({400'000'000}));
@@ -344,7 +362,7 @@ TEST_F(AgentTextTest, TheReadinessWaitPollsUntilAMarkOrTheDeadline) {
 
 TEST_F(AgentTextTest, KeystrokeCommandsAndTheNotDeliveredNotice) {
     scripted.reply = [](const QString&) { return ScriptedReply::error(SSHError::other("no")); };
-    runTask(model->sendExitKeys(connection, "w", std::nullopt));
+    runTask(model->agentDelivery().sendExitKeys(connection, "w", std::nullopt));
     EXPECT_EQ(scripted.commands,
               QStringList(TmuxCommands::sendKeys("w", std::nullopt, {"'exit'", "Enter"})));
 
@@ -374,8 +392,8 @@ TEST_F(AgentTextTest, KeystrokeCommandsAndTheNotDeliveredNotice) {
 
 TEST_F(AgentTextTest, RenamesTypeTheCommandInOneOrTwoLines) {
     screens({agentScreen("claude-ready-after-turn")});
-    EXPECT_TRUE(runTask(model->sendRenameCommand(box.id, "web:app", QStringLiteral("kc"), "it's é;",
-                                                 AgentProfile::claude(), recording())));
+    EXPECT_TRUE(runTask(model->agentDelivery().sendRenameCommand(
+        box.id, "web:app", QStringLiteral("kc"), "it's é;", AgentProfile::claude(), recording())));
     EXPECT_EQ(sites, QStringList({"sendRenameCommand#01", "pasteThenEnter#01", "pasteThenEnter#02",
                                   "pasteThenEnter#03", "pasteThenEnter#04"}));
     EXPECT_TRUE(scripted.commands[1].contains(
@@ -385,8 +403,8 @@ TEST_F(AgentTextTest, RenamesTypeTheCommandInOneOrTwoLines) {
 
     sites.clear();
     slept.clear();
-    EXPECT_TRUE(runTask(model->sendRenameCommand(box.id, "w", std::nullopt, "n",
-                                                 AgentProfile::codex(), recording())));
+    EXPECT_TRUE(runTask(model->agentDelivery().sendRenameCommand(
+        box.id, "w", std::nullopt, "n", AgentProfile::codex(), recording())));
     EXPECT_EQ(sites.count("pasteThenEnter#03"), 2);
     EXPECT_EQ(slept, QList<quint64>({600'000'000}));
     EXPECT_TRUE(
@@ -394,18 +412,18 @@ TEST_F(AgentTextTest, RenamesTypeTheCommandInOneOrTwoLines) {
 
     // A failed paste types no Enter and deletes nothing; no agent on screen types nothing.
     sites.clear();
-    EXPECT_FALSE(runTask(model->sendRenameCommand(
+    EXPECT_FALSE(runTask(model->agentDelivery().sendRenameCommand(
         box.id, "w", std::nullopt, "n", AgentProfile::claude(), recording("pasteThenEnter#02"))));
     EXPECT_EQ(sites.last(), "pasteThenEnter#02");
     sites.clear();
     screens({agentScreen("claude-exited")});
-    EXPECT_FALSE(runTask(model->sendRenameCommand(box.id, "w", std::nullopt, "n",
-                                                  AgentProfile::claude(), recording())));
+    EXPECT_FALSE(runTask(model->agentDelivery().sendRenameCommand(
+        box.id, "w", std::nullopt, "n", AgentProfile::claude(), recording())));
     EXPECT_EQ(sites, QStringList({"sendRenameCommand#01"}));
-    EXPECT_FALSE(runTask(model->sendRenameCommand(box.id, "w", std::nullopt, "n",
-                                                  AgentProfile::gemini(), recording())));
-    EXPECT_FALSE(runTask(model->sendRenameCommand(QUuid::createUuid(), "w", std::nullopt, "n",
-                                                  AgentProfile::claude(), recording())));
+    EXPECT_FALSE(runTask(model->agentDelivery().sendRenameCommand(
+        box.id, "w", std::nullopt, "n", AgentProfile::gemini(), recording())));
+    EXPECT_FALSE(runTask(model->agentDelivery().sendRenameCommand(
+        QUuid::createUuid(), "w", std::nullopt, "n", AgentProfile::claude(), recording())));
     EXPECT_EQ(sites.size(), 1);
 }
 
@@ -418,10 +436,10 @@ TEST_F(AgentTextTest, NamesAndTheServerForNewWork) {
         {QString(50, 'n'), QString(40, 'n')},
     };
     for (const auto& [suggested, sanitized] : names)
-        EXPECT_EQ(AppModel::sanitizedSessionName(suggested), sanitized);
-    EXPECT_EQ(AppModel::bufferSafeSessionName("my app:2"), "my-app-2");
-    EXPECT_EQ(AppModel::bufferSafeSessionName("café 1"), "café-1");
-    EXPECT_EQ(AppModel::bufferSafeSessionName("'✳'"), "---");
+        EXPECT_EQ(AgentDelivery::sanitizedSessionName(suggested), sanitized);
+    EXPECT_EQ(AgentDelivery::bufferSafeSessionName("my app:2"), "my-app-2");
+    EXPECT_EQ(AgentDelivery::bufferSafeSessionName("café 1"), "café-1");
+    EXPECT_EQ(AgentDelivery::bufferSafeSessionName("'✳'"), "---");
 
     Server other = namedServer("Other");
     other.isDefault = true;
@@ -440,8 +458,11 @@ TEST_F(AgentTextTest, NamesAndTheServerForNewWork) {
     EXPECT_EQ(model->newSessionRecentServerId(), gone.serverId) << "the first of equal times";
 
     fixture.now = model->runStartedAt().addSecs(700);
-    EXPECT_EQ(model->secondsSinceLastHumanKeystroke(other.id, "w", QStringLiteral("kc")), 700.0);
-    EXPECT_EQ(model->secondsSinceLastHumanKeystroke(other.id, "w", std::nullopt), std::nullopt);
+    EXPECT_EQ(
+        model->agentDelivery().secondsSinceLastHumanKeystroke(other.id, "w", QStringLiteral("kc")),
+        700.0);
+    EXPECT_EQ(model->agentDelivery().secondsSinceLastHumanKeystroke(other.id, "w", std::nullopt),
+              std::nullopt);
 }
 
 TEST_F(AgentTextTest, DisplayNamesAndTheWorkspaceOfASession) {
