@@ -73,8 +73,8 @@ protected:
         return {box.id, QString::fromLatin1(name), std::nullopt};
     }
     ReadingViewState read(const char* name = "work", AppModelTaskScope scope = {}) {
-        return runTask(
-            model->readingViewState(box.id, QString::fromLatin1(name), std::nullopt, scope));
+        return runTask(model->readingFetches().readingViewState(box.id, QString::fromLatin1(name),
+                                                                std::nullopt, scope));
     }
     // Answers the transcript reads from a table of exact commands; the rest print nothing.
     void answer(QHash<QString, QString> replies) {
@@ -98,10 +98,14 @@ TEST_F(AppModelReadingState, UnavailableStatesAttemptNoConnection) {
     const ReadingViewContent unreachable{ReadingViewContent::Unreachable{}};
     const ReadingViewContent ended{ReadingViewContent::SessionEnded{}};
     const QUuid unknown = QUuid::createUuid();
-    EXPECT_EQ(runTask(model->readingViewState(unknown, "work", std::nullopt)).content, unreachable);
+    EXPECT_EQ(
+        runTask(model->readingFetches().readingViewState(unknown, "work", std::nullopt)).content,
+        unreachable);
     model->statusSampling().sessionStates.set(
         {{{unknown, QStringLiteral("work"), std::nullopt}, AwaitingState::shellAfterAgent}});
-    EXPECT_EQ(runTask(model->readingViewState(unknown, "work", std::nullopt)).content, ended)
+    EXPECT_EQ(
+        runTask(model->readingFetches().readingViewState(unknown, "work", std::nullopt)).content,
+        ended)
         << "an ended session says so";
     model->connectionLoops().authRetryPausedServerIds.set({box.id});
     EXPECT_EQ(read().content, unreachable) << "retries are paused";
@@ -247,8 +251,9 @@ TEST_F(AppModelReadingState, TheShortCaptureStandsInOnlyForAMissingPaneSample) {
 
 TEST_F(AppModelReadingState, MemosAreCappedAtSixKeepingTheNewest) {
     for (int i = 0; i < 7; ++i)
-        model->storeReadingParseMemo({box.id, QString::number(i), std::nullopt},
-                                     {QString::number(i), {}, {}, {}, 0, 0, false});
+        model->readingFetches().storeReadingParseMemo(
+            {box.id, QString::number(i), std::nullopt},
+            {QString::number(i), {}, {}, {}, 0, 0, false});
     const auto& memos = model->readingFetches().readingParseMemos;
     EXPECT_EQ(memos.size(), 6);
     EXPECT_TRUE(memos.contains({box.id, QStringLiteral("6"), std::nullopt}));
@@ -272,15 +277,15 @@ TEST_F(AppModelReadingState, OnlyAGeminiPathInsideAnAntigravityBrainUsesTheAntig
         {ReadingTranscriptKind::codex, brain, ReadingTranscriptKind::codex},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AppModel::readingFetchKind(c.parser, c.path), c.fetch)
+        EXPECT_EQ(ReadingFetches::readingFetchKind(c.parser, c.path), c.fetch)
             << c.path.value_or("none").toStdString();
 }
 
 TEST_F(AppModelReadingState, TheCaptureVersionNamesTheCommitWhenThereIsOne) {
-    EXPECT_EQ(AppModel::readingCaptureAppVersion(QStringLiteral("1.4.2"), "3f9c2ab"),
+    EXPECT_EQ(ReadingFetches::readingCaptureAppVersion(QStringLiteral("1.4.2"), "3f9c2ab"),
               "1.4.2 (3f9c2ab)");
-    EXPECT_EQ(AppModel::readingCaptureAppVersion(QStringLiteral("1.4.2"), ""), "1.4.2");
-    EXPECT_EQ(AppModel::readingCaptureAppVersion(std::nullopt, "3f9c2ab"),
+    EXPECT_EQ(ReadingFetches::readingCaptureAppVersion(QStringLiteral("1.4.2"), ""), "1.4.2");
+    EXPECT_EQ(ReadingFetches::readingCaptureAppVersion(std::nullopt, "3f9c2ab"),
               BuildInfo::displayLine());
 }
 
@@ -289,8 +294,10 @@ TEST_F(AppModelReadingState, AStuckOverlayIsRecordedWithItsEightKeysInOrder) {
     summary.renderTick = 4;
     summary.hasRendered = true;
     model->readingOverlay().readingRemoteSummaries.insert(key("work"), summary);
-    model->captureReadingStuckLoading(box.id, QStringLiteral("work"), std::nullopt, 95.7);
-    model->captureReadingStuckLoading(box.id, QStringLiteral("other"), QStringLiteral("kc"), 91);
+    model->readingFetches().captureReadingStuckLoading(box.id, QStringLiteral("work"), std::nullopt,
+                                                       95.7);
+    model->readingFetches().captureReadingStuckLoading(box.id, QStringLiteral("other"),
+                                                       QStringLiteral("kc"), 91);
     QStringList written;
     for (int i = 0; i < 200 && written.size() < 2; ++i) {
         QThread::msleep(10);
@@ -515,13 +522,15 @@ TEST_F(AppModelReadingPaths, OnlyFilesOfOneByteTo25MiBAreCopied) {
 TEST_F(AppModelReadingState, AReportIsRecordedOnceAndAFailureSaysWhy) {
     answer({{claudeRead(std::nullopt, true, std::nullopt), withStat("1:1", twoMessages)},
             {claudeRead(std::nullopt, false, std::nullopt), withStat("1:1", twoMessages)}});
-    EXPECT_TRUE(runTask(model->reportReadingMisrender(box.id, "work", std::nullopt)));
-    EXPECT_FALSE(runTask(model->reportReadingMisrender(box.id, "work", std::nullopt)));
+    EXPECT_TRUE(
+        runTask(model->readingFetches().reportReadingMisrender(box.id, "work", std::nullopt)));
+    EXPECT_FALSE(
+        runTask(model->readingFetches().reportReadingMisrender(box.id, "work", std::nullopt)));
     ASSERT_EQ(samples().size(), 1);
 
     const auto sentence = [&](const QUuid& server) -> QString {
         try {
-            runTask(model->reportReadingMisrender(server, "work", std::nullopt));
+            runTask(model->readingFetches().reportReadingMisrender(server, "work", std::nullopt));
         } catch (const ReadingReportError& error) {
             return error.sentence();
         }
@@ -549,8 +558,8 @@ TEST_F(AppModelReadingState, ACancelledReportWritesNothing) {
         return false;
     };
     EXPECT_THROW(
-        runTask(model->reportReadingMisrender(box.id, "work", std::nullopt,
-                                              AppModelTaskScope().withCancellation(cancellation))),
+        runTask(model->readingFetches().reportReadingMisrender(
+            box.id, "work", std::nullopt, AppModelTaskScope().withCancellation(cancellation))),
         CancellationError);
     EXPECT_TRUE(samples().isEmpty());
 }

@@ -1,42 +1,24 @@
-// The reading view's Report button: the session's transcript tail fetched afresh and kept as a
-// local "manual" sample. A report that could not be made says why; false means only that the
-// same text was recorded before.
-#include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ReadingReportError.h"
-#include "PelicarteKit/model/UtilityPool.h"
-#include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/model/ReadingReportFetch.h"
+#include "PelicarteKit/model/ReadingFetches.h"
 
-#include "PelicarteCore/reading/AntigravityTranscriptParser.h"
 #include "PelicarteCore/reading/ClaudeTranscriptParser.h"
 #include "PelicarteCore/reading/CodexTranscriptParser.h"
 #include "PelicarteCore/reading/GeminiTranscriptParser.h"
-#include "PelicarteCore/reading/ReadableMisrenderCapture.h"
 #include "PelicarteCore/reading/ReadingFetchEnvelope.h"
 #include "PelicarteCore/reading/ReadingTranscriptParser.h"
-#include "PelicarteCore/ssh/SSHConnection.h"
-#include "PelicarteCore/ssh/WithSSHConnection.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoro/QCoroFuture>
-
 namespace pelicarte {
 
-namespace reading_report {
+namespace reading_report_fetch {
 
-constexpr qint64 claudeTailBytes = 3'000'000;
-constexpr qint64 otherTailBytes = 4'000'000;
+using Fetched = ReadingReportFetch::Fetched;
+constexpr qint64 claudeTailBytes = ReadingReportFetch::claudeTailBytes;
+constexpr qint64 otherTailBytes = ReadingReportFetch::otherTailBytes;
 
-struct Fetched {
-    QString filtered;
-    std::optional<QString> raw;
-    QString command;
-};
-
-// The payload of a read that supplies the analysed text: a failure fails the report.
+// The payload of a read that supplies the analysed text; a failure, unless the call was cancelled
+// meanwhile, is passed on.
 QCoro::Task<QString> analysedPayload(QCoro::Task<QString> read,
                                      const CancellationToken& cancellation) {
     QString output;
@@ -50,7 +32,7 @@ QCoro::Task<QString> analysedPayload(QCoro::Task<QString> read,
     }
     cancellation.throwIfCancelled();
     if (failure)
-        throw AppModel::readingReportFailure(failure);
+        std::rethrow_exception(failure);
     co_return ReadingFetchEnvelope::parse(output).payload;
 }
 
@@ -106,7 +88,7 @@ QCoro::Task<Fetched> fetchOther(ReadingFetchInputs inputs, const TmuxService& se
         fetched.filtered = co_await std::move(codexRead);
         fetched.command =
             TmuxCommands::readCodexTranscriptTail(dir, owner, path, otherTailBytes, std::nullopt);
-    } else if (AppModel::readingFetchKind(ReadingTranscriptKind::gemini, path) ==
+    } else if (ReadingFetches::readingFetchKind(ReadingTranscriptKind::gemini, path) ==
                ReadingTranscriptKind::antigravity) {
         auto antigravityRead =
             analysedPayload(service.readAntigravityTranscript(owner, path, otherTailBytes,
@@ -127,33 +109,46 @@ QCoro::Task<Fetched> fetchOther(ReadingFetchInputs inputs, const TmuxService& se
     co_return fetched;
 }
 
-QCoro::Task<Fetched> fetch(ReadingFetchInputs inputs, const TmuxService& service,
-                           CancellationToken cancellation) {
-    const bool hasPlace = !inputs.workingDirectory.isEmpty() || inputs.exactPath.has_value();
+} // namespace reading_report_fetch
+
+ReadingReportFetch::Reader ReadingReportFetch::readerFor(const ReadingFetchInputs& inputs) {
     switch (inputs.kind) {
     case AgentKind::claude:
-        if (!inputs.conversationId.value_or(QString()).isEmpty()) {
-            auto claudePlan = fetchClaude(std::move(inputs), service, cancellation);
-            co_return co_await std::move(claudePlan);
-        }
-        break;
+        return inputs.conversationId.value_or(QString()).isEmpty() ? Reader::none : Reader::claude;
     case AgentKind::codex:
     case AgentKind::gemini:
     case AgentKind::qwen:
-        if (hasPlace) {
-            auto otherPlan = fetchOther(std::move(inputs), service, cancellation);
-            co_return co_await std::move(otherPlan);
-        }
-        break;
+        return !inputs.workingDirectory.isEmpty() || inputs.exactPath.has_value()
+                   ? Reader::otherAgent
+                   : Reader::none;
     case AgentKind::grok:
     case AgentKind::unknown:
+        break;
+    }
+    return Reader::none;
+}
+
+QCoro::Task<ReadingReportFetch::Fetched> ReadingReportFetch::fetch(ReadingFetchInputs inputs,
+                                                                   const TmuxService& service,
+                                                                   CancellationToken cancellation) {
+    using namespace reading_report_fetch;
+    switch (readerFor(inputs)) {
+    case Reader::claude: {
+        auto claudePlan = fetchClaude(std::move(inputs), service, cancellation);
+        co_return co_await std::move(claudePlan);
+    }
+    case Reader::otherAgent: {
+        auto otherPlan = fetchOther(std::move(inputs), service, cancellation);
+        co_return co_await std::move(otherPlan);
+    }
+    case Reader::none:
         break;
     }
     cancellation.throwIfCancelled();
     co_return Fetched{};
 }
 
-qint64 countMessages(const QString& text, AgentKind kind) {
+qint64 ReadingReportFetch::countMessages(const QString& text, AgentKind kind) {
     if (text.isEmpty())
         return 0;
     if (kind == AgentKind::claude)
@@ -169,78 +164,6 @@ qint64 countMessages(const QString& text, AgentKind kind) {
     default:
         return 0;
     }
-}
-
-} // namespace reading_report
-
-ReadingReportError AppModel::readingReportFailure(const std::exception_ptr& error) {
-    return ReadingReportError(diagnosticOf(error).userFacingMessage);
-}
-
-QCoro::Task<bool> AppModel::reportReadingMisrender(QUuid serverId, QString sessionName,
-                                                   std::optional<QString> socketName,
-                                                   AppModelTaskScope scope) {
-    using namespace reading_report;
-    const CancellationToken cancellation = scope.cancellation();
-    cancellation.throwIfCancelled();
-    const Server* found = savedServer(serverId);
-    if (!found)
-        throw ReadingReportError::serverNotConfigured();
-    const Server server = *found;
-    const ReadingFetchInputs inputs = readingFetchInputs(server, sessionName, socketName);
-
-    Fetched fetched;
-    try {
-        auto fetching = whileAlive(
-            this, withSSHConnection<Fetched>(
-                      [this, server] { return connectTo(server); },
-                      [inputs, cancellation](
-                          std::shared_ptr<SSHConnection> connection) -> QCoro::Task<Fetched> {
-                          const TmuxService service(connection);
-                          co_return co_await fetch(inputs, service, cancellation);
-                      }));
-        fetched = co_await std::move(fetching);
-    } catch (const ReadingReportError&) {
-        throw;
-    } catch (const CancellationError&) {
-        throw;
-    } catch (...) {
-        throw readingReportFailure(std::current_exception());
-    }
-    cancellation.throwIfCancelled();
-
-    const QPointer<AppModel> alive(this);
-    auto counting =
-        QtConcurrent::run(&utilityPool(), [text = fetched.filtered, kind = inputs.kind] {
-            return countMessages(text, kind);
-        });
-    const qint64 parsedMessageCount = co_await std::move(counting);
-    if (!alive)
-        throw CancellationError();
-    cancellation.throwIfCancelled();
-    ReadableMisrenderCapture::CaptureRequest request;
-    request.parsedMessageCount = parsedMessageCount;
-    request.jsonl = fetched.filtered;
-    request.context = {readingCaptureAppVersion(),
-                       serverId.toString(QUuid::WithoutBraces).toUpper(), sessionName,
-                       QStringLiteral("manual")};
-    request.rawJsonl = fetched.raw;
-    request.fetchCommand = fetched.command;
-    request.directory = ReadableMisrenderCapture::defaultCaptureDirectory();
-    request.now = m_dependencies.clock();
-    if (!request.directory)
-        throw ReadingReportError::noCaptureFolder();
-    if (!ReadableMisrenderCapture::wouldCapture({request.jsonl, request.parsedMessageCount, 0,
-                                                 request.context.trigger, request.directory}))
-        co_return false;
-    // Written on a worker, awaited: the answer says whether it was kept.
-    auto writing = QtConcurrent::run(&utilityPool(), [request] {
-        return ReadableMisrenderCapture::captureIfSuspected(request);
-    });
-    const std::optional<QString> written = co_await std::move(writing);
-    if (!written)
-        throw ReadingReportError::writeFailed();
-    co_return true;
 }
 
 } // namespace pelicarte
