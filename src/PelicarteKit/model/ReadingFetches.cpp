@@ -136,6 +136,13 @@ ReadingTranscriptKind kindUsed(const QString& payload, ReadingTranscriptKind fal
     return detected && *detected != ReadingTranscriptKind::claude ? *detected : fallback;
 }
 
+// The other agents' parsers find no todos and leave no record unrecognised.
+ReadingParseMemo otherAgentMemo(const QString& stat, const std::optional<QString>& owner,
+                                const QList<ReadingMessage>& messages, qint64 recordCount,
+                                bool truncated) {
+    return {stat, owner, messages, {}, recordCount, 0, truncated};
+}
+
 bool isBlank(const QString& text) {
     return text.trimmed().isEmpty();
 }
@@ -526,13 +533,9 @@ ReadingFetches::otherAgentReadingTranscript(ReadingFetchInputs inputs, const Tmu
         if (!messages.isEmpty()) {
             outcome.messages = messages;
             if (envelope.stat)
-                storeReadingParseMemo(inputs.key, {*envelope.stat,
-                                                   owner,
-                                                   messages,
-                                                   {},
-                                                   outcome.transcriptRecordCount,
-                                                   0,
-                                                   outcome.truncated});
+                storeReadingParseMemo(inputs.key, otherAgentMemo(*envelope.stat, owner, messages,
+                                                                 outcome.transcriptRecordCount,
+                                                                 outcome.truncated));
             if (messages.size() <= partialMaxMessages &&
                 outcome.transcriptRecordCount >= partialMinRecords)
                 captureOtherAgentTranscript(inputs, owner, fetchKind, used, payload,
@@ -555,13 +558,9 @@ ReadingFetches::otherAgentReadingTranscript(ReadingFetchInputs inputs, const Tmu
                     outcome.messages = headMessages;
                     outcome.truncated = false;
                     if (headEnvelope.stat)
-                        storeReadingParseMemo(inputs.key, {*headEnvelope.stat,
-                                                           owner,
-                                                           headMessages,
-                                                           {},
-                                                           outcome.transcriptRecordCount,
-                                                           0,
-                                                           false});
+                        storeReadingParseMemo(
+                            inputs.key, otherAgentMemo(*headEnvelope.stat, owner, headMessages,
+                                                       outcome.transcriptRecordCount, false));
                 }
             }
             captureOtherAgentTranscript(inputs, owner, fetchKind, used, payload, 0,

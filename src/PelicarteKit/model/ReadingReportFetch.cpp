@@ -74,39 +74,43 @@ QCoro::Task<Fetched> fetchClaude(ReadingFetchInputs inputs, const TmuxService& s
     co_return fetched;
 }
 
+// The analysed text of a read, with the command that reads it.
+QCoro::Task<Fetched> fetchAnalysed(QCoro::Task<QString> read, QString command,
+                                   CancellationToken cancellation) {
+    Fetched fetched;
+    auto reading = analysedPayload(std::move(read), cancellation);
+    fetched.filtered = co_await std::move(reading);
+    fetched.command = std::move(command);
+    co_return fetched;
+}
+
 QCoro::Task<Fetched> fetchOther(ReadingFetchInputs inputs, const TmuxService& service,
                                 CancellationToken cancellation) {
     const std::optional<QString>& owner = inputs.agentOwnerUser;
     const std::optional<QString>& path = inputs.exactPath;
     const QString& dir = inputs.workingDirectory;
-    Fetched fetched;
-    if (inputs.kind == AgentKind::codex) {
-        auto codexRead =
-            analysedPayload(service.readCodexTranscript(dir, owner, path, otherTailBytes,
+    const bool antigravity =
+        ReadingFetches::readingFetchKind(ReadingTranscriptKind::gemini, path) ==
+        ReadingTranscriptKind::antigravity;
+    auto fetching =
+        inputs.kind == AgentKind::codex
+            ? fetchAnalysed(service.readCodexTranscript(dir, owner, path, otherTailBytes,
                                                         std::nullopt, cancellation),
-                            cancellation);
-        fetched.filtered = co_await std::move(codexRead);
-        fetched.command =
-            TmuxCommands::readCodexTranscriptTail(dir, owner, path, otherTailBytes, std::nullopt);
-    } else if (ReadingFetches::readingFetchKind(ReadingTranscriptKind::gemini, path) ==
-               ReadingTranscriptKind::antigravity) {
-        auto antigravityRead =
-            analysedPayload(service.readAntigravityTranscript(owner, path, otherTailBytes,
+                            TmuxCommands::readCodexTranscriptTail(dir, owner, path, otherTailBytes,
+                                                                  std::nullopt),
+                            cancellation)
+        : antigravity
+            ? fetchAnalysed(service.readAntigravityTranscript(owner, path, otherTailBytes,
                                                               std::nullopt, cancellation),
-                            cancellation);
-        fetched.filtered = co_await std::move(antigravityRead);
-        fetched.command =
-            TmuxCommands::readAntigravityTranscriptTail(owner, path, otherTailBytes, std::nullopt);
-    } else {
-        auto geminiRead =
-            analysedPayload(service.readGeminiTranscript(dir, owner, path, otherTailBytes,
+                            TmuxCommands::readAntigravityTranscriptTail(owner, path, otherTailBytes,
+                                                                        std::nullopt),
+                            cancellation)
+            : fetchAnalysed(service.readGeminiTranscript(dir, owner, path, otherTailBytes,
                                                          std::nullopt, cancellation),
+                            TmuxCommands::readGeminiTranscriptTail(dir, owner, path, otherTailBytes,
+                                                                   std::nullopt),
                             cancellation);
-        fetched.filtered = co_await std::move(geminiRead);
-        fetched.command =
-            TmuxCommands::readGeminiTranscriptTail(dir, owner, path, otherTailBytes, std::nullopt);
-    }
-    co_return fetched;
+    co_return co_await std::move(fetching);
 }
 
 } // namespace reading_report_fetch

@@ -399,6 +399,38 @@ TEST_F(AppModelReadingGemini, ANewestFallbackGivesWayToTheWorkspacesAntigravityT
     EXPECT_EQ(std::get<ReadingViewContent::Messages>(state.content.value).messages.size(), 4);
 }
 
+// A report reads the transcript afresh with the reader the session's path needs, and records
+// that reader's command beside what it found.
+TEST_F(AppModelReadingGemini, AReportReadsAndRecordsWithTheReaderThePathNeeds) {
+    const QString brainTail = TmuxCommands::readAntigravityTranscriptTail(
+        std::nullopt, brainPath(), TmuxCommands::clampedBudget(4'000'000), std::nullopt);
+    const struct {
+        std::optional<QString> path;
+        QString command;
+        QString payload;
+    } cases[] = {
+        {std::nullopt, tail(std::nullopt),
+         QString::fromUtf8(readingFixture("gemini-session.jsonl"))},
+        {brainPath(), brainTail, antigravity},
+    };
+    const QDir folder(stateHome.filePath(QStringLiteral("Pelicarte/Logs/readable-misrenders")));
+    for (const auto& c : cases) {
+        QDir(folder).removeRecursively();
+        if (c.path)
+            recordPath(*c.path);
+        answer({{c.command, withStat("7:7", c.payload)}});
+        EXPECT_TRUE(
+            runTask(model->readingFetches().reportReadingMisrender(box.id, "gem", std::nullopt)));
+        const QStringList written = samples();
+        ASSERT_EQ(written.size(), 1) << c.command.toStdString();
+        QFile meta(folder.filePath(written[0] + "/meta.json"));
+        ASSERT_TRUE(meta.open(QIODevice::ReadOnly));
+        const QJsonObject fields = QJsonDocument::fromJson(meta.readAll()).object();
+        EXPECT_EQ(fields.value("fetchCommand").toString(), c.command);
+        EXPECT_GT(fields.value("parsedMessages").toInteger(), 0) << c.command.toStdString();
+    }
+}
+
 // A transcript that parsed to nothing is kept with its unfiltered refetch as the raw text, and
 // the filtered command that fetched what was analysed.
 TEST_F(AppModelReadingState, AnUnreadableTranscriptIsCapturedWithItsUnfilteredTail) {
