@@ -357,16 +357,16 @@ ReadingTranscriptKind ReadingFetches::readingFetchKind(ReadingTranscriptKind par
 QCoro::Task<ReadingTranscriptOutcome>
 ReadingFetches::readingTranscriptStage(ReadingFetchInputs inputs, const TmuxService& service,
                                        CancellationToken cancellation) {
-    switch (ReadingReportFetch::readerFor(inputs)) {
-    case ReadingReportFetch::Reader::claude: {
+    switch (inputs.reader()) {
+    case ReadingFetchInputs::Reader::claude: {
         auto claudeStage = claudeReadingTranscript(std::move(inputs), service, cancellation);
         co_return co_await std::move(claudeStage);
     }
-    case ReadingReportFetch::Reader::otherAgent: {
+    case ReadingFetchInputs::Reader::otherAgent: {
         auto otherStage = otherAgentReadingTranscript(std::move(inputs), service, cancellation);
         co_return co_await std::move(otherStage);
     }
-    case ReadingReportFetch::Reader::none:
+    case ReadingFetchInputs::Reader::none:
         break;
     }
     co_return ReadingTranscriptOutcome{};

@@ -115,37 +115,20 @@ QCoro::Task<Fetched> fetchOther(ReadingFetchInputs inputs, const TmuxService& se
 
 } // namespace reading_report_fetch
 
-ReadingReportFetch::Reader ReadingReportFetch::readerFor(const ReadingFetchInputs& inputs) {
-    switch (inputs.kind) {
-    case AgentKind::claude:
-        return inputs.conversationId.value_or(QString()).isEmpty() ? Reader::none : Reader::claude;
-    case AgentKind::codex:
-    case AgentKind::gemini:
-    case AgentKind::qwen:
-        return !inputs.workingDirectory.isEmpty() || inputs.exactPath.has_value()
-                   ? Reader::otherAgent
-                   : Reader::none;
-    case AgentKind::grok:
-    case AgentKind::unknown:
-        break;
-    }
-    return Reader::none;
-}
-
 QCoro::Task<ReadingReportFetch::Fetched> ReadingReportFetch::fetch(ReadingFetchInputs inputs,
                                                                    const TmuxService& service,
                                                                    CancellationToken cancellation) {
     using namespace reading_report_fetch;
-    switch (readerFor(inputs)) {
-    case Reader::claude: {
+    switch (inputs.reader()) {
+    case ReadingFetchInputs::Reader::claude: {
         auto claudePlan = fetchClaude(std::move(inputs), service, cancellation);
         co_return co_await std::move(claudePlan);
     }
-    case Reader::otherAgent: {
+    case ReadingFetchInputs::Reader::otherAgent: {
         auto otherPlan = fetchOther(std::move(inputs), service, cancellation);
         co_return co_await std::move(otherPlan);
     }
-    case Reader::none:
+    case ReadingFetchInputs::Reader::none:
         break;
     }
     cancellation.throwIfCancelled();

@@ -21,10 +21,6 @@ struct ReadingReportFetch {
     static constexpr qint64 claudeTailBytes = 3'000'000;
     static constexpr qint64 otherTailBytes = 4'000'000;
 
-    // Which transcript reader the session's agent needs, if it can be found.
-    enum class Reader { none, claude, otherAgent };
-    static Reader readerFor(const ReadingFetchInputs& inputs);
-
     struct Fetched {
         QString filtered;
         std::optional<QString> raw;
