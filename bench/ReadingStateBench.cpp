@@ -89,7 +89,7 @@ void readingState(benchmark::State& state, bool unchanged, bool systemSsh) {
         state.SkipWithError("the sweep left no pane sample");
     const auto call = [&] {
         return pelicarte::testing::runTask(
-            model.readingViewState(box.id, QStringLiteral("read"), std::nullopt));
+            model.readingFetches().readingViewState(box.id, QStringLiteral("read"), std::nullopt));
     };
     if (unchanged)
         call();

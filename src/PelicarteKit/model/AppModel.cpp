@@ -155,7 +155,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_readingOverlay(std::make_unique<ReadingOverlay>()),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
       m_readingIdentity(std::make_unique<ReadingIdentity>()),
-      m_readingFetches(std::make_unique<ReadingFetches>()),
+      m_readingFetches(makeReadingFetches()),
       m_cloudBackup(makeCloudBackup(dependencies)), m_focusRun(makeFocusRun()),
       m_agentDelivery(makeAgentDelivery()), m_dependencies(std::move(dependencies)),
       m_liveDebugSupport(makeLiveDebugSupport()) {

@@ -13,11 +13,8 @@
 #include "PelicarteKit/model/OneClickRecoverOutcome.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
 #include "PelicarteKit/model/QuickRecoveryTarget.h"
-#include "PelicarteKit/model/ReadingFetchInputs.h"
-#include "PelicarteKit/model/ReadingParseMemo.h"
+#include "PelicarteKit/model/ReadingFreshLook.h"
 #include "PelicarteKit/model/ReadingRemoteSummary.h"
-#include "PelicarteKit/model/ReadingReportError.h"
-#include "PelicarteKit/model/ReadingTranscriptOutcome.h"
 #include "PelicarteKit/model/ReplyNotDeliveredNotificationPayload.h"
 #include "PelicarteKit/model/ReplyNotDeliveredReason.h"
 #include "PelicarteKit/model/SelectionDigitSendResult.h"
@@ -50,9 +47,7 @@
 #include "PelicarteCore/presentation/ServerPresentationProjection.h"
 #include "PelicarteCore/presentation/SessionViewMode.h"
 #include "PelicarteCore/presentation/SessionWriteOwnershipRegistry.h"
-#include "PelicarteCore/reading/ReadingTranscriptKind.h"
 #include "PelicarteCore/reading/ReadingViewContent.h"
-#include "PelicarteCore/reading/ReadingViewState.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
@@ -386,49 +381,13 @@ public:
     // Decides once per launch whether the session first shows the reading view.
     void applyDefaultBriefIfNeeded(const QUuid& serverId, const QString& sessionName,
                                    const std::optional<QString>& socketName);
-    struct ReadingFreshLook {
-        std::optional<AwaitingState> previousState = std::nullopt;
-        QString statusTail = {};
-        std::optional<QString> currentCommand = std::nullopt;
-        bool hasEverSeenAgent = false;
-        bool inputDraftIsDimGhost = false;
-        std::optional<bool> agentProcessAlive = std::nullopt;
-        std::optional<QString> processTree = std::nullopt;
-    };
     static std::optional<AwaitingState> readingFreshStatusState(const ReadingFreshLook& look);
     static ReadingViewContent
     readingContentAfterFreshStatus(ReadingViewContent content,
                                    const std::optional<AwaitingState>& freshState);
 
-    // ---- The reading state of a session ----
+    // ---- Opening the paths a conversation mentions ----
 
-    // What the readable view shows of the session: the agent's conversation from its own
-    // transcript, else the pane's cleaned scrollback, with what the pane shows now. One
-    // connection per call; every failure and a cancellation end in a state.
-    QCoro::Task<ReadingViewState> readingViewState(QUuid serverId, QString sessionName,
-                                                   std::optional<QString> socketName,
-                                                   AppModelTaskScope scope = {});
-    // Stores the memo and evicts other sessions' memos beyond the cap.
-    void storeReadingParseMemo(const SessionStateKey& key, ReadingParseMemo memo);
-    // Antigravity for a Gemini session whose exact path lies in an Antigravity brain folder.
-    static ReadingTranscriptKind readingFetchKind(ReadingTranscriptKind parserKind,
-                                                  const std::optional<QString>& exactPath);
-    // Writes, in the background, a sample of an overlay that never loaded. Returns at once.
-    void captureReadingStuckLoading(const QUuid& serverId, const QString& sessionName,
-                                    const std::optional<QString>& socketName,
-                                    double secondsSinceOpen);
-    // "<version> (<commit>)", the version alone without a commit, the build line without one.
-    static QString readingCaptureAppVersion();
-    static QString readingCaptureAppVersion(const std::optional<QString>& shortVersion,
-                                            const QString& commitSha);
-    // A failed report's error: the failure translated into its sentence.
-    static ReadingReportError readingReportFailure(const std::exception_ptr& error);
-    // Captures the session's freshly fetched transcript for a report. True when a sample was
-    // written, false when the same text was captured before. Throws CancellationError when
-    // cancelled, and ReadingReportError with its sentence when the report could not be made.
-    QCoro::Task<bool> reportReadingMisrender(QUuid serverId, QString sessionName,
-                                             std::optional<QString> socketName,
-                                             AppModelTaskScope scope = {});
     // Opens a path a conversation mentions: the local file for this computer's sessions and
     // earlier copies, else a private copy fetched from the server. Every failure is silent.
     QCoro::Task<void> openReadingPath(QUuid serverId, QString sessionName,
@@ -1200,38 +1159,8 @@ private:
                           RecoveryStart start, std::optional<QUuid> fileInto,
                           std::function<QCoro::Task<void>(const TmuxService&)> afterFiling,
                           AppModelTaskScope scope);
-    // ---- The stages of the reading state ----
-    ReadingFetchInputs readingFetchInputs(const Server& server, const QString& sessionName,
-                                          const std::optional<QString>& socketName) const;
-    static ReadingViewState unavailableReadingState(std::optional<AwaitingState> lastSampled);
-    // Throws when the first read fails or a checkpoint finds the call cancelled.
-    QCoro::Task<ReadingTranscriptOutcome> readingTranscriptStage(ReadingFetchInputs inputs,
-                                                                 const TmuxService& service,
-                                                                 CancellationToken cancellation);
-    QCoro::Task<ReadingTranscriptOutcome> claudeReadingTranscript(ReadingFetchInputs inputs,
-                                                                  const TmuxService& service,
-                                                                  CancellationToken cancellation);
-    QCoro::Task<ReadingTranscriptOutcome>
-    otherAgentReadingTranscript(ReadingFetchInputs inputs, const TmuxService& service,
-                                CancellationToken cancellation);
-    struct ReadingScrollbackRequest {
-        ReadingFetchInputs inputs;
-        ReadingTranscriptOutcome outcome;
-        std::optional<AwaitingState> lastSampled;
-        bool loading = false;
-    };
-    // Closes the connection; none when a checkpoint found the call cancelled.
-    QCoro::Task<std::optional<ReadingViewState>>
-    readingScrollbackStage(ReadingScrollbackRequest request,
-                           std::shared_ptr<SSHConnection> connection,
-                           CancellationToken cancellation);
-    // Refetches the unfiltered tail and writes an automatic sample in the background.
-    QCoro::Task<void> captureReadingMisrender(const TmuxService& service, QString conversationId,
-                                              std::optional<QString> ownerUser, QString jsonl,
-                                              qint64 parsedMessageCount,
-                                              qint64 unrecognizedRecordCount, QUuid serverId,
-                                              QString sessionName, QString trigger,
-                                              CancellationToken cancellation);
+    // ---- The reading state, and the files opened from conversations ----
+    std::unique_ptr<ReadingFetches> makeReadingFetches();
     // The files opened from conversations go here: a private folder made once per run.
     std::optional<QString> readingDownloadFolder();
 

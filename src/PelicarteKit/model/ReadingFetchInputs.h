@@ -24,6 +24,11 @@ struct ReadingFetchInputs {
     std::optional<QString> claudeOwnerUser;
     // The owner the server lists for the session's Codex, Gemini or Qwen conversation.
     std::optional<QString> agentOwnerUser;
+
+    // Which transcript reader the session's agent needs; none when there is nothing to find the
+    // transcript by.
+    enum class Reader { none, claude, otherAgent };
+    Reader reader() const;
 };
 
 } // namespace pelicarte

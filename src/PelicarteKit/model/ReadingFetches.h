@@ -1,26 +1,171 @@
 #pragma once
 
+#include "PelicarteKit/model/LiveTitleKey.h"
+#include "PelicarteKit/model/ReadingFetchInputs.h"
+#include "PelicarteKit/model/ReadingFreshLook.h"
 #include "PelicarteKit/model/ReadingParseMemo.h"
+#include "PelicarteKit/model/ReadingRemoteSummary.h"
+#include "PelicarteKit/model/ReadingReportError.h"
+#include "PelicarteKit/model/ReadingTranscriptOutcome.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
+#include "PelicarteCore/model/AgentKind.h"
+#include "PelicarteCore/reading/ReadingTranscriptKind.h"
+#include "PelicarteCore/reading/ReadingViewContent.h"
+#include "PelicarteCore/reading/ReadingViewState.h"
+#include "PelicarteCore/status/AwaitingState.h"
+#include "PelicarteCore/tmux/PaneTail.h"
+
+#include <QDateTime>
 #include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QTemporaryDir>
+#include <QUuid>
 
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace pelicarte {
 
-// What the reading view's fetches keep for the run: parse memos (at most readingParseMemoCap)
-// and the local copies of server files opened from a conversation. Memory only.
-struct ReadingFetches {
+class SSHConnection;
+class StatusSampling;
+class TmuxService;
+struct ConnectionLoops;
+struct Server;
+struct SessionDirectory;
+struct SessionTitles;
+
+// What the readable view shows of a session, fetched over SSH: the agent's conversation from its
+// own transcript, else the pane's cleaned scrollback, with what the pane shows now; the parse
+// memos that spare an unchanged transcript, and the local samples of what rendered badly.
+class ReadingFetches : public QObject {
+    Q_OBJECT
+
+public:
     static constexpr qsizetype readingParseMemoCap = 6;
+
+    // The work of other features that a fetch sets off.
+    struct FollowUps {
+        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&, CancellationToken)>
+            connect;
+        // A connection's outcome for the auth breaker: none when it opened.
+        std::function<void(const QUuid& serverId, std::exception_ptr failure)> noteConnectOutcome;
+        // Asked when the fetch does not know where the session's conversation lives.
+        std::function<void(const SessionStateKey& key)> resolveIdentity;
+        // When the session's readable view first asked for its state, that moment being now when
+        // it never did.
+        std::function<QDateTime(const SessionStateKey& key, const QDateTime& now)> readableOpenedAt;
+        // The session's status as the fresh look shows it, and the content that status leaves;
+        // the first is called off the GUI thread.
+        std::function<std::optional<AwaitingState>(const ReadingFreshLook&)> freshStatusState;
+        std::function<ReadingViewContent(ReadingViewContent, const std::optional<AwaitingState>&)>
+            contentAfterFreshStatus;
+    };
+
+    // The features read; the rest of what the model knows of a session comes through functions.
+    struct Sources {
+        const SessionDirectory* directory = nullptr;
+        // Also written: a fresh look updates the session's status everywhere.
+        StatusSampling* statusSampling = nullptr;
+        const SessionTitles* titles = nullptr;
+        const ConnectionLoops* connectionLoops = nullptr;
+        std::function<QDateTime()> clock;
+        std::function<std::optional<QString>(const SessionStateKey&)> conversationId;
+        std::function<AgentKind(const SessionStateKey&)> agentKind;
+        std::function<std::optional<QString>(const SessionStateKey&, const LiveTitleKey& exactKey)>
+            claudeOwnerUser;
+        // The first non-empty title of the session in titles, under any spelling of its socket.
+        std::function<std::optional<QString>(const QHash<LiveTitleKey, QString>& titles,
+                                             const SessionStateKey&)>
+            titleAcrossSocketSpellings;
+        // What the session's readable overlay has done so far, if it was ever opened.
+        std::function<std::optional<ReadingRemoteSummary>(const SessionStateKey&)> remoteSummary;
+        // The failure's sentence for the user.
+        std::function<QString(const std::exception_ptr&)> failureSentence;
+    };
+
+    ReadingFetches(Sources sources, FollowUps followUps);
+
     QHash<SessionStateKey, ReadingParseMemo> readingParseMemos;
-    // Standardized paths of the copies downloaded this run.
+    // The copies of server files opened from a conversation, kept by the path opening:
+    // standardized paths of the copies downloaded this run.
     QSet<QString> readingLocalArtifactPaths;
     // The private (0700) folder of those copies, made at the first download.
     std::unique_ptr<QTemporaryDir> downloadFolder;
+
+    // What the readable view shows of the session. One connection per call; every failure and a
+    // cancellation end in a state.
+    QCoro::Task<ReadingViewState> readingViewState(QUuid serverId, QString sessionName,
+                                                   std::optional<QString> socketName,
+                                                   AppModelTaskScope scope = {});
+    // Stores the memo and evicts other sessions' memos beyond the cap.
+    void storeReadingParseMemo(const SessionStateKey& key, ReadingParseMemo memo);
+    // Antigravity for a Gemini session whose exact path lies in an Antigravity brain folder.
+    static ReadingTranscriptKind readingFetchKind(ReadingTranscriptKind parserKind,
+                                                  const std::optional<QString>& exactPath);
+    // Writes, in the background, a sample of an overlay that never loaded. Returns at once.
+    void captureReadingStuckLoading(const QUuid& serverId, const QString& sessionName,
+                                    const std::optional<QString>& socketName,
+                                    double secondsSinceOpen);
+    // "<version> (<commit>)", the version alone without a commit, the build line without one.
+    static QString readingCaptureAppVersion();
+    static QString readingCaptureAppVersion(const std::optional<QString>& shortVersion,
+                                            const QString& commitSha);
+    // A failed report's error: the failure translated into its sentence.
+    ReadingReportError readingReportFailure(const std::exception_ptr& error) const;
+    // Captures the session's freshly fetched transcript for a report. True when a sample was
+    // written, false when the same text was captured before. Throws CancellationError when
+    // cancelled, and ReadingReportError with its sentence when the report could not be made.
+    QCoro::Task<bool> reportReadingMisrender(QUuid serverId, QString sessionName,
+                                             std::optional<QString> socketName,
+                                             AppModelTaskScope scope = {});
+
+private:
+    ReadingFetchInputs readingFetchInputs(const Server& server, const QString& sessionName,
+                                          const std::optional<QString>& socketName) const;
+    static ReadingViewState unavailableReadingState(std::optional<AwaitingState> lastSampled);
+    std::optional<ReadingParseMemo> readingParseMemo(const SessionStateKey& key) const;
+    // Throws when the first read fails or a checkpoint finds the call cancelled.
+    QCoro::Task<ReadingTranscriptOutcome> readingTranscriptStage(ReadingFetchInputs inputs,
+                                                                 const TmuxService& service,
+                                                                 CancellationToken cancellation);
+    QCoro::Task<ReadingTranscriptOutcome> claudeReadingTranscript(ReadingFetchInputs inputs,
+                                                                  const TmuxService& service,
+                                                                  CancellationToken cancellation);
+    QCoro::Task<ReadingTranscriptOutcome>
+    otherAgentReadingTranscript(ReadingFetchInputs inputs, const TmuxService& service,
+                                CancellationToken cancellation);
+    struct ReadingScrollbackRequest {
+        ReadingFetchInputs inputs;
+        ReadingTranscriptOutcome outcome;
+        std::optional<AwaitingState> lastSampled;
+        bool loading = false;
+    };
+    // Closes the connection; none when a checkpoint found the call cancelled.
+    QCoro::Task<std::optional<ReadingViewState>>
+    readingScrollbackStage(ReadingScrollbackRequest request,
+                           std::shared_ptr<SSHConnection> connection,
+                           CancellationToken cancellation);
+    // What the pane shows now, from its sample or else the capture, and what the model knew.
+    ReadingFreshLook freshLook(const SessionStateKey& key, const std::optional<PaneTail>& sample,
+                               const std::optional<QString>& captured) const;
+    // Refetches the unfiltered tail and writes an automatic sample in the background.
+    QCoro::Task<void> captureReadingMisrender(const TmuxService& service, QString conversationId,
+                                              std::optional<QString> ownerUser, QString jsonl,
+                                              qint64 parsedMessageCount,
+                                              qint64 unrecognizedRecordCount, QUuid serverId,
+                                              QString sessionName, QString trigger,
+                                              CancellationToken cancellation);
+
+    const Sources m_sources;
+    const FollowUps m_followUps;
 };
 
 } // namespace pelicarte

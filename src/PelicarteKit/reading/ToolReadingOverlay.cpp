@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
+#include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ComposerPasteMonitor.h"
@@ -50,13 +51,15 @@ ToolReadingOverlay::Dependencies completed(ToolReadingOverlay::Dependencies depe
                                            AppModel& model) {
     if (!dependencies.fetch)
         dependencies.fetch = [&model](SessionStateKey key, CancellationToken cancellation) {
-            return model.readingViewState(key.serverId, key.sessionName, key.socketName,
-                                          AppModelTaskScope().withCancellation(cancellation));
+            return model.readingFetches().readingViewState(
+                key.serverId, key.sessionName, key.socketName,
+                AppModelTaskScope().withCancellation(cancellation));
         };
     if (!dependencies.report)
         dependencies.report = [&model](SessionStateKey key, CancellationToken cancellation) {
-            return model.reportReadingMisrender(key.serverId, key.sessionName, key.socketName,
-                                                AppModelTaskScope().withCancellation(cancellation));
+            return model.readingFetches().reportReadingMisrender(
+                key.serverId, key.sessionName, key.socketName,
+                AppModelTaskScope().withCancellation(cancellation));
         };
     if (!dependencies.openPath)
         dependencies.openPath = [&model](SessionStateKey key, QString path) {
@@ -439,7 +442,7 @@ void ToolReadingOverlay::openWithSystem(const QUrl& link) {
 
 void ToolReadingOverlay::reportMisrender() {
     TaskHandle::start([overlay = QPointer<ToolReadingOverlay>(this), report = m_dependencies.report,
-                       sleep = m_dependencies.sleep,
+                       sleep = m_dependencies.sleep, &fetches = m_model.readingFetches(),
                        key = exactKey()](CancellationToken cancellation) -> QCoro::Task<void> {
         QString flash;
         try {
@@ -452,7 +455,7 @@ void ToolReadingOverlay::reportMisrender() {
             flash = QStringLiteral("Couldn’t record this session: ") + error.sentence();
         } catch (...) {
             flash = QStringLiteral("Couldn’t record this session: ") +
-                    AppModel::readingReportFailure(std::current_exception()).sentence();
+                    fetches.readingReportFailure(std::current_exception()).sentence();
         }
         if (!overlay)
             co_return;

@@ -1,6 +1,7 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/reading/ReadingRefreshPublication.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -173,8 +174,8 @@ void ToolReadingOverlay::captureStuckLoadingIfNeeded() {
     if (elapsed <= stuckLoadingSeconds)
         return;
     stuckLoadingCaptured = true;
-    m_model.captureReadingStuckLoading(m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName,
-                                       elapsed);
+    m_model.readingFetches().captureReadingStuckLoading(m_inputs.serverId, m_inputs.sessionName,
+                                                        m_inputs.socketName, elapsed);
 }
 
 void ToolReadingOverlay::requestReadingDecisionSummary() {

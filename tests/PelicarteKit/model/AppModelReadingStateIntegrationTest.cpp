@@ -77,7 +77,7 @@ protected:
     }
     SessionStateKey key(const QString& name) const { return {remote.id, name, std::nullopt}; }
     ReadingViewState read(const QString& name) {
-        return runTask(model->readingViewState(remote.id, name, std::nullopt));
+        return runTask(model->readingFetches().readingViewState(remote.id, name, std::nullopt));
     }
     void later(int seconds) { fixture.now = fixture.now.addSecs(seconds); }
 

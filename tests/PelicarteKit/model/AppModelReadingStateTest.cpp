@@ -73,8 +73,8 @@ protected:
         return {box.id, QString::fromLatin1(name), std::nullopt};
     }
     ReadingViewState read(const char* name = "work", AppModelTaskScope scope = {}) {
-        return runTask(
-            model->readingViewState(box.id, QString::fromLatin1(name), std::nullopt, scope));
+        return runTask(model->readingFetches().readingViewState(box.id, QString::fromLatin1(name),
+                                                                std::nullopt, scope));
     }
     // Answers the transcript reads from a table of exact commands; the rest print nothing.
     void answer(QHash<QString, QString> replies) {
@@ -98,10 +98,14 @@ TEST_F(AppModelReadingState, UnavailableStatesAttemptNoConnection) {
     const ReadingViewContent unreachable{ReadingViewContent::Unreachable{}};
     const ReadingViewContent ended{ReadingViewContent::SessionEnded{}};
     const QUuid unknown = QUuid::createUuid();
-    EXPECT_EQ(runTask(model->readingViewState(unknown, "work", std::nullopt)).content, unreachable);
+    EXPECT_EQ(
+        runTask(model->readingFetches().readingViewState(unknown, "work", std::nullopt)).content,
+        unreachable);
     model->statusSampling().sessionStates.set(
         {{{unknown, QStringLiteral("work"), std::nullopt}, AwaitingState::shellAfterAgent}});
-    EXPECT_EQ(runTask(model->readingViewState(unknown, "work", std::nullopt)).content, ended)
+    EXPECT_EQ(
+        runTask(model->readingFetches().readingViewState(unknown, "work", std::nullopt)).content,
+        ended)
         << "an ended session says so";
     model->connectionLoops().authRetryPausedServerIds.set({box.id});
     EXPECT_EQ(read().content, unreachable) << "retries are paused";
@@ -247,8 +251,9 @@ TEST_F(AppModelReadingState, TheShortCaptureStandsInOnlyForAMissingPaneSample) {
 
 TEST_F(AppModelReadingState, MemosAreCappedAtSixKeepingTheNewest) {
     for (int i = 0; i < 7; ++i)
-        model->storeReadingParseMemo({box.id, QString::number(i), std::nullopt},
-                                     {QString::number(i), {}, {}, {}, 0, 0, false});
+        model->readingFetches().storeReadingParseMemo(
+            {box.id, QString::number(i), std::nullopt},
+            {QString::number(i), {}, {}, {}, 0, 0, false});
     const auto& memos = model->readingFetches().readingParseMemos;
     EXPECT_EQ(memos.size(), 6);
     EXPECT_TRUE(memos.contains({box.id, QStringLiteral("6"), std::nullopt}));
@@ -272,15 +277,15 @@ TEST_F(AppModelReadingState, OnlyAGeminiPathInsideAnAntigravityBrainUsesTheAntig
         {ReadingTranscriptKind::codex, brain, ReadingTranscriptKind::codex},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AppModel::readingFetchKind(c.parser, c.path), c.fetch)
+        EXPECT_EQ(ReadingFetches::readingFetchKind(c.parser, c.path), c.fetch)
             << c.path.value_or("none").toStdString();
 }
 
 TEST_F(AppModelReadingState, TheCaptureVersionNamesTheCommitWhenThereIsOne) {
-    EXPECT_EQ(AppModel::readingCaptureAppVersion(QStringLiteral("1.4.2"), "3f9c2ab"),
+    EXPECT_EQ(ReadingFetches::readingCaptureAppVersion(QStringLiteral("1.4.2"), "3f9c2ab"),
               "1.4.2 (3f9c2ab)");
-    EXPECT_EQ(AppModel::readingCaptureAppVersion(QStringLiteral("1.4.2"), ""), "1.4.2");
-    EXPECT_EQ(AppModel::readingCaptureAppVersion(std::nullopt, "3f9c2ab"),
+    EXPECT_EQ(ReadingFetches::readingCaptureAppVersion(QStringLiteral("1.4.2"), ""), "1.4.2");
+    EXPECT_EQ(ReadingFetches::readingCaptureAppVersion(std::nullopt, "3f9c2ab"),
               BuildInfo::displayLine());
 }
 
@@ -289,8 +294,10 @@ TEST_F(AppModelReadingState, AStuckOverlayIsRecordedWithItsEightKeysInOrder) {
     summary.renderTick = 4;
     summary.hasRendered = true;
     model->readingOverlay().readingRemoteSummaries.insert(key("work"), summary);
-    model->captureReadingStuckLoading(box.id, QStringLiteral("work"), std::nullopt, 95.7);
-    model->captureReadingStuckLoading(box.id, QStringLiteral("other"), QStringLiteral("kc"), 91);
+    model->readingFetches().captureReadingStuckLoading(box.id, QStringLiteral("work"), std::nullopt,
+                                                       95.7);
+    model->readingFetches().captureReadingStuckLoading(box.id, QStringLiteral("other"),
+                                                       QStringLiteral("kc"), 91);
     QStringList written;
     for (int i = 0; i < 200 && written.size() < 2; ++i) {
         QThread::msleep(10);
@@ -390,6 +397,38 @@ TEST_F(AppModelReadingGemini, ANewestFallbackGivesWayToTheWorkspacesAntigravityT
     EXPECT_FALSE(state.resolvedByNewestFallback);
     ASSERT_TRUE(std::holds_alternative<ReadingViewContent::Messages>(state.content.value));
     EXPECT_EQ(std::get<ReadingViewContent::Messages>(state.content.value).messages.size(), 4);
+}
+
+// A report reads the transcript afresh with the reader the session's path needs, and records
+// that reader's command beside what it found.
+TEST_F(AppModelReadingGemini, AReportReadsAndRecordsWithTheReaderThePathNeeds) {
+    const QString brainTail = TmuxCommands::readAntigravityTranscriptTail(
+        std::nullopt, brainPath(), TmuxCommands::clampedBudget(4'000'000), std::nullopt);
+    const struct {
+        std::optional<QString> path;
+        QString command;
+        QString payload;
+    } cases[] = {
+        {std::nullopt, tail(std::nullopt),
+         QString::fromUtf8(readingFixture("gemini-session.jsonl"))},
+        {brainPath(), brainTail, antigravity},
+    };
+    const QDir folder(stateHome.filePath(QStringLiteral("Pelicarte/Logs/readable-misrenders")));
+    for (const auto& c : cases) {
+        QDir(folder).removeRecursively();
+        if (c.path)
+            recordPath(*c.path);
+        answer({{c.command, withStat("7:7", c.payload)}});
+        EXPECT_TRUE(
+            runTask(model->readingFetches().reportReadingMisrender(box.id, "gem", std::nullopt)));
+        const QStringList written = samples();
+        ASSERT_EQ(written.size(), 1) << c.command.toStdString();
+        QFile meta(folder.filePath(written[0] + "/meta.json"));
+        ASSERT_TRUE(meta.open(QIODevice::ReadOnly));
+        const QJsonObject fields = QJsonDocument::fromJson(meta.readAll()).object();
+        EXPECT_EQ(fields.value("fetchCommand").toString(), c.command);
+        EXPECT_GT(fields.value("parsedMessages").toInteger(), 0) << c.command.toStdString();
+    }
 }
 
 // A transcript that parsed to nothing is kept with its unfiltered refetch as the raw text, and
@@ -515,13 +554,15 @@ TEST_F(AppModelReadingPaths, OnlyFilesOfOneByteTo25MiBAreCopied) {
 TEST_F(AppModelReadingState, AReportIsRecordedOnceAndAFailureSaysWhy) {
     answer({{claudeRead(std::nullopt, true, std::nullopt), withStat("1:1", twoMessages)},
             {claudeRead(std::nullopt, false, std::nullopt), withStat("1:1", twoMessages)}});
-    EXPECT_TRUE(runTask(model->reportReadingMisrender(box.id, "work", std::nullopt)));
-    EXPECT_FALSE(runTask(model->reportReadingMisrender(box.id, "work", std::nullopt)));
+    EXPECT_TRUE(
+        runTask(model->readingFetches().reportReadingMisrender(box.id, "work", std::nullopt)));
+    EXPECT_FALSE(
+        runTask(model->readingFetches().reportReadingMisrender(box.id, "work", std::nullopt)));
     ASSERT_EQ(samples().size(), 1);
 
     const auto sentence = [&](const QUuid& server) -> QString {
         try {
-            runTask(model->reportReadingMisrender(server, "work", std::nullopt));
+            runTask(model->readingFetches().reportReadingMisrender(server, "work", std::nullopt));
         } catch (const ReadingReportError& error) {
             return error.sentence();
         }
@@ -549,8 +590,8 @@ TEST_F(AppModelReadingState, ACancelledReportWritesNothing) {
         return false;
     };
     EXPECT_THROW(
-        runTask(model->reportReadingMisrender(box.id, "work", std::nullopt,
-                                              AppModelTaskScope().withCancellation(cancellation))),
+        runTask(model->readingFetches().reportReadingMisrender(
+            box.id, "work", std::nullopt, AppModelTaskScope().withCancellation(cancellation))),
         CancellationError);
     EXPECT_TRUE(samples().isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/ReadingReportError.h"
 #include "PelicarteKit/model/ReduceMotionSetting.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"

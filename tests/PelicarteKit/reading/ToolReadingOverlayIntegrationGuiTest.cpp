@@ -1,5 +1,6 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ManualSleeper.h"
+#include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -118,9 +119,9 @@ protected:
         const qsizetype call = self->calls.size();
         self->calls.append({++self->events, 0});
         AppModel* const model = self->model;
-        ReadingViewState state =
-            co_await model->readingViewState(key.serverId, key.sessionName, key.socketName,
-                                             AppModelTaskScope().withCancellation(token));
+        ReadingViewState state = co_await model->readingFetches().readingViewState(
+            key.serverId, key.sessionName, key.socketName,
+            AppModelTaskScope().withCancellation(token));
         self->calls[call].second = ++self->events;
         self->ended.append(QDateTime::currentDateTimeUtc());
         co_return state;
