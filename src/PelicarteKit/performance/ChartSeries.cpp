@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace pelicarte {
@@ -23,8 +25,10 @@ QList<TrendCategory> shownCategories(const QSet<QString>& hidden) {
 }
 
 // Takes the points before the cut-off off the front of every line, whose points are in time
-// order; every line has as many runs, over the same times. Whether any point went.
-bool dropBefore(QList<ChartSegment>& segments, qsizetype lines, qint64 cutOffMs) {
+// order; every line has as many runs, over the same times. The lowest and highest counts that
+// went, when any point did.
+std::optional<std::pair<qint64, qint64>> dropBefore(QList<ChartSegment>& segments, qsizetype lines,
+                                                    qint64 cutOffMs) {
     const qsizetype runs = segments.size() / lines;
     qsizetype goneRuns = 0;
     qsizetype gonePoints = 0;
@@ -38,21 +42,38 @@ bool dropBefore(QList<ChartSegment>& segments, qsizetype lines, qint64 cutOffMs)
             break;
     }
     if (goneRuns == 0 && gonePoints == 0)
-        return false;
+        return std::nullopt;
+    std::pair gone{std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()};
+    const auto note = [&gone](const ChartPoint& point) {
+        gone = {std::min(gone.first, point.value), std::max(gone.second, point.value)};
+    };
     for (qsizetype line = lines - 1; line >= 0; --line) {
-        if (goneRuns < runs)
-            segments[line * runs + goneRuns].points.remove(0, gonePoints);
+        if (goneRuns < runs) {
+            QList<ChartPoint>& points = segments[line * runs + goneRuns].points;
+            std::for_each(points.cbegin(), points.cbegin() + gonePoints, note);
+            points.remove(0, gonePoints);
+        }
+        for (qsizetype run = 0; run < goneRuns; ++run)
+            std::for_each(segments.at(line * runs + run).points.cbegin(),
+                          segments.at(line * runs + run).points.cend(), note);
         segments.remove(line * runs, goneRuns);
     }
-    return true;
+    return gone;
 }
 
-// The span of lines whose points are in time order.
-void spanOrderedPoints(ChartSeries& series) {
-    if (!series.hasPoints()) {
-        series.firstMs = series.lastMs = series.lowest = series.highest = 0;
+// The lowest and highest counts once the `gone` ones went: an extreme stays while a point still
+// holds it, so the points are read again in full only when its last one went.
+void keepExtremes(ChartSeries& series, std::pair<qint64, qint64> gone) {
+    const auto holds = [&series](qint64 value) {
+        return std::any_of(
+            series.segments.cbegin(), series.segments.cend(), [=](const ChartSegment& segment) {
+                return std::any_of(segment.points.cbegin(), segment.points.cend(),
+                                   [=](const ChartPoint& point) { return point.value == value; });
+            });
+    };
+    if ((gone.first > series.lowest || holds(series.lowest)) &&
+        (gone.second < series.highest || holds(series.highest)))
         return;
-    }
     series.lowest = std::numeric_limits<qint64>::max();
     series.highest = std::numeric_limits<qint64>::min();
     for (const ChartSegment& segment : series.segments)
@@ -60,6 +81,14 @@ void spanOrderedPoints(ChartSeries& series) {
             series.lowest = std::min(series.lowest, point.value);
             series.highest = std::max(series.highest, point.value);
         }
+}
+
+// The times spanned by lines whose points are in time order; all zero without points.
+void spanOrderedTimes(ChartSeries& series) {
+    if (!series.hasPoints()) {
+        series.firstMs = series.lastMs = series.lowest = series.highest = 0;
+        return;
+    }
     series.firstMs = series.segments.constFirst().points.constFirst().timestampMs;
     series.lastMs = series.segments.constLast().points.constLast().timestampMs;
 }
@@ -142,9 +171,15 @@ bool ChartSeries::advance(std::span<const PerformanceSnapshot> later, qint64 cut
         added.emplace_back(time, &snapshot);
         previous = time;
     }
-    const bool dropped = dropBefore(segments, lines, cutOffMs);
-    if (!dropped && added.empty())
+    const std::optional<std::pair<qint64, qint64>> gone = dropBefore(segments, lines, cutOffMs);
+    if (!gone && added.empty())
         return true;
+    if (gone)
+        keepExtremes(*this, *gone);
+    if (!hasPoints()) {
+        lowest = std::numeric_limits<qint64>::max();
+        highest = std::numeric_limits<qint64>::min();
+    }
     qsizetype runs = segments.size() / lines;
     for (const auto& [time, snapshot] : added) {
         const bool opens =
@@ -152,6 +187,8 @@ bool ChartSeries::advance(std::span<const PerformanceSnapshot> later, qint64 cut
         // From the last line back, so that a new run's place in the lines before stays put.
         for (qsizetype line = lines - 1; line >= 0; --line) {
             const ChartPoint point{time, snapshot->*shown[line].path};
+            lowest = std::min(lowest, point.value);
+            highest = std::max(highest, point.value);
             if (opens)
                 segments.insert((line + 1) * runs, {shown[line].label, {point}});
             else
@@ -159,7 +196,7 @@ bool ChartSeries::advance(std::span<const PerformanceSnapshot> later, qint64 cut
         }
         runs += opens ? 1 : 0;
     }
-    spanOrderedPoints(*this);
+    spanOrderedTimes(*this);
     revision = nextRevision();
     return true;
 }
