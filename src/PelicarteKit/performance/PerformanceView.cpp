@@ -138,11 +138,11 @@ const ChartSeries& PerformanceView::currentSeries(const QList<PerformanceSnapsho
                                                   const QSet<QString>& hidden,
                                                   const QDateTime& now) {
     const qint64 cutOff = TrendWindows::cutOff(m_window, now).toMSecsSinceEpoch();
-    const bool sameLines = m_seriesInputs && m_seriesInputs->window == m_window &&
-                           m_seriesInputs->hiddenRaw == hiddenRaw &&
-                           m_seriesInputs->cutOffMs <= cutOff;
+    const bool movesOn = m_seriesInputs && m_seriesInputs->window == m_window &&
+                         m_seriesInputs->hiddenRaw == hiddenRaw &&
+                         m_seriesInputs->cutOffMs <= cutOff;
     const std::optional<qsizetype> added =
-        sameLines ? firstAddedSnapshot(m_seriesInputs->snapshots, snapshots, cutOff) : std::nullopt;
+        movesOn ? firstAddedSnapshot(m_seriesInputs->snapshots, snapshots, cutOff) : std::nullopt;
     const std::span<const PerformanceSnapshot> later(snapshots.constData() + added.value_or(0),
                                                      size_t(snapshots.size() - added.value_or(0)));
     if (!added || !m_series.advance(later, cutOff, hidden))
