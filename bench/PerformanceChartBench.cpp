@@ -2,7 +2,7 @@
 // second apart (86,400, far beyond the tracker's 10,080 a minute apart), and a full week a minute
 // apart: redrawing and repainting the page, target under 16 ms on the GUI thread, both when
 // nothing the chart shows changed (a session's change redraws the page) and when a snapshot came
-// in and the clock moved on, so that the lines are built and plotted afresh. A full week on file:
+// in and the clock moved on, so that the lines move on and are plotted afresh. A full week on file:
 // recording one more snapshot and saving it, target under 1 ms of the GUI thread's own time (the
 // save runs on the tracker's thread).
 #include "EphemeralModel.h"

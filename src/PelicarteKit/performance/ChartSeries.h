@@ -9,10 +9,11 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <span>
+
 namespace pelicarte {
 
-// One plotted count. Points and segments are told apart by their position in the series, which
-// is rebuilt at every drawing.
+// One plotted count. Points and segments are told apart by their position in the series.
 struct ChartPoint {
     qint64 timestampMs = 0;
     qint64 value = 0;
@@ -47,6 +48,9 @@ struct ChartSeries {
     qint64 lastMs = 0;
     qint64 lowest = 0;
     qint64 highest = 0;
+    // Sets these lines apart from every other build and every change of a series: the same
+    // revision draws the same lines.
+    quint64 revision = 0;
 
     // A gap of more than this between two snapshots breaks every line: one missed snapshot
     // does not, two do.
@@ -55,13 +59,14 @@ struct ChartSeries {
     // From the snapshots of the window before now, for the categories not hidden.
     static ChartSeries build(const QList<PerformanceSnapshot>& snapshots, TrendWindow window,
                              const QSet<QString>& hidden, const QDateTime& now);
-    // Whether a window starting at either cut-off holds the same snapshots: none lies between.
-    static bool sameSnapshotsFrom(const QList<PerformanceSnapshot>& snapshots, qint64 cutOffMs,
-                                  qint64 otherCutOffMs);
+    // Moves the lines on to a later cut-off and the snapshots recorded after those they were built
+    // from, as a build would draw them: the points before the cut-off leave the front of every
+    // line and the later snapshots join its end. False, and nothing changed, where the points or
+    // the later snapshots are out of time order or no category is shown: build again.
+    bool advance(std::span<const PerformanceSnapshot> later, qint64 cutOffMs,
+                 const QSet<QString>& hidden);
     QList<ChartPoint> points() const;
     bool hasPoints() const { return !segments.isEmpty(); }
-
-    bool operator==(const ChartSeries&) const = default;
 };
 
 } // namespace pelicarte

@@ -17,6 +17,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <span>
+
 namespace pelicarte {
 
 namespace {
@@ -56,6 +59,27 @@ QLabel* makeFootnote(QWidget* parent) {
         SettingsStyle::secondary(parent->palette()), parent, true);
     footnote->setContentsMargins(0, 4, 0, 0);
     return footnote;
+}
+
+// Where `newer` carries on from `older`: the index of its first snapshot that `older` lacks, when
+// it holds `older`'s snapshots in their order, less only some of the oldest that lie before the
+// cut-off.
+std::optional<qsizetype> firstAddedSnapshot(const QList<PerformanceSnapshot>& older,
+                                            const QList<PerformanceSnapshot>& newer,
+                                            qint64 cutOffMs) {
+    if (older == newer)
+        return newer.size();
+    qsizetype dropped = newer.isEmpty() ? older.size() : 0;
+    while (dropped < older.size() && older[dropped] != newer.constFirst())
+        ++dropped;
+    const qsizetype kept = older.size() - dropped;
+    if (kept > newer.size() || !std::equal(older.cbegin() + dropped, older.cend(), newer.cbegin()))
+        return std::nullopt;
+    const bool droppedShown =
+        std::any_of(older.cbegin(), older.cbegin() + dropped, [=](const PerformanceSnapshot& each) {
+            return each.timestamp.toMSecsSinceEpoch() >= cutOffMs;
+        });
+    return droppedShown ? std::nullopt : std::optional(kept);
 }
 
 } // namespace
@@ -110,16 +134,19 @@ ChartSeries PerformanceView::chartSeries() const {
 }
 
 const ChartSeries& PerformanceView::currentSeries(const QList<PerformanceSnapshot>& snapshots,
-                                                  const QString& hiddenRaw, const QDateTime& now) {
+                                                  const QString& hiddenRaw,
+                                                  const QSet<QString>& hidden,
+                                                  const QDateTime& now) {
     const qint64 cutOff = TrendWindows::cutOff(m_window, now).toMSecsSinceEpoch();
-    if (m_seriesInputs && m_seriesInputs->window == m_window &&
-        m_seriesInputs->hiddenRaw == hiddenRaw && m_seriesInputs->snapshots == snapshots &&
-        ChartSeries::sameSnapshotsFrom(snapshots, m_seriesInputs->cutOffMs, cutOff)) {
-        m_seriesInputs->cutOffMs = cutOff;
-        return m_series;
-    }
-    m_series =
-        ChartSeries::build(snapshots, m_window, TrendSeriesVisibility::parse(hiddenRaw), now);
+    const bool movesOn = m_seriesInputs && m_seriesInputs->window == m_window &&
+                         m_seriesInputs->hiddenRaw == hiddenRaw &&
+                         m_seriesInputs->cutOffMs <= cutOff;
+    const std::optional<qsizetype> added =
+        movesOn ? firstAddedSnapshot(m_seriesInputs->snapshots, snapshots, cutOff) : std::nullopt;
+    const std::span<const PerformanceSnapshot> later(snapshots.constData() + added.value_or(0),
+                                                     size_t(snapshots.size() - added.value_or(0)));
+    if (!added || !m_series.advance(later, cutOff, hidden))
+        m_series = ChartSeries::build(snapshots, m_window, hidden, now);
     m_seriesInputs = SeriesInputs{snapshots, m_window, hiddenRaw, cutOff};
     return m_series;
 }
@@ -129,9 +156,9 @@ void PerformanceView::redraw() {
         m_model.connectionLoops().performanceSnapshots.get();
     const QDateTime now = m_clock();
     const QString hiddenRaw = hiddenTrendSeriesRaw();
+    const QSet<QString> hidden = TrendSeriesVisibility::parse(hiddenRaw);
     m_kpiGrid->setFigures(m_model.liveSessionCounts(), snapshots, now);
-    m_trend->present(currentSeries(snapshots, hiddenRaw, now),
-                     TrendSeriesVisibility::parse(hiddenRaw), m_window);
+    m_trend->present(currentSeries(snapshots, hiddenRaw, hidden, now), hidden, m_window);
     m_strip->present(snapshots, m_window, now);
 }
 

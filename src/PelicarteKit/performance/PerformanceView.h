@@ -51,10 +51,13 @@ private:
 
     void chooseWindow(TrendWindow window);
     void toggleSeries(const QString& label);
-    // The chart's lines, built again only when their inputs changed: most redraws come from a
-    // session's change, or a clock that moved past no snapshot.
+    // The chart's lines, moved on from the last ones while the window and the hidden lines stay
+    // and the snapshots only gained newer ones or lost old ones before the cut-off, built again
+    // otherwise: most redraws come from a session's change, a clock that moved past no snapshot
+    // or one new snapshot.
     const ChartSeries& currentSeries(const QList<PerformanceSnapshot>& snapshots,
-                                     const QString& hiddenRaw, const QDateTime& now);
+                                     const QString& hiddenRaw, const QSet<QString>& hidden,
+                                     const QDateTime& now);
 
     AppModel& m_model;
     Clock m_clock;

@@ -38,9 +38,10 @@ TrendChart::TrendChart(QWidget* parent)
 
 void TrendChart::plot(const ChartSeries& series, const QHash<QString, QColor>& colours) {
     // The same lines over the same columns draw the same picture.
-    if (series == m_plotted && colours == m_plottedColours && plotColumns() == m_plottedColumns)
+    if (series.revision == m_plottedRevision && colours == m_plottedColours &&
+        plotColumns() == m_plottedColumns)
         return;
-    m_plotted = series;
+    m_plottedRevision = series.revision;
     m_plottedColours = colours;
     m_plottedColumns = plotColumns();
     if (!series.hasPoints()) {
@@ -53,10 +54,7 @@ void TrendChart::plot(const ChartSeries& series, const QHash<QString, QColor>& c
     const qint64 margin = first == last ? 30'000 : 0;
     m_timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(first - margin),
                          QDateTime::fromMSecsSinceEpoch(last + margin));
-    const bool flat = lowest == highest;
-    const qint64 low = flat && lowest > 0 ? lowest - 1 : lowest;
-    m_countAxis->setRange(qreal(low), qreal(flat ? highest + 1 : highest));
-    m_countAxis->applyNiceNumbers();
+    setCountRange(lowest, highest);
     QList<TrendLinesItem::Line> lines;
     lines.reserve(series.segments.size());
     for (const ChartSegment& segment : series.segments)
@@ -64,6 +62,18 @@ void TrendChart::plot(const ChartSeries& series, const QHash<QString, QColor>& c
                       segment.plotted(first, last - first, m_plottedColumns)});
     m_lines->setLines(std::move(lines), {qreal(first - margin), qreal(last + margin),
                                          m_countAxis->min(), m_countAxis->max()});
+}
+
+// The same counts keep the axis as it is: its ticks and labels are laid out again only when the
+// range they round to can change.
+void TrendChart::setCountRange(qint64 lowest, qint64 highest) {
+    if (m_countSpan == std::pair(lowest, highest))
+        return;
+    m_countSpan = {lowest, highest};
+    const bool flat = lowest == highest;
+    const qint64 low = flat && lowest > 0 ? lowest - 1 : lowest;
+    m_countAxis->setRange(qreal(low), qreal(flat ? highest + 1 : highest));
+    m_countAxis->applyNiceNumbers();
 }
 
 const QList<TrendLinesItem::Line>& TrendChart::lines() const {

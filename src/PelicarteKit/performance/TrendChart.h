@@ -7,6 +7,9 @@
 #include <QColor>
 #include <QHash>
 
+#include <optional>
+#include <utility>
+
 class QDateTimeAxis;
 class QValueAxis;
 
@@ -33,14 +36,18 @@ public:
 private:
     // The pixel columns of the plot area, or a wide screen's before its first layout.
     int plotColumns() const;
+    // The count axis over the lowest and highest counts drawn, rounded to nice numbers.
+    void setCountRange(qint64 lowest, qint64 highest);
 
     QDateTimeAxis* m_timeAxis;
     QValueAxis* m_countAxis;
     TrendLinesItem* m_lines;
     // What the lines show now: plotting it again over as many columns changes nothing.
-    ChartSeries m_plotted;
+    quint64 m_plottedRevision = 0;
     QHash<QString, QColor> m_plottedColours;
     int m_plottedColumns = 0;
+    // The counts the count axis was last set to span.
+    std::optional<std::pair<qint64, qint64>> m_countSpan;
 };
 
 } // namespace pelicarte

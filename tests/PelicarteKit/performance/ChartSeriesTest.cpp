@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <numeric>
 
 using namespace pelicarte;
@@ -66,6 +67,59 @@ TEST(ChartSeries, HiddenLabelsDropTheirLinesAndUnknownNamesDoNothing) {
     EXPECT_EQ(shuffled.firstMs, ten.toMSecsSinceEpoch());
     EXPECT_EQ(shuffled.lastMs, ten.addSecs(60).toMSecsSinceEpoch());
     EXPECT_EQ(std::pair(shuffled.lowest, shuffled.highest), std::pair(qint64(7), qint64(9)));
+}
+
+// Moving a series on draws what a build of the later snapshots at the later time draws.
+TEST(ChartSeries, MovingOnDrawsWhatABuildDraws) {
+    const QList<PerformanceSnapshot> first{at(0, 9), at(60, 1), at(120, 5), at(400, 2), at(460, 3)};
+    const struct {
+        const char* name;
+        QList<PerformanceSnapshot> later;
+        qint64 seconds;
+        QSet<QString> hidden;
+    } cases[] = {
+        {"one more a minute on", {at(520, 4)}, 3600 + 60, {}},
+        {"past a gap", {at(700, 4), at(760, 8)}, 3600 + 60, {}},
+        {"past the first run", {at(520, 0)}, 3600 + 401, {}},
+        {"nothing new, the clock on", {}, 3600 + 121, {}},
+        {"everything out", {}, 3600 + 461, {}},
+        {"after all went out", {at(5000, 6)}, 5000, {}},
+        {"some lines hidden",
+         {at(700, 4)},
+         3600 + 60,
+         {QStringLiteral("Total"), QStringLiteral("Broken")}},
+    };
+    for (const auto& c : cases) {
+        ChartSeries series =
+            ChartSeries::build(first, TrendWindow::lastHour, c.hidden, ten.addSecs(3600));
+        const quint64 revision = series.revision;
+        const QDateTime now = ten.addSecs(c.seconds);
+        ASSERT_TRUE(series.advance(
+            c.later, TrendWindows::cutOff(TrendWindow::lastHour, now).toMSecsSinceEpoch(),
+            c.hidden))
+            << c.name;
+        const ChartSeries built =
+            ChartSeries::build(first + c.later, TrendWindow::lastHour, c.hidden, now);
+        EXPECT_EQ(series.segments, built.segments) << c.name;
+        EXPECT_EQ((std::array{series.firstMs, series.lastMs, series.lowest, series.highest}),
+                  (std::array{built.firstMs, built.lastMs, built.lowest, built.highest}))
+            << c.name;
+        EXPECT_NE(series.revision, revision) << c.name;
+    }
+}
+
+TEST(ChartSeries, MovingOnKeepsTheRevisionOfUnchangedLinesAndRefusesOutOfOrderTimes) {
+    const QDateTime now = ten.addSecs(3600);
+    const qint64 cutOff = TrendWindows::cutOff(TrendWindow::lastHour, now).toMSecsSinceEpoch();
+    ChartSeries series = ChartSeries::build({at(0), at(60)}, TrendWindow::lastHour, {}, now);
+    const ChartSeries before = series;
+    ASSERT_TRUE(series.advance({}, cutOff, {}));
+    EXPECT_EQ(series.revision, before.revision) << "nothing changed";
+    EXPECT_FALSE(series.advance(QList{at(30)}, cutOff, {})) << "older than the last point";
+    ChartSeries shuffled = ChartSeries::build({at(60), at(0)}, TrendWindow::lastHour, {}, now);
+    EXPECT_FALSE(shuffled.advance(QList{at(120)}, cutOff, {})) << "points out of order";
+    EXPECT_EQ(series.segments, before.segments);
+    EXPECT_EQ(series.revision, before.revision);
 }
 
 TEST(ChartSegment, ManyPointsPerColumnKeepTheirExtremesAndTheSegmentsEnds) {

@@ -145,6 +145,30 @@ TEST_F(PerformanceViewRig, TheLinesFollowTheClockPastTheWindowsStart) {
     EXPECT_EQ(pointCount(), shown - 6);
 }
 
+// The lines kept across new snapshots, a clock past the oldest, a gap and an oldest snapshot let
+// go draw what a page opened afresh on the same snapshots draws.
+TEST_F(PerformanceViewRig, NewSnapshotsDrawWhatAFreshPageDraws) {
+    record(59, 0);
+    open();
+    for (const auto& [seconds, dropsOldest] :
+         {std::pair{60, false}, std::pair{120, false}, std::pair{300, true}}) {
+        fixture.now = fixture.now.addSecs(seconds);
+        if (dropsOldest) {
+            QList<PerformanceSnapshot> snapshots =
+                model.connectionLoops().performanceSnapshots.get();
+            snapshots.removeFirst();
+            model.connectionLoops().performanceSnapshots.set(snapshots);
+        }
+        record(0, 0);
+    }
+    const QList<TrendLinesItem::Line> kept = view->trendSection().chart().lines();
+    const auto range = view->trendSection().chart().countRange();
+    ASSERT_EQ(view->chartSeries().segments.size(), 12) << "the gap breaks each line";
+    open();
+    EXPECT_EQ(kept, view->trendSection().chart().lines());
+    EXPECT_EQ(range, view->trendSection().chart().countRange());
+}
+
 TEST_F(PerformanceViewRig, HidingALineKeepsTheOtherColoursAndRescales) {
     record(59, 0);
     open();
