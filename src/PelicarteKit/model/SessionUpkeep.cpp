@@ -88,20 +88,6 @@ bool askedOnThisScreen(const QHash<SessionStateKey, size_t>& fingerprints,
     return asked != fingerprints.cend() && *asked == qHash(activity);
 }
 
-// The workspace's items grouped by server, each group in the workspace's order.
-QList<std::pair<QUuid, QList<WorkspaceItem>>> itemsByServer(const QList<WorkspaceItem>& items) {
-    QList<std::pair<QUuid, QList<WorkspaceItem>>> groups;
-    for (const WorkspaceItem& item : items) {
-        const auto group = std::find_if(groups.begin(), groups.end(),
-                                        [&](const auto& g) { return g.first == item.serverId; });
-        if (group == groups.end())
-            groups.append({item.serverId, {item}});
-        else
-            group->second.append(item);
-    }
-    return groups;
-}
-
 bool stillFiledIn(const QList<Workspace>& workspaces, const QUuid& workspaceId,
                   const SessionStateKey& key) {
     const auto found = std::find_if(workspaces.cbegin(), workspaces.cend(),
@@ -375,7 +361,7 @@ QCoro::Task<void> SessionUpkeep::autoCategorizeAllSessions(QUuid workspaceId) {
     const QPointer<SessionUpkeep> alive(this);
     int calls = 0;
     try {
-        for (const auto& [serverId, items] : session_upkeep::itemsByServer(sorted.items)) {
+        for (const auto& [serverId, items] : WorkspaceList::itemsByServer(sorted.items)) {
             const QHash<SessionStateKey, QString> activities = bulkScrollbacks(items, serverId);
             for (const WorkspaceItem& item : items) {
                 if (calls >= session_upkeep::callsPerWorkspaceRun)
