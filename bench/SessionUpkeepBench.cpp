@@ -5,8 +5,8 @@
 
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionOrganizerMemory.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -57,7 +57,7 @@ std::unique_ptr<UpkeepBenchModel> populatedModel(const QTemporaryDir& folder) {
     QHash<QUuid, QList<TmuxSession>> listed;
     QHash<SessionStateKey, AwaitingState> states;
     QHash<LiveTitleKey, QString> titles;
-    SessionOrganizerMemory& memory = model->organizerMemory();
+    SessionUpkeep& upkeep = model->sessionUpkeep();
     for (int s = 0; s < serverCount; ++s) {
         Server server;
         server.id = QUuid::createUuid();
@@ -80,14 +80,14 @@ std::unique_ptr<UpkeepBenchModel> populatedModel(const QTemporaryDir& folder) {
                           generic ? QStringLiteral("Claude Code")
                                   : QStringLiteral("Project %1 - task %2").arg(i % 8).arg(i));
             if (generic)
-                memory.organizerNamedKeys.insert(key);
+                upkeep.organizerNamedKeys.insert(key);
             WorkspaceItem item;
             item.id = QUuid::createUuid();
             item.serverId = server.id;
             item.tmuxSessionName = session.name;
             const bool unfiled = i % 5 == 0;
             if (unfiled)
-                memory.organizerFileFingerprints.insert(key, qHash(tail));
+                upkeep.organizerFileFingerprints.insert(key, qHash(tail));
             workspaces[unfiled ? 0 : 1 + i % 8].items.append(item);
             listed[server.id].append(session);
         }
@@ -111,8 +111,8 @@ void UpkeepAfterEverySweep(benchmark::State& state) {
     const QList<Server> servers = model->sessionDirectory().servers.get();
     for (auto _ : state) {
         for (const Server& server : servers) {
-            if (!runsThrough(model->runSessionOrganizer(server.id)) ||
-                !runsThrough(model->reconcileDerivedSessionNames(server.id))) {
+            if (!runsThrough(model->sessionUpkeep().runSessionOrganizer(server.id)) ||
+                !runsThrough(model->sessionUpkeep().reconcileDerivedSessionNames(server.id))) {
                 state.SkipWithError("a run sent something");
                 return;
             }

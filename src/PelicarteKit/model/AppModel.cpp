@@ -34,8 +34,8 @@
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
-#include "PelicarteKit/model/SessionOrganizerMemory.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
@@ -150,8 +150,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_sessionCreation(std::make_unique<SessionCreation>(this)),
       m_tokenAccounts(makeTokenAccounts()), m_remoteControl(makeRemoteControl()),
       m_viewingIntents(std::make_unique<ViewingIntents>()),
-      m_doSomethingForMe(makeDoSomethingForMe()),
-      m_organizerMemory(std::make_unique<SessionOrganizerMemory>()),
+      m_doSomethingForMe(makeDoSomethingForMe()), m_sessionUpkeep(makeSessionUpkeep(dependencies)),
       m_readingOverlay(std::make_unique<ReadingOverlay>()),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
       m_readingIdentity(std::make_unique<ReadingIdentity>()),

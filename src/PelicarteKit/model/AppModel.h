@@ -102,10 +102,10 @@ struct ReadingIdentity;
 struct ReadingOverlay;
 struct SamplingExtras;
 struct SessionCreation;
-struct SessionOrganizerMemory;
 struct SidecarReads;
 struct SessionDirectory;
 struct SessionTitles;
+class SessionUpkeep;
 class SessionWindows;
 class AccountResume;
 struct SlowerHalfReads;
@@ -187,8 +187,8 @@ public:
     AgentDelivery& agentDelivery() { return *m_agentDelivery; }
     const AgentDelivery& agentDelivery() const { return *m_agentDelivery; }
     const ViewingIntents& viewingIntents() const { return *m_viewingIntents; }
-    SessionOrganizerMemory& organizerMemory() { return *m_organizerMemory; }
-    const SessionOrganizerMemory& organizerMemory() const { return *m_organizerMemory; }
+    SessionUpkeep& sessionUpkeep() { return *m_sessionUpkeep; }
+    const SessionUpkeep& sessionUpkeep() const { return *m_sessionUpkeep; }
     FocusRun& focusRun() { return *m_focusRun; }
     const FocusRun& focusRun() const { return *m_focusRun; }
     ReadingOverlay& readingOverlay() { return *m_readingOverlay; }
@@ -742,20 +742,6 @@ public:
     virtual QCoro::Task<void> runSessionOrganizer(QUuid serverId);
     virtual QCoro::Task<void> reconcileDerivedSessionNames(QUuid serverId);
 
-    // ---- Session upkeep: derived names, the organizer and bulk categorising ----
-
-    // The catch-all workspace; compared ignoring case, it is never a target of AI filing.
-    static constexpr const char* catchAllWorkspaceName = "Default";
-    static bool isCatchAllWorkspace(const QString& name);
-    // The organizer's and bulk categorising's gateway client ("pelicarte.organizing"), made on
-    // first use and kept.
-    std::shared_ptr<OpenAIChatClienting> organizerChat();
-    // Asks the AI gateway where each session filed in the workspace belongs and moves the clear
-    // answers, at most 100 calls a run; no gateway key, or a run already going, does nothing.
-    QCoro::Task<void> autoCategorizeAllSessions(QUuid workspaceId);
-    // The same for every workspace in turn, asking about each session at most once.
-    QCoro::Task<void> autoCategorizeAllWorkspaces();
-
     // ---- Session windows, per-session read services, status sampling and publication ----
 
     // The conversation best known for a tmux session: live discovery first, then workspace items.
@@ -888,7 +874,7 @@ private:
     const std::unique_ptr<RemoteControlRequests> m_remoteControl;
     const std::unique_ptr<ViewingIntents> m_viewingIntents;
     const std::unique_ptr<DoSomethingForMe> m_doSomethingForMe;
-    const std::unique_ptr<SessionOrganizerMemory> m_organizerMemory;
+    const std::unique_ptr<SessionUpkeep> m_sessionUpkeep;
     const std::unique_ptr<ReadingOverlay> m_readingOverlay;
     const std::unique_ptr<SamplingExtras> m_samplingExtras;
     const std::unique_ptr<ReadingIdentity> m_readingIdentity;
@@ -1062,25 +1048,7 @@ private:
     QCoro::Task<QString> freeSessionName(std::shared_ptr<SSHConnection> connection, QString name,
                                          QString socketName, AppModelTaskScope scope);
     // ---- Session upkeep ----
-    // The filed sessions of one server whose sampled screen holds enough activity to ask about.
-    QHash<SessionStateKey, QString> bulkScrollbacks(const QList<WorkspaceItem>& items,
-                                                    const QUuid& serverId) const;
-    // Every workspace's name but the catch-all's, in stored order.
-    QStringList filingTargetNames() const;
-    // The first workspace of that name, compared ignoring case.
-    std::optional<QUuid> workspaceNamed(const QString& name) const;
-    // The organizer client's reply, or none when the call failed; throws only CancellationError.
-    QCoro::Task<std::optional<QString>> askOrganizerChat(OpenAIChatRequest request, QString apiKey);
-    struct OrganizerVisit;
-    bool wantsOrganizerName(const OrganizerVisit& visit, const TmuxSession& session) const;
-    bool wantsOrganizerFiling(const OrganizerVisit& visit,
-                              const QSet<SessionStateKey>& inCatchAll) const;
-    QCoro::Task<void> organizerNameSession(const OrganizerVisit& visit);
-    QCoro::Task<void> organizerFileSession(const OrganizerVisit& visit);
-    // Asks about one filed session and moves it where a clear answer puts it.
-    QCoro::Task<void> categorizeItem(const Workspace& sorted, const QStringList& allowed,
-                                     const SessionStateKey& key, const QString& activity,
-                                     const QString& apiKey);
+    std::unique_ptr<SessionUpkeep> makeSessionUpkeep(const AppModelDependencies& dependencies);
 
     // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
     QCoro::Task<void> refreshSessionsOn(const Server& server, const ConnectionStateAttempt& attempt,

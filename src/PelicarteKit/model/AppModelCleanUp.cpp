@@ -27,19 +27,6 @@ struct Run {
     QList<QUuid> touchedServers;
 };
 
-QList<std::pair<QUuid, QList<WorkspaceItem>>> groupedByServer(const QList<WorkspaceItem>& items) {
-    QList<std::pair<QUuid, QList<WorkspaceItem>>> groups;
-    for (const WorkspaceItem& item : items) {
-        const auto group = std::find_if(groups.begin(), groups.end(),
-                                        [&](const auto& g) { return g.first == item.serverId; });
-        if (group == groups.end())
-            groups.append({item.serverId, {item}});
-        else
-            group->second.append(item);
-    }
-    return groups;
-}
-
 std::optional<Server> savedServer(const AppModel& model, const QUuid& serverId) {
     for (const Server& server : model.sessionDirectory().servers.get())
         if (server.id == serverId)
@@ -166,7 +153,7 @@ QCoro::Task<void> AppModel::cleanUpContentlessSessions(QUuid workspaceId, AppMod
     if (index < 0)
         co_return;
     AppModelCleanUp::Run run;
-    run.groups = AppModelCleanUp::groupedByServer(workspaceList().workspaces.get().at(index).items);
+    run.groups = WorkspaceList::itemsByServer(workspaceList().workspaces.get().at(index).items);
     running.modify([&](QSet<QUuid>& ids) { ids.insert(workspaceId); });
     const QPointer<AppModel> alive(this);
     try {

@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionUpkeep.h"
 
 namespace pelicarte {
 
@@ -55,7 +56,7 @@ AppModel::makeDetachedAssists(const AppModelDependencies& dependencies) {
         .connect = [this](const Server& server) { return connectTo(server); },
         .askOrganizer =
             [this](OpenAIChatRequest request, QString apiKey) {
-                return askOrganizerChat(std::move(request), std::move(apiKey));
+                return sessionUpkeep().askOrganizerChat(std::move(request), std::move(apiKey));
             },
         .resumeChat = [this] { return gatewayClients().client(GatewayFeature::resumeCheck); },
     };

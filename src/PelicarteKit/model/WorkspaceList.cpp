@@ -568,6 +568,20 @@ void WorkspaceList::updatePaneLayout(const PaneLayout& layout, const QUuid& item
     saveWorkspaces();
 }
 
+QList<std::pair<QUuid, QList<WorkspaceItem>>>
+WorkspaceList::itemsByServer(const QList<WorkspaceItem>& items) {
+    QList<std::pair<QUuid, QList<WorkspaceItem>>> groups;
+    for (const WorkspaceItem& item : items) {
+        const auto group = std::find_if(groups.begin(), groups.end(),
+                                        [&](const auto& g) { return g.first == item.serverId; });
+        if (group == groups.end())
+            groups.append({item.serverId, {item}});
+        else
+            group->second.append(item);
+    }
+    return groups;
+}
+
 // ---- Filing ----
 
 void WorkspaceList::fileSessionsBySyncedHash(const QUuid& serverId) {

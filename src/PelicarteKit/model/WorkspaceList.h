@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace pelicarte {
 
@@ -104,6 +105,10 @@ public:
     void removeItem(const QUuid& itemId, const QUuid& workspaceId);
     void moveAllItems(const QUuid& from, const QUuid& to);
     void updatePaneLayout(const PaneLayout& layout, const QUuid& itemId, const QUuid& workspaceId);
+    // The items grouped by server, the groups in the order their servers first appear and each
+    // group in the items' order.
+    static QList<std::pair<QUuid, QList<WorkspaceItem>>>
+    itemsByServer(const QList<WorkspaceItem>& items);
 
     // Reads the store, repairs and sorts what it holds; an empty or unreadable store gives a
     // list of one "Default" workspace.

@@ -9,6 +9,7 @@
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -477,11 +478,12 @@ void WorkspaceSidebarRow::fillHeaderMenu(QMenu& menu) {
     } else {
         menu.addAction(tr("Auto-categorize sessions"), this,
                        [this, id] {
-                           TaskHandle::start([model = QPointer<AppModel>(&m_model),
-                                              id](CancellationToken) -> QCoro::Task<void> {
-                               if (model)
-                                   co_await model->autoCategorizeAllSessions(id);
-                           });
+                           TaskHandle::start(
+                               [upkeep = QPointer<SessionUpkeep>(&m_model.sessionUpkeep()),
+                                id](CancellationToken) -> QCoro::Task<void> {
+                                   if (upkeep)
+                                       co_await upkeep->autoCategorizeAllSessions(id);
+                               });
                        })
             ->setEnabled(hasItems && list.workspaces.get().size() >= 2);
     }

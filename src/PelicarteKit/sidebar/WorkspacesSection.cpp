@@ -5,6 +5,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/IconTooltip.h"
@@ -257,11 +258,12 @@ void WorkspacesSection::fillAllWorkspacesMenu(QMenu& menu) {
                                       [](const Workspace& w) { return !w.items.isEmpty(); });
     menu.addAction(tr("Auto-categorize all sessions"), this,
                    [this] {
-                       TaskHandle::start([model = QPointer<AppModel>(&m_model)](
-                                             CancellationToken) -> QCoro::Task<void> {
-                           if (model)
-                               co_await model->autoCategorizeAllWorkspaces();
-                       });
+                       TaskHandle::start(
+                           [upkeep = QPointer<SessionUpkeep>(&m_model.sessionUpkeep())](
+                               CancellationToken) -> QCoro::Task<void> {
+                               if (upkeep)
+                                   co_await upkeep->autoCategorizeAllWorkspaces();
+                           });
                    })
         ->setEnabled(workspaces.size() >= 2 && anyItems);
 }

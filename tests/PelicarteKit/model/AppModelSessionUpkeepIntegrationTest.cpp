@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
@@ -73,7 +74,7 @@ TEST_F(SessionUpkeepIntegration, HostileNamesReachTheAgentAsTextAndRunNothing) {
     gateway.script({{FakeAIGateway::textReply(
         QJsonDocument(QJsonObject{{"name", named}, {"clear", true}, {"reason", "r"}})
             .toJson(QJsonDocument::Compact))}});
-    runTask(model->runSessionOrganizer(box.id));
+    runTask(model->sessionUpkeep().runSessionOrganizer(box.id));
     ASSERT_EQ(std::count_if(gateway.requests().cbegin(), gateway.requests().cend(),
                             [](const fakes::HttpRequest& request) {
                                 return QJsonDocument::fromJson(request.body)
@@ -101,7 +102,7 @@ TEST_F(SessionUpkeepIntegration, HostileNamesReachTheAgentAsTextAndRunNothing) {
         labels[box.id].insert("notes", shown);
         labels[box.id].insert("x", codexShown);
     });
-    runTask(model->reconcileDerivedSessionNames(box.id));
+    runTask(model->sessionUpkeep().reconcileDerivedSessionNames(box.id));
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneTitle("notes") == shown; }))
         << paneTitle("notes").toStdString();
     EXPECT_EQ(agents.submitted("notes"), QList<QByteArray>{("/rename " + shown).toUtf8()});

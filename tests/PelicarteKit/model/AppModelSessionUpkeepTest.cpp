@@ -4,8 +4,8 @@
 
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionOrganizerMemory.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -25,15 +25,6 @@ using namespace pelicarte::testing;
 using pelicarte::fakes::FakeAIGateway;
 
 namespace session_upkeep_test {
-
-// A model whose sampled screens the test writes.
-class UpkeepModel : public AppModel {
-public:
-    using AppModel::AppModel;
-    void noteTail(const SessionStateKey& key, const QString& text) {
-        statusSampling().noteScrollbackTail(key, text);
-    }
-};
 
 QString filingReply(const QString& workspace, bool clear = true) {
     return QJsonDocument(QJsonObject{{"workspace", workspace}, {"clear", clear}, {"reason", "r"}})
@@ -73,7 +64,8 @@ protected:
             co_return;
         };
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
-        model = &fixture.make<UpkeepModel>();
+        model = &fixture.make();
+        upkeep = &model->sessionUpkeep();
         model->sessionDirectory().servers.set({box});
         model->preferences().autoNameUnnamedSessionsEnabled.set(false);
         model->preferences().autoFileSessionsEnabled.set(false);
@@ -89,6 +81,10 @@ protected:
         QString tail = {};
         Socket socket = {};
     };
+    // The sampled screen the upkeep reads.
+    void noteTail(const SessionStateKey& key, const QString& text) {
+        model->statusSampling().noteScrollbackTail(key, text);
+    }
     SessionStateKey add(const Session& s) {
         TmuxSession session = listed(s.name, s.socket);
         session.currentCommand = s.agent;
@@ -105,9 +101,9 @@ protected:
             model->sessionTitles().liveSessionTitles.modify([&](auto& titles) {
                 titles.insert({box.id, s.name, s.socket}, *s.agentTitle);
             });
-        model->noteTail(key, s.tail.isEmpty() ? s.name + QStringLiteral(": ") +
-                                                    agentScreen(s.agent + "-busy", false)
-                                              : s.tail);
+        noteTail(key, s.tail.isEmpty()
+                          ? s.name + QStringLiteral(": ") + agentScreen(s.agent + "-busy", false)
+                          : s.tail);
         return key;
     }
 
@@ -146,7 +142,8 @@ protected:
     FakeAIGateway gateway;
     AppModelFixture fixture;
     ScriptedServer scripted;
-    UpkeepModel* model = nullptr;
+    AppModel* model = nullptr;
+    SessionUpkeep* upkeep = nullptr;
     Server box = namedServer(QStringLiteral("Box"));
     QList<quint64> slept;
 };
@@ -170,7 +167,7 @@ TEST_F(SessionUpkeepTest, ShownNamesReachReadyAgentsOnceInEachAgentsManner) {
     add({.name = "k", .agent = "grok", .shownAs = "Grok work"});
     add({.name = "Do Something For Me", .shownAs = "Assistant", .socket = "kc"});
 
-    runTask(model->reconcileDerivedSessionNames(box.id));
+    runTask(upkeep->reconcileDerivedSessionNames(box.id));
     EXPECT_EQ(typed(), QStringList({"/rename Parser fixes", "/rename", "Codex work"}));
     EXPECT_EQ(slept, QList<quint64>({600'000'000}));
     EXPECT_EQ(scripted.sent("load-buffer -b 'pelicarte-autoname-c' -"), 1);
@@ -179,21 +176,21 @@ TEST_F(SessionUpkeepTest, ShownNamesReachReadyAgentsOnceInEachAgentsManner) {
     EXPECT_EQ(scripted.sent(" Enter"), 3);
 
     const qsizetype commands = scripted.commands.size();
-    runTask(model->reconcileDerivedSessionNames(box.id));
+    runTask(upkeep->reconcileDerivedSessionNames(box.id));
     EXPECT_EQ(scripted.commands.size(), commands) << "a second sweep sends nothing";
 
     // A new shown name goes again; the assistant's session on another socket is any session.
     model->sessionDirectory().sessionLabelsByServerId.modify(
         [&](auto& labels) { labels[box.id].insert("c", "Parser fixes, part 2"); });
     add({.name = "Do Something For Me", .shownAs = "Helper", .socket = "other"});
-    runTask(model->reconcileDerivedSessionNames(box.id));
+    runTask(upkeep->reconcileDerivedSessionNames(box.id));
     EXPECT_EQ(typed().mid(3), QStringList({"/rename Parser fixes, part 2", "/rename Helper"}));
 
     // Off, nothing runs at all.
     model->preferences().autoNameUnnamedSessionsEnabled.set(false);
     model->sessionDirectory().sessionLabelsByServerId.modify(
         [&](auto& labels) { labels[box.id].insert("c", "Third"); });
-    runTask(model->reconcileDerivedSessionNames(box.id));
+    runTask(upkeep->reconcileDerivedSessionNames(box.id));
     EXPECT_EQ(typed().size(), 5);
 }
 
@@ -201,21 +198,21 @@ TEST_F(SessionUpkeepTest, AFailedRenameIsTriedAgainAndAReturningSessionGetsItsNa
     model->preferences().autoNameUnnamedSessionsEnabled.set(true);
     add({.name = "c", .shownAs = "Parser fixes"});
     scripted.connectFailure = std::make_exception_ptr(SSHError::other("refused"));
-    runTask(model->reconcileDerivedSessionNames(box.id));
+    runTask(upkeep->reconcileDerivedSessionNames(box.id));
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_TRUE(typed().isEmpty());
 
     scripted.connectFailure = nullptr;
-    runTask(model->reconcileDerivedSessionNames(box.id));
-    runTask(model->reconcileDerivedSessionNames(box.id));
+    runTask(upkeep->reconcileDerivedSessionNames(box.id));
+    runTask(upkeep->reconcileDerivedSessionNames(box.id));
     EXPECT_EQ(typed(), QStringList{"/rename Parser fixes"});
 
     // Gone from one listing, back in the next: delivered again.
     model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("other")}}});
-    runTask(model->reconcileDerivedSessionNames(box.id));
+    runTask(upkeep->reconcileDerivedSessionNames(box.id));
     model->sessionDirectory().sessionsByServerId.set({});
     add({.name = "c", .shownAs = "Parser fixes"});
-    runTask(model->reconcileDerivedSessionNames(box.id));
+    runTask(upkeep->reconcileDerivedSessionNames(box.id));
     EXPECT_EQ(typed().size(), 2);
 }
 
@@ -230,27 +227,27 @@ TEST_F(SessionUpkeepTest, TheOrganizerNamesTwoSessionsARunAndNeverAsksTwiceAbout
                     answer(namingReply("Docs - tidy")),
                     {{500, {}, "down"}}});
 
-    runTask(model->runSessionOrganizer(box.id));
+    runTask(upkeep->runSessionOrganizer(box.id));
     EXPECT_EQ(gateway.requests().size(), 2);
     EXPECT_EQ(typed(), QStringList{"/rename Parser cleanup"}) << "the sanitised name, once";
-    runTask(model->runSessionOrganizer(box.id));
+    runTask(upkeep->runSessionOrganizer(box.id));
     EXPECT_EQ(gateway.requests().size(), 4) << "the third and fourth sessions in a later run";
     EXPECT_EQ(typed(), QStringList({"/rename Parser cleanup", "/rename Docs - tidy"}));
 
     // Nothing left: named sessions never again, the others not on an unchanged screen.
     for (int sweep = 0; sweep < 3; ++sweep)
-        runTask(model->runSessionOrganizer(box.id));
+        runTask(upkeep->runSessionOrganizer(box.id));
     EXPECT_EQ(gateway.requests().size(), 4);
 
     // A changed screen is asked about again; a session left the ready state is not typed into.
     gateway.script({answer(namingReply("Late name"))});
-    model->noteTail({box.id, "s2", std::nullopt}, activity(60, "changed"));
+    noteTail({box.id, "s2", std::nullopt}, activity(60, "changed"));
     QTimer::singleShot(0, model, [this] {
         model->statusSampling().sessionStates.modify([&](auto& states) {
             states.insert({box.id, "s2", std::nullopt}, AwaitingState::agentBusy);
         });
     });
-    runTask(model->runSessionOrganizer(box.id));
+    runTask(upkeep->runSessionOrganizer(box.id));
     EXPECT_EQ(gateway.requests().size(), 5);
     EXPECT_EQ(typed().size(), 2);
 }
@@ -266,30 +263,30 @@ TEST_F(SessionUpkeepTest, TheOrganizerAsksOnlyAboutSessionsItMayNameOrFile) {
     add({.name = "named", .shownAs = "Already named"});
     add({.name = "gemini", .agent = "gemini", .agentTitle = "Gemini"});
     add({.name = "Do Something For Me", .agentTitle = "Claude Code", .socket = "kc"});
-    runTask(model->runSessionOrganizer(box.id));
+    runTask(upkeep->runSessionOrganizer(box.id));
     EXPECT_EQ(gateway.requests().size(), 0) << "only \"Default\" exists: nothing to file into";
 
     const SessionStateKey enough =
         add({.name = "enough", .agentTitle = "Claude Code", .tail = activity(40)});
     model->preferences().autoNameUnnamedSessionsEnabled.set(false);
-    runTask(model->runSessionOrganizer(box.id));
+    runTask(upkeep->runSessionOrganizer(box.id));
     EXPECT_EQ(gateway.requests().size(), 0) << "naming off";
 
     // Signed out, or with an empty key: no call at all.
     model->preferences().autoNameUnnamedSessionsEnabled.set(true);
     for (const std::optional<QString>& key : {std::optional<QString>(), std::optional(QString())}) {
         fixture.dependencies.gatewaySession->apiKey.set(key);
-        runTask(model->runSessionOrganizer(box.id));
+        runTask(upkeep->runSessionOrganizer(box.id));
     }
     EXPECT_EQ(gateway.requests().size(), 0);
     fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
-    runTask(model->runSessionOrganizer(box.id));
+    runTask(upkeep->runSessionOrganizer(box.id));
     ASSERT_EQ(gateway.requests().size(), 1) << "40 characters are enough";
     EXPECT_TRUE(asked().first().endsWith(activity(40).trimmed()));
     EXPECT_EQ(asked("use_case"), QStringList{"standard"});
     const QJsonObject body = QJsonDocument::fromJson(gateway.requests().first().body).object();
     EXPECT_EQ(body.value("cost_tags").toObject().value("feature"), "pelicarte.organizing");
-    EXPECT_EQ(model->organizerMemory().organizerNameFingerprints.keys(), QList{enough});
+    EXPECT_EQ(upkeep->organizerNameFingerprints.keys(), QList{enough});
 }
 
 TEST_F(SessionUpkeepTest, TheOrganizerFilesOutOfTheCatchAllOnClearAnswersAndGivesUpAfterThree) {
@@ -314,21 +311,21 @@ TEST_F(SessionUpkeepTest, TheOrganizerFilesOutOfTheCatchAllOnClearAnswersAndGive
                     answer(filingReply("Build", false)),
                     {{500, {}, "down"}}});
 
-    runTask(model->runSessionOrganizer(box.id));
+    runTask(upkeep->runSessionOrganizer(box.id));
     ASSERT_EQ(gateway.requests().size(), 2);
     EXPECT_TRUE(asked().first().startsWith("Existing workspaces:\n- Build\n- Docs\n- Mine\n\n"));
     EXPECT_EQ(filedIn(build), QStringList{"s1"}) << "moved to the workspace as the list spells it";
 
     // The target deleted while the question is out: no move.
     QTimer::singleShot(100, model, [&] { model->workspaceList().deleteWorkspace(docs); });
-    runTask(model->runSessionOrganizer(box.id));
+    runTask(upkeep->runSessionOrganizer(box.id));
     EXPECT_EQ(gateway.requests().size(), 4) << "s2's screen is unchanged; s3 and busy are asked";
     EXPECT_EQ(filedIn(catchAll), QStringList({"s2", "s3", "busy"}));
 
     // Two more answers that move nothing, then s2 is given up on, however its screen changes.
     for (int round = 0; round < 3; ++round) {
-        model->noteTail({box.id, "s2", std::nullopt}, activity(80, QString::number(round)));
-        runTask(model->runSessionOrganizer(box.id));
+        noteTail({box.id, "s2", std::nullopt}, activity(80, QString::number(round)));
+        runTask(upkeep->runSessionOrganizer(box.id));
     }
     EXPECT_EQ(gateway.requests().size(), 6);
     EXPECT_EQ(filedIn(catchAll), QStringList({"s2", "s3", "busy"}));
@@ -359,9 +356,9 @@ TEST_F(SessionUpkeepTest, ABulkRunAsksAboutEachFiledSessionWithEnoughActivityOnc
         runningMeanwhile =
             model->workspaceList().bulkCategorizingWorkspaceIds.get() == QSet<QUuid>{inbox};
         model->workspaceList().moveItemAcrossWorkspaces(box.id, "moved", std::nullopt, build);
-        runTask(model->autoCategorizeAllSessions(inbox));
+        runTask(upkeep->autoCategorizeAllSessions(inbox));
     });
-    runTask(model->autoCategorizeAllSessions(inbox));
+    runTask(upkeep->autoCategorizeAllSessions(inbox));
 
     ASSERT_EQ(gateway.requests().size(), 2) << "e40 and long; e39, moved and unsampled skipped";
     EXPECT_TRUE(runningMeanwhile);
@@ -380,23 +377,23 @@ TEST_F(SessionUpkeepTest, ABulkRunEndsAfterAHundredCallsAndNeedsAKeyAndATarget) 
         add({.name = QString::number(i)});
     }
     const QUuid busy = addWorkspace("default", items);
-    runTask(model->autoCategorizeAllSessions(busy));
+    runTask(upkeep->autoCategorizeAllSessions(busy));
     EXPECT_EQ(gateway.requests().size(), 0) << "only the catch-all: nothing to offer";
 
     const QUuid other = addWorkspace("Other");
     fixture.dependencies.gatewaySession->apiKey.set(QString());
-    runTask(model->autoCategorizeAllSessions(busy));
-    runTask(model->autoCategorizeAllWorkspaces());
+    runTask(upkeep->autoCategorizeAllSessions(busy));
+    runTask(upkeep->autoCategorizeAllWorkspaces());
     EXPECT_EQ(gateway.requests().size(), 0) << "signed out";
     EXPECT_FALSE(model->workspaceList().isCategorizingAllWorkspaces.get());
 
     fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
-    runTask(model->autoCategorizeAllSessions(QUuid::createUuid()));
-    runTask(model->autoCategorizeAllSessions(other));
+    runTask(upkeep->autoCategorizeAllSessions(QUuid::createUuid()));
+    runTask(upkeep->autoCategorizeAllSessions(other));
     EXPECT_EQ(gateway.requests().size(), 0) << "an unknown and an empty workspace";
 
     // Undecodable answers count too; the hundred-and-first session waits for the next run.
-    runTask(model->autoCategorizeAllSessions(busy));
+    runTask(upkeep->autoCategorizeAllSessions(busy));
     EXPECT_EQ(gateway.requests().size(), 100);
     EXPECT_TRUE(asked().filter("activity:\n100: ").isEmpty());
     EXPECT_TRUE(model->workspaceList().bulkCategorizingWorkspaceIds.get().isEmpty());
@@ -415,19 +412,19 @@ TEST_F(SessionUpkeepTest, AnAllWorkspacesRunAsksAboutEachSessionOnce) {
     bool flagged = false;
     QTimer::singleShot(100, model, [&] {
         flagged = model->workspaceList().isCategorizingAllWorkspaces.get();
-        runTask(model->autoCategorizeAllWorkspaces());
+        runTask(upkeep->autoCategorizeAllWorkspaces());
     });
-    runTask(model->autoCategorizeAllWorkspaces());
+    runTask(upkeep->autoCategorizeAllWorkspaces());
 
     EXPECT_TRUE(flagged);
     ASSERT_EQ(gateway.requests().size(), 3) << "a1 and twice in A's turn, b1 in B's";
     EXPECT_EQ(filedIn(a), QStringList({"twice", "b1"}));
     EXPECT_EQ(filedIn(b), QStringList({"twice", "a1"}));
     EXPECT_FALSE(model->workspaceList().isCategorizingAllWorkspaces.get());
-    EXPECT_FALSE(model->organizerMemory().bulkSweepHandledKeys.has_value());
+    EXPECT_FALSE(upkeep->bulkSweepHandledKeys.has_value());
 
     // Without the all-workspaces run nothing is remembered: the same sessions are asked again.
-    runTask(model->autoCategorizeAllSessions(a));
+    runTask(upkeep->autoCategorizeAllSessions(a));
     EXPECT_EQ(gateway.requests().size(), 5);
 }
 

@@ -1,7 +1,9 @@
+#include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/groups/LastActiveText.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -18,13 +20,18 @@
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
 
+#include "PelicarteCore/dispatch/GatewayAddress.h"
+
 #include "../model/PublishingAppModel.h"
 #include "../onboarding/OnboardingScreenshots.h"
+#include "fakes/FakeAIGateway.h"
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -793,6 +800,51 @@ TEST_F(SidebarWorkspacesGuiTest, HeaderMenuMovesAllAndDeletesAfterAConfirmation)
     settle();
     EXPECT_TRUE(stored(own.id).id.isNull());
     EXPECT_EQ(model.workspaceList().workspaces.get().size(), 4);
+}
+
+TEST_F(SidebarWorkspacesGuiTest, TheAutoCategorizeItemsFileSessionsWhereTheGatewayAnswers) {
+    fakes::FakeAIGateway gateway;
+    model.standardDefaults().settings().setValue(GatewayAddress::settingKey, gateway.address());
+    model.gatewaySession()->apiKey.set(QStringLiteral("key"));
+    const Workspace inbox = named("Inbox", {filed(server.id, "one"), filed(server.id, "two")});
+    const Workspace docs = named("Docs");
+    model.workspaceList().workspaces.set({inbox, docs});
+    for (const QString name : {"one", "two"})
+        model.statusSampling().noteScrollbackTail({server.id, name, std::nullopt},
+                                                  name + QString(60, u'x'));
+    const auto filing = [](const QString& workspace, bool clear) {
+        return fakes::FakeAIGateway::Answer{fakes::FakeAIGateway::textReply(
+            QJsonDocument(QJsonObject{{"workspace", workspace}, {"clear", clear}, {"reason", "r"}})
+                .toJson(QJsonDocument::Compact))};
+    };
+    const auto names = [this](const QUuid& id) {
+        QStringList filedNames;
+        for (const WorkspaceItem& item : stored(id).items)
+            filedNames << item.tmuxSessionName;
+        return filedNames;
+    };
+    open();
+
+    gateway.script({filing("Docs", true), filing("Docs", false)});
+    QMenu rowMenu;
+    row(inbox.id).fillHeaderMenu(rowMenu);
+    workspaceMenuItem(rowMenu, "Auto-categorize sessions")->trigger();
+    ASSERT_TRUE(waitFor([&] {
+        return gateway.requests().size() == 2 &&
+               model.workspaceList().bulkCategorizingWorkspaceIds.get().isEmpty();
+    }));
+    EXPECT_EQ(names(docs.id), QStringList{"one"});
+
+    gateway.script({filing("Docs", true), filing("Docs", true)});
+    QMenu allMenu;
+    section().fillAllWorkspacesMenu(allMenu);
+    workspaceMenuItem(allMenu, "Auto-categorize all sessions")->trigger();
+    ASSERT_TRUE(waitFor([&] {
+        return gateway.requests().size() == 4 &&
+               !model.workspaceList().isCategorizingAllWorkspaces.get();
+    }));
+    EXPECT_EQ(names(docs.id), (QStringList{"one", "two"}));
+    EXPECT_TRUE(stored(inbox.id).items.isEmpty());
 }
 
 TEST_F(SidebarWorkspacesGuiTest, KeyboardReachesRowsRenameAndMenusAndTheAuditPasses) {

@@ -1,0 +1,50 @@
+// The model's wiring of the session upkeep: the labels, titles, gateway client and renames it asks
+// of other features, and the sweep's hand-off to it.
+#include "PelicarteKit/model/AppModel.h"
+
+#include "PelicarteKit/model/GatewayClients.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionUpkeep.h"
+
+namespace pelicarte {
+
+std::unique_ptr<SessionUpkeep>
+AppModel::makeSessionUpkeep(const AppModelDependencies& dependencies) {
+    SessionUpkeep::FollowUps followUps{
+        .sendRenameCommand =
+            [this](SessionStateKey key, QString name, AgentProfile profile) {
+                return agentDelivery().sendRenameCommand(key.serverId, std::move(key.sessionName),
+                                                         std::move(key.socketName), std::move(name),
+                                                         std::move(profile));
+            },
+    };
+    return std::make_unique<SessionUpkeep>(
+        SessionUpkeep::Sources{
+            .directory = m_sessionDirectory.get(),
+            .workspaces = m_workspaceList.get(),
+            .statusSampling = m_statusSampling.get(),
+            .preferences = m_preferences.get(),
+            .gatewaySession = dependencies.gatewaySession,
+            .organizerChat = [this] { return gatewayClients().client(GatewayFeature::organizing); },
+            .displayLabel =
+                [this](const TmuxSession& session, const QUuid& serverId) {
+                    return displayLabel(session, serverId);
+                },
+            .agentTitle =
+                [this](const SessionStateKey& key) {
+                    return titleAcrossSocketSpellings(sessionTitles().liveSessionTitles.get(),
+                                                      key.serverId, key.sessionName,
+                                                      key.socketName);
+                }},
+        std::move(followUps));
+}
+
+QCoro::Task<void> AppModel::runSessionOrganizer(QUuid serverId) {
+    return sessionUpkeep().runSessionOrganizer(serverId);
+}
+
+QCoro::Task<void> AppModel::reconcileDerivedSessionNames(QUuid serverId) {
+    return sessionUpkeep().reconcileDerivedSessionNames(serverId);
+}
+
+} // namespace pelicarte

@@ -1,0 +1,429 @@
+#include "PelicarteKit/model/SessionUpkeep.h"
+
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+
+#include "PelicarteCore/dispatch/OpenAIChatClienting.h"
+#include "PelicarteCore/dispatch/SessionOrganizer.h"
+#include "PelicarteCore/dispatch/SessionRenameReconciler.h"
+#include "PelicarteCore/model/SessionTitleFilter.h"
+#include "PelicarteCore/status/ScreenText.h"
+#include "PelicarteCore/status/SessionStatus.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace pelicarte {
+
+namespace session_upkeep {
+
+constexpr int callsPerRun = 2;
+constexpr int unclearFilingLimit = 3;
+constexpr int callsPerWorkspaceRun = 100;
+
+// The standing assistant session, which neither the organizer nor the reconciliation touches.
+bool isStandingAssistant(const TmuxSession& session) {
+    return session.name == QLatin1String("Do Something For Me") &&
+           session.socketName == QLatin1String("kc");
+}
+
+// Whether the item files exactly this session: same server, name and socket as written.
+bool itemFiles(const WorkspaceItem& item, const SessionStateKey& key) {
+    return item.serverId == key.serverId && item.tmuxSessionName == key.sessionName &&
+           item.socketName == key.socketName;
+}
+
+// A label that only repeats the tmux name or an agent's default title: the session is unnamed.
+bool isGenericLabel(const QString& label, const QString& sessionName) {
+    return label == SessionTitleFilter::friendlyFallback(sessionName) ||
+           SessionOrganizer::genericAgentTitles().contains(
+               ScreenText::trimmed(label).toString().toLower());
+}
+
+// Empty, or one of the titles agents give every conversation by default.
+bool agentTitleIsUnset(const QString& title) {
+    const QString trimmed = ScreenText::fullyTrimmed(title).toString();
+    return trimmed.isEmpty() || SessionOrganizer::genericAgentTitles().contains(trimmed.toLower());
+}
+
+// The first workspace filing the session (socket compared as listed), or -1.
+qsizetype homeWorkspaceIndex(const QList<Workspace>& workspaces, const SessionStateKey& key) {
+    for (qsizetype i = 0; i < workspaces.size(); ++i)
+        for (const WorkspaceItem& item : workspaces[i].items)
+            if (itemFiles(item, key))
+                return i;
+    return -1;
+}
+
+// The server's sessions whose first workspace is the catch-all: one pass instead of a search per
+// session. Good until the workspaces change, which can happen only while a run waits.
+QSet<SessionStateKey> filedInCatchAll(const QList<Workspace>& workspaces, const QUuid& serverId) {
+    QSet<SessionStateKey> seen;
+    QSet<SessionStateKey> inCatchAll;
+    for (const Workspace& workspace : workspaces) {
+        const bool catchAll = SessionUpkeep::isCatchAllWorkspace(workspace.name);
+        for (const WorkspaceItem& item : workspace.items) {
+            if (item.serverId != serverId)
+                continue;
+            const SessionStateKey key{serverId, item.tmuxSessionName, item.socketName};
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+            if (catchAll)
+                inCatchAll.insert(key);
+        }
+    }
+    return inCatchAll;
+}
+
+// Whether the memory holds this very activity's fingerprint: hashed only when there is one.
+bool askedOnThisScreen(const QHash<SessionStateKey, size_t>& fingerprints,
+                       const SessionStateKey& key, const QString& activity) {
+    const auto asked = fingerprints.constFind(key);
+    return asked != fingerprints.cend() && *asked == qHash(activity);
+}
+
+bool stillFiledIn(const QList<Workspace>& workspaces, const QUuid& workspaceId,
+                  const SessionStateKey& key) {
+    const auto found = std::find_if(workspaces.cbegin(), workspaces.cend(),
+                                    [&](const Workspace& w) { return w.id == workspaceId; });
+    return found != workspaces.cend() &&
+           std::any_of(found->items.cbegin(), found->items.cend(),
+                       [&](const WorkspaceItem& item) { return itemFiles(item, key); });
+}
+
+} // namespace session_upkeep
+
+SessionUpkeep::SessionUpkeep(Sources sources, FollowUps followUps)
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+
+bool SessionUpkeep::isCatchAllWorkspace(const QString& name) {
+    return name.compare(QLatin1String(catchAllWorkspaceName), Qt::CaseInsensitive) == 0;
+}
+
+QString SessionUpkeep::signedInKey() const {
+    return m_sources.gatewaySession->apiKey.get().value_or(QString());
+}
+
+bool SessionUpkeep::isAgentReady(const SessionStateKey& key) const {
+    const auto& states = m_sources.statusSampling->sessionStates.get();
+    const auto state = states.constFind(key);
+    return state != states.cend() && *state == AwaitingState::agentReady;
+}
+
+QStringList SessionUpkeep::filingTargetNames() const {
+    QStringList names;
+    for (const Workspace& workspace : m_sources.workspaces->workspaces.get())
+        if (!isCatchAllWorkspace(workspace.name))
+            names.append(workspace.name);
+    return names;
+}
+
+std::optional<QUuid> SessionUpkeep::workspaceNamed(const QString& name) const {
+    for (const Workspace& workspace : m_sources.workspaces->workspaces.get())
+        if (workspace.name.compare(name, Qt::CaseInsensitive) == 0)
+            return workspace.id;
+    return std::nullopt;
+}
+
+std::shared_ptr<OpenAIChatClienting> SessionUpkeep::organizerChat() {
+    return m_sources.organizerChat();
+}
+
+QCoro::Task<std::optional<QString>> SessionUpkeep::askOrganizerChat(OpenAIChatRequest request,
+                                                                    QString apiKey) {
+    // The client outlives an upkeep that goes while the call is out.
+    const std::shared_ptr<OpenAIChatClienting> chat = organizerChat();
+    try {
+        co_return co_await whileAlive(this, chat->send(std::move(request), std::move(apiKey)));
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+// ---- The organizer ----
+
+QCoro::Task<void> SessionUpkeep::runSessionOrganizer(QUuid serverId) {
+    const bool filing = m_sources.preferences->autoFileSessionsEnabled.get();
+    const bool naming = m_sources.preferences->autoNameUnnamedSessionsEnabled.get();
+    if (!filing && !naming)
+        co_return;
+    const QString apiKey = signedInKey();
+    if (apiKey.isEmpty() || organizerRunningServers.contains(serverId))
+        co_return;
+    const QList<TmuxSession> sessions =
+        m_sources.directory->sessionsByServerId.get().value(serverId);
+    if (sessions.isEmpty())
+        co_return;
+    organizerRunningServers.insert(serverId);
+    const QPointer<SessionUpkeep> alive(this);
+    const QStringList allowed = filingTargetNames();
+    const WorkspaceList& list = *m_sources.workspaces;
+    QSet<SessionStateKey> inCatchAll =
+        session_upkeep::filedInCatchAll(list.workspaces.get(), serverId);
+    const QHash<SessionStateKey, QString>& tails =
+        m_sources.statusSampling->recentScrollbackTails();
+    int calls = 0;
+    try {
+        for (const TmuxSession& session : sessions) {
+            if (calls >= session_upkeep::callsPerRun)
+                break;
+            if (session_upkeep::isStandingAssistant(session))
+                continue;
+            const SessionStateKey key{serverId, session.name, session.socketName};
+            const auto tail = tails.constFind(key);
+            if (tail == tails.cend())
+                continue;
+            const OrganizerVisit visit{key, session.currentCommand, *tail, apiKey, allowed};
+            // Every test is a plain condition, so their order changes no outcome: the costly
+            // count of the activity's characters comes last.
+            const bool name = naming && wantsOrganizerName(visit, session);
+            const bool file = !name && filing && wantsOrganizerFiling(visit, inCatchAll);
+            if ((!name && !file) || !SessionOrganizer::hasEnoughActivity(*tail))
+                continue;
+            if (name)
+                co_await organizerNameSession(visit);
+            else
+                co_await organizerFileSession(visit);
+            ++calls;
+            inCatchAll = session_upkeep::filedInCatchAll(list.workspaces.get(), serverId);
+        }
+    } catch (...) {
+        // The upkeep went while a call or a rename was out.
+    }
+    if (alive)
+        organizerRunningServers.remove(serverId);
+}
+
+bool SessionUpkeep::wantsOrganizerName(const OrganizerVisit& visit,
+                                       const TmuxSession& session) const {
+    if (!isAgentReady(visit.key) || organizerNamedKeys.contains(visit.key))
+        return false;
+    if (session_upkeep::askedOnThisScreen(organizerNameFingerprints, visit.key, visit.activity))
+        return false;
+    return session_upkeep::isGenericLabel(m_sources.displayLabel(session, visit.key.serverId),
+                                          session.name) &&
+           AgentProfile::identify(visit.currentCommand, std::nullopt,
+                                  SessionStatus::stripANSI(visit.activity))
+               .supportsRenameCommand;
+}
+
+bool SessionUpkeep::wantsOrganizerFiling(const OrganizerVisit& visit,
+                                         const QSet<SessionStateKey>& inCatchAll) const {
+    return !visit.allowedWorkspaces.isEmpty() &&
+           organizerFileUnclearCounts.value(visit.key, 0) < session_upkeep::unclearFilingLimit &&
+           inCatchAll.contains(visit.key) &&
+           !session_upkeep::askedOnThisScreen(organizerFileFingerprints, visit.key, visit.activity);
+}
+
+QCoro::Task<void> SessionUpkeep::organizerNameSession(const OrganizerVisit& visit) {
+    organizerNameFingerprints.insert(visit.key, qHash(visit.activity));
+    const std::optional<QString> reply = co_await askOrganizerChat(
+        SessionOrganizer::makeNamingRequest(visit.activity), visit.apiKey);
+    if (!reply)
+        co_return;
+    std::optional<QString> name;
+    try {
+        name = SessionOrganizer::resolveName(SessionOrganizer::parseNamingReply(*reply));
+    } catch (...) {
+        co_return;
+    }
+    if (!name || !isAgentReady(visit.key))
+        co_return;
+    const AgentProfile& profile = AgentProfile::identify(visit.currentCommand, std::nullopt,
+                                                         SessionStatus::stripANSI(visit.activity));
+    if (co_await whileAlive(this, m_followUps.sendRenameCommand(visit.key, *name, profile)))
+        organizerNamedKeys.insert(visit.key);
+}
+
+QCoro::Task<void> SessionUpkeep::organizerFileSession(const OrganizerVisit& visit) {
+    organizerFileFingerprints.insert(visit.key, qHash(visit.activity));
+    const std::optional<QString> reply = co_await askOrganizerChat(
+        SessionOrganizer::makeFilingRequest(visit.activity, visit.allowedWorkspaces), visit.apiKey);
+    std::optional<QString> target;
+    try {
+        if (reply)
+            target = SessionOrganizer::resolveFilingTarget(
+                SessionOrganizer::parseFilingReply(*reply), visit.allowedWorkspaces,
+                QString::fromLatin1(catchAllWorkspaceName));
+    } catch (...) {
+    }
+    // Moved meanwhile by the user or another path: left where it is.
+    const QList<Workspace>& workspaces = m_sources.workspaces->workspaces.get();
+    const qsizetype home = session_upkeep::homeWorkspaceIndex(workspaces, visit.key);
+    const std::optional<QUuid> to = target ? workspaceNamed(*target) : std::nullopt;
+    if (!to || home < 0 || !isCatchAllWorkspace(workspaces[home].name)) {
+        ++organizerFileUnclearCounts[visit.key];
+        co_return;
+    }
+    m_sources.workspaces->moveItemAcrossWorkspaces(visit.key.serverId, visit.key.sessionName,
+                                                   visit.key.socketName, *to);
+    organizerFileUnclearCounts.remove(visit.key);
+}
+
+// ---- Derived names ----
+
+QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
+    // Read again: the setting may have changed since the sweep started this run.
+    if (!m_sources.preferences->autoNameUnnamedSessionsEnabled.get() ||
+        reconcilingRenameServers.contains(serverId))
+        co_return;
+    const QList<TmuxSession> sessions =
+        m_sources.directory->sessionsByServerId.get().value(serverId);
+    if (sessions.isEmpty())
+        co_return;
+    reconcilingRenameServers.insert(serverId);
+    QSet<SessionStateKey> listed;
+    for (const TmuxSession& session : sessions)
+        listed.insert({serverId, session.name, session.socketName});
+    reconciledRenameByKey.removeIf([&](QHash<SessionStateKey, QString>::iterator entry) {
+        return entry.key().serverId == serverId && !listed.contains(entry.key());
+    });
+
+    const QPointer<SessionUpkeep> alive(this);
+    try {
+        for (const TmuxSession& session : sessions) {
+            if (session_upkeep::isStandingAssistant(session))
+                continue;
+            const SessionStateKey key{serverId, session.name, session.socketName};
+            if (!isAgentReady(key))
+                continue;
+            // An agent with a title of its own takes no name, whatever the label: the label is
+            // worked out only when it matters. The name is found as if the agent could take it,
+            // and the agent is identified only for a name not yet delivered: the same outcome,
+            // at a fraction of the cost.
+            const std::optional<QString> agentTitle = m_sources.agentTitle(key);
+            if (agentTitle && !session_upkeep::agentTitleIsUnset(*agentTitle))
+                continue;
+            const std::optional<QString> name = SessionRenameReconciler::nameToPush(
+                {.displayedName = m_sources.displayLabel(session, serverId),
+                 .agentLiveTitle = agentTitle,
+                 .rawSessionName = session.name,
+                 .supportsRename = true});
+            if (!name || reconciledRenameByKey.value(key) == *name)
+                continue;
+            const AgentProfile& profile = AgentProfile::identify(
+                session.currentCommand, std::nullopt,
+                SessionStatus::stripANSI(
+                    m_sources.statusSampling->recentScrollbackTails().value(key)));
+            if (!profile.supportsRenameCommand)
+                continue;
+            if (co_await whileAlive(this, m_followUps.sendRenameCommand(key, *name, profile)))
+                reconciledRenameByKey.insert(key, *name);
+        }
+    } catch (...) {
+        // The upkeep went while a rename was out.
+    }
+    if (alive)
+        reconcilingRenameServers.remove(serverId);
+}
+
+// ---- Bulk categorising ----
+
+QHash<SessionStateKey, QString> SessionUpkeep::bulkScrollbacks(const QList<WorkspaceItem>& items,
+                                                               const QUuid& serverId) const {
+    const QHash<SessionStateKey, QString>& tails =
+        m_sources.statusSampling->recentScrollbackTails();
+    QHash<SessionStateKey, QString> activities;
+    for (const WorkspaceItem& item : items) {
+        const SessionStateKey key{serverId, item.tmuxSessionName, item.socketName};
+        if (const auto tail = tails.constFind(key);
+            tail != tails.cend() && SessionOrganizer::hasEnoughActivity(*tail))
+            activities.insert(key, *tail);
+    }
+    return activities;
+}
+
+QCoro::Task<void> SessionUpkeep::autoCategorizeAllSessions(QUuid workspaceId) {
+    WorkspaceList& list = *m_sources.workspaces;
+    const QString apiKey = signedInKey();
+    if (apiKey.isEmpty() || list.bulkCategorizingWorkspaceIds.get().contains(workspaceId))
+        co_return;
+    const QList<Workspace>& workspaces = list.workspaces.get();
+    const auto found = std::find_if(workspaces.cbegin(), workspaces.cend(),
+                                    [&](const Workspace& w) { return w.id == workspaceId; });
+    if (found == workspaces.cend())
+        co_return;
+    const Workspace sorted = *found;
+    const QStringList allowed = filingTargetNames();
+    if (allowed.isEmpty())
+        co_return;
+    list.bulkCategorizingWorkspaceIds.modify(
+        [&](QSet<QUuid>& running) { running.insert(workspaceId); });
+
+    const QPointer<SessionUpkeep> alive(this);
+    int calls = 0;
+    try {
+        for (const auto& [serverId, items] : WorkspaceList::itemsByServer(sorted.items)) {
+            const QHash<SessionStateKey, QString> activities = bulkScrollbacks(items, serverId);
+            for (const WorkspaceItem& item : items) {
+                if (calls >= session_upkeep::callsPerWorkspaceRun)
+                    break;
+                const SessionStateKey key{serverId, item.tmuxSessionName, item.socketName};
+                std::optional<QSet<SessionStateKey>>& handled = bulkSweepHandledKeys;
+                const auto activity = activities.constFind(key);
+                if ((handled && handled->contains(key)) || activity == activities.cend() ||
+                    !session_upkeep::stillFiledIn(list.workspaces.get(), workspaceId, key))
+                    continue;
+                if (handled)
+                    handled->insert(key);
+                ++calls;
+                co_await categorizeItem(sorted, allowed, key, *activity, apiKey);
+            }
+            if (calls >= session_upkeep::callsPerWorkspaceRun)
+                break;
+        }
+    } catch (...) {
+        // The upkeep went while a call was out.
+    }
+    if (alive)
+        list.bulkCategorizingWorkspaceIds.modify(
+            [&](QSet<QUuid>& running) { running.remove(workspaceId); });
+}
+
+QCoro::Task<void> SessionUpkeep::categorizeItem(const Workspace& sorted, const QStringList& allowed,
+                                                const SessionStateKey& key, const QString& activity,
+                                                const QString& apiKey) {
+    const std::optional<QString> reply =
+        co_await askOrganizerChat(SessionOrganizer::makeFilingRequest(activity, allowed), apiKey);
+    if (!reply)
+        co_return;
+    std::optional<QString> target;
+    try {
+        target = SessionOrganizer::resolveFilingTarget(SessionOrganizer::parseFilingReply(*reply),
+                                                       allowed, sorted.name);
+    } catch (...) {
+        co_return;
+    }
+    if (const std::optional<QUuid> to = target ? workspaceNamed(*target) : std::nullopt)
+        m_sources.workspaces->moveItemAcrossWorkspaces(key.serverId, key.sessionName,
+                                                       key.socketName, *to);
+}
+
+QCoro::Task<void> SessionUpkeep::autoCategorizeAllWorkspaces() {
+    WorkspaceList& list = *m_sources.workspaces;
+    if (signedInKey().isEmpty() || list.isCategorizingAllWorkspaces.get())
+        co_return;
+    list.isCategorizingAllWorkspaces.set(true);
+    bulkSweepHandledKeys = QSet<SessionStateKey>();
+    QList<QUuid> ids;
+    for (const Workspace& workspace : list.workspaces.get())
+        ids.append(workspace.id);
+    const QPointer<SessionUpkeep> alive(this);
+    for (const QUuid& id : ids) {
+        co_await autoCategorizeAllSessions(id);
+        if (!alive)
+            co_return;
+    }
+    bulkSweepHandledKeys.reset();
+    list.isCategorizingAllWorkspaces.set(false);
+}
+
+} // namespace pelicarte

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "PelicarteKit/model/SessionStateKey.h"
+
+#include "PelicarteCore/dispatch/OpenAIChatRequest.h"
+#include "PelicarteCore/model/TmuxSession.h"
+#include "PelicarteCore/model/Workspace.h"
+#include "PelicarteCore/tmux/AgentProfile.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+class GatewaySession;
+class OpenAIChatClienting;
+class Preferences;
+struct SessionDirectory;
+class StatusSampling;
+class WorkspaceList;
+
+// The upkeep of sessions: after a server's sweep the derived-name reconciliation types the shown
+// name into agents that lack a title of their own, and the organizer names sessions that still
+// show a generic title and files sessions out of the catch-all workspace; on the user's command
+// bulk categorising files the sessions of whole workspaces. What it remembers is kept in memory
+// only: a restart lets every session qualify again.
+class SessionUpkeep : public QObject {
+    Q_OBJECT
+
+public:
+    // The catch-all workspace; compared ignoring case, it is never a target of AI filing.
+    static constexpr const char* catchAllWorkspaceName = "Default";
+    static bool isCatchAllWorkspace(const QString& name);
+
+    // The work of other features that a rename sets off.
+    struct FollowUps {
+        // Types the agent's rename command and the name into its prompt; false when it did not.
+        std::function<QCoro::Task<bool>(SessionStateKey key, QString name, AgentProfile profile)>
+            sendRenameCommand;
+    };
+
+    // The features read, and what other features work out for a session.
+    struct Sources {
+        const SessionDirectory* directory = nullptr;
+        // Its workspaces are filed into and its bulk flags set.
+        WorkspaceList* workspaces = nullptr;
+        const StatusSampling* statusSampling = nullptr;
+        const Preferences* preferences = nullptr;
+        // Its key is read at the start of each run.
+        std::shared_ptr<GatewaySession> gatewaySession;
+        // The gateway client "pelicarte.organizing", made on first use and kept.
+        std::function<std::shared_ptr<OpenAIChatClienting>()> organizerChat;
+        // The one display name of a listed session.
+        std::function<QString(const TmuxSession& session, const QUuid& serverId)> displayLabel;
+        // The title the session's agent reports, under any spelling of its socket.
+        std::function<std::optional<QString>(const SessionStateKey& key)> agentTitle;
+    };
+
+    SessionUpkeep(Sources sources, FollowUps followUps);
+
+    // Servers whose organizer run is in progress.
+    QSet<QUuid> organizerRunningServers;
+    // The fingerprint of the activity each session's latest naming or filing question was asked on.
+    QHash<SessionStateKey, size_t> organizerNameFingerprints;
+    QHash<SessionStateKey, size_t> organizerFileFingerprints;
+    // Sessions whose model-made name reached the agent: never named again.
+    QSet<SessionStateKey> organizerNamedKeys;
+    // Filing questions since the session's last move that moved nothing; absent means 0.
+    QHash<SessionStateKey, int> organizerFileUnclearCounts;
+
+    // The name the reconciliation last delivered to each session's agent.
+    QHash<SessionStateKey, QString> reconciledRenameByKey;
+    // Servers whose reconciliation run is in progress.
+    QSet<QUuid> reconcilingRenameServers;
+
+    // Present only while an all-workspaces run goes on: the sessions any bulk run asked about.
+    std::optional<QSet<SessionStateKey>> bulkSweepHandledKeys;
+
+    // The organizer's and bulk categorising's gateway client.
+    std::shared_ptr<OpenAIChatClienting> organizerChat();
+    // The organizer client's reply, or none when the call failed; throws only CancellationError.
+    QCoro::Task<std::optional<QString>> askOrganizerChat(OpenAIChatRequest request, QString apiKey);
+
+    // After a server's sweep: names and files at most two of its sessions, asking the AI gateway
+    // once for each.
+    QCoro::Task<void> runSessionOrganizer(QUuid serverId);
+    // After a server's sweep: types the shown name into each ready agent once, while the agent's
+    // own title is missing or only its default one.
+    QCoro::Task<void> reconcileDerivedSessionNames(QUuid serverId);
+    // Asks the AI gateway where each session filed in the workspace belongs and moves the clear
+    // answers, at most 100 calls a run; no gateway key, or a run already going, does nothing.
+    QCoro::Task<void> autoCategorizeAllSessions(QUuid workspaceId);
+    // The same for every workspace in turn, asking about each session at most once.
+    QCoro::Task<void> autoCategorizeAllWorkspaces();
+
+private:
+    // One session the organizer looks at, with what the run fixed for it.
+    struct OrganizerVisit {
+        SessionStateKey key;
+        std::optional<QString> currentCommand;
+        QString activity;
+        QString apiKey;
+        QStringList allowedWorkspaces;
+    };
+    // The signed-in gateway key, empty when there is none.
+    QString signedInKey() const;
+    bool wantsOrganizerName(const OrganizerVisit& visit, const TmuxSession& session) const;
+    bool wantsOrganizerFiling(const OrganizerVisit& visit,
+                              const QSet<SessionStateKey>& inCatchAll) const;
+    QCoro::Task<void> organizerNameSession(const OrganizerVisit& visit);
+    QCoro::Task<void> organizerFileSession(const OrganizerVisit& visit);
+    // Whether the session's pane was last classified agentReady.
+    bool isAgentReady(const SessionStateKey& key) const;
+
+    // The filed sessions of one server whose sampled screen holds enough activity to ask about.
+    QHash<SessionStateKey, QString> bulkScrollbacks(const QList<WorkspaceItem>& items,
+                                                    const QUuid& serverId) const;
+    // Asks about one filed session and moves it where a clear answer puts it.
+    QCoro::Task<void> categorizeItem(const Workspace& sorted, const QStringList& allowed,
+                                     const SessionStateKey& key, const QString& activity,
+                                     const QString& apiKey);
+
+    // Every workspace's name but the catch-all's, in stored order.
+    QStringList filingTargetNames() const;
+    // The first workspace of that name, compared ignoring case.
+    std::optional<QUuid> workspaceNamed(const QString& name) const;
+
+    const Sources m_sources;
+    const FollowUps m_followUps;
+};
+
+} // namespace pelicarte
