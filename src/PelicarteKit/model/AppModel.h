@@ -18,8 +18,6 @@
 #include "PelicarteKit/model/ReadingRemoteSummary.h"
 #include "PelicarteKit/model/ReadingReportError.h"
 #include "PelicarteKit/model/ReadingTranscriptOutcome.h"
-#include "PelicarteKit/model/ReplyNotDeliveredNotificationPayload.h"
-#include "PelicarteKit/model/ReplyNotDeliveredReason.h"
 #include "PelicarteKit/model/SelectionDigitSendResult.h"
 #include "PelicarteKit/model/ServerFreshness.h"
 #include "PelicarteKit/model/SessionRef.h"
@@ -110,6 +108,7 @@ struct SessionOrganizerMemory;
 struct SidecarReads;
 struct SessionDirectory;
 struct SessionTitles;
+class SessionNotifications;
 class SessionWindows;
 class AccountResume;
 struct SlowerHalfReads;
@@ -175,6 +174,8 @@ public:
     const CloudBackup& cloudBackup() const { return *m_cloudBackup; }
     StorageNotices& storageNotices() { return *m_storageNotices; }
     const StorageNotices& storageNotices() const { return *m_storageNotices; }
+    SessionNotifications& sessionNotifications() { return *m_sessionNotifications; }
+    const SessionNotifications& sessionNotifications() const { return *m_sessionNotifications; }
     Steering& steering() { return *m_steering; }
     const Steering& steering() const { return *m_steering; }
     Preferences& preferences() { return *m_preferences; }
@@ -645,8 +646,6 @@ public:
 
     // Agent accounts: every account session lives on this socket.
     static constexpr const char* doSomethingForMeSocketName = "kc";
-    // The task notice's one identifier: a new notice replaces the last.
-    static constexpr const char* doSomethingForMeNotificationId = "plb.dsfm.notification";
 
     // ---- Agent text: pastes, submission checks, keystrokes, launcher check, deliveries ----
 
@@ -667,12 +666,6 @@ public:
     // Types "exit" and Enter; never throws.
     QCoro::Task<void> sendExitKeys(std::shared_ptr<SSHConnection> connection, QString sessionName,
                                    std::optional<QString> socketName, AppModelTaskScope scope = {});
-    static QHash<QString, QString>
-    notificationUserInfoValues(const std::optional<SessionWindowKey>& key);
-    static ReplyNotDeliveredNotificationPayload
-    replyNotDeliveredNotificationPayload(const SessionWindowKey& target,
-                                         const std::optional<QString>& serverLabel,
-                                         ReplyNotDeliveredReason reason);
     // Returns when the launcher resolves on the server outside /usr/bin and /bin; throws
     // DispatchError::managedLauncherUnavailable (an unsafe name before anything is sent) or the
     // probe's own error.
@@ -731,11 +724,6 @@ public:
                                                              std::optional<QString> socketName,
                                                              int digit,
                                                              AppModelTaskScope scope = {});
-    // Tells the user a reply did not reach its session; nothing in an ephemeral run.
-    void postReplyNotDeliveredNotification(const QUuid& serverId, const QString& sessionName,
-                                           const std::optional<QString>& socketName,
-                                           const std::optional<QString>& title,
-                                           ReplyNotDeliveredReason reason);
 
     // The one display name of a live session, the agent's live title weighed first.
     QString displayLabel(const QUuid& serverId, const QString& sessionName,
@@ -899,22 +887,14 @@ public:
 
     // The follow-ups' way to the automatic resume; tests record it here.
     virtual void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger);
+    // The follow-ups' way to the notices; tests record them here.
     virtual void emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
                                             const SessionStateKey& key, const QString& rawTail);
     virtual void emitSessionActivityNotification(SessionActivityNotifier::Event event,
                                                  const SessionStateKey& key,
                                                  const QString& rawTail);
     virtual void emitServerRebootNotification(const QUuid& serverId, qsizetype droppedCount);
-    // Posts a notice about a reply at once: a new identifier, the default sound, no category;
-    // nothing without a notification service.
-    virtual void postReplyDeliveryNotification(const ReplyNotDeliveredNotificationPayload& notice);
     virtual void removeDeliveredNotification(const QString& identifier);
-    // Posts unless the run is ephemeral or there is no notification service.
-    void postNotification(const SystemNotification& notification);
-    // The saved server's display name, if the server is saved.
-    std::optional<QString> notificationServerLabel(const QUuid& serverId) const;
-    // Whether the session is on screen: viewed in a pane, popped out or in an open window.
-    bool isAttachedToFocusedSession(const SessionStateKey& key) const;
 
     // ---- Viewing marks and clean-repaint intents ----
 
@@ -980,6 +960,7 @@ private:
     const std::unique_ptr<ReadingFetches> m_readingFetches;
     const std::unique_ptr<CloudBackup> m_cloudBackup;
     const std::unique_ptr<FocusRun> m_focusRun;
+    const std::unique_ptr<SessionNotifications> m_sessionNotifications;
 
     std::unique_ptr<StatusSampling> makeStatusSampling();
     // Built before the dependencies are kept: it takes its stores from those given.
@@ -1005,7 +986,8 @@ private:
     // Built before the dependencies are kept: it takes the sign-in from those given.
     std::unique_ptr<SteeringTriggers>
     makeSteeringTriggers(const AppModelDependencies& dependencies);
-    void postReplyFailure(const SessionStateKey& key, bool unconfirmed);
+    std::unique_ptr<SessionNotifications>
+    makeSessionNotifications(const AppModelDependencies& dependencies);
     // The Boolean preferences of the standard defaults read first, in their reading order.
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
     void installPreferenceObservers();
@@ -1136,8 +1118,6 @@ private:
                                  const LabelTitles& titles) const;
 
     // ---- Agent text ----
-    void postReplyDeliveryUnconfirmedNotification(const QUuid& serverId, const QString& sessionName,
-                                                  const std::optional<QString>& socketName);
     // The outcome of a routed or new-session plan once the model has answered.
     QCoro::Task<DispatchHistoryEntry>
     carryOutDispatchPlan(DispatchPlan plan, QString originalRequest, AppModelTaskScope scope);

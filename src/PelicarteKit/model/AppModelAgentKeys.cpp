@@ -1,10 +1,9 @@
-// Keys typed into agent sessions (menu digits, exit), the reply-not-delivered notice and the
-// check that the maker's launcher is installed on a server.
+// Keys typed into agent sessions (menu digits, exit) and the check that the maker's launcher is
+// installed on a server.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
-#include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/tmux/AgentResumeScriptParser.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
@@ -24,36 +23,6 @@ QCoro::Task<void> AppModel::sendExitKeys(std::shared_ptr<SSHConnection> connecti
                                                                  command, scope));
     } catch (...) {
     }
-}
-
-// ---- The reply-not-delivered notice ----
-
-QHash<QString, QString>
-AppModel::notificationUserInfoValues(const std::optional<SessionWindowKey>& key) {
-    if (!key)
-        return {};
-    QHash<QString, QString> values{{QStringLiteral("plb.serverId"), json::uuidText(key->serverId)},
-                                   {QStringLiteral("plb.sessionName"), key->sessionName}};
-    if (key->socketName)
-        values.insert(QStringLiteral("plb.socketName"), *key->socketName);
-    if (key->title)
-        values.insert(QStringLiteral("plb.title"), *key->title);
-    return values;
-}
-
-ReplyNotDeliveredNotificationPayload
-AppModel::replyNotDeliveredNotificationPayload(const SessionWindowKey& target,
-                                               const std::optional<QString>& serverLabel,
-                                               ReplyNotDeliveredReason reason) {
-    QString body =
-        reason == ReplyNotDeliveredReason::sessionEnded
-            ? QStringLiteral("Your reply didn't send \u2014 that session ended.")
-            : QStringLiteral("Your reply didn't send \u2014 couldn't reach that session.");
-    if (serverLabel)
-        body += QLatin1Char('\n') + *serverLabel;
-    QHash<QString, QString> userInfo = notificationUserInfoValues(target);
-    userInfo.insert(QStringLiteral("plb.replyNotDelivered"), QStringLiteral("true"));
-    return {QStringLiteral("Your reply didn't send"), body, userInfo, target.id()};
 }
 
 // ---- The launcher check ----
