@@ -8,6 +8,7 @@
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/CuratedLists.h"
@@ -158,7 +159,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_readingFetches(std::make_unique<ReadingFetches>()),
       m_cloudBackup(makeCloudBackup(dependencies)), m_focusRun(makeFocusRun()),
       m_sessionNotifications(makeSessionNotifications(dependencies)),
-      m_dependencies(std::move(dependencies)), m_liveDebugSupport(makeLiveDebugSupport()) {
+      m_agentInstructionFiles(makeAgentInstructionFiles()), m_dependencies(std::move(dependencies)),
+      m_liveDebugSupport(makeLiveDebugSupport()) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);
 

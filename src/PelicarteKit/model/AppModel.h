@@ -1,9 +1,6 @@
 #pragma once
 
 #include "PelicarteKit/events/SessionNotificationTarget.h"
-#include "PelicarteKit/model/AgentInstructionDraftSaveResult.h"
-#include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
-#include "PelicarteKit/model/AgentInstructionReadinessRefreshOutcome.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/AutoResumeInPlace.h"
 #include "PelicarteKit/model/BackgroundClose.h"
@@ -79,6 +76,7 @@ namespace pelicarte {
 
 template <typename T> class CrossThreadResult;
 struct AccountState;
+class AgentInstructionFiles;
 class CloudBackup;
 struct ConnectionLoops;
 class Curation;
@@ -172,6 +170,8 @@ public:
     const ProfileAvatar& profileAvatar() const { return *m_profileAvatar; }
     CloudBackup& cloudBackup() { return *m_cloudBackup; }
     const CloudBackup& cloudBackup() const { return *m_cloudBackup; }
+    AgentInstructionFiles& agentInstructionFiles() { return *m_agentInstructionFiles; }
+    const AgentInstructionFiles& agentInstructionFiles() const { return *m_agentInstructionFiles; }
     StorageNotices& storageNotices() { return *m_storageNotices; }
     const StorageNotices& storageNotices() const { return *m_storageNotices; }
     SessionNotifications& sessionNotifications() { return *m_sessionNotifications; }
@@ -438,23 +438,12 @@ public:
                                                         QString remotePath,
                                                         AppModelTaskScope scope = {});
 
-    // ---- Workspace clean-up and the agents' instruction files ----
+    // ---- Workspace clean-up ----
 
     // Types "exit" into each session of the workspace whose pane never showed more than an empty
     // shell (once more when it is still there and still empty), at most 60 per run, then
     // refreshes the servers it typed into. A cancelled run refreshes nothing. Never throws.
     QCoro::Task<void> cleanUpContentlessSessions(QUuid workspaceId, AppModelTaskScope scope = {});
-
-    // What the agent-setup tab shows for the server; idle when it was never checked.
-    AgentInstructionReadinessLoadState agentInstructionReadinessState(const QUuid& serverId) const;
-    // Checks which instruction files the server holds. Only the latest refresh of a server writes
-    // its result; a cancelled one puts back the last settled state. Never throws.
-    QCoro::Task<AgentInstructionReadinessRefreshOutcome>
-    refreshAgentInstructionReadiness(QUuid serverId, AppModelTaskScope scope = {});
-    // Installs the trimmed draft as the server's Claude Code instruction file, behind a backup of
-    // the old one, then refreshes the check. Never throws.
-    QCoro::Task<AgentInstructionDraftSaveResult>
-    saveAgentInstructionDraft(QUuid serverId, QString draftText, AppModelTaskScope scope = {});
 
     // The credentials of a cloud stream, or none for on-device recognition.
     std::optional<dictation::CloudDictationSession> cloudDictationSession() const;
@@ -961,6 +950,7 @@ private:
     const std::unique_ptr<CloudBackup> m_cloudBackup;
     const std::unique_ptr<FocusRun> m_focusRun;
     const std::unique_ptr<SessionNotifications> m_sessionNotifications;
+    const std::unique_ptr<AgentInstructionFiles> m_agentInstructionFiles;
 
     std::unique_ptr<StatusSampling> makeStatusSampling();
     // Built before the dependencies are kept: it takes its stores from those given.
@@ -988,6 +978,7 @@ private:
     makeSteeringTriggers(const AppModelDependencies& dependencies);
     std::unique_ptr<SessionNotifications>
     makeSessionNotifications(const AppModelDependencies& dependencies);
+    std::unique_ptr<AgentInstructionFiles> makeAgentInstructionFiles();
     // The Boolean preferences of the standard defaults read first, in their reading order.
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
     void installPreferenceObservers();
@@ -1066,20 +1057,6 @@ private:
     AppStateSnapshot diagnosticsReport(const QDateTime& generatedAt) const;
 
     QSet<QUuid> m_storedCredentialUnlocks;
-
-    // ---- Workspace clean-up and the agents' instruction files ----
-    AgentInstructionReadinessLoadState
-    previousSettledAgentInstructionReadiness(const QUuid& serverId) const;
-    void showAgentInstructionReadiness(const QUuid& serverId,
-                                       const AgentInstructionReadinessLoadState& state);
-    void settleAgentInstructionReadiness(const QUuid& serverId,
-                                         const AgentInstructionReadinessLoadState& state);
-    // Setup, upload and install on the open connection; after a failed step (not a cancelled
-    // one) the half-done upload is removed and the step's error thrown. Closes nothing.
-    static QCoro::Task<void> installAgentInstructionDraft(std::shared_ptr<SSHConnection> connection,
-                                                          QString localPath, QString uploadPath,
-                                                          AppModelTaskScope scope);
-    static QString agentInstructionSaveFailureMessage(const std::exception_ptr& error);
 
     // ---- Servers, workspaces and their items; session references, groups and visibility ----
     const Server* savedServer(const QUuid& serverId) const;
@@ -1335,10 +1312,6 @@ protected:
 protected:
     // Written by the deputy-directory refresh.
     QSet<QUuid> m_deputyDirectoryRefreshAttemptedServerIds;
-    // Written by the instruction-file check: the newest check's generation and the last settled
-    // (loaded or failed) state per server.
-    QHash<QUuid, quint64> m_agentInstructionReadinessGenerationByServerId;
-    QHash<QUuid, AgentInstructionReadinessLoadState> m_agentInstructionReadinessStableByServerId;
     // Servers whose session metadata sweep completed at least once.
     QSet<QUuid> m_sweptServerIds;
 };
