@@ -9,6 +9,7 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AgentDelivery.h"
+#include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/CuratedLists.h"
@@ -34,6 +35,7 @@
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
+#include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -156,7 +158,9 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_readingIdentity(std::make_unique<ReadingIdentity>()),
       m_readingFetches(makeReadingFetches()),
       m_cloudBackup(makeCloudBackup(dependencies)), m_focusRun(makeFocusRun()),
-      m_agentDelivery(makeAgentDelivery()), m_dependencies(std::move(dependencies)),
+      m_agentDelivery(makeAgentDelivery()),
+      m_sessionNotifications(makeSessionNotifications(dependencies)),
+      m_agentInstructionFiles(makeAgentInstructionFiles()), m_dependencies(std::move(dependencies)),
       m_liveDebugSupport(makeLiveDebugSupport()) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);

@@ -1,9 +1,6 @@
 #pragma once
 
 #include "PelicarteKit/events/SessionNotificationTarget.h"
-#include "PelicarteKit/model/AgentInstructionDraftSaveResult.h"
-#include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
-#include "PelicarteKit/model/AgentInstructionReadinessRefreshOutcome.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/AutoResumeInPlace.h"
 #include "PelicarteKit/model/BackgroundClose.h"
@@ -15,8 +12,6 @@
 #include "PelicarteKit/model/QuickRecoveryTarget.h"
 #include "PelicarteKit/model/ReadingFreshLook.h"
 #include "PelicarteKit/model/ReadingRemoteSummary.h"
-#include "PelicarteKit/model/ReplyNotDeliveredNotificationPayload.h"
-#include "PelicarteKit/model/ReplyNotDeliveredReason.h"
 #include "PelicarteKit/model/SelectionDigitSendResult.h"
 #include "PelicarteKit/model/ServerFreshness.h"
 #include "PelicarteKit/model/SessionRef.h"
@@ -76,6 +71,7 @@ namespace pelicarte {
 
 template <typename T> class CrossThreadResult;
 struct AccountState;
+class AgentInstructionFiles;
 class CloudBackup;
 struct ConnectionLoops;
 class Curation;
@@ -106,6 +102,7 @@ struct SidecarReads;
 struct SessionDirectory;
 struct SessionTitles;
 class SessionUpkeep;
+class SessionNotifications;
 class SessionWindows;
 class AccountResume;
 struct SlowerHalfReads;
@@ -169,8 +166,12 @@ public:
     const ProfileAvatar& profileAvatar() const { return *m_profileAvatar; }
     CloudBackup& cloudBackup() { return *m_cloudBackup; }
     const CloudBackup& cloudBackup() const { return *m_cloudBackup; }
+    AgentInstructionFiles& agentInstructionFiles() { return *m_agentInstructionFiles; }
+    const AgentInstructionFiles& agentInstructionFiles() const { return *m_agentInstructionFiles; }
     StorageNotices& storageNotices() { return *m_storageNotices; }
     const StorageNotices& storageNotices() const { return *m_storageNotices; }
+    SessionNotifications& sessionNotifications() { return *m_sessionNotifications; }
+    const SessionNotifications& sessionNotifications() const { return *m_sessionNotifications; }
     Steering& steering() { return *m_steering; }
     const Steering& steering() const { return *m_steering; }
     Preferences& preferences() { return *m_preferences; }
@@ -399,23 +400,12 @@ public:
                                                         QString remotePath,
                                                         AppModelTaskScope scope = {});
 
-    // ---- Workspace clean-up and the agents' instruction files ----
+    // ---- Workspace clean-up ----
 
     // Types "exit" into each session of the workspace whose pane never showed more than an empty
     // shell (once more when it is still there and still empty), at most 60 per run, then
     // refreshes the servers it typed into. A cancelled run refreshes nothing. Never throws.
     QCoro::Task<void> cleanUpContentlessSessions(QUuid workspaceId, AppModelTaskScope scope = {});
-
-    // What the agent-setup tab shows for the server; idle when it was never checked.
-    AgentInstructionReadinessLoadState agentInstructionReadinessState(const QUuid& serverId) const;
-    // Checks which instruction files the server holds. Only the latest refresh of a server writes
-    // its result; a cancelled one puts back the last settled state. Never throws.
-    QCoro::Task<AgentInstructionReadinessRefreshOutcome>
-    refreshAgentInstructionReadiness(QUuid serverId, AppModelTaskScope scope = {});
-    // Installs the trimmed draft as the server's Claude Code instruction file, behind a backup of
-    // the old one, then refreshes the check. Never throws.
-    QCoro::Task<AgentInstructionDraftSaveResult>
-    saveAgentInstructionDraft(QUuid serverId, QString draftText, AppModelTaskScope scope = {});
 
     // The credentials of a cloud stream, or none for on-device recognition.
     std::optional<dictation::CloudDictationSession> cloudDictationSession() const;
@@ -607,17 +597,9 @@ public:
 
     // Agent accounts: every account session lives on this socket.
     static constexpr const char* doSomethingForMeSocketName = "kc";
-    // The task notice's one identifier: a new notice replaces the last.
-    static constexpr const char* doSomethingForMeNotificationId = "plb.dsfm.notification";
 
-    // ---- Agent text: the reply-not-delivered notice, new agent sessions ----
+    // ---- New agent sessions ----
 
-    static QHash<QString, QString>
-    notificationUserInfoValues(const std::optional<SessionWindowKey>& key);
-    static ReplyNotDeliveredNotificationPayload
-    replyNotDeliveredNotificationPayload(const SessionWindowKey& target,
-                                         const std::optional<QString>& serverLabel,
-                                         ReplyNotDeliveredReason reason);
     // Starts the launcher's agent in a new session on socket "kc" of the assistant's server under
     // a free name, delivers payload, lists and files the session; returns its name.
     QCoro::Task<QString> createAgentSessionAndSend(std::optional<QString> suggestedName,
@@ -646,11 +628,6 @@ public:
                                                              std::optional<QString> socketName,
                                                              int digit,
                                                              AppModelTaskScope scope = {});
-    // Tells the user a reply did not reach its session; nothing in an ephemeral run.
-    void postReplyNotDeliveredNotification(const QUuid& serverId, const QString& sessionName,
-                                           const std::optional<QString>& socketName,
-                                           const std::optional<QString>& title,
-                                           ReplyNotDeliveredReason reason);
 
     // The one display name of a live session, the agent's live title weighed first.
     QString displayLabel(const QUuid& serverId, const QString& sessionName,
@@ -800,22 +777,14 @@ public:
 
     // The follow-ups' way to the automatic resume; tests record it here.
     virtual void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger);
+    // The follow-ups' way to the notices; tests record them here.
     virtual void emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
                                             const SessionStateKey& key, const QString& rawTail);
     virtual void emitSessionActivityNotification(SessionActivityNotifier::Event event,
                                                  const SessionStateKey& key,
                                                  const QString& rawTail);
     virtual void emitServerRebootNotification(const QUuid& serverId, qsizetype droppedCount);
-    // Posts a notice about a reply at once: a new identifier, the default sound, no category;
-    // nothing without a notification service.
-    virtual void postReplyDeliveryNotification(const ReplyNotDeliveredNotificationPayload& notice);
     virtual void removeDeliveredNotification(const QString& identifier);
-    // Posts unless the run is ephemeral or there is no notification service.
-    void postNotification(const SystemNotification& notification);
-    // The saved server's display name, if the server is saved.
-    std::optional<QString> notificationServerLabel(const QUuid& serverId) const;
-    // Whether the session is on screen: viewed in a pane, popped out or in an open window.
-    bool isAttachedToFocusedSession(const SessionStateKey& key) const;
 
     // ---- Viewing marks and clean-repaint intents ----
 
@@ -882,6 +851,8 @@ private:
     const std::unique_ptr<CloudBackup> m_cloudBackup;
     const std::unique_ptr<FocusRun> m_focusRun;
     const std::unique_ptr<AgentDelivery> m_agentDelivery;
+    const std::unique_ptr<SessionNotifications> m_sessionNotifications;
+    const std::unique_ptr<AgentInstructionFiles> m_agentInstructionFiles;
 
     std::unique_ptr<StatusSampling> makeStatusSampling();
     // Built before the dependencies are kept: it takes its stores from those given.
@@ -908,7 +879,9 @@ private:
     // Built before the dependencies are kept: it takes the sign-in from those given.
     std::unique_ptr<SteeringTriggers>
     makeSteeringTriggers(const AppModelDependencies& dependencies);
-    void postReplyFailure(const SessionStateKey& key, bool unconfirmed);
+    std::unique_ptr<SessionNotifications>
+    makeSessionNotifications(const AppModelDependencies& dependencies);
+    std::unique_ptr<AgentInstructionFiles> makeAgentInstructionFiles();
     // The Boolean preferences of the standard defaults read first, in their reading order.
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
     void installPreferenceObservers();
@@ -988,20 +961,6 @@ private:
 
     QSet<QUuid> m_storedCredentialUnlocks;
 
-    // ---- Workspace clean-up and the agents' instruction files ----
-    AgentInstructionReadinessLoadState
-    previousSettledAgentInstructionReadiness(const QUuid& serverId) const;
-    void showAgentInstructionReadiness(const QUuid& serverId,
-                                       const AgentInstructionReadinessLoadState& state);
-    void settleAgentInstructionReadiness(const QUuid& serverId,
-                                         const AgentInstructionReadinessLoadState& state);
-    // Setup, upload and install on the open connection; after a failed step (not a cancelled
-    // one) the half-done upload is removed and the step's error thrown. Closes nothing.
-    static QCoro::Task<void> installAgentInstructionDraft(std::shared_ptr<SSHConnection> connection,
-                                                          QString localPath, QString uploadPath,
-                                                          AppModelTaskScope scope);
-    static QString agentInstructionSaveFailureMessage(const std::exception_ptr& error);
-
     // ---- Servers, workspaces and their items; session references, groups and visibility ----
     const Server* savedServer(const QUuid& serverId) const;
     // The first listed session of the server with this name and exactly this socket.
@@ -1039,8 +998,6 @@ private:
                                  const LabelTitles& titles) const;
 
     // ---- Agent text ----
-    void postReplyDeliveryUnconfirmedNotification(const QUuid& serverId, const QString& sessionName,
-                                                  const std::optional<QString>& socketName);
     // The outcome of a routed or new-session plan once the model has answered.
     QCoro::Task<DispatchHistoryEntry>
     carryOutDispatchPlan(DispatchPlan plan, QString originalRequest, AppModelTaskScope scope);
@@ -1183,10 +1140,6 @@ protected:
 protected:
     // Written by the deputy-directory refresh.
     QSet<QUuid> m_deputyDirectoryRefreshAttemptedServerIds;
-    // Written by the instruction-file check: the newest check's generation and the last settled
-    // (loaded or failed) state per server.
-    QHash<QUuid, quint64> m_agentInstructionReadinessGenerationByServerId;
-    QHash<QUuid, AgentInstructionReadinessLoadState> m_agentInstructionReadinessStableByServerId;
     // Servers whose session metadata sweep completed at least once.
     QSet<QUuid> m_sweptServerIds;
 };

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/status/SessionStatus.h"
@@ -80,7 +81,9 @@ std::unique_ptr<AccountResume> AppModel::makeAccountResume() {
                                                        key.socketName);
                 },
             .isAttachedToFocusedSession =
-                [this](const SessionStateKey& key) { return isAttachedToFocusedSession(key); }},
+                [this](const SessionStateKey& key) {
+                    return sessionNotifications().isAttachedToFocusedSession(key);
+                }},
         std::move(followUps));
 }
 

@@ -1,270 +1,29 @@
-// The agents' global instruction files on a server: which exist, and installing a Claude Code
-// draft behind a backup of the old file.
+// The model's wiring of the agents' instruction files: the connections and the owner's consent
+// they ask of other features.
+#include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
-#include "PelicarteCore/ssh/SSHConnection.h"
-#include "PelicarteCore/ssh/WithSSHConnection.h"
-#include "PelicarteCore/tmux/AgentInstructionDraft.h"
-#include "PelicarteCore/tmux/TmuxService.h"
-
-#include <QDir>
-#include <QFile>
-#include <QPointer>
-
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
 
 namespace pelicarte {
 
-namespace AppModelAgentInstructions {
-
-const QString serverGone = QStringLiteral("That server is no longer saved.");
-
-// The draft's private copy on this computer: a new 0700 folder in the temporary directory with
-// one 0600 file, removed with everything in it when the save ends, however it ends.
-class DraftFolder {
-public:
-    DraftFolder()
-        : m_path(QDir(QDir::tempPath())
-                     .filePath(QStringLiteral("pelicarte-claude-draft-") +
-                               QUuid::createUuid().toString(QUuid::WithoutBraces))) {}
-    ~DraftFolder() {
-        if (m_created)
-            QDir(m_path).removeRecursively();
-    }
-    DraftFolder(const DraftFolder&) = delete;
-    DraftFolder& operator=(const DraftFolder&) = delete;
-
-    // The system's description of the failure, or none once the folder exists. A folder that is
-    // already there is a failure: its name was not ours to take.
-    std::optional<QString> create() {
-        if (::mkdir(QFile::encodeName(m_path).constData(), 0700) != 0)
-            return QString::fromLocal8Bit(std::strerror(errno));
-        m_created = true;
-        return std::nullopt;
-    }
-    bool write(const QString& text) const {
-        QFile file(filePath());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return false;
-        const QByteArray bytes = text.toUtf8();
-        return file.write(bytes) == bytes.size() && file.flush();
-    }
-    QString filePath() const { return m_path + QStringLiteral("/CLAUDE.md"); }
-
-private:
-    const QString m_path;
-    bool m_created = false;
-};
-
-} // namespace AppModelAgentInstructions
-
-// ---- Readiness ----
-
-AgentInstructionReadinessLoadState
-AppModel::agentInstructionReadinessState(const QUuid& serverId) const {
-    return sessionDirectory().agentInstructionReadinessByServerId.get().value(
-        serverId, AgentInstructionReadinessLoadState::idle());
-}
-
-AgentInstructionReadinessLoadState
-AppModel::previousSettledAgentInstructionReadiness(const QUuid& serverId) const {
-    if (const auto stable = m_agentInstructionReadinessStableByServerId.constFind(serverId);
-        stable != m_agentInstructionReadinessStableByServerId.cend())
-        return *stable;
-    const AgentInstructionReadinessLoadState shown = agentInstructionReadinessState(serverId);
-    using Kind = AgentInstructionReadinessLoadState::Kind;
-    if (shown.kind() == Kind::loaded || shown.kind() == Kind::failed)
-        return shown;
-    return AgentInstructionReadinessLoadState::idle();
-}
-
-void AppModel::showAgentInstructionReadiness(const QUuid& serverId,
-                                             const AgentInstructionReadinessLoadState& state) {
-    auto& shown = sessionDirectory().agentInstructionReadinessByServerId;
-    if (const auto current = shown.get().constFind(serverId);
-        current != shown.get().cend() && *current == state)
-        return;
-    shown.modify([&](QHash<QUuid, AgentInstructionReadinessLoadState>& states) {
-        states.insert(serverId, state);
-    });
-}
-
-void AppModel::settleAgentInstructionReadiness(const QUuid& serverId,
-                                               const AgentInstructionReadinessLoadState& state) {
-    m_agentInstructionReadinessStableByServerId.insert(serverId, state);
-    showAgentInstructionReadiness(serverId, state);
-}
-
-QCoro::Task<AgentInstructionReadinessRefreshOutcome>
-AppModel::refreshAgentInstructionReadiness(QUuid serverId, AppModelTaskScope scope) {
-    using Outcome = AgentInstructionReadinessRefreshOutcome;
-    using State = AgentInstructionReadinessLoadState;
-    const CancellationToken cancellation = scope.cancellation();
-    if (cancellation.isCancelled())
-        co_return Outcome::cancelled;
-    // Unsigned: wraps past the largest value.
-    const quint64 generation = m_agentInstructionReadinessGenerationByServerId.value(serverId) + 1;
-    m_agentInstructionReadinessGenerationByServerId.insert(serverId, generation);
-    const State previous = previousSettledAgentInstructionReadiness(serverId);
-    const Server* found = savedServer(serverId);
-    if (!found) {
-        settleAgentInstructionReadiness(serverId,
-                                        State::failed(AppModelAgentInstructions::serverGone));
-        co_return Outcome::failed;
-    }
-    const Server server = *found;
-    showAgentInstructionReadiness(serverId, State::loading());
-
-    // Named, not temporaries of the awaited call: the compiler destroys such temporaries twice.
-    std::function<QCoro::Task<std::shared_ptr<SSHConnection>>()> connect = [this, server] {
-        return connectTo(server);
-    };
-    std::function<QCoro::Task<QList<AgentInstructionReadinessRow>>(std::shared_ptr<SSHConnection>)>
-        check = [cancellation](std::shared_ptr<SSHConnection> connection)
-        -> QCoro::Task<QList<AgentInstructionReadinessRow>> {
-        const TmuxService service(std::move(connection));
-        co_return co_await service.agentInstructionReadiness(cancellation);
-    };
-    const QPointer<AppModel> alive(this);
-    QList<AgentInstructionReadinessRow> rows;
-    std::exception_ptr failure;
-    try {
-        auto reading = withSSHConnection<QList<AgentInstructionReadinessRow>>(std::move(connect),
-                                                                              std::move(check));
-        rows = co_await std::move(reading);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return Outcome::cancelled;
-    const bool latest =
-        m_agentInstructionReadinessGenerationByServerId.value(serverId) == generation;
-    if (!failure) {
-        if (!latest)
-            co_return Outcome::superseded;
-        settleAgentInstructionReadiness(serverId, State::loaded(rows));
-        co_return Outcome::loaded;
-    }
-    if (isCancellation(failure) || cancellation.isCancelled()) {
-        if (latest)
-            settleAgentInstructionReadiness(serverId, previous);
-        co_return Outcome::cancelled;
-    }
-    if (!latest)
-        co_return Outcome::superseded;
-    settleAgentInstructionReadiness(serverId,
-                                    State::failed(diagnosticOf(failure).userFacingMessage));
-    co_return Outcome::failed;
-}
-
-// ---- Saving a draft ----
-
-QString AppModel::agentInstructionSaveFailureMessage(const std::exception_ptr& error) {
-    return QStringLiteral("Couldn't save the draft to the server. ") +
-           diagnosticOf(error).userFacingMessage;
-}
-
-QCoro::Task<void> AppModel::installAgentInstructionDraft(std::shared_ptr<SSHConnection> connection,
-                                                         QString localPath, QString uploadPath,
-                                                         AppModelTaskScope scope) {
-    std::exception_ptr failure;
-    try {
-        co_await connection->runCommand(QStringLiteral("saveAgentInstructionDraft#01"),
-                                        AgentInstructionDraft::remoteDirectorySetupCommand, scope);
-        co_await connection->uploadFile(localPath, uploadPath);
-        co_await connection->runCommand(QStringLiteral("saveAgentInstructionDraft#02"),
-                                        AgentInstructionDraft::remoteInstallCommand(uploadPath),
-                                        scope);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return;
-    // The old file is untouched until the install; only the half-done upload goes. A cancelled
-    // clean-up throws its cancellation instead of the step's error.
-    if (!isCancellation(failure))
-        co_await connection->runCommandOptional(
-            QStringLiteral("saveAgentInstructionDraft#03"),
-            AgentInstructionDraft::remoteCleanupCommand(uploadPath), scope);
-    std::rethrow_exception(failure);
-}
-
-QCoro::Task<AgentInstructionDraftSaveResult>
-AppModel::saveAgentInstructionDraft(QUuid serverId, QString draftText, AppModelTaskScope scope) {
-    using Result = AgentInstructionDraftSaveResult;
-    if (const std::optional<QString> message = AgentInstructionDraft::validationMessage(draftText))
-        co_return Result::invalid(*message);
-    const QString trimmed = draftText.trimmed();
-    const Server* found = savedServer(serverId);
-    if (!found)
-        co_return Result::failed(AppModelAgentInstructions::serverGone);
-    const Server server = *found;
-
-    std::exception_ptr failure;
-    try {
-        co_await whileAlive(this, authorizeStoredCredentialAccessBeforeConnection(server));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_return isCancellation(failure)
-            ? Result::cancelled()
-            : Result::failed(agentInstructionSaveFailureMessage(failure));
-
-    AppModelAgentInstructions::DraftFolder folder;
-    if (const std::optional<QString> error = folder.create())
-        co_return Result::failed(QStringLiteral("Couldn't prepare the draft for saving: ") +
-                                 *error);
-    if (!folder.write(trimmed))
-        co_return Result::failed(QStringLiteral("Couldn't prepare the draft for saving."));
-
-    const std::shared_ptr<SSHConnectionFactoryProviding> factory = backgroundConnectionFactory();
-    const QString uploadPath = AgentInstructionDraft::remoteTemporaryUploadPath(
-        QUuid::createUuid().toString(QUuid::WithoutBraces));
-    std::shared_ptr<SSHConnection> connection;
-    try {
-        connection = co_await whileAlive(this, factory->connect(server));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_return isCancellation(failure)
-            ? Result::cancelled()
-            : Result::failed(agentInstructionSaveFailureMessage(failure));
-
-    const QPointer<AppModel> alive(this);
-    try {
-        co_await installAgentInstructionDraft(connection, folder.filePath(), uploadPath, scope);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    co_await connection->close();
-    if (failure)
-        co_return isCancellation(failure)
-            ? Result::cancelled()
-            : Result::failed(agentInstructionSaveFailureMessage(failure));
-    if (!alive)
-        co_return Result::cancelled();
-
-    switch (co_await refreshAgentInstructionReadiness(serverId, scope)) {
-    case AgentInstructionReadinessRefreshOutcome::loaded:
-        co_return Result::saved(QStringLiteral("Draft saved to Claude Code. Readiness refreshed."));
-    case AgentInstructionReadinessRefreshOutcome::failed:
-        co_return Result::saved(
-            QStringLiteral("Draft saved to Claude Code, but readiness could not refresh."));
-    case AgentInstructionReadinessRefreshOutcome::superseded:
-        co_return Result::saved(
-            QStringLiteral("Draft saved to Claude Code. Readiness is refreshing separately."));
-    case AgentInstructionReadinessRefreshOutcome::cancelled:
-        break;
-    }
-    co_return Result::cancelled();
+std::unique_ptr<AgentInstructionFiles> AppModel::makeAgentInstructionFiles() {
+    return std::make_unique<AgentInstructionFiles>(
+        AgentInstructionFiles::Sources{
+            .model = this,
+            .directory = m_sessionDirectory.get(),
+            .connectionFactory = [this] { return backgroundConnectionFactory(); },
+            .isCancellation = &isCancellation,
+            .failureMessage =
+                [](const std::exception_ptr& failure) {
+                    return diagnosticOf(failure).userFacingMessage;
+                }},
+        AgentInstructionFiles::FollowUps{
+            .connect = [this](const Server& server) { return connectTo(server); },
+            .authorizeCredentialAccess =
+                [this](Server server) {
+                    return authorizeStoredCredentialAccessBeforeConnection(std::move(server));
+                }});
 }
 
 } // namespace pelicarte

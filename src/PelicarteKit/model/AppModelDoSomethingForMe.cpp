@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionNotifications.h"
 
 namespace pelicarte {
 
@@ -68,8 +69,10 @@ std::unique_ptr<DoSomethingForMe> AppModel::makeDoSomethingForMe() {
                 backfillCachedTitles(serverId);
                 return applySidecarTitles(serverId, service, std::move(cancellation));
             },
-        .postReplyFailure = [this](const SessionStateKey& key,
-                                   bool unconfirmed) { postReplyFailure(key, unconfirmed); },
+        .postReplyFailure =
+            [this](const SessionStateKey& key, bool unconfirmed) {
+                sessionNotifications().postReplyFailure(key, unconfirmed);
+            },
     };
     return std::make_unique<DoSomethingForMe>(
         DoSomethingForMe::Sources{

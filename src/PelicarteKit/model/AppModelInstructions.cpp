@@ -1,14 +1,12 @@
-// Instructions and menu digits typed into agents' prompts, and the notices about replies that
-// may not have arrived.
+// Instructions and menu digits typed into agents' prompts.
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
-#include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/status/AwaitingPrompt.h"
 #include "PelicarteCore/status/SessionStatus.h"
@@ -74,7 +72,8 @@ QCoro::Task<InstructionSendResult> AppModel::sendInstruction(QUuid serverId, QSt
     if (failure)
         co_return isCancellation(failure) ? InstructionSendResult::cancelled
                                           : InstructionSendResult::failed;
-    postReplyDeliveryUnconfirmedNotification(serverId, sessionName, socketName);
+    sessionNotifications().postReplyDeliveryUnconfirmedNotification(serverId, sessionName,
+                                                                    socketName);
     co_return InstructionSendResult::deliveryUnconfirmed;
 }
 
@@ -115,42 +114,6 @@ AppModel::sendSelectionDigit(QUuid serverId, QString sessionName, std::optional<
     }
     co_return isCancellation(failure) ? SelectionDigitSendResult::cancelled
                                       : SelectionDigitSendResult::failed;
-}
-
-// ---- Notices about replies ----
-
-void AppModel::postReplyDeliveryUnconfirmedNotification(const QUuid& serverId,
-                                                        const QString& sessionName,
-                                                        const std::optional<QString>& socketName) {
-    if (storageNotices().storageIsEphemeral())
-        return;
-    const std::optional<QString> serverLabel = notificationServerLabel(serverId);
-    const SessionWindowKey target{serverId, sessionName, socketName,
-                                  displayLabel(serverId, sessionName, socketName, std::nullopt)};
-    QString body = QStringLiteral("We couldn\u2019t confirm your reply was sent \u2014 open the "
-                                  "session to check, and resend if it isn\u2019t there.");
-    if (serverLabel)
-        body += QLatin1Char('\n') + *serverLabel;
-    postReplyDeliveryNotification({QStringLiteral("Your reply may not have been sent"), body,
-                                   notificationUserInfoValues(target), target.id()});
-}
-
-void AppModel::postReplyNotDeliveredNotification(const QUuid& serverId, const QString& sessionName,
-                                                 const std::optional<QString>& socketName,
-                                                 const std::optional<QString>& title,
-                                                 ReplyNotDeliveredReason reason) {
-    if (storageNotices().storageIsEphemeral())
-        return;
-    const SessionWindowKey target{
-        serverId, sessionName, socketName,
-        title.value_or(displayLabel(serverId, sessionName, socketName, std::nullopt))};
-    postReplyDeliveryNotification(
-        replyNotDeliveredNotificationPayload(target, notificationServerLabel(serverId), reason));
-}
-
-void AppModel::postReplyDeliveryNotification(const ReplyNotDeliveredNotificationPayload& notice) {
-    postNotification({notice.title, notice.body, json::uuidText(QUuid::createUuid()), std::nullopt,
-                      notice.userInfo, notice.threadIdentifier});
 }
 
 } // namespace pelicarte

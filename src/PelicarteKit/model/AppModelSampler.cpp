@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 namespace pelicarte {
@@ -39,7 +40,8 @@ std::unique_ptr<StatusSampling> AppModel::makeStatusSampling() {
             [this] {
                 doSomethingForMe().doSomethingForMeWatchKey.reset();
                 doSomethingForMe().doSomethingForMeWatcherMemory = {};
-                removeDeliveredNotification(QLatin1String(doSomethingForMeNotificationId));
+                removeDeliveredNotification(
+                    QLatin1String(SessionNotifications::doSomethingForMeNotificationId));
             },
         .followWatchedTask =
             [this](const SessionStateKey& key, std::optional<AwaitingState> current,

@@ -1,3 +1,4 @@
+#include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DetachedConversations.h"
@@ -45,10 +46,7 @@ void AppModel::deleteServer(const QUuid& serverId) {
     sessionDirectory().deputyDirectoryCardsByServerId.modify(
         [&](auto& map) { map.remove(serverId); });
     m_deputyDirectoryRefreshAttemptedServerIds.remove(serverId);
-    sessionDirectory().agentInstructionReadinessByServerId.modify(
-        [&](auto& map) { map.remove(serverId); });
-    m_agentInstructionReadinessGenerationByServerId.remove(serverId);
-    m_agentInstructionReadinessStableByServerId.remove(serverId);
+    agentInstructionFiles().forgetServer(serverId);
     for (const QString& account : expectedKeychainAccounts(serverId)) {
         try {
             m_dependencies.keychain->remove(account);

@@ -2,6 +2,7 @@
 // of other features, and the sweep's hand-off to it.
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"

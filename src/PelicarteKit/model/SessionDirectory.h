@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
 #include "PelicarteKit/model/ModelFeature.h"
 
 #include "PelicarteCore/model/Server.h"
@@ -42,9 +41,6 @@ struct SessionDirectory : ModelFeature {
     Published<QHash<QUuid, QDateTime>> staleSnapshotSince{model, {}};
     // The deputy cards last read from each server's directory.
     Published<QHash<QUuid, QList<DeputyDirectoryCard>>> deputyDirectoryCardsByServerId{model, {}};
-    // Where each server's check of the agents' instruction files stands.
-    Published<QHash<QUuid, AgentInstructionReadinessLoadState>> agentInstructionReadinessByServerId{
-        model, {}};
 };
 
 } // namespace pelicarte

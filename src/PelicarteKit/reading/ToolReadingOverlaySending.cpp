@@ -1,5 +1,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
@@ -20,8 +21,7 @@ std::optional<QString> sendFailureLine(InstructionSendResult result) {
         return QStringLiteral("We couldn’t confirm your reply went through — we’ve alerted you. "
                               "Check the session, and resend if it isn’t there.");
     case InstructionSendResult::failed:
-        return QStringLiteral(
-            "Couldn’t reach this session — check your connection and try again.");
+        return QStringLiteral("Couldn’t reach this session — check your connection and try again.");
     case InstructionSendResult::sent:
     case InstructionSendResult::cancelled:
         return std::nullopt;
@@ -100,8 +100,8 @@ void ToolReadingOverlay::send() {
             // Kept for the next overlay of the session rather than lost with this one.
             model.readingOverlay().unsentReplies.insert(noted, {text, failure});
             if (const auto reason = notDeliveredReason(result))
-                model.postReplyNotDeliveredNotification(key.serverId, key.sessionName,
-                                                        key.socketName, label, *reason);
+                model.sessionNotifications().postReplyNotDeliveredNotification(
+                    key.serverId, key.sessionName, key.socketName, label, *reason);
         }
         if (overlay) {
             overlay->render();

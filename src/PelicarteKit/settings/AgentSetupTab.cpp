@@ -1,7 +1,7 @@
 #include "PelicarteKit/settings/AgentSetupTab.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/settings/AgentInstructionDraftEditorView.h"
 #include "PelicarteKit/settings/AgentInstructionReadinessRowView.h"
@@ -60,8 +60,10 @@ bool agentSetupConfirms(QWidget* parent, const QString& title, const QString& me
 
 } // namespace
 
-AgentSetupTab::AgentSetupTab(AppModel& model, QWidget* parent)
-    : SettingsPage(parent), m_model(model), m_claudeDraftText(AgentInstructionDraft::starterText) {
+AgentSetupTab::AgentSetupTab(SessionDirectory& directory, AgentInstructionFiles& instructionFiles,
+                             QWidget* parent)
+    : SettingsPage(parent), m_directory(directory), m_instructionFiles(instructionFiles),
+      m_claudeDraftText(AgentInstructionDraft::starterText) {
     setObjectName(QStringLiteral("agentSetupTab"));
     add(new TabHero(tr("Agent setup"),
                     tr("Check which global instruction files are visible on a saved server."),
@@ -127,11 +129,10 @@ AgentSetupTab::AgentSetupTab(AppModel& model, QWidget* parent)
     add(m_card);
 
     // Subscribers hear of a change before it is stored: each view looks once it is.
-    SessionDirectory& directory = model.sessionDirectory();
     directory.servers.subscribe(this, [this](const QList<Server>&) {
         queue(m_serversQueued, &AgentSetupTab::showServers);
     });
-    directory.agentInstructionReadinessByServerId.subscribe(
+    instructionFiles.agentInstructionReadinessByServerId.subscribe(
         this, [this](const auto&) { queue(m_cardQueued, &AgentSetupTab::showCard); });
     showServers();
 }
@@ -157,20 +158,19 @@ void AgentSetupTab::showEvent(QShowEvent* event) {
 AgentInstructionReadinessLoadState AgentSetupTab::selectedState() const {
     if (!m_selectedServerId)
         return AgentInstructionReadinessLoadState::idle();
-    return m_model.sessionDirectory().agentInstructionReadinessByServerId.get().value(
-        *m_selectedServerId);
+    return m_instructionFiles.agentInstructionReadinessState(*m_selectedServerId);
 }
 
 QString AgentSetupTab::selectedServerName() const {
     if (m_selectedServerId)
-        for (const Server& server : m_model.sessionDirectory().servers.get())
+        for (const Server& server : m_directory.servers.get())
             if (server.id == *m_selectedServerId)
                 return server.displayName;
     return tr("Selected server");
 }
 
 void AgentSetupTab::ensureSelection() {
-    const QList<Server>& servers = m_model.sessionDirectory().servers.get();
+    const QList<Server>& servers = m_directory.servers.get();
     const auto has = [&](auto predicate) {
         return std::find_if(servers.cbegin(), servers.cend(), predicate);
     };
@@ -207,10 +207,10 @@ void AgentSetupTab::refresh() {
         return;
     m_copyNotice.reset();
     resetClaudeDraft();
-    TaskHandle::start([model = QPointer<AppModel>(&m_model),
+    TaskHandle::start([files = QPointer<AgentInstructionFiles>(&m_instructionFiles),
                        id = *m_selectedServerId](CancellationToken) -> QCoro::Task<void> {
-        if (model)
-            co_await model->refreshAgentInstructionReadiness(id);
+        if (files)
+            co_await files->refreshAgentInstructionReadiness(id);
     });
     showCard();
 }
@@ -300,13 +300,14 @@ void AgentSetupTab::saveClaudeDraft() {
     m_isClaudeDraftSaveInProgress = true;
     setMessages(std::nullopt, std::nullopt);
     showControls();
-    TaskHandle::start([tab = QPointer<AgentSetupTab>(this), model = QPointer<AppModel>(&m_model),
+    TaskHandle::start([tab = QPointer<AgentSetupTab>(this),
+                       files = QPointer<AgentInstructionFiles>(&m_instructionFiles),
                        id = *m_selectedServerId,
                        text = m_claudeDraftText](CancellationToken) -> QCoro::Task<void> {
-        if (!model)
+        if (!files)
             co_return;
         const AgentInstructionDraftSaveResult result =
-            co_await model->saveAgentInstructionDraft(id, text);
+            co_await files->saveAgentInstructionDraft(id, text);
         if (!tab)
             co_return;
         tab->m_isClaudeDraftSaveInProgress = false;
@@ -339,7 +340,7 @@ void AgentSetupTab::setMessages(std::optional<QString> validation, std::optional
 }
 
 void AgentSetupTab::showServers() {
-    const QList<Server>& servers = m_model.sessionDirectory().servers.get();
+    const QList<Server>& servers = m_directory.servers.get();
     m_noServers->setVisible(servers.isEmpty());
     m_serverBlock->setVisible(!servers.isEmpty());
     m_card->setVisible(!servers.isEmpty());

@@ -16,7 +16,8 @@ class QVBoxLayout;
 namespace pelicarte {
 
 class AgentInstructionDraftEditorView;
-class AppModel;
+class AgentInstructionFiles;
+struct SessionDirectory;
 
 // The Agent setup tab: for one saved server at a time, which agents' global instruction files
 // exist there (metadata only), a copyable report, and a local Claude Code draft that is saved to
@@ -25,7 +26,8 @@ class AgentSetupTab final : public SettingsPage {
     Q_OBJECT
 
 public:
-    explicit AgentSetupTab(AppModel& model, QWidget* parent = nullptr);
+    AgentSetupTab(SessionDirectory& directory, AgentInstructionFiles& instructionFiles,
+                  QWidget* parent = nullptr);
 
     const std::optional<QUuid>& selectedServerId() const { return m_selectedServerId; }
     const std::optional<QString>& copyNotice() const { return m_copyNotice; }
@@ -68,7 +70,8 @@ private:
     void showControls();
     void queue(bool& pending, void (AgentSetupTab::*view)());
 
-    AppModel& m_model;
+    SessionDirectory& m_directory;
+    AgentInstructionFiles& m_instructionFiles;
     std::optional<QUuid> m_selectedServerId;
     std::optional<QString> m_copyNotice;
     bool m_isClaudeDraftOpen = false;

@@ -3,6 +3,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -79,8 +80,8 @@ void SettingsView::addTabs(AppModel& model, Environment& environment) {
         QStringLiteral("lock.shield.fill"));
     add(new SteeringTab(model.steering(), *model.gatewaySession(), m_tabs), tr("Steering"),
         QStringLiteral("scope"));
-    add(new AgentSetupTab(model, m_tabs), tr("Agent setup"),
-        QStringLiteral("list.bullet.rectangle"));
+    add(new AgentSetupTab(model.sessionDirectory(), model.agentInstructionFiles(), m_tabs),
+        tr("Agent setup"), QStringLiteral("list.bullet.rectangle"));
     add(new TerminalTab(model.preferences(), model.sessionDirectory(), model.multiuserIdentity(),
                         m_tabs),
         tr("Terminal"), QStringLiteral("terminal.fill"));

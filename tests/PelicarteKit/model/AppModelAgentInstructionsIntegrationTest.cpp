@@ -1,5 +1,6 @@
 #include "ModelOverSshd.h"
 
+#include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
@@ -93,7 +94,8 @@ using SaveKind = AgentInstructionDraftSaveResult::Kind;
 
 QCoro::Task<void> refreshInto(AppModel& model, QUuid serverId, AppModelTaskScope scope,
                               std::optional<Outcome>& outcome) {
-    outcome = co_await model.refreshAgentInstructionReadiness(serverId, std::move(scope));
+    outcome = co_await model.agentInstructionFiles().refreshAgentInstructionReadiness(
+        serverId, std::move(scope));
 }
 
 // The model against the loopback sshd, whose key user's home holds the instruction files.
@@ -137,10 +139,11 @@ protected:
         return QDir(localTmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
     AgentInstructionReadinessLoadState shown() const {
-        return model->agentInstructionReadinessState(box.id);
+        return model->agentInstructionFiles().agentInstructionReadinessState(box.id);
     }
     AgentInstructionDraftSaveResult save(const QString& draft, AppModelTaskScope scope = {}) {
-        return runTask(model->saveAgentInstructionDraft(box.id, draft, std::move(scope)));
+        return runTask(model->agentInstructionFiles().saveAgentInstructionDraft(box.id, draft,
+                                                                                std::move(scope)));
     }
 
     QTemporaryDir localTmp;
@@ -155,7 +158,8 @@ protected:
 TEST_F(AgentInstructionsIntegration, OnlyTheLatestRefreshWritesAndCancellingPutsBackTheLast) {
     EXPECT_EQ(shown().kind(), Kind::idle);
     writeHome(".claude/CLAUDE.md", "Use tabs.\n");
-    EXPECT_EQ(runTask(model->refreshAgentInstructionReadiness(box.id)), Outcome::loaded);
+    EXPECT_EQ(runTask(model->agentInstructionFiles().refreshAgentInstructionReadiness(box.id)),
+              Outcome::loaded);
     ASSERT_EQ(shown().kind(), Kind::loaded);
     const QList<AgentInstructionReadinessRow> first = shown().rows();
     ASSERT_EQ(first.size(), 4);
@@ -187,7 +191,7 @@ TEST_F(AgentInstructionsIntegration, OnlyTheLatestRefreshWritesAndCancellingPuts
     runTask(std::move(c));
     EXPECT_EQ(cancelled, Outcome::cancelled);
     EXPECT_EQ(shown(), settled);
-    EXPECT_EQ(runTask(model->refreshAgentInstructionReadiness(
+    EXPECT_EQ(runTask(model->agentInstructionFiles().refreshAgentInstructionReadiness(
                   box.id, AppModelTaskScope().withCancellation(token))),
               Outcome::cancelled)
         << "already cancelled: nothing changes";
@@ -211,7 +215,8 @@ TEST_F(AgentInstructionsIntegration, UnsettledServersAndFailuresShowWhatHappened
     dark.port = probe.serverPort();
     probe.close();
     model->sessionDirectory().servers.set({dark});
-    EXPECT_EQ(runTask(model->refreshAgentInstructionReadiness(box.id)), Outcome::failed);
+    EXPECT_EQ(runTask(model->agentInstructionFiles().refreshAgentInstructionReadiness(box.id)),
+              Outcome::failed);
     ASSERT_EQ(shown().kind(), Kind::failed);
     EXPECT_FALSE(shown().message().isEmpty());
     EXPECT_FALSE(shown().message().contains(QString::number(dark.port)))
@@ -220,7 +225,8 @@ TEST_F(AgentInstructionsIntegration, UnsettledServersAndFailuresShowWhatHappened
     // A server no longer saved fails without connecting.
     model->sessionDirectory().servers.set({});
     wire.commands.clear();
-    EXPECT_EQ(runTask(model->refreshAgentInstructionReadiness(box.id)), Outcome::failed);
+    EXPECT_EQ(runTask(model->agentInstructionFiles().refreshAgentInstructionReadiness(box.id)),
+              Outcome::failed);
     EXPECT_EQ(shown(),
               AgentInstructionReadinessLoadState::failed("That server is no longer saved."));
     EXPECT_EQ(save("Use tabs."),

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -369,8 +370,8 @@ TEST_F(AgentTextTest, KeystrokeCommandsAndTheNotDeliveredNotice) {
     const QUuid id = QUuid::fromString(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
     const SessionWindowKey key{id, "work", QStringLiteral("kc"), QStringLiteral("Build")};
     const ReplyNotDeliveredNotificationPayload ended =
-        AppModel::replyNotDeliveredNotificationPayload(key, QString(),
-                                                       ReplyNotDeliveredReason::sessionEnded);
+        SessionNotifications::replyNotDeliveredNotificationPayload(
+            key, QString(), ReplyNotDeliveredReason::sessionEnded);
     EXPECT_EQ(ended.title, "Your reply didn't send");
     EXPECT_EQ(ended.body, "Your reply didn't send — that session ended.\n");
     EXPECT_EQ(ended.threadIdentifier, "0F8FAD5B-D9CB-469F-A165-70867728950E|kc|work");
@@ -381,13 +382,13 @@ TEST_F(AgentTextTest, KeystrokeCommandsAndTheNotDeliveredNotice) {
                                        {"plb.title", "Build"},
                                        {"plb.replyNotDelivered", "true"}}));
     const ReplyNotDeliveredNotificationPayload unreachable =
-        AppModel::replyNotDeliveredNotificationPayload({id, "work", std::nullopt, std::nullopt},
-                                                       std::nullopt,
-                                                       ReplyNotDeliveredReason::unreachable);
+        SessionNotifications::replyNotDeliveredNotificationPayload(
+            {id, "work", std::nullopt, std::nullopt}, std::nullopt,
+            ReplyNotDeliveredReason::unreachable);
     EXPECT_EQ(unreachable.body, "Your reply didn't send — couldn't reach that session.");
     EXPECT_EQ(unreachable.threadIdentifier, "0F8FAD5B-D9CB-469F-A165-70867728950E||work");
     EXPECT_EQ(unreachable.userInfo.size(), 3);
-    EXPECT_TRUE(AppModel::notificationUserInfoValues(std::nullopt).isEmpty());
+    EXPECT_TRUE(SessionNotifications::notificationUserInfoValues(std::nullopt).isEmpty());
 }
 
 TEST_F(AgentTextTest, RenamesTypeTheCommandInOneOrTwoLines) {

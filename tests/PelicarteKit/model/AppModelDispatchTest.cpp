@@ -1,4 +1,5 @@
 #include "PublishingAppModel.h"
+#include "RecordingNotifications.h"
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
@@ -6,6 +7,7 @@
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -28,17 +30,6 @@ using fakes::FakeAIGateway;
 using fakes::HttpReply;
 
 namespace {
-
-// A model whose notices about replies are kept instead of posted.
-class NoticeRecordingModel : public AppModel {
-public:
-    using AppModel::AppModel;
-    void
-    postReplyDeliveryNotification(const ReplyNotDeliveredNotificationPayload& notice) override {
-        notices.append(notice);
-    }
-    QList<ReplyNotDeliveredNotificationPayload> notices;
-};
 
 // The texts typed through paste buffers, decoded from the load commands.
 QStringList pastedTexts(const QStringList& commands) {
@@ -68,7 +59,8 @@ protected:
             fixture.now = fixture.now.addMSecs(static_cast<qint64>(ns / 1'000'000));
             co_return;
         };
-        model = &fixture.make<NoticeRecordingModel>();
+        fixture.dependencies.notifications = notices;
+        model = &fixture.make<AppModel>();
         model->sessionDirectory().servers.set({box});
         model->gatewaySession()->apiKey.set(QStringLiteral("key-1"));
         screens({agentScreen("claude-ready-after-turn")});
@@ -108,7 +100,8 @@ protected:
     FakeAIGateway gateway;
     AppModelFixture fixture;
     ScriptedServer scripted;
-    NoticeRecordingModel* model = nullptr;
+    std::shared_ptr<RecordingNotifications> notices = std::make_shared<RecordingNotifications>();
+    AppModel* model = nullptr;
     Server box = namedServer(QStringLiteral("Box"));
     QList<quint64> slept;
 };
@@ -278,7 +271,7 @@ TEST_F(DispatchTest, InstructionsAreTypedTrimmedOnlyIntoALiveAgent) {
     scripted.reply = [](const QString&) { return ScriptedReply::error(SSHError::other("gone")); };
     EXPECT_EQ(runTask(model->sendInstruction(box.id, "api", std::nullopt, "go")),
               InstructionSendResult::failed);
-    EXPECT_TRUE(model->notices.isEmpty());
+    EXPECT_TRUE(notices->posted.isEmpty());
     EXPECT_EQ(scripted.closes, scripted.connects) << "every connection is closed";
 }
 
@@ -289,8 +282,8 @@ TEST_F(DispatchTest, AnUnconfirmedInstructionPostsItsNotice) {
     EXPECT_EQ(runTask(model->sendInstruction(box.id, "api", std::nullopt,
                                              "fix the failing tokenizer test in parser.cpp")),
               InstructionSendResult::deliveryUnconfirmed);
-    ASSERT_EQ(model->notices.size(), 1);
-    const ReplyNotDeliveredNotificationPayload& notice = model->notices[0];
+    ASSERT_EQ(notices->posted.size(), 1);
+    const SystemNotification& notice = notices->posted[0];
     EXPECT_EQ(notice.title, "Your reply may not have been sent");
     EXPECT_EQ(notice.body, "We couldn’t confirm your reply was sent — open the session to check, "
                            "and resend if it isn’t there.\nBox");
@@ -300,25 +293,32 @@ TEST_F(DispatchTest, AnUnconfirmedInstructionPostsItsNotice) {
                                                         {"plb.title", "api"}}));
 
     const QUuid unknown = QUuid::createUuid();
-    model->postReplyNotDeliveredNotification(unknown, "web", "kc", std::nullopt,
-                                             ReplyNotDeliveredReason::sessionEnded);
-    model->postReplyNotDeliveredNotification(box.id, "api", std::nullopt, "API work",
-                                             ReplyNotDeliveredReason::unreachable);
-    ASSERT_EQ(model->notices.size(), 3);
-    EXPECT_EQ(model->notices[1].body, "Your reply didn't send — that session ended.");
-    EXPECT_EQ(model->notices[1].threadIdentifier, json::uuidText(unknown) + "|kc|web");
-    EXPECT_EQ(model->notices[2].body, "Your reply didn't send — couldn't reach that session.\nBox");
-    EXPECT_EQ(model->notices[2].userInfo.value("plb.title"), "API work");
-    EXPECT_EQ(model->notices[2].userInfo.value("plb.replyNotDelivered"), "true");
+    model->sessionNotifications().postReplyNotDeliveredNotification(
+        unknown, "web", "kc", std::nullopt, ReplyNotDeliveredReason::sessionEnded);
+    model->sessionNotifications().postReplyNotDeliveredNotification(
+        box.id, "api", std::nullopt, "API work", ReplyNotDeliveredReason::unreachable);
+    ASSERT_EQ(notices->posted.size(), 3);
+    EXPECT_EQ(notices->posted[1].body, "Your reply didn't send — that session ended.");
+    EXPECT_EQ(notices->posted[1].threadIdentifier, json::uuidText(unknown) + "|kc|web");
+    EXPECT_EQ(notices->posted[2].body,
+              "Your reply didn't send — couldn't reach that session.\nBox");
+    EXPECT_EQ(notices->posted[2].userInfo.value("plb.title"), "API work");
+    EXPECT_EQ(notices->posted[2].userInfo.value("plb.replyNotDelivered"), "true");
+    // Each notice stands on its own, without a reply action.
+    EXPECT_NE(notices->posted[1].identifier, notices->posted[2].identifier);
+    EXPECT_EQ(notices->posted[2].categoryIdentifier, std::nullopt);
 }
 
 TEST(DispatchNotices, AnEphemeralRunPostsNone) {
     AppModelFixture fixture;
     fixture.dependencies.storageIsEphemeral = true;
-    NoticeRecordingModel& model = fixture.make<NoticeRecordingModel>();
-    model.postReplyNotDeliveredNotification(QUuid::createUuid(), "web", std::nullopt, std::nullopt,
-                                            ReplyNotDeliveredReason::unreachable);
-    EXPECT_TRUE(model.notices.isEmpty());
+    const auto notices = std::make_shared<RecordingNotifications>();
+    fixture.dependencies.notifications = notices;
+    AppModel& model = fixture.make<AppModel>();
+    model.sessionNotifications().postReplyNotDeliveredNotification(
+        QUuid::createUuid(), "web", std::nullopt, std::nullopt,
+        ReplyNotDeliveredReason::unreachable);
+    EXPECT_TRUE(notices->posted.isEmpty());
 }
 
 // ---- Menu digits ----

@@ -1,6 +1,7 @@
 #include "AppModelFixture.h"
 
 #include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DetachedSessions.h"
@@ -31,7 +32,7 @@ const FeatureValue featureValues[] = {
     {"servers", [](AppModel& m) -> PublishedNotifier& { return m.sessionDirectory().servers; }},
     {"agentInstructionReadinessByServerId",
      [](AppModel& m) -> PublishedNotifier& {
-         return m.sessionDirectory().agentInstructionReadinessByServerId;
+         return m.agentInstructionFiles().agentInstructionReadinessByServerId;
      }},
     {"isCategorizingAllWorkspaces",
      [](AppModel& m) -> PublishedNotifier& {
@@ -74,7 +75,6 @@ const FeatureValue featureValues[] = {
     {"focusStreakResetsOnClose",
      [](AppModel& m) -> PublishedNotifier& { return m.preferences().focusStreakResetsOnClose; }},
 };
-
 
 // Whichever feature holds a value, its writes are announced by the model, once each.
 TEST(AppModelFeatures, EveryFeatureRelaysItsAnnouncementsThroughTheModel) {

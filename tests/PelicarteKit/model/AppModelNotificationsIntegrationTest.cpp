@@ -4,6 +4,7 @@
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionWindows.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +43,12 @@ protected:
         return pumpUntil([&] { return server->notifications.size() >= count; });
     }
     void ready(const QString& name) {
-        model->emitSessionActivityNotification(SessionActivityNotifier::Event::becameReady,
-                                               {serverId, name, std::nullopt},
-                                               QStringLiteral("$ make\nAll 42 tests passed\n"));
+        model->sessionNotifications().emitSessionActivityNotification(
+            SessionActivityNotifier::Event::becameReady, {serverId, name, std::nullopt},
+            QStringLiteral("$ make\nAll 42 tests passed\n"));
     }
     void task(DoSomethingForMeWatcher::Event event) {
-        model->emitDoSomethingForMeUpdate(
+        model->sessionNotifications().emitDoSomethingForMeUpdate(
             event, {serverId, QStringLiteral("Do Something For Me"), QStringLiteral("kc")},
             QString());
     }
@@ -104,7 +105,8 @@ TEST_F(AppModelNotificationsIntegration, TwoTaskNoticesLeaveOneAndWithdrawingClo
     EXPECT_TRUE(server->notifications.at(0).actions.contains(QStringLiteral("inline-reply")));
     pumpFor(100);
 
-    model->removeDeliveredNotification(QStringLiteral("plb.dsfm.notification"));
+    model->sessionNotifications().removeDeliveredNotification(
+        QStringLiteral("plb.dsfm.notification"));
     ASSERT_TRUE(pumpUntil([&] { return !server->closed.isEmpty(); }));
     pumpFor(100);
     EXPECT_EQ(server->closed, QList<uint>{taskId});

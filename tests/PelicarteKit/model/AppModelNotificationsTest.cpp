@@ -1,8 +1,10 @@
 #include "AppModelFixture.h"
+#include "RecordingNotifications.h"
 
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionWindows.h"
 
 #include <QElapsedTimer>
@@ -13,14 +15,6 @@ using namespace pelicarte;
 using namespace pelicarte::testing;
 
 namespace app_model_notifications_test {
-
-class RecordingNotifications final : public SystemNotificationPosting {
-public:
-    void post(const SystemNotification& notification) override { posted.append(notification); }
-    void removeDelivered(const QString& identifier) override { removed.append(identifier); }
-    QList<SystemNotification> posted;
-    QStringList removed;
-};
 
 // Records the dead-shell trigger the exit notice raises.
 class ResumeRecordingModel : public AppModel {
@@ -90,7 +84,8 @@ TEST_F(AppModelNotifications, ActivityNoticesTellWhatHappenedAndWhere) {
     AppModel& model = make();
     list(model, QStringLiteral("api"), QStringLiteral("API"));
     for (const Case& c : cases)
-        model.emitSessionActivityNotification(c.event, key(QStringLiteral("api")), c.tail);
+        model.sessionNotifications().emitSessionActivityNotification(
+            c.event, key(QStringLiteral("api")), c.tail);
 
     ASSERT_EQ(notifications->posted.size(), std::size(cases));
     for (qsizetype i = 0; i < notifications->posted.size(); ++i) {
@@ -131,8 +126,8 @@ TEST_F(AppModelNotifications, NamesComeFromTheListingAndAreCutAfter48Characters)
     for (const Case& c : cases) {
         list(model, QStringLiteral("api"), c.listedTitle);
         notifications->posted.clear();
-        model.emitSessionActivityNotification(SessionActivityNotifier::Event::becameReady,
-                                              key(c.sessionName), QString());
+        model.sessionNotifications().emitSessionActivityNotification(
+            SessionActivityNotifier::Event::becameReady, key(c.sessionName), QString());
         ASSERT_EQ(notifications->posted.size(), 1) << c.what;
         EXPECT_EQ(notifications->posted.at(0).title, c.shown + QStringLiteral(" is ready for you"))
             << c.what;
@@ -144,9 +139,9 @@ TEST_F(AppModelNotifications, NamesComeFromTheListingAndAreCutAfter48Characters)
 TEST_F(AppModelNotifications, AnUnknownServerAddsNoSecondLine) {
     AppModel& model = make();
     model.sessionDirectory().servers.set({});
-    model.emitSessionActivityNotification(SessionActivityNotifier::Event::becameReady,
-                                          key(QStringLiteral("api"), QStringLiteral("kc")),
-                                          QString());
+    model.sessionNotifications().emitSessionActivityNotification(
+        SessionActivityNotifier::Event::becameReady,
+        key(QStringLiteral("api"), QStringLiteral("kc")), QString());
     ASSERT_EQ(notifications->posted.size(), 1);
     EXPECT_EQ(notifications->posted.at(0).body,
               QStringLiteral("Finished \u2014 ready for your next instruction."));
@@ -158,25 +153,25 @@ TEST_F(AppModelNotifications, AnUnknownServerAddsNoSecondLine) {
 TEST_F(AppModelNotifications, TheExitSwitchSilencesTheNoticeAndTheDeadShellTrigger) {
     ResumeRecordingModel& model = make();
     model.preferences().notifyOnSessionExited.set(false);
-    model.emitSessionActivityNotification(SessionActivityNotifier::Event::agentExited,
-                                          key(QStringLiteral("api")), workingTail);
+    model.sessionNotifications().emitSessionActivityNotification(
+        SessionActivityNotifier::Event::agentExited, key(QStringLiteral("api")), workingTail);
     EXPECT_TRUE(notifications->posted.isEmpty());
     EXPECT_TRUE(model.deadShellTriggers.isEmpty());
 
     model.preferences().notifyOnSessionExited.set(true);
-    model.emitSessionActivityNotification(SessionActivityNotifier::Event::agentExited,
-                                          key(QStringLiteral("api")), workingTail);
+    model.sessionNotifications().emitSessionActivityNotification(
+        SessionActivityNotifier::Event::agentExited, key(QStringLiteral("api")), workingTail);
     EXPECT_EQ(notifications->posted.size(), 1);
     EXPECT_EQ(model.deadShellTriggers, QStringList{QStringLiteral("api")});
 }
 
 TEST_F(AppModelNotifications, AnEphemeralRunPostsNothingButStillRaisesTheTrigger) {
     ResumeRecordingModel& model = make(true);
-    model.emitSessionActivityNotification(SessionActivityNotifier::Event::agentExited,
-                                          key(QStringLiteral("api")), workingTail);
-    model.emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event::completed,
-                                     key(QStringLiteral("api")), workingTail);
-    model.emitServerRebootNotification(server, 3);
+    model.sessionNotifications().emitSessionActivityNotification(
+        SessionActivityNotifier::Event::agentExited, key(QStringLiteral("api")), workingTail);
+    model.sessionNotifications().emitDoSomethingForMeUpdate(
+        DoSomethingForMeWatcher::Event::completed, key(QStringLiteral("api")), workingTail);
+    model.sessionNotifications().emitServerRebootNotification(server, 3);
     EXPECT_TRUE(notifications->posted.isEmpty());
     EXPECT_EQ(model.deadShellTriggers, QStringList{QStringLiteral("api")});
 }
@@ -190,20 +185,23 @@ TEST_F(AppModelNotifications, EachSwitchSilencesItsOwnKind) {
           std::pair{Event::becameStuck, &settings.notifyOnSessionStuck},
           std::pair{Event::becameAwaitingDecision, &settings.notifyOnSessionQuestion}}) {
         setting->set(false);
-        model.emitSessionActivityNotification(event, key(QStringLiteral("api")), workingTail);
+        model.sessionNotifications().emitSessionActivityNotification(
+            event, key(QStringLiteral("api")), workingTail);
         setting->set(true);
     }
     settings.notifyOnDoSomethingForMe.set(false);
-    model.emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event::needsReply,
-                                     key(QStringLiteral("api")), workingTail);
+    model.sessionNotifications().emitDoSomethingForMeUpdate(
+        DoSomethingForMeWatcher::Event::needsReply, key(QStringLiteral("api")), workingTail);
     EXPECT_TRUE(notifications->posted.isEmpty());
 }
 
 TEST_F(AppModelNotifications, TaskNoticesShareOneIdentifierAndCarryTheReplyCategory) {
     AppModel& model = make();
     const SessionStateKey task = key(QStringLiteral("Do Something For Me"), QStringLiteral("kc"));
-    model.emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event::needsReply, task, QString());
-    model.emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event::completed, task, workingTail);
+    model.sessionNotifications().emitDoSomethingForMeUpdate(
+        DoSomethingForMeWatcher::Event::needsReply, task, QString());
+    model.sessionNotifications().emitDoSomethingForMeUpdate(
+        DoSomethingForMeWatcher::Event::completed, task, workingTail);
     ASSERT_EQ(notifications->posted.size(), 2);
     const SystemNotification& asking = notifications->posted.at(0);
     EXPECT_EQ(asking.title, QStringLiteral("Your task needs you"));
@@ -221,10 +219,10 @@ TEST_F(AppModelNotifications, TaskNoticesShareOneIdentifierAndCarryTheReplyCateg
 
 TEST_F(AppModelNotifications, RebootNoticesCountSessionsAndReplaceTheirServersLast) {
     AppModel& model = make();
-    model.emitServerRebootNotification(server, 1);
-    model.emitServerRebootNotification(server, 2);
+    model.sessionNotifications().emitServerRebootNotification(server, 1);
+    model.sessionNotifications().emitServerRebootNotification(server, 2);
     const QUuid unknown = QUuid::createUuid();
-    model.emitServerRebootNotification(unknown, 3);
+    model.sessionNotifications().emitServerRebootNotification(unknown, 3);
     ASSERT_EQ(notifications->posted.size(), 3);
     const SystemNotification& one = notifications->posted.at(0);
     EXPECT_EQ(one.title, QStringLiteral("Box sessions gone"));
@@ -241,35 +239,40 @@ TEST_F(AppModelNotifications, RebootNoticesCountSessionsAndReplaceTheirServersLa
 
 TEST_F(AppModelNotifications, WithdrawingGoesToTheNotificationService) {
     AppModel& model = make();
-    model.removeDeliveredNotification(QStringLiteral("plb.dsfm.notification"));
+    model.sessionNotifications().removeDeliveredNotification(
+        QStringLiteral("plb.dsfm.notification"));
     EXPECT_EQ(notifications->removed, QStringList{QStringLiteral("plb.dsfm.notification")});
 }
 
 TEST_F(AppModelNotifications, WithoutANotificationServiceNothingIsPosted) {
     fixture.dependencies.notifications.reset();
     AppModel& model = fixture.make();
-    model.emitServerRebootNotification(server, 2);
-    model.removeDeliveredNotification(QStringLiteral("x"));
+    model.sessionNotifications().emitServerRebootNotification(server, 2);
+    model.sessionNotifications().removeDeliveredNotification(QStringLiteral("x"));
     SUCCEED();
 }
 
 TEST_F(AppModelNotifications, ASessionIsOnScreenWhenViewedPoppedOutOrInAWindow) {
     AppModel& model = make();
     const SessionStateKey viewed = key(QStringLiteral("viewed"), QStringLiteral("default"));
-    EXPECT_FALSE(model.isAttachedToFocusedSession(viewed));
+    EXPECT_FALSE(model.sessionNotifications().isAttachedToFocusedSession(viewed));
     model.sessionWindows().currentlyViewingServerId.set(server);
     model.sessionWindows().currentlyViewingSessionName.set(QStringLiteral("viewed"));
     model.sessionWindows().currentlyViewingSocketName.set(QStringLiteral("default"));
-    EXPECT_TRUE(model.isAttachedToFocusedSession(viewed));
+    EXPECT_TRUE(model.sessionNotifications().isAttachedToFocusedSession(viewed));
     // Socket names compare as given.
-    EXPECT_FALSE(model.isAttachedToFocusedSession(key(QStringLiteral("viewed"))));
+    EXPECT_FALSE(
+        model.sessionNotifications().isAttachedToFocusedSession(key(QStringLiteral("viewed"))));
 
     model.sessionWindows().registerPoppedOutWindow(server, QStringLiteral("popped"), std::nullopt);
-    EXPECT_TRUE(model.isAttachedToFocusedSession(key(QStringLiteral("popped"))));
+    EXPECT_TRUE(
+        model.sessionNotifications().isAttachedToFocusedSession(key(QStringLiteral("popped"))));
     model.sessionWindows().recordOpenSessionWindow(server, QStringLiteral("windowed"), std::nullopt,
                                                    std::nullopt);
-    EXPECT_TRUE(model.isAttachedToFocusedSession(key(QStringLiteral("windowed"))));
-    EXPECT_FALSE(model.isAttachedToFocusedSession(key(QStringLiteral("elsewhere"))));
+    EXPECT_TRUE(
+        model.sessionNotifications().isAttachedToFocusedSession(key(QStringLiteral("windowed"))));
+    EXPECT_FALSE(
+        model.sessionNotifications().isAttachedToFocusedSession(key(QStringLiteral("elsewhere"))));
 }
 
 TEST_F(AppModelNotifications, AReplyThatCannotBeSentIsToldInTheTasksNotice) {

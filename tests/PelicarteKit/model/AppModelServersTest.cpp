@@ -1,5 +1,6 @@
 #include "AppModelFixture.h"
 
+#include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
@@ -9,6 +10,8 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "SampledAppModel.h"
 
+#include "support/RunTask.h"
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -16,6 +19,14 @@ using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::SampledAppModel;
 
 namespace app_model_servers_test {
+
+// The server's entries in the published state and the check's generation and settled state.
+std::array<bool, 3> remembersInstructionCheck(const AgentInstructionFiles& files,
+                                              const QUuid& serverId) {
+    return {files.agentInstructionReadinessByServerId.get().contains(serverId),
+            files.agentInstructionReadinessGenerationByServerId().contains(serverId),
+            files.agentInstructionReadinessStableByServerId().contains(serverId)};
+}
 
 // The in-memory keychain, remembering every deletion asked of it.
 class RecordingKeychain final : public KeychainStoring {
@@ -81,6 +92,9 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     SampledAppModel& model = make();
     const Server gone = server(QStringLiteral("gone"));
     const Server kept = server(QStringLiteral("kept"));
+    // The check of a server not saved yet settles at once, and is remembered.
+    for (const Server& each : {gone, kept})
+        runTask(model.agentInstructionFiles().refreshAgentInstructionReadiness(each.id));
     model.sessionDirectory().servers.set({gone, kept});
     keychain->save("device", QString::fromLatin1(KeychainStoring::deviceKeyAccount));
     const QString id = gone.id.toString(QUuid::WithoutBraces).toUpper();
@@ -115,8 +129,6 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     model.statusSampling().applyPaneTails({pane}, kept.id);
     model.noteSampled(goneKey);
     model.noteSampled(keptKey);
-    model.noteInstructionCheck(gone.id);
-    model.noteInstructionCheck(kept.id);
 
     model.deleteServer(gone.id);
 
@@ -134,8 +146,10 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     EXPECT_EQ(model.connectionLoops().authRetryPausedServerIds.get(), QSet<QUuid>{kept.id});
     EXPECT_FALSE(model.remembersTail(goneKey));
     EXPECT_TRUE(model.remembersTail(keptKey));
-    EXPECT_EQ(model.remembersInstructionCheck(gone.id), (std::array{false, false, false}));
-    EXPECT_EQ(model.remembersInstructionCheck(kept.id), (std::array{true, true, true}));
+    EXPECT_EQ(remembersInstructionCheck(model.agentInstructionFiles(), gone.id),
+              (std::array{false, false, false}));
+    EXPECT_EQ(remembersInstructionCheck(model.agentInstructionFiles(), kept.id),
+              (std::array{true, true, true}));
     EXPECT_FALSE(model.statusSampling().cachedPaneTailSample(goneKey).has_value());
     EXPECT_TRUE(model.statusSampling().cachedPaneTailSample(keptKey).has_value());
     // What the table does not name stays.

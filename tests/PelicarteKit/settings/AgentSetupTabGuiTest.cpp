@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
+#include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/settings/AgentInstructionDraftEditorView.h"
@@ -110,7 +111,7 @@ protected:
 
     AgentSetupTab& tab() const { return *view->findChild<AgentSetupTab*>(); }
     Kind state(const Server& which) const {
-        return model->agentInstructionReadinessState(which.id).kind();
+        return model->agentInstructionFiles().agentInstructionReadinessState(which.id).kind();
     }
     void waitSettled(const Server& which) const {
         ASSERT_TRUE(QTest::qWaitFor(

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "PelicarteKit/events/SystemNotification.h"
+#include "PelicarteKit/model/AutoResumeInPlace.h"
+#include "PelicarteKit/model/ReplyNotDeliveredNotificationPayload.h"
+#include "PelicarteKit/model/ReplyNotDeliveredReason.h"
+#include "PelicarteKit/model/SessionStateKey.h"
+
+#include "PelicarteCore/model/SessionWindowKey.h"
+#include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
+#include "PelicarteCore/status/SessionActivityNotifier.h"
+
+#include <QHash>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+class Preferences;
+class SessionWindows;
+struct SessionDirectory;
+
+// The notices a session raises: ready, stuck, stopped or asking; the task's progress; a server
+// whose sessions vanished at once; a reply that may not have arrived. Composed here, posted
+// through the desktop's notification service.
+class SessionNotifications {
+public:
+    // The task notice's one identifier: a new notice replaces the last.
+    static constexpr const char* doSomethingForMeNotificationId = "plb.dsfm.notification";
+
+    // The work of other features that a notice sets off.
+    struct FollowUps {
+        std::function<void(const SessionStateKey&, AutoResumeTrigger)> considerAutoResume;
+    };
+
+    struct Sources {
+        const SessionDirectory* directory = nullptr;
+        const SessionWindows* windows = nullptr;
+        const Preferences* preferences = nullptr;
+        // None: the process has no notification service.
+        std::shared_ptr<SystemNotificationPosting> notifications;
+        // Nothing of this run is shown.
+        bool storageIsEphemeral = false;
+        // The one display name of a live session.
+        std::function<QString(const QUuid& serverId, const QString& sessionName,
+                              const std::optional<QString>& socketName)>
+            displayLabel;
+    };
+
+    SessionNotifications(Sources sources, FollowUps followUps);
+
+    void emitSessionActivityNotification(SessionActivityNotifier::Event event,
+                                         const SessionStateKey& key, const QString& rawTail);
+    void emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
+                                    const SessionStateKey& key, const QString& rawTail);
+    void emitServerRebootNotification(const QUuid& serverId, qsizetype droppedCount);
+    // The notice of a reply that did not reach the task: replaces the task's last notice.
+    void postReplyFailure(const SessionStateKey& key, bool unconfirmed);
+    // Tells the user a reply did not reach its session; nothing in an ephemeral run.
+    void postReplyNotDeliveredNotification(const QUuid& serverId, const QString& sessionName,
+                                           const std::optional<QString>& socketName,
+                                           const std::optional<QString>& title,
+                                           ReplyNotDeliveredReason reason);
+    void postReplyDeliveryUnconfirmedNotification(const QUuid& serverId, const QString& sessionName,
+                                                  const std::optional<QString>& socketName);
+    void removeDeliveredNotification(const QString& identifier);
+    // Posts unless the run is ephemeral or there is no notification service.
+    void postNotification(const SystemNotification& notification);
+    // The saved server's display name, if the server is saved.
+    std::optional<QString> notificationServerLabel(const QUuid& serverId) const;
+    // Whether the session is on screen: viewed in a pane, popped out or in an open window.
+    bool isAttachedToFocusedSession(const SessionStateKey& key) const;
+
+    static QHash<QString, QString>
+    notificationUserInfoValues(const std::optional<SessionWindowKey>& key);
+    static ReplyNotDeliveredNotificationPayload
+    replyNotDeliveredNotificationPayload(const SessionWindowKey& target,
+                                         const std::optional<QString>& serverLabel,
+                                         ReplyNotDeliveredReason reason);
+
+private:
+    // Posts a notice about a reply at once: a new identifier, the default sound, no category.
+    void postReplyDeliveryNotification(const ReplyNotDeliveredNotificationPayload& notice);
+    // The session as a notice opens it, under its display name.
+    SessionWindowKey labelledTarget(const QUuid& serverId, const QString& sessionName,
+                                    const std::optional<QString>& socketName) const;
+
+    const Sources m_sources;
+    const FollowUps m_followUps;
+};
+
+} // namespace pelicarte
