@@ -16,6 +16,7 @@
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/FocusRun.h"
@@ -156,6 +157,13 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_readingIdentity(std::make_unique<ReadingIdentity>()),
       m_readingFetches(std::make_unique<ReadingFetches>()),
       m_cloudBackup(makeCloudBackup(dependencies)), m_focusRun(makeFocusRun()),
+      m_diagnostics(std::make_unique<Diagnostics>(
+          Diagnostics::Sources{.directory = m_sessionDirectory.get(),
+                               .account = m_account.get(),
+                               .session = dependencies.gatewaySession,
+                               .log = [this]() -> DiagnosticLog& { return log(); },
+                               .clock = [this] { return m_dependencies.clock(); },
+                               .problemReportUpload = dependencies.problemReportUpload})),
       m_dependencies(std::move(dependencies)), m_liveDebugSupport(makeLiveDebugSupport()) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);

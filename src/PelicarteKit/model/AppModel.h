@@ -84,6 +84,7 @@ struct AccountState;
 class CloudBackup;
 struct ConnectionLoops;
 class Curation;
+class Diagnostics;
 class RemoteControlRequests;
 class DetachedAssists;
 class DetachedConversations;
@@ -173,6 +174,8 @@ public:
     const ProfileAvatar& profileAvatar() const { return *m_profileAvatar; }
     CloudBackup& cloudBackup() { return *m_cloudBackup; }
     const CloudBackup& cloudBackup() const { return *m_cloudBackup; }
+    Diagnostics& diagnostics() { return *m_diagnostics; }
+    const Diagnostics& diagnostics() const { return *m_diagnostics; }
     StorageNotices& storageNotices() { return *m_storageNotices; }
     const StorageNotices& storageNotices() const { return *m_storageNotices; }
     Steering& steering() { return *m_steering; }
@@ -323,17 +326,7 @@ public:
     virtual void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
     virtual void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts);
 
-    // ---- Diagnostics, the stored-credential gate, reading paths, profile and dictation ----
-
-    // The plain-text report of this installation, scrubbed of secrets, for the given time.
-    QString buildDiagnosticsBundleText(const QDateTime& generatedAt) const;
-    // Sends the report with the user's note and returns the intake's reference; throws what the
-    // upload throws.
-    QCoro::Task<QString> sendDiagnosticsBundle(QString note);
-    // The computer's name as the user set it (the desktop's pretty host name), else its host name.
-    static QString deviceName();
-    // "<version> (<build>)" from the build's information entries, "?" for a missing one.
-    static QString appVersionString(const QVariantMap& bundleEntries);
+    // ---- The stored-credential gate, reading paths, profile and dictation ----
 
     // Returns when the server's saved login may be used: the owner confirms once per server and
     // run; throws SSHError::authenticationFailed when they do not.
@@ -980,6 +973,7 @@ private:
     const std::unique_ptr<ReadingFetches> m_readingFetches;
     const std::unique_ptr<CloudBackup> m_cloudBackup;
     const std::unique_ptr<FocusRun> m_focusRun;
+    const std::unique_ptr<Diagnostics> m_diagnostics;
 
     std::unique_ptr<StatusSampling> makeStatusSampling();
     // Built before the dependencies are kept: it takes its stores from those given.
@@ -1072,17 +1066,7 @@ private:
     bool m_autoBackupSkippedFirst = false;
     std::optional<TaskHandle> m_autoBackupDebounce;
 
-    // ---- Diagnostics, the stored-credential gate, reading paths, profile and dictation ----
-    QList<DiagnosticsServerSummary> serverSummaries() const;
-    // Removes this installation's own secrets (gateway key, identity cookie, local-control secret)
-    // wherever they stand in text that leaves the device.
-    QString withoutOwnSecrets(QString text) const;
-    AppStateSnapshot reportFacts() const;
-    // The report from the facts a snapshot holds (its log text already without own secrets).
-    QString diagnosticsBundleOf(const AppStateSnapshot& facts, const QDateTime& generatedAt) const;
-    // The facts with the scrubbed log and the report's text for that time.
-    AppStateSnapshot diagnosticsReport(const QDateTime& generatedAt) const;
-
+    // ---- The stored-credential gate, reading paths, profile and dictation ----
     QSet<QUuid> m_storedCredentialUnlocks;
 
     // ---- Workspace clean-up and the agents' instruction files ----

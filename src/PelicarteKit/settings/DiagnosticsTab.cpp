@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/settings/DiagnosticEntries.h"
 #include "PelicarteKit/settings/DiagnosticLogView.h"
@@ -231,7 +232,7 @@ void DiagnosticsTab::send() {
             outcome = Failed{tr("That wasn’t confirmed, so nothing was sent.")};
         } else {
             try {
-                const QString reference = co_await model->sendDiagnosticsBundle(note);
+                const QString reference = co_await model->diagnostics().sendDiagnosticsBundle(note);
                 outcome = Sent{reference};
             } catch (const DiagnosticsUploadError& error) {
                 outcome = Failed{error.errorDescription()};
