@@ -10,6 +10,7 @@
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/CuratedLists.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
@@ -164,6 +165,10 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
                                .log = [this]() -> DiagnosticLog& { return log(); },
                                .clock = [this] { return m_dependencies.clock(); },
                                .problemReportUpload = dependencies.problemReportUpload})),
+      m_credentialGate(std::make_unique<CredentialGate>(CredentialGate::Sources{
+          .log = [this]() -> DiagnosticLog& { return log(); },
+          .ownerAuthorization = [this] { return m_dependencies.ownerAuthorization; },
+          .runsAsRoot = [this] { return m_dependencies.effectiveUserId == 0u; }})),
       m_dependencies(std::move(dependencies)), m_liveDebugSupport(makeLiveDebugSupport()) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);

@@ -82,6 +82,7 @@ namespace pelicarte {
 template <typename T> class CrossThreadResult;
 struct AccountState;
 class CloudBackup;
+class CredentialGate;
 struct ConnectionLoops;
 class Curation;
 class Diagnostics;
@@ -176,6 +177,8 @@ public:
     const CloudBackup& cloudBackup() const { return *m_cloudBackup; }
     Diagnostics& diagnostics() { return *m_diagnostics; }
     const Diagnostics& diagnostics() const { return *m_diagnostics; }
+    CredentialGate& credentialGate() { return *m_credentialGate; }
+    const CredentialGate& credentialGate() const { return *m_credentialGate; }
     StorageNotices& storageNotices() { return *m_storageNotices; }
     const StorageNotices& storageNotices() const { return *m_storageNotices; }
     Steering& steering() { return *m_steering; }
@@ -326,15 +329,8 @@ public:
     virtual void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
     virtual void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts);
 
-    // ---- The stored-credential gate, reading paths, profile and dictation ----
+    // ---- Reading paths, profile and dictation ----
 
-    // Returns when the server's saved login may be used: the owner confirms once per server and
-    // run; throws SSHError::authenticationFailed when they do not.
-    QCoro::Task<void> authorizeStoredCredentialAccessBeforeConnection(Server server);
-    // The owner's confirmation of a sensitive step, asked with the reason shown: true when they
-    // confirmed. Where the check protects nothing (Pelicarte runs as root) it passes without
-    // asking and the log names the step that went ahead.
-    QCoro::Task<bool> confirmOwner(QString reason, QString step);
     // How the readable view opens a local file.
     std::function<void(const QUrl&)> readingPathOpener;
 
@@ -974,6 +970,7 @@ private:
     const std::unique_ptr<CloudBackup> m_cloudBackup;
     const std::unique_ptr<FocusRun> m_focusRun;
     const std::unique_ptr<Diagnostics> m_diagnostics;
+    const std::unique_ptr<CredentialGate> m_credentialGate;
 
     std::unique_ptr<StatusSampling> makeStatusSampling();
     // Built before the dependencies are kept: it takes its stores from those given.
@@ -1065,9 +1062,6 @@ private:
     QObject* m_autoBackupSubscription = nullptr;
     bool m_autoBackupSkippedFirst = false;
     std::optional<TaskHandle> m_autoBackupDebounce;
-
-    // ---- The stored-credential gate, reading paths, profile and dictation ----
-    QSet<QUuid> m_storedCredentialUnlocks;
 
     // ---- Workspace clean-up and the agents' instruction files ----
     AgentInstructionReadinessLoadState

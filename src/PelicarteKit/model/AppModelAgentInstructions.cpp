@@ -1,6 +1,7 @@
 // The agents' global instruction files on a server: which exist, and installing a Claude Code
 // draft behind a backup of the old file.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
@@ -208,7 +209,8 @@ AppModel::saveAgentInstructionDraft(QUuid serverId, QString draftText, AppModelT
 
     std::exception_ptr failure;
     try {
-        co_await whileAlive(this, authorizeStoredCredentialAccessBeforeConnection(server));
+        co_await whileAlive(
+            this, credentialGate().authorizeStoredCredentialAccessBeforeConnection(server));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,6 +1,7 @@
 // The wiring of live debug: what it reads of the model and the work it hands back.
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 
@@ -31,8 +32,10 @@ std::unique_ptr<LiveDebugSupport> AppModel::makeLiveDebugSupport() {
                 },
             .serverSummaries = [this] { return diagnostics().serverSummaries(); }},
         LiveDebugSupport::FollowUps{
-            .confirmOwner = [this](QString reason,
-                                   QString step) { return confirmOwner(reason, step); },
+            .confirmOwner =
+                [this](QString reason, QString step) {
+                    return credentialGate().confirmOwner(reason, step);
+                },
             .updateServer = [this](const Server& server) { updateServer(server); },
             .makeDefault = [this](const QUuid& serverId) { makeDefault(serverId); }});
 }
