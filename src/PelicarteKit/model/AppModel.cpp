@@ -38,6 +38,7 @@
 #include "PelicarteKit/model/SessionOrganizerMemory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
@@ -169,7 +170,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           .log = [this]() -> DiagnosticLog& { return log(); },
           .ownerAuthorization = [this] { return m_dependencies.ownerAuthorization; },
           .runsAsRoot = [this] { return m_dependencies.effectiveUserId == 0u; }})),
-      m_dependencies(std::move(dependencies)), m_liveDebugSupport(makeLiveDebugSupport()) {
+      m_settingsSync(makeSettingsSync(dependencies)), m_dependencies(std::move(dependencies)),
+      m_liveDebugSupport(makeLiveDebugSupport()) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);
 
@@ -439,11 +441,12 @@ QCoro::Task<void> AppModel::bootstrap() {
     steering().loadSteeringPrompts();
     steering().loadSteeringConfigs();
     steering().refreshSteeringCredentialFlag();
-    TaskHandle::start([model = QPointer<AppModel>(this)](CancellationToken) -> QCoro::Task<void> {
-        if (model)
-            co_await model->autoSyncFromCloudOnLaunch();
-    });
-    startAutoCloudBackup();
+    TaskHandle::start(
+        [sync = QPointer<SettingsSync>(&settingsSync())](CancellationToken) -> QCoro::Task<void> {
+            if (sync)
+                co_await sync->autoSyncFromCloudOnLaunch();
+        });
+    settingsSync().startAutoCloudBackup();
     startStatusSampler(SessionFreshnessCadence::statusSamplerInterval);
     startDetachedRefreshLoop(std::chrono::seconds(180));
     startDeputyDirectoryRefreshLoop(std::chrono::seconds(180));

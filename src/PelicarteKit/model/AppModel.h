@@ -113,6 +113,7 @@ struct SidecarReads;
 struct SessionDirectory;
 struct SessionTitles;
 class SessionWindows;
+class SettingsSync;
 class AccountResume;
 struct SlowerHalfReads;
 class StatusSampling;
@@ -179,6 +180,8 @@ public:
     const Diagnostics& diagnostics() const { return *m_diagnostics; }
     CredentialGate& credentialGate() { return *m_credentialGate; }
     const CredentialGate& credentialGate() const { return *m_credentialGate; }
+    SettingsSync& settingsSync() { return *m_settingsSync; }
+    const SettingsSync& settingsSync() const { return *m_settingsSync; }
     StorageNotices& storageNotices() { return *m_storageNotices; }
     const StorageNotices& storageNotices() const { return *m_storageNotices; }
     Steering& steering() { return *m_steering; }
@@ -295,19 +298,6 @@ public:
     std::function<QCoro::Task<void>(QUuid)> wakeRefreshSessionsOverride;
     std::function<QCoro::Task<void>(QUuid)> wakeSampleSessionStatusesOverride;
 
-    // Settings backup: the merge at launch and the debounced automatic backup.
-    QCoro::Task<void> autoSyncFromCloudOnLaunch();
-    void startAutoCloudBackup();
-    // The settings document of this device: everything but servers and credentials.
-    SettingsSyncPayload snapshotSettingsForSync() const;
-    QList<SyncedWorkspace> snapshotWorkspacesForSync() const;
-    // A restore: the backup's lists, launchers and switches replace the local ones (a list the
-    // backup does not hold stays), its workspaces are merged. All or nothing: the lists are
-    // written before anything is published, and a failed write puts the written ones back and
-    // throws.
-    void applySyncedSettings(const SettingsSyncPayload& payload,
-                             const QSet<QString>& absentMembers = {});
-
     // The work of other features that the loops, observers and recovery call; virtual, so tests
     // can count or hold each call. The detached ones hand over to the detached conversations.
     virtual QCoro::Task<void> refreshAllDetachedClaudeSessions();
@@ -320,10 +310,8 @@ public:
     virtual void rebuildDetachedClaudeSessions();
     virtual QCoro::Task<void> autoBackUpToCloud();
 
-    // Backs up after edits settle: a new call replaces the pending backup.
+    // The settings sync's schedule and its merges at launch, handed to it.
     virtual void scheduleAutoBackup();
-    // The merges at launch only add: a workspace's pending session hashes, then the tags and
-    // prompts whose ids are new here. Merging the same backup again changes and saves nothing.
     virtual void mergeSyncedWorkspaces(const QList<SyncedWorkspace>& workspaces);
     virtual void mergeTagsAdditively(const QList<Tag>& tags);
     virtual void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
@@ -971,6 +959,7 @@ private:
     const std::unique_ptr<FocusRun> m_focusRun;
     const std::unique_ptr<Diagnostics> m_diagnostics;
     const std::unique_ptr<CredentialGate> m_credentialGate;
+    const std::unique_ptr<SettingsSync> m_settingsSync;
 
     std::unique_ptr<StatusSampling> makeStatusSampling();
     // Built before the dependencies are kept: it takes its stores from those given.
@@ -986,6 +975,8 @@ private:
     std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport();
     std::unique_ptr<FocusRun> makeFocusRun();
     std::unique_ptr<CloudBackup> makeCloudBackup(const AppModelDependencies& dependencies);
+    // Built before the dependencies are kept: it takes its stores from those given.
+    std::unique_ptr<SettingsSync> makeSettingsSync(const AppModelDependencies& dependencies);
     std::unique_ptr<DetachedAssists> makeDetachedAssists(const AppModelDependencies& dependencies);
     std::unique_ptr<TokenAccounts> makeTokenAccounts();
     std::unique_ptr<AccountResume> makeAccountResume();
@@ -1057,11 +1048,6 @@ private:
     const std::unique_ptr<LiveDebugSupport> m_liveDebugSupport;
     // Shared with the tracker's own thread, where every record and read runs.
     std::shared_ptr<PerformanceTracker> m_performanceTracker;
-    std::optional<TaskHandle> m_autoBackupTask;
-    // Lives while the automatic backup watches its properties; set once.
-    QObject* m_autoBackupSubscription = nullptr;
-    bool m_autoBackupSkippedFirst = false;
-    std::optional<TaskHandle> m_autoBackupDebounce;
 
     // ---- Workspace clean-up and the agents' instruction files ----
     AgentInstructionReadinessLoadState
