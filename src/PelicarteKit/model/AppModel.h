@@ -126,7 +126,6 @@ class PerformanceTracker;
 struct LiveSessionCounts;
 class ConnectionState;
 struct SyncedWorkspace;
-struct SettingsSyncPayload;
 template <typename T> class Published;
 class TmuxService;
 
@@ -310,7 +309,8 @@ public:
     virtual void rebuildDetachedClaudeSessions();
     virtual QCoro::Task<void> autoBackUpToCloud();
 
-    // The settings sync's schedule and its merges at launch, handed to it.
+    // The steps of the settings sync that it hands back to the model; virtual, so tests can
+    // count each call.
     virtual void scheduleAutoBackup();
     virtual void mergeSyncedWorkspaces(const QList<SyncedWorkspace>& workspaces);
     virtual void mergeTagsAdditively(const QList<Tag>& tags);
