@@ -6,6 +6,7 @@
 
 #include "PelicarteKit/account/SettingsSyncClient.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/persistence/ServerStore.h"
@@ -71,7 +72,7 @@ void snapshotAndPushBody(benchmark::State& state) {
     const auto model = largeSetup(folder);
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            SettingsSyncClient::buildPushBody(model->snapshotSettingsForSync(), 42));
+            SettingsSyncClient::buildPushBody(model->settingsSync().snapshotSettingsForSync(), 42));
 }
 BENCHMARK(snapshotAndPushBody)->Unit(benchmark::kMillisecond);
 
@@ -80,14 +81,14 @@ void snapshotAlone(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = largeSetup(folder);
     for (auto _ : state)
-        benchmark::DoNotOptimize(model->snapshotSettingsForSync());
+        benchmark::DoNotOptimize(model->settingsSync().snapshotSettingsForSync());
 }
 BENCHMARK(snapshotAlone)->Unit(benchmark::kMillisecond);
 
 void pushBodyAlone(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = largeSetup(folder);
-    const SettingsSyncPayload payload = model->snapshotSettingsForSync();
+    const SettingsSyncPayload payload = model->settingsSync().snapshotSettingsForSync();
     for (auto _ : state)
         benchmark::DoNotOptimize(SettingsSyncClient::buildPushBody(payload, 42));
 }
@@ -96,9 +97,9 @@ BENCHMARK(pushBodyAlone)->Unit(benchmark::kMillisecond);
 void mergeOfAnAlreadyHeldDocument(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = largeSetup(folder);
-    const SettingsSyncPayload document = model->snapshotSettingsForSync();
+    const SettingsSyncPayload document = model->settingsSync().snapshotSettingsForSync();
     for (auto _ : state)
-        model->mergeSyncedWorkspaces(document.workspaces);
+        model->settingsSync().mergeSyncedWorkspaces(document.workspaces);
 }
 BENCHMARK(mergeOfAnAlreadyHeldDocument)->Unit(benchmark::kMillisecond);
 

@@ -12,12 +12,14 @@
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/CuratedLists.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/FocusRun.h"
@@ -39,6 +41,7 @@
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
@@ -160,7 +163,19 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_cloudBackup(makeCloudBackup(dependencies)), m_focusRun(makeFocusRun()),
       m_agentDelivery(makeAgentDelivery()),
       m_sessionNotifications(makeSessionNotifications(dependencies)),
-      m_agentInstructionFiles(makeAgentInstructionFiles()), m_dependencies(std::move(dependencies)),
+      m_agentInstructionFiles(makeAgentInstructionFiles()),
+      m_diagnostics(std::make_unique<Diagnostics>(
+          Diagnostics::Sources{.directory = m_sessionDirectory.get(),
+                               .account = m_account.get(),
+                               .session = dependencies.gatewaySession,
+                               .log = [this]() -> DiagnosticLog& { return log(); },
+                               .clock = [this] { return m_dependencies.clock(); },
+                               .problemReportUpload = dependencies.problemReportUpload})),
+      m_credentialGate(std::make_unique<CredentialGate>(CredentialGate::Sources{
+          .log = [this]() -> DiagnosticLog& { return log(); },
+          .ownerAuthorization = [this] { return m_dependencies.ownerAuthorization; },
+          .runsAsRoot = [this] { return m_dependencies.effectiveUserId == 0u; }})),
+      m_settingsSync(makeSettingsSync(dependencies)), m_dependencies(std::move(dependencies)),
       m_liveDebugSupport(makeLiveDebugSupport()) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);
@@ -431,11 +446,12 @@ QCoro::Task<void> AppModel::bootstrap() {
     steering().loadSteeringPrompts();
     steering().loadSteeringConfigs();
     steering().refreshSteeringCredentialFlag();
-    TaskHandle::start([model = QPointer<AppModel>(this)](CancellationToken) -> QCoro::Task<void> {
-        if (model)
-            co_await model->autoSyncFromCloudOnLaunch();
-    });
-    startAutoCloudBackup();
+    TaskHandle::start(
+        [sync = QPointer<SettingsSync>(&settingsSync())](CancellationToken) -> QCoro::Task<void> {
+            if (sync)
+                co_await sync->autoSyncFromCloudOnLaunch();
+        });
+    settingsSync().startAutoCloudBackup();
     startStatusSampler(SessionFreshnessCadence::statusSamplerInterval);
     startDetachedRefreshLoop(std::chrono::seconds(180));
     startDeputyDirectoryRefreshLoop(std::chrono::seconds(180));

@@ -73,8 +73,10 @@ template <typename T> class CrossThreadResult;
 struct AccountState;
 class AgentInstructionFiles;
 class CloudBackup;
+class CredentialGate;
 struct ConnectionLoops;
 class Curation;
+class Diagnostics;
 class RemoteControlRequests;
 class DetachedAssists;
 class DetachedConversations;
@@ -104,6 +106,7 @@ struct SessionTitles;
 class SessionUpkeep;
 class SessionNotifications;
 class SessionWindows;
+class SettingsSync;
 class AccountResume;
 struct SlowerHalfReads;
 class StatusSampling;
@@ -116,7 +119,6 @@ class PerformanceTracker;
 struct LiveSessionCounts;
 class ConnectionState;
 struct SyncedWorkspace;
-struct SettingsSyncPayload;
 template <typename T> class Published;
 class TmuxService;
 
@@ -168,6 +170,12 @@ public:
     const CloudBackup& cloudBackup() const { return *m_cloudBackup; }
     AgentInstructionFiles& agentInstructionFiles() { return *m_agentInstructionFiles; }
     const AgentInstructionFiles& agentInstructionFiles() const { return *m_agentInstructionFiles; }
+    Diagnostics& diagnostics() { return *m_diagnostics; }
+    const Diagnostics& diagnostics() const { return *m_diagnostics; }
+    CredentialGate& credentialGate() { return *m_credentialGate; }
+    const CredentialGate& credentialGate() const { return *m_credentialGate; }
+    SettingsSync& settingsSync() { return *m_settingsSync; }
+    const SettingsSync& settingsSync() const { return *m_settingsSync; }
     StorageNotices& storageNotices() { return *m_storageNotices; }
     const StorageNotices& storageNotices() const { return *m_storageNotices; }
     SessionNotifications& sessionNotifications() { return *m_sessionNotifications; }
@@ -288,19 +296,6 @@ public:
     std::function<QCoro::Task<void>(QUuid)> wakeRefreshSessionsOverride;
     std::function<QCoro::Task<void>(QUuid)> wakeSampleSessionStatusesOverride;
 
-    // Settings backup: the merge at launch and the debounced automatic backup.
-    QCoro::Task<void> autoSyncFromCloudOnLaunch();
-    void startAutoCloudBackup();
-    // The settings document of this device: everything but servers and credentials.
-    SettingsSyncPayload snapshotSettingsForSync() const;
-    QList<SyncedWorkspace> snapshotWorkspacesForSync() const;
-    // A restore: the backup's lists, launchers and switches replace the local ones (a list the
-    // backup does not hold stays), its workspaces are merged. All or nothing: the lists are
-    // written before anything is published, and a failed write puts the written ones back and
-    // throws.
-    void applySyncedSettings(const SettingsSyncPayload& payload,
-                             const QSet<QString>& absentMembers = {});
-
     // The work of other features that the loops, observers and recovery call; virtual, so tests
     // can count or hold each call. The detached ones hand over to the detached conversations.
     virtual QCoro::Task<void> refreshAllDetachedClaudeSessions();
@@ -313,34 +308,16 @@ public:
     virtual void rebuildDetachedClaudeSessions();
     virtual QCoro::Task<void> autoBackUpToCloud();
 
-    // Backs up after edits settle: a new call replaces the pending backup.
+    // The steps of the settings sync that it hands back to the model; virtual, so tests can
+    // count each call.
     virtual void scheduleAutoBackup();
-    // The merges at launch only add: a workspace's pending session hashes, then the tags and
-    // prompts whose ids are new here. Merging the same backup again changes and saves nothing.
     virtual void mergeSyncedWorkspaces(const QList<SyncedWorkspace>& workspaces);
     virtual void mergeTagsAdditively(const QList<Tag>& tags);
     virtual void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
     virtual void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts);
 
-    // ---- Diagnostics, the stored-credential gate, reading paths, profile and dictation ----
+    // ---- Reading paths, profile and dictation ----
 
-    // The plain-text report of this installation, scrubbed of secrets, for the given time.
-    QString buildDiagnosticsBundleText(const QDateTime& generatedAt) const;
-    // Sends the report with the user's note and returns the intake's reference; throws what the
-    // upload throws.
-    QCoro::Task<QString> sendDiagnosticsBundle(QString note);
-    // The computer's name as the user set it (the desktop's pretty host name), else its host name.
-    static QString deviceName();
-    // "<version> (<build>)" from the build's information entries, "?" for a missing one.
-    static QString appVersionString(const QVariantMap& bundleEntries);
-
-    // Returns when the server's saved login may be used: the owner confirms once per server and
-    // run; throws SSHError::authenticationFailed when they do not.
-    QCoro::Task<void> authorizeStoredCredentialAccessBeforeConnection(Server server);
-    // The owner's confirmation of a sensitive step, asked with the reason shown: true when they
-    // confirmed. Where the check protects nothing (Pelicarte runs as root) it passes without
-    // asking and the log names the step that went ahead.
-    QCoro::Task<bool> confirmOwner(QString reason, QString step);
     // How the readable view opens a local file.
     std::function<void(const QUrl&)> readingPathOpener;
 
@@ -853,6 +830,9 @@ private:
     const std::unique_ptr<AgentDelivery> m_agentDelivery;
     const std::unique_ptr<SessionNotifications> m_sessionNotifications;
     const std::unique_ptr<AgentInstructionFiles> m_agentInstructionFiles;
+    const std::unique_ptr<Diagnostics> m_diagnostics;
+    const std::unique_ptr<CredentialGate> m_credentialGate;
+    const std::unique_ptr<SettingsSync> m_settingsSync;
 
     std::unique_ptr<StatusSampling> makeStatusSampling();
     // Built before the dependencies are kept: it takes its stores from those given.
@@ -868,6 +848,8 @@ private:
     std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport();
     std::unique_ptr<FocusRun> makeFocusRun();
     std::unique_ptr<CloudBackup> makeCloudBackup(const AppModelDependencies& dependencies);
+    // Built before the dependencies are kept: it takes its stores from those given.
+    std::unique_ptr<SettingsSync> makeSettingsSync(const AppModelDependencies& dependencies);
     std::unique_ptr<DetachedAssists> makeDetachedAssists(const AppModelDependencies& dependencies);
     std::unique_ptr<TokenAccounts> makeTokenAccounts();
     std::unique_ptr<AccountResume> makeAccountResume();
@@ -942,24 +924,6 @@ private:
     const std::unique_ptr<LiveDebugSupport> m_liveDebugSupport;
     // Shared with the tracker's own thread, where every record and read runs.
     std::shared_ptr<PerformanceTracker> m_performanceTracker;
-    std::optional<TaskHandle> m_autoBackupTask;
-    // Lives while the automatic backup watches its properties; set once.
-    QObject* m_autoBackupSubscription = nullptr;
-    bool m_autoBackupSkippedFirst = false;
-    std::optional<TaskHandle> m_autoBackupDebounce;
-
-    // ---- Diagnostics, the stored-credential gate, reading paths, profile and dictation ----
-    QList<DiagnosticsServerSummary> serverSummaries() const;
-    // Removes this installation's own secrets (gateway key, identity cookie, local-control secret)
-    // wherever they stand in text that leaves the device.
-    QString withoutOwnSecrets(QString text) const;
-    AppStateSnapshot reportFacts() const;
-    // The report from the facts a snapshot holds (its log text already without own secrets).
-    QString diagnosticsBundleOf(const AppStateSnapshot& facts, const QDateTime& generatedAt) const;
-    // The facts with the scrubbed log and the report's text for that time.
-    AppStateSnapshot diagnosticsReport(const QDateTime& generatedAt) const;
-
-    QSet<QUuid> m_storedCredentialUnlocks;
 
     // ---- Servers, workspaces and their items; session references, groups and visibility ----
     const Server* savedServer(const QUuid& serverId) const;

@@ -2,6 +2,7 @@
 // they ask of other features.
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/CredentialGate.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 
@@ -22,7 +23,8 @@ std::unique_ptr<AgentInstructionFiles> AppModel::makeAgentInstructionFiles() {
             .connect = [this](const Server& server) { return connectTo(server); },
             .authorizeCredentialAccess =
                 [this](Server server) {
-                    return authorizeStoredCredentialAccessBeforeConnection(std::move(server));
+                    return credentialGate().authorizeStoredCredentialAccessBeforeConnection(
+                        std::move(server));
                 }});
 }
 

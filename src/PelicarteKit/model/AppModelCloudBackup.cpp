@@ -2,17 +2,18 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/SettingsSync.h"
 
 namespace pelicarte {
 
 std::unique_ptr<CloudBackup> AppModel::makeCloudBackup(const AppModelDependencies& dependencies) {
     CloudBackup::FollowUps followUps{
-        .snapshotSettingsForSync = [this] { return snapshotSettingsForSync(); },
+        .snapshotSettingsForSync = [this] { return settingsSync().snapshotSettingsForSync(); },
         .applySyncedSettings =
             [this](const SettingsSyncPayload& payload, const QSet<QString>& absentMembers) {
-                applySyncedSettings(payload, absentMembers);
+                settingsSync().applySyncedSettings(payload, absentMembers);
             },
-        .autoSyncFromCloudOnLaunch = [this] { return autoSyncFromCloudOnLaunch(); }};
+        .autoSyncFromCloudOnLaunch = [this] { return settingsSync().autoSyncFromCloudOnLaunch(); }};
     return std::make_unique<CloudBackup>(
         CloudBackup::Sources{
             .account = m_account.get(),

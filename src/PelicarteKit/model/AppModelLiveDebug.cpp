@@ -1,6 +1,8 @@
 // The wiring of live debug: what it reads of the model and the work it hands back.
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/model/CredentialGate.h"
+#include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 
 namespace pelicarte {
@@ -25,11 +27,15 @@ std::unique_ptr<LiveDebugSupport> AppModel::makeLiveDebugSupport() {
             .showSignIn = [this](GatewaySession& session) { m_dependencies.showSignIn(session); },
             .log = [this]() -> DiagnosticLog& { return log(); },
             .report =
-                [this](const QDateTime& generatedAt) { return diagnosticsReport(generatedAt); },
-            .serverSummaries = [this] { return serverSummaries(); }},
+                [this](const QDateTime& generatedAt) {
+                    return diagnostics().diagnosticsReport(generatedAt);
+                },
+            .serverSummaries = [this] { return diagnostics().serverSummaries(); }},
         LiveDebugSupport::FollowUps{
-            .confirmOwner = [this](QString reason,
-                                   QString step) { return confirmOwner(reason, step); },
+            .confirmOwner =
+                [this](QString reason, QString step) {
+                    return credentialGate().confirmOwner(reason, step);
+                },
             .updateServer = [this](const Server& server) { updateServer(server); },
             .makeDefault = [this](const QUuid& serverId) { makeDefault(serverId); }});
 }

@@ -4,12 +4,9 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/persistence/AppPaths.h"
@@ -30,7 +27,6 @@ namespace {
 
 constexpr std::chrono::seconds performanceSnapshotInterval{60};
 constexpr std::chrono::milliseconds detachedRosterDebounceInterval{250};
-constexpr std::chrono::seconds autoBackupDebounceInterval{5};
 
 // A loop's pause: a cancelled sleep ends early and the loop sees the cancellation at its check.
 QCoro::Task<void> pause(LoopSleep sleep, std::chrono::nanoseconds interval,
@@ -177,9 +173,9 @@ void AppModel::debounce(std::optional<TaskHandle>& slot, std::chrono::nanosecond
 // Every loop and pending debounce ends with the model: a loop left running would sleep and wake
 // for nothing for the rest of the process.
 void AppModel::tearDownBackgroundWork() {
-    for (const auto* slot : {&m_deputyDirectoryRefreshTask, &m_statusSamplerTask,
-                             &m_detachedRefreshTask, &m_performanceSnapshotTask,
-                             &m_detachedRosterDebounce, &m_autoBackupDebounce, &m_autoBackupTask})
+    for (const auto* slot :
+         {&m_deputyDirectoryRefreshTask, &m_statusSamplerTask, &m_detachedRefreshTask,
+          &m_performanceSnapshotTask, &m_detachedRosterDebounce})
         if (*slot)
             (*slot)->cancel();
     m_lifetime.cancel();
@@ -246,44 +242,6 @@ void AppModel::installObservers() {
         m_liveDebugTerminateObserver =
             connect(application, &QCoreApplication::aboutToQuit, &liveDebugSupport(),
                     &LiveDebugSupport::stopLiveDebug);
-}
-
-// ---- Automatic backup trigger ----
-
-void AppModel::startAutoCloudBackup() {
-    if (m_autoBackupSubscription)
-        return;
-    m_autoBackupSubscription = new QObject(this);
-    // Each property delivers its value at subscription: all but the first of those count as
-    // changes, so one backup follows the start even when nothing changes.
-    const auto changed = [this](const auto&) {
-        if (!std::exchange(m_autoBackupSkippedFirst, true))
-            return;
-        debounce(m_autoBackupDebounce, autoBackupDebounceInterval, &AppModel::scheduleAutoBackup);
-    };
-    QObject* context = m_autoBackupSubscription;
-    workspaceList().workspaces.subscribe(context, changed);
-    curation().tags.subscribe(context, changed);
-    curation().cannedPrompts.subscribe(context, changed);
-    steering().steeringPrompts.subscribe(context, changed);
-    preferences().terminalLaunchers.subscribe(context, changed);
-    preferences().defaultLauncherId.subscribe(context, changed);
-    steering().steeringModelName.subscribe(context, changed);
-    for (Published<bool>* property :
-         {&steering().steeringEscalationEnabled, &preferences().autoFileSessionsEnabled,
-          &preferences().autoNameUnnamedSessionsEnabled, &preferences().notifyOnSessionReady,
-          &preferences().notifyOnSessionStuck, &preferences().notifyOnSessionExited,
-          &preferences().notifyOnSessionQuestion, &preferences().notifyOnDoSomethingForMe,
-          &preferences().autoResumeExitedAgents})
-        property->subscribe(context, changed);
-}
-
-void AppModel::scheduleAutoBackup() {
-    replace(m_autoBackupTask,
-            [model = QPointer<AppModel>(this)](CancellationToken) -> QCoro::Task<void> {
-                if (model)
-                    co_await model->autoBackUpToCloud();
-            });
 }
 
 } // namespace pelicarte

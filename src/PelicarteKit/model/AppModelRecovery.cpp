@@ -1,12 +1,8 @@
-// Connectivity recovery, the wake-from-sleep refresh and the settings sync at launch.
+// Connectivity recovery and the wake-from-sleep refresh.
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/account/SessionExpiry.h"
-#include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
@@ -110,42 +106,6 @@ QCoro::Task<void> AppModel::refreshAllServersAfterWake(CancellationToken cancell
                 this, sampleSessionStatuses(server.id,
                                             AppModelTaskScope().withCancellation(cancellation)));
     }
-}
-
-// ---- Settings sync at launch ----
-
-QCoro::Task<void> AppModel::autoSyncFromCloudOnLaunch() {
-    const QString apiKey = m_dependencies.gatewaySession->apiKey.get().value_or(QString());
-    const std::shared_ptr<SettingsSyncFetching> client = m_dependencies.settingsSyncClient;
-    if (apiKey.isEmpty() || !client)
-        co_return;
-    std::optional<SettingsSyncSnapshot> snapshot;
-    const QPointer<AppModel> alive(this);
-    std::exception_ptr failure;
-    try {
-        snapshot = co_await whileAlive(this, client->fetch(apiKey));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure) {
-        if (httpStatusForSessionExpiry(failure) == sessionExpiryHTTPStatus)
-            m_dependencies.gatewaySession->noteSessionExpired();
-        co_return;
-    }
-    const std::optional<SettingsSyncPayload>& payload = snapshot->payload;
-    // A backup written by a newer version is left alone.
-    if (payload && payload->schemaVersion > SettingsSyncPayload::currentSchemaVersion)
-        co_return;
-    cloudBackup().storeCloudSyncVersion(snapshot->version);
-    if (!payload)
-        co_return;
-    mergeSyncedWorkspaces(payload->workspaces);
-    mergeTagsAdditively(payload->tags);
-    mergeCannedPromptsAdditively(payload->cannedPrompts);
-    mergeSteeringPromptsAdditively(payload->steeringPrompts);
-    cloudBackup().markCloudSynced();
 }
 
 } // namespace pelicarte

@@ -4,6 +4,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
@@ -89,9 +90,10 @@ TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEvent
     setAcceptDrops(true);
     TerminalSessionModel::Dependencies dependencies = m_seams.sessionModel;
     dependencies.seams.authorizeStoredCredentialAccess =
-        [model = QPointer<AppModel>(&model)](Server server) -> QCoro::Task<void> {
-        if (model)
-            co_await model->authorizeStoredCredentialAccessBeforeConnection(std::move(server));
+        [gate = QPointer<CredentialGate>(&model.credentialGate())](
+            Server server) -> QCoro::Task<void> {
+        if (gate)
+            co_await gate->authorizeStoredCredentialAccessBeforeConnection(std::move(server));
     };
     dependencies.seams.noteUserTyped =
         [model = QPointer<AppModel>(&model)](TerminalSessionSeams::SessionIdentity typed) {

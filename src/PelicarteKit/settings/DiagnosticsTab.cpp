@@ -1,7 +1,8 @@
 #include "PelicarteKit/settings/DiagnosticsTab.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/CredentialGate.h"
+#include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/settings/DiagnosticEntries.h"
 #include "PelicarteKit/settings/DiagnosticLogView.h"
@@ -40,8 +41,10 @@ QIcon diagnosticsIcon(const char* symbol, const QColor& colour) {
 
 } // namespace
 
-DiagnosticsTab::DiagnosticsTab(AppModel& model, Environment environment, QWidget* parent)
-    : SettingsPage(parent), m_model(model),
+DiagnosticsTab::DiagnosticsTab(Diagnostics& diagnostics, CredentialGate& credentialGate,
+                               LiveDebugSupport& liveDebugSupport, Environment environment,
+                               QWidget* parent)
+    : SettingsPage(parent), m_diagnostics(diagnostics), m_credentialGate(credentialGate),
       m_log(environment.log ? *environment.log : DiagnosticLog::shared()),
       m_telemetry(environment.telemetry ? *environment.telemetry : TelemetryReporter::shared()),
       m_copiedFor(environment.copiedFor) {
@@ -50,7 +53,7 @@ DiagnosticsTab::DiagnosticsTab(AppModel& model, Environment environment, QWidget
                     tr("A running log of connection attempts and errors. Open this when "
                        "something won't connect, then copy it to share the exact reason."),
                     QStringLiteral("stethoscope"), diagnosticsTeal, this));
-    add(new LiveDebugSettingsSection(model.liveDebugSupport(), this));
+    add(new LiveDebugSettingsSection(liveDebugSupport, this));
     add(makeActionsCard());
     add(makeReportCard());
     add(makeTelemetryCard());
@@ -219,19 +222,21 @@ void DiagnosticsTab::markCopied(bool copied) {
 void DiagnosticsTab::send() {
     m_sendState = Sending{};
     showSendState();
-    TaskHandle::start([tab = QPointer<DiagnosticsTab>(this), model = QPointer<AppModel>(&m_model),
+    TaskHandle::start([tab = QPointer<DiagnosticsTab>(this),
+                       gate = QPointer<CredentialGate>(&m_credentialGate),
+                       diagnostics = QPointer<Diagnostics>(&m_diagnostics),
                        note = m_note->text()](CancellationToken) -> QCoro::Task<void> {
-        const bool confirmed = co_await model->confirmOwner(
+        const bool confirmed = co_await gate->confirmOwner(
             QStringLiteral("Authorize sending your Pelicarte diagnostics to Norvanta."),
             QStringLiteral("Sending the diagnostics report"));
-        if (!tab || !model)
+        if (!tab || !diagnostics)
             co_return;
         SendState outcome;
         if (!confirmed) {
             outcome = Failed{tr("That wasn’t confirmed, so nothing was sent.")};
         } else {
             try {
-                const QString reference = co_await model->sendDiagnosticsBundle(note);
+                const QString reference = co_await diagnostics->sendDiagnosticsBundle(note);
                 outcome = Sent{reference};
             } catch (const DiagnosticsUploadError& error) {
                 outcome = Failed{error.errorDescription()};

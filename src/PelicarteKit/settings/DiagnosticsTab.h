@@ -15,10 +15,12 @@ class QPushButton;
 
 namespace pelicarte {
 
-class AppModel;
+class CredentialGate;
 class DiagnosticEntries;
 class DiagnosticLog;
 class DiagnosticLogView;
+class Diagnostics;
+class LiveDebugSupport;
 class SettingsCard;
 class TelemetryReporter;
 
@@ -30,7 +32,7 @@ class DiagnosticsTab final : public SettingsPage {
 
 public:
     // Absent members take the shared log and the shared reporter. The owner confirms a report
-    // through the model.
+    // through the gate.
     struct Environment {
         DiagnosticLog* log = nullptr;
         TelemetryReporter* telemetry = nullptr;
@@ -47,7 +49,9 @@ public:
     };
     using SendState = std::variant<Idle, Sending, Sent, Failed>;
 
-    DiagnosticsTab(AppModel& model, Environment environment, QWidget* parent = nullptr);
+    DiagnosticsTab(Diagnostics& diagnostics, CredentialGate& credentialGate,
+                   LiveDebugSupport& liveDebugSupport, Environment environment,
+                   QWidget* parent = nullptr);
 
     const QList<DiagnosticEntry>& entries() const { return m_entries; }
     DiagnosticLogView& logList() const { return *m_list; }
@@ -68,7 +72,8 @@ private:
     void send();
     void showSendState();
 
-    AppModel& m_model;
+    Diagnostics& m_diagnostics;
+    CredentialGate& m_credentialGate;
     DiagnosticLog& m_log;
     TelemetryReporter& m_telemetry;
     std::chrono::milliseconds m_copiedFor;

@@ -5,7 +5,9 @@
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
@@ -96,7 +98,9 @@ void SettingsView::addTabs(AppModel& model, Environment& environment) {
     add(new BackupTab(model.cloudBackup(), model.account(), *model.gatewaySession(),
                       model.workspaceList(), std::move(environment.backupDialogs), m_tabs),
         tr("Backup"), QStringLiteral("square.and.arrow.up.on.square.fill"));
-    add(new DiagnosticsTab(model, {}, m_tabs), tr("Diagnostics"), QStringLiteral("stethoscope"));
+    add(new DiagnosticsTab(model.diagnostics(), model.credentialGate(), model.liveDebugSupport(),
+                           {}, m_tabs),
+        tr("Diagnostics"), QStringLiteral("stethoscope"));
     add(new AboutTab(m_tabs), tr("About"), QStringLiteral("info.circle.fill"));
 }
 

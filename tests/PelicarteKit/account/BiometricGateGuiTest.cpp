@@ -1,6 +1,7 @@
 #include "PelicarteKit/account/BiometricGate.h"
 #include "PelicarteKit/account/OwnerPasswordDialog.h"
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/CredentialGate.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
 
@@ -146,7 +147,8 @@ TEST_F(BiometricGateGuiTest, TheStoredCredentialGateAsksOnceThroughPam) {
     cancelled.authMethod = ServerAuthMethod::password(QStringLiteral("a"));
     whenPrompt(idle, [](OwnerPasswordDialog& dialog) { dialog.reject(); });
     try {
-        testing::runTask(model.authorizeStoredCredentialAccessBeforeConnection(cancelled));
+        testing::runTask(
+            model.credentialGate().authorizeStoredCredentialAccessBeforeConnection(cancelled));
         ADD_FAILURE() << "went ahead unconfirmed";
     } catch (const SSHError& error) {
         EXPECT_EQ(error.message(), "That wasn't confirmed, so Pelicarte did not connect.");
@@ -155,9 +157,11 @@ TEST_F(BiometricGateGuiTest, TheStoredCredentialGateAsksOnceThroughPam) {
     Server confirmed = testing::namedServer(QStringLiteral("Confirmed"));
     confirmed.authMethod = ServerAuthMethod::password(QStringLiteral("b"));
     submitFirst(testing::SshServer::accountPassword());
-    testing::runTask(model.authorizeStoredCredentialAccessBeforeConnection(confirmed));
+    testing::runTask(
+        model.credentialGate().authorizeStoredCredentialAccessBeforeConnection(confirmed));
     EXPECT_EQ(prompts, 2);
-    testing::runTask(model.authorizeStoredCredentialAccessBeforeConnection(confirmed));
+    testing::runTask(
+        model.credentialGate().authorizeStoredCredentialAccessBeforeConnection(confirmed));
     EXPECT_EQ(prompts, 2) << "the second use of a confirmed login asks nothing";
 }
 

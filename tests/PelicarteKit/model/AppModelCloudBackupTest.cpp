@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -171,7 +172,7 @@ TEST_F(AppModelCloudBackupTest, SnapshotTakesLaunchersAndSortedHashesOfSavedServ
     orphaned.syncedSessionHashes.reset();
     model.workspaceList().workspaces.set({filed, orphaned});
 
-    const SettingsSyncPayload payload = model.snapshotSettingsForSync();
+    const SettingsSyncPayload payload = model.settingsSync().snapshotSettingsForSync();
     EXPECT_EQ(payload.schemaVersion, 9);
     EXPECT_EQ(payload.defaultNewTerminalCommand, "claude");
     EXPECT_EQ(payload.alternateNewTerminalCommands, QStringList({"codex", "claude"}));
@@ -187,7 +188,7 @@ TEST_F(AppModelCloudBackupTest, SnapshotTakesLaunchersAndSortedHashesOfSavedServ
 
     model.preferences().terminalLaunchers.set({});
     model.preferences().defaultLauncherId.set(std::nullopt);
-    const SettingsSyncPayload bare = model.snapshotSettingsForSync();
+    const SettingsSyncPayload bare = model.settingsSync().snapshotSettingsForSync();
     EXPECT_EQ(bare.defaultNewTerminalCommand, "");
     EXPECT_EQ(bare.defaultLauncherId, "");
     EXPECT_TRUE(bare.alternateNewTerminalCommands.isEmpty());
@@ -216,7 +217,7 @@ TEST_F(AppModelCloudBackupTest, RestoreReplacesListsAndSwitchesAndRebuildsLaunch
     backup.defaultNewTerminalCommand = QStringLiteral("claude");
     backup.alternateNewTerminalCommands = {QStringLiteral("codex")};
     // The document held no canned prompts at all: the local ones stay.
-    model.applySyncedSettings(backup, {QStringLiteral("cannedPrompts")});
+    model.settingsSync().applySyncedSettings(backup, {QStringLiteral("cannedPrompts")});
 
     EXPECT_EQ(model.curation().tags.get(), backup.tags);
     EXPECT_EQ(device.tags->loadAll(), backup.tags);
@@ -241,7 +242,7 @@ TEST_F(AppModelCloudBackupTest, RestoreReplacesListsAndSwitchesAndRebuildsLaunch
     // A default id that names no launcher of the backup makes its first one the default.
     backup.terminalLaunchers = {launcher("a"), launcher("b")};
     backup.defaultLauncherId = json::uuidText(QUuid::createUuid());
-    model.applySyncedSettings(backup);
+    model.settingsSync().applySyncedSettings(backup);
     EXPECT_EQ(prefs.terminalLaunchers.get(), backup.terminalLaunchers);
     EXPECT_EQ(prefs.defaultLauncherId.get(), backup.terminalLaunchers[0].id);
     EXPECT_TRUE(model.curation().cannedPrompts.get().isEmpty());
@@ -372,13 +373,14 @@ TEST_F(AppModelCloudBackupTest, AFailedRestoreWriteLeavesEverythingAsItWas) {
 TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatChanged) {
     Device device(account);
     AppModel& model = *device.model;
-    model.startAutoCloudBackup();
+    model.settingsSync().startAutoCloudBackup();
     device.settle();
     // No version known yet in this run: it reads before it writes.
     ASSERT_EQ(account.countOf("GET"), 1);
     ASSERT_EQ(account.countOf("PUT"), 1);
     EXPECT_FALSE(account.pushedBodies()[0].contains("expected_version"));
-    EXPECT_EQ(model.cloudBackup().lastPushedPayload, model.snapshotSettingsForSync());
+    EXPECT_EQ(model.cloudBackup().lastPushedPayload,
+              model.settingsSync().snapshotSettingsForSync());
 
     for (const char* name : {"a", "b", "c"}) {
         model.curation().tags.modify([&](QList<Tag>& tags) { tags.append(tagNamed(name)); });
@@ -424,7 +426,7 @@ TEST_F(AppModelCloudBackupTest, ARestoreIsWrittenBackWithTheRestoredVersion) {
     account.version = 11;
     Device device(account);
     AppModel& model = *device.model;
-    model.startAutoCloudBackup();
+    model.settingsSync().startAutoCloudBackup();
     runTask(model.cloudBackup().restoreSettingsFromCloud());
     EXPECT_EQ(device.status(), "Restored from your account.");
     EXPECT_EQ(device.storedVersion(), 11);
@@ -464,7 +466,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     listed.name = QStringLiteral("agent");
     b.model->sessionDirectory().servers.set({atB});
     b.model->sessionDirectory().sessionsByServerId.set({{atB.id, {listed}}});
-    runTask(b.model->autoSyncFromCloudOnLaunch());
+    runTask(b.model->settingsSync().autoSyncFromCloudOnLaunch());
     EXPECT_EQ(b.model->curation().tags.get(), a.model->curation().tags.get());
     EXPECT_EQ(b.model->curation().cannedPrompts.get(), a.model->curation().cannedPrompts.get());
     const QList<Workspace> atBWorkspaces = b.model->workspaceList().workspaces.get();
@@ -474,7 +476,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     EXPECT_FALSE(atBWorkspaces[0].syncedSessionHashes);
 
     // B edits a tag: one write 5 s later.
-    b.model->startAutoCloudBackup();
+    b.model->settingsSync().startAutoCloudBackup();
     b.settle();
     const int putsBefore = account.countOf("PUT");
     b.model->curation().tags.modify([](QList<Tag>& tags) { tags[0].name = "edited at B"; });
@@ -484,7 +486,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     EXPECT_EQ(account.countOf("PUT"), putsBefore + 1);
 
     // A's next automatic backup meets the conflict, merges B's document and writes once.
-    a.model->startAutoCloudBackup();
+    a.model->settingsSync().startAutoCloudBackup();
     a.model->curation().tags.modify([](QList<Tag>& tags) { tags.append(tagNamed("later at A")); });
     a.settle();
     const QList<QJsonObject> bodies = account.pushedBodies();
@@ -506,13 +508,14 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
 // status is written into the freed model.
 TEST_F(AppModelCloudBackupTest, AModelDestroyedWhileTheAccountAnswersStoresNothing) {
     const std::vector<std::pair<const char*, std::function<QCoro::Task<void>(AppModel&)>>>
-        operations{
-            {"back up",
-             [](AppModel& model) { return model.cloudBackup().backUpSettingsToCloud(); }},
-            {"restore",
-             [](AppModel& model) { return model.cloudBackup().restoreSettingsFromCloud(); }},
-            {"automatic", [](AppModel& model) { return model.autoBackUpToCloud(); }},
-            {"at launch", [](AppModel& model) { return model.autoSyncFromCloudOnLaunch(); }}};
+        operations{{"back up",
+                    [](AppModel& model) { return model.cloudBackup().backUpSettingsToCloud(); }},
+                   {"restore",
+                    [](AppModel& model) { return model.cloudBackup().restoreSettingsFromCloud(); }},
+                   {"automatic", [](AppModel& model) { return model.autoBackUpToCloud(); }},
+                   {"at launch", [](AppModel& model) {
+                        return model.settingsSync().autoSyncFromCloudOnLaunch();
+                    }}};
     for (const auto& [name, operation] : operations) {
         SCOPED_TRACE(name);
         AppModelFixture fixture;

@@ -1,6 +1,7 @@
 #include "AppModelFixture.h"
 #include "LoopbackPanes.h"
 
+#include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 #include "PelicarteCore/persistence/KeychainStore.h"
@@ -56,7 +57,8 @@ protected:
         AppModel* const model = fixture.model.get();
         TerminalSessionSeams seams;
         seams.authorizeStoredCredentialAccess = [model](Server saved) {
-            return model->authorizeStoredCredentialAccessBeforeConnection(std::move(saved));
+            return model->credentialGate().authorizeStoredCredentialAccessBeforeConnection(
+                std::move(saved));
         };
         return panes.start(*model, server.id, QStringLiteral("gate"), std::move(seams));
     }
@@ -73,7 +75,6 @@ protected:
 
 QString CredentialGateIntegration::user;
 SshServer* CredentialGateIntegration::sshd = nullptr;
-
 
 TEST_F(CredentialGateIntegration, TheFirstPaneAsksOnceAndTheSecondConnectsSilently) {
     TerminalSessionModel& first = startPane();

@@ -1,5 +1,6 @@
 #include "AppModelFixture.h"
 
+#include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/ReadingPathOpener.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
@@ -24,7 +25,6 @@ Server serverLoggingInWith(ServerAuthMethod method) {
     return server;
 }
 
-
 TEST(AppModelCredentialGate, TheOwnerConfirmsEachSavedLoginOncePerRun) {
     AppModelFixture fixture;
     QStringList reasons;
@@ -42,7 +42,8 @@ TEST(AppModelCredentialGate, TheOwnerConfirmsEachSavedLoginOncePerRun) {
         const Server server = serverLoggingInWith(method);
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
-                runTask(model.authorizeStoredCredentialAccessBeforeConnection(server));
+                runTask(
+                    model.credentialGate().authorizeStoredCredentialAccessBeforeConnection(server));
                 FAIL() << "went ahead unconfirmed";
             } catch (const SSHError& error) {
                 EXPECT_EQ(error.kind(), SSHError::Kind::authenticationFailed);
@@ -50,15 +51,15 @@ TEST(AppModelCredentialGate, TheOwnerConfirmsEachSavedLoginOncePerRun) {
             }
         }
         confirms = true;
-        runTask(model.authorizeStoredCredentialAccessBeforeConnection(server));
-        runTask(model.authorizeStoredCredentialAccessBeforeConnection(server));
+        runTask(model.credentialGate().authorizeStoredCredentialAccessBeforeConnection(server));
+        runTask(model.credentialGate().authorizeStoredCredentialAccessBeforeConnection(server));
         EXPECT_EQ(reasons, QStringList(3, "Connect to Build Box using this saved server login."))
             << "refusals ask again; a confirmation serves the later connections";
     }
 
     reasons.clear();
     confirms = false;
-    runTask(model.authorizeStoredCredentialAccessBeforeConnection(
+    runTask(model.credentialGate().authorizeStoredCredentialAccessBeforeConnection(
         serverLoggingInWith(ServerAuthMethod::systemSSHConfig(QStringLiteral("work")))));
     EXPECT_TRUE(reasons.isEmpty()) << "the user's own SSH configuration never prompts";
 
@@ -66,7 +67,7 @@ TEST(AppModelCredentialGate, TheOwnerConfirmsEachSavedLoginOncePerRun) {
     confirms = true;
     const Server server = serverLoggingInWith(ServerAuthMethod::password(QStringLiteral("c")));
     AppModel& restarted = fixture.make();
-    runTask(restarted.authorizeStoredCredentialAccessBeforeConnection(server));
+    runTask(restarted.credentialGate().authorizeStoredCredentialAccessBeforeConnection(server));
     EXPECT_EQ(reasons.size(), 1);
 }
 
@@ -84,7 +85,7 @@ TEST(AppModelCredentialGate, RunningAsRootUsesSavedLoginsWithoutAskingAndSaysSoO
     Server other = namedServer(QStringLiteral("Other"));
     other.authMethod = ServerAuthMethod::deviceKey(QStringLiteral("device-private-key.v1"));
     for (const Server& server : {buildBox, buildBox, other})
-        runTask(model.authorizeStoredCredentialAccessBeforeConnection(server));
+        runTask(model.credentialGate().authorizeStoredCredentialAccessBeforeConnection(server));
     EXPECT_EQ(prompts, 0);
     EXPECT_EQ(logMessages(fixture.log, QStringLiteral("owner-auth")),
               QStringList({"Using the saved login of Build Box without asking: Pelicarte runs as "

@@ -1,6 +1,7 @@
 #include "AppModelFixture.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/support/DiagnosticsUploader.h"
@@ -87,7 +88,8 @@ TEST(AppModelDiagnostics, NoSeededSecretLeavesInTheReportTheNoteOrALiveDebugAnsw
     rig.model->addServer(config);
     rig.model->addServer(keyed);
 
-    EXPECT_EQ(runTask(rig.model->sendDiagnosticsBundle(note.join(QLatin1Char('\n')))), "R1");
+    EXPECT_EQ(runTask(rig.model->diagnostics().sendDiagnosticsBundle(note.join(QLatin1Char('\n')))),
+              "R1");
     ASSERT_EQ(rig.intake.requests().size(), 1);
     const QByteArray sent = rig.intake.requests()[0].body;
     const QJsonObject body = QJsonDocument::fromJson(sent).object();
@@ -118,12 +120,12 @@ TEST(AppModelDiagnostics, NoSeededSecretLeavesInTheReportTheNoteOrALiveDebugAnsw
 
 TEST(AppModelDiagnostics, ABlankNoteNamesTheComputer) {
     ReportRig rig;
-    runTask(rig.model->sendDiagnosticsBundle(QStringLiteral(" \n\t ")));
+    runTask(rig.model->diagnostics().sendDiagnosticsBundle(QStringLiteral(" \n\t ")));
     ASSERT_EQ(rig.intake.requests().size(), 1);
     const QJsonObject body = QJsonDocument::fromJson(rig.intake.requests()[0].body).object();
     EXPECT_EQ(body.value("problem_description").toString(),
-              "Pelicarte diagnostics report from " + AppModel::deviceName());
-    EXPECT_FALSE(AppModel::deviceName().isEmpty());
+              "Pelicarte diagnostics report from " + Diagnostics::deviceName());
+    EXPECT_FALSE(Diagnostics::deviceName().isEmpty());
 }
 
 } // namespace app_model_diagnostics_test

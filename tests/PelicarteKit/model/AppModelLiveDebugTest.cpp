@@ -2,6 +2,7 @@
 #include "ManualSleeper.h"
 
 #include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -370,13 +371,13 @@ TEST(AppModelLiveDebug, DecliningReportsDeniedWithTheSummary) {
 }
 
 TEST(AppModelLiveDebug, TheVersionTextNamesVersionAndBuild) {
-    EXPECT_EQ(AppModel::appVersionString(
+    EXPECT_EQ(Diagnostics::appVersionString(
                   {{"CFBundleShortVersionString", "2.4"}, {"CFBundleVersion", "117"}}),
               "2.4 (117)");
-    EXPECT_EQ(AppModel::appVersionString({{"CFBundleShortVersionString", "2.4"}}), "2.4 (?)");
-    EXPECT_EQ(AppModel::appVersionString({{"CFBundleShortVersionString", 2.4}}), "? (?)")
+    EXPECT_EQ(Diagnostics::appVersionString({{"CFBundleShortVersionString", "2.4"}}), "2.4 (?)");
+    EXPECT_EQ(Diagnostics::appVersionString({{"CFBundleShortVersionString", 2.4}}), "? (?)")
         << "not a string";
-    EXPECT_EQ(AppModel::appVersionString({}), "? (?)");
+    EXPECT_EQ(Diagnostics::appVersionString({}), "? (?)");
 }
 
 } // namespace app_model_live_debug_test

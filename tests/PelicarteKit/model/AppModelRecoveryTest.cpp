@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
@@ -206,8 +207,8 @@ TEST_F(AppModelRecoveryTest, ABurstOfRosterChangesRebuildsOnce) {
 
 TEST_F(AppModelRecoveryTest, OneBackupFollowsTheStartAndABurstOfEditsGivesOneMore) {
     RecordingAppModel& model = make();
-    model.startAutoCloudBackup();
-    model.startAutoCloudBackup();
+    model.settingsSync().startAutoCloudBackup();
+    model.settingsSync().startAutoCloudBackup();
     sleeper.advance(6s);
     EXPECT_EQ(model.callsTo(QStringLiteral("backup")), QStringList({"backup@5"}));
     for (const bool value : {false, true, false}) {
@@ -266,7 +267,7 @@ TEST_F(AppModelRecoveryTest, TheLaunchSyncMergesOnlyWhatItCanRead) {
         local.dependencies.settingsSyncClient = client;
         local.dependencies.gatewaySession->apiKey.set(c.apiKey);
         RecordingAppModel& model = local.make<RecordingAppModel>();
-        runTask(model.autoSyncFromCloudOnLaunch());
+        runTask(model.settingsSync().autoSyncFromCloudOnLaunch());
 
         EXPECT_EQ(client->requests.size(), c.requested ? 1 : 0);
         EXPECT_EQ(local.dependencies.gatewaySession->sessionExpired.get(), c.expired);

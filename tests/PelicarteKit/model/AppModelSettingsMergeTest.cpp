@@ -3,6 +3,7 @@
 
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -60,7 +61,6 @@ protected:
         std::make_shared<InMemoryListStore<CannedPrompt>>();
 };
 
-
 TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenTheyDo) {
     SyncingAppModel& model = make();
     const Tag mine = tag(QStringLiteral("renamed here"));
@@ -69,7 +69,7 @@ TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenT
     const Tag added = tag(QStringLiteral("from the backup"));
     model.curation().tags.set({mine});
 
-    model.mergeTagsAdditively({backedUp, added});
+    model.settingsSync().mergeTagsAdditively({backedUp, added});
     EXPECT_EQ(model.curation().tags.get(), QList<Tag>({mine, added}));
     EXPECT_EQ(tagStore->loadAll(), model.curation().tags.get());
 
@@ -77,20 +77,20 @@ TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenT
     tagStore->saveAll({});
     int announcements = 0;
     QObject::connect(&model, &AppModel::aboutToChange, [&] { ++announcements; });
-    model.mergeTagsAdditively({backedUp, added});
+    model.settingsSync().mergeTagsAdditively({backedUp, added});
     EXPECT_EQ(announcements, 0);
     EXPECT_TRUE(tagStore->loadAll().isEmpty());
 
     const CannedPrompt prompt{QUuid::createUuid(), QStringLiteral("Go"), QStringLiteral("go on"),
                               QDateTime()};
     model.curation().cannedPrompts.set({});
-    model.mergeCannedPromptsAdditively({prompt});
+    model.settingsSync().mergeCannedPromptsAdditively({prompt});
     EXPECT_EQ(promptStore->loadAll(), QList<CannedPrompt>{prompt});
     // Without a store the merged list lives in memory.
     const SteeringPrompt steering{QUuid::createUuid(), QStringLiteral("S"), QStringLiteral("b"),
                                   false, false};
     model.steering().steeringPrompts.set({});
-    model.mergeSteeringPromptsAdditively({steering});
+    model.settingsSync().mergeSteeringPromptsAdditively({steering});
     EXPECT_EQ(model.steering().steeringPrompts.get(), QList<SteeringPrompt>{steering});
 }
 
@@ -118,7 +118,7 @@ TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyL
         {QStringLiteral("Work"), 0, {hashOf("a"), hashOf("b"), "h2"}},
         {QStringLiteral("new"), -1, {"h3", "h1"}},
         {QStringLiteral("NEW"), 7, {"h4"}}};
-    model.mergeSyncedWorkspaces(backup);
+    model.settingsSync().mergeSyncedWorkspaces(backup);
 
     const QList<Workspace>& merged = model.workspaceList().workspaces.get();
     ASSERT_EQ(merged.size(), 4);
@@ -135,14 +135,14 @@ TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyL
     // Merging it again changes and saves nothing.
     const QList<Workspace> once = merged;
     fixture.workspaces->saveAll({});
-    model.mergeSyncedWorkspaces(backup);
+    model.settingsSync().mergeSyncedWorkspaces(backup);
     EXPECT_EQ(model.workspaceList().workspaces.get(), once);
     EXPECT_TRUE(fixture.workspaces->loadAll().isEmpty());
 }
 
 TEST_F(AppModelSettingsMergeTest, ANegativeSortIndexOnAnEmptyListGivesZero) {
     SyncingAppModel& model = make();
-    model.mergeSyncedWorkspaces({{QStringLiteral("solo"), -1, {}}});
+    model.settingsSync().mergeSyncedWorkspaces({{QStringLiteral("solo"), -1, {}}});
     ASSERT_EQ(model.workspaceList().workspaces.get().size(), 1);
     EXPECT_EQ(model.workspaceList().workspaces.get()[0].sortIndex, 0);
     EXPECT_EQ(model.workspaceList().workspaces.get()[0].syncedSessionHashes, std::nullopt);
@@ -150,7 +150,7 @@ TEST_F(AppModelSettingsMergeTest, ANegativeSortIndexOnAnEmptyListGivesZero) {
 
 TEST_F(AppModelSettingsMergeTest, AScheduledBackupRunsTheBackup) {
     SyncingAppModel& model = make();
-    model.scheduleAutoBackup();
+    model.settingsSync().scheduleAutoBackup();
     ManualSleeper::drain();
     EXPECT_EQ(model.backups, 1);
 }

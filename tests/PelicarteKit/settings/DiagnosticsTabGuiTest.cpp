@@ -1,6 +1,8 @@
 #include "PelicarteKit/account/BiometricGate.h"
 #include "PelicarteKit/account/OwnerPasswordDialog.h"
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/CredentialGate.h"
+#include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/settings/DiagnosticLogView.h"
 #include "PelicarteKit/settings/DiagnosticRow.h"
@@ -76,7 +78,8 @@ protected:
         environment.log = &fixture.log;
         environment.telemetry = reporter.get();
         environment.copiedFor = 150ms;
-        tab = std::make_unique<DiagnosticsTab>(*model, std::move(environment));
+        tab = std::make_unique<DiagnosticsTab>(model->diagnostics(), model->credentialGate(),
+                                               model->liveDebugSupport(), std::move(environment));
         tab->setWindowTitle(QStringLiteral("Diagnostics"));
         tab->resize(600, 900);
         tab->show();

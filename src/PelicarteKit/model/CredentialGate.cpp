@@ -1,5 +1,4 @@
-// The owner's confirmation of sensitive steps, and before a saved login is first used in a run.
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/CredentialGate.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/ssh/SSHError.h"
@@ -8,26 +7,28 @@
 
 namespace pelicarte {
 
-QCoro::Task<bool> AppModel::confirmOwner(QString reason, QString step) {
+CredentialGate::CredentialGate(Sources sources) : m_sources(std::move(sources)) {}
+
+QCoro::Task<bool> CredentialGate::confirmOwner(QString reason, QString step) {
     // A prompt could not protect anything from a process that can read every secret and file of
     // the user anyway, and root's password is locked on most desktops, so no prompt could pass.
-    if (m_dependencies.effectiveUserId == 0u) {
-        log().info(QStringLiteral("owner-auth"),
-                   step + QStringLiteral(" without asking: Pelicarte runs as root, which can read "
-                                         "every stored secret anyway"));
+    if (m_sources.runsAsRoot()) {
+        m_sources.log().info(QStringLiteral("owner-auth"),
+                             step + QStringLiteral(" without asking: Pelicarte runs as root, which "
+                                                   "can read every stored secret anyway"));
         co_return true;
     }
-    // A copy: the prompt may outlast the model.
-    const auto ask = m_dependencies.ownerAuthorization;
+    // A copy: the prompt may outlast the gate.
+    const OwnerAuthorization ask = m_sources.ownerAuthorization();
     co_return co_await ask(std::move(reason));
 }
 
-QCoro::Task<void> AppModel::authorizeStoredCredentialAccessBeforeConnection(Server server) {
+QCoro::Task<void> CredentialGate::authorizeStoredCredentialAccessBeforeConnection(Server server) {
     // The user's own SSH configuration logs in with nothing the application holds.
     if (server.authMethod.kind == ServerAuthMethod::Kind::systemSSHConfig ||
         m_storedCredentialUnlocks.contains(server.id))
         co_return;
-    const QPointer<AppModel> self(this);
+    const QPointer<CredentialGate> self(this);
     const bool confirmed =
         co_await confirmOwner(QStringLiteral("Connect to ") + server.displayName +
                                   QStringLiteral(" using this saved server login."),

@@ -1,6 +1,4 @@
-// The problem report: the facts of this installation, its text, the owner's note and its
-// delivery to the maker's intake.
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/Diagnostics.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AccountState.h"
@@ -47,14 +45,16 @@ QString bundleText(const QVariantMap& entries, const char* key) {
 
 } // namespace
 
-QString AppModel::appVersionString(const QVariantMap& bundleEntries) {
+Diagnostics::Diagnostics(Sources sources) : m_sources(std::move(sources)) {}
+
+QString Diagnostics::appVersionString(const QVariantMap& bundleEntries) {
     return bundleText(bundleEntries, "CFBundleShortVersionString") + QStringLiteral(" (") +
            bundleText(bundleEntries, "CFBundleVersion") + QLatin1Char(')');
 }
 
-QList<DiagnosticsServerSummary> AppModel::serverSummaries() const {
+QList<DiagnosticsServerSummary> Diagnostics::serverSummaries() const {
     QList<DiagnosticsServerSummary> summaries;
-    for (const Server& server : sessionDirectory().servers.get())
+    for (const Server& server : m_sources.directory->servers.get())
         summaries.append({server.id, server.displayName, server.hostname, int(server.port),
                           server.username, authMethodLabel(server.authMethod), server.isDefault,
                           server.lastConnectedAt});
@@ -62,20 +62,20 @@ QList<DiagnosticsServerSummary> AppModel::serverSummaries() const {
 }
 
 // What the report tells of this installation: version, system, device, key and servers.
-AppStateSnapshot AppModel::reportFacts() const {
+AppStateSnapshot Diagnostics::reportFacts() const {
     AppStateSnapshot facts;
     facts.appVersion = appVersionString(BundleInfo::entries());
     facts.platform = QStringLiteral("linux");
     facts.osVersion = QSysInfo::prettyProductName();
     facts.deviceName = deviceName();
-    const QString& publicKey = account().devicePublicKeyOpenSSH.get();
+    const QString& publicKey = m_sources.account->devicePublicKeyOpenSSH.get();
     if (!publicKey.isEmpty())
         facts.deviceKeyFingerprint = DeviceKey::fingerprintSHA256(publicKey);
     facts.servers = serverSummaries();
     return facts;
 }
 
-QString AppModel::deviceName() {
+QString Diagnostics::deviceName() {
     // The name changes rarely and the lookup is a round trip on the system bus: once a run.
     static const QString name = [] {
         const QString pretty = desktopPrettyHostName();
@@ -84,8 +84,8 @@ QString AppModel::deviceName() {
     return name;
 }
 
-QString AppModel::withoutOwnSecrets(QString text) const {
-    const GatewaySession& gateway = *m_dependencies.gatewaySession;
+QString Diagnostics::withoutOwnSecrets(QString text) const {
+    const GatewaySession& gateway = *m_sources.session;
     for (const QString& secret :
          {gateway.apiKey.get().value_or(QString()), gateway.sessionCookie.get().value_or(QString()),
           RemoteControlProtocol::expectedSecret()})
@@ -94,8 +94,8 @@ QString AppModel::withoutOwnSecrets(QString text) const {
     return text;
 }
 
-QString AppModel::diagnosticsBundleOf(const AppStateSnapshot& facts,
-                                      const QDateTime& generatedAt) const {
+QString Diagnostics::diagnosticsBundleOf(const AppStateSnapshot& facts,
+                                         const QDateTime& generatedAt) const {
     // Server names and addresses may hold the secrets too: the finished text is cleaned again.
     return withoutOwnSecrets(
         DiagnosticsBundle::build(facts.appVersion, facts.platform, facts.osVersion,
@@ -103,21 +103,21 @@ QString AppModel::diagnosticsBundleOf(const AppStateSnapshot& facts,
                                  facts.logText, generatedAt, DiagnosticsBundle::defaultMaxLength));
 }
 
-AppStateSnapshot AppModel::diagnosticsReport(const QDateTime& generatedAt) const {
+AppStateSnapshot Diagnostics::diagnosticsReport(const QDateTime& generatedAt) const {
     AppStateSnapshot report = reportFacts();
-    report.logText = withoutOwnSecrets(log().formattedText());
+    report.logText = withoutOwnSecrets(m_sources.log().formattedText());
     report.diagnosticsBundleText = diagnosticsBundleOf(report, generatedAt);
     return report;
 }
 
-QString AppModel::buildDiagnosticsBundleText(const QDateTime& generatedAt) const {
+QString Diagnostics::buildDiagnosticsBundleText(const QDateTime& generatedAt) const {
     return diagnosticsReport(generatedAt).diagnosticsBundleText;
 }
 
-QCoro::Task<QString> AppModel::sendDiagnosticsBundle(QString note) {
-    const QString report = buildDiagnosticsBundleText(m_dependencies.clock());
+QCoro::Task<QString> Diagnostics::sendDiagnosticsBundle(QString note) {
+    const QString report = buildDiagnosticsBundleText(m_sources.clock());
     const QString scrubbed = withoutOwnSecrets(DiagnosticsScrub::scrub(note.trimmed()));
-    const ProblemReportUpload upload = m_dependencies.problemReportUpload;
+    const ProblemReportUpload upload = m_sources.problemReportUpload;
     if (!upload)
         throw std::runtime_error("no problem-report service is configured");
     // Arguments are built before the await: GCC 12 mishandles temporaries inside one.

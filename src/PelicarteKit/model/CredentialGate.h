@@ -1,0 +1,48 @@
+#pragma once
+
+#include "PelicarteCore/model/Server.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace pelicarte {
+
+class DiagnosticLog;
+
+// The owner's confirmation of sensitive steps, and before a saved login is first used in a run.
+class CredentialGate : public QObject {
+    Q_OBJECT
+
+public:
+    // Asks the owner, with the reason shown; true when they confirmed.
+    using OwnerAuthorization = std::function<QCoro::Task<bool>(QString reason)>;
+
+    // Asked for on each use: the model completes its dependencies after building this.
+    struct Sources {
+        std::function<DiagnosticLog&()> log;
+        std::function<OwnerAuthorization()> ownerAuthorization;
+        std::function<bool()> runsAsRoot;
+    };
+
+    explicit CredentialGate(Sources sources);
+
+    // Returns when the server's saved login may be used: the owner confirms once per server and
+    // run; throws SSHError::authenticationFailed when they do not.
+    QCoro::Task<void> authorizeStoredCredentialAccessBeforeConnection(Server server);
+    // The owner's confirmation of a sensitive step, asked with the reason shown: true when they
+    // confirmed. Where the check protects nothing (Pelicarte runs as root) it passes without
+    // asking and the log names the step that went ahead.
+    QCoro::Task<bool> confirmOwner(QString reason, QString step);
+
+private:
+    const Sources m_sources;
+    QSet<QUuid> m_storedCredentialUnlocks;
+};
+
+} // namespace pelicarte

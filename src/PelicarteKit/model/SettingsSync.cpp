@@ -1,0 +1,389 @@
+#include "PelicarteKit/model/SettingsSync.h"
+
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/SessionExpiry.h"
+#include "PelicarteKit/account/SettingsSyncFetching.h"
+#include "PelicarteKit/model/CloudBackup.h"
+#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+
+#include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/model/WorkspaceSyncHash.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace pelicarte {
+
+namespace {
+
+constexpr std::chrono::seconds autoBackupDebounceInterval{5};
+
+// Appends, as one change, the incoming entries whose ids the list did not hold, then saves the
+// list; a local entry always wins over an incoming one with its id. A failed save keeps the
+// merged list in memory for the next save to write.
+template <typename T>
+void mergeAdditively(Published<QList<T>>& list, const QList<T>& incoming,
+                     const std::shared_ptr<ListStoring<T>>& store) {
+    QSet<QUuid> known;
+    for (const T& entry : list.get())
+        known.insert(entry.id);
+    QList<T> picked;
+    for (const T& entry : incoming)
+        if (!known.contains(entry.id))
+            picked.append(entry);
+    if (picked.isEmpty())
+        return;
+    list.modify([&](QList<T>& entries) { entries.append(picked); });
+    if (!store)
+        return;
+    try {
+        store->saveAll(list.get());
+    } catch (const std::exception&) {
+    }
+}
+
+QStringList ascending(QStringList hashes) {
+    std::sort(hashes.begin(), hashes.end());
+    return hashes;
+}
+
+std::optional<QStringList> unlessEmpty(QStringList hashes) {
+    return hashes.isEmpty() ? std::nullopt : std::optional(std::move(hashes));
+}
+
+// The saved servers by id; the first of two with one id wins.
+QHash<QUuid, const Server*> syncServersById(const QList<Server>& servers) {
+    QHash<QUuid, const Server*> byId;
+    byId.reserve(servers.size());
+    for (const Server& server : servers)
+        if (!byId.contains(server.id))
+            byId.insert(server.id, &server);
+    return byId;
+}
+
+// Adds the identities of the workspace's items whose servers are saved.
+void syncAddItemHashes(const Workspace& workspace, const QHash<QUuid, const Server*>& servers,
+                       QSet<QString>& hashes) {
+    for (const WorkspaceItem& item : workspace.items)
+        if (const Server* server = servers.value(item.serverId))
+            hashes.insert(WorkspaceSyncHash::session(server->hostname, server->port,
+                                                     server->username, item.tmuxSessionName,
+                                                     item.socketName));
+}
+
+// The other launchers' commands, trimmed, without blanks and repeats; the default launcher's
+// command does not count as seen.
+QStringList syncAlternateCommands(const QList<TerminalLauncher>& launchers,
+                                  const std::optional<QUuid>& defaultId) {
+    QSet<QString> seen;
+    QStringList commands;
+    for (const TerminalLauncher& launcher : launchers) {
+        if (defaultId && launcher.id == *defaultId)
+            continue;
+        const QString command = launcher.command.trimmed();
+        if (command.isEmpty() || seen.contains(command))
+            continue;
+        seen.insert(command);
+        commands.append(command);
+    }
+    return commands;
+}
+
+// Writes a restored list through its store and remembers how to write the previous one back.
+template <typename T>
+void syncWriteRestoredList(const std::shared_ptr<ListStoring<T>>& store, const QList<T>& previous,
+                           const QList<T>& restored, std::vector<std::function<void()>>& undo) {
+    if (!store)
+        return;
+    store->saveAll(restored);
+    undo.emplace_back([store, previous] { store->saveAll(previous); });
+}
+
+} // namespace
+
+SettingsSync::SettingsSync(Sources sources, FollowUps followUps)
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+
+// A pending backup or debounce ends with the service: left running it would back up for a
+// model that is gone.
+SettingsSync::~SettingsSync() {
+    for (const auto* slot : {&m_autoBackupDebounce, &m_autoBackupTask})
+        if (*slot)
+            (*slot)->cancel();
+}
+
+SettingsSyncPayload SettingsSync::snapshotSettingsForSync() const {
+    const Preferences& prefs = *m_sources.preferences;
+    const std::optional<TerminalLauncher> defaultOne = prefs.defaultLauncher();
+    const std::optional<QUuid> defaultId = prefs.defaultLauncherId.get();
+    SettingsSyncPayload payload;
+    payload.schemaVersion = SettingsSyncPayload::currentSchemaVersion;
+    payload.tags = m_sources.curation->tags.get();
+    payload.cannedPrompts = m_sources.curation->cannedPrompts.get();
+    payload.steeringPrompts = m_sources.steering->steeringPrompts.get();
+    payload.defaultNewTerminalCommand = defaultOne ? defaultOne->command : QString();
+    payload.steeringModelName = m_sources.steering->steeringModelName.get();
+    payload.steeringEscalationEnabled = m_sources.steering->steeringEscalationEnabled.get();
+    payload.autoFileSessionsEnabled = prefs.autoFileSessionsEnabled.get();
+    payload.autoNameUnnamedSessionsEnabled = prefs.autoNameUnnamedSessionsEnabled.get();
+    payload.workspaces = snapshotWorkspacesForSync();
+    payload.notifyOnSessionReady = prefs.notifyOnSessionReady.get();
+    payload.notifyOnSessionStuck = prefs.notifyOnSessionStuck.get();
+    payload.notifyOnDoSomethingForMe = prefs.notifyOnDoSomethingForMe.get();
+    payload.notifyOnSessionExited = prefs.notifyOnSessionExited.get();
+    payload.notifyOnSessionQuestion = prefs.notifyOnSessionQuestion.get();
+    payload.autoResumeExitedAgents = prefs.autoResumeExitedAgents.get();
+    payload.alternateNewTerminalCommands = syncAlternateCommands(
+        prefs.terminalLaunchers.get(), defaultOne ? std::optional(defaultOne->id) : std::nullopt);
+    payload.terminalLaunchers = prefs.terminalLaunchers.get();
+    payload.defaultLauncherId = defaultId ? json::uuidText(*defaultId) : QString();
+    return payload;
+}
+
+// A workspace travels with the sessions filed in it on saved servers and the ones it still
+// expects, sorted.
+QList<SyncedWorkspace> SettingsSync::snapshotWorkspacesForSync() const {
+    const QHash<QUuid, const Server*> servers = syncServersById(m_sources.directory->servers.get());
+    QList<SyncedWorkspace> synced;
+    synced.reserve(m_sources.workspaceList->workspaces.get().size());
+    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get()) {
+        const QStringList pending = workspace.syncedSessionHashes.value_or(QStringList());
+        QSet<QString> hashes(pending.cbegin(), pending.cend());
+        syncAddItemHashes(workspace, servers, hashes);
+        synced.append({workspace.name, workspace.sortIndex, ascending(hashes.values())});
+    }
+    return synced;
+}
+
+void SettingsSync::applySyncedSettings(const SettingsSyncPayload& payload,
+                                       const QSet<QString>& absentMembers) {
+    const auto restoredOr = [&absentMembers](const char* member, const auto& local,
+                                             const auto& backedUp) {
+        return absentMembers.contains(QLatin1String(member)) ? local : backedUp;
+    };
+    const QList<Tag> tags = restoredOr("tags", m_sources.curation->tags.get(), payload.tags);
+    const QList<CannedPrompt> prompts =
+        restoredOr("cannedPrompts", m_sources.curation->cannedPrompts.get(), payload.cannedPrompts);
+    const QList<SteeringPrompt> steeringPrompts = restoredOr(
+        "steeringPrompts", m_sources.steering->steeringPrompts.get(), payload.steeringPrompts);
+    Preferences::LaunchersAtLaunch launchers;
+    if (!payload.terminalLaunchers.isEmpty()) {
+        const std::optional<QUuid> named = json::uuidFromText(payload.defaultLauncherId);
+        const bool known =
+            named &&
+            std::any_of(payload.terminalLaunchers.cbegin(), payload.terminalLaunchers.cend(),
+                        [&](const TerminalLauncher& launcher) { return launcher.id == *named; });
+        launchers = {payload.terminalLaunchers,
+                     known ? named : std::optional(payload.terminalLaunchers.first().id)};
+    } else {
+        launchers = Preferences::resolveLaunchersAtLaunch(
+            {.savedListData = std::nullopt,
+             .savedDefaultIdString = std::nullopt,
+             .legacyDefaultCommand = payload.defaultNewTerminalCommand,
+             .legacyAlternateCommands = payload.alternateNewTerminalCommands});
+    }
+
+    // Nothing is published until every list is written; a failed write puts back the ones
+    // already written, so memory and disk keep the local settings.
+    std::vector<std::function<void()>> undo;
+    try {
+        syncWriteRestoredList(m_sources.tagStore, m_sources.curation->tags.get(), tags, undo);
+        syncWriteRestoredList(m_sources.cannedPromptsStore, m_sources.curation->cannedPrompts.get(),
+                              prompts, undo);
+        syncWriteRestoredList(m_sources.steeringPromptStore,
+                              m_sources.steering->steeringPrompts.get(), steeringPrompts, undo);
+    } catch (const std::exception& error) {
+        for (auto step = undo.rbegin(); step != undo.rend(); ++step) {
+            try {
+                (*step)();
+            } catch (const std::exception&) {
+            }
+        }
+        throw std::runtime_error(QStringLiteral("Couldn't save the restored settings: %1")
+                                     .arg(QString::fromUtf8(error.what()))
+                                     .toStdString());
+    }
+
+    m_sources.curation->tags.set(tags);
+    m_sources.curation->cannedPrompts.set(prompts);
+    m_sources.steering->steeringPrompts.set(steeringPrompts);
+    Preferences& prefs = *m_sources.preferences;
+    prefs.terminalLaunchers.set(launchers.launchers);
+    prefs.defaultLauncherId.set(launchers.defaultId);
+    if (!payload.steeringModelName.isEmpty())
+        m_sources.steering->steeringModelName.set(payload.steeringModelName);
+    m_sources.steering->steeringEscalationEnabled.set(payload.steeringEscalationEnabled);
+    prefs.autoFileSessionsEnabled.set(payload.autoFileSessionsEnabled);
+    prefs.autoNameUnnamedSessionsEnabled.set(payload.autoNameUnnamedSessionsEnabled);
+    prefs.notifyOnSessionReady.set(payload.notifyOnSessionReady);
+    prefs.notifyOnSessionStuck.set(payload.notifyOnSessionStuck);
+    prefs.notifyOnDoSomethingForMe.set(payload.notifyOnDoSomethingForMe);
+    prefs.notifyOnSessionExited.set(payload.notifyOnSessionExited);
+    prefs.notifyOnSessionQuestion.set(payload.notifyOnSessionQuestion);
+    prefs.autoResumeExitedAgents.set(payload.autoResumeExitedAgents);
+    mergeSyncedWorkspaces(payload.workspaces);
+}
+
+void SettingsSync::mergeTagsAdditively(const QList<Tag>& incoming) {
+    mergeAdditively(m_sources.curation->tags, incoming, m_sources.tagStore);
+}
+
+void SettingsSync::mergeCannedPromptsAdditively(const QList<CannedPrompt>& incoming) {
+    mergeAdditively(m_sources.curation->cannedPrompts, incoming, m_sources.cannedPromptsStore);
+}
+
+void SettingsSync::mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& incoming) {
+    mergeAdditively(m_sources.steering->steeringPrompts, incoming, m_sources.steeringPromptStore);
+}
+
+// Workspaces match by name whatever its letter case; a matched one only learns the backup's
+// sessions it does not hold yet as pending, and an unmatched entry becomes a new workspace.
+void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming) {
+    if (incoming.isEmpty())
+        return;
+    QList<Workspace> list = m_sources.workspaceList->workspaces.get();
+    const QDateTime now = m_sources.clock();
+    const QHash<QUuid, const Server*> servers = syncServersById(m_sources.directory->servers.get());
+    // The first workspace of each name, whatever its letter case, new ones included.
+    QHash<QString, qsizetype> byName;
+    for (qsizetype index = list.size() - 1; index >= 0; --index)
+        byName.insert(list[index].name.toCaseFolded(), index);
+    bool changed = false;
+    for (const SyncedWorkspace& entry : incoming) {
+        const QString folded = entry.name.toCaseFolded();
+        const qsizetype found = byName.value(folded, -1);
+        if (found >= 0) {
+            const Workspace& match = std::as_const(list)[found];
+            QSet<QString> filed;
+            syncAddItemHashes(match, servers, filed);
+            const QStringList held = match.syncedSessionHashes.value_or(QStringList());
+            QSet<QString> pending(held.cbegin(), held.cend());
+            for (const QString& hash : entry.itemHashes)
+                if (!filed.contains(hash))
+                    pending.insert(hash);
+            const QStringList merged = ascending(pending.values());
+            if (merged == held)
+                continue;
+            list[found].syncedSessionHashes = unlessEmpty(merged);
+            changed = true;
+            continue;
+        }
+        byName.insert(folded, list.size());
+        list.append(Workspace{.id = QUuid::createUuid(),
+                              .name = entry.name,
+                              .items = {},
+                              .sortIndex = entry.sortIndex >= 0
+                                               ? entry.sortIndex
+                                               : WorkspaceList::nextWorkspaceSortIndex(list),
+                              .createdAt = now,
+                              .updatedAt = now,
+                              .syncedSessionHashes = unlessEmpty(ascending(entry.itemHashes))});
+        changed = true;
+    }
+    if (!changed)
+        return;
+    m_sources.workspaceList->workspaces.set(list);
+    m_sources.workspaceList->saveWorkspaces();
+    for (const QUuid& serverId : m_sources.directory->sessionsByServerId.get().keys())
+        m_sources.workspaceList->fileSessionsBySyncedHash(serverId);
+}
+
+// ---- Settings sync at launch ----
+
+QCoro::Task<void> SettingsSync::autoSyncFromCloudOnLaunch() {
+    const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
+    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
+    if (apiKey.isEmpty() || !client)
+        co_return;
+    std::optional<SettingsSyncSnapshot> snapshot;
+    const QPointer<SettingsSync> alive(this);
+    std::exception_ptr failure;
+    try {
+        snapshot = co_await whileAlive(this, client->fetch(apiKey));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (failure) {
+        if (httpStatusForSessionExpiry(failure) == sessionExpiryHTTPStatus)
+            m_sources.session->noteSessionExpired();
+        co_return;
+    }
+    const std::optional<SettingsSyncPayload>& payload = snapshot->payload;
+    // A backup written by a newer version is left alone.
+    if (payload && payload->schemaVersion > SettingsSyncPayload::currentSchemaVersion)
+        co_return;
+    m_sources.cloudBackup->storeCloudSyncVersion(snapshot->version);
+    if (!payload)
+        co_return;
+    m_followUps.mergeSyncedWorkspaces(payload->workspaces);
+    m_followUps.mergeTagsAdditively(payload->tags);
+    m_followUps.mergeCannedPromptsAdditively(payload->cannedPrompts);
+    m_followUps.mergeSteeringPromptsAdditively(payload->steeringPrompts);
+    m_sources.cloudBackup->markCloudSynced();
+}
+
+// ---- Automatic backup trigger ----
+
+void SettingsSync::startAutoCloudBackup() {
+    if (m_autoBackupSubscription)
+        return;
+    m_autoBackupSubscription = new QObject(this);
+    // Each property delivers its value at subscription: all but the first of those count as
+    // changes, so one backup follows the start even when nothing changes.
+    const auto changed = [this](const auto&) {
+        if (!std::exchange(m_autoBackupSkippedFirst, true))
+            return;
+        debounceAutoBackup();
+    };
+    QObject* context = m_autoBackupSubscription;
+    Preferences& prefs = *m_sources.preferences;
+    Steering& steering = *m_sources.steering;
+    m_sources.workspaceList->workspaces.subscribe(context, changed);
+    m_sources.curation->tags.subscribe(context, changed);
+    m_sources.curation->cannedPrompts.subscribe(context, changed);
+    steering.steeringPrompts.subscribe(context, changed);
+    prefs.terminalLaunchers.subscribe(context, changed);
+    prefs.defaultLauncherId.subscribe(context, changed);
+    steering.steeringModelName.subscribe(context, changed);
+    for (Published<bool>* property :
+         {&steering.steeringEscalationEnabled, &prefs.autoFileSessionsEnabled,
+          &prefs.autoNameUnnamedSessionsEnabled, &prefs.notifyOnSessionReady,
+          &prefs.notifyOnSessionStuck, &prefs.notifyOnSessionExited, &prefs.notifyOnSessionQuestion,
+          &prefs.notifyOnDoSomethingForMe, &prefs.autoResumeExitedAgents})
+        property->subscribe(context, changed);
+}
+
+void SettingsSync::debounceAutoBackup() {
+    if (m_autoBackupDebounce)
+        m_autoBackupDebounce->cancel();
+    m_autoBackupDebounce =
+        TaskHandle::start([self = QPointer<SettingsSync>(this), sleep = m_sources.loopSleep](
+                              CancellationToken token) -> QCoro::Task<void> {
+            co_await sleep(autoBackupDebounceInterval, token);
+            if (self)
+                self->m_followUps.scheduleAutoBackup();
+        });
+}
+
+void SettingsSync::scheduleAutoBackup() {
+    if (m_autoBackupTask)
+        m_autoBackupTask->cancel();
+    m_autoBackupTask = TaskHandle::start(
+        [self = QPointer<SettingsSync>(this)](CancellationToken) -> QCoro::Task<void> {
+            if (self)
+                co_await self->m_followUps.autoBackUpToCloud();
+        });
+}
+
+} // namespace pelicarte

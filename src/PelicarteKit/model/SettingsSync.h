@@ -1,0 +1,109 @@
+#pragma once
+
+#include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/model/CannedPrompt.h"
+#include "PelicarteCore/model/SettingsSyncPayload.h"
+#include "PelicarteCore/model/SteeringPrompt.h"
+#include "PelicarteCore/model/Tag.h"
+#include "PelicarteCore/persistence/ListStoring.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+class CloudBackup;
+class Curation;
+class GatewaySession;
+class Preferences;
+struct SessionDirectory;
+class SettingsSyncFetching;
+class Steering;
+class WorkspaceList;
+
+// The settings document of this device, laid over it by a restore or merged into it from the
+// account at launch, and the automatic backup that follows its edits.
+class SettingsSync : public QObject {
+    Q_OBJECT
+
+public:
+    // The client, the clock and the pause are asked for on each use: the model completes its
+    // dependencies after building this.
+    struct Sources {
+        const SessionDirectory* directory = nullptr;
+        WorkspaceList* workspaceList = nullptr;
+        Curation* curation = nullptr;
+        Steering* steering = nullptr;
+        Preferences* preferences = nullptr;
+        // Keeps the account's version and the time of the last sync.
+        CloudBackup* cloudBackup = nullptr;
+        // Its key is read; a 401 marks it expired.
+        std::shared_ptr<GatewaySession> session;
+        std::function<std::shared_ptr<SettingsSyncFetching>()> settingsSyncClient;
+        std::function<QDateTime()> clock;
+        std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
+        std::shared_ptr<ListStoring<Tag>> tagStore;
+        std::shared_ptr<ListStoring<CannedPrompt>> cannedPromptsStore;
+        std::shared_ptr<ListStoring<SteeringPrompt>> steeringPromptStore;
+    };
+
+    // The steps the model may stand in for: the backup itself, its schedule and the merges at
+    // launch.
+    struct FollowUps {
+        std::function<QCoro::Task<void>()> autoBackUpToCloud;
+        std::function<void()> scheduleAutoBackup;
+        std::function<void(const QList<SyncedWorkspace>&)> mergeSyncedWorkspaces;
+        std::function<void(const QList<Tag>&)> mergeTagsAdditively;
+        std::function<void(const QList<CannedPrompt>&)> mergeCannedPromptsAdditively;
+        std::function<void(const QList<SteeringPrompt>&)> mergeSteeringPromptsAdditively;
+    };
+
+    SettingsSync(Sources sources, FollowUps followUps);
+    ~SettingsSync() override;
+
+    // Settings backup: the merge at launch and the debounced automatic backup.
+    QCoro::Task<void> autoSyncFromCloudOnLaunch();
+    void startAutoCloudBackup();
+    // Backs up after edits settle: a new call replaces the pending backup.
+    void scheduleAutoBackup();
+    // The settings document of this device: everything but servers and credentials.
+    SettingsSyncPayload snapshotSettingsForSync() const;
+    QList<SyncedWorkspace> snapshotWorkspacesForSync() const;
+    // A restore: the backup's lists, launchers and switches replace the local ones (a list the
+    // backup does not hold stays), its workspaces are merged. All or nothing: the lists are
+    // written before anything is published, and a failed write puts the written ones back and
+    // throws.
+    void applySyncedSettings(const SettingsSyncPayload& payload,
+                             const QSet<QString>& absentMembers = {});
+    // The merges at launch only add: a workspace's pending session hashes, then the tags and
+    // prompts whose ids are new here. Merging the same backup again changes and saves nothing.
+    void mergeSyncedWorkspaces(const QList<SyncedWorkspace>& workspaces);
+    void mergeTagsAdditively(const QList<Tag>& tags);
+    void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
+    void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts);
+
+private:
+    // Schedules the backup once the edits have paused for the debounce interval.
+    void debounceAutoBackup();
+
+    const Sources m_sources;
+    const FollowUps m_followUps;
+    std::optional<TaskHandle> m_autoBackupTask;
+    // Lives while the automatic backup watches its properties; set once.
+    QObject* m_autoBackupSubscription = nullptr;
+    bool m_autoBackupSkippedFirst = false;
+    std::optional<TaskHandle> m_autoBackupDebounce;
+};
+
+} // namespace pelicarte
