@@ -28,6 +28,7 @@
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ReadingPathOpener.h"
+#include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SamplingExtras.h"
 #include "PelicarteKit/model/SessionCreation.h"
@@ -151,9 +152,14 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_viewingIntents(std::make_unique<ViewingIntents>()),
       m_doSomethingForMe(makeDoSomethingForMe()),
       m_organizerMemory(std::make_unique<SessionOrganizerMemory>()),
-      m_readingOverlay(std::make_unique<ReadingOverlay>()),
+      m_readingOverlay(std::make_unique<ReadingOverlay>(
+          ReadingOverlay::Sources{.clock = [this] { return m_dependencies.clock(); }})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
-      m_readingIdentity(std::make_unique<ReadingIdentity>()),
+      m_readingIdentity(makeReadingIdentity()),
+      m_readingPaths(std::make_unique<ReadingPaths>(
+          ReadingPaths::Sources{.directory = m_sessionDirectory.get()},
+          ReadingPaths::FollowUps{
+              .connect = [this](const Server& server) { return connectTo(server); }})),
       m_readingFetches(std::make_unique<ReadingFetches>()),
       m_cloudBackup(makeCloudBackup(dependencies)), m_focusRun(makeFocusRun()),
       m_dependencies(std::move(dependencies)), m_liveDebugSupport(makeLiveDebugSupport()) {
@@ -212,7 +218,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
         d.showSignIn = [](GatewaySession& session) {
             LoginWindowController::shared().show(session);
         };
-    readingPathOpener = [log = d.diagnosticLog](const QUrl& url) {
+    m_readingPaths->readingPathOpener = [log = d.diagnosticLog](const QUrl& url) {
         ReadingPathOpener::open(url, *log);
     };
 

@@ -1,6 +1,7 @@
 // The last stage of the reading state: the pane's scrollback (status, loading or fallback), a
 // fresh look at what the pane shows now, and the state returned.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/UtilityPool.h"
@@ -38,11 +39,11 @@ struct FreshStatus {
     QStringList queuedMessages;
 };
 
-FreshStatus lookAtPane(const AppModel::ReadingFreshLook& look) {
+FreshStatus lookAtPane(const ReadingIdentity::ReadingFreshLook& look) {
     FreshStatus fresh;
     if (look.statusTail.isEmpty())
         return fresh;
-    fresh.state = AppModel::readingFreshStatusState(look);
+    fresh.state = ReadingIdentity::readingFreshStatusState(look);
     if (fresh.state == AwaitingState::agentAwaitingDecision)
         fresh.prompt = SessionStatus::awaitingPrompt(look.statusTail);
     fresh.queuedMessages = BrieferTerminalFooter::extractQueuedMessages(look.statusTail);
@@ -144,7 +145,7 @@ AppModel::readingScrollbackStage(ReadingScrollbackRequest request,
     if (!alive || cancellation.isCancelled())
         co_return std::nullopt;
 
-    ReadingFreshLook look;
+    ReadingIdentity::ReadingFreshLook look;
     if (lookAtPaneNow) {
         look.statusTail = sample ? sample->tail : captured.value_or(QString());
         if (sample) {
@@ -174,7 +175,8 @@ AppModel::readingScrollbackStage(ReadingScrollbackRequest request,
     const auto current = states.constFind(key);
     if (fresh.state && (current == states.cend() || *current != *fresh.state))
         statusSampling().sessionStates.modify([&](auto& map) { map.insert(key, *fresh.state); });
-    state.content = readingContentAfterFreshStatus(std::move(state.content), fresh.state);
+    state.content =
+        ReadingIdentity::readingContentAfterFreshStatus(std::move(state.content), fresh.state);
     state.isWorking = fresh.state == AwaitingState::agentBusy;
     state.prompt = fresh.prompt;
     state.queuedMessages = fresh.queuedMessages;

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/ReadingFetches.h"
+#include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -57,7 +58,7 @@ ReadingFetchInputs AppModel::readingFetchInputs(const Server& server, const QStr
     inputs.loginUser = server.username.trimmed();
     inputs.conversationId =
         connectionInfo(server.id, sessionName, socketName, sessionName).sessionId;
-    inputs.kind = readingAgentKind(server.id, sessionName, socketName);
+    inputs.kind = readingIdentity().readingAgentKind(server.id, sessionName, socketName);
     inputs.workingDirectory = statusSampling().sessionWorkingDirs.get().value(inputs.key).trimmed();
     const SessionTitles& titles = sessionTitles();
     if (inputs.kind == AgentKind::codex)
@@ -105,7 +106,7 @@ QCoro::Task<ReadingViewState> AppModel::readingViewState(QUuid serverId, QString
         openedAt.insert(key, now);
     const bool graceElapsed = openedAt.value(key).msecsTo(now) >= identityGraceMs;
     if (missing)
-        eagerlyResolveReadingIdentity(serverId, sessionName, socketName);
+        readingIdentity().eagerlyResolveReadingIdentity(serverId, sessionName, socketName);
     if (connectionLoops().authRetryPausedServerIds.get().contains(serverId))
         co_return unavailableReadingState(lastSampled);
 

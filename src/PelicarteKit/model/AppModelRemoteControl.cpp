@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/CuratedLists.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ReadingFetches.h"
+#include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -93,8 +94,8 @@ void AppModel::toggleHideToolActivity(const QUuid& serverId, const QString& sess
         [&](QSet<SessionStateKey>& keys) { keys.insert(key); });
     recordSessionViewMode(identity, SessionViewMode::reading);
     readingOverlay().readableOpenedAt.insert(key, m_dependencies.clock());
-    recordReadingOverlayOpened(serverId, sessionName, socketName);
-    eagerlyResolveReadingIdentity(serverId, sessionName, socketName);
+    readingOverlay().recordReadingOverlayOpened(serverId, sessionName, socketName);
+    readingIdentity().eagerlyResolveReadingIdentity(serverId, sessionName, socketName);
 }
 
 // ---- Typing ----

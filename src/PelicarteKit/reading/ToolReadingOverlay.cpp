@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
+#include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ComposerPasteMonitor.h"
@@ -60,8 +61,8 @@ ToolReadingOverlay::Dependencies completed(ToolReadingOverlay::Dependencies depe
         };
     if (!dependencies.openPath)
         dependencies.openPath = [&model](SessionStateKey key, QString path) {
-            return model.openReadingPath(key.serverId, key.sessionName, key.socketName,
-                                         std::move(path));
+            return model.readingPaths().openReadingPath(key.serverId, key.sessionName,
+                                                        key.socketName, std::move(path));
         };
     if (!dependencies.openExternally)
         dependencies.openExternally = [](const QUrl& link) { QDesktopServices::openUrl(link); };
