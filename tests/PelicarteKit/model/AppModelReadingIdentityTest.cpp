@@ -10,6 +10,8 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
+#include "PelicarteCore/tmux/TmuxCommands.h"
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -123,6 +125,21 @@ TEST_F(AppModelReadingIdentity, EagerRunsKeepTheirCooldownAndRunningMarkPerServe
     at(125);
     ask("d");
     EXPECT_EQ(scripted.connects, 3);
+}
+
+// The run reads the agents' sidecars for the conversation ids first, then the panes' working
+// directories, on its one connection.
+TEST_F(AppModelReadingIdentity, AnEagerRunReadsTheConversationIdsThenTheWorkingDirectories) {
+    ask("a");
+    ManualSleeper::drain();
+    QCoreApplication::processEvents();
+    const qsizetype ids = scripted.commands.indexOf(TmuxCommands::discoverSidecarTitles);
+    const qsizetype dirs = scripted.commands.indexOf(TmuxCommands::paneWorkingDirs);
+    ASSERT_GE(ids, 0) << scripted.commands.join(QLatin1Char('\n')).toStdString();
+    EXPECT_LT(ids, dirs);
+    EXPECT_EQ(scripted.connects, 1);
+    EXPECT_EQ(scripted.closes, 1);
+    EXPECT_FALSE(model->readingIdentity().eagerReadingResolveInFlightSince.contains(box.id));
 }
 
 TEST_F(AppModelReadingIdentity, UnknownOrPausedServersAreNotContactedButStartTheCooldown) {
