@@ -3,7 +3,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/CuratedLists.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
@@ -86,16 +85,13 @@ void AppModel::toggleHideToolActivity(const QUuid& serverId, const QString& sess
         statusSampling().sessionsHidingToolActivity.modify(
             [&](QSet<SessionStateKey>& keys) { keys.remove(key); });
         recordSessionViewMode(identity, SessionViewMode::terminal);
-        readingOverlay().readableOpenedAt.remove(key);
-        readingFetches().readingParseMemos.remove(key);
+        readingIdentity().readingViewLeft(key);
         return;
     }
     statusSampling().sessionsHidingToolActivity.modify(
         [&](QSet<SessionStateKey>& keys) { keys.insert(key); });
     recordSessionViewMode(identity, SessionViewMode::reading);
-    readingOverlay().readableOpenedAt.insert(key, m_dependencies.clock());
-    readingOverlay().recordReadingOverlayOpened(serverId, sessionName, socketName);
-    readingIdentity().eagerlyResolveReadingIdentity(serverId, sessionName, socketName);
+    readingIdentity().readingViewShown(key);
 }
 
 // ---- Typing ----

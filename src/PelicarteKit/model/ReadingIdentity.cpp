@@ -132,17 +132,25 @@ void ReadingIdentity::applyDefaultBriefIfNeeded(const QUuid& serverId, const QSt
         if (hiding.get().contains(key))
             return;
         hiding.modify([&](auto& set) { set.insert(key); });
-        m_sources.overlay->readableOpenedAt.insert(key, m_sources.clock());
-        m_sources.overlay->recordReadingOverlayOpened(serverId, sessionName, socketName);
-        eagerlyResolveReadingIdentity(serverId, sessionName, socketName);
+        readingViewShown(key);
     } else if (useStored) {
         defaultBriefAppliedSessions.insert(key);
         if (!hiding.get().contains(key))
             return;
         hiding.modify([&](auto& set) { set.remove(key); });
-        m_sources.overlay->readableOpenedAt.remove(key);
-        m_followUps.forgetParseMemo(key);
+        readingViewLeft(key);
     }
+}
+
+void ReadingIdentity::readingViewShown(const SessionStateKey& key) {
+    m_sources.overlay->readableOpenedAt.insert(key, m_sources.clock());
+    m_sources.overlay->recordReadingOverlayOpened(key.serverId, key.sessionName, key.socketName);
+    eagerlyResolveReadingIdentity(key.serverId, key.sessionName, key.socketName);
+}
+
+void ReadingIdentity::readingViewLeft(const SessionStateKey& key) {
+    m_sources.overlay->readableOpenedAt.remove(key);
+    m_followUps.forgetParseMemo(key);
 }
 
 std::optional<AwaitingState>

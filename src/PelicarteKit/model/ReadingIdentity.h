@@ -92,6 +92,11 @@ public:
     // Decides once per launch whether the session first shows the reading view.
     void applyDefaultBriefIfNeeded(const QUuid& serverId, const QString& sessionName,
                                    const std::optional<QString>& socketName);
+    // The session has just switched to the reading view: opened now, its summary loading again,
+    // and what its fetch lacks resolved in the background.
+    void readingViewShown(const SessionStateKey& key);
+    // The session has just left the reading view: its opening and its parse memo are forgotten.
+    void readingViewLeft(const SessionStateKey& key);
 
     struct ReadingFreshLook {
         std::optional<AwaitingState> previousState = std::nullopt;
