@@ -15,7 +15,6 @@
 #include "PelicarteKit/model/QuickRecoveryTarget.h"
 #include "PelicarteKit/model/ReadingFetchInputs.h"
 #include "PelicarteKit/model/ReadingParseMemo.h"
-#include "PelicarteKit/model/ReadingRemoteSummary.h"
 #include "PelicarteKit/model/ReadingReportError.h"
 #include "PelicarteKit/model/ReadingTranscriptOutcome.h"
 #include "PelicarteKit/model/ReplyNotDeliveredNotificationPayload.h"
