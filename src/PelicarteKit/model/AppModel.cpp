@@ -32,6 +32,7 @@
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ReadingPathOpener.h"
+#include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SamplingExtras.h"
 #include "PelicarteKit/model/SessionCreation.h"
@@ -156,9 +157,14 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_tokenAccounts(makeTokenAccounts()), m_remoteControl(makeRemoteControl()),
       m_viewingIntents(std::make_unique<ViewingIntents>()),
       m_doSomethingForMe(makeDoSomethingForMe()), m_sessionUpkeep(makeSessionUpkeep(dependencies)),
-      m_readingOverlay(std::make_unique<ReadingOverlay>()),
+      m_readingOverlay(std::make_unique<ReadingOverlay>(
+          ReadingOverlay::Sources{.clock = [this] { return m_dependencies.clock(); }})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
-      m_readingIdentity(std::make_unique<ReadingIdentity>()),
+      m_readingIdentity(makeReadingIdentity()),
+      m_readingPaths(std::make_unique<ReadingPaths>(
+          ReadingPaths::Sources{.directory = m_sessionDirectory.get()},
+          ReadingPaths::FollowUps{
+              .connect = [this](const Server& server) { return connectTo(server); }})),
       m_readingFetches(makeReadingFetches()),
       m_cloudBackup(makeCloudBackup(dependencies)), m_focusRun(makeFocusRun()),
       m_agentDelivery(makeAgentDelivery()),
@@ -232,7 +238,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
         d.showSignIn = [](GatewaySession& session) {
             LoginWindowController::shared().show(session);
         };
-    readingPathOpener = [log = d.diagnosticLog](const QUrl& url) {
+    m_readingPaths->readingPathOpener = [log = d.diagnosticLog](const QUrl& url) {
         ReadingPathOpener::open(url, *log);
     };
 

@@ -10,8 +10,6 @@
 #include "PelicarteKit/model/OneClickRecoverOutcome.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
 #include "PelicarteKit/model/QuickRecoveryTarget.h"
-#include "PelicarteKit/model/ReadingFreshLook.h"
-#include "PelicarteKit/model/ReadingRemoteSummary.h"
 #include "PelicarteKit/model/SelectionDigitSendResult.h"
 #include "PelicarteKit/model/ServerFreshness.h"
 #include "PelicarteKit/model/SessionRef.h"
@@ -96,8 +94,9 @@ class MemoryWatermarkSampler;
 class Preferences;
 class ProfileAvatar;
 struct ReadingFetches;
-struct ReadingIdentity;
-struct ReadingOverlay;
+class ReadingIdentity;
+class ReadingOverlay;
+class ReadingPaths;
 struct SamplingExtras;
 struct SessionCreation;
 struct SidecarReads;
@@ -204,6 +203,8 @@ public:
     const ReadingOverlay& readingOverlay() const { return *m_readingOverlay; }
     SamplingExtras& samplingExtras() { return *m_samplingExtras; }
     ReadingIdentity& readingIdentity() { return *m_readingIdentity; }
+    const ReadingIdentity& readingIdentity() const { return *m_readingIdentity; }
+    ReadingPaths& readingPaths() { return *m_readingPaths; }
     ReadingFetches& readingFetches() { return *m_readingFetches; }
     const ReadingFetches& readingFetches() const { return *m_readingFetches; }
 
@@ -318,64 +319,9 @@ public:
 
     // ---- Reading paths, profile and dictation ----
 
-    // How the readable view opens a local file.
-    std::function<void(const QUrl&)> readingPathOpener;
-
-    // ---- The readable overlay's bookkeeping ----
-
-    // Opening starts the summary again at "loading", keeping its tick count.
-    void recordReadingOverlayOpened(const QUuid& serverId, const QString& sessionName,
-                                    const std::optional<QString>& socketName);
-    void recordReadingOverlayTimedOutTick(const QUuid& serverId, const QString& sessionName,
-                                          const std::optional<QString>& socketName);
-    static ReadingRemoteSummary
-    timedOutTickReadingSummary(const std::optional<ReadingRemoteSummary>& previous,
-                               const QDateTime& now);
-    struct ReadingOverlayRefresh {
-        QString contentKind;
-        qint64 messageCount = 0;
-        qint64 transcriptRecords = 0;
-        bool staleGood = false;
-    };
-    void recordReadingOverlayRefresh(const QUuid& serverId, const QString& sessionName,
-                                     const std::optional<QString>& socketName,
-                                     const ReadingOverlayRefresh& refresh);
-    // The summary of the active terminal's session; none without an active terminal.
-    std::optional<ReadingRemoteSummary> remoteControlReadingSummary() const;
-    std::optional<QDateTime> readableOpenedDate(const QUuid& serverId, const QString& sessionName,
-                                                const std::optional<QString>& socketName) const;
-
-    // ---- What the reading view needs of a session, and its first view ----
-
-    AgentKind readingAgentKind(const QUuid& serverId, const QString& sessionName,
-                               const std::optional<QString>& socketName) const;
-    // Whether the transcript fetch knows where the session's conversation lives.
-    bool readingStructuredInputsResolved(const QUuid& serverId, const QString& sessionName,
-                                         const std::optional<QString>& socketName) const;
-    // Refreshes the server's conversation ids and working directories in the background: at
-    // most one run per server within 120 s, runs at least 5 s apart. Returns at once.
-    void eagerlyResolveReadingIdentity(const QUuid& serverId, const QString& sessionName,
-                                       const std::optional<QString>& socketName);
-    // Decides once per launch whether the session first shows the reading view.
-    void applyDefaultBriefIfNeeded(const QUuid& serverId, const QString& sessionName,
-                                   const std::optional<QString>& socketName);
-    static std::optional<AwaitingState> readingFreshStatusState(const ReadingFreshLook& look);
-    static ReadingViewContent
-    readingContentAfterFreshStatus(ReadingViewContent content,
-                                   const std::optional<AwaitingState>& freshState);
 
     // ---- Opening the paths a conversation mentions ----
 
-    // Opens a path a conversation mentions: the local file for this computer's sessions and
-    // earlier copies, else a private copy fetched from the server. Every failure is silent.
-    QCoro::Task<void> openReadingPath(QUuid serverId, QString sessionName,
-                                      std::optional<QString> socketName, QString path,
-                                      AppModelTaskScope scope = {});
-    // A private local copy of a regular remote file of 1 to 26214400 bytes, or none. Throws only
-    // CancellationError.
-    QCoro::Task<std::optional<QUrl>> downloadRemoteFile(std::shared_ptr<SSHConnection> connection,
-                                                        QString remotePath,
-                                                        AppModelTaskScope scope = {});
 
     // ---- Workspace clean-up ----
 
@@ -824,6 +770,7 @@ private:
     const std::unique_ptr<ReadingOverlay> m_readingOverlay;
     const std::unique_ptr<SamplingExtras> m_samplingExtras;
     const std::unique_ptr<ReadingIdentity> m_readingIdentity;
+    const std::unique_ptr<ReadingPaths> m_readingPaths;
     const std::unique_ptr<ReadingFetches> m_readingFetches;
     const std::unique_ptr<CloudBackup> m_cloudBackup;
     const std::unique_ptr<FocusRun> m_focusRun;
@@ -847,6 +794,7 @@ private:
     std::unique_ptr<RemoteControlRequests> makeRemoteControl();
     std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport();
     std::unique_ptr<FocusRun> makeFocusRun();
+    std::unique_ptr<ReadingIdentity> makeReadingIdentity();
     std::unique_ptr<CloudBackup> makeCloudBackup(const AppModelDependencies& dependencies);
     // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<SettingsSync> makeSettingsSync(const AppModelDependencies& dependencies);
@@ -1048,10 +996,8 @@ private:
                           RecoveryStart start, std::optional<QUuid> fileInto,
                           std::function<QCoro::Task<void>(const TmuxService&)> afterFiling,
                           AppModelTaskScope scope);
-    // ---- The reading state, and the files opened from conversations ----
+    // ---- The reading state ----
     std::unique_ptr<ReadingFetches> makeReadingFetches();
-    // The files opened from conversations go here: a private folder made once per run.
-    std::optional<QString> readingDownloadFolder();
 
     std::optional<QString> resolvedClaudeOwnerUser(const QUuid& serverId,
                                                    const QString& sessionName,

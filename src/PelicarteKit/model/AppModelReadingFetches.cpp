@@ -2,6 +2,7 @@
 // the overlay's bookkeeping and the first view's status rules it asks of other features.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ReadingFetches.h"
+#include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 
 namespace pelicarte {
@@ -19,7 +20,8 @@ std::unique_ptr<ReadingFetches> AppModel::makeReadingFetches() {
             },
         .resolveIdentity =
             [this](const SessionStateKey& key) {
-                eagerlyResolveReadingIdentity(key.serverId, key.sessionName, key.socketName);
+                readingIdentity().eagerlyResolveReadingIdentity(key.serverId, key.sessionName,
+                                                                key.socketName);
             },
         .readableOpenedAt =
             [this](const SessionStateKey& key, const QDateTime& now) {
@@ -28,8 +30,8 @@ std::unique_ptr<ReadingFetches> AppModel::makeReadingFetches() {
                     openedAt.insert(key, now);
                 return openedAt.value(key);
             },
-        .freshStatusState = &AppModel::readingFreshStatusState,
-        .contentAfterFreshStatus = &AppModel::readingContentAfterFreshStatus,
+        .freshStatusState = &ReadingIdentity::readingFreshStatusState,
+        .contentAfterFreshStatus = &ReadingIdentity::readingContentAfterFreshStatus,
     };
     return std::make_unique<ReadingFetches>(
         ReadingFetches::Sources{
@@ -46,7 +48,8 @@ std::unique_ptr<ReadingFetches> AppModel::makeReadingFetches() {
                 },
             .agentKind =
                 [this](const SessionStateKey& key) {
-                    return readingAgentKind(key.serverId, key.sessionName, key.socketName);
+                    return readingIdentity().readingAgentKind(key.serverId, key.sessionName,
+                                                              key.socketName);
                 },
             .claudeOwnerUser =
                 [this](const SessionStateKey& key, const LiveTitleKey& exactKey) {

@@ -3,7 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/CuratedLists.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/ReadingFetches.h"
+#include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -85,16 +85,13 @@ void AppModel::toggleHideToolActivity(const QUuid& serverId, const QString& sess
         statusSampling().sessionsHidingToolActivity.modify(
             [&](QSet<SessionStateKey>& keys) { keys.remove(key); });
         recordSessionViewMode(identity, SessionViewMode::terminal);
-        readingOverlay().readableOpenedAt.remove(key);
-        readingFetches().readingParseMemos.remove(key);
+        readingIdentity().readingViewLeft(key);
         return;
     }
     statusSampling().sessionsHidingToolActivity.modify(
         [&](QSet<SessionStateKey>& keys) { keys.insert(key); });
     recordSessionViewMode(identity, SessionViewMode::reading);
-    readingOverlay().readableOpenedAt.insert(key, m_dependencies.clock());
-    recordReadingOverlayOpened(serverId, sessionName, socketName);
-    eagerlyResolveReadingIdentity(serverId, sessionName, socketName);
+    readingIdentity().readingViewShown(key);
 }
 
 // ---- Typing ----

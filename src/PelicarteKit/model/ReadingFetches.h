@@ -20,9 +20,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
@@ -94,12 +92,6 @@ public:
     ReadingFetches(Sources sources, FollowUps followUps);
 
     QHash<SessionStateKey, ReadingParseMemo> readingParseMemos;
-    // The copies of server files opened from a conversation, kept by the path opening:
-    // standardized paths of the copies downloaded this run.
-    QSet<QString> readingLocalArtifactPaths;
-    // The private (0700) folder of those copies, made at the first download.
-    std::unique_ptr<QTemporaryDir> downloadFolder;
-
     // What the readable view shows of the session. One connection per call; every failure and a
     // cancellation end in a state.
     QCoro::Task<ReadingViewState> readingViewState(QUuid serverId, QString sessionName,

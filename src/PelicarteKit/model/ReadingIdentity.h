@@ -1,20 +1,112 @@
 #pragma once
 
+#include "PelicarteKit/model/LiveTitleKey.h"
+#include "PelicarteKit/model/ReadingFreshLook.h"
 #include "PelicarteKit/model/SessionStateKey.h"
+
+#include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/model/AgentKind.h"
+#include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/presentation/SessionViewMode.h"
+#include "PelicarteCore/reading/ReadingViewContent.h"
+#include "PelicarteCore/status/AwaitingState.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QObject>
 #include <QSet>
+#include <QString>
 #include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace pelicarte {
 
-// The background resolution of what the reading view needs, per server, and the sessions whose
-// first view this launch has decided. Memory only.
-struct ReadingIdentity {
+struct ConnectionLoops;
+class Preferences;
+class ReadingOverlay;
+class SSHConnection;
+struct SessionDirectory;
+struct SessionTitles;
+class StatusSampling;
+class TmuxService;
+
+// What the reading view needs of a session: its agent, whether the transcript fetch knows where
+// the conversation lives, the background refresh of what it lacks, and the first-view decision
+// of each session this launch. Memory only.
+class ReadingIdentity : public QObject {
+    Q_OBJECT
+
+public:
+    // The work of other features that the background refresh and the first view set off.
+    struct FollowUps {
+        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
+        // The server's conversation ids and transcript paths.
+        std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&, CancellationToken)>
+            refreshTitles;
+        // The server's agent child counts and working directories.
+        std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&)> refreshWorkingDirs;
+        std::function<void(const SessionStateKey&)> forgetParseMemo;
+    };
+
+    // Read through the features and functions given; the first view also writes the sampling's
+    // hidden-tool-activity set and the overlay's opening.
+    struct Sources {
+        std::function<QDateTime()> clock;
+        const SessionDirectory* directory = nullptr;
+        const ConnectionLoops* connectionLoops = nullptr;
+        const SessionTitles* titles = nullptr;
+        const Preferences* preferences = nullptr;
+        StatusSampling* statusSampling = nullptr;
+        ReadingOverlay* overlay = nullptr;
+        // The Claude conversation the session runs, if known.
+        std::function<std::optional<QString>(const SessionStateKey&)> conversationId;
+        // The first non-empty title under the socket as given, then absent, then canonical.
+        std::function<std::optional<QString>(const QHash<LiveTitleKey, QString>&,
+                                             const SessionStateKey&)>
+            titleAcrossSocketSpellings;
+        // The view modes saved by the last run, and the sessions whose windows this launch
+        // restores, by session identity.
+        const QHash<QString, SessionViewMode>* persistedViewModes = nullptr;
+        const QSet<QString>* restoringThisLaunch = nullptr;
+    };
+
+    ReadingIdentity(Sources sources, FollowUps followUps);
+
     QHash<QUuid, QDateTime> lastEagerReadingResolveAt;
     QHash<QUuid, QDateTime> eagerReadingResolveInFlightSince;
     QSet<SessionStateKey> defaultBriefAppliedSessions;
+
+    AgentKind readingAgentKind(const QUuid& serverId, const QString& sessionName,
+                               const std::optional<QString>& socketName) const;
+    // Whether the transcript fetch knows where the session's conversation lives.
+    bool readingStructuredInputsResolved(const QUuid& serverId, const QString& sessionName,
+                                         const std::optional<QString>& socketName) const;
+    // Refreshes the server's conversation ids and working directories in the background: at
+    // most one run per server within 120 s, runs at least 5 s apart. Returns at once.
+    void eagerlyResolveReadingIdentity(const QUuid& serverId, const QString& sessionName,
+                                       const std::optional<QString>& socketName);
+    // Decides once per launch whether the session first shows the reading view.
+    void applyDefaultBriefIfNeeded(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName);
+    // The session has just switched to the reading view: opened now, its summary loading again,
+    // and what its fetch lacks resolved in the background.
+    void readingViewShown(const SessionStateKey& key);
+    // The session has just left the reading view: its opening and its parse memo are forgotten.
+    void readingViewLeft(const SessionStateKey& key);
+
+    static std::optional<AwaitingState> readingFreshStatusState(const ReadingFreshLook& look);
+    static ReadingViewContent
+    readingContentAfterFreshStatus(ReadingViewContent content,
+                                   const std::optional<AwaitingState>& freshState);
+
+private:
+    const Sources m_sources;
+    const FollowUps m_followUps;
 };
 
 } // namespace pelicarte

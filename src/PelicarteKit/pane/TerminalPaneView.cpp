@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -715,7 +716,7 @@ void TerminalPaneView::appear() {
             session->recordRemoteControlTyped();
         });
     m_model.noteReplyComposing(identity, false);
-    m_model.applyDefaultBriefIfNeeded(s.serverId, s.sessionName, s.socketName);
+    m_model.readingIdentity().applyDefaultBriefIfNeeded(s.serverId, s.sessionName, s.socketName);
     ++m_terminalFocusGeneration;
     applyTheme();
     showWindowTitle();

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/ReadingFetches.h"
+#include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ComposerPasteMonitor.h"
@@ -63,8 +64,8 @@ ToolReadingOverlay::Dependencies completed(ToolReadingOverlay::Dependencies depe
         };
     if (!dependencies.openPath)
         dependencies.openPath = [&model](SessionStateKey key, QString path) {
-            return model.openReadingPath(key.serverId, key.sessionName, key.socketName,
-                                         std::move(path));
+            return model.readingPaths().openReadingPath(key.serverId, key.sessionName,
+                                                        key.socketName, std::move(path));
         };
     if (!dependencies.openExternally)
         dependencies.openExternally = [](const QUrl& link) { QDesktopServices::openUrl(link); };

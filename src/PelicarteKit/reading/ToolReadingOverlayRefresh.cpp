@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ReadingFetches.h"
+#include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/reading/ReadingRefreshPublication.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -106,8 +107,8 @@ void ToolReadingOverlay::handleTimeout(const QUuid& refreshID) {
     activeReadingTaskID.reset();
     ++refreshTicks;
     ++timedOutTicks;
-    m_model.recordReadingOverlayTimedOutTick(m_inputs.serverId, m_inputs.sessionName,
-                                             m_inputs.socketName);
+    m_model.readingOverlay().recordReadingOverlayTimedOutTick(
+        m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName);
     log().info(ReadingDiagnosticsEvents::category,
                QStringLiteral("Refresh tick timed out after %1s for %2 — kept prior content "
                               "(timeout #%3 this overlay).")
@@ -141,7 +142,7 @@ Outcome ToolReadingOverlay::handleCompletion(const ReadingViewState& fetched,
     }
     lastLiveKind = kind;
     const auto* const messages = std::get_if<ReadingViewContent::Messages>(&fetched.content.value);
-    m_model.recordReadingOverlayRefresh(
+    m_model.readingOverlay().recordReadingOverlayRefresh(
         m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName,
         {.contentKind = kind,
          .messageCount = messages ? qint64(messages->messages.size()) : 0,

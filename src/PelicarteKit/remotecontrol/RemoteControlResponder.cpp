@@ -189,7 +189,7 @@ RemoteControlResult RemoteControlResponder::stateResult(const QString& id, const
         sessions.append({sessions.size(), remoteControl.remoteControlTitle(ref), ref.sessionName,
                          ref.serverId.toString(QUuid::WithoutBraces).toUpper(), ref.socketName});
     result.sessions = std::move(sessions);
-    const auto summary = model.remoteControlReadingSummary();
+    const auto summary = model.readingOverlay().remoteControlReadingSummary();
     result.readingOn = remoteControl.remoteControlReadingState();
     result.selectedSession = remoteControl.remoteControlSelectedSessionTitle();
     const bool focused = result.readingOn.has_value();

@@ -10,6 +10,8 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
+#include "PelicarteCore/tmux/TmuxCommands.h"
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -29,7 +31,8 @@ protected:
     }
     void at(double seconds) { fixture.now = start.addMSecs(qint64(seconds * 1000)); }
     void ask(const char* name) {
-        model->eagerlyResolveReadingIdentity(box.id, QString::fromLatin1(name), std::nullopt);
+        model->readingIdentity().eagerlyResolveReadingIdentity(box.id, QString::fromLatin1(name),
+                                                               std::nullopt);
     }
 
     AppModelFixture fixture;
@@ -77,8 +80,8 @@ TEST_F(AppModelReadingIdentity, InputsAreResolvedByWhatEachAgentsFetchNeeds) {
     model->sessionTitles().codexSessionPathsByTmux.set(codexPaths);
     model->sessionTitles().geminiSessionPathsByTmux.set(geminiPaths);
     for (const Case& c : cases)
-        EXPECT_EQ(model->readingStructuredInputsResolved(box.id, QString::fromLatin1(c.name),
-                                                         std::nullopt),
+        EXPECT_EQ(model->readingIdentity().readingStructuredInputsResolved(
+                      box.id, QString::fromLatin1(c.name), std::nullopt),
                   c.resolved)
             << c.name;
 }
@@ -89,9 +92,11 @@ TEST_F(AppModelReadingIdentity, AnUnknownSampledKindFallsBackToTheListedCommand)
     listed.currentCommand = QStringLiteral("codex");
     model->sessionDirectory().sessionsByServerId.set({{box.id, {listed}}});
     model->statusSampling().sessionAgentKinds.set({{key("work"), AgentKind::unknown}});
-    EXPECT_EQ(model->readingAgentKind(box.id, QStringLiteral("work"), std::nullopt),
-              AgentKind::codex);
-    EXPECT_EQ(model->readingAgentKind(box.id, QStringLiteral("work"), QStringLiteral("kc")),
+    EXPECT_EQ(
+        model->readingIdentity().readingAgentKind(box.id, QStringLiteral("work"), std::nullopt),
+        AgentKind::codex);
+    EXPECT_EQ(model->readingIdentity().readingAgentKind(box.id, QStringLiteral("work"),
+                                                        QStringLiteral("kc")),
               AgentKind::unknown);
 }
 
@@ -122,10 +127,26 @@ TEST_F(AppModelReadingIdentity, EagerRunsKeepTheirCooldownAndRunningMarkPerServe
     EXPECT_EQ(scripted.connects, 3);
 }
 
+// The run reads the agents' sidecars for the conversation ids first, then the panes' working
+// directories, on its one connection.
+TEST_F(AppModelReadingIdentity, AnEagerRunReadsTheConversationIdsThenTheWorkingDirectories) {
+    ask("a");
+    ManualSleeper::drain();
+    QCoreApplication::processEvents();
+    const qsizetype ids = scripted.commands.indexOf(TmuxCommands::discoverSidecarTitles);
+    const qsizetype dirs = scripted.commands.indexOf(TmuxCommands::paneWorkingDirs);
+    ASSERT_GE(ids, 0) << scripted.commands.join(QLatin1Char('\n')).toStdString();
+    EXPECT_LT(ids, dirs);
+    EXPECT_EQ(scripted.connects, 1);
+    EXPECT_EQ(scripted.closes, 1);
+    EXPECT_FALSE(model->readingIdentity().eagerReadingResolveInFlightSince.contains(box.id));
+}
+
 TEST_F(AppModelReadingIdentity, UnknownOrPausedServersAreNotContactedButStartTheCooldown) {
     model->connectionLoops().authRetryPausedServerIds.set({box.id});
     ask("a");
-    model->eagerlyResolveReadingIdentity(QUuid::createUuid(), QStringLiteral("a"), std::nullopt);
+    model->readingIdentity().eagerlyResolveReadingIdentity(QUuid::createUuid(), QStringLiteral("a"),
+                                                           std::nullopt);
     EXPECT_EQ(scripted.connects, 0);
     EXPECT_EQ(model->readingIdentity().lastEagerReadingResolveAt.value(box.id), start);
 }
@@ -135,22 +156,26 @@ TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePe
     auto& hiding = model->statusSampling().sessionsHidingToolActivity;
 
     // Setting off: nothing is left behind, so turning it on later takes effect.
-    model->applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName, std::nullopt);
+    model->readingIdentity().applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName,
+                                                       std::nullopt);
     EXPECT_FALSE(hiding.get().contains(fresh));
     EXPECT_FALSE(model->readingIdentity().defaultBriefAppliedSessions.contains(fresh));
 
     model->preferences().defaultToBriefView.set(true);
     fixture.now = start.addSecs(3);
-    model->applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName, std::nullopt);
+    model->readingIdentity().applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName,
+                                                       std::nullopt);
     EXPECT_TRUE(hiding.get().contains(fresh));
-    EXPECT_EQ(model->readableOpenedDate(fresh.serverId, fresh.sessionName, std::nullopt),
-              start.addSecs(3));
+    EXPECT_EQ(
+        model->readingOverlay().readableOpenedDate(fresh.serverId, fresh.sessionName, std::nullopt),
+        start.addSecs(3));
     EXPECT_EQ(model->readingOverlay().readingRemoteSummaries.value(fresh).contentKind,
               QStringLiteral("loading"));
 
     // Decided once per launch: the user's later switch is not undone.
     hiding.modify([&](auto& set) { set.remove(fresh); });
-    model->applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName, std::nullopt);
+    model->readingIdentity().applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName,
+                                                       std::nullopt);
     EXPECT_FALSE(hiding.get().contains(fresh));
 }
 
@@ -170,7 +195,8 @@ TEST_F(AppModelReadingIdentity, ARestoredTerminalViewDropsTheParseMemo) {
     model->readingFetches().readingParseMemos.insert(
         work, {QStringLiteral("1:1"), {}, {}, {}, 0, 0, false});
     model->readingFetches().readingParseMemos.insert(key("other"), {});
-    model->applyDefaultBriefIfNeeded(box.id, QStringLiteral("work"), std::nullopt);
+    model->readingIdentity().applyDefaultBriefIfNeeded(box.id, QStringLiteral("work"),
+                                                       std::nullopt);
     EXPECT_FALSE(model->statusSampling().sessionsHidingToolActivity.get().contains(work));
     EXPECT_FALSE(model->readingFetches().readingParseMemos.contains(work));
     EXPECT_TRUE(model->readingFetches().readingParseMemos.contains(key("other")));
@@ -178,23 +204,25 @@ TEST_F(AppModelReadingIdentity, ARestoredTerminalViewDropsTheParseMemo) {
 
 TEST_F(AppModelReadingIdentity, AFreshShellAfterTheAgentEndsTheSessionsContent) {
     const ReadingViewContent messages{ReadingViewContent::Messages{}};
-    EXPECT_EQ(AppModel::readingContentAfterFreshStatus(messages, AwaitingState::shellAfterAgent),
-              ReadingViewContent{ReadingViewContent::SessionEnded{}});
-    EXPECT_EQ(AppModel::readingContentAfterFreshStatus(messages, AwaitingState::agentReady),
+    EXPECT_EQ(
+        ReadingIdentity::readingContentAfterFreshStatus(messages, AwaitingState::shellAfterAgent),
+        ReadingViewContent{ReadingViewContent::SessionEnded{}});
+    EXPECT_EQ(ReadingIdentity::readingContentAfterFreshStatus(messages, AwaitingState::agentReady),
               messages);
-    EXPECT_EQ(AppModel::readingContentAfterFreshStatus(messages, std::nullopt), messages);
+    EXPECT_EQ(ReadingIdentity::readingContentAfterFreshStatus(messages, std::nullopt), messages);
 
     // A previous shell-after-agent holds while the agent is not known to be alive.
     for (const std::optional<bool> alive : {std::optional<bool>(), std::optional<bool>(false)})
-        EXPECT_EQ(
-            AppModel::readingFreshStatusState({.previousState = AwaitingState::shellAfterAgent,
-                                               .statusTail = QStringLiteral("> "),
-                                               .agentProcessAlive = alive}),
-            AwaitingState::shellAfterAgent);
-    EXPECT_NE(AppModel::readingFreshStatusState({.previousState = AwaitingState::shellAfterAgent,
-                                                 .statusTail = QString(),
-                                                 .agentProcessAlive = true}),
-              AwaitingState::shellAfterAgent);
+        EXPECT_EQ(ReadingIdentity::readingFreshStatusState(
+                      {.previousState = AwaitingState::shellAfterAgent,
+                       .statusTail = QStringLiteral("> "),
+                       .agentProcessAlive = alive}),
+                  AwaitingState::shellAfterAgent);
+    EXPECT_NE(
+        ReadingIdentity::readingFreshStatusState({.previousState = AwaitingState::shellAfterAgent,
+                                                  .statusTail = QString(),
+                                                  .agentProcessAlive = true}),
+        AwaitingState::shellAfterAgent);
 }
 
 } // namespace app_model_reading_identity_test

@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(AppModelReadingOverlay, ATimedOutTickWithoutSummaryStartsLoadingAtTickOne) {
-    model->recordReadingOverlayTimedOutTick(server, session, std::nullopt);
+    model->readingOverlay().recordReadingOverlayTimedOutTick(server, session, std::nullopt);
     EXPECT_EQ(summaryOf(std::nullopt),
               (ReadingRemoteSummary{.contentKind = QStringLiteral("loading"),
                                     .renderTick = 1,
@@ -39,15 +39,14 @@ TEST_F(AppModelReadingOverlay, ATimedOutTickWithoutSummaryStartsLoadingAtTickOne
 
 // Opened, refreshed, timed out twice, reopened, refreshed: ticks run on across reopening.
 TEST_F(AppModelReadingOverlay, TicksRunOnAcrossReopeningWhileKindAndCountsFollowRefreshes) {
-    model->recordReadingOverlayOpened(server, session, std::nullopt);
+    model->readingOverlay().recordReadingOverlayOpened(server, session, std::nullopt);
     at(1);
-    model->recordReadingOverlayRefresh(server, session, std::nullopt,
-                                       {.contentKind = QStringLiteral("messages"),
-                                        .messageCount = 12,
-                                        .transcriptRecords = 40});
+    model->readingOverlay().recordReadingOverlayRefresh(
+        server, session, std::nullopt,
+        {.contentKind = QStringLiteral("messages"), .messageCount = 12, .transcriptRecords = 40});
     at(2);
-    model->recordReadingOverlayTimedOutTick(server, session, std::nullopt);
-    model->recordReadingOverlayTimedOutTick(server, session, std::nullopt);
+    model->readingOverlay().recordReadingOverlayTimedOutTick(server, session, std::nullopt);
+    model->readingOverlay().recordReadingOverlayTimedOutTick(server, session, std::nullopt);
     EXPECT_EQ(summaryOf(std::nullopt),
               (ReadingRemoteSummary{.contentKind = QStringLiteral("messages"),
                                     .messageCount = 12,
@@ -57,12 +56,12 @@ TEST_F(AppModelReadingOverlay, TicksRunOnAcrossReopeningWhileKindAndCountsFollow
                                     .lastTickAt = start.addSecs(2)}));
 
     at(3);
-    model->recordReadingOverlayOpened(server, session, std::nullopt);
+    model->readingOverlay().recordReadingOverlayOpened(server, session, std::nullopt);
     EXPECT_EQ(summaryOf(std::nullopt),
               (ReadingRemoteSummary{.contentKind = QStringLiteral("loading"),
                                     .renderTick = 3,
                                     .lastTickAt = start.addSecs(3)}));
-    model->recordReadingOverlayRefresh(
+    model->readingOverlay().recordReadingOverlayRefresh(
         server, session, std::nullopt,
         {.contentKind = QStringLiteral("rawText"), .transcriptRecords = 2, .staleGood = true});
     const auto refreshed = summaryOf(std::nullopt);
@@ -73,23 +72,26 @@ TEST_F(AppModelReadingOverlay, TicksRunOnAcrossReopeningWhileKindAndCountsFollow
 }
 
 TEST_F(AppModelReadingOverlay, TheRemoteControlReadsOnlyTheActiveTerminalsSummary) {
-    model->recordReadingOverlayOpened(server, session, QStringLiteral("kc"));
-    EXPECT_FALSE(model->remoteControlReadingSummary().has_value());
+    model->readingOverlay().recordReadingOverlayOpened(server, session, QStringLiteral("kc"));
+    EXPECT_FALSE(model->readingOverlay().remoteControlReadingSummary().has_value());
 
     ReadingOverlay& overlay = model->readingOverlay();
     overlay.activeTerminalServerId = server;
     overlay.activeTerminalSessionName = session;
-    EXPECT_FALSE(model->remoteControlReadingSummary().has_value()) << "other socket, never opened";
+    EXPECT_FALSE(model->readingOverlay().remoteControlReadingSummary().has_value())
+        << "other socket, never opened";
 
     overlay.activeTerminalSocketName = QStringLiteral("kc");
-    ASSERT_TRUE(model->remoteControlReadingSummary().has_value());
-    EXPECT_EQ(model->remoteControlReadingSummary()->contentKind, QStringLiteral("loading"));
+    ASSERT_TRUE(model->readingOverlay().remoteControlReadingSummary().has_value());
+    EXPECT_EQ(model->readingOverlay().remoteControlReadingSummary()->contentKind,
+              QStringLiteral("loading"));
 }
 
 TEST_F(AppModelReadingOverlay, TheOpenedDateIsReadExactlyByKey) {
     model->readingOverlay().readableOpenedAt.insert({server, session, std::nullopt}, start);
-    EXPECT_EQ(model->readableOpenedDate(server, session, std::nullopt), start);
-    EXPECT_FALSE(model->readableOpenedDate(server, session, QString()).has_value());
+    EXPECT_EQ(model->readingOverlay().readableOpenedDate(server, session, std::nullopt), start);
+    EXPECT_FALSE(
+        model->readingOverlay().readableOpenedDate(server, session, QString()).has_value());
 }
 
 } // namespace app_model_reading_overlay_test

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
+#include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -56,7 +57,9 @@ protected:
         remote.authMethod = ServerAuthMethod::importedKey(QStringLiteral("loopback-key"));
         model = &fixture.make();
         model->sessionDirectory().servers.set({remote});
-        model->readingPathOpener = [this](const QUrl& url) { opened.append(url.toLocalFile()); };
+        model->readingPaths().readingPathOpener = [this](const QUrl& url) {
+            opened.append(url.toLocalFile());
+        };
     }
     void TearDown() override {
         fixture.model.reset();
@@ -217,7 +220,9 @@ TEST_F(ReadingState, OnlyRegularFilesAreCopiedFromTheServer) {
     model = &fixture.make();
     remote.hostname = QStringLiteral("devbox.example");
     model->sessionDirectory().servers.set({remote});
-    model->readingPathOpener = [this](const QUrl& url) { opened.append(url.toLocalFile()); };
+    model->readingPaths().readingPathOpener = [this](const QUrl& url) {
+        opened.append(url.toLocalFile());
+    };
     const QString fifo = home() + QStringLiteral("/pipe");
     QFile::remove(fifo);
     runProgram("mkfifo", {fifo});
@@ -226,10 +231,10 @@ TEST_F(ReadingState, OnlyRegularFilesAreCopiedFromTheServer) {
     QElapsedTimer timer;
     timer.start();
     for (const QString& path : {QStringLiteral("/dev/zero"), QStringLiteral("/dev/urandom"), fifo})
-        runTask(model->openReadingPath(remote.id, "work", std::nullopt, path));
+        runTask(model->readingPaths().openReadingPath(remote.id, "work", std::nullopt, path));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_LT(timer.elapsed(), 30'000);
-    runTask(model->openReadingPath(remote.id, "work", std::nullopt, quoted));
+    runTask(model->readingPaths().openReadingPath(remote.id, "work", std::nullopt, quoted));
     ASSERT_EQ(opened.size(), 1);
     QFile copy(opened[0]);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -464,7 +465,9 @@ protected:
     void SetUp() override {
         AppModelReadingState::SetUp();
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        model->readingPathOpener = [this](const QUrl& url) { opened.append(url.toLocalFile()); };
+        model->readingPaths().readingPathOpener = [this](const QUrl& url) {
+            opened.append(url.toLocalFile());
+        };
     }
     void TearDown() override {
         qunsetenv("XDG_RUNTIME_DIR");
@@ -482,7 +485,8 @@ protected:
         };
     }
     void open(const QString& path) {
-        runTask(model->openReadingPath(box.id, QStringLiteral("work"), std::nullopt, path));
+        runTask(model->readingPaths().openReadingPath(box.id, QStringLiteral("work"), std::nullopt,
+                                                      path));
     }
 
     QTemporaryDir runtime;

@@ -1,5 +1,6 @@
 #include "ScriptedServer.h"
 
+#include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -207,7 +208,8 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
 
 // An opened file's download as a step whose answer is not looked at.
 QCoro::Task<void> downloadStep(AppModel& model, std::shared_ptr<SSHConnection> connection) {
-    co_await model.downloadRemoteFile(std::move(connection), QStringLiteral("/srv/notes.txt"), {});
+    co_await model.readingPaths().downloadRemoteFile(std::move(connection),
+                                                     QStringLiteral("/srv/notes.txt"), {});
 }
 
 // A model destroyed while a sweep or download step waits for its server does nothing more: it

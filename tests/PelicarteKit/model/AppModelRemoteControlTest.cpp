@@ -150,7 +150,10 @@ TEST_F(AppModelRemoteControl, ReadingFollowsTheIntentForTheActiveTerminal) {
         EXPECT_EQ(model().remoteControl().remoteControlSetReading(step.intent), step.result);
         EXPECT_EQ(model().remoteControl().remoteControlReadingState(), step.result);
         EXPECT_EQ(model().isHidingToolActivity(first.id, "plain", std::nullopt), step.result);
-        EXPECT_EQ(model().readableOpenedDate(first.id, "plain", std::nullopt).has_value(),
+        EXPECT_EQ(model()
+                      .readingOverlay()
+                      .readableOpenedDate(first.id, "plain", std::nullopt)
+                      .has_value(),
                   step.result);
     }
     EXPECT_EQ(model().remoteControl().remoteControlSelectedSessionTitle(), "plain");

@@ -1,5 +1,6 @@
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionEntries.h"
@@ -200,8 +201,8 @@ TEST_F(RemoteControlResponderTest, StateListsSessionsAndTheFocusedReadingView) {
     EXPECT_FALSE(focused->readingMessageCount || focused->readingHasRendered ||
                  focused->readingLastTickMs);
 
-    model().recordReadingOverlayRefresh(first.id, "plain", std::nullopt,
-                                        {"conversation", 5, 9, true});
+    model().readingOverlay().recordReadingOverlayRefresh(first.id, "plain", std::nullopt,
+                                                         {"conversation", 5, 9, true});
     const auto summarised = ask(of(RemoteControlCommand::state));
     EXPECT_EQ(summarised->readingContent, "conversation");
     EXPECT_EQ(summarised->readingMessageCount, 5);

@@ -1,7 +1,5 @@
-// Opening a file that a conversation mentions: the local file for this computer's sessions and
-// for copies made earlier, else a private copy fetched over SSH. Every failure is silent.
-#include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ReadingFetches.h"
+#include "PelicarteKit/model/ReadingPaths.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/UtilityPool.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
@@ -76,8 +74,11 @@ Copy writeCopy(QString base64, const QString& folder, const QString& fileName,
 
 } // namespace reading_open_path
 
-std::optional<QString> AppModel::readingDownloadFolder() {
-    std::unique_ptr<QTemporaryDir>& folder = readingFetches().downloadFolder;
+ReadingPaths::ReadingPaths(Sources sources, FollowUps followUps)
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+
+std::optional<QString> ReadingPaths::readingDownloadFolder() {
+    std::unique_ptr<QTemporaryDir>& folder = m_downloadFolder;
     if (!folder) {
         const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
         const QString base = runtime.isEmpty() ? QDir::tempPath() : runtime;
@@ -94,8 +95,8 @@ std::optional<QString> AppModel::readingDownloadFolder() {
 }
 
 QCoro::Task<std::optional<QUrl>>
-AppModel::downloadRemoteFile(std::shared_ptr<SSHConnection> connection, QString remotePath,
-                             AppModelTaskScope scope) {
+ReadingPaths::downloadRemoteFile(std::shared_ptr<SSHConnection> connection, QString remotePath,
+                                 AppModelTaskScope scope) {
     using namespace reading_open_path;
     const CancellationToken cancellation = scope.cancellation();
     const QString quoted = QLatin1Char('\'') + TmuxCommands::escape(remotePath) + QLatin1Char('\'');
@@ -134,9 +135,9 @@ AppModel::downloadRemoteFile(std::shared_ptr<SSHConnection> connection, QString 
     co_return QUrl::fromLocalFile(copy.path);
 }
 
-QCoro::Task<void> AppModel::openReadingPath(QUuid serverId, QString sessionName,
-                                            std::optional<QString> socketName, QString path,
-                                            AppModelTaskScope scope) {
+QCoro::Task<void> ReadingPaths::openReadingPath(QUuid serverId, QString sessionName,
+                                                std::optional<QString> socketName, QString path,
+                                                AppModelTaskScope scope) {
     using namespace reading_open_path;
     Q_UNUSED(sessionName);
     Q_UNUSED(socketName);
@@ -144,11 +145,11 @@ QCoro::Task<void> AppModel::openReadingPath(QUuid serverId, QString sessionName,
     if (cancellation.isCancelled())
         co_return;
     const QString localPath = QDir::cleanPath(path);
-    const Server* found = savedServer(serverId);
+    const Server* found = m_sources.directory->savedServer(serverId);
     const bool localServer =
         isPositiveLocalServerIdentity(found ? std::optional(found->hostname) : std::nullopt);
     if (QFileInfo::exists(localPath) &&
-        (localServer || readingFetches().readingLocalArtifactPaths.contains(localPath))) {
+        (localServer || m_readingLocalArtifactPaths.contains(localPath))) {
         if (!cancellation.isCancelled())
             readingPathOpener(QUrl::fromLocalFile(localPath));
         co_return;
@@ -160,19 +161,19 @@ QCoro::Task<void> AppModel::openReadingPath(QUuid serverId, QString sessionName,
         co_return;
     std::optional<QUrl> copy;
     try {
-        auto downloading =
-            whileAlive(this, withSSHConnection<std::optional<QUrl>>(
-                                 [this, server] { return whileAlive(this, connectTo(server)); },
-                                 [this, path, scope](std::shared_ptr<SSHConnection> connection) {
-                                     return downloadRemoteFile(std::move(connection), path, scope);
-                                 }));
+        auto downloading = whileAlive(
+            this, withSSHConnection<std::optional<QUrl>>(
+                      [this, server] { return whileAlive(this, m_followUps.connect(server)); },
+                      [this, path, scope](std::shared_ptr<SSHConnection> connection) {
+                          return downloadRemoteFile(std::move(connection), path, scope);
+                      }));
         copy = co_await std::move(downloading);
     } catch (...) {
         co_return;
     }
     if (cancellation.isCancelled() || !copy)
         co_return;
-    readingFetches().readingLocalArtifactPaths.insert(QDir::cleanPath(copy->toLocalFile()));
+    m_readingLocalArtifactPaths.insert(QDir::cleanPath(copy->toLocalFile()));
     readingPathOpener(*copy);
 }
 

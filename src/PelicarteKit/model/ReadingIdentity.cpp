@@ -1,0 +1,182 @@
+#include "PelicarteKit/model/ReadingIdentity.h"
+#include "PelicarteKit/model/BackgroundClose.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WhileAlive.h"
+
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/status/SessionStatus.h"
+#include "PelicarteCore/tmux/AgentProfile.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+
+#include <QPointer>
+
+namespace pelicarte {
+
+namespace reading_identity {
+
+constexpr qint64 eagerRunHoldSeconds = 120;
+constexpr qint64 eagerRunCooldownSeconds = 5;
+
+bool withinSeconds(const QHash<QUuid, QDateTime>& times, const QUuid& serverId,
+                   const QDateTime& now, qint64 seconds) {
+    const auto at = times.constFind(serverId);
+    return at != times.cend() && at->msecsTo(now) < seconds * 1000;
+}
+
+} // namespace reading_identity
+
+ReadingIdentity::ReadingIdentity(Sources sources, FollowUps followUps)
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+
+AgentKind ReadingIdentity::readingAgentKind(const QUuid& serverId, const QString& sessionName,
+                                            const std::optional<QString>& socketName) const {
+    const auto& kinds = m_sources.statusSampling->sessionAgentKinds.get();
+    if (const auto kind = kinds.constFind({serverId, sessionName, socketName});
+        kind != kinds.cend() && *kind != AgentKind::unknown)
+        return *kind;
+    std::optional<QString> command;
+    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
+        if (session.name == sessionName && session.socketName == socketName) {
+            command = session.currentCommand;
+            break;
+        }
+    return AgentProfile::identify(command, std::nullopt, QString()).kind;
+}
+
+bool ReadingIdentity::readingStructuredInputsResolved(
+    const QUuid& serverId, const QString& sessionName,
+    const std::optional<QString>& socketName) const {
+    const AgentKind kind = readingAgentKind(serverId, sessionName, socketName);
+    const bool hasWorkingDir = !m_sources.statusSampling->sessionWorkingDirs.get()
+                                    .value({serverId, sessionName, socketName})
+                                    .trimmed()
+                                    .isEmpty();
+    const auto hasPathIn = [&](const QHash<LiveTitleKey, QString>& paths) {
+        return m_sources.titleAcrossSocketSpellings(paths, {serverId, sessionName, socketName})
+            .has_value();
+    };
+    switch (kind) {
+    case AgentKind::claude:
+        return !m_sources.conversationId({serverId, sessionName, socketName})
+                    .value_or(QString())
+                    .isEmpty();
+    case AgentKind::codex:
+        return hasWorkingDir || hasPathIn(m_sources.titles->codexSessionPathsByTmux.get());
+    case AgentKind::gemini:
+    case AgentKind::qwen:
+        return hasWorkingDir || hasPathIn(m_sources.titles->geminiSessionPathsByTmux.get());
+    case AgentKind::grok:
+        return hasWorkingDir;
+    case AgentKind::unknown:
+        return false;
+    }
+    return false;
+}
+
+void ReadingIdentity::eagerlyResolveReadingIdentity(const QUuid& serverId,
+                                                    const QString& sessionName,
+                                                    const std::optional<QString>& socketName) {
+    using namespace reading_identity;
+    const QDateTime now = m_sources.clock();
+    if (withinSeconds(eagerReadingResolveInFlightSince, serverId, now, eagerRunHoldSeconds) ||
+        readingStructuredInputsResolved(serverId, sessionName, socketName) ||
+        withinSeconds(lastEagerReadingResolveAt, serverId, now, eagerRunCooldownSeconds))
+        return;
+    lastEagerReadingResolveAt.insert(serverId, now);
+    const auto& servers = m_sources.directory->servers.get();
+    const auto server = std::find_if(servers.cbegin(), servers.cend(),
+                                     [&](const Server& s) { return s.id == serverId; });
+    if (server == servers.cend() ||
+        m_sources.connectionLoops->authRetryPausedServerIds.get().contains(serverId))
+        return;
+    eagerReadingResolveInFlightSince.insert(serverId, now);
+    TaskHandle::start([identity = QPointer<ReadingIdentity>(this),
+                       target = *server](CancellationToken cancellation) -> QCoro::Task<void> {
+        if (!identity)
+            co_return;
+        const FollowUps& followUps = identity->m_followUps;
+        try {
+            const std::shared_ptr<SSHConnection> connection =
+                co_await whileAlive(identity.data(), followUps.connect(target));
+            const BackgroundClose closing{connection};
+            const TmuxService service(connection);
+            co_await whileAlive(identity.data(),
+                                followUps.refreshTitles(target.id, service, cancellation));
+            co_await whileAlive(identity.data(), followUps.refreshWorkingDirs(target.id, service));
+        } catch (...) {
+        }
+        if (identity)
+            identity->eagerReadingResolveInFlightSince.remove(target.id);
+    });
+}
+
+void ReadingIdentity::applyDefaultBriefIfNeeded(const QUuid& serverId, const QString& sessionName,
+                                                const std::optional<QString>& socketName) {
+    const SessionStateKey key{serverId, sessionName, socketName};
+    if (defaultBriefAppliedSessions.contains(key))
+        return;
+    const bool restoring = m_sources.restoringThisLaunch->contains(key.identity());
+    const auto stored = m_sources.persistedViewModes->constFind(key.identity());
+    const bool useStored = restoring && stored != m_sources.persistedViewModes->cend();
+    const bool wantsReading = useStored ? *stored == SessionViewMode::reading
+                                        : m_sources.preferences->defaultToBriefView.get();
+    auto& hiding = m_sources.statusSampling->sessionsHidingToolActivity;
+    if (wantsReading) {
+        defaultBriefAppliedSessions.insert(key);
+        if (hiding.get().contains(key))
+            return;
+        hiding.modify([&](auto& set) { set.insert(key); });
+        readingViewShown(key);
+    } else if (useStored) {
+        defaultBriefAppliedSessions.insert(key);
+        if (!hiding.get().contains(key))
+            return;
+        hiding.modify([&](auto& set) { set.remove(key); });
+        readingViewLeft(key);
+    }
+}
+
+void ReadingIdentity::readingViewShown(const SessionStateKey& key) {
+    m_sources.overlay->readableOpenedAt.insert(key, m_sources.clock());
+    m_sources.overlay->recordReadingOverlayOpened(key.serverId, key.sessionName, key.socketName);
+    eagerlyResolveReadingIdentity(key.serverId, key.sessionName, key.socketName);
+}
+
+void ReadingIdentity::readingViewLeft(const SessionStateKey& key) {
+    m_sources.overlay->readableOpenedAt.remove(key);
+    m_followUps.forgetParseMemo(key);
+}
+
+std::optional<AwaitingState>
+ReadingIdentity::readingFreshStatusState(const ReadingFreshLook& look) {
+    bool everSeen = look.hasEverSeenAgent || look.previousState.has_value();
+    if (!everSeen && look.agentProcessAlive == false)
+        everSeen = SessionStatus::scrollbackContainsAgentTraces(look.statusTail);
+    const std::optional<AwaitingState> detected =
+        SessionStatus::detect({.scrollbackTail = look.statusTail,
+                               .hasEverSeenAgent = everSeen,
+                               .inputDraftIsDimGhost = look.inputDraftIsDimGhost,
+                               .currentCommand = look.currentCommand,
+                               .agentProcessAlive = look.agentProcessAlive,
+                               .processTree = look.processTree});
+    if (detected == AwaitingState::shellAfterAgent ||
+        (look.previousState == AwaitingState::shellAfterAgent && look.agentProcessAlive != true))
+        return AwaitingState::shellAfterAgent;
+    return detected;
+}
+
+ReadingViewContent
+ReadingIdentity::readingContentAfterFreshStatus(ReadingViewContent content,
+                                                const std::optional<AwaitingState>& freshState) {
+    if (freshState == AwaitingState::shellAfterAgent)
+        return {ReadingViewContent::SessionEnded{}};
+    return content;
+}
+
+} // namespace pelicarte

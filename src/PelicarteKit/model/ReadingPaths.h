@@ -1,0 +1,65 @@
+#pragma once
+
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
+#include "PelicarteCore/model/Server.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+class SSHConnection;
+struct SessionDirectory;
+
+// Opening a path a conversation mentions: the local file for this computer's sessions and for
+// copies made earlier, else a private copy fetched from the server. Every failure is silent.
+class ReadingPaths : public QObject {
+    Q_OBJECT
+
+public:
+    struct FollowUps {
+        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
+    };
+
+    // The saved servers are read from the directory.
+    struct Sources {
+        const SessionDirectory* directory = nullptr;
+    };
+
+    ReadingPaths(Sources sources, FollowUps followUps);
+
+    // How the readable view opens a local file.
+    std::function<void(const QUrl&)> readingPathOpener;
+
+    QCoro::Task<void> openReadingPath(QUuid serverId, QString sessionName,
+                                      std::optional<QString> socketName, QString path,
+                                      AppModelTaskScope scope = {});
+    // A private local copy of a regular remote file of 1 to 26214400 bytes, or none. Throws only
+    // CancellationError.
+    QCoro::Task<std::optional<QUrl>> downloadRemoteFile(std::shared_ptr<SSHConnection> connection,
+                                                        QString remotePath,
+                                                        AppModelTaskScope scope = {});
+
+private:
+    // The files opened from conversations go here: a private folder made once per run.
+    std::optional<QString> readingDownloadFolder();
+
+    const Sources m_sources;
+    const FollowUps m_followUps;
+    // Standardized paths of the copies downloaded this run.
+    QSet<QString> m_readingLocalArtifactPaths;
+    // The private (0700) folder of those copies, made at the first download.
+    std::unique_ptr<QTemporaryDir> m_downloadFolder;
+};
+
+} // namespace pelicarte
