@@ -5,6 +5,9 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
+#include "PelicarteKit/model/CredentialGate.h"
+#include "PelicarteKit/model/Diagnostics.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/settings/DiagnosticsTab.h"
 #include "PelicarteKit/settings/SettingsView.h"
@@ -89,7 +92,9 @@ void diagnosticsTabOpensAFullLogToFirstPaint(benchmark::State& state) {
     pelicarte::DiagnosticLog log{500, std::nullopt, 1};
     fillDiagnosticLog(log);
     timeFirstPaint(state, [&]() -> std::unique_ptr<QWidget> {
-        auto tab = std::make_unique<pelicarte::DiagnosticsTab>(*model, diagnosticsOf(log));
+        auto tab = std::make_unique<pelicarte::DiagnosticsTab>(
+            model->diagnostics(), model->credentialGate(), model->liveDebugSupport(),
+            diagnosticsOf(log));
         tab->resize(pelicarte::SettingsView::baseSize);
         return tab;
     });
@@ -101,7 +106,8 @@ void diagnosticsTabRefreshesAFullLog(benchmark::State& state) {
     const auto model = ephemeralModel(folder);
     pelicarte::DiagnosticLog log{500, std::nullopt, 1};
     fillDiagnosticLog(log);
-    pelicarte::DiagnosticsTab tab(*model, diagnosticsOf(log));
+    pelicarte::DiagnosticsTab tab(model->diagnostics(), model->credentialGate(),
+                                  model->liveDebugSupport(), diagnosticsOf(log));
     tab.resize(pelicarte::SettingsView::baseSize);
     tab.show();
     QCoreApplication::processEvents();
