@@ -5,6 +5,7 @@
 #include "PelicarteKit/dispatch/DispatchRoundedBox.h"
 #include "PelicarteKit/dispatch/DispatchStyle.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 
@@ -101,7 +102,7 @@ DispatchWindowView::DispatchWindowView(AppModel& model, DispatchRun runDispatch,
     else
         m_dictate->hide();
     updateSendEnabled();
-    m_model.curation().dispatchHistory.subscribe(
+    m_model.agentCommands().dispatchHistory.subscribe(
         this, [this](const QList<DispatchHistoryEntry>& history) { showHistory(history); });
 }
 

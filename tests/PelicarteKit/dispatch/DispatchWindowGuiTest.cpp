@@ -4,6 +4,7 @@
 #include "PelicarteKit/dispatch/DispatchLineLimitedLabel.h"
 #include "PelicarteKit/dispatch/DispatchStyle.h"
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
+#include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
@@ -122,7 +123,7 @@ private:
         entry.cleanedRequest = request;
         entry.destinationLabel = QStringLiteral("web-app");
         entry.rationale = QStringLiteral("The web-app session works on this.");
-        m_model.recordDispatchOutcome(entry);
+        m_model.agentCommands().recordDispatchOutcome(entry);
         ++finished;
         co_return entry;
     }
@@ -178,7 +179,9 @@ protected:
         view->editor()->moveCursor(QTextCursor::End);
     }
     QString draft() const { return view->editor()->toPlainText(); }
-    QList<DispatchHistoryEntry> history() const { return model.curation().dispatchHistory.get(); }
+    QList<DispatchHistoryEntry> history() const {
+        return model.agentCommands().dispatchHistory.get();
+    }
 
     testing::AppModelFixture fixture;
     AppModel& model = fixture.make();
@@ -374,7 +377,7 @@ TEST_F(DispatchWindowGuiTest, TheFiftyFirstOutcomeDropsTheOldestAndRowsAreMadeAs
         typeDraft(QStringLiteral("request %1").arg(i));
         view->submit();
     }
-    ASSERT_EQ(history().size(), AppModel::dispatchHistoryLimit);
+    ASSERT_EQ(history().size(), AgentCommands::dispatchHistoryLimit);
     EXPECT_EQ(history().first().cleanedRequest, "request 51");
     EXPECT_EQ(history().last().cleanedRequest, "request 2");
 
@@ -406,7 +409,7 @@ TEST_F(DispatchWindowGuiTest, RowsShowTheThreeOutcomeKinds) {
                        "model.");
     failed.rationale = QStringLiteral("never shown");
     for (const DispatchHistoryEntry& entry : {delivered, created, failed})
-        model.recordDispatchOutcome(entry);
+        model.agentCommands().recordDispatchOutcome(entry);
 
     const QList<DispatchHistoryRow*>& rows = view->historyList()->rows();
     ASSERT_EQ(rows.size(), 3);
@@ -439,7 +442,7 @@ TEST_F(DispatchWindowGuiTest, RowsShowTheThreeOutcomeKinds) {
     const QString longRequest = QStringLiteral("Refactor the billing module ").repeated(12);
     DispatchHistoryEntry wordy = historyEntry(QStringLiteral("billing"), longRequest);
     wordy.rationale = longRequest;
-    model.recordDispatchOutcome(wordy);
+    model.agentCommands().recordDispatchOutcome(wordy);
     const DispatchHistoryRow& wordyRow = *view->historyList()->rows().first();
     EXPECT_EQ(wordyRow.requestLine().lines(300).size(), 2);
     EXPECT_TRUE(wordyRow.requestLine().lines(300).last().endsWith(QStringLiteral("\u2026")));
@@ -455,7 +458,8 @@ TEST_F(DispatchWindowGuiTest, RowsShowTheThreeOutcomeKinds) {
 }
 
 TEST_F(DispatchWindowGuiTest, TheKeyboardReachesEveryControlInOrderAndTheAuditPasses) {
-    model.recordDispatchOutcome(historyEntry(QStringLiteral("web-app"), QStringLiteral("Fix it")));
+    model.agentCommands().recordDispatchOutcome(
+        historyEntry(QStringLiteral("web-app"), QStringLiteral("Fix it")));
     typeDraft(QStringLiteral("Add a test"));
     const auto audit = testing::auditAccessibility(*window);
     EXPECT_TRUE(audit.passed()) << audit.report();
