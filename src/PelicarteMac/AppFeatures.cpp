@@ -7,6 +7,7 @@
 #include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 #include "PelicarteKit/mainwindow/RootView.h"
+#include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
@@ -56,7 +57,7 @@ ShellFeatures appFeatures() {
         return new RootView(model, bus, focus, std::move(environment), parent);
     };
     features.runDispatch = [](AppModel& model, QString request) {
-        return model.runDispatch(std::move(request));
+        return model.agentCommands().runDispatch(std::move(request));
     };
     features.makeDictation = [] {
         return std::unique_ptr<DictationControlling>(std::make_unique<DictationSessionModel>());

@@ -152,7 +152,7 @@ QWidget* PelicarteMacApp::openDispatchWindow() {
         auto runDispatch = [&appModel, run = m_features.runDispatch](QString request) {
             return run(appModel, std::move(request));
         };
-        layout->addWidget(new DispatchWindowView(appModel, std::move(runDispatch),
+        layout->addWidget(new DispatchWindowView(appModel.agentCommands(), std::move(runDispatch),
                                                  m_features.makeDictation(), m_dispatchWindow));
     }
     present(m_dispatchWindow);

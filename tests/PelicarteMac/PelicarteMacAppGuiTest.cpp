@@ -7,6 +7,7 @@
 #include "PelicarteKit/dispatch/DispatchHistoryList.h"
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
 #include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Curation.h"
@@ -240,7 +241,7 @@ TEST_F(PelicarteMacAppGuiTest, TheDispatchWindowHandsRequestsToTheModelsDispatch
         entry.id = QUuid::createUuid();
         entry.cleanedRequest = request;
         entry.destinationLabel = QStringLiteral("web-app");
-        model.recordDispatchOutcome(entry);
+        model.agentCommands().recordDispatchOutcome(entry);
         co_return entry;
     };
     PelicarteMacApp app(features, factory());
@@ -253,7 +254,7 @@ TEST_F(PelicarteMacAppGuiTest, TheDispatchWindowHandsRequestsToTheModelsDispatch
     view->editor()->setPlainText(QStringLiteral("Fix the login page"));
     view->sendButton()->click();
     EXPECT_EQ(requests, QStringList{"Fix the login page"});
-    ASSERT_EQ(app.model().curation().dispatchHistory.get().size(), 1);
+    ASSERT_EQ(app.model().agentCommands().dispatchHistory.get().size(), 1);
     EXPECT_EQ(view->historyList()->rows().size(), 1);
 }
 

@@ -5,8 +5,7 @@
 #include "PelicarteKit/dispatch/DispatchRoundedBox.h"
 #include "PelicarteKit/dispatch/DispatchStyle.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/AgentCommands.h"
 
 #include "PelicarteCore/dispatch/DispatchRouter.h"
 
@@ -74,10 +73,10 @@ bool dispatchEndsInBreak(const QString& text) {
 
 } // namespace
 
-DispatchWindowView::DispatchWindowView(AppModel& model, DispatchRun runDispatch,
+DispatchWindowView::DispatchWindowView(AgentCommands& commands, DispatchRun runDispatch,
                                        std::unique_ptr<DictationControlling> dictation,
                                        QWidget* parent)
-    : QWidget(parent), m_model(model), m_runDispatch(std::move(runDispatch)),
+    : QWidget(parent), m_commands(commands), m_runDispatch(std::move(runDispatch)),
       m_dictation(std::move(dictation)) {
     setMinimumSize(minimumContentSize);
     auto* const layout = new QVBoxLayout(this);
@@ -101,7 +100,7 @@ DispatchWindowView::DispatchWindowView(AppModel& model, DispatchRun runDispatch,
     else
         m_dictate->hide();
     updateSendEnabled();
-    m_model.curation().dispatchHistory.subscribe(
+    m_commands.dispatchHistory.subscribe(
         this, [this](const QList<DispatchHistoryEntry>& history) { showHistory(history); });
 }
 

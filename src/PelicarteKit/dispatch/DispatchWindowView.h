@@ -19,7 +19,7 @@ class QPushButton;
 
 namespace pelicarte {
 
-class AppModel;
+class AgentCommands;
 class DispatchHistoryList;
 class MicLevelMeter;
 
@@ -40,7 +40,7 @@ public:
     static constexpr QKeyCombination sendShortcut{Qt::ControlModifier, Qt::Key_Return};
 
     // Without a dictation controller the window offers no dictation.
-    DispatchWindowView(AppModel& model, DispatchRun runDispatch,
+    DispatchWindowView(AgentCommands& commands, DispatchRun runDispatch,
                        std::unique_ptr<DictationControlling> dictation, QWidget* parent = nullptr);
     // Abandons a dictation under way; a request already handed over runs to its end.
     ~DispatchWindowView() override;
@@ -82,7 +82,7 @@ private:
     static QCoro::Task<void> handOver(DispatchRun run, QString request,
                                       QPointer<DispatchWindowView> window);
 
-    AppModel& m_model;
+    AgentCommands& m_commands;
     const DispatchRun m_runDispatch;
     const std::unique_ptr<DictationControlling> m_dictation;
     bool m_isSending = false;

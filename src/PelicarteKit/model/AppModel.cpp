@@ -8,6 +8,7 @@
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/CloudBackup.h"
@@ -181,7 +182,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           .log = [this]() -> DiagnosticLog& { return log(); },
           .ownerAuthorization = [this] { return m_dependencies.ownerAuthorization; },
           .runsAsRoot = [this] { return m_dependencies.effectiveUserId == 0u; }})),
-      m_settingsSync(makeSettingsSync(dependencies)), m_dependencies(std::move(dependencies)),
+      m_settingsSync(makeSettingsSync(dependencies)),
+      m_agentCommands(makeAgentCommands(dependencies)), m_dependencies(std::move(dependencies)),
       m_liveDebugSupport(makeLiveDebugSupport()) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);

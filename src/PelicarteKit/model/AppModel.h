@@ -5,12 +5,10 @@
 #include "PelicarteKit/model/AutoResumeInPlace.h"
 #include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
-#include "PelicarteKit/model/InstructionSendResult.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/OneClickRecoverOutcome.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
 #include "PelicarteKit/model/QuickRecoveryTarget.h"
-#include "PelicarteKit/model/SelectionDigitSendResult.h"
 #include "PelicarteKit/model/ServerFreshness.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionStateKey.h"
@@ -69,6 +67,7 @@ namespace pelicarte {
 
 template <typename T> class CrossThreadResult;
 struct AccountState;
+class AgentCommands;
 class AgentInstructionFiles;
 class CloudBackup;
 class CredentialGate;
@@ -80,9 +79,6 @@ class DetachedAssists;
 class DetachedConversations;
 struct DetachedSessions;
 class SteeringTriggers;
-struct DispatchCandidate;
-struct DispatchHistoryEntry;
-struct DispatchPlan;
 class DoSomethingForMe;
 class AgentDelivery;
 class Favorites;
@@ -194,6 +190,8 @@ public:
     const DoSomethingForMe& doSomethingForMe() const { return *m_doSomethingForMe; }
     AgentDelivery& agentDelivery() { return *m_agentDelivery; }
     const AgentDelivery& agentDelivery() const { return *m_agentDelivery; }
+    AgentCommands& agentCommands() { return *m_agentCommands; }
+    const AgentCommands& agentCommands() const { return *m_agentCommands; }
     const ViewingIntents& viewingIntents() const { return *m_viewingIntents; }
     SessionUpkeep& sessionUpkeep() { return *m_sessionUpkeep; }
     const SessionUpkeep& sessionUpkeep() const { return *m_sessionUpkeep; }
@@ -514,10 +512,6 @@ public:
     void finishDuplicate(const DuplicateSession::Result& result, const QUuid& serverId,
                          const QString& displayName);
 
-    // Dispatch outcomes of this run, newest first; the oldest beyond the limit go.
-    static constexpr qsizetype dispatchHistoryLimit = 50;
-    void recordDispatchOutcome(const DispatchHistoryEntry& entry);
-
     // Agent accounts: every account session lives on this socket.
     static constexpr const char* doSomethingForMeSocketName = "kc";
 
@@ -531,26 +525,6 @@ public:
     std::optional<QUuid> doSomethingForMeTargetServerId() const;
     std::optional<QUuid> newSessionRecentServerId() const;
     std::optional<QUuid> newSessionDefaultServerId() const;
-
-    // ---- Dispatch, instructions and menu digits ----
-
-    // The sessions offered to the router: the Dispatch destinations, then the recently used
-    // sessions, ranked and capped at 24. Ended sessions are offered too.
-    QList<DispatchCandidate> dispatchCandidates() const;
-    // Routes one typed or dictated request into the session the model picks, or a new one, and
-    // returns the outcome, recorded in the dispatch history unless it was cancelled. Never throws.
-    QCoro::Task<DispatchHistoryEntry> runDispatch(QString request, AppModelTaskScope scope = {});
-    // Types a reply into an agent's prompt once its turn comes; never into the shell an exited
-    // agent left, never over a draft of the user's. Never throws.
-    QCoro::Task<InstructionSendResult> sendInstruction(QUuid serverId, QString sessionName,
-                                                       std::optional<QString> socketName,
-                                                       QString text, AppModelTaskScope scope = {});
-    // Answers a numbered menu with one digit (1 to 9), typed once, and checks the menu took it
-    // within two looks 0.6 s apart. Never throws.
-    QCoro::Task<SelectionDigitSendResult> sendSelectionDigit(QUuid serverId, QString sessionName,
-                                                             std::optional<QString> socketName,
-                                                             int digit,
-                                                             AppModelTaskScope scope = {});
 
     // The one display name of a live session, the agent's live title weighed first.
     QString displayLabel(const QUuid& serverId, const QString& sessionName,
@@ -780,6 +754,7 @@ private:
     const std::unique_ptr<Diagnostics> m_diagnostics;
     const std::unique_ptr<CredentialGate> m_credentialGate;
     const std::unique_ptr<SettingsSync> m_settingsSync;
+    const std::unique_ptr<AgentCommands> m_agentCommands;
 
     std::unique_ptr<StatusSampling> makeStatusSampling();
     // Built before the dependencies are kept: it takes its stores from those given.
@@ -804,6 +779,7 @@ private:
     bool signedInWithUsableKey() const;
     std::unique_ptr<DoSomethingForMe> makeDoSomethingForMe();
     std::unique_ptr<AgentDelivery> makeAgentDelivery();
+    std::unique_ptr<AgentCommands> makeAgentCommands(const AppModelDependencies& dependencies);
     // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<Steering> makeSteering(const AppModelDependencies& dependencies);
     // Built before the dependencies are kept: it takes the sign-in from those given.
@@ -910,9 +886,6 @@ private:
                                  const LabelTitles& titles) const;
 
     // ---- Agent text ----
-    // The outcome of a routed or new-session plan once the model has answered.
-    QCoro::Task<DispatchHistoryEntry>
-    carryOutDispatchPlan(DispatchPlan plan, QString originalRequest, AppModelTaskScope scope);
     // The suggested name, else "<name>-2", "-3"…: the first no session of the socket has.
     QCoro::Task<QString> freeSessionName(std::shared_ptr<SSHConnection> connection, QString name,
                                          QString socketName, AppModelTaskScope scope);

@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/events/Published.h"
 
-#include "PelicarteCore/dispatch/DispatchHistoryEntry.h"
 #include "PelicarteCore/model/CannedPrompt.h"
 #include "PelicarteCore/model/DispatchDestination.h"
 #include "PelicarteCore/model/SessionTag.h"
@@ -22,7 +21,7 @@
 
 namespace pelicarte {
 
-// Tags and their memberships, canned prompts, and the places and history of dispatched prompts.
+// Tags and their memberships, canned prompts, and the places of dispatched prompts.
 // Sessions compare by exact socket.
 class Curation : public QObject {
     Q_OBJECT
@@ -57,7 +56,6 @@ public:
     Published<QList<SessionTag>> sessionTags{m_sources.model, {}};
     Published<QList<CannedPrompt>> cannedPrompts{m_sources.model, {}};
     Published<QList<DispatchDestination>> dispatchDestinations{m_sources.model, {}};
-    Published<QList<DispatchHistoryEntry>> dispatchHistory{m_sources.model, {}};
 
     bool isDispatchDestination(const QUuid& serverId, const QString& sessionName,
                                const std::optional<QString>& socketName) const;

@@ -1,5 +1,6 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
+#include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Steering.h"
 
@@ -48,7 +49,7 @@ QCoro::Task<void> TerminalPaneView::deliverSteeringSuggestion(SteeringSuggestion
     const Session session = m_session;
     AppModel& model = m_model;
     if (suggestion.selectionNumber) {
-        const SelectionDigitSendResult result = co_await model.sendSelectionDigit(
+        const SelectionDigitSendResult result = co_await model.agentCommands().sendSelectionDigit(
             session.serverId, session.sessionName, session.socketName,
             int(*suggestion.selectionNumber));
         if (!alive)
@@ -59,7 +60,7 @@ QCoro::Task<void> TerminalPaneView::deliverSteeringSuggestion(SteeringSuggestion
             steeringSendError.set(
                 QStringLiteral("Couldn’t send that choice — it’s still here to try again."));
     } else if (!suggestion.text.isEmpty()) {
-        const InstructionSendResult result = co_await model.sendInstruction(
+        const InstructionSendResult result = co_await model.agentCommands().sendInstruction(
             session.serverId, session.sessionName, session.socketName, suggestion.text);
         if (!alive)
             co_return;
@@ -80,12 +81,11 @@ QCoro::Task<void> TerminalPaneView::deliverAutoSubmit(SteeringSuggestion suggest
     AppModel& model = m_model;
     bool putBack = false;
     if (suggestion.selectionNumber) {
-        putBack = co_await model.sendSelectionDigit(session.serverId, session.sessionName,
-                                                    session.socketName,
-                                                    int(*suggestion.selectionNumber)) ==
-                  SelectionDigitSendResult::failed;
+        putBack = co_await model.agentCommands().sendSelectionDigit(
+                      session.serverId, session.sessionName, session.socketName,
+                      int(*suggestion.selectionNumber)) == SelectionDigitSendResult::failed;
     } else if (!suggestion.text.isEmpty()) {
-        const InstructionSendResult result = co_await model.sendInstruction(
+        const InstructionSendResult result = co_await model.agentCommands().sendInstruction(
             session.serverId, session.sessionName, session.socketName, suggestion.text);
         putBack = result == InstructionSendResult::sessionEnded ||
                   result == InstructionSendResult::failed;

@@ -1,6 +1,7 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
@@ -71,8 +72,8 @@ ToolReadingOverlay::Dependencies completed(ToolReadingOverlay::Dependencies depe
         dependencies.openExternally = [](const QUrl& link) { QDesktopServices::openUrl(link); };
     if (!dependencies.sendInstruction)
         dependencies.sendInstruction = [&model](SessionStateKey key, QString text) {
-            return model.sendInstruction(key.serverId, key.sessionName, key.socketName,
-                                         std::move(text));
+            return model.agentCommands().sendInstruction(key.serverId, key.sessionName,
+                                                         key.socketName, std::move(text));
         };
     if (!dependencies.upload)
         dependencies.upload = [](QString localFile, QString extension, Server server) {

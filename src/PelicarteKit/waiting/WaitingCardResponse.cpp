@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/dictation/DictationControlling.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
@@ -263,14 +264,14 @@ QCoro::Task<void> WaitingCard::runSend(QString text, std::optional<qint64> selec
     AppModel& model = m_model;
     InstructionSendResult result = InstructionSendResult::cancelled;
     if (selection) {
-        const SelectionDigitSendResult picked = co_await model.sendSelectionDigit(
+        const SelectionDigitSendResult picked = co_await model.agentCommands().sendSelectionDigit(
             target.serverId, target.sessionName, target.socketName, static_cast<int>(*selection));
         result = picked == SelectionDigitSendResult::sent     ? InstructionSendResult::sent
                  : picked == SelectionDigitSendResult::failed ? InstructionSendResult::failed
                                                               : InstructionSendResult::cancelled;
     } else {
-        result = co_await model.sendInstruction(target.serverId, target.sessionName,
-                                                target.socketName, text);
+        result = co_await model.agentCommands().sendInstruction(target.serverId, target.sessionName,
+                                                                target.socketName, text);
     }
     if (!self)
         co_return;

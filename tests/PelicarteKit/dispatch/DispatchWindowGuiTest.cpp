@@ -4,8 +4,7 @@
 #include "PelicarteKit/dispatch/DispatchLineLimitedLabel.h"
 #include "PelicarteKit/dispatch/DispatchStyle.h"
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
-#include "PelicarteKit/model/AppModelFixture.h"
-#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
@@ -85,11 +84,11 @@ private:
     bool m_paused = false;
 };
 
-// The model's dispatch as the test drives it: while holding, each request waits until the test
-// releases it; then its outcome is recorded in the model, as the model records it, and returned.
+// The dispatch as the test drives it: while holding, each request waits until the test releases
+// it; then its outcome is recorded in the history, as the service records it, and returned.
 class HeldDispatch {
 public:
-    explicit HeldDispatch(AppModel& model) : m_model(model) {}
+    explicit HeldDispatch(AgentCommands& commands) : m_commands(commands) {}
 
     DispatchWindowView::DispatchRun function() {
         return [this](QString request) { return run(std::move(request)); };
@@ -122,12 +121,12 @@ private:
         entry.cleanedRequest = request;
         entry.destinationLabel = QStringLiteral("web-app");
         entry.rationale = QStringLiteral("The web-app session works on this.");
-        m_model.recordDispatchOutcome(entry);
+        m_commands.recordDispatchOutcome(entry);
         ++finished;
         co_return entry;
     }
 
-    AppModel& m_model;
+    AgentCommands& m_commands;
     std::vector<std::shared_ptr<QTimer>> m_held;
 };
 
@@ -147,8 +146,8 @@ DispatchHistoryEntry historyEntry(const QString& destination, const QString& req
     return entry;
 }
 
-// A Dispatch window of 540 x 560 over a model of the test's own, its dispatch held by the test and
-// its dictation spoken by the test.
+// A Dispatch window of 540 x 560 over a history of the test's own, its dispatch held by the test
+// and its dictation spoken by the test.
 class DispatchWindowGuiTest : public ::testing::Test {
 protected:
     DispatchWindowGuiTest() {
@@ -158,7 +157,7 @@ protected:
         speaker = dictation.get();
         auto* const layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        view = new DispatchWindowView(model, dispatch.function(), std::move(dictation), window);
+        view = new DispatchWindowView(commands, dispatch.function(), std::move(dictation), window);
         layout->addWidget(view);
         window->resize(540, 560);
         window->show();
@@ -178,11 +177,10 @@ protected:
         view->editor()->moveCursor(QTextCursor::End);
     }
     QString draft() const { return view->editor()->toPlainText(); }
-    QList<DispatchHistoryEntry> history() const { return model.curation().dispatchHistory.get(); }
+    QList<DispatchHistoryEntry> history() const { return commands.dispatchHistory.get(); }
 
-    testing::AppModelFixture fixture;
-    AppModel& model = fixture.make();
-    HeldDispatch dispatch{model};
+    AgentCommands commands{{}, {}};
+    HeldDispatch dispatch{commands};
     std::shared_ptr<DictationRequests> dictationRequests = std::make_shared<DictationRequests>();
     ScriptedDictation* speaker = nullptr;
     QPointer<QWidget> window = new QWidget;
@@ -374,7 +372,7 @@ TEST_F(DispatchWindowGuiTest, TheFiftyFirstOutcomeDropsTheOldestAndRowsAreMadeAs
         typeDraft(QStringLiteral("request %1").arg(i));
         view->submit();
     }
-    ASSERT_EQ(history().size(), AppModel::dispatchHistoryLimit);
+    ASSERT_EQ(history().size(), AgentCommands::dispatchHistoryLimit);
     EXPECT_EQ(history().first().cleanedRequest, "request 51");
     EXPECT_EQ(history().last().cleanedRequest, "request 2");
 
@@ -406,7 +404,7 @@ TEST_F(DispatchWindowGuiTest, RowsShowTheThreeOutcomeKinds) {
                        "model.");
     failed.rationale = QStringLiteral("never shown");
     for (const DispatchHistoryEntry& entry : {delivered, created, failed})
-        model.recordDispatchOutcome(entry);
+        commands.recordDispatchOutcome(entry);
 
     const QList<DispatchHistoryRow*>& rows = view->historyList()->rows();
     ASSERT_EQ(rows.size(), 3);
@@ -439,7 +437,7 @@ TEST_F(DispatchWindowGuiTest, RowsShowTheThreeOutcomeKinds) {
     const QString longRequest = QStringLiteral("Refactor the billing module ").repeated(12);
     DispatchHistoryEntry wordy = historyEntry(QStringLiteral("billing"), longRequest);
     wordy.rationale = longRequest;
-    model.recordDispatchOutcome(wordy);
+    commands.recordDispatchOutcome(wordy);
     const DispatchHistoryRow& wordyRow = *view->historyList()->rows().first();
     EXPECT_EQ(wordyRow.requestLine().lines(300).size(), 2);
     EXPECT_TRUE(wordyRow.requestLine().lines(300).last().endsWith(QStringLiteral("\u2026")));
@@ -455,7 +453,8 @@ TEST_F(DispatchWindowGuiTest, RowsShowTheThreeOutcomeKinds) {
 }
 
 TEST_F(DispatchWindowGuiTest, TheKeyboardReachesEveryControlInOrderAndTheAuditPasses) {
-    model.recordDispatchOutcome(historyEntry(QStringLiteral("web-app"), QStringLiteral("Fix it")));
+    commands.recordDispatchOutcome(
+        historyEntry(QStringLiteral("web-app"), QStringLiteral("Fix it")));
     typeDraft(QStringLiteral("Add a test"));
     const auto audit = testing::auditAccessibility(*window);
     EXPECT_TRUE(audit.passed()) << audit.report();

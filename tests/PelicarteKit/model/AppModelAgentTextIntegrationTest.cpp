@@ -1,6 +1,7 @@
 #include "ModelOverSshd.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -236,20 +237,22 @@ TEST_F(AgentTextIntegration, InstructionsAndMenuDigitsReachOnlyALiveAgentOnce) {
     agents.start("picker");
     agents.control("picker", "menu");
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return screen("picker").contains("1. Yes"); }));
-    EXPECT_EQ(runTask(model->sendSelectionDigit(box.id, "picker", std::nullopt, 3)),
+    EXPECT_EQ(runTask(model->agentCommands().sendSelectionDigit(box.id, "picker", std::nullopt, 3)),
               SelectionDigitSendResult::sent);
     EXPECT_EQ(agents.events("picker"), QStringList{"pick:3"}) << "one keystroke, no Enter";
 
     agents.start("ended");
-    ASSERT_EQ(runTask(model->sendInstruction(box.id, "ended", std::nullopt, "  /exit\n")),
-              InstructionSendResult::sent);
+    ASSERT_EQ(
+        runTask(model->agentCommands().sendInstruction(box.id, "ended", std::nullopt, "  /exit\n")),
+        InstructionSendResult::sent);
     EXPECT_EQ(agents.submitted("ended"), utf8({"/exit"}));
     ASSERT_TRUE(StandInAgent::waitUntil([&] {
         return tmux("tmux display-message -p -t '=ended:' '#{pane_current_command}'").trimmed() ==
                "bash";
     }));
     const qsizetype sent = commands.size();
-    EXPECT_EQ(runTask(model->sendInstruction(box.id, "ended", std::nullopt, "touch ~/pwned")),
+    EXPECT_EQ(runTask(model->agentCommands().sendInstruction(box.id, "ended", std::nullopt,
+                                                             "touch ~/pwned")),
               InstructionSendResult::sessionEnded);
     EXPECT_TRUE(commands.mid(sent).filter("load-buffer").isEmpty());
     QThread::msleep(500);

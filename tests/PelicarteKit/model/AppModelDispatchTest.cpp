@@ -4,6 +4,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -93,9 +94,11 @@ protected:
     }
     QString candidateId(const QString& name) const { return json::uuidText(box.id) + "||" + name; }
     DispatchHistoryEntry dispatch(const QString& request, AppModelTaskScope scope = {}) {
-        return runTask(model->runDispatch(request, scope));
+        return runTask(model->agentCommands().runDispatch(request, scope));
     }
-    QList<DispatchHistoryEntry> history() const { return model->curation().dispatchHistory.get(); }
+    QList<DispatchHistoryEntry> history() const {
+        return model->agentCommands().dispatchHistory.get();
+    }
 
     FakeAIGateway gateway;
     AppModelFixture fixture;
@@ -114,7 +117,7 @@ TEST_F(DispatchTest, CandidatesPutDestinationsFirstAndKeepTwentyFour) {
     model->statusSampling().sessionWorkingDirs.set(
         {{SessionStateKey{box.id, "zeta", std::nullopt}, "/srv/zeta"}});
 
-    const QList<DispatchCandidate> candidates = model->dispatchCandidates();
+    const QList<DispatchCandidate> candidates = model->agentCommands().dispatchCandidates();
     ASSERT_EQ(candidates.size(), 24);
     EXPECT_EQ(candidates[0].sessionName, "s07") << "a ranked destination before an unranked one";
     EXPECT_EQ(candidates[0].recencyRank, 7);
@@ -245,13 +248,15 @@ TEST_F(DispatchTest, FailuresEndInRecordedEntriesAndCancellationsInUnrecordedOne
 
 TEST_F(DispatchTest, InstructionsAreTypedTrimmedOnlyIntoALiveAgent) {
     ready("api");
-    EXPECT_EQ(runTask(model->sendInstruction(box.id, "api", std::nullopt, " \n ")),
+    EXPECT_EQ(runTask(model->agentCommands().sendInstruction(box.id, "api", std::nullopt, " \n ")),
               InstructionSendResult::failed);
-    EXPECT_EQ(runTask(model->sendInstruction(QUuid::createUuid(), "api", std::nullopt, "go")),
+    EXPECT_EQ(runTask(model->agentCommands().sendInstruction(QUuid::createUuid(), "api",
+                                                             std::nullopt, "go")),
               InstructionSendResult::failed);
     EXPECT_EQ(scripted.connects, 0);
 
-    EXPECT_EQ(runTask(model->sendInstruction(box.id, "api", std::nullopt, "\n yes, do it \n")),
+    EXPECT_EQ(runTask(model->agentCommands().sendInstruction(box.id, "api", std::nullopt,
+                                                             "\n yes, do it \n")),
               InstructionSendResult::sent);
     EXPECT_EQ(pastedTexts(scripted.commands), QStringList{"yes, do it"});
     EXPECT_EQ(scripted.sent("waitForSessionTurn"), 0);
@@ -259,17 +264,18 @@ TEST_F(DispatchTest, InstructionsAreTypedTrimmedOnlyIntoALiveAgent) {
     // The agent exited: the shell it left gets nothing, though the sampler last saw it ready.
     scripted.commands.clear();
     screens({agentScreen("claude-ready-after-turn")}, {agentScreen("claude-exited", false)});
-    EXPECT_EQ(runTask(model->sendInstruction(box.id, "api", std::nullopt, "rm -rf build")),
+    EXPECT_EQ(runTask(model->agentCommands().sendInstruction(box.id, "api", std::nullopt,
+                                                             "rm -rf build")),
               InstructionSendResult::sessionEnded);
     EXPECT_EQ(pastedTexts(scripted.commands), QStringList());
     EXPECT_EQ(scripted.commands.size(), 1);
 
     // A draft of the user's holds it; a failed capture reaches nothing.
     screens({agentScreen("claude-typing")});
-    EXPECT_EQ(runTask(model->sendInstruction(box.id, "api", std::nullopt, "go")),
+    EXPECT_EQ(runTask(model->agentCommands().sendInstruction(box.id, "api", std::nullopt, "go")),
               InstructionSendResult::failed);
     scripted.reply = [](const QString&) { return ScriptedReply::error(SSHError::other("gone")); };
-    EXPECT_EQ(runTask(model->sendInstruction(box.id, "api", std::nullopt, "go")),
+    EXPECT_EQ(runTask(model->agentCommands().sendInstruction(box.id, "api", std::nullopt, "go")),
               InstructionSendResult::failed);
     EXPECT_TRUE(notices->posted.isEmpty());
     EXPECT_EQ(scripted.closes, scripted.connects) << "every connection is closed";
@@ -279,8 +285,8 @@ TEST_F(DispatchTest, AnUnconfirmedInstructionPostsItsNotice) {
     ready("api");
     // The typed text still stands in the agent's box after every look.
     screens({agentScreen("claude-ready-after-turn")}, {agentScreen("claude-typing", false)});
-    EXPECT_EQ(runTask(model->sendInstruction(box.id, "api", std::nullopt,
-                                             "fix the failing tokenizer test in parser.cpp")),
+    EXPECT_EQ(runTask(model->agentCommands().sendInstruction(
+                  box.id, "api", std::nullopt, "fix the failing tokenizer test in parser.cpp")),
               InstructionSendResult::deliveryUnconfirmed);
     ASSERT_EQ(notices->posted.size(), 1);
     const SystemNotification& notice = notices->posted[0];
@@ -327,8 +333,9 @@ TEST_F(DispatchTest, AMenuDigitIsTypedOnceAndCountsWhenTheMenuChangesWithinTwoLo
     const QString menu = agentScreen("claude-permission", false);
     const QString after = agentScreen("claude-busy", false);
     for (const int digit : {0, 10})
-        EXPECT_EQ(runTask(model->sendSelectionDigit(box.id, "api", std::nullopt, digit)),
-                  SelectionDigitSendResult::failed);
+        EXPECT_EQ(
+            runTask(model->agentCommands().sendSelectionDigit(box.id, "api", std::nullopt, digit)),
+            SelectionDigitSendResult::failed);
     EXPECT_EQ(scripted.connects, 0);
 
     const struct {
@@ -344,7 +351,8 @@ TEST_F(DispatchTest, AMenuDigitIsTypedOnceAndCountsWhenTheMenuChangesWithinTwoLo
         scripted.commands.clear();
         slept.clear();
         screens({}, c.plain);
-        EXPECT_EQ(runTask(model->sendSelectionDigit(box.id, "api", "kc", 3)), c.result);
+        EXPECT_EQ(runTask(model->agentCommands().sendSelectionDigit(box.id, "api", "kc", 3)),
+                  c.result);
         EXPECT_EQ(scripted.sent("capture-pane"), c.captures);
         EXPECT_EQ(scripted.commands.filter("send-keys").size(), 1) << "never typed twice";
         EXPECT_EQ(slept, QList<quint64>(c.captures - 1, 600'000'000));

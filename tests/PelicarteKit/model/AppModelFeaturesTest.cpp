@@ -1,6 +1,7 @@
 #include "AppModelFixture.h"
 
 #include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Curation.h"
@@ -41,7 +42,7 @@ const FeatureValue featureValues[] = {
     {"starredSessions",
      [](AppModel& m) -> PublishedNotifier& { return m.favorites().starredSessions; }},
     {"dispatchHistory",
-     [](AppModel& m) -> PublishedNotifier& { return m.curation().dispatchHistory; }},
+     [](AppModel& m) -> PublishedNotifier& { return m.agentCommands().dispatchHistory; }},
     {"resumeOnAnotherAccountErrors",
      [](AppModel& m) -> PublishedNotifier& {
          return m.detachedSessions().resumeOnAnotherAccountErrors;

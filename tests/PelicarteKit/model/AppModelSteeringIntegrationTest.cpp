@@ -1,5 +1,6 @@
 #include "ModelOverSshd.h"
 
+#include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -112,8 +113,8 @@ TEST_F(SteeringIntegration, AutoSteerPicksTheMenuOptionOnceTheScreenSettled) {
     const auto taken = model->steering().consumeAutoSubmit(box.id, "steer", std::nullopt);
     ASSERT_TRUE(taken && taken->selectionNumber);
     EXPECT_FALSE(model->steering().latestSteeringSuggestion(box.id, "steer", std::nullopt));
-    EXPECT_EQ(runTask(model->sendSelectionDigit(box.id, "steer", std::nullopt,
-                                                int(*taken->selectionNumber))),
+    EXPECT_EQ(runTask(model->agentCommands().sendSelectionDigit(box.id, "steer", std::nullopt,
+                                                                int(*taken->selectionNumber))),
               SelectionDigitSendResult::sent);
     EXPECT_EQ(agents.events("steer"), QStringList{"pick:2"});
 }

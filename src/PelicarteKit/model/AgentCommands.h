@@ -1,0 +1,117 @@
+#pragma once
+
+#include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/InstructionSendResult.h"
+#include "PelicarteKit/model/SelectionDigitSendResult.h"
+
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
+#include "PelicarteCore/dispatch/DispatchCandidate.h"
+#include "PelicarteCore/dispatch/DispatchGatewayClient.h"
+#include "PelicarteCore/dispatch/DispatchHistoryEntry.h"
+#include "PelicarteCore/model/Server.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+class AgentDelivery;
+class Curation;
+class Favorites;
+class GatewaySession;
+class SSHConnection;
+class SessionNotifications;
+class StatusSampling;
+struct DispatchPlan;
+struct SessionDirectory;
+
+// What the views ask of agents: a request routed by Dispatch into the session it belongs to, a
+// reply typed into a prompt, a digit answering a menu; and the outcomes of Dispatch this run.
+class AgentCommands : public QObject {
+    Q_OBJECT
+
+public:
+    // Dispatch outcomes of this run, newest first; the oldest beyond the limit go.
+    static constexpr qsizetype dispatchHistoryLimit = 50;
+
+    // The work of other features that a command sets off.
+    struct FollowUps {
+        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
+        // Starts an agent in a new session for new work and delivers payload; gives its name.
+        std::function<QCoro::Task<QString>(std::optional<QString> suggestedName, QString payload,
+                                           AppModelTaskScope)>
+            createAgentSessionAndSend;
+    };
+
+    // The published values are the model's children, so that the model relays their
+    // announcements; the rest is read through the features given.
+    struct Sources {
+        QObject* model = nullptr;
+        const SessionDirectory* directory = nullptr;
+        const StatusSampling* statusSampling = nullptr;
+        const Favorites* favorites = nullptr;
+        const Curation* curation = nullptr;
+        AgentDelivery* delivery = nullptr;
+        SessionNotifications* notifications = nullptr;
+        std::shared_ptr<GatewaySession> session;
+        // The router's client, made with the signed-in key for one request.
+        std::function<DispatchGatewayClient(const QString& apiKey)> dispatchClient;
+        // A session's one display name, with no live title weighed.
+        std::function<QString(const QUuid& serverId, const QString& sessionName,
+                              const std::optional<QString>& socketName)>
+            displayLabel;
+        // The first workspace filing the session, if any.
+        std::function<std::optional<QString>(const QUuid& serverId, const QString& sessionName,
+                                             const std::optional<QString>& socketName)>
+            workspaceName;
+        std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
+            commandPollingSleep;
+        std::function<bool(const std::exception_ptr&)> isCancellation;
+    };
+
+    AgentCommands(Sources sources, FollowUps followUps);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    Published<QList<DispatchHistoryEntry>> dispatchHistory{m_sources.model, {}};
+
+    // The sessions offered to the router: the Dispatch destinations, then the recently used
+    // sessions, ranked and capped at 24. Ended sessions are offered too.
+    QList<DispatchCandidate> dispatchCandidates() const;
+    // Routes one typed or dictated request into the session the router picks, or a new one, and
+    // returns the outcome, recorded in the dispatch history unless it was cancelled. Never throws.
+    QCoro::Task<DispatchHistoryEntry> runDispatch(QString request, AppModelTaskScope scope = {});
+    void recordDispatchOutcome(const DispatchHistoryEntry& entry);
+    // Types a reply into an agent's prompt once its turn comes; never into the shell an exited
+    // agent left, never over a draft of the user's. Never throws.
+    QCoro::Task<InstructionSendResult> sendInstruction(QUuid serverId, QString sessionName,
+                                                       std::optional<QString> socketName,
+                                                       QString text, AppModelTaskScope scope = {});
+    // Answers a numbered menu with one digit (1 to 9), typed once, and checks the menu took it
+    // within two looks 0.6 s apart. Never throws.
+    QCoro::Task<SelectionDigitSendResult> sendSelectionDigit(QUuid serverId, QString sessionName,
+                                                             std::optional<QString> socketName,
+                                                             int digit,
+                                                             AppModelTaskScope scope = {});
+
+private:
+    // The outcome of a routed or new-session plan once the router has answered.
+    QCoro::Task<DispatchHistoryEntry>
+    carryOutDispatchPlan(DispatchPlan plan, QString originalRequest, AppModelTaskScope scope);
+
+    const FollowUps m_followUps;
+};
+
+} // namespace pelicarte
