@@ -8,7 +8,7 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
-#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/performance/PerformanceView.h"
 #include "PelicarteKit/performance/TrendSection.h"
 #include "PelicarteKit/performance/TrendWindowPicker.h"
@@ -57,7 +57,7 @@ void chartSeriesAndRepaint(benchmark::State& state, bool newSnapshots) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     QList<PerformanceSnapshot> snapshots = history(state.range(0), state.range(1));
-    model->connectionLoops().performanceSnapshots.set(snapshots);
+    model->performanceSnapshots().performanceSnapshots.set(snapshots);
     QDateTime clock = now;
     const auto view = dayPage(*model, [&clock] { return clock; });
     for (qint64 index = 0; state.KeepRunning(); ++index) {
@@ -66,7 +66,7 @@ void chartSeriesAndRepaint(benchmark::State& state, bool newSnapshots) {
             clock = clock.addSecs(state.range(1));
             snapshots.append({clock, index % 7, index % 5, index % 3, index % 11, index % 13,
                               40 + index % 9, index % 2, index % 2});
-            model->connectionLoops().performanceSnapshots.set(snapshots);
+            model->performanceSnapshots().performanceSnapshots.set(snapshots);
             state.ResumeTiming();
         }
         view->redraw();
@@ -95,10 +95,10 @@ void recordingAndSavingAWeekKeepsTheGuiThreadFree(benchmark::State& state) {
     const QString path = folder.filePath(QStringLiteral("performance-snapshots.json"));
     AtomicJSONFile::writeBytes(
         json::compactBytes(json::arrayOf(history(10'080, 60), &PerformanceSnapshot::toJson)), path);
-    model->setPerformanceTracker(std::make_unique<PerformanceTracker>(path));
+    model->performanceSnapshots().setPerformanceTracker(std::make_unique<PerformanceTracker>(path));
     for (auto _ : state) {
         const double before = threadSeconds();
-        QCoro::waitFor(model->takePerformanceSnapshot());
+        QCoro::waitFor(model->performanceSnapshots().takePerformanceSnapshot());
         state.SetIterationTime(threadSeconds() - before);
     }
 }

@@ -3,9 +3,9 @@
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/LiveSessionCounts.h"
+#include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/performance/KpiGrid.h"
 #include "PelicarteKit/performance/StartedEndedStrip.h"
 #include "PelicarteKit/performance/TrendSection.h"
@@ -117,7 +117,7 @@ PerformanceView::PerformanceView(AppModel& model, Clock clock, QWidget* parent)
     connect(m_trend, &TrendSection::windowChosen, this, &PerformanceView::chooseWindow);
     connect(m_trend, &TrendSection::legendClicked, this, &PerformanceView::toggleSeries);
     auto* const later = new NextTurnRedraw([this] { redraw(); }, this);
-    later->follow(m_model.connectionLoops().performanceSnapshots);
+    later->follow(m_model.performanceSnapshots().performanceSnapshots);
     SessionGroupInputs::follow(*later, m_model);
     redraw();
 }
@@ -129,7 +129,7 @@ QString PerformanceView::hiddenTrendSeriesRaw() const {
 }
 
 ChartSeries PerformanceView::chartSeries() const {
-    return ChartSeries::build(m_model.connectionLoops().performanceSnapshots.get(), m_window,
+    return ChartSeries::build(m_model.performanceSnapshots().performanceSnapshots.get(), m_window,
                               TrendSeriesVisibility::parse(hiddenTrendSeriesRaw()), m_clock());
 }
 
@@ -153,11 +153,11 @@ const ChartSeries& PerformanceView::currentSeries(const QList<PerformanceSnapsho
 
 void PerformanceView::redraw() {
     const QList<PerformanceSnapshot>& snapshots =
-        m_model.connectionLoops().performanceSnapshots.get();
+        m_model.performanceSnapshots().performanceSnapshots.get();
     const QDateTime now = m_clock();
     const QString hiddenRaw = hiddenTrendSeriesRaw();
     const QSet<QString> hidden = TrendSeriesVisibility::parse(hiddenRaw);
-    m_kpiGrid->setFigures(m_model.liveSessionCounts(), snapshots, now);
+    m_kpiGrid->setFigures(m_model.performanceSnapshots().liveSessionCounts(), snapshots, now);
     m_trend->present(currentSeries(snapshots, hiddenRaw, hidden, now), hidden, m_window);
     m_strip->present(snapshots, m_window, now);
 }

@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/AppModelFixture.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/performance/AdaptiveGridLayout.h"
 #include "PelicarteKit/performance/KpiGrid.h"
@@ -47,11 +47,12 @@ protected:
     }
     // One snapshot a minute for the minutes before now; Starred far above the rest.
     void record(qint64 firstMinuteAgo, qint64 lastMinuteAgo) {
-        QList<PerformanceSnapshot> snapshots = model.connectionLoops().performanceSnapshots.get();
+        QList<PerformanceSnapshot> snapshots =
+            model.performanceSnapshots().performanceSnapshots.get();
         for (qint64 minute = firstMinuteAgo; minute >= lastMinuteAgo; --minute)
             snapshots.append({fixture.now.addSecs(-60 * minute), 1 + minute % 3, 2 + minute % 2,
                               minute % 4 == 0, 1, 40 + minute % 5, 6, minute % 7 == 0 ? 1 : 0, 0});
-        model.connectionLoops().performanceSnapshots.set(snapshots);
+        model.performanceSnapshots().performanceSnapshots.set(snapshots);
         QApplication::processEvents();
     }
     TrendLegendEntry& entry(const QString& label) const {
@@ -155,9 +156,9 @@ TEST_F(PerformanceViewRig, NewSnapshotsDrawWhatAFreshPageDraws) {
         fixture.now = fixture.now.addSecs(seconds);
         if (dropsOldest) {
             QList<PerformanceSnapshot> snapshots =
-                model.connectionLoops().performanceSnapshots.get();
+                model.performanceSnapshots().performanceSnapshots.get();
             snapshots.removeFirst();
-            model.connectionLoops().performanceSnapshots.set(snapshots);
+            model.performanceSnapshots().performanceSnapshots.set(snapshots);
         }
         record(0, 0);
     }
