@@ -8,6 +8,7 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/performance/PerformanceView.h"
 #include "PelicarteKit/performance/TrendSection.h"
@@ -43,7 +44,11 @@ QList<PerformanceSnapshot> history(qint64 count, qint64 stepSeconds) {
 
 // The model's page at a laptop screen's size, with the last day shown.
 std::unique_ptr<PerformanceView> dayPage(AppModel& model, PerformanceView::Clock clock) {
-    auto view = std::make_unique<PerformanceView>(model, std::move(clock));
+    auto view = std::make_unique<PerformanceView>(
+        PerformanceView::Sources{.snapshots = &model.performanceSnapshots(),
+                                 .defaults = &model.standardDefaults(),
+                                 .followCountInputs = SessionGroupInputs::follower(model)},
+        std::move(clock));
     view->resize(1000, 900);
     view->show();
     QCoreApplication::processEvents();

@@ -1,6 +1,8 @@
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/performance/AdaptiveGridLayout.h"
 #include "PelicarteKit/performance/KpiGrid.h"
@@ -37,7 +39,11 @@ protected:
     PerformanceViewRig() : model(fixture.make()) {}
 
     PerformanceView& open() {
-        view = std::make_unique<PerformanceView>(model, [this] { return fixture.now; });
+        view = std::make_unique<PerformanceView>(
+            PerformanceView::Sources{.snapshots = &model.performanceSnapshots(),
+                                     .defaults = &model.standardDefaults(),
+                                     .followCountInputs = SessionGroupInputs::follower(model)},
+            [this] { return fixture.now; });
         view->resize(900, 1100);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -104,6 +110,18 @@ TEST_F(PerformanceViewRig, AnHourOfSnapshotsDrawsSixLinesAndTheTilesCompare) {
         << "no live session against six 59 minutes ago";
     EXPECT_EQ(view->strip().startedTile().value(), 9);
     keep(QStringLiteral("performance-hour"));
+}
+
+// The live counts come from the session groups: a listing redraws the tiles without a snapshot.
+TEST_F(PerformanceViewRig, ANewListingRedrawsTheLiveCounts) {
+    open();
+    TmuxSession one;
+    one.name = QStringLiteral("one");
+    TmuxSession two = one;
+    two.name = QStringLiteral("two");
+    model.sessionDirectory().sessionsByServerId.set({{QUuid::createUuid(), {one, two}}});
+    QApplication::processEvents();
+    EXPECT_EQ(view->kpiGrid().tile(KpiGrid::Kpi::totalSessions).liveValue(), 2);
 }
 
 // A redraw refills the lines it keeps: the same points as the first plot, the same axes.
