@@ -8,7 +8,8 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
-#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/groups/SessionGroupInputs.h"
+#include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/performance/PerformanceView.h"
 #include "PelicarteKit/performance/TrendSection.h"
 #include "PelicarteKit/performance/TrendWindowPicker.h"
@@ -43,7 +44,11 @@ QList<PerformanceSnapshot> history(qint64 count, qint64 stepSeconds) {
 
 // The model's page at a laptop screen's size, with the last day shown.
 std::unique_ptr<PerformanceView> dayPage(AppModel& model, PerformanceView::Clock clock) {
-    auto view = std::make_unique<PerformanceView>(model, std::move(clock));
+    auto view = std::make_unique<PerformanceView>(
+        PerformanceView::Sources{.snapshots = &model.performanceSnapshots(),
+                                 .defaults = &model.standardDefaults(),
+                                 .followCountInputs = SessionGroupInputs::follower(model)},
+        std::move(clock));
     view->resize(1000, 900);
     view->show();
     QCoreApplication::processEvents();
@@ -57,7 +62,7 @@ void chartSeriesAndRepaint(benchmark::State& state, bool newSnapshots) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     QList<PerformanceSnapshot> snapshots = history(state.range(0), state.range(1));
-    model->connectionLoops().performanceSnapshots.set(snapshots);
+    model->performanceSnapshots().performanceSnapshots.set(snapshots);
     QDateTime clock = now;
     const auto view = dayPage(*model, [&clock] { return clock; });
     for (qint64 index = 0; state.KeepRunning(); ++index) {
@@ -66,7 +71,7 @@ void chartSeriesAndRepaint(benchmark::State& state, bool newSnapshots) {
             clock = clock.addSecs(state.range(1));
             snapshots.append({clock, index % 7, index % 5, index % 3, index % 11, index % 13,
                               40 + index % 9, index % 2, index % 2});
-            model->connectionLoops().performanceSnapshots.set(snapshots);
+            model->performanceSnapshots().performanceSnapshots.set(snapshots);
             state.ResumeTiming();
         }
         view->redraw();
@@ -95,10 +100,10 @@ void recordingAndSavingAWeekKeepsTheGuiThreadFree(benchmark::State& state) {
     const QString path = folder.filePath(QStringLiteral("performance-snapshots.json"));
     AtomicJSONFile::writeBytes(
         json::compactBytes(json::arrayOf(history(10'080, 60), &PerformanceSnapshot::toJson)), path);
-    model->setPerformanceTracker(std::make_unique<PerformanceTracker>(path));
+    model->performanceSnapshots().setPerformanceTracker(std::make_unique<PerformanceTracker>(path));
     for (auto _ : state) {
         const double before = threadSeconds();
-        QCoro::waitFor(model->takePerformanceSnapshot());
+        QCoro::waitFor(model->performanceSnapshots().takePerformanceSnapshot());
         state.SetIterationTime(threadSeconds() - before);
     }
 }

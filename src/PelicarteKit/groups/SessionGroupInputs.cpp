@@ -42,4 +42,8 @@ void SessionGroupInputs::follow(NextTurnRedraw& redraw, AppModel& model) {
                      &NextTurnRedraw::schedule);
 }
 
+std::function<void(NextTurnRedraw&)> SessionGroupInputs::follower(AppModel& model) {
+    return [&model](NextTurnRedraw& redraw) { follow(redraw, model); };
+}
+
 } // namespace pelicarte

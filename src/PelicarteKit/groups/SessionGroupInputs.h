@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace pelicarte {
 
 class AppModel;
@@ -9,6 +11,8 @@ class NextTurnRedraw;
 // derived from, and the sampled screens, for the views that show them.
 struct SessionGroupInputs {
     static void follow(NextTurnRedraw& redraw, AppModel& model);
+    // The same follow, for a view that is handed it instead of the model.
+    static std::function<void(NextTurnRedraw&)> follower(AppModel& model);
 };
 
 } // namespace pelicarte

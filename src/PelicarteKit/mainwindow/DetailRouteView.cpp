@@ -1,5 +1,6 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -79,7 +80,10 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
     case Case::allWorkspaces:
         return new WorkspacesOverviewView(model, windowEvents, this);
     case Case::performance:
-        return new PerformanceView(model, {}, this);
+        return new PerformanceView({.snapshots = &model.performanceSnapshots(),
+                                    .defaults = &model.standardDefaults(),
+                                    .followCountInputs = SessionGroupInputs::follower(model)},
+                                   {}, this);
     case Case::waitingForYouSummary:
         return new WaitingForYouSummaryView(waitingCardEnvironment(model, windowEvents), this);
     }

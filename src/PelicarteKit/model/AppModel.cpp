@@ -27,6 +27,7 @@
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/ListedSessionIndex.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/ReadingFetches.h"
@@ -59,7 +60,6 @@
 #include "PelicarteCore/model/AppDistribution.h"
 #include "PelicarteCore/model/CannedPromptSeed.h"
 #include "PelicarteCore/persistence/AppPaths.h"
-#include "PelicarteCore/services/PerformanceTracker.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 
@@ -183,7 +183,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           .ownerAuthorization = [this] { return m_dependencies.ownerAuthorization; },
           .runsAsRoot = [this] { return m_dependencies.effectiveUserId == 0u; }})),
       m_settingsSync(makeSettingsSync(dependencies)),
-      m_agentCommands(makeAgentCommands(dependencies)), m_dependencies(std::move(dependencies)),
+      m_agentCommands(makeAgentCommands(dependencies)),
+      m_performanceSnapshots(makePerformanceSnapshots()), m_dependencies(std::move(dependencies)),
       m_liveDebugSupport(makeLiveDebugSupport()) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);
@@ -246,7 +247,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
 
     // Initial values computed at construction, stored without an announcement.
     m_runStartedAt = d.clock();
-    m_memoryWatermarkSampler = std::make_unique<MemoryWatermarkSampler>(
+    performanceSnapshots().memoryWatermarkSampler = std::make_unique<MemoryWatermarkSampler>(
         d.standardDefaults->settings(), m_runStartedAt,
         d.memoryFootprint ? d.memoryFootprint : &MemoryFootprint::currentFootprintBytes);
     QSet<QUuid> hidden;
@@ -463,7 +464,7 @@ QCoro::Task<void> AppModel::bootstrap() {
     startStatusSampler(SessionFreshnessCadence::statusSamplerInterval);
     startDetachedRefreshLoop(std::chrono::seconds(180));
     startDeputyDirectoryRefreshLoop(std::chrono::seconds(180));
-    startPerformanceSnapshotLoop();
+    performanceSnapshots().startPerformanceSnapshotLoop();
     ensureDeviceKey();
     installWakeFromSleepRefresh();
     co_return;

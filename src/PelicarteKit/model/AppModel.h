@@ -86,7 +86,7 @@ class ListedSessionIndex;
 class FocusRun;
 class GatewayClients;
 class LiveDebugSupport;
-class MemoryWatermarkSampler;
+class PerformanceSnapshots;
 class Preferences;
 class ProfileAvatar;
 struct ReadingFetches;
@@ -110,8 +110,6 @@ class StorageNotices;
 class TokenAccounts;
 struct ViewingIntents;
 class WorkspaceList;
-class PerformanceTracker;
-struct LiveSessionCounts;
 class ConnectionState;
 struct SyncedWorkspace;
 template <typename T> class Published;
@@ -171,6 +169,8 @@ public:
     const CredentialGate& credentialGate() const { return *m_credentialGate; }
     SettingsSync& settingsSync() { return *m_settingsSync; }
     const SettingsSync& settingsSync() const { return *m_settingsSync; }
+    PerformanceSnapshots& performanceSnapshots() { return *m_performanceSnapshots; }
+    const PerformanceSnapshots& performanceSnapshots() const { return *m_performanceSnapshots; }
     StorageNotices& storageNotices() { return *m_storageNotices; }
     const StorageNotices& storageNotices() const { return *m_storageNotices; }
     SessionNotifications& sessionNotifications() { return *m_sessionNotifications; }
@@ -250,7 +250,6 @@ public:
 
     // Sessions summed over every server, hidden ones included.
     qsizetype totalLiveSessionCount() const;
-    LiveSessionCounts liveSessionCounts() const;
     // Clears the hint when it names this server and session.
     void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName);
 
@@ -260,11 +259,6 @@ public:
     void startStatusSampler(std::chrono::nanoseconds interval);
     void startDetachedRefreshLoop(std::chrono::nanoseconds interval);
     void startDeputyDirectoryRefreshLoop(std::chrono::nanoseconds interval);
-    void startPerformanceSnapshotLoop();
-    void stopPerformanceSnapshotLoop();
-    // Built on first use over the support folder's "performance-snapshots.json"; kept for the run.
-    PerformanceTracker& performanceTracker();
-    void setPerformanceTracker(std::unique_ptr<PerformanceTracker> tracker);
 
     // Connection attempts: only the attempt begun last for a server changes what it shows.
     ConnectionStateAttempt beginConnectionStateAttempt(const QUuid& serverId,
@@ -299,11 +293,8 @@ public:
     // can count or hold each call. The detached ones hand over to the detached conversations.
     virtual QCoro::Task<void> refreshAllDetachedClaudeSessions();
     virtual QCoro::Task<void> refreshAllDeputyDirectories();
-    // Samples the memory high-water mark (unless storage is ephemeral) and records the session
-    // counts of this moment in the performance history.
+    // The snapshot loop's pass; it hands over to the performance snapshots.
     virtual QCoro::Task<void> takePerformanceSnapshot();
-    // Publishes the tracker's history as read on its own thread.
-    QCoro::Task<void> publishPerformanceHistory();
     virtual void rebuildDetachedClaudeSessions();
     virtual QCoro::Task<void> autoBackUpToCloud();
 
@@ -755,6 +746,7 @@ private:
     const std::unique_ptr<CredentialGate> m_credentialGate;
     const std::unique_ptr<SettingsSync> m_settingsSync;
     const std::unique_ptr<AgentCommands> m_agentCommands;
+    const std::unique_ptr<PerformanceSnapshots> m_performanceSnapshots;
 
     std::unique_ptr<StatusSampling> makeStatusSampling();
     // Built before the dependencies are kept: it takes its stores from those given.
@@ -788,6 +780,7 @@ private:
     std::unique_ptr<SessionNotifications>
     makeSessionNotifications(const AppModelDependencies& dependencies);
     std::unique_ptr<AgentInstructionFiles> makeAgentInstructionFiles();
+    std::unique_ptr<PerformanceSnapshots> makePerformanceSnapshots();
     // The Boolean preferences of the standard defaults read first, in their reading order.
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
     void installPreferenceObservers();
@@ -802,8 +795,6 @@ private:
     AppModelDependencies m_dependencies;
     std::unique_ptr<GatewayClients> m_gatewayClients;
     QDateTime m_runStartedAt;
-    // The run's memory high-water mark, kept in the standard defaults for the next launch.
-    std::unique_ptr<MemoryWatermarkSampler> m_memoryWatermarkSampler;
     QHash<QString, SessionViewMode> m_persistedSessionViewModes;
     QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
     QHash<LiveTitleKey, QDateTime> m_restoredSessionTitleSeenAt;
@@ -834,7 +825,6 @@ private:
     std::optional<TaskHandle> m_statusSamplerTask;
     std::optional<TaskHandle> m_detachedRefreshTask;
     std::optional<TaskHandle> m_deputyDirectoryRefreshTask;
-    std::optional<TaskHandle> m_performanceSnapshotTask;
     SessionWriteOwnershipRegistry m_presentationRegistry;
     const AuthFailureCircuitBreakerPolicy m_authFailureBreakerPolicy{3};
     QHash<QUuid, int> m_consecutiveAuthFailuresByServer;
@@ -846,8 +836,6 @@ private:
     std::optional<std::optional<QString>> m_lastAvatarApiKey;
     std::optional<TaskHandle> m_detachedRosterDebounce;
     const std::unique_ptr<LiveDebugSupport> m_liveDebugSupport;
-    // Shared with the tracker's own thread, where every record and read runs.
-    std::shared_ptr<PerformanceTracker> m_performanceTracker;
 
     // ---- Servers, workspaces and their items; session references, groups and visibility ----
     const Server* savedServer(const QUuid& serverId) const;

@@ -9,15 +9,9 @@
 #include "PelicarteKit/model/Steering.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteCore/persistence/AppPaths.h"
-#include "PelicarteCore/services/PerformanceTracker.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QPointer>
-#include <QTemporaryDir>
-
-#include <unistd.h>
 
 #include <utility>
 
@@ -25,7 +19,6 @@ namespace pelicarte {
 
 namespace {
 
-constexpr std::chrono::seconds performanceSnapshotInterval{60};
 constexpr std::chrono::milliseconds detachedRosterDebounceInterval{250};
 
 // A loop's pause: a cancelled sleep ends early and the loop sees the cancellation at its check.
@@ -65,37 +58,6 @@ QCoro::Task<void> intervalLoop(QPointer<AppModel> model, QCoro::Task<void> (AppM
     }
 }
 
-QCoro::Task<void> performanceSnapshotLoop(QPointer<AppModel> model, LoopSleep sleep,
-                                          CancellationToken cancellation) {
-    if (model)
-        co_await model->takePerformanceSnapshot();
-    while (!cancellation.isCancelled()) {
-        co_await pause(sleep, performanceSnapshotInterval, cancellation);
-        if (cancellation.isCancelled())
-            break;
-        if (model)
-            co_await model->takePerformanceSnapshot();
-    }
-}
-
-// A coroutine of its own, not a capturing lambda: the lambda is gone once it has suspended.
-QCoro::Task<void> publishEarlierPerformanceHistory(QPointer<AppModel> model) {
-    if (model)
-        co_await model->publishPerformanceHistory();
-}
-
-// A folder of the temporary area that only this user can enter: the user's own 0700 folder
-// when it is usable, else a fresh one, so that no other user can plant or read the file.
-QString privateTemporaryFolder() {
-    const QString own = AppPaths::usableControlMasterDirectory(
-        QDir::temp().filePath(QStringLiteral("pelicarte-%1").arg(::getuid())), ::getuid());
-    if (!own.isEmpty())
-        return own;
-    QTemporaryDir fresh(QDir::temp().filePath(QStringLiteral("pelicarte-XXXXXX")));
-    fresh.setAutoRemove(false);
-    return fresh.path();
-}
-
 void replace(std::optional<TaskHandle>& slot, TaskHandle::Body body) {
     if (slot)
         slot->cancel();
@@ -128,37 +90,6 @@ void AppModel::startIntervalLoop(std::optional<TaskHandle>& slot, std::chrono::n
     });
 }
 
-void AppModel::startPerformanceSnapshotLoop() {
-    if (m_performanceSnapshotTask)
-        m_performanceSnapshotTask->cancel();
-    // The window shows what earlier runs recorded before the first snapshot of this one.
-    TaskHandle::start([model = QPointer<AppModel>(this)](CancellationToken) {
-        return publishEarlierPerformanceHistory(model);
-    });
-    replace(m_performanceSnapshotTask, [model = QPointer<AppModel>(this),
-                                        sleep = m_dependencies.loopSleep](CancellationToken token) {
-        return performanceSnapshotLoop(model, sleep, std::move(token));
-    });
-}
-
-PerformanceTracker& AppModel::performanceTracker() {
-    if (!m_performanceTracker) {
-        const QString fileName = QStringLiteral("performance-snapshots.json");
-        QString path;
-        try {
-            path = QDir(AppPaths::applicationSupport()).filePath(fileName);
-        } catch (const std::exception&) {
-            path = QDir(privateTemporaryFolder()).filePath(QStringLiteral("pelicarte-") + fileName);
-        }
-        m_performanceTracker = std::make_shared<PerformanceTracker>(path);
-    }
-    return *m_performanceTracker;
-}
-
-void AppModel::setPerformanceTracker(std::unique_ptr<PerformanceTracker> tracker) {
-    m_performanceTracker = std::move(tracker);
-}
-
 void AppModel::debounce(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
                         void (AppModel::*action)()) {
     replace(slot,
@@ -173,9 +104,8 @@ void AppModel::debounce(std::optional<TaskHandle>& slot, std::chrono::nanosecond
 // Every loop and pending debounce ends with the model: a loop left running would sleep and wake
 // for nothing for the rest of the process.
 void AppModel::tearDownBackgroundWork() {
-    for (const auto* slot :
-         {&m_deputyDirectoryRefreshTask, &m_statusSamplerTask, &m_detachedRefreshTask,
-          &m_performanceSnapshotTask, &m_detachedRosterDebounce})
+    for (const auto* slot : {&m_deputyDirectoryRefreshTask, &m_statusSamplerTask,
+                             &m_detachedRefreshTask, &m_detachedRosterDebounce})
         if (*slot)
             (*slot)->cancel();
     m_lifetime.cancel();

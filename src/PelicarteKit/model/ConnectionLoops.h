@@ -4,17 +4,14 @@
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/ModelFeature.h"
 
-#include "PelicarteCore/model/PerformanceSnapshot.h"
-
 #include <QHash>
-#include <QList>
 #include <QSet>
 #include <QUuid>
 
 namespace pelicarte {
 
-// Connection attempts and what they show per server, the auth breaker's pauses, connectivity
-// recovery, and the products of the background loops.
+// Connection attempts and what they show per server, the auth breaker's pauses and connectivity
+// recovery.
 struct ConnectionLoops : ModelFeature {
     using ModelFeature::ModelFeature;
 
@@ -25,8 +22,6 @@ struct ConnectionLoops : ModelFeature {
     Published<quint64> presentationConnectedTick{model, 0};
     Published<QSet<QUuid>> authRetryPausedServerIds{model, {}};
     Published<qint64> connectivityRecoveryTick{model, 0};
-    // The snapshots the performance window shows, oldest first.
-    Published<QList<PerformanceSnapshot>> performanceSnapshots{model, {}};
 };
 
 } // namespace pelicarte

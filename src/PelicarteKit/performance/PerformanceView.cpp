@@ -1,11 +1,9 @@
 #include "PelicarteKit/performance/PerformanceView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/groups/SessionGroupInputs.h"
-#include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/LiveSessionCounts.h"
+#include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/performance/KpiGrid.h"
 #include "PelicarteKit/performance/StartedEndedStrip.h"
 #include "PelicarteKit/performance/TrendSection.h"
@@ -84,8 +82,8 @@ std::optional<qsizetype> firstAddedSnapshot(const QList<PerformanceSnapshot>& ol
 
 } // namespace
 
-PerformanceView::PerformanceView(AppModel& model, Clock clock, QWidget* parent)
-    : QScrollArea(parent), m_model(model),
+PerformanceView::PerformanceView(Sources sources, Clock clock, QWidget* parent)
+    : QScrollArea(parent), m_sources(std::move(sources)),
       m_clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTimeUtc)) {
     setObjectName(QStringLiteral("performanceView"));
     setWindowTitle(tr("Performance"));
@@ -117,19 +115,17 @@ PerformanceView::PerformanceView(AppModel& model, Clock clock, QWidget* parent)
     connect(m_trend, &TrendSection::windowChosen, this, &PerformanceView::chooseWindow);
     connect(m_trend, &TrendSection::legendClicked, this, &PerformanceView::toggleSeries);
     auto* const later = new NextTurnRedraw([this] { redraw(); }, this);
-    later->follow(m_model.connectionLoops().performanceSnapshots);
-    SessionGroupInputs::follow(*later, m_model);
+    later->follow(m_sources.snapshots->performanceSnapshots);
+    m_sources.followCountInputs(*later);
     redraw();
 }
 
 QString PerformanceView::hiddenTrendSeriesRaw() const {
-    return m_model.standardDefaults()
-        .string(QLatin1String(hiddenTrendSeriesKey))
-        .value_or(QString());
+    return m_sources.defaults->string(QLatin1String(hiddenTrendSeriesKey)).value_or(QString());
 }
 
 ChartSeries PerformanceView::chartSeries() const {
-    return ChartSeries::build(m_model.connectionLoops().performanceSnapshots.get(), m_window,
+    return ChartSeries::build(m_sources.snapshots->performanceSnapshots.get(), m_window,
                               TrendSeriesVisibility::parse(hiddenTrendSeriesRaw()), m_clock());
 }
 
@@ -152,12 +148,11 @@ const ChartSeries& PerformanceView::currentSeries(const QList<PerformanceSnapsho
 }
 
 void PerformanceView::redraw() {
-    const QList<PerformanceSnapshot>& snapshots =
-        m_model.connectionLoops().performanceSnapshots.get();
+    const QList<PerformanceSnapshot>& snapshots = m_sources.snapshots->performanceSnapshots.get();
     const QDateTime now = m_clock();
     const QString hiddenRaw = hiddenTrendSeriesRaw();
     const QSet<QString> hidden = TrendSeriesVisibility::parse(hiddenRaw);
-    m_kpiGrid->setFigures(m_model.liveSessionCounts(), snapshots, now);
+    m_kpiGrid->setFigures(m_sources.snapshots->liveSessionCounts(), snapshots, now);
     m_trend->present(currentSeries(snapshots, hiddenRaw, hidden, now), hidden, m_window);
     m_strip->present(snapshots, m_window, now);
 }
@@ -168,8 +163,8 @@ void PerformanceView::chooseWindow(TrendWindow window) {
 }
 
 void PerformanceView::toggleSeries(const QString& label) {
-    m_model.standardDefaults().set(QLatin1String(hiddenTrendSeriesKey),
-                                   TrendSeriesVisibility::toggling(label, hiddenTrendSeriesRaw()));
+    m_sources.defaults->set(QLatin1String(hiddenTrendSeriesKey),
+                            TrendSeriesVisibility::toggling(label, hiddenTrendSeriesRaw()));
     redraw();
 }
 

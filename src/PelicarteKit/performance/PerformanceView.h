@@ -11,8 +11,10 @@
 
 namespace pelicarte {
 
-class AppModel;
+class DefaultsStore;
 class KpiGrid;
+class NextTurnRedraw;
+class PerformanceSnapshots;
 class StartedEndedStrip;
 class TrendSection;
 
@@ -27,7 +29,15 @@ public:
     static constexpr const char* hiddenTrendSeriesKey = "pelicarte.performance.hiddenTrendSeries";
     using Clock = std::function<QDateTime()>;
 
-    explicit PerformanceView(AppModel& model, Clock clock = {}, QWidget* parent = nullptr);
+    // The history with its live counts, the defaults that keep the hidden lines, and the follow
+    // of the values the live counts are worked out from.
+    struct Sources {
+        PerformanceSnapshots* snapshots = nullptr;
+        DefaultsStore* defaults = nullptr;
+        std::function<void(NextTurnRedraw&)> followCountInputs;
+    };
+
+    explicit PerformanceView(Sources sources, Clock clock = {}, QWidget* parent = nullptr);
 
     TrendWindow window() const { return m_window; }
     QString hiddenTrendSeriesRaw() const;
@@ -59,7 +69,7 @@ private:
                                      const QString& hiddenRaw, const QSet<QString>& hidden,
                                      const QDateTime& now);
 
-    AppModel& m_model;
+    const Sources m_sources;
     Clock m_clock;
     TrendWindow m_window = TrendWindow::lastHour;
     KpiGrid* m_kpiGrid;

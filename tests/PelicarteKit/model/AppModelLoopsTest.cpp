@@ -1,4 +1,5 @@
 #include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "RecordingAppModel.h"
 
@@ -69,11 +70,11 @@ TEST_F(AppModelLoopsTest, AStoppedSamplerFinishesItsSweepAndSamplesNoMore) {
 
 TEST_F(AppModelLoopsTest, SnapshotsAreTakenAtOnceThenEverySixtySecondsAndAfreshOnRestart) {
     RecordingAppModel& model = make();
-    model.startPerformanceSnapshotLoop();
+    model.performanceSnapshots().startPerformanceSnapshotLoop();
     sleeper.advance(130s);
     EXPECT_EQ(model.callsTo(QStringLiteral("snapshot")),
               QStringList({"snapshot@0", "snapshot@60", "snapshot@120"}));
-    model.startPerformanceSnapshotLoop();
+    model.performanceSnapshots().startPerformanceSnapshotLoop();
     sleeper.advance(70s);
     EXPECT_EQ(model.callsTo(QStringLiteral("snapshot")).mid(3),
               QStringList({"snapshot@130", "snapshot@190"}));
@@ -102,7 +103,7 @@ TEST_F(AppModelLoopsTest, LoopsEndWithTheModel) {
     RecordingAppModel& model = make();
     model.startStatusSampler(8s);
     model.startDeputyDirectoryRefreshLoop(180s);
-    model.startPerformanceSnapshotLoop();
+    model.performanceSnapshots().startPerformanceSnapshotLoop();
     fixture.model.reset();
     sleeper.advance(400s);
     SUCCEED();

@@ -3,8 +3,8 @@
 #include "SessionEntries.h"
 #include "TrackerThread.h"
 
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/LiveSessionCounts.h"
+#include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/performance/PerformanceFigures.h"
@@ -30,18 +30,18 @@ protected:
     }
     void TearDown() override {
         if (model)
-            model->stopPerformanceSnapshotLoop();
+            model->performanceSnapshots().stopPerformanceSnapshotLoop();
         ManualSleeper::drain();
         ModelOverSshd::TearDown();
     }
     // A launch of the application: a new model that lists the server and starts the loop.
     void launch() {
         if (model)
-            model->stopPerformanceSnapshotLoop();
+            model->performanceSnapshots().stopPerformanceSnapshotLoop();
         model = &makeModel();
         model->workspaceList().workspaces.set({workspace("Default", {})});
         runTask(model->refreshSessions(box.id));
-        model->startPerformanceSnapshotLoop();
+        model->performanceSnapshots().startPerformanceSnapshotLoop();
         settleTrackerThread();
     }
     // The next snapshot of the loop, after listing the server again.
@@ -51,7 +51,7 @@ protected:
         settleTrackerThread();
     }
     const PerformanceSnapshot& latest() const {
-        return model->connectionLoops().performanceSnapshots.get().last();
+        return model->performanceSnapshots().performanceSnapshots.get().last();
     }
     QString historyFile() const {
         return fixture.dataHome() + QStringLiteral("/Pelicarte/performance-snapshots.json");
@@ -75,13 +75,14 @@ TEST_F(PerformanceSnapshotsIntegration, SessionsMadeAndKilledBetweenSnapshotsAre
     nextSnapshot(60s);
     EXPECT_EQ(latest().started, 2);
     EXPECT_EQ(latest().completed, 1);
-    EXPECT_EQ(
-        PerformanceFigures::compareToHourAgo(model->connectionLoops().performanceSnapshots.get(),
-                                             model->liveSessionCounts().totalSessions,
-                                             &PerformanceSnapshot::totalSessions, fixture.now),
-        "+1 since you opened the app (1m)");
+    EXPECT_EQ(PerformanceFigures::compareToHourAgo(
+                  model->performanceSnapshots().performanceSnapshots.get(),
+                  model->performanceSnapshots().liveSessionCounts().totalSessions,
+                  &PerformanceSnapshot::totalSessions, fixture.now),
+              "+1 since you opened the app (1m)");
     const auto totals = PerformanceFigures::startedEndedTotals(
-        model->connectionLoops().performanceSnapshots.get(), TrendWindow::lastHour, fixture.now);
+        model->performanceSnapshots().performanceSnapshots.get(), TrendWindow::lastHour,
+        fixture.now);
     EXPECT_EQ(totals.started, 2);
     EXPECT_EQ(totals.ended, 1);
 }

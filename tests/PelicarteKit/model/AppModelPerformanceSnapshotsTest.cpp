@@ -2,7 +2,7 @@
 #include "ManualSleeper.h"
 #include "TrackerThread.h"
 
-#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -42,9 +42,10 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
     model.statusSampling().sessionStates.set(
         {{{server, "b", std::nullopt}, AwaitingState::agentBusy}});
 
-    model.startPerformanceSnapshotLoop();
+    model.performanceSnapshots().startPerformanceSnapshotLoop();
     settle();
-    const QList<PerformanceSnapshot>& shown = model.connectionLoops().performanceSnapshots.get();
+    const QList<PerformanceSnapshot>& shown =
+        model.performanceSnapshots().performanceSnapshots.get();
     ASSERT_EQ(shown.size(), 1) << "the first snapshot comes at once";
     EXPECT_EQ(shown[0].timestamp, fixture.now);
     EXPECT_EQ(shown[0].totalSessions, 3);
@@ -53,32 +54,33 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
     model.sessionDirectory().sessionsByServerId.set({{server, {listed("b"), listed("c")}}});
     sleeper.advance(60s);
     settle();
-    ASSERT_EQ(model.connectionLoops().performanceSnapshots.get().size(), 2);
-    const PerformanceSnapshot second = model.connectionLoops().performanceSnapshots.get()[1];
+    ASSERT_EQ(model.performanceSnapshots().performanceSnapshots.get().size(), 2);
+    const PerformanceSnapshot second = model.performanceSnapshots().performanceSnapshots.get()[1];
     EXPECT_EQ(second.started, 1);
     EXPECT_EQ(second.completed, 2);
-    EXPECT_EQ(model.performanceTracker().allSnapshots().size(), 2);
+    EXPECT_EQ(model.performanceSnapshots().performanceTracker().allSnapshots().size(), 2);
 
-    model.stopPerformanceSnapshotLoop();
+    model.performanceSnapshots().stopPerformanceSnapshotLoop();
     sleeper.advance(120s);
     settle();
-    EXPECT_EQ(model.connectionLoops().performanceSnapshots.get().size(), 2) << "stopped";
+    EXPECT_EQ(model.performanceSnapshots().performanceSnapshots.get().size(), 2) << "stopped";
 }
 
 TEST(AppModelPerformanceSnapshots, NoSnapshotBeforeTheFirstListing) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    model.setPerformanceTracker(
+    model.performanceSnapshots().setPerformanceTracker(
         std::make_unique<PerformanceTracker>(fixture.dataHome() + QStringLiteral("/p.json")));
     Server saved;
     saved.id = QUuid::createUuid();
     model.sessionDirectory().servers.set({saved});
-    runTask(model.takePerformanceSnapshot());
-    EXPECT_TRUE(model.performanceTracker().allSnapshots().isEmpty()) << "no zeros for a gap";
+    runTask(model.performanceSnapshots().takePerformanceSnapshot());
+    EXPECT_TRUE(model.performanceSnapshots().performanceTracker().allSnapshots().isEmpty())
+        << "no zeros for a gap";
     model.sessionDirectory().sessionsByServerId.set({{saved.id, {listed("a")}}});
-    runTask(model.takePerformanceSnapshot());
-    ASSERT_EQ(model.performanceTracker().allSnapshots().size(), 1);
-    EXPECT_EQ(model.performanceTracker().allSnapshots()[0].totalSessions, 1);
+    runTask(model.performanceSnapshots().takePerformanceSnapshot());
+    ASSERT_EQ(model.performanceSnapshots().performanceTracker().allSnapshots().size(), 1);
+    EXPECT_EQ(model.performanceSnapshots().performanceTracker().allSnapshots()[0].totalSessions, 1);
 }
 
 TEST(AppModelPerformanceSnapshots, MemoryWatermarksAreLoggedOnlyOnDurableStorage) {
@@ -87,12 +89,13 @@ TEST(AppModelPerformanceSnapshots, MemoryWatermarksAreLoggedOnlyOnDurableStorage
         fixture.dependencies.storageIsEphemeral = ephemeral;
         fixture.dependencies.memoryFootprint = [] { return std::optional<quint64>(5ULL << 30); };
         AppModel& model = fixture.make();
-        model.setPerformanceTracker(
+        model.performanceSnapshots().setPerformanceTracker(
             std::make_unique<PerformanceTracker>(fixture.dataHome() + QStringLiteral("/p.json")));
-        runTask(model.takePerformanceSnapshot());
+        runTask(model.performanceSnapshots().takePerformanceSnapshot());
         EXPECT_EQ(logMessages(fixture.log, QStringLiteral("memory")).size(), ephemeral ? 0 : 1)
             << "ephemeral " << ephemeral;
-        EXPECT_EQ(model.performanceTracker().allSnapshots().size(), 1) << "recorded either way";
+        EXPECT_EQ(model.performanceSnapshots().performanceTracker().allSnapshots().size(), 1)
+            << "recorded either way";
     }
 }
 

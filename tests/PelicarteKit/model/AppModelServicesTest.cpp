@@ -5,9 +5,9 @@
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/dispatch/OpenAIChatError.h"
 #include "PelicarteCore/services/PerformanceTracker.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 #include "fakes/FakeAIGateway.h"
@@ -177,15 +177,17 @@ TEST(AppModelServices, TheSnapshotLoopFirstShowsTheHistoryOfEarlierRuns) {
     file.close();
 
     RecordingAppModel& model = fixture.make<RecordingAppModel>();
-    EXPECT_TRUE(model.connectionLoops().performanceSnapshots.get().isEmpty());
-    model.startPerformanceSnapshotLoop();
+    EXPECT_TRUE(model.performanceSnapshots().performanceSnapshots.get().isEmpty());
+    model.performanceSnapshots().startPerformanceSnapshotLoop();
     pelicarte::testing::settleTrackerThread();
-    const QList<PerformanceSnapshot>& shown = model.connectionLoops().performanceSnapshots.get();
+    const QList<PerformanceSnapshot>& shown =
+        model.performanceSnapshots().performanceSnapshots.get();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[1].totalSessions, 4);
     EXPECT_EQ(shown[1].started, 1);
-    EXPECT_EQ(&model.performanceTracker(), &model.performanceTracker());
-    EXPECT_EQ(model.performanceTracker().storagePath(), file.fileName());
+    EXPECT_EQ(&model.performanceSnapshots().performanceTracker(),
+              &model.performanceSnapshots().performanceTracker());
+    EXPECT_EQ(model.performanceSnapshots().performanceTracker().storagePath(), file.fileName());
 }
 
 TEST(AppModelServices, WithoutASupportFolderTheTrackerKeepsItsFileInAPrivateFolder) {
@@ -196,7 +198,7 @@ TEST(AppModelServices, WithoutASupportFolderTheTrackerKeepsItsFileInAPrivateFold
     blocker.close();
     AppModel& model = fixture.make();
 
-    const QFileInfo file(model.performanceTracker().storagePath());
+    const QFileInfo file(model.performanceSnapshots().performanceTracker().storagePath());
     EXPECT_EQ(file.fileName(), "pelicarte-performance-snapshots.json");
     EXPECT_NE(file.absolutePath(), QDir::temp().absolutePath()) << "never the shared folder itself";
     const QFileInfo folder(file.absolutePath());
@@ -211,8 +213,8 @@ TEST(AppModelServices, WithoutASupportFolderTheTrackerKeepsItsFileInAPrivateFold
     // A tracker handed in replaces it for good.
     auto replacement = std::make_unique<PerformanceTracker>(fixture.dataHome() + "-other.json");
     PerformanceTracker* const given = replacement.get();
-    model.setPerformanceTracker(std::move(replacement));
-    EXPECT_EQ(&model.performanceTracker(), given);
+    model.performanceSnapshots().setPerformanceTracker(std::move(replacement));
+    EXPECT_EQ(&model.performanceSnapshots().performanceTracker(), given);
 }
 
 } // namespace app_model_services_test

@@ -1,6 +1,8 @@
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModelFixture.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/performance/AdaptiveGridLayout.h"
 #include "PelicarteKit/performance/KpiGrid.h"
@@ -37,7 +39,11 @@ protected:
     PerformanceViewRig() : model(fixture.make()) {}
 
     PerformanceView& open() {
-        view = std::make_unique<PerformanceView>(model, [this] { return fixture.now; });
+        view = std::make_unique<PerformanceView>(
+            PerformanceView::Sources{.snapshots = &model.performanceSnapshots(),
+                                     .defaults = &model.standardDefaults(),
+                                     .followCountInputs = SessionGroupInputs::follower(model)},
+            [this] { return fixture.now; });
         view->resize(900, 1100);
         view->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -47,11 +53,12 @@ protected:
     }
     // One snapshot a minute for the minutes before now; Starred far above the rest.
     void record(qint64 firstMinuteAgo, qint64 lastMinuteAgo) {
-        QList<PerformanceSnapshot> snapshots = model.connectionLoops().performanceSnapshots.get();
+        QList<PerformanceSnapshot> snapshots =
+            model.performanceSnapshots().performanceSnapshots.get();
         for (qint64 minute = firstMinuteAgo; minute >= lastMinuteAgo; --minute)
             snapshots.append({fixture.now.addSecs(-60 * minute), 1 + minute % 3, 2 + minute % 2,
                               minute % 4 == 0, 1, 40 + minute % 5, 6, minute % 7 == 0 ? 1 : 0, 0});
-        model.connectionLoops().performanceSnapshots.set(snapshots);
+        model.performanceSnapshots().performanceSnapshots.set(snapshots);
         QApplication::processEvents();
     }
     TrendLegendEntry& entry(const QString& label) const {
@@ -105,6 +112,18 @@ TEST_F(PerformanceViewRig, AnHourOfSnapshotsDrawsSixLinesAndTheTilesCompare) {
     keep(QStringLiteral("performance-hour"));
 }
 
+// The live counts come from the session groups: a listing redraws the tiles without a snapshot.
+TEST_F(PerformanceViewRig, ANewListingRedrawsTheLiveCounts) {
+    open();
+    TmuxSession one;
+    one.name = QStringLiteral("one");
+    TmuxSession two = one;
+    two.name = QStringLiteral("two");
+    model.sessionDirectory().sessionsByServerId.set({{QUuid::createUuid(), {one, two}}});
+    QApplication::processEvents();
+    EXPECT_EQ(view->kpiGrid().tile(KpiGrid::Kpi::totalSessions).liveValue(), 2);
+}
+
 // A redraw refills the lines it keeps: the same points as the first plot, the same axes.
 TEST_F(PerformanceViewRig, ARedrawKeepsEveryPointAndRange) {
     record(59, 0);
@@ -155,9 +174,9 @@ TEST_F(PerformanceViewRig, NewSnapshotsDrawWhatAFreshPageDraws) {
         fixture.now = fixture.now.addSecs(seconds);
         if (dropsOldest) {
             QList<PerformanceSnapshot> snapshots =
-                model.connectionLoops().performanceSnapshots.get();
+                model.performanceSnapshots().performanceSnapshots.get();
             snapshots.removeFirst();
-            model.connectionLoops().performanceSnapshots.set(snapshots);
+            model.performanceSnapshots().performanceSnapshots.set(snapshots);
         }
         record(0, 0);
     }

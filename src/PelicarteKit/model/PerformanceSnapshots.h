@@ -1,0 +1,106 @@
+#pragma once
+
+#include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/SessionRef.h"
+
+#include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/model/PerformanceSnapshot.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+class DetachedConversations;
+class DiagnosticLog;
+class Favorites;
+class MemoryWatermarkSampler;
+class PerformanceTracker;
+class SessionWindows;
+class StatusSampling;
+class StorageNotices;
+struct LiveSessionCounts;
+struct SessionDirectory;
+
+// The minute-by-minute snapshots of session counts behind the performance window, the tracker
+// that keeps them on file and the run's memory high-water mark sampled with each.
+class PerformanceSnapshots : public QObject {
+    Q_OBJECT
+
+public:
+    // The published value is the model's child, so that the model relays its announcements. The
+    // computed groups the counts are taken from are asked for on each snapshot.
+    struct Sources {
+        QObject* model = nullptr;
+        const SessionDirectory* directory = nullptr;
+        const SessionWindows* sessionWindows = nullptr;
+        const StatusSampling* statusSampling = nullptr;
+        const DetachedConversations* detachedConversations = nullptr;
+        const Favorites* favorites = nullptr;
+        const StorageNotices* storageNotices = nullptr;
+        std::function<QList<SessionRef>()> sessionsNeedingYou;
+        std::function<QList<SessionRef>()> inProgressSessions;
+        std::function<QList<SessionRef>()> brokenConnectionSessions;
+        std::function<qsizetype()> totalLiveSessionCount;
+        std::function<DiagnosticLog&()> log;
+        std::function<QDateTime()> clock;
+        std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
+    };
+
+    // The loop's pass, which the model may stand in for.
+    struct FollowUps {
+        std::function<QCoro::Task<void>()> takePerformanceSnapshot;
+    };
+
+    PerformanceSnapshots(Sources sources, FollowUps followUps);
+    ~PerformanceSnapshots() override;
+
+private:
+    // First, since the published value is built on its model.
+    const Sources m_sources;
+    const FollowUps m_followUps;
+
+public:
+    // The snapshots the performance window shows, oldest first.
+    Published<QList<PerformanceSnapshot>> performanceSnapshots{m_sources.model, {}};
+    // The run's memory high-water mark, kept in the standard defaults for the next launch; set
+    // by the model once its defaults and start time are known.
+    std::unique_ptr<MemoryWatermarkSampler> memoryWatermarkSampler;
+
+    // Publishes what earlier runs recorded, then snapshots at once and every minute after; a
+    // new start replaces the running loop.
+    void startPerformanceSnapshotLoop();
+    void stopPerformanceSnapshotLoop();
+    // Samples the memory high-water mark (unless storage is ephemeral) and records the session
+    // counts of this moment in the performance history.
+    QCoro::Task<void> takePerformanceSnapshot();
+    LiveSessionCounts liveSessionCounts() const;
+    // Built on first use over the support folder's "performance-snapshots.json"; kept for the run.
+    PerformanceTracker& performanceTracker();
+    void setPerformanceTracker(std::unique_ptr<PerformanceTracker> tracker);
+
+private:
+    // Coroutines of their own, not capturing lambdas: a lambda is gone once it has suspended.
+    static QCoro::Task<void> performanceSnapshotLoop(QPointer<PerformanceSnapshots> self,
+                                                     CancellationToken cancellation);
+    static QCoro::Task<void> publishEarlierPerformanceHistory(QPointer<PerformanceSnapshots> self);
+    // Publishes the tracker's history as read on its own thread.
+    QCoro::Task<void> publishPerformanceHistory();
+    void sampleMemoryWatermark(const QDateTime& now);
+
+    std::optional<TaskHandle> m_performanceSnapshotTask;
+    // Shared with the tracker's own thread, where every record and read runs.
+    std::shared_ptr<PerformanceTracker> m_performanceTracker;
+};
+
+} // namespace pelicarte
