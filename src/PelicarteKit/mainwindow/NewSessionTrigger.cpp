@@ -1,6 +1,7 @@
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -13,8 +14,8 @@ namespace pelicarte::NewSessionTrigger {
 
 std::optional<QUuid> chooseServer(const AppModel& model, const WindowFocus& focus) {
     NewSessionTarget::Candidates candidates{focus.serverId.get(),
-                                            model.newSessionRecentServerId(),
-                                            model.newSessionDefaultServerId(),
+                                            model.sessionCreation().newSessionRecentServerId(),
+                                            model.sessionCreation().newSessionDefaultServerId(),
                                             {}};
     for (const Server& server : model.sessionDirectory().servers.get())
         candidates.configuredServerIds.append(server.id);
@@ -30,8 +31,9 @@ void run(AppModel& model, WindowEventBus& bus, const WindowFocus& focus) {
         if (!model)
             co_return;
         // Named: GCC 12 destroys a braced temporary of a co_await expression twice.
-        AppModel::NewSessionRequest request;
-        const std::optional<QString> name = co_await model->createSession(serverId, std::move(request));
+        SessionCreation::NewSessionRequest request;
+        const std::optional<QString> name =
+            co_await model->sessionCreation().createSession(serverId, std::move(request));
         // The window may have closed while the session started.
         if (name && bus)
             Q_EMIT bus->openSession(

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/GatewayClients.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
@@ -165,8 +166,9 @@ QCoro::Task<DispatchHistoryEntry> AppModel::carryOutDispatchPlan(DispatchPlan pl
             entry.destinationLabel = target.displayName;
             entry.rationale = route->rationale;
         } else {
-            entry.destinationLabel = co_await whileAlive(
-                this, createAgentSessionAndSend(createNew->suggestedName, cleaned, scope));
+            entry.destinationLabel =
+                co_await whileAlive(this, sessionCreation().createAgentSessionAndSend(
+                                              createNew->suggestedName, cleaned, scope));
             entry.createdNewSession = true;
             entry.rationale = createNew->rationale;
         }

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 
@@ -62,7 +63,7 @@ std::unique_ptr<DoSomethingForMe> AppModel::makeDoSomethingForMe() {
             },
         .fileNewSession =
             [this](const QUuid& serverId, const QString& sessionName, const QString& socketName) {
-                fileNewSession(serverId, sessionName, socketName, std::nullopt);
+                sessionCreation().fileNewSession(serverId, sessionName, socketName, std::nullopt);
             },
         .refreshTitles =
             [this](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
@@ -79,7 +80,7 @@ std::unique_ptr<DoSomethingForMe> AppModel::makeDoSomethingForMe() {
             .model = this,
             .directory = m_sessionDirectory.get(),
             .socketName = QString::fromLatin1(doSomethingForMeSocketName),
-            .targetServerId = [this] { return doSomethingForMeTargetServerId(); },
+            .targetServerId = [this] { return sessionCreation().doSomethingForMeTargetServerId(); },
             .isCurrent = [this](const SessionWriteLease& lease) { return isCurrent(lease); },
             .failureMessage = [](std::exception_ptr failure) { return rawMessageOf(failure); }},
         std::move(followUps));
