@@ -109,7 +109,7 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
     m_toastOverlay = new SidebarToastOverlay(
-        *this, m_model, m_list,
+        *this, m_model.detachedSessions(), m_list,
         m_environment.toastTransition.value_or(SidebarToastOverlay::defaultTransition));
 
     listen();
