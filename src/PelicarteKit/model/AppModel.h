@@ -911,6 +911,8 @@ private:
                                            AppModelTaskScope scope);
 
     std::unique_ptr<SessionCreation> makeSessionCreation();
+    // The server's fresh listing merged with what it showed.
+    void publishMergedListing(const QUuid& serverId, const QList<TmuxSession>& fresh);
     // A recovery's new session on the default socket: launcher check, start, presence poll and
     // listing; filed when it showed. The connection's tmux service follows for the caller.
     struct RecoveryStart {

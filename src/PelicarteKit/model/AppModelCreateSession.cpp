@@ -25,9 +25,7 @@ std::unique_ptr<SessionCreation> AppModel::makeSessionCreation() {
             },
         .publishListing =
             [this](const QUuid& serverId, const QList<TmuxSession>& fresh) {
-                const QList<TmuxSession> merged = mergeSessionList(serverId, fresh);
-                sessionDirectory().sessionsByServerId.modify(
-                    [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(serverId, merged); });
+                publishMergedListing(serverId, fresh);
             },
         .backfillUnfiledSessions =
             [this](const QUuid& serverId) { workspaceList().backfillUnfiledSessions(serverId); },
@@ -72,6 +70,12 @@ std::unique_ptr<SessionCreation> AppModel::makeSessionCreation() {
                     return connectionInfo(serverId, sessionName, std::nullopt, displayName);
                 }},
         std::move(followUps));
+}
+
+void AppModel::publishMergedListing(const QUuid& serverId, const QList<TmuxSession>& fresh) {
+    const QList<TmuxSession> merged = mergeSessionList(serverId, fresh);
+    sessionDirectory().sessionsByServerId.modify(
+        [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(serverId, merged); });
 }
 
 } // namespace pelicarte

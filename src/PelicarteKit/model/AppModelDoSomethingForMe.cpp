@@ -57,9 +57,7 @@ std::unique_ptr<DoSomethingForMe> AppModel::makeDoSomethingForMe() {
             },
         .publishListing =
             [this](const QUuid& serverId, const QList<TmuxSession>& fresh) {
-                const QList<TmuxSession> merged = mergeSessionList(serverId, fresh);
-                sessionDirectory().sessionsByServerId.modify(
-                    [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(serverId, merged); });
+                publishMergedListing(serverId, fresh);
             },
         .fileNewSession =
             [this](const QUuid& serverId, const QString& sessionName, const QString& socketName) {
