@@ -1,6 +1,6 @@
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -11,27 +11,31 @@
 
 namespace pelicarte::NewSessionTrigger {
 
-std::optional<QUuid> chooseServer(const AppModel& model, const WindowFocus& focus) {
+std::optional<QUuid> chooseServer(const SessionCreation& creation,
+                                  const SessionDirectory& directory, const WindowFocus& focus) {
     NewSessionTarget::Candidates candidates{focus.serverId.get(),
-                                            model.newSessionRecentServerId(),
-                                            model.newSessionDefaultServerId(),
+                                            creation.newSessionRecentServerId(),
+                                            creation.newSessionDefaultServerId(),
                                             {}};
-    for (const Server& server : model.sessionDirectory().servers.get())
+    for (const Server& server : directory.servers.get())
         candidates.configuredServerIds.append(server.id);
     return NewSessionTarget::resolveServer(candidates);
 }
 
-void run(AppModel& model, WindowEventBus& bus, const WindowFocus& focus) {
-    const std::optional<QUuid> serverId = chooseServer(model, focus);
+void run(SessionCreation& creation, const SessionDirectory& directory, WindowEventBus& bus,
+         const WindowFocus& focus) {
+    const std::optional<QUuid> serverId = chooseServer(creation, directory, focus);
     if (!serverId)
         return;
-    TaskHandle::start([model = QPointer<AppModel>(&model), bus = QPointer<WindowEventBus>(&bus),
+    TaskHandle::start([creation = QPointer<SessionCreation>(&creation),
+                       bus = QPointer<WindowEventBus>(&bus),
                        serverId = *serverId](CancellationToken) -> QCoro::Task<void> {
-        if (!model)
+        if (!creation)
             co_return;
         // Named: GCC 12 destroys a braced temporary of a co_await expression twice.
-        AppModel::NewSessionRequest request;
-        const std::optional<QString> name = co_await model->createSession(serverId, std::move(request));
+        SessionCreation::NewSessionRequest request;
+        const std::optional<QString> name =
+            co_await creation->createSession(serverId, std::move(request));
         // The window may have closed while the session started.
         if (name && bus)
             Q_EMIT bus->openSession(

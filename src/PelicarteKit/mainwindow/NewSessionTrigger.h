@@ -6,19 +6,22 @@
 
 namespace pelicarte {
 
-class AppModel;
+class SessionCreation;
 class WindowEventBus;
 class WindowFocus;
+struct SessionDirectory;
 
 // The New Session command of one main window: starts a session on the window's server (the one its
 // terminal shows), else the recent, the default or the first configured server, and opens it in
-// that window once it exists. Nothing without servers; a failure shows only in the model's state.
-// Each call runs on its own.
+// that window once it exists. Nothing without servers; a failure shows only in the server's
+// connection state. Each call runs on its own.
 namespace NewSessionTrigger {
 
 // The server a new session of this window goes to; none without configured servers.
-std::optional<QUuid> chooseServer(const AppModel& model, const WindowFocus& focus);
-void run(AppModel& model, WindowEventBus& bus, const WindowFocus& focus);
+std::optional<QUuid> chooseServer(const SessionCreation& creation,
+                                  const SessionDirectory& directory, const WindowFocus& focus);
+void run(SessionCreation& creation, const SessionDirectory& directory, WindowEventBus& bus,
+         const WindowFocus& focus);
 
 } // namespace NewSessionTrigger
 

@@ -154,7 +154,6 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           },
           .themeDefaults = [this]() -> DefaultsStore& { return *m_dependencies.themeDefaults; },
           .storageIsEphemeral = dependencies.storageIsEphemeral})),
-      m_sessionCreation(std::make_unique<SessionCreation>(this)),
       m_tokenAccounts(makeTokenAccounts()), m_remoteControl(makeRemoteControl()),
       m_viewingIntents(std::make_unique<ViewingIntents>()),
       m_doSomethingForMe(makeDoSomethingForMe()), m_sessionUpkeep(makeSessionUpkeep(dependencies)),
@@ -169,6 +168,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_readingFetches(makeReadingFetches()),
       m_cloudBackup(makeCloudBackup(dependencies)), m_focusRun(makeFocusRun()),
       m_agentDelivery(makeAgentDelivery()),
+      m_sessionCreation(makeSessionCreation()),
       m_sessionNotifications(makeSessionNotifications(dependencies)),
       m_agentInstructionFiles(makeAgentInstructionFiles()),
       m_diagnostics(std::make_unique<Diagnostics>(

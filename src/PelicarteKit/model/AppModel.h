@@ -94,7 +94,7 @@ class ReadingIdentity;
 class ReadingOverlay;
 class ReadingPaths;
 struct SamplingExtras;
-struct SessionCreation;
+class SessionCreation;
 struct SidecarReads;
 struct SessionDirectory;
 struct SessionTitles;
@@ -468,54 +468,13 @@ public:
     oneClickRecoverHint(const QUuid& serverId, const QString& sessionName,
                         const std::optional<QString>& socketName) const;
 
-    // ---- New sessions, launcher checks, duplicates and agent accounts ----
-
-    struct NewSessionRequest {
-        std::optional<QString> name;
-        std::optional<QUuid> fileInto;
-        std::optional<QString> command;
-    };
-    // Starts a session on the server's default socket typing the launcher, confirms it and its
-    // launcher, files and lists it; the name, or none with the reason in the connection state.
-    // Throws only CancellationError.
-    QCoro::Task<std::optional<QString>> createSession(QUuid serverId, NewSessionRequest request,
-                                                      AppModelTaskScope scope = {});
-    // The first "work-<n>" (1 to 999) the server's last listing lacks on the default socket.
-    QString suggestedNewSessionName(const QUuid& serverId) const;
-    // Probes every 0.5 s until the deadline, then once more; a failed probe counts as absence.
-    QCoro::Task<bool> pollForNewTmuxSession(std::shared_ptr<SSHConnection> connection,
-                                            QString sessionName, double timeoutSeconds,
-                                            std::optional<QString> socketName,
-                                            AppModelTaskScope scope = {});
-    static std::optional<QString> sendKeysCommand(const QString& sessionName,
-                                                  const QString& command,
-                                                  const std::optional<QString>& socketName);
-    // The program a launcher command line runs: its first word without "=".
-    static std::optional<QString> launcherBaseCommand(const QString& command);
-    static bool detectMissingLauncher(const QString& paneText, const QString& baseCommand);
-
-    // Duplicates run one at a time; the outcome shows in duplicateStatusMessage only.
-    void duplicateSession(const QUuid& serverId, const QString& sessionName,
-                          const std::optional<QString>& socketName, const QString& displayName);
     SessionConnectionInfo connectionInfo(const QUuid& serverId, const QString& sessionName,
                                          const std::optional<QString>& socketName,
                                          const QString& displayName) const;
-    void finishDuplicate(const DuplicateSession::Result& result, const QUuid& serverId,
-                         const QString& displayName);
 
     // Agent accounts: every account session lives on this socket.
     static constexpr const char* doSomethingForMeSocketName = "kc";
 
-    // ---- New agent sessions ----
-
-    // Starts the launcher's agent in a new session on socket "kc" of the assistant's server under
-    // a free name, delivers payload, lists and files the session; returns its name.
-    QCoro::Task<QString> createAgentSessionAndSend(std::optional<QString> suggestedName,
-                                                   QString payload, AppModelTaskScope scope = {});
-    // Where new work goes: the most recently used session's server, else the first server.
-    std::optional<QUuid> doSomethingForMeTargetServerId() const;
-    std::optional<QUuid> newSessionRecentServerId() const;
-    std::optional<QUuid> newSessionDefaultServerId() const;
 
     // The one display name of a live session, the agent's live title weighed first.
     QString displayLabel(const QUuid& serverId, const QString& sessionName,
@@ -726,7 +685,6 @@ private:
     const std::unique_ptr<StorageNotices> m_storageNotices;
     const std::unique_ptr<Steering> m_steering;
     const std::unique_ptr<Preferences> m_preferences;
-    const std::unique_ptr<SessionCreation> m_sessionCreation;
     const std::unique_ptr<TokenAccounts> m_tokenAccounts;
     const std::unique_ptr<RemoteControlRequests> m_remoteControl;
     const std::unique_ptr<ViewingIntents> m_viewingIntents;
@@ -740,6 +698,8 @@ private:
     const std::unique_ptr<CloudBackup> m_cloudBackup;
     const std::unique_ptr<FocusRun> m_focusRun;
     const std::unique_ptr<AgentDelivery> m_agentDelivery;
+    // After the delivery, which it takes.
+    const std::unique_ptr<SessionCreation> m_sessionCreation;
     const std::unique_ptr<SessionNotifications> m_sessionNotifications;
     const std::unique_ptr<AgentInstructionFiles> m_agentInstructionFiles;
     const std::unique_ptr<Diagnostics> m_diagnostics;
@@ -874,9 +834,6 @@ private:
                                  const LabelTitles& titles) const;
 
     // ---- Agent text ----
-    // The suggested name, else "<name>-2", "-3"…: the first no session of the socket has.
-    QCoro::Task<QString> freeSessionName(std::shared_ptr<SSHConnection> connection, QString name,
-                                         QString socketName, AppModelTaskScope scope);
     // ---- Session upkeep ----
     std::unique_ptr<SessionUpkeep> makeSessionUpkeep(const AppModelDependencies& dependencies);
 
@@ -915,33 +872,9 @@ private:
                                            std::optional<QString> socketName,
                                            AppModelTaskScope scope);
 
-    // ---- New sessions, duplicates and agent accounts ----
-    QCoro::Task<std::optional<QString>> createSessionOn(const Server& server,
-                                                        const ConnectionStateAttempt& attempt,
-                                                        const NewSessionRequest& request,
-                                                        const AppModelTaskScope& scope);
-    struct CreationFollowUp {
-        std::shared_ptr<SSHConnection> connection;
-        ConnectionStateAttempt attempt;
-        QUuid serverId;
-        QString name;
-        TmuxSession provisional;
-        QString command;
-        // The creation's command hooks, carried over with the follow-up's own cancellation.
-        AppModelTaskScope scope;
-    };
-    QCoro::Task<void> followUpCreation(CreationFollowUp followUp, CancellationToken cancellation);
-    static bool containsToken(const QString& token, const QString& text);
-    // Shared by the new-session and the account-session start.
-    static ConnectionDiagnostic newSessionNoShowDiagnostic();
-    // Runs a start under a new-terminal attempt on the server. A start that throws ends the
-    // attempt, cancelled on a cancellation (which goes on) and else failed with the error's
-    // translated diagnostic, and gives no name.
-    using NewTerminalStart =
-        std::function<QCoro::Task<std::optional<QString>>(const ConnectionStateAttempt&)>;
-    QCoro::Task<std::optional<QString>>
-    underNewTerminalAttempt(QUuid serverId, NewTerminalStart start,
-                            SessionWriteSource source = SessionWriteSource::newTerminal);
+    std::unique_ptr<SessionCreation> makeSessionCreation();
+    // The server's fresh listing merged with what it showed.
+    void publishMergedListing(const QUuid& serverId, const QList<TmuxSession>& fresh);
     // A recovery's new session on the default socket: launcher check, start, presence poll and
     // listing; filed when it showed. The connection's tmux service follows for the caller.
     struct RecoveryStart {
@@ -971,17 +904,6 @@ private:
     void persistConversationId(const QString& conversationId, const QUuid& serverId,
                                const QString& sessionName, const std::optional<QString>& socketName,
                                const std::optional<QString>& ownerUser);
-    QCoro::Task<void> runDuplicate(DuplicateSession::Input input, QUuid serverId,
-                                   QString displayName, CancellationToken cancellation);
-    QCoro::Task<DuplicateSession::Result> duplicateRemotely(const DuplicateSession::Input& input,
-                                                            const QUuid& serverId,
-                                                            CancellationToken cancellation);
-    void setDuplicateStatus(const QString& text);
-    void scheduleClearDuplicateStatus();
-    static QString humanizeDuplicateError(const QString& reason);
-    void fileNewSession(const QUuid& serverId, const QString& name,
-                        const std::optional<QString>& socketName,
-                        const std::optional<QUuid>& workspaceId);
 
     QHash<QUuid, QDateTime> m_samplerTickInFlightSince;
     QHash<QUuid, qint64> m_consecutiveSweepFailures;

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/GatewayClients.h"
+#include "PelicarteKit/model/SessionCreation.h"
 
 namespace pelicarte {
 
@@ -41,8 +42,8 @@ AppModel::makeAgentCommands(const AppModelDependencies& dependencies) {
             .createAgentSessionAndSend =
                 [this](std::optional<QString> suggestedName, QString payload,
                        AppModelTaskScope scope) {
-                    return createAgentSessionAndSend(std::move(suggestedName), std::move(payload),
-                                                     std::move(scope));
+                    return sessionCreation().createAgentSessionAndSend(
+                        std::move(suggestedName), std::move(payload), std::move(scope));
                 }});
 }
 

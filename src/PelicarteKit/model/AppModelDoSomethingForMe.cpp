@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 
@@ -56,13 +57,11 @@ std::unique_ptr<DoSomethingForMe> AppModel::makeDoSomethingForMe() {
             },
         .publishListing =
             [this](const QUuid& serverId, const QList<TmuxSession>& fresh) {
-                const QList<TmuxSession> merged = mergeSessionList(serverId, fresh);
-                sessionDirectory().sessionsByServerId.modify(
-                    [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(serverId, merged); });
+                publishMergedListing(serverId, fresh);
             },
         .fileNewSession =
             [this](const QUuid& serverId, const QString& sessionName, const QString& socketName) {
-                fileNewSession(serverId, sessionName, socketName, std::nullopt);
+                sessionCreation().fileNewSession(serverId, sessionName, socketName, std::nullopt);
             },
         .refreshTitles =
             [this](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
@@ -79,7 +78,7 @@ std::unique_ptr<DoSomethingForMe> AppModel::makeDoSomethingForMe() {
             .model = this,
             .directory = m_sessionDirectory.get(),
             .socketName = QString::fromLatin1(doSomethingForMeSocketName),
-            .targetServerId = [this] { return doSomethingForMeTargetServerId(); },
+            .targetServerId = [this] { return sessionCreation().doSomethingForMeTargetServerId(); },
             .isCurrent = [this](const SessionWriteLease& lease) { return isCurrent(lease); },
             .failureMessage = [](std::exception_ptr failure) { return rawMessageOf(failure); }},
         std::move(followUps));

@@ -2,6 +2,7 @@
 // creation, and the saves it reports.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/StorageNotices.h"
 
 namespace pelicarte {
@@ -25,8 +26,10 @@ std::unique_ptr<Favorites> AppModel::makeFavorites(const AppModelDependencies& d
             },
         .startFreshSession =
             [this](QUuid serverId, FavoriteReconnect::FreshSession fresh, AppModelTaskScope scope) {
-                NewSessionRequest request{std::nullopt, std::nullopt, fresh.launcherCommand};
-                return createSession(serverId, std::move(request), std::move(scope));
+                SessionCreation::NewSessionRequest request{std::nullopt, std::nullopt,
+                                                           fresh.launcherCommand};
+                return sessionCreation().createSession(serverId, std::move(request),
+                                                       std::move(scope));
             },
         .saveList =
             [this](const QString& source, const QString& prefix,

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/RecoveryClaim.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -82,7 +83,7 @@ AppModel::recoverClaudeSession(QUuid serverId, QString sessionId, std::optional<
         rebuildDetachedClaudeSessions();
         co_return;
     };
-    co_return co_await underNewTerminalAttempt(
+    co_return co_await sessionCreation().underNewTerminalAttempt(
         serverId,
         [&](const ConnectionStateAttempt& attempt) -> QCoro::Task<std::optional<QString>> {
             if (co_await startRecoveredSession(server, attempt, name, start, fileInto, remember,
@@ -116,7 +117,7 @@ QCoro::Task<std::optional<QString>> AppModel::recoverAgentSession(QUuid serverId
                                 name, launcher, entry.sessionId, entry.ownerUser,
                                 entry.resumeProfile);
                         }};
-    co_return co_await underNewTerminalAttempt(
+    co_return co_await sessionCreation().underNewTerminalAttempt(
         serverId,
         [&](const ConnectionStateAttempt& attempt) -> QCoro::Task<std::optional<QString>> {
             if (co_await startRecoveredSession(server, attempt, name, start, fileInto, nullptr,
@@ -148,8 +149,8 @@ AppModel::startRecoveredSession(const Server& server, const ConnectionStateAttem
         this, connection->runCommand(start.site + QStringLiteral("#02"), *command, scope));
     // The launcher may exit at once; only a session that showed is filed and remembered.
     const bool present = co_await whileAlive(
-        this, pollForNewTmuxSession(connection, name, recoveredSessionPresenceTimeout, std::nullopt,
-                                    scope));
+        this, sessionCreation().pollForNewTmuxSession(
+                  connection, name, recoveredSessionPresenceTimeout, std::nullopt, scope));
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
@@ -159,7 +160,7 @@ AppModel::startRecoveredSession(const Server& server, const ConnectionStateAttem
     finishConnectionStateAttempt(attempt, ConnectionState::connected(server.id));
     if (!present)
         co_return RecoveredSessionStart::notShown;
-    fileNewSession(server.id, name, std::nullopt, fileInto);
+    sessionCreation().fileNewSession(server.id, name, std::nullopt, fileInto);
     workspaceList().backfillUnfiledSessions(server.id);
     backfillCachedTitles(server.id);
     co_await whileAlive(this, applySidecarTitles(server.id, service, scope.cancellation()));

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -14,23 +15,23 @@ std::unique_ptr<TokenAccounts> AppModel::makeTokenAccounts() {
         .connect = [this](const Server& server) { return connectTo(server); },
         .underNewTerminalAttempt =
             [this](QUuid serverId, TokenAccounts::NewTerminalStart start) {
-                return underNewTerminalAttempt(serverId, std::move(start));
+                return sessionCreation().underNewTerminalAttempt(serverId, std::move(start));
             },
         .pollForNewTmuxSession =
             [this](std::shared_ptr<SSHConnection> connection, QString sessionName,
                    double timeoutSeconds, std::optional<QString> socketName,
                    AppModelTaskScope scope) {
-                return pollForNewTmuxSession(std::move(connection), std::move(sessionName),
-                                             timeoutSeconds, std::move(socketName),
-                                             std::move(scope));
+                return sessionCreation().pollForNewTmuxSession(
+                    std::move(connection), std::move(sessionName), timeoutSeconds,
+                    std::move(socketName), std::move(scope));
             },
         .finishStartAttempt =
             [this](const ConnectionStateAttempt& attempt, bool shown) {
                 const QUuid& serverId = attempt.dataLease.serverId;
                 finishConnectionStateAttempt(
-                    attempt, shown
-                                 ? ConnectionState::connected(serverId)
-                                 : ConnectionState::failed(serverId, newSessionNoShowDiagnostic()));
+                    attempt, shown ? ConnectionState::connected(serverId)
+                                   : ConnectionState::failed(
+                                         serverId, SessionCreation::newSessionNoShowDiagnostic()));
             },
         .mergeSessionList =
             [this](const QUuid& serverId, const QList<TmuxSession>& fresh) {
@@ -40,7 +41,7 @@ std::unique_ptr<TokenAccounts> AppModel::makeTokenAccounts() {
         .fileNewSession = [this](QUuid serverId, QString name, std::optional<QString> socketName,
                                  std::optional<QUuid> fileInto, const TmuxService& service,
                                  CancellationToken cancellation) -> QCoro::Task<void> {
-            fileNewSession(serverId, name, socketName, fileInto);
+            sessionCreation().fileNewSession(serverId, name, socketName, fileInto);
             backfillCachedTitles(serverId);
             co_await whileAlive(this, applySidecarTitles(serverId, service, cancellation));
         },

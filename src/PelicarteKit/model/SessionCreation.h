@@ -1,39 +1,201 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ModelFeature.h"
+#include "PelicarteKit/model/ConnectionStateAttempt.h"
 
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
+#include "PelicarteCore/diagnostics/ConnectionDiagnostic.h"
+#include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
+#include "PelicarteCore/model/TmuxSession.h"
+#include "PelicarteCore/policy/SessionConnectionInfo.h"
+#include "PelicarteCore/presentation/SessionWriteSource.h"
 #include "PelicarteCore/tmux/DuplicateSession.h"
 
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pelicarte {
 
-// New sessions and duplicates: the window a finished duplicate asks for, and the seams of the
-// duplicate's remote work.
-struct SessionCreation : ModelFeature {
-    using ModelFeature::ModelFeature;
+class AgentDelivery;
+class ConnectionState;
+class SSHConnection;
+class TmuxService;
+struct DetachedSessions;
+struct SessionDirectory;
+class Favorites;
+class Preferences;
+class WorkspaceList;
 
+// New sessions, duplicates and new agent sessions: the name proposal, the one-round-trip creation
+// with its launcher checks, the duplicate and its status, and the agent session a delivery starts.
+class SessionCreation : public QObject {
+    Q_OBJECT
+
+public:
     // Run with a new session's name right after its start, to record it as this device's.
     static constexpr const char* sessionOwnershipRecorderPath =
         "/srv/agents/bin/pelicarte-record-owner";
 
-    Published<std::optional<SessionWindowKey>> pendingDuplicateWindow{model, {}};
+    // The work of other features that a creation, a duplicate and an agent session set off.
+    struct FollowUps {
+        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
+        std::function<ConnectionStateAttempt(const QUuid& serverId, SessionWriteSource source)>
+            beginAttempt;
+        std::function<void(const ConnectionStateAttempt&, const ConnectionState&)> finishAttempt;
+        std::function<void(const ConnectionStateAttempt&)> cancelAttempt;
+        // Publishes the server's fresh listing merged with what it showed.
+        std::function<void(const QUuid& serverId, const QList<TmuxSession>& fresh)> publishListing;
+        std::function<void(const QUuid& serverId)> backfillUnfiledSessions;
+        std::function<void(const QUuid& serverId)> backfillCachedTitles;
+        std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&, CancellationToken)>
+            applySidecarTitles;
+    };
+
+    // The published values are the model's children, so that the model relays their
+    // announcements; the rest is read through the features given.
+    struct Sources {
+        QObject* model = nullptr;
+        SessionDirectory* directory = nullptr;
+        WorkspaceList* workspaceList = nullptr;
+        const Preferences* preferences = nullptr;
+        DetachedSessions* detachedSessions = nullptr;
+        const Favorites* favorites = nullptr;
+        AgentDelivery* agentDelivery = nullptr;
+        // The socket of the account sessions, where new agent sessions start.
+        QString agentSocketName;
+        std::function<QDateTime()> clock;
+        std::function<QDateTime()> runStartedAt;
+        std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
+        std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
+            commandPollingSleep;
+        // The cancellation of a background follow-up: its stop, or the model's.
+        std::function<CancellationToken(const CancellationToken& stop)> backgroundCancellation;
+        std::function<bool(const SessionWriteLease&)> isCurrent;
+        std::function<bool(const std::exception_ptr&)> isCancellation;
+        std::function<ConnectionDiagnostic(const std::exception_ptr&)> diagnosticOf;
+        // Whether the server's last listing holds the session on the default socket.
+        std::function<bool(const QUuid& serverId, const QString& sessionName)> isListed;
+        std::function<SessionConnectionInfo(const QUuid& serverId, const QString& sessionName,
+                                            const QString& displayName)>
+            connectionInfo;
+    };
+
+    SessionCreation(Sources sources, FollowUps followUps);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    Published<std::optional<SessionWindowKey>> pendingDuplicateWindow{m_sources.model, {}};
 
     // When set, called with the script's input and the server id in place of the remote work
     // (connect, script, parse); its result is used.
     std::function<QCoro::Task<DuplicateSession::Result>(DuplicateSession::Input, QUuid)>
         duplicateSessionAttempt;
-    // Run at the end of every duplicate task that still finds the model.
+    // Run at the end of every duplicate task that still finds the service.
     std::function<void()> duplicateSessionDidComplete;
+
+    struct NewSessionRequest {
+        std::optional<QString> name;
+        std::optional<QUuid> fileInto;
+        std::optional<QString> command;
+    };
+    // Starts a session on the server's default socket typing the launcher, confirms it and its
+    // launcher, files and lists it; the name, or none with the reason in the connection state.
+    // Throws only CancellationError.
+    QCoro::Task<std::optional<QString>> createSession(QUuid serverId, NewSessionRequest request,
+                                                      AppModelTaskScope scope = {});
+    // The first "work-<n>" (1 to 999) the server's last listing lacks on the default socket.
+    QString suggestedNewSessionName(const QUuid& serverId) const;
+    // Probes every 0.5 s until the deadline, then once more; a failed probe counts as absence.
+    QCoro::Task<bool> pollForNewTmuxSession(std::shared_ptr<SSHConnection> connection,
+                                            QString sessionName, double timeoutSeconds,
+                                            std::optional<QString> socketName,
+                                            AppModelTaskScope scope = {});
+    static std::optional<QString> sendKeysCommand(const QString& sessionName,
+                                                  const QString& command,
+                                                  const std::optional<QString>& socketName);
+    // The program a launcher command line runs: its first word without "=".
+    static std::optional<QString> launcherBaseCommand(const QString& command);
+    static bool detectMissingLauncher(const QString& paneText, const QString& baseCommand);
+    // Shared by the new-session and the account-session start.
+    static ConnectionDiagnostic newSessionNoShowDiagnostic();
+    // Runs a start under a new-terminal attempt on the server. A start that throws ends the
+    // attempt, cancelled on a cancellation (which goes on) and else failed with the error's
+    // translated diagnostic, and gives no name.
+    using NewTerminalStart =
+        std::function<QCoro::Task<std::optional<QString>>(const ConnectionStateAttempt&)>;
+    QCoro::Task<std::optional<QString>>
+    underNewTerminalAttempt(QUuid serverId, NewTerminalStart start,
+                            SessionWriteSource source = SessionWriteSource::newTerminal);
+    // Files the session into the workspace given, else the active one.
+    void fileNewSession(const QUuid& serverId, const QString& name,
+                        const std::optional<QString>& socketName,
+                        const std::optional<QUuid>& workspaceId);
+
+    // Duplicates run one at a time; the outcome shows in duplicateStatusMessage only.
+    void duplicateSession(const QUuid& serverId, const QString& sessionName,
+                          const std::optional<QString>& socketName, const QString& displayName);
+    void finishDuplicate(const DuplicateSession::Result& result, const QUuid& serverId,
+                         const QString& displayName);
+
+    // Starts the launcher's agent in a new session on the account socket of the assistant's
+    // server under a free name, delivers payload, lists and files the session; returns its name.
+    QCoro::Task<QString> createAgentSessionAndSend(std::optional<QString> suggestedName,
+                                                   QString payload, AppModelTaskScope scope = {});
+    // Where new work goes: the most recently used session's server, else the first server.
+    std::optional<QUuid> doSomethingForMeTargetServerId() const;
+    std::optional<QUuid> newSessionRecentServerId() const;
+    std::optional<QUuid> newSessionDefaultServerId() const;
+
+private:
+    struct CreationFollowUp {
+        std::shared_ptr<SSHConnection> connection;
+        ConnectionStateAttempt attempt;
+        QUuid serverId;
+        QString name;
+        TmuxSession provisional;
+        QString command;
+        // The creation's command hooks, carried over with the follow-up's own cancellation.
+        AppModelTaskScope scope;
+    };
+
+    QCoro::Task<std::optional<QString>> createSessionOn(const Server& server,
+                                                        const ConnectionStateAttempt& attempt,
+                                                        const NewSessionRequest& request,
+                                                        const AppModelTaskScope& scope);
+    QCoro::Task<void> followUpCreation(CreationFollowUp followUp, CancellationToken cancellation);
+    static bool containsToken(const QString& token, const QString& text);
+
+    QCoro::Task<void> runDuplicate(DuplicateSession::Input input, QUuid serverId,
+                                   QString displayName, CancellationToken cancellation);
+    QCoro::Task<DuplicateSession::Result> duplicateRemotely(const DuplicateSession::Input& input,
+                                                            const QUuid& serverId,
+                                                            CancellationToken cancellation);
+    void setDuplicateStatus(const QString& text);
+    void scheduleClearDuplicateStatus();
+    static QString humanizeDuplicateError(const QString& reason);
+
+    // The suggested name, else "<name>-2", "-3"…: the first no session of the socket has.
+    QCoro::Task<QString> freeSessionName(std::shared_ptr<SSHConnection> connection, QString name,
+                                         QString socketName, AppModelTaskScope scope);
+
+    const FollowUps m_followUps;
     // The latest scheduled clearing of the duplicate status text: only it may clear the text.
-    std::optional<QUuid> duplicateStatusClearToken;
+    std::optional<QUuid> m_duplicateStatusClearToken;
 };
 
 } // namespace pelicarte

@@ -1,4 +1,5 @@
 #include "PelicarteKit/sessions/SessionListView.h"
+#include "PelicarteKit/model/SessionCreation.h"
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
@@ -607,9 +608,9 @@ void SessionListView::startNewSession() {
         if (!model)
             co_return;
         // Named: GCC 12 destroys a braced temporary of a co_await expression twice.
-        AppModel::NewSessionRequest request;
+        SessionCreation::NewSessionRequest request;
         const std::optional<QString> name =
-            co_await model->createSession(serverId, std::move(request));
+            co_await model->sessionCreation().createSession(serverId, std::move(request));
         if (!self)
             co_return;
         self->m_startingNewSession = false;

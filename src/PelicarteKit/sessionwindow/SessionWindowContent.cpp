@@ -1,4 +1,5 @@
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
+#include "PelicarteKit/model/SessionCreation.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/StatusDot.h"
@@ -314,11 +315,11 @@ void SessionWindowContent::triggerNewSessionInOwnWindow() {
     QList<QUuid> configured;
     for (const Server& server : m_model.sessionDirectory().servers())
         configured.append(server.id);
-    const std::optional<QUuid> server =
-        NewSessionTarget::resolveServer({.focusedServerId = m_key.serverId,
-                                         .recentServerId = m_model.newSessionRecentServerId(),
-                                         .defaultServerId = m_model.newSessionDefaultServerId(),
-                                         .configuredServerIds = configured});
+    const std::optional<QUuid> server = NewSessionTarget::resolveServer(
+        {.focusedServerId = m_key.serverId,
+         .recentServerId = m_model.sessionCreation().newSessionRecentServerId(),
+         .defaultServerId = m_model.sessionCreation().newSessionDefaultServerId(),
+         .configuredServerIds = configured});
     if (!server)
         return;
     TaskHandle::start([model = QPointer<AppModel>(&m_model), open = m_routes.openSessionWindow,
@@ -326,8 +327,9 @@ void SessionWindowContent::triggerNewSessionInOwnWindow() {
         if (!model)
             co_return;
         // Named: GCC 12 destroys a braced temporary of a co_await expression twice.
-        AppModel::NewSessionRequest request;
-        const std::optional<QString> name = co_await model->createSession(server, std::move(request));
+        SessionCreation::NewSessionRequest request;
+        const std::optional<QString> name =
+            co_await model->sessionCreation().createSession(server, std::move(request));
         if (name && open)
             open(SessionWindowKey{server, *name, std::nullopt, std::nullopt});
     });

@@ -1,7 +1,6 @@
 #include "PelicarteKit/sidebar/SidebarToastOverlay.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
@@ -45,9 +44,9 @@ QGraphicsEffect* pillShadow(QWidget* pill) {
 
 } // namespace
 
-SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, AppModel& model, QWidget* over,
-                                         std::chrono::milliseconds transition)
-    : QWidget(over->parentWidget()), m_sidebar(sidebar), m_model(model), m_over(over),
+SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, DetachedSessions& detached,
+                                         QWidget* over, std::chrono::milliseconds transition)
+    : QWidget(over->parentWidget()), m_sidebar(sidebar), m_detached(detached), m_over(over),
       m_transition(transition) {
     setObjectName(QStringLiteral("sidebarToastOverlay"));
     buildToast();
@@ -63,12 +62,12 @@ SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, AppModel& model, 
     m_over->installEventFilter(this);
     m_sidebar.quickRecoverToast.subscribe(
         this, [this](const std::optional<QuickRecoverToast>& shown) { showToast(shown); });
-    DetachedSessions& detached = m_model.detachedSessions();
-    detached.duplicateStatusMessage.subscribe(this, [this](const std::optional<QString>& message) {
-        showPill(message, m_model.detachedSessions().duplicateInFlight.get());
-    });
-    detached.duplicateInFlight.subscribe(this, [this](bool inFlight) {
-        showPill(m_model.detachedSessions().duplicateStatusMessage.get(), inFlight);
+    m_detached.duplicateStatusMessage.subscribe(
+        this, [this](const std::optional<QString>& message) {
+            showPill(message, m_detached.duplicateInFlight.get());
+        });
+    m_detached.duplicateInFlight.subscribe(this, [this](bool inFlight) {
+        showPill(m_detached.duplicateStatusMessage.get(), inFlight);
     });
     place();
 }

@@ -109,7 +109,7 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
     m_toastOverlay = new SidebarToastOverlay(
-        *this, m_model, m_list,
+        *this, m_model.detachedSessions(), m_list,
         m_environment.toastTransition.value_or(SidebarToastOverlay::defaultTransition));
 
     listen();
@@ -532,10 +532,10 @@ void SidebarView::startNewTerminal(const QUuid& serverId, std::optional<QString>
         std::optional<QString> name;
         bool cancelled = false;
         // A named request: GCC 12 destroys a braced temporary of a co_await expression twice.
-        AppModel::NewSessionRequest request{
+        SessionCreation::NewSessionRequest request{
             .name = std::nullopt, .fileInto = workspace, .command = command};
         try {
-            name = co_await model->createSession(serverId, std::move(request));
+            name = co_await model->sessionCreation().createSession(serverId, std::move(request));
         } catch (const CancellationError&) {
             cancelled = true;
         }
@@ -605,9 +605,9 @@ void SidebarView::addTerminal(const QUuid& workspaceId) {
         if (!model)
             co_return;
         std::optional<QString> name;
-        AppModel::NewSessionRequest request;
+        SessionCreation::NewSessionRequest request;
         try {
-            name = co_await model->createSession(serverId, std::move(request));
+            name = co_await model->sessionCreation().createSession(serverId, std::move(request));
         } catch (const CancellationError&) {
             name.reset();
         }

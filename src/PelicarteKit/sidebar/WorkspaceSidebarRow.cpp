@@ -1,4 +1,5 @@
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
+#include "PelicarteKit/model/SessionCreation.h"
 
 #include "PelicarteKit/groups/LastActiveText.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
@@ -378,8 +379,8 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
     // A duplicate starts on the default socket only.
     if (!item.socketName)
         add(tr("Duplicate Session"), QStringLiteral("plus.square.on.square"), [this, item] {
-            m_model.duplicateSession(item.serverId, item.tmuxSessionName, item.socketName,
-                                     m_model.displayLabel(item));
+            m_model.sessionCreation().duplicateSession(item.serverId, item.tmuxSessionName,
+                                                       item.socketName, m_model.displayLabel(item));
         })->setEnabled(!m_model.detachedSessions().duplicateInFlight.get());
     menu.addSeparator();
 

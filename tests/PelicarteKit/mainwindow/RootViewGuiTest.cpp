@@ -373,24 +373,28 @@ TEST_F(RootViewGuiTest, TheWindowKeepsThePanesTitleThroughTheSidebarsRebuilds) {
 // New Session goes to the window's server while configured, else the recent one, the default,
 // the first; without servers nowhere.
 TEST_F(RootViewGuiTest, NewSessionChoosesTheServer) {
+    const auto chooseServer = [&](const WindowFocus& focus) {
+        return NewSessionTrigger::chooseServer(rig.model.sessionCreation(),
+                                               rig.model.sessionDirectory(), focus);
+    };
     FrameWindow& a = rig.open();
-    EXPECT_EQ(NewSessionTrigger::chooseServer(rig.model, *a.focus), std::nullopt);
+    EXPECT_EQ(chooseServer(*a.focus), std::nullopt);
     const Server first = rig.addServer("First");
     Server marked = testing::namedServer("Marked");
     marked.isDefault = true;
     rig.model.sessionDirectory().servers.modify([&](QList<Server>& s) { s.append(marked); });
     const Server recent = rig.addServer("Recent");
     const Server shown = rig.addServer("Shown");
-    EXPECT_EQ(NewSessionTrigger::chooseServer(rig.model, *a.focus), marked.id);
+    EXPECT_EQ(chooseServer(*a.focus), marked.id);
     rig.model.favorites().recentlyUsedSessions.set(
         {{recent.id, "r", std::nullopt, rig.model.runStartedAt().addSecs(5)}});
-    EXPECT_EQ(NewSessionTrigger::chooseServer(rig.model, *a.focus), recent.id);
+    EXPECT_EQ(chooseServer(*a.focus), recent.id);
     a.focus->set(shown.id, "s", std::nullopt);
-    EXPECT_EQ(NewSessionTrigger::chooseServer(rig.model, *a.focus), shown.id);
+    EXPECT_EQ(chooseServer(*a.focus), shown.id);
     rig.model.sessionDirectory().servers.set({first, recent});
-    EXPECT_EQ(NewSessionTrigger::chooseServer(rig.model, *a.focus), recent.id);
+    EXPECT_EQ(chooseServer(*a.focus), recent.id);
     rig.model.favorites().recentlyUsedSessions.set({});
-    EXPECT_EQ(NewSessionTrigger::chooseServer(rig.model, *a.focus), first.id);
+    EXPECT_EQ(chooseServer(*a.focus), first.id);
 }
 
 } // namespace

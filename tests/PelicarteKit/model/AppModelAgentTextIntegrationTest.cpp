@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/DispatchError.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -214,10 +215,14 @@ TEST_F(AgentTextIntegration, NewAgentSessionsStartUnderFreeNamesOnTheLaunchersSo
         EXPECT_EQ(commands.size() - sent, launcher == "ls" ? 1 : 0);
     }
 
-    EXPECT_EQ(runTask(model->createAgentSessionAndSend(QStringLiteral("a:b.c"), "first")), "a b c");
-    EXPECT_EQ(runTask(model->createAgentSessionAndSend(QStringLiteral("a:b.c"), "second")),
+    EXPECT_EQ(runTask(model->sessionCreation().createAgentSessionAndSend(QStringLiteral("a:b.c"),
+                                                                         "first")),
+              "a b c");
+    EXPECT_EQ(runTask(model->sessionCreation().createAgentSessionAndSend(QStringLiteral("a:b.c"),
+                                                                         "second")),
               "a b c-2");
-    EXPECT_EQ(runTask(model->createAgentSessionAndSend(std::nullopt, "third")), "work-1");
+    EXPECT_EQ(runTask(model->sessionCreation().createAgentSessionAndSend(std::nullopt, "third")),
+              "work-1");
     EXPECT_EQ(agents.submitted("a b c"), utf8({"first"}));
     EXPECT_EQ(agents.submitted("a b c-2"), utf8({"second"}));
     EXPECT_EQ(agents.submitted("work-1"), utf8({"third"}));

@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -447,16 +448,18 @@ TEST_F(AgentTextTest, NamesAndTheServerForNewWork) {
     Server third = namedServer("Third");
     third.isDefault = true;
     model->sessionDirectory().servers.set({box, other, third});
-    EXPECT_EQ(model->doSomethingForMeTargetServerId(), box.id);
-    EXPECT_EQ(model->newSessionDefaultServerId(), other.id);
-    EXPECT_EQ(model->newSessionRecentServerId(), std::nullopt);
+    EXPECT_EQ(model->sessionCreation().doSomethingForMeTargetServerId(), box.id);
+    EXPECT_EQ(model->sessionCreation().newSessionDefaultServerId(), other.id);
+    EXPECT_EQ(model->sessionCreation().newSessionRecentServerId(), std::nullopt);
     RecentlyUsedSession gone = recent(QUuid::createUuid(), "w");
     gone.lastUsedAt = model->runStartedAt();
     RecentlyUsedSession same = recent(other.id, "w", QStringLiteral("kc"));
     same.lastUsedAt = model->runStartedAt();
     model->favorites().recentlyUsedSessions.set({gone, same});
-    EXPECT_EQ(model->doSomethingForMeTargetServerId(), box.id) << "a deleted server's recent";
-    EXPECT_EQ(model->newSessionRecentServerId(), gone.serverId) << "the first of equal times";
+    EXPECT_EQ(model->sessionCreation().doSomethingForMeTargetServerId(), box.id)
+        << "a deleted server's recent";
+    EXPECT_EQ(model->sessionCreation().newSessionRecentServerId(), gone.serverId)
+        << "the first of equal times";
 
     fixture.now = model->runStartedAt().addSecs(700);
     EXPECT_EQ(

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -105,7 +106,7 @@ TEST_F(AppModelAutoResumeTest, TypesTheResumeLauncherAndStaysMarkedOnceRecovered
     sleeper.advance(1ms);
     ASSERT_EQ(scripted.commands.size(), 1);
     EXPECT_EQ(scripted.commands[0],
-              *AppModel::sendKeysCommand("work-1", "kcr next 'abc'\\''d' 1-200", "default"));
+              *SessionCreation::sendKeysCommand("work-1", "kcr next 'abc'\\''d' 1-200", "default"));
     EXPECT_EQ(messages("Typed '"),
               QStringList{"Typed 'kcr next 'abc'\\''d' 1-200' into 'work-1' (trigger: deadShell)"});
 

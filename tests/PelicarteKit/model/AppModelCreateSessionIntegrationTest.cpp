@@ -117,8 +117,8 @@ protected:
     static void settle(std::chrono::milliseconds wait = 2500ms) {
         QTest::qWait(static_cast<int>(wait.count()));
     }
-    std::optional<QString> create(AppModel::NewSessionRequest request) {
-        return runTask(model->createSession(box.id, std::move(request)));
+    std::optional<QString> create(SessionCreation::NewSessionRequest request) {
+        return runTask(model->sessionCreation().createSession(box.id, std::move(request)));
     }
 
     QString home;
@@ -253,7 +253,7 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText)
     bool done = false;
     model->sessionCreation().duplicateSessionDidComplete = [&] { done = true; };
 
-    model->duplicateSession(box.id, "src", std::nullopt, "Src");
+    model->sessionCreation().duplicateSession(box.id, "src", std::nullopt, "Src");
     EXPECT_EQ(model->detachedSessions().duplicateStatusMessage.get(),
               QString("Duplicating Src… this can take a minute the first time."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
@@ -269,7 +269,7 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText)
     EXPECT_EQ(model->detachedSessions().duplicateStatusMessage.get(), std::nullopt);
 
     // A folder the model has not sampled is refused before anything runs.
-    model->duplicateSession(box.id, "work-1", std::nullopt, "Copy");
+    model->sessionCreation().duplicateSession(box.id, "work-1", std::nullopt, "Copy");
     EXPECT_EQ(model->detachedSessions().duplicateStatusMessage.get(),
               QString("Couldn't duplicate Copy: its folder isn't known yet. Open the terminal "
                       "once, then try again."));
@@ -305,7 +305,7 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesFoldersWhoseNamesHoldFormatsA
             {{SessionStateKey{box.id, source, {}}, entry->workingDirectory}});
 
         done = false;
-        model->duplicateSession(box.id, source, std::nullopt, "Src");
+        model->sessionCreation().duplicateSession(box.id, source, std::nullopt, "Src");
         ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
         EXPECT_TRUE(model->detachedSessions().duplicateStatusMessage.get().value_or("").startsWith(
             "Duplicated Src as " + copy));

@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -65,13 +66,13 @@ protected:
         });
     }
 
-    Running start(AppModel::NewSessionRequest request) {
+    Running start(SessionCreation::NewSessionRequest request) {
         Running running;
         running.handle =
             TaskHandle::start([this, request, result = running.result, threw = running.threw](
                                   CancellationToken token) -> QCoro::Task<void> {
                 try {
-                    *result = co_await model->createSession(
+                    *result = co_await model->sessionCreation().createSession(
                         box.id, request, recordingSites().withCancellation(token));
                 } catch (const CancellationError&) {
                     *threw = true;
@@ -112,12 +113,12 @@ TEST(AppModelCreateSessionTexts, CommandTextsAreByteExact) {
              quoted("bash -lc " + quoted("kctoken use " + quoted("a.b+c@x.io"))) +
              " && { "
              "/srv/agents/bin/pelicarte-record-owner 'kc-a#b' 2>/dev/null || true; }"},
-        {*AppModel::sendKeysCommand("w", " claude\n", QString("kc")),
+        {*SessionCreation::sendKeysCommand("w", " claude\n", QString("kc")),
          TmuxCommands::sendTextThenEnter("w", QString("kc"), "claude")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.line, c.expected);
-    EXPECT_EQ(AppModel::sendKeysCommand("w", " \n\t", std::nullopt), std::nullopt);
+    EXPECT_EQ(SessionCreation::sendKeysCommand("w", " \n\t", std::nullopt), std::nullopt);
 }
 
 TEST(AppModelCreateSessionTexts, BaseCommandAndMissingLauncher) {
@@ -132,7 +133,7 @@ TEST(AppModelCreateSessionTexts, BaseCommandAndMissingLauncher) {
         {"", std::nullopt},
     };
     for (const auto& c : bases)
-        EXPECT_EQ(AppModel::launcherBaseCommand(c.command), c.base) << c.command;
+        EXPECT_EQ(SessionCreation::launcherBaseCommand(c.command), c.base) << c.command;
 
     const struct {
         const char* pane;
@@ -154,7 +155,7 @@ TEST(AppModelCreateSessionTexts, BaseCommandAndMissingLauncher) {
         {"", "claude", false},
     };
     for (const auto& c : panes)
-        EXPECT_EQ(AppModel::detectMissingLauncher(c.pane, c.base), c.missing)
+        EXPECT_EQ(SessionCreation::detectMissingLauncher(c.pane, c.base), c.missing)
             << c.pane << " / " << c.base;
 }
 
@@ -171,8 +172,8 @@ TEST_F(AppModelCreateSessionTest, NamesComeFromTheLastListing) {
         {{box.id,
           {listed("work-1"), listed("work-2"), listed("work-3", QString("kc")),
            listed("kc-dev", QString("kc")), listed("kc-dev-2")}}});
-    EXPECT_EQ(model->suggestedNewSessionName(box.id), "work-3");
-    EXPECT_EQ(model->suggestedNewSessionName(QUuid::createUuid()), "work-1");
+    EXPECT_EQ(model->sessionCreation().suggestedNewSessionName(box.id), "work-3");
+    EXPECT_EQ(model->sessionCreation().suggestedNewSessionName(QUuid::createUuid()), "work-1");
 
     const struct {
         const char* email;
@@ -192,7 +193,7 @@ TEST_F(AppModelCreateSessionTest, NamesComeFromTheLastListing) {
         full.append(listed("kc-dev-" + QString::number(n), QString("kc")));
     }
     model->sessionDirectory().sessionsByServerId.set({{box.id, full}});
-    EXPECT_EQ(model->suggestedNewSessionName(box.id), "work-1800000000");
+    EXPECT_EQ(model->sessionCreation().suggestedNewSessionName(box.id), "work-1800000000");
     // With every name taken an account start has no name and starts nothing.
     EXPECT_EQ(model->tokenAccounts().accountSessionName(box.id, "dev@x.io"), std::nullopt);
 }
@@ -319,13 +320,14 @@ TEST_F(AppModelCreateSessionTest, ASessionThatNeverShowsFailsAfterFiveSecondsAnd
 
 TEST_F(AppModelCreateSessionTest, AZeroTimeoutProbesExactlyOnceAfterTheDeadline) {
     const auto connection = std::make_shared<ScriptedServer::Connection>(scripted);
-    EXPECT_TRUE(
-        runTask(model->pollForNewTmuxSession(connection, "w", 0, QString("kc"), recordingSites())));
+    EXPECT_TRUE(runTask(model->sessionCreation().pollForNewTmuxSession(
+        connection, "w", 0, QString("kc"), recordingSites())));
     EXPECT_EQ(sites, QStringList{"pollForNewTmuxSession#02"});
     EXPECT_EQ(scripted.commands, QStringList{TmuxCommands::tmuxSessionPresenceProbe("w", "kc")});
     // A failing probe counts as absence.
     scripted.reply = [](const QString&) { return ScriptedReply::error(SSHError::other("x")); };
-    EXPECT_FALSE(runTask(model->pollForNewTmuxSession(connection, "w", -1, std::nullopt)));
+    EXPECT_FALSE(
+        runTask(model->sessionCreation().pollForNewTmuxSession(connection, "w", -1, std::nullopt)));
 }
 
 TEST_F(AppModelCreateSessionTest, ALaterCreationOutranksAnEarlierFollowUpsListing) {
@@ -380,10 +382,12 @@ TEST_F(AppModelCreateSessionTest, CancellingCancelsTheAttemptAndClosesTheConnect
 }
 
 TEST_F(AppModelCreateSessionTest, BadNamesAndUnknownServersSendNothing) {
-    EXPECT_EQ(runTask(model->createSession(QUuid::createUuid(), {})), std::nullopt);
+    EXPECT_EQ(runTask(model->sessionCreation().createSession(QUuid::createUuid(), {})),
+              std::nullopt);
     EXPECT_EQ(state(), ConnectionState::idle());
     for (const char* name : {"", "a\nb", "tab\there"}) {
-        EXPECT_EQ(runTask(model->createSession(box.id, {QString(name), {}, {}})), std::nullopt);
+        EXPECT_EQ(runTask(model->sessionCreation().createSession(box.id, {QString(name), {}, {}})),
+                  std::nullopt);
         ASSERT_EQ(state().kind(), ConnectionState::Kind::failed);
     }
     EXPECT_EQ(scripted.connects, 0);

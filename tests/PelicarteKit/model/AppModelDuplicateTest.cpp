@@ -48,7 +48,7 @@ protected:
         return model->detachedSessions().duplicateStatusMessage.get();
     }
     void duplicate(const std::optional<QString>& socket = std::nullopt) {
-        model->duplicateSession(box.id, "src", socket, "Src");
+        model->sessionCreation().duplicateSession(box.id, "src", socket, "Src");
     }
 
     AppModelFixture fixture;
@@ -129,7 +129,7 @@ TEST_F(AppModelDuplicateTest, RefusalsSayWhyAndSendNothing) {
     duplicate();
     EXPECT_EQ(status(), QString("Couldn't duplicate Src: its folder isn't known yet. Open the "
                                 "terminal once, then try again."));
-    model->duplicateSession(QUuid::createUuid(), "src", std::nullopt, "Src");
+    model->sessionCreation().duplicateSession(QUuid::createUuid(), "src", std::nullopt, "Src");
     EXPECT_TRUE(inputs.isEmpty());
     EXPECT_EQ(completions, 0);
 }

@@ -1,0 +1,648 @@
+// New sessions, duplicates and new agent sessions: the name proposal, the one-round-trip
+// creation, the presence poll, the launcher checks, the follow-up that re-lists the server, the
+// duplicate on its server and the agent session started for a delivery.
+#include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/model/AgentDelivery.h"
+#include "PelicarteKit/model/BackgroundClose.h"
+#include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/DispatchError.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+
+namespace pelicarte {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int creationCaptureLines = 200;
+constexpr quint64 presencePollInterval = 500'000'000;
+constexpr quint64 secondLauncherCheckDelay = 1'200'000'000;
+constexpr double creationPresenceTimeout = 5.0;
+constexpr auto duplicateStatusLifetime = 6s;
+constexpr double newAgentReadyTimeout = 45.0;
+constexpr int freeNameLimit = 999;
+
+QString singleQuoted(const QString& value) {
+    return QLatin1Char('\'') + TmuxCommands::escape(value) + QLatin1Char('\'');
+}
+
+ConnectionDiagnostic missingLauncherDiagnostic(const QString& baseCommand) {
+    return {ConnectionFailureCategory::remoteCommandFailed,
+            QStringLiteral("Command '") + baseCommand +
+                QStringLiteral("' was not found on the server."),
+            QStringLiteral("Please install it on the server, or select a different launch command "
+                           "in Settings."),
+            QStringLiteral("Launcher base command '") + baseCommand +
+                QStringLiteral("' was reported missing by the shell inside the tmux session."),
+            std::nullopt,
+            std::nullopt};
+}
+
+// tmux stores such a name with a backslash added, so nothing could find the session by it.
+ConnectionDiagnostic unstorableNameDiagnostic(const QString& name) {
+    return {ConnectionFailureCategory::other,
+            QStringLiteral("The name \"") + name +
+                QStringLiteral("\" can't be used: tmux changes a name that holds \"\\\" or \"$\"."),
+            QStringLiteral("Choose a name without them."),
+            std::nullopt,
+            std::nullopt,
+            std::nullopt};
+}
+
+QString creationCapture(const QString& sessionName) {
+    return TmuxCommands::capturePaneScrollbackPlain(sessionName, std::nullopt,
+                                                    creationCaptureLines);
+}
+
+bool sameSessionAddress(const TmuxSession& a, const TmuxSession& b) {
+    return a.name == b.name && a.socketName == b.socketName;
+}
+
+} // namespace
+
+SessionCreation::SessionCreation(Sources sources, FollowUps followUps)
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+
+ConnectionDiagnostic SessionCreation::newSessionNoShowDiagnostic() {
+    return {ConnectionFailureCategory::remoteCommandFailed,
+            QStringLiteral("The new terminal started but its agent didn't finish coming up, so it "
+                           "closed."),
+            QStringLiteral("This usually means the account it tried to use is busy or out of "
+                           "capacity right now. Try again, or start the terminal on a different "
+                           "account."),
+            QStringLiteral("tmux session was created but did not appear in list-sessions within "
+                           "the boot-confirm window; the launcher (kc/kctoken) likely exited "
+                           "immediately."),
+            std::nullopt,
+            std::nullopt};
+}
+
+// ---- Names and command texts ----
+
+QString SessionCreation::suggestedNewSessionName(const QUuid& serverId) const {
+    QSet<QString> taken;
+    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
+        if (!session.socketName)
+            taken.insert(session.name);
+    for (int n = 1; n <= 999; ++n) {
+        const QString name = QStringLiteral("work-") + QString::number(n);
+        if (!taken.contains(name))
+            return name;
+    }
+    return QStringLiteral("work-") + QString::number(m_sources.clock().toSecsSinceEpoch());
+}
+
+std::optional<QString> SessionCreation::sendKeysCommand(const QString& sessionName,
+                                                        const QString& command,
+                                                        const std::optional<QString>& socketName) {
+    const QString text = command.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return TmuxCommands::sendTextThenEnter(sessionName, socketName, text);
+}
+
+// ---- Launcher checks ----
+
+std::optional<QString> SessionCreation::launcherBaseCommand(const QString& command) {
+    static const QRegularExpression blanks(QStringLiteral("[ \t\n]"));
+    for (const QString& word : command.trimmed().split(blanks, Qt::SkipEmptyParts))
+        if (!word.contains(QLatin1Char('=')))
+            return word;
+    return std::nullopt;
+}
+
+bool SessionCreation::containsToken(const QString& token, const QString& text) {
+    if (token.isEmpty())
+        return false;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(token, from);
+        if (at < 0)
+            return false;
+        const qsizetype end = at + token.size();
+        const bool boundedBefore = at == 0 || !text[at - 1].isLetterOrNumber();
+        const bool boundedAfter = end == text.size() || !text[end].isLetterOrNumber();
+        if (boundedBefore && boundedAfter)
+            return true;
+        from = end;
+    }
+}
+
+bool SessionCreation::detectMissingLauncher(const QString& paneText, const QString& baseCommand) {
+    static const std::array<QLatin1String, 7> shellPrefixes{
+        QLatin1String("bash:"), QLatin1String("zsh:"), QLatin1String("sh:"),
+        QLatin1String("dash:"), QLatin1String("ash:"), QLatin1String("ksh:"),
+        QLatin1String("fish:")};
+    if (baseCommand.isEmpty())
+        return false;
+    const QString base = baseCommand.toLower();
+    for (const QString& rawLine : paneText.split(QLatin1Char('\n'))) {
+        const QString line = rawLine.toLower();
+        if (!containsToken(base, line))
+            continue;
+        if (line.contains(QLatin1String("command not found")) ||
+            line.contains(QLatin1String("unknown command")))
+            return true;
+        if (!line.contains(QLatin1String("not found")))
+            continue;
+        qsizetype start = 0;
+        while (start < line.size() && (line[start] == u' ' || line[start] == u'\t'))
+            ++start;
+        const QStringView rest = QStringView(line).mid(start);
+        for (const QLatin1String& prefix : shellPrefixes)
+            if (rest.startsWith(prefix))
+                return true;
+    }
+    return false;
+}
+
+// ---- Presence ----
+
+QCoro::Task<bool> SessionCreation::pollForNewTmuxSession(std::shared_ptr<SSHConnection> connection,
+                                                         QString sessionName, double timeoutSeconds,
+                                                         std::optional<QString> socketName,
+                                                         AppModelTaskScope scope) {
+    const QString probe = TmuxCommands::tmuxSessionPresenceProbe(sessionName, socketName);
+    const QDateTime deadline =
+        m_sources.clock().addMSecs(static_cast<qint64>(timeoutSeconds * 1000.0));
+    while (m_sources.clock() < deadline) {
+        const std::optional<QString> output = co_await whileAlive(
+            this, connection->runCommandOptional(QStringLiteral("pollForNewTmuxSession#01"), probe,
+                                                 scope));
+        if (output && output->contains(QLatin1String("FOUND")))
+            co_return true;
+        co_await whileAlive(
+            this, m_sources.commandPollingSleep(presencePollInterval, scope.cancellation()));
+    }
+    const std::optional<QString> output = co_await whileAlive(
+        this,
+        connection->runCommandOptional(QStringLiteral("pollForNewTmuxSession#02"), probe, scope));
+    co_return output && output->contains(QLatin1String("FOUND"));
+}
+
+// ---- Creating ----
+
+QCoro::Task<std::optional<QString>>
+SessionCreation::createSession(QUuid serverId, NewSessionRequest request, AppModelTaskScope scope) {
+    const Server* found = m_sources.directory->savedServer(serverId);
+    if (!found)
+        co_return std::nullopt;
+    const Server server = *found;
+    if (!request.name)
+        request.name = suggestedNewSessionName(serverId);
+    if (!request.command) {
+        const std::optional<TerminalLauncher> launcher = m_sources.preferences->defaultLauncher();
+        request.command = launcher ? launcher->command : QString();
+    }
+    co_return co_await underNewTerminalAttempt(
+        serverId, [&](const ConnectionStateAttempt& attempt) {
+            return createSessionOn(server, attempt, request, scope);
+        });
+}
+
+QCoro::Task<std::optional<QString>>
+SessionCreation::underNewTerminalAttempt(QUuid serverId, NewTerminalStart start,
+                                         SessionWriteSource source) {
+    const ConnectionStateAttempt attempt = m_followUps.beginAttempt(serverId, source);
+    const QPointer<SessionCreation> alive(this);
+    std::exception_ptr failure;
+    try {
+        co_return co_await start(attempt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const bool cancelled = m_sources.isCancellation(failure);
+    if (alive && cancelled)
+        m_followUps.cancelAttempt(attempt);
+    else if (alive)
+        m_followUps.finishAttempt(
+            attempt, ConnectionState::failed(serverId, m_sources.diagnosticOf(failure)));
+    if (cancelled)
+        throw CancellationError();
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>>
+SessionCreation::createSessionOn(const Server& server, const ConnectionStateAttempt& attempt,
+                                 const NewSessionRequest& request, const AppModelTaskScope& scope) {
+    TmuxService::requireSessionName(*request.name);
+    // Everything after the creation looks the session up by the name tmux stores.
+    const std::optional<QString> stored = TmuxCommands::storedName(*request.name);
+    if (!stored) {
+        m_followUps.finishAttempt(
+            attempt, ConnectionState::failed(server.id, unstorableNameDiagnostic(*request.name)));
+        co_return std::nullopt;
+    }
+    const QString name = *stored;
+    const QString command = *request.command;
+    const std::shared_ptr<SSHConnection> connection =
+        co_await whileAlive(this, m_followUps.connect(server));
+    BackgroundClose closing{connection};
+    co_await whileAlive(
+        this,
+        connection->runCommand(
+            QStringLiteral("createSession#01"),
+            TmuxCommands::createSessionBundledCommand(name, command) + QStringLiteral(" && { ") +
+                QLatin1String(SessionCreation::sessionOwnershipRecorderPath) + QLatin1Char(' ') +
+                singleQuoted(name) + QStringLiteral(" 2>/dev/null || true; }"),
+            scope));
+    const bool present =
+        co_await whileAlive(this, pollForNewTmuxSession(connection, name, creationPresenceTimeout,
+                                                        std::nullopt, scope));
+    if (!present) {
+        m_followUps.finishAttempt(attempt,
+                                  ConnectionState::failed(server.id, newSessionNoShowDiagnostic()));
+        co_return std::nullopt;
+    }
+    if (const std::optional<QString> base = launcherBaseCommand(command)) {
+        co_await whileAlive(this, cancellableSleep(300ms, scope.cancellation()));
+        const std::optional<QString> pane = co_await whileAlive(
+            this, connection->runCommandOptional(QStringLiteral("createSession#02"),
+                                                 creationCapture(name), scope));
+        if (pane && detectMissingLauncher(*pane, *base)) {
+            m_followUps.finishAttempt(
+                attempt, ConnectionState::failed(server.id, missingLauncherDiagnostic(*base)));
+            try {
+                co_await whileAlive(
+                    this,
+                    TmuxService(connection).killSession(name, std::nullopt, scope.cancellation()));
+            } catch (const CancellationError&) {
+                throw;
+            } catch (...) {
+            }
+            co_return std::nullopt;
+        }
+    }
+
+    m_followUps.finishAttempt(attempt, ConnectionState::connected(server.id));
+    fileNewSession(server.id, name, std::nullopt, request.fileInto);
+    TmuxSession provisional;
+    provisional.name = name;
+    provisional.windowCount = 1;
+    provisional.createdAt = m_sources.clock();
+    provisional.lastActivityAt = provisional.createdAt;
+    if (!command.trimmed().isEmpty())
+        provisional.currentCommand = command.trimmed();
+    if (m_sources.isCurrent(attempt.dataLease))
+        m_sources.directory->sessionsByServerId.modify([&](QHash<QUuid, QList<TmuxSession>>& map) {
+            QList<TmuxSession>& roster = map[server.id];
+            if (std::none_of(roster.cbegin(), roster.cend(), [&](const TmuxSession& session) {
+                    return sameSessionAddress(session, provisional);
+                }))
+                roster.append(provisional);
+        });
+    // The follow-up takes over the connection and its close.
+    closing.connection.reset();
+    TaskHandle::start([self = QPointer<SessionCreation>(this),
+                       followUp = CreationFollowUp{connection, attempt, server.id, name,
+                                                   provisional, command, scope}](
+                          CancellationToken stop) -> QCoro::Task<void> {
+        const BackgroundClose closingLater{followUp.connection};
+        if (self)
+            co_await self->followUpCreation(followUp, self->m_sources.backgroundCancellation(stop));
+    });
+    co_return name;
+}
+
+void SessionCreation::fileNewSession(const QUuid& serverId, const QString& name,
+                                     const std::optional<QString>& socketName,
+                                     const std::optional<QUuid>& workspaceId) {
+    const std::optional<QUuid> target =
+        workspaceId ? workspaceId : m_sources.workspaceList->activeWorkspaceId.get();
+    if (!target)
+        return;
+    WorkspaceItem item;
+    item.id = QUuid::createUuid();
+    item.serverId = serverId;
+    item.tmuxSessionName = name;
+    item.socketName = socketName;
+    m_sources.workspaceList->addItem(item, *target);
+}
+
+QCoro::Task<void> SessionCreation::followUpCreation(CreationFollowUp followUp,
+                                                    CancellationToken cancellation) {
+    const QUuid serverId = followUp.serverId;
+    const TmuxService service(followUp.connection);
+    std::optional<QList<TmuxSession>> fresh;
+    try {
+        fresh = co_await whileAlive(this, service.listSessions(cancellation));
+    } catch (const CancellationError&) {
+        co_return;
+    } catch (...) {
+    }
+    const bool current = m_sources.isCurrent(followUp.attempt.dataLease);
+    if (current && (fresh || m_sources.directory->sessionsByServerId.get().contains(serverId)))
+        m_sources.directory->sessionsByServerId.modify([&](QHash<QUuid, QList<TmuxSession>>& map) {
+            if (fresh) {
+                QList<TmuxSession> roster = *fresh;
+                for (const TmuxSession& kept : map.value(serverId))
+                    if (kept.name == followUp.name &&
+                        std::none_of(roster.cbegin(), roster.cend(),
+                                     [&](const TmuxSession& listed) {
+                                         return sameSessionAddress(listed, kept);
+                                     }))
+                        roster.append(kept);
+                map.insert(serverId, roster);
+            } else if (map.contains(serverId)) {
+                map[serverId].removeIf([&](const TmuxSession& session) {
+                    return sameSessionAddress(session, followUp.provisional);
+                });
+            }
+        });
+    if (fresh && current) {
+        m_followUps.backfillUnfiledSessions(serverId);
+        m_followUps.backfillCachedTitles(serverId);
+    }
+    if (fresh)
+        co_await whileAlive(this, m_followUps.applySidecarTitles(serverId, service, cancellation));
+
+    const std::optional<QString> base = launcherBaseCommand(followUp.command);
+    if (!base)
+        co_return;
+    try {
+        co_await whileAlive(this,
+                            m_sources.commandPollingSleep(secondLauncherCheckDelay, cancellation));
+    } catch (...) {
+        co_return;
+    }
+    const std::optional<QString> pane = co_await whileAlive(
+        this, followUp.connection->runCommandOptional(
+                  QStringLiteral("createSession#03"), creationCapture(followUp.name),
+                  followUp.scope.withCancellation(cancellation)));
+    if (detectMissingLauncher(pane.value_or(QString()), *base))
+        m_sources.detachedSessions->missingLauncherHint.set(
+            MissingLauncherHint{serverId, followUp.name, *base});
+}
+
+// ---- Duplicates ----
+
+void SessionCreation::duplicateSession(const QUuid& serverId, const QString& sessionName,
+                                       const std::optional<QString>& socketName,
+                                       const QString& displayName) {
+    if (m_sources.detachedSessions->duplicateInFlight.get())
+        return;
+    if (socketName) {
+        setDuplicateStatus(QStringLiteral("Only your own sessions can be duplicated."));
+        return;
+    }
+    if (!m_sources.directory->savedServer(serverId))
+        return;
+    const SessionConnectionInfo info = m_sources.connectionInfo(serverId, sessionName, displayName);
+    if (info.workingDirectory.value_or(QString()).isEmpty()) {
+        setDuplicateStatus(QStringLiteral("Couldn't duplicate ") + displayName +
+                           QStringLiteral(": its folder isn't known yet. Open the terminal once, "
+                                          "then try again."));
+        return;
+    }
+    const QString newConversationId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    const std::optional<TerminalLauncher> launcher = m_sources.preferences->defaultLauncher();
+    DuplicateSession::Input input{*info.workingDirectory,
+                                  info.sessionId,
+                                  sessionName,
+                                  suggestedNewSessionName(serverId),
+                                  newConversationId,
+                                  QStringLiteral("kcr ") + newConversationId,
+                                  launcher ? launcher->command : QString()};
+    m_sources.detachedSessions->duplicateInFlight.set(true);
+    m_sources.detachedSessions->duplicateStatusMessage.set(
+        QStringLiteral("Duplicating ") + displayName +
+        QStringLiteral("… this can take a minute the first time."));
+    TaskHandle::start([self = QPointer<SessionCreation>(this), input = std::move(input), serverId,
+                       displayName](CancellationToken cancellation) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        co_await self->runDuplicate(input, serverId, displayName, std::move(cancellation));
+    });
+}
+
+QCoro::Task<void> SessionCreation::runDuplicate(DuplicateSession::Input input, QUuid serverId,
+                                                QString displayName,
+                                                CancellationToken cancellation) {
+    const QPointer<SessionCreation> alive(this);
+    std::optional<DuplicateSession::Result> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await whileAlive(this, duplicateRemotely(input, serverId, cancellation));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    const bool cancelled =
+        cancellation.isCancelled() || (failure && m_sources.isCancellation(failure));
+    if (failure && !m_sources.isCancellation(failure))
+        result = DuplicateSession::Failure{m_sources.diagnosticOf(failure).userFacingMessage};
+    if (result)
+        finishDuplicate(*result, serverId, displayName);
+    m_sources.detachedSessions->duplicateInFlight.set(false);
+    if (cancelled)
+        m_sources.detachedSessions->duplicateStatusMessage.set(std::nullopt);
+    if (duplicateSessionDidComplete)
+        duplicateSessionDidComplete();
+}
+
+QCoro::Task<DuplicateSession::Result>
+SessionCreation::duplicateRemotely(const DuplicateSession::Input& input, const QUuid& serverId,
+                                   CancellationToken cancellation) {
+    if (const auto& attempt = duplicateSessionAttempt)
+        co_return co_await attempt(input, serverId);
+    const Server* found = m_sources.directory->savedServer(serverId);
+    if (!found)
+        throw SSHError::other(QStringLiteral("The server is no longer saved."));
+    const Server server = *found;
+    const std::optional<QString> script = DuplicateSession::buildScript(input);
+    if (!script)
+        co_return DuplicateSession::Failure{QStringLiteral("no_result")};
+    const std::shared_ptr<SSHConnection> connection =
+        co_await whileAlive(this, m_followUps.connect(server));
+    // Closed as this returns, before the result is published.
+    const BackgroundClose closing{connection};
+    const QString output = co_await whileAlive(
+        this, connection->runCommand(QStringLiteral("duplicateSession#01"), *script,
+                                     AppModelTaskScope().withCancellation(cancellation)));
+    co_return DuplicateSession::parseResult(output);
+}
+
+void SessionCreation::finishDuplicate(const DuplicateSession::Result& result, const QUuid& serverId,
+                                      const QString& displayName) {
+    if (const auto* failed = std::get_if<DuplicateSession::Failure>(&result)) {
+        m_sources.detachedSessions->duplicateStatusMessage.set(
+            QStringLiteral("Couldn't duplicate ") + displayName + QStringLiteral(": ") +
+            humanizeDuplicateError(failed->reason));
+    } else {
+        const auto& success = std::get<DuplicateSession::Success>(result);
+        const QString& name = success.tmuxSession;
+        if (const std::optional<QUuid> active = m_sources.workspaceList->activeWorkspaceId.get())
+            fileNewSession(serverId, name, std::nullopt, active);
+        if (!m_sources.isListed(serverId, name)) {
+            TmuxSession placeholder;
+            placeholder.name = name;
+            placeholder.windowCount = 1;
+            placeholder.createdAt = m_sources.clock();
+            placeholder.lastActivityAt = placeholder.createdAt;
+            m_sources.directory->sessionsByServerId.modify(
+                [&](QHash<QUuid, QList<TmuxSession>>& map) { map[serverId].append(placeholder); });
+        }
+        pendingDuplicateWindow.set(SessionWindowKey{serverId, name, std::nullopt, name});
+        const QString fresh = success.transcript == DuplicateSession::Transcript::fresh
+                                  ? QStringLiteral(" (started fresh — its conversation couldn't be "
+                                                   "copied)")
+                                  : QString();
+        m_sources.detachedSessions->duplicateStatusMessage.set(
+            QStringLiteral("Duplicated ") + displayName + QStringLiteral(" as ") + name + fresh +
+            QLatin1Char('.'));
+    }
+    m_sources.detachedSessions->duplicateInFlight.set(false);
+    scheduleClearDuplicateStatus();
+}
+
+void SessionCreation::setDuplicateStatus(const QString& text) {
+    m_sources.detachedSessions->duplicateStatusMessage.set(text);
+    scheduleClearDuplicateStatus();
+}
+
+void SessionCreation::scheduleClearDuplicateStatus() {
+    const QUuid token = QUuid::createUuid();
+    m_duplicateStatusClearToken = token;
+    TaskHandle::start([self = QPointer<SessionCreation>(this),
+                       token](CancellationToken cancellation) -> QCoro::Task<void> {
+        const auto sleep = self->m_sources.loopSleep;
+        try {
+            co_await sleep(duplicateStatusLifetime, cancellation);
+        } catch (...) {
+        }
+        if (self && self->m_duplicateStatusClearToken == token &&
+            !self->m_sources.detachedSessions->duplicateInFlight.get())
+            self->m_sources.detachedSessions->duplicateStatusMessage.set(std::nullopt);
+    });
+}
+
+QString SessionCreation::humanizeDuplicateError(const QString& reason) {
+    static const QHash<QString, QString> sentences{
+        {QStringLiteral("worktree_add_failed"),
+         QStringLiteral("couldn't create the copy's git branch. Make sure the folder's git "
+                        "repository is in a clean enough state to add a worktree.")},
+        {QStringLiteral("too_many_copies"),
+         QStringLiteral("there are already too many copies of this folder. Clean up old ones and "
+                        "try again.")},
+        {QStringLiteral("too_many_branches"),
+         QStringLiteral("there are already too many duplicate branches. Clean up old ones and "
+                        "try again.")},
+        {QStringLiteral("mkdir_failed"),
+         QStringLiteral("couldn't create the copy's folder (permissions or disk space).")},
+        {QStringLiteral("no_result"),
+         QStringLiteral("the copy didn't report back as expected. Check the server and try "
+                        "again.")},
+        {QStringLiteral("malformed_success"),
+         QStringLiteral("the copy didn't report back as expected. Check the server and try "
+                        "again.")},
+    };
+    return sentences.value(reason, reason);
+}
+
+// ---- Into a new agent session ----
+
+QCoro::Task<QString>
+SessionCreation::createAgentSessionAndSend(std::optional<QString> suggestedName, QString payload,
+                                           AppModelTaskScope scope) {
+    const std::optional<QUuid> serverId = doSomethingForMeTargetServerId();
+    const Server* found = serverId ? m_sources.directory->savedServer(*serverId) : nullptr;
+    if (!found)
+        throw DispatchError::noServer();
+    const Server server = *found;
+    const QString socket = m_sources.agentSocketName;
+    const AgentProfile& profile = AgentProfile::claude();
+    const QString wanted = AgentDelivery::sanitizedSessionName(suggestedName)
+                               .value_or(suggestedNewSessionName(server.id));
+    TmuxService::requireSessionName(wanted);
+
+    const std::shared_ptr<SSHConnection> connection =
+        co_await whileAlive(this, m_followUps.connect(server));
+    const BackgroundClose closing{connection};
+    co_await whileAlive(this, m_sources.agentDelivery->ensureManagedLauncherAvailable(
+                                  connection, profile.launcher, scope));
+    const QString name =
+        co_await whileAlive(this, freeSessionName(connection, wanted, socket, scope));
+    const std::optional<QString> start = TmuxCommands::newLauncherNextSession(
+        name, profile.launcher, TmuxCommands::ExistingSession::fail);
+    if (!start)
+        throw DispatchError::managedLauncherUnavailable(profile.launcher);
+    co_await whileAlive(this, connection->runCommand(QStringLiteral("createAgentSessionAndSend#01"),
+                                                     *start, scope));
+    co_await whileAlive(this, m_sources.agentDelivery->waitForAgentReady(
+                                  connection, socket, name, newAgentReadyTimeout, profile, scope));
+    co_await whileAlive(this, m_sources.agentDelivery->pasteIntoSession(
+                                  connection, socket, name, payload, std::nullopt, scope));
+
+    const TmuxService service(connection);
+    const QList<TmuxSession> fresh =
+        co_await whileAlive(this, service.listSessions(scope.cancellation()));
+    m_followUps.publishListing(server.id, fresh);
+    fileNewSession(server.id, name, socket, std::nullopt);
+    m_followUps.backfillCachedTitles(server.id);
+    co_await whileAlive(this,
+                        m_followUps.applySidecarTitles(server.id, service, scope.cancellation()));
+    co_return name;
+}
+
+// tmux's -A would attach to a running session of that name and type into someone else's work.
+QCoro::Task<QString> SessionCreation::freeSessionName(std::shared_ptr<SSHConnection> connection,
+                                                      QString name, QString socketName,
+                                                      AppModelTaskScope scope) {
+    for (int n = 1; n <= freeNameLimit; ++n) {
+        const QString candidate = n == 1 ? name : name + QLatin1Char('-') + QString::number(n);
+        const bool taken = co_await whileAlive(
+            this, pollForNewTmuxSession(connection, candidate, 0.0, socketName, scope));
+        if (!taken)
+            co_return candidate;
+    }
+    throw SSHError::other(QStringLiteral("Every session name starting with ") + name +
+                          QStringLiteral(" is taken on this server."));
+}
+
+// ---- Picking a server and a name ----
+
+std::optional<QUuid> SessionCreation::doSomethingForMeTargetServerId() const {
+    const QList<Server>& servers = m_sources.directory->servers.get();
+    const QList<RecentlyUsedSession>& recent = m_sources.favorites->recentlyUsedSessions.get();
+    if (!recent.isEmpty() && m_sources.directory->savedServer(recent.first().serverId))
+        return recent.first().serverId;
+    if (servers.isEmpty())
+        return std::nullopt;
+    return servers.first().id;
+}
+
+std::optional<QUuid> SessionCreation::newSessionRecentServerId() const {
+    const RecentlyUsedSession* latest = nullptr;
+    for (const RecentlyUsedSession& entry : m_sources.favorites->recentlyUsedSessions.get())
+        if (entry.lastUsedAt >= m_sources.runStartedAt() &&
+            (!latest || entry.lastUsedAt > latest->lastUsedAt))
+            latest = &entry;
+    return latest ? std::optional(latest->serverId) : std::nullopt;
+}
+
+std::optional<QUuid> SessionCreation::newSessionDefaultServerId() const {
+    for (const Server& server : m_sources.directory->servers.get())
+        if (server.isDefault)
+            return server.id;
+    return std::nullopt;
+}
+
+} // namespace pelicarte
