@@ -159,11 +159,7 @@ QCoro::Task<void> CloudBackup::autoBackUpToCloud() {
     const QPointer<CloudBackup> alive(this);
     std::exception_ptr failure;
     try {
-        const qint64 version =
-            co_await whileAlive(this, client->push(payload, expectedCloudSyncVersion(), apiKey));
-        storeCloudSyncVersion(version);
-        lastPushedPayload = payload;
-        markCloudSynced();
+        co_await pushAutoBackup(client, payload, apiKey);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -179,16 +175,22 @@ QCoro::Task<void> CloudBackup::autoBackUpToCloud() {
         m_sources.session->noteSessionExpired();
 }
 
+// A failed push throws and records nothing.
+QCoro::Task<void> CloudBackup::pushAutoBackup(std::shared_ptr<SettingsSyncFetching> client,
+                                              SettingsSyncPayload payload, QString apiKey) {
+    const qint64 version =
+        co_await whileAlive(this, client->push(payload, expectedCloudSyncVersion(), apiKey));
+    storeCloudSyncVersion(version);
+    lastPushedPayload = payload;
+    markCloudSynced();
+}
+
 QCoro::Task<void> CloudBackup::retryAutoBackupAfterMerge(QString apiKey) {
     const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
     const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();
     const QPointer<CloudBackup> alive(this);
     try {
-        const qint64 version =
-            co_await whileAlive(this, client->push(payload, expectedCloudSyncVersion(), apiKey));
-        storeCloudSyncVersion(version);
-        lastPushedPayload = payload;
-        markCloudSynced();
+        co_await pushAutoBackup(client, payload, apiKey);
     } catch (...) {
         if (alive && errorIndicatesSessionExpired(std::current_exception()))
             m_sources.session->noteSessionExpired();

@@ -67,6 +67,9 @@ public:
 private:
     // After a conflict and the merge from the account: one more write, never retried.
     QCoro::Task<void> retryAutoBackupAfterMerge(QString apiKey);
+    // Writes the payload, then records its version and that it was pushed.
+    QCoro::Task<void> pushAutoBackup(std::shared_ptr<SettingsSyncFetching> client,
+                                     SettingsSyncPayload payload, QString apiKey);
     using SyncStep = std::function<QCoro::Task<void>(SettingsSyncFetching& client, QString apiKey)>;
     QCoro::Task<void> runAskedSync(QString progress, SyncStep step);
     void showCloudSyncFailure(const std::exception_ptr& failure);
