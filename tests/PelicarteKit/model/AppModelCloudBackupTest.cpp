@@ -381,6 +381,7 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     EXPECT_FALSE(account.pushedBodies()[0].contains("expected_version"));
     EXPECT_EQ(model.cloudBackup().lastPushedPayload,
               model.settingsSync().snapshotSettingsForSync());
+    EXPECT_EQ(model.account().lastCloudSyncAt.get(), device.fixture.now);
 
     for (const char* name : {"a", "b", "c"}) {
         model.curation().tags.modify([&](QList<Tag>& tags) { tags.append(tagNamed(name)); });
@@ -411,10 +412,12 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     device.settle();
     EXPECT_EQ(account.countOf("PUT"), 4);
     model.account().cloudSyncInFlight.set(false);
+    const std::optional<QDateTime> syncedBefore = model.account().lastCloudSyncAt.get();
     account.script({{401, {}, "{}"}});
     model.preferences().notifyOnSessionStuck.set(false);
     device.settle();
     EXPECT_EQ(account.countOf("PUT"), 5);
+    EXPECT_EQ(model.account().lastCloudSyncAt.get(), syncedBefore);
     EXPECT_EQ(device.status(), "Backed up to your account.");
     EXPECT_TRUE(device.fixture.dependencies.gatewaySession->sessionExpired.get());
 }
