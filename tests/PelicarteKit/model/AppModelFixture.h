@@ -29,6 +29,9 @@ namespace pelicarte::testing {
 // folder ($XDG_DATA_HOME) in a temporary folder, a fixed clock, a log of its own and recovery
 // events that only the test raises.
 class AppModelFixture {
+    // First, so that it goes last: the model and its defaults write into it while they close.
+    QTemporaryDir m_folder;
+
 public:
     AppModelFixture() : m_previousDataHome(qgetenv("XDG_DATA_HOME")) {
         qputenv("XDG_DATA_HOME", m_folder.filePath(QStringLiteral("data")).toUtf8());
@@ -56,7 +59,10 @@ public:
             return session;
         };
     }
-    ~AppModelFixture() { qputenv("XDG_DATA_HOME", m_previousDataHome); }
+    ~AppModelFixture() {
+        model.reset();
+        qputenv("XDG_DATA_HOME", m_previousDataHome);
+    }
 
     // The standard defaults (also the theme and preference defaults) open at the first model.
     template <typename Model = AppModel> Model& make() {
@@ -101,7 +107,6 @@ public:
     FakeLiveDebugSession* liveDebug = nullptr;
 
 private:
-    QTemporaryDir m_folder;
     int m_seeds = 0;
     QByteArray m_previousDataHome;
 };
