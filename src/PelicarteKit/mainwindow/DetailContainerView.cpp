@@ -374,17 +374,18 @@ void DetailContainerView::checkAliveness(const RestorableTerminalSelection& sele
                        selection](CancellationToken) -> QCoro::Task<void> {
         if (!model)
             co_return;
-        const AppModel::SessionAliveness aliveness = co_await model->sessionAliveness(
-            selection.serverId, selection.sessionName, selection.socketName);
+        const SessionDiscovery::SessionAliveness aliveness =
+            co_await model->sessionDiscovery().sessionAliveness(
+                selection.serverId, selection.sessionName, selection.socketName);
         if (self)
             self->finishRestoreAttempt(selection, aliveness);
     });
 }
 
 void DetailContainerView::finishRestoreAttempt(const RestorableTerminalSelection& selection,
-                                               AppModel::SessionAliveness aliveness) {
+                                               SessionDiscovery::SessionAliveness aliveness) {
     switch (aliveness) {
-    case AppModel::SessionAliveness::alive: {
+    case SessionDiscovery::SessionAliveness::alive: {
         m_restoreAwaitingRetry = false;
         const SessionIdentity identity{selection.serverId, selection.sessionName,
                                        selection.socketName};
@@ -394,11 +395,11 @@ void DetailContainerView::finishRestoreAttempt(const RestorableTerminalSelection
                 selection.serverId, selection.sessionName, selection.socketName, selection.title}));
         break;
     }
-    case AppModel::SessionAliveness::gone:
+    case SessionDiscovery::SessionAliveness::gone:
         m_restoreAwaitingRetry = false;
         m_environment.savedSelection.write(QString());
         break;
-    case AppModel::SessionAliveness::unknown:
+    case SessionDiscovery::SessionAliveness::unknown:
         m_restoreAwaitingRetry = true;
         break;
     }
