@@ -133,7 +133,7 @@ TEST_F(MainWindowSceneStorageGuiTest, ClosedWindowsForgetTheirTerminalAndQuitKee
         // A check of our own that starts later than any restore the new window might have begun.
         EXPECT_EQ(testing::runTask(app->model().sessionDiscovery().sessionAliveness(
                       box.id, "closed", std::nullopt)),
-                  SessionDiscovery::SessionAliveness::alive);
+                  SessionAliveness::alive);
         QTest::qWait(300);
         EXPECT_EQ(restores.count(), 0);
         EXPECT_TRUE(detail(fresh).detailPath().isEmpty());

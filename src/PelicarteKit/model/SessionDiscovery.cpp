@@ -687,9 +687,10 @@ QCoro::Task<bool> SessionDiscovery::checkAndPruneSession(const Server& server, Q
     co_return co_await withSSHConnection<bool>(connect, body);
 }
 
-QCoro::Task<SessionDiscovery::SessionAliveness>
-SessionDiscovery::sessionAliveness(QUuid serverId, QString sessionName,
-                                   std::optional<QString> socketName, AppModelTaskScope scope) {
+QCoro::Task<SessionAliveness> SessionDiscovery::sessionAliveness(QUuid serverId,
+                                                                 QString sessionName,
+                                                                 std::optional<QString> socketName,
+                                                                 AppModelTaskScope scope) {
     const Server* found = m_sources.directory->savedServer(serverId);
     if (!found)
         co_return SessionAliveness::unknown;

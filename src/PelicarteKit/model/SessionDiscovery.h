@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/ServerFreshness.h"
+#include "PelicarteKit/model/SessionAliveness.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostic.h"
@@ -155,10 +156,8 @@ public:
     void evictOtherTerminalsFromCatchAll();
     void refreshOtherTerminalDisplayIfChanged();
 
-    // Asking a server whether one session still exists.
-    enum class SessionAliveness { alive, gone, unknown };
-    // True when the server said the session is gone; it is then forgotten and the server
-    // re-listed. Every failure gives false.
+    // Asking a server whether one session still exists. True when the server said the session is
+    // gone; it is then forgotten and the server re-listed. Every failure gives false.
     QCoro::Task<bool> pruneIfSessionGone(QUuid serverId, QString sessionName,
                                          std::optional<QString> socketName,
                                          AppModelTaskScope scope = {});

@@ -159,12 +159,12 @@ TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhat
         runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "beta", QString("kc"))));
     EXPECT_TRUE(model->sessionDirectory().sessionsByServerId.get().isEmpty());
     EXPECT_EQ(runTask(model->sessionDiscovery().sessionAliveness(box.id, "beta", QString("kc"))),
-              SessionDiscovery::SessionAliveness::alive);
+              SessionAliveness::alive);
     EXPECT_EQ(runTask(model->sessionDiscovery().sessionAliveness(box.id, "alpha", std::nullopt)),
-              SessionDiscovery::SessionAliveness::gone);
+              SessionAliveness::gone);
     EXPECT_EQ(runTask(model->sessionDiscovery().sessionAliveness(QUuid::createUuid(), "beta",
                                                                  std::nullopt)),
-              SessionDiscovery::SessionAliveness::unknown);
+              SessionAliveness::unknown);
 }
 
 } // namespace app_model_discovery_integration_test

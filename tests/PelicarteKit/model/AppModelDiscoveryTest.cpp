@@ -149,7 +149,7 @@ TEST_F(AppModelDiscovery, APausedServerIsNotCheckedButItsAlivenessIsAsked) {
         return ScriptedReply::text(command.contains("has-session") ? "present" : "");
     };
     EXPECT_EQ(runTask(model->sessionDiscovery().sessionAliveness(box.id, "s", std::nullopt)),
-              SessionDiscovery::SessionAliveness::alive);
+              SessionAliveness::alive);
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(scripted.closes, 1);
 }
