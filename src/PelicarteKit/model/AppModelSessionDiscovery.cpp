@@ -2,7 +2,6 @@
 // steps of other features it asks for, and the steps tests may stand in for.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/StatusSampling.h"
 
 namespace pelicarte {
 
