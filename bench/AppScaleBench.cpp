@@ -14,6 +14,7 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
@@ -516,7 +517,7 @@ void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box
     MacSplashController::shared().dismiss();
     if (!QTest::qWaitForWindowExposed(app.openMainWindow()))
         qFatal("no main window");
-    testing::runTask(app.model().refreshSessions(box.id));
+    testing::runTask(app.model().sessionDiscovery().refreshSessions(box.id));
     const auto listed = [&] {
         return app.model().sessionDirectory().sessionsByServerId.get().value(box.id).size();
     };

@@ -5,6 +5,7 @@
 
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 
 #include "LoopbackModelBench.h"
 
@@ -32,7 +33,7 @@ void sweep(benchmark::State& state, bool systemSsh) {
         // Every sweep here runs the slower half too.
         fixture.now = fixture.now.addSecs(16);
         const double before = threadCpuMs();
-        pelicarte::testing::runTask(model.sampleSessionStatuses(box.id));
+        pelicarte::testing::runTask(model.sessionDiscovery().sampleSessionStatuses(box.id));
         guiMs += threadCpuMs() - before;
     }
     state.counters["gui_ms"] = benchmark::Counter(guiMs, benchmark::Counter::kAvgIterations);

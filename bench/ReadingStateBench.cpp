@@ -9,6 +9,7 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -84,7 +85,7 @@ void readingState(benchmark::State& state, bool unchanged, bool systemSsh) {
     model.statusSampling().sessionAgentKinds.set({{key, AgentKind::claude}});
     model.sessionTitles().claudeSessionIdsByTmux.set(
         {{LiveTitleKey{box.id, QStringLiteral("read"), std::nullopt}, conversation}});
-    pelicarte::testing::runTask(model.sampleSessionStatuses(box.id));
+    pelicarte::testing::runTask(model.sessionDiscovery().sampleSessionStatuses(box.id));
     if (!model.statusSampling().cachedPaneTailSample(key))
         state.SkipWithError("the sweep left no pane sample");
     const auto call = [&] {

@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -130,8 +131,9 @@ TEST_F(MainWindowSceneStorageGuiTest, ClosedWindowsForgetTheirTerminalAndQuitKee
         MainWindow* const fresh = shown(app->openMainWindow());
         QSignalSpy restores(&detail(fresh), &DetailContainerView::restoreAttemptFinished);
         // A check of our own that starts later than any restore the new window might have begun.
-        EXPECT_EQ(testing::runTask(app->model().sessionAliveness(box.id, "closed", std::nullopt)),
-                  AppModel::SessionAliveness::alive);
+        EXPECT_EQ(testing::runTask(app->model().sessionDiscovery().sessionAliveness(
+                      box.id, "closed", std::nullopt)),
+                  SessionAliveness::alive);
         QTest::qWait(300);
         EXPECT_EQ(restores.count(), 0);
         EXPECT_TRUE(detail(fresh).detailPath().isEmpty());

@@ -6,6 +6,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
@@ -106,7 +107,7 @@ TEST_F(QuietStartGuiTest, StartingAndOpeningTheFirstSessionPrintNoQtWarning) {
     splash.isPresented.set(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tours.isEmpty(); }, 20000));
 
-    testing::runTask(app->model().refreshSessions(box.id));
+    testing::runTask(app->model().sessionDiscovery().refreshSessions(box.id));
     SessionWindow* const window =
         app->openSessionWindow({box.id, QStringLiteral("alpha"), std::nullopt, std::nullopt});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

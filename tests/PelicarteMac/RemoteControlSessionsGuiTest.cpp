@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
@@ -78,7 +79,7 @@ TEST_F(RemoteControlSessionsGuiTest, TheClientListsOpensAndSwitchesTheReadingVie
     auto app = launch();
     app->delegate().applicationDidFinishLaunching();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->openMainWindow()));
-    testing::runTask(app->model().refreshSessions(box.id));
+    testing::runTask(app->model().sessionDiscovery().refreshSessions(box.id));
 
     const auto [stateStatus, state] = client({"--ui-state"});
     ASSERT_EQ(stateStatus, 0);

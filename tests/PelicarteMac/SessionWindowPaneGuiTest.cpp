@@ -8,6 +8,7 @@
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/DarkPaletteScope.h"
@@ -90,7 +91,7 @@ protected:
     MainWindow* openMainWindow() {
         MainWindow* const main = makeApp(appFeatures()).openMainWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
-        testing::runTask(app->model().refreshSessions(box.id));
+        testing::runTask(app->model().sessionDiscovery().refreshSessions(box.id));
         // The list shows the sessions of the active workspace: "pop" is filed there.
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return app->model().workspaceList().activeWorkspaceId.get().has_value(); },

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -72,7 +73,7 @@ TEST_F(SessionWindowRestoreGuiTest, QuitWithTwoWindowsThenRelaunchReopensTheLive
     {
         auto first = launch();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(first->openMainWindow()));
-        testing::runTask(first->model().refreshSessions(box.id));
+        testing::runTask(first->model().sessionDiscovery().refreshSessions(box.id));
         SessionWindow* const alpha = first->openSessionWindow(key("alpha"));
         SessionWindow* const gamma = first->openSessionWindow(key("gamma"));
         SessionWindow* const beta = first->openSessionWindow(key("beta"));
@@ -94,7 +95,7 @@ TEST_F(SessionWindowRestoreGuiTest, QuitWithTwoWindowsThenRelaunchReopensTheLive
 
     auto second = launch();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second->openMainWindow()));
-    testing::runTask(second->model().refreshSessions(box.id));
+    testing::runTask(second->model().sessionDiscovery().refreshSessions(box.id));
     SessionWindow* alpha = nullptr;
     SessionWindow* beta = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(

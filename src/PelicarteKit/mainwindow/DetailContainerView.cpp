@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SidebarOpenRoute.h"
@@ -374,7 +375,7 @@ void DetailContainerView::checkAliveness(const RestorableTerminalSelection& sele
                        selection](CancellationToken) -> QCoro::Task<void> {
         if (!model)
             co_return;
-        const AppModel::SessionAliveness aliveness = co_await model->sessionAliveness(
+        const SessionAliveness aliveness = co_await model->sessionDiscovery().sessionAliveness(
             selection.serverId, selection.sessionName, selection.socketName);
         if (self)
             self->finishRestoreAttempt(selection, aliveness);
@@ -382,9 +383,9 @@ void DetailContainerView::checkAliveness(const RestorableTerminalSelection& sele
 }
 
 void DetailContainerView::finishRestoreAttempt(const RestorableTerminalSelection& selection,
-                                               AppModel::SessionAliveness aliveness) {
+                                               SessionAliveness aliveness) {
     switch (aliveness) {
-    case AppModel::SessionAliveness::alive: {
+    case SessionAliveness::alive: {
         m_restoreAwaitingRetry = false;
         const SessionIdentity identity{selection.serverId, selection.sessionName,
                                        selection.socketName};
@@ -394,11 +395,11 @@ void DetailContainerView::finishRestoreAttempt(const RestorableTerminalSelection
                 selection.serverId, selection.sessionName, selection.socketName, selection.title}));
         break;
     }
-    case AppModel::SessionAliveness::gone:
+    case SessionAliveness::gone:
         m_restoreAwaitingRetry = false;
         m_environment.savedSelection.write(QString());
         break;
-    case AppModel::SessionAliveness::unknown:
+    case SessionAliveness::unknown:
         m_restoreAwaitingRetry = true;
         break;
     }

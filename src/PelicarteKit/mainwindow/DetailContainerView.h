@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/mainwindow/SceneTextSlot.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionAliveness.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 
 #include "PelicarteCore/policy/LaunchRestoreRetryPolicy.h"
@@ -60,7 +61,7 @@ public:
 
 Q_SIGNALS:
     // A restore attempt learnt the saved session's aliveness and acted on it.
-    void restoreAttemptFinished(pelicarte::AppModel::SessionAliveness aliveness);
+    void restoreAttemptFinished(pelicarte::SessionAliveness aliveness);
     void detailPathChanged();
 
 protected:
@@ -88,7 +89,7 @@ private:
     void performRestoreAttempt(const RestorableTerminalSelection& selection, int serverWaitsLeft);
     void checkAliveness(const RestorableTerminalSelection& selection);
     void finishRestoreAttempt(const RestorableTerminalSelection& selection,
-                              AppModel::SessionAliveness aliveness);
+                              SessionAliveness aliveness);
 
     AppModel& m_model;
     WindowEventBus& m_bus;

@@ -39,6 +39,7 @@
 #include "PelicarteKit/model/SamplingExtras.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -184,7 +185,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           .runsAsRoot = [this] { return m_dependencies.effectiveUserId == 0u; }})),
       m_settingsSync(makeSettingsSync(dependencies)),
       m_agentCommands(makeAgentCommands(dependencies)),
-      m_performanceSnapshots(makePerformanceSnapshots()), m_dependencies(std::move(dependencies)),
+      m_performanceSnapshots(makePerformanceSnapshots()),
+      m_sessionDiscovery(makeSessionDiscovery()), m_dependencies(std::move(dependencies)),
       m_liveDebugSupport(makeLiveDebugSupport()) {
     for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
         connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);

@@ -9,7 +9,6 @@
 #include "PelicarteKit/model/OneClickRecoverOutcome.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
 #include "PelicarteKit/model/QuickRecoveryTarget.h"
-#include "PelicarteKit/model/ServerFreshness.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 
@@ -95,6 +94,7 @@ class ReadingOverlay;
 class ReadingPaths;
 struct SamplingExtras;
 class SessionCreation;
+class SessionDiscovery;
 struct SidecarReads;
 struct SessionDirectory;
 struct SessionTitles;
@@ -103,7 +103,6 @@ class SessionNotifications;
 class SessionWindows;
 class SettingsSync;
 class AccountResume;
-struct SlowerHalfReads;
 class StatusSampling;
 class Steering;
 class StorageNotices;
@@ -169,6 +168,8 @@ public:
     const CredentialGate& credentialGate() const { return *m_credentialGate; }
     SettingsSync& settingsSync() { return *m_settingsSync; }
     const SettingsSync& settingsSync() const { return *m_settingsSync; }
+    SessionDiscovery& sessionDiscovery() { return *m_sessionDiscovery; }
+    const SessionDiscovery& sessionDiscovery() const { return *m_sessionDiscovery; }
     PerformanceSnapshots& performanceSnapshots() { return *m_performanceSnapshots; }
     const PerformanceSnapshots& performanceSnapshots() const { return *m_performanceSnapshots; }
     StorageNotices& storageNotices() { return *m_storageNotices; }
@@ -331,8 +332,6 @@ public:
     // Servers. Deleting one forgets what the model holds for it (not its workspace items, stars
     // or windows) and its two keychain accounts.
     void deleteServer(const QUuid& serverId);
-    // The deputy cards of one server, over a connection of its own; never throws.
-    QCoro::Task<void> refreshDeputyDirectory(QUuid serverId);
     void makeDefault(const QUuid& serverId);
     static QStringList expectedKeychainAccounts(const QUuid& serverId);
 
@@ -486,35 +485,12 @@ public:
 
     // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
 
-    // Lists the server's sessions over one connection, publishes the roster while the refresh's
-    // data lease holds, reads the owners and brings what hangs on the roster up to date. The
-    // outcome shows in the connection state and the server's presentation; nothing is thrown.
+    // The session discovery's refresh and sweep of one server; virtual, so tests can count or
+    // hold each call.
     virtual QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {});
-    // One status-sampler tick for the server: a pane-tail sample every time, the roster and the
-    // slower extras at most every 16 s. Never throws.
     virtual QCoro::Task<void> sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope = {});
-    // The listing, then the sessions of the current roster it missed that still have a state.
-    QList<TmuxSession> mergeSessionList(const QUuid& serverId,
-                                        const QList<TmuxSession>& fresh) const;
     // Pins the host key the server's last mismatch reported, then refreshes the server.
     QCoro::Task<void> trustNewHostIdentityAndReconnect(QUuid serverId);
-
-    // Live while the server answers sweeps; stale after three misses in a row following a success.
-    ServerFreshness serverFreshness(const QUuid& serverId) const;
-    void updateStaleSnapshotSignal(const QUuid& serverId);
-    // Servers whose sidecar titles were read at least once since launch.
-    const QSet<QUuid>& sweptServerIds() const { return m_sweptServerIds; }
-
-    // Asking a server whether one session still exists.
-    enum class SessionAliveness { alive, gone, unknown };
-    // True when the server said the session is gone; it is then forgotten and the server
-    // re-listed. Every failure gives false.
-    QCoro::Task<bool> pruneIfSessionGone(QUuid serverId, QString sessionName,
-                                         std::optional<QString> socketName,
-                                         AppModelTaskScope scope = {});
-    QCoro::Task<SessionAliveness> sessionAliveness(QUuid serverId, QString sessionName,
-                                                   std::optional<QString> socketName,
-                                                   AppModelTaskScope scope = {});
 
     // ---- Main windows: the active terminal and the workspaces that hold a session ----
 
@@ -535,11 +511,6 @@ public:
     void noteUserTyped(const QUuid& serverId, const QString& sessionName,
                        const std::optional<QString>& socketName);
 
-    // Removes the session (canonical socket) from every workspace and its recent entries (socket
-    // as given); its star stays.
-    void forgetSessionEverywhere(const QUuid& serverId, const QString& sessionName,
-                                 const std::optional<QString>& socketName);
-
     // Remembered titles, under the canonical socket; true when the remembered text changed.
     bool noteRestoredSessionTitle(const LiveTitleKey& key, const QString& title);
     // Saves the newest 2000 remembered titles; a failed save is dropped.
@@ -557,10 +528,8 @@ public:
     // Hands a sweep's rows to the status sampling; virtual, as below.
     virtual QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
                                                      std::optional<quint64> authorityEpoch);
-    // The per-server work of other features that discovery and the sweep run; virtual, as above.
+    // The per-server steps that discovery and the sweep run; virtual, as above.
     virtual QCoro::Task<void> refreshLastHumanTurns(QUuid serverId, const TmuxService& service);
-    virtual void evictOtherTerminalsFromCatchAll();
-    virtual void refreshOtherTerminalDisplayIfChanged();
     virtual QCoro::Task<void> refreshDeputyDirectory(QUuid serverId, const TmuxService& service);
     virtual QCoro::Task<void> refreshAgentChildCounts(QUuid serverId, const TmuxService& service);
     virtual QCoro::Task<void> runSessionOrganizer(QUuid serverId);
@@ -707,6 +676,7 @@ private:
     const std::unique_ptr<SettingsSync> m_settingsSync;
     const std::unique_ptr<AgentCommands> m_agentCommands;
     const std::unique_ptr<PerformanceSnapshots> m_performanceSnapshots;
+    const std::unique_ptr<SessionDiscovery> m_sessionDiscovery;
 
     std::unique_ptr<StatusSampling> makeStatusSampling();
     // Built before the dependencies are kept: it takes its stores from those given.
@@ -838,14 +808,7 @@ private:
     std::unique_ptr<SessionUpkeep> makeSessionUpkeep(const AppModelDependencies& dependencies);
 
     // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
-    QCoro::Task<void> refreshSessionsOn(const Server& server, const ConnectionStateAttempt& attempt,
-                                        AppModelTaskScope scope);
-    QCoro::Task<void> sweep(const Server& server, AppModelTaskScope scope);
-    bool slowerHalfDue(const QUuid& serverId, const QDateTime& now) const;
-    QCoro::Task<void> sweepSlowerHalf(const Server& server, const TmuxService& service,
-                                      SlowerHalfReads reads, AppModelTaskScope scope);
-    void noteSweepFailure(const Server& server, const std::exception_ptr& error,
-                          bool fromConnection);
+    std::unique_ptr<SessionDiscovery> makeSessionDiscovery();
     // The connection of one operation: opened through the background factory; when the
     // operation ends, however it ends, its close is started and never awaited. Cancelling ends
     // the wait at once with CancellationError; a connection that opens later is closed.
@@ -859,22 +822,15 @@ private:
     static bool isCancellation(const std::exception_ptr& error);
     // The transport's raw message, else the error's full text.
     static QString rawMessageOf(const std::exception_ptr& error);
+    // The error's full text description.
+    static QString fullDescriptionOf(const std::exception_ptr& error);
     static ConnectionDiagnostic diagnosticOf(const std::exception_ptr& error);
-    // The conversation ids that the server's live sessions run, lower-cased.
-    QSet<QString> openConversationIds(const QUuid& serverId) const;
-    void failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
-                     const std::exception_ptr& error);
     // Applies change to every item of the server and dates the workspaces it changed; true when
     // any changed. Nothing is saved.
     bool changeItemsOf(const QUuid& serverId, const std::function<bool(WorkspaceItem&)>& change);
     void rememberReportedHostKey(const QUuid& serverId, const std::exception_ptr& error);
-    QCoro::Task<bool> checkAndPruneSession(const Server& server, QString sessionName,
-                                           std::optional<QString> socketName,
-                                           AppModelTaskScope scope);
 
     std::unique_ptr<SessionCreation> makeSessionCreation();
-    // The server's fresh listing merged with what it showed.
-    void publishMergedListing(const QUuid& serverId, const QList<TmuxSession>& fresh);
     // A recovery's new session on the default socket: launcher check, start, presence poll and
     // listing; filed when it showed. The connection's tmux service follows for the caller.
     struct RecoveryStart {
@@ -905,18 +861,10 @@ private:
                                const QString& sessionName, const std::optional<QString>& socketName,
                                const std::optional<QString>& ownerUser);
 
-    QHash<QUuid, QDateTime> m_samplerTickInFlightSince;
-    QHash<QUuid, qint64> m_consecutiveSweepFailures;
-    QSet<QUuid> m_loggedStaleOutage;
-    QHash<QUuid, QDateTime> m_lastSidecarTitleRefreshAt;
     // The key a host-key mismatch of each server reported: what trusting the new identity pins.
     QHash<QUuid, QString> m_reportedHostKeys;
 
 protected:
-    // Run by the model itself after a listing; reachable by subclasses for their checks.
-    // Sessions of a socket that failed to answer count as listed.
-    void pruneStaleWorkspaceItems(const QUuid& serverId, const QList<TmuxSession>& liveSessions,
-                                  const QList<std::optional<QString>>& unansweredSockets = {});
     void backfillCachedTitles(const QUuid& serverId);
     void scrubCachedTitleNoise(const QUuid& serverId);
     QCoro::Task<void> refreshRemoteHostname(QUuid serverId, const TmuxService& service,
@@ -929,12 +877,6 @@ protected:
     // The sidecar pass over what the agents publish beside their sessions, with its saves.
     void applySidecarRecords(const QUuid& serverId,
                              const QList<TmuxListParser::SidecarTitle>& records);
-
-protected:
-    // Written by the deputy-directory refresh.
-    QSet<QUuid> m_deputyDirectoryRefreshAttemptedServerIds;
-    // Servers whose session metadata sweep completed at least once.
-    QSet<QUuid> m_sweptServerIds;
 };
 
 } // namespace pelicarte

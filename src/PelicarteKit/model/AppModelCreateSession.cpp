@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 namespace pelicarte {
@@ -25,7 +26,7 @@ std::unique_ptr<SessionCreation> AppModel::makeSessionCreation() {
             },
         .publishListing =
             [this](const QUuid& serverId, const QList<TmuxSession>& fresh) {
-                publishMergedListing(serverId, fresh);
+                sessionDiscovery().publishMergedListing(serverId, fresh);
             },
         .backfillUnfiledSessions =
             [this](const QUuid& serverId) { workspaceList().backfillUnfiledSessions(serverId); },
@@ -70,12 +71,6 @@ std::unique_ptr<SessionCreation> AppModel::makeSessionCreation() {
                     return connectionInfo(serverId, sessionName, std::nullopt, displayName);
                 }},
         std::move(followUps));
-}
-
-void AppModel::publishMergedListing(const QUuid& serverId, const QList<TmuxSession>& fresh) {
-    const QList<TmuxSession> merged = mergeSessionList(serverId, fresh);
-    sessionDirectory().sessionsByServerId.modify(
-        [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(serverId, merged); });
 }
 
 } // namespace pelicarte

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 
@@ -42,7 +43,9 @@ std::unique_ptr<DetachedConversations> AppModel::makeDetachedConversations() {
             .directory = m_sessionDirectory.get(),
             .connectionLoops = m_connectionLoops.get(),
             .openConversationIds =
-                [this](const QUuid& serverId) { return openConversationIds(serverId); },
+                [this](const QUuid& serverId) {
+                    return sessionDiscovery().openConversationIds(serverId);
+                },
             .loopSleep =
                 [this](std::chrono::nanoseconds duration, CancellationToken cancellation) {
                     return m_dependencies.loopSleep(duration, std::move(cancellation));
@@ -77,17 +80,6 @@ QCoro::Task<void> AppModel::refreshAllDetachedClaudeSessions() {
 
 void AppModel::rebuildDetachedClaudeSessions() {
     detachedConversations().rebuildDetachedClaudeSessions();
-}
-
-QSet<QString> AppModel::openConversationIds(const QUuid& serverId) const {
-    QSet<QString> ids;
-    for (const TmuxSession& session : sessionDirectory().sessionsByServerId.get().value(serverId))
-        if (const std::optional<QString> id =
-                resolvedClaudeSessionId(serverId, session.name, session.socketName,
-                                        LiveTitleKey{serverId, session.name, session.socketName});
-            id && !id->isEmpty())
-            ids.insert(id->toLower());
-    return ids;
 }
 
 } // namespace pelicarte

@@ -57,7 +57,7 @@ std::unique_ptr<DoSomethingForMe> AppModel::makeDoSomethingForMe() {
             },
         .publishListing =
             [this](const QUuid& serverId, const QList<TmuxSession>& fresh) {
-                publishMergedListing(serverId, fresh);
+                sessionDiscovery().publishMergedListing(serverId, fresh);
             },
         .fileNewSession =
             [this](const QUuid& serverId, const QString& sessionName, const QString& socketName) {

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/RecoveryClaim.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -154,7 +155,7 @@ AppModel::startRecoveredSession(const Server& server, const ConnectionStateAttem
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
-    const QList<TmuxSession> merged = mergeSessionList(server.id, fresh);
+    const QList<TmuxSession> merged = sessionDiscovery().mergeSessionList(server.id, fresh);
     if (isCurrent(attempt.dataLease))
         setEntry(sessionDirectory().sessionsByServerId, server.id, std::optional(merged));
     finishConnectionStateAttempt(attempt, ConnectionState::connected(server.id));

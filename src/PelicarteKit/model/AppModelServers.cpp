@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/StorageNotices.h"
 
@@ -45,7 +46,7 @@ void AppModel::deleteServer(const QUuid& serverId) {
     sessionDirectory().sessionsByServerId.modify([&](auto& map) { map.remove(serverId); });
     sessionDirectory().deputyDirectoryCardsByServerId.modify(
         [&](auto& map) { map.remove(serverId); });
-    m_deputyDirectoryRefreshAttemptedServerIds.remove(serverId);
+    sessionDiscovery().forgetServer(serverId);
     agentInstructionFiles().forgetServer(serverId);
     for (const QString& account : expectedKeychainAccounts(serverId)) {
         try {

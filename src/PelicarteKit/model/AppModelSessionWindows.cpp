@@ -2,6 +2,7 @@
 // servers their restore waits for, and the view modes carried over when windows are reopened.
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionWindows.h"
 
 namespace pelicarte {
@@ -23,7 +24,9 @@ AppModel::makeSessionWindows(const AppModelDependencies& dependencies) {
                     return bestKnownProviderSessionRef(ref.serverId, ref.sessionName,
                                                        ref.socketName);
                 },
-            .sweptServerIds = [this]() -> const QSet<QUuid>& { return m_sweptServerIds; }},
+            .sweptServerIds = [this]() -> const QSet<QUuid>& {
+                return sessionDiscovery().sweptServerIds();
+            }},
         SessionWindows::FollowUps{
             .restoringWindows = [this](const QList<OpenSessionWindow>& windows) {
                 migrateRenamedSessionViewModes(windows);

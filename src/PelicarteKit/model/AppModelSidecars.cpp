@@ -1,6 +1,7 @@
 // Titles and conversation ids that agents publish beside their tmux sessions.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SidecarReads.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -86,7 +87,7 @@ QCoro::Task<void> AppModel::applySidecarTitles(QUuid serverId, const TmuxService
 void AppModel::applySidecarReads(const QUuid& serverId, const SidecarReads& reads) {
     if (!reads.sidecars)
         return;
-    m_sweptServerIds.insert(serverId);
+    sessionDiscovery().noteSwept(serverId);
     // A cancelled read of the other agents' ids ends the pass; a failed one leaves their paths
     // and references as they were.
     if (reads.agentIdsCancelled)

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
@@ -35,7 +36,7 @@ std::unique_ptr<TokenAccounts> AppModel::makeTokenAccounts() {
             },
         .mergeSessionList =
             [this](const QUuid& serverId, const QList<TmuxSession>& fresh) {
-                return mergeSessionList(serverId, fresh);
+                return sessionDiscovery().mergeSessionList(serverId, fresh);
             },
         .isCurrent = [this](const SessionWriteLease& dataLease) { return isCurrent(dataLease); },
         .fileNewSession = [this](QUuid serverId, QString name, std::optional<QString> socketName,
@@ -48,7 +49,7 @@ std::unique_ptr<TokenAccounts> AppModel::makeTokenAccounts() {
         .forgetSessionEverywhere =
             [this](const QUuid& serverId, const QString& sessionName,
                    const std::optional<QString>& socketName) {
-                forgetSessionEverywhere(serverId, sessionName, socketName);
+                sessionDiscovery().forgetSessionEverywhere(serverId, sessionName, socketName);
             },
     };
     return std::make_unique<TokenAccounts>(

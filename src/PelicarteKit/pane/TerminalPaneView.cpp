@@ -9,6 +9,7 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -624,8 +625,8 @@ void TerminalPaneView::connectionEndedChanged(bool ended) {
                        key = stateKey()](CancellationToken) -> QCoro::Task<void> {
         if (!model)
             co_return;
-        const bool pruned =
-            co_await model->pruneIfSessionGone(key.serverId, key.sessionName, key.socketName);
+        const bool pruned = co_await model->sessionDiscovery().pruneIfSessionGone(
+            key.serverId, key.sessionName, key.socketName);
         if (pruned && pane)
             pane->dismiss();
     });

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
@@ -349,8 +350,8 @@ void TerminalSessionModel::handleStartFailure(const std::exception_ptr& error,
             startupError.set(QStringLiteral("The session \u201c") + failure.name() +
                              QStringLiteral("\u201d isn't running on the server anymore."));
             if (appModel)
-                appModel->forgetSessionEverywhere(request.serverId, request.sessionName,
-                                                  request.socketName);
+                appModel->sessionDiscovery().forgetSessionEverywhere(
+                    request.serverId, request.sessionName, request.socketName);
             return;
         }
         raw = failure.rawMessage();

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -593,7 +594,8 @@ QMenu* SessionListView::moveToWorkspaceMenu(const SessionIdentity& identity, QWi
 
 void SessionListView::dismissEndedSession(const TmuxSession& session) {
     m_model.workspaceList().dismissEndedSession({m_serverId, session.name, session.socketName});
-    m_model.forgetSessionEverywhere(m_serverId, session.name, session.socketName);
+    m_model.sessionDiscovery().forgetSessionEverywhere(m_serverId, session.name,
+                                                       session.socketName);
 }
 
 void SessionListView::startNewSession() {

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "support/RunTask.h"
@@ -79,11 +80,11 @@ TEST_F(FindSessionsIntegration, FindsASessionByTheTextInItsPaneAndOpensItByNumbe
     // The notes agent takes its title from a rename; the build agent shows a draft in its box.
     tmux("tmux send-keys -t notes: -l '/rename needle notes' && tmux send-keys -t notes: Enter");
     tmux("tmux send-keys -t build: -l 'needle-42'");
-    testing::runTask(model->refreshSessions(box.id));
+    testing::runTask(model->sessionDiscovery().refreshSessions(box.id));
     model->startStatusSampler(200ms);
     const QString key = box.id.toString(QUuid::WithoutBraces).toUpper() + "||";
     ASSERT_TRUE(eventually([&] {
-        testing::runTask(model->refreshSessions(box.id));
+        testing::runTask(model->sessionDiscovery().refreshSessions(box.id));
         return shownIds("needle") ==
                QStringList{"open|name|" + key + "notes", "open|scrollback|" + key + "build"};
     })) << shownIds("needle").join(", ").toStdString();

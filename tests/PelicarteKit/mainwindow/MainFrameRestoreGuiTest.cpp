@@ -1,6 +1,7 @@
 #include "MainFrameRig.h"
 
 #include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/SessionAliveness.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
@@ -70,8 +71,7 @@ TEST_F(MainFrameRestoreGuiTest, AKilledSessionClearsTheSavedText) {
     FrameWindow& next = relaunch();
     QSignalSpy finished(&next.detail(), &DetailContainerView::restoreAttemptFinished);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 20000));
-    EXPECT_EQ(finished.at(0).at(0).value<AppModel::SessionAliveness>(),
-              AppModel::SessionAliveness::gone);
+    EXPECT_EQ(finished.at(0).at(0).value<SessionAliveness>(), SessionAliveness::gone);
     EXPECT_EQ(slot.read(), QString());
     EXPECT_TRUE(next.path().isEmpty());
 }

@@ -17,6 +17,7 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/TokenAccounts.h"
@@ -131,7 +132,7 @@ protected:
 TEST_F(AppModelCreateSessionIntegration, ACreationStartsFilesAndListsTheNewSession) {
     tmux("tmux new-session -d -s work-1 && tmux new-session -d -s work-2 && tmux -L kc "
          "new-session -d -s work-3");
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     connects = 0;
 
     EXPECT_EQ(create({}), std::optional<QString>("work-3"));
@@ -247,7 +248,7 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText)
     writeFile(".claude/projects/" + DuplicateSession::projectDirName(cwd) + "/" + oldId + ".jsonl",
               "{\"sessionId\":\"" + oldId.toUtf8() + "\"}\n");
     tmux("tmux new-session -d -s src -c '" + cwd + "' 'sleep 1000'");
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     model->statusSampling().sessionWorkingDirs.set({{SessionStateKey{box.id, "src", {}}, cwd}});
     model->sessionTitles().claudeSessionIdsByTmux.set({{LiveTitleKey{box.id, "src", {}}, oldId}});
     bool done = false;
@@ -300,7 +301,7 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesFoldersWhoseNamesHoldFormatsA
                                         [&](const auto& e) { return e.sessionName == source; });
         ASSERT_NE(entry, sampled.end());
         EXPECT_EQ(entry->workingDirectory, cwd);
-        runTask(model->refreshSessions(box.id));
+        runTask(model->sessionDiscovery().refreshSessions(box.id));
         model->statusSampling().sessionWorkingDirs.set(
             {{SessionStateKey{box.id, source, {}}, entry->workingDirectory}});
 
@@ -381,7 +382,7 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
         std::nullopt);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::failed);
     EXPECT_FALSE(names(filed()).contains("kc-dev"));
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     model->favorites().recentlyUsedSessions.set({recent(box.id, "old")});
     ASSERT_TRUE(names(filed()).contains("old"));
 

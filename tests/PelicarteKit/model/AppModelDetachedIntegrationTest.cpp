@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "support/SshServerSuite.h"
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
@@ -121,7 +122,7 @@ TEST_F(AppModelDetachedIntegration, EachServersConversationsLinksAndDeputiesAreR
     deputy.name = QStringLiteral("agent-reviewer");
     deputy.socketName = QStringLiteral("kcstartup");
     model->sessionDirectory().sessionsByServerId.set({{keyed.id, {deputy}}});
-    runTask(model->refreshAllDeputyDirectories());
+    runTask(model->sessionDiscovery().refreshAllDeputyDirectories());
     const auto cards = model->sessionDirectory().deputyDirectoryCardsByServerId.get();
     ASSERT_EQ(cards.value(keyed.id).size(), 1);
     EXPECT_EQ(cards.value(keyed.id)[0].description, QStringLiteral("Reads diffs"));

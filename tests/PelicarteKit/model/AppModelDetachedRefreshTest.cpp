@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/TmuxService.h"
@@ -50,7 +51,6 @@ private:
 class DetachedModel : public AppModel {
 public:
     using AppModel::AppModel;
-    using AppModel::refreshDeputyDirectory;
 
     QCoro::Task<void> refreshDeputyDirectory(QUuid serverId, const TmuxService&) override {
         deputyReads.append(serverId);
@@ -173,7 +173,7 @@ TEST_F(AppModelDetachedRefreshTest, FailuresKeepWhatWasListedAndMarkTheServer) {
     model->sessionDirectory().deputyDirectoryCardsByServerId.set(
         {{alpha.id, {DeputyDirectoryCard{}}}});
     runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
-    runTask(model->refreshDeputyDirectory(alpha.id));
+    runTask(model->sessionDiscovery().refreshDeputyDirectory(alpha.id));
     EXPECT_EQ(onAlpha.connects, connects);
     EXPECT_EQ(detached().detachedClaudeSessionsByServerId.get(), listed);
     EXPECT_FALSE(model->sessionDirectory().deputyDirectoryCardsByServerId.get().contains(alpha.id));
@@ -186,7 +186,7 @@ TEST_F(AppModelDetachedRefreshTest, DeputyDirectoriesAreReadOnlyWhereDeputiesRun
     TmuxSession plain;
     plain.name = QStringLiteral("agent-reviewer");
     model->sessionDirectory().sessionsByServerId.set({{alpha.id, {plain}}, {beta.id, {deputy}}});
-    runTask(model->refreshAllDeputyDirectories());
+    runTask(model->sessionDiscovery().refreshAllDeputyDirectories());
     EXPECT_EQ(model->deputyReads, QList<QUuid>{beta.id});
     EXPECT_EQ(onAlpha.connects, 0);
     EXPECT_EQ(onBeta.closes, 1);
@@ -195,7 +195,7 @@ TEST_F(AppModelDetachedRefreshTest, DeputyDirectoriesAreReadOnlyWhereDeputiesRun
     onBeta.connectFailure = std::make_exception_ptr(SSHError::channelClosed());
     model->sessionDirectory().deputyDirectoryCardsByServerId.set(
         {{beta.id, {DeputyDirectoryCard{}}}});
-    runTask(model->refreshAllDeputyDirectories());
+    runTask(model->sessionDiscovery().refreshAllDeputyDirectories());
     EXPECT_TRUE(model->sessionDirectory().deputyDirectoryCardsByServerId.get().isEmpty());
 }
 

@@ -9,6 +9,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -52,7 +53,7 @@ TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyO
     model->connectionLoops().connectionState.subscribe(
         &watcher, [&](const ConnectionState& state) { states.append(state); });
 
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     EXPECT_EQ(states,
               QList<ConnectionState>({ConnectionState::idle(), ConnectionState::connecting(box.id),
                                       ConnectionState::connected(box.id)}));
@@ -65,7 +66,7 @@ TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyO
     EXPECT_TRUE(model->sessionDirectory().sessionLabelsByServerId.get().value(box.id).isEmpty());
     EXPECT_EQ(filed().size(), 2);
     EXPECT_EQ(model->calls, QStringList({"humanTurns", "apply@1"}));
-    EXPECT_TRUE(model->sweptServerIds().contains(box.id));
+    EXPECT_TRUE(model->sessionDiscovery().sweptServerIds().contains(box.id));
 }
 
 TEST_F(AppModelDiscoveryIntegration, ARefusedConnectionFailsWithTheSavedEndpoint) {
@@ -77,7 +78,7 @@ TEST_F(AppModelDiscoveryIntegration, ARefusedConnectionFailsWithTheSavedEndpoint
     model->connectionLoops().authRetryPausedServerIds.set({box.id});
 
     ::testing::internal::CaptureStderr();
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     const QString console = QString::fromStdString(::testing::internal::GetCapturedStderr());
 
     const std::optional<ConnectionDiagnostic> diagnostic =
@@ -101,7 +102,7 @@ TEST_F(AppModelDiscoveryIntegration, ARefusedConnectionFailsWithTheSavedEndpoint
 TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
     tmux("tmux new-session -d -s alpha && tmux -L kc new-session -d -s beta && tmux new-session "
          "-d -s keep");
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     ASSERT_EQ(filed().size(), 3);
     const QUuid elsewhere = QUuid::createUuid();
     model->favorites().recentlyUsedSessions.set(
@@ -113,7 +114,7 @@ TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
         {{{box.id, "beta", QString("kc")}, AwaitingState::agentBusy}});
 
     tmux("tmux kill-session -t alpha && tmux -L kc kill-session -t beta");
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     QStringList shown = names(roster());
     shown.sort();
     EXPECT_EQ(shown, QStringList({"beta", "keep"}));
@@ -129,12 +130,13 @@ TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
 TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhatIsGone) {
     tmux("tmux new-session -d -s alpha && tmux -L kc new-session -d -s beta && tmux new-session "
          "-d -s gamma");
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     tmux("tmux kill-session -t gamma");
 
     // Alive (found by the scan on "kc" though asked on the default socket): false, yet the
     // re-listing prunes gamma.
-    EXPECT_FALSE(runTask(model->pruneIfSessionGone(box.id, "beta", std::nullopt)));
+    EXPECT_FALSE(
+        runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "beta", std::nullopt)));
     QStringList kept = filed();
     kept.sort();
     EXPECT_EQ(kept, QStringList({"alpha", "beta"}));
@@ -143,7 +145,8 @@ TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhat
     model->favorites().recentlyUsedSessions.set({recent(box.id, "alpha")});
     model->statusSampling().sessionStates.set(
         {{{box.id, "alpha", std::nullopt}, AwaitingState::agentBusy}});
-    EXPECT_TRUE(runTask(model->pruneIfSessionGone(box.id, "alpha", std::nullopt)));
+    EXPECT_TRUE(
+        runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "alpha", std::nullopt)));
     EXPECT_EQ(filed(), QStringList{"beta"});
     EXPECT_TRUE(model->favorites().recentlyUsedSessions.get().isEmpty());
     EXPECT_TRUE(model->statusSampling().sessionStates.get().isEmpty());
@@ -152,14 +155,16 @@ TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhat
     // A paused server is not asked, yet its aliveness is.
     model->connectionLoops().authRetryPausedServerIds.set({box.id});
     model->sessionDirectory().sessionsByServerId.set({});
-    EXPECT_FALSE(runTask(model->pruneIfSessionGone(box.id, "beta", QString("kc"))));
+    EXPECT_FALSE(
+        runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "beta", QString("kc"))));
     EXPECT_TRUE(model->sessionDirectory().sessionsByServerId.get().isEmpty());
-    EXPECT_EQ(runTask(model->sessionAliveness(box.id, "beta", QString("kc"))),
-              AppModel::SessionAliveness::alive);
-    EXPECT_EQ(runTask(model->sessionAliveness(box.id, "alpha", std::nullopt)),
-              AppModel::SessionAliveness::gone);
-    EXPECT_EQ(runTask(model->sessionAliveness(QUuid::createUuid(), "beta", std::nullopt)),
-              AppModel::SessionAliveness::unknown);
+    EXPECT_EQ(runTask(model->sessionDiscovery().sessionAliveness(box.id, "beta", QString("kc"))),
+              SessionAliveness::alive);
+    EXPECT_EQ(runTask(model->sessionDiscovery().sessionAliveness(box.id, "alpha", std::nullopt)),
+              SessionAliveness::gone);
+    EXPECT_EQ(runTask(model->sessionDiscovery().sessionAliveness(QUuid::createUuid(), "beta",
+                                                                 std::nullopt)),
+              SessionAliveness::unknown);
 }
 
 } // namespace app_model_discovery_integration_test

@@ -4,6 +4,7 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -43,7 +44,7 @@ protected:
 };
 
 TEST_F(AppModelDiscovery, AnUnknownServerIsLeftAlone) {
-    runTask(model->refreshSessions(QUuid::createUuid()));
+    runTask(model->sessionDiscovery().refreshSessions(QUuid::createUuid()));
     EXPECT_EQ(scripted.connects, 0);
     EXPECT_EQ(model->connectionLoops().connectionState.get(), ConnectionState::idle());
 }
@@ -54,9 +55,9 @@ TEST_F(AppModelDiscovery, ASupersededRefreshPublishesNoRoster) {
     scripted.hold = [held = false](const QString& command) mutable {
         return isListing(command) && !std::exchange(held, true);
     };
-    auto early = model->refreshSessions(box.id);
+    auto early = model->sessionDiscovery().refreshSessions(box.id);
     replyWithListing(listingLine("late"));
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     ASSERT_EQ(roster().size(), 1);
     EXPECT_EQ(roster()[0].name, "late");
 
@@ -78,7 +79,7 @@ TEST_F(AppModelDiscovery, TheMergeKeepsMissedSessionsThatStillHaveAState) {
     model->workspaceList().workspaces.set(
         {workspace("A", {item(box.id, "stateful"), item(box.id, "stateless")})});
     replyWithListing(listingLine("fresh"));
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     EXPECT_EQ(names(roster()), QStringList({"fresh", "stateful"}));
     EXPECT_EQ(names(model->workspaceList().workspaces.get()[0].items),
               QStringList({"stateful", "fresh"}));
@@ -93,7 +94,7 @@ TEST_F(AppModelDiscovery, OwnersAreReplacedOnlyWhenTheRegistryCouldBeRead) {
                    ? ScriptedReply::error(SSHError::remoteCommandFailed(126, "denied"))
                    : ScriptedReply::text(isListing(command) ? listingLine("s") : QString());
     };
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     EXPECT_EQ(model->sessionDirectory().sessionOwnersByServerId.get().value(box.id), before);
     EXPECT_EQ(names(roster()), QStringList{"s"});
 
@@ -104,7 +105,7 @@ TEST_F(AppModelDiscovery, OwnersAreReplacedOnlyWhenTheRegistryCouldBeRead) {
                                  "\n")
                 : QString());
     };
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     EXPECT_EQ(model->sessionDirectory().sessionOwnersByServerId.get().value(box.id),
               (QHash<QString, QSet<QString>>{{"s", {"bob"}}}));
     EXPECT_EQ(model->sessionDirectory().sessionLabelsByServerId.get().value(box.id).value("s"),
@@ -117,7 +118,7 @@ TEST_F(AppModelDiscovery, AFailedPaneSampleStillShowsTheServerConnected) {
         return isSweep(command) ? ScriptedReply::error(SSHError::channelClosed())
                                 : ScriptedReply::text({});
     };
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     EXPECT_TRUE(model->presentationProjection(box.id).isConnected());
     EXPECT_EQ(model->count("apply@"), 0);
     EXPECT_EQ(model->statusSampling().lastIssuedPaneTailAuthorityEpoch(), 1u);
@@ -128,8 +129,8 @@ TEST_F(AppModelDiscovery, ACancelledRefreshRestoresThePresentationQuietly) {
     scripted.hold = isListing;
     CancellationToken cancellation;
     ::testing::internal::CaptureStderr();
-    auto refresh =
-        model->refreshSessions(box.id, AppModelTaskScope().withCancellation(cancellation));
+    auto refresh = model->sessionDiscovery().refreshSessions(
+        box.id, AppModelTaskScope().withCancellation(cancellation));
     EXPECT_TRUE(model->presentationProjection(box.id).isConnecting());
     cancellation.cancel();
     scripted.release();
@@ -142,13 +143,13 @@ TEST_F(AppModelDiscovery, ACancelledRefreshRestoresThePresentationQuietly) {
 
 TEST_F(AppModelDiscovery, APausedServerIsNotCheckedButItsAlivenessIsAsked) {
     model->connectionLoops().authRetryPausedServerIds.set({box.id});
-    EXPECT_FALSE(runTask(model->pruneIfSessionGone(box.id, "s", std::nullopt)));
+    EXPECT_FALSE(runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "s", std::nullopt)));
     EXPECT_EQ(scripted.connects, 0);
     scripted.reply = [](const QString& command) {
         return ScriptedReply::text(command.contains("has-session") ? "present" : "");
     };
-    EXPECT_EQ(runTask(model->sessionAliveness(box.id, "s", std::nullopt)),
-              AppModel::SessionAliveness::alive);
+    EXPECT_EQ(runTask(model->sessionDiscovery().sessionAliveness(box.id, "s", std::nullopt)),
+              SessionAliveness::alive);
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(scripted.closes, 1);
 }
@@ -170,7 +171,7 @@ TEST_F(AppModelDiscovery, TrustingANewIdentityPinsTheReportedKey) {
 
     scripted.connectFailure =
         std::make_exception_ptr(SSHError::hostKeyMismatch("SHA256:old", "SHA256:new"));
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     EXPECT_EQ(model->presentationProjection(box.id).failureDiagnostic()->category,
               ConnectionFailureCategory::hostKeyMismatch);
 
@@ -190,7 +191,7 @@ TEST_F(AppModelDiscovery, ARevokeTheStoreRefusesDoesNotReconnect) {
     model->sessionDirectory().servers.set({box});
     scripted.connectFailure =
         std::make_exception_ptr(SSHError::hostKeyMismatch("SHA256:old", "SHA256:new"));
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     scripted.connectFailure = nullptr;
     runTask(model->trustNewHostIdentityAndReconnect(box.id));
     EXPECT_EQ(scripted.connects, 1);

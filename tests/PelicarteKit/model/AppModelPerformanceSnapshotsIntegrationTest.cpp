@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/LiveSessionCounts.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/performance/PerformanceFigures.h"
 
@@ -40,13 +41,13 @@ protected:
             model->performanceSnapshots().stopPerformanceSnapshotLoop();
         model = &makeModel();
         model->workspaceList().workspaces.set({workspace("Default", {})});
-        runTask(model->refreshSessions(box.id));
+        runTask(model->sessionDiscovery().refreshSessions(box.id));
         model->performanceSnapshots().startPerformanceSnapshotLoop();
         settleTrackerThread();
     }
     // The next snapshot of the loop, after listing the server again.
     void nextSnapshot(std::chrono::seconds after) {
-        runTask(model->refreshSessions(box.id));
+        runTask(model->sessionDiscovery().refreshSessions(box.id));
         sleeper.advance(after);
         settleTrackerThread();
     }

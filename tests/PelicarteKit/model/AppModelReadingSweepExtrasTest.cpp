@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -23,9 +24,6 @@ public:
     using AppModel::AppModel;
     void sampleTail(const SessionStateKey& key) {
         statusSampling().noteScrollbackTail(key, QStringLiteral("$ "));
-    }
-    bool deputyAttempted(const QUuid& id) const {
-        return m_deputyDirectoryRefreshAttemptedServerIds.contains(id);
     }
 };
 
@@ -80,7 +78,7 @@ TEST_F(AppModelReadingSweepExtras, EvictionDropsOnlyUntitledPlainTerminalsFromTh
     }
     model->workspaceList().workspaces.set({catchAll});
 
-    model->evictOtherTerminalsFromCatchAll();
+    model->sessionDiscovery().evictOtherTerminalsFromCatchAll();
     const Workspace after = model->workspaceList().workspaces.get().first();
     QStringList kept;
     for (const WorkspaceItem& item : after.items)
@@ -92,7 +90,7 @@ TEST_F(AppModelReadingSweepExtras, EvictionDropsOnlyUntitledPlainTerminalsFromTh
     fixture.now = fixture.now.addSecs(60);
     int writes = 0;
     model->workspaceList().workspaces.observe([&](const auto&) { ++writes; });
-    model->evictOtherTerminalsFromCatchAll();
+    model->sessionDiscovery().evictOtherTerminalsFromCatchAll();
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(model->workspaceList().workspaces.get().first().updatedAt, after.updatedAt);
 }
@@ -100,11 +98,11 @@ TEST_F(AppModelReadingSweepExtras, EvictionDropsOnlyUntitledPlainTerminalsFromTh
 TEST_F(AppModelReadingSweepExtras, TheOtherTerminalsAnnouncementComesOnlyWhenTheSetChanges) {
     int announcements = 0;
     QObject::connect(model, &AppModel::aboutToChange, [&] { ++announcements; });
-    model->refreshOtherTerminalDisplayIfChanged();
+    model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
     EXPECT_EQ(announcements, 0);
     model->sampleTail({box, QStringLiteral("shell"), std::nullopt});
-    model->refreshOtherTerminalDisplayIfChanged();
-    model->refreshOtherTerminalDisplayIfChanged();
+    model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
+    model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
     EXPECT_EQ(announcements, 1);
 }
 
@@ -118,7 +116,7 @@ TEST_F(AppModelReadingSweepExtras, DeputyCardsFollowValidAnswersAndGoOnFailure) 
             R"([{"name":"Owl","cards":[{"name":"Owl","id":"owl-h","liveness":"live"}]}])"));
     };
     run(model->refreshDeputyDirectory(box, service));
-    EXPECT_TRUE(model->deputyAttempted(box));
+    EXPECT_TRUE(model->sessionDiscovery().deputyDirectoryRefreshAttempted(box));
     ASSERT_EQ(cards().size(), 1);
     EXPECT_EQ(cards().first().id, QStringLiteral("owl-h"));
 

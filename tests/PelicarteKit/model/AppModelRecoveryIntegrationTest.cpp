@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -122,8 +123,8 @@ protected:
         }
     }
     QCoro::Task<void> sweep() {
-        co_await model->refreshSessions(box.id);
-        co_await model->sampleSessionStatuses(box.id);
+        co_await model->sessionDiscovery().refreshSessions(box.id);
+        co_await model->sessionDiscovery().sampleSessionStatuses(box.id);
     }
 
     void install(const QString& name) {
@@ -243,7 +244,7 @@ TEST_F(RecoveryIntegration, ListsEveryLauncherNewestFirstOrTellsTheLauncherIsMis
 TEST_F(RecoveryIntegration, RecoversAClaudeConversationIntoANumberedSessionAndFilesIt) {
     for (const QString taken : {"recover-0123abcd", "recover-0123abcd-2"})
         tmux("tmux new-session -d -s " + taken + " 'sleep 600'");
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     ASSERT_EQ(roster().size(), 2);
     // Filed elsewhere already: "default" is the default socket, "other" is another server.
     Workspace elsewhere = workspace("Elsewhere", {item(box.id, "recover-0123abcd-3", "default"),
@@ -422,7 +423,7 @@ TEST_F(RecoveryIntegration, ResumesOnAnotherAccountOnlyForClaude) {
 
     // A Codex session: the text of the cards, and no connection.
     agents.start("x", "codex");
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     const int before = connects;
     EXPECT_EQ(runTask(model->accountResume().resumeOnAnotherAccount(box.id, "x", std::nullopt, "X",
                                                                     "pro")),
@@ -452,7 +453,7 @@ TEST_F(RecoveryIntegration, MarkingDoneRenamesAndEndsEachAgentAsItCan) {
         agents.start(c.session, c.agent);
         agents.control(c.session, "renames");
     }
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.session.toStdString());
         EXPECT_EQ(runTask(model->markSessionDone(box.id, c.session, std::nullopt, " ")), c.result);
@@ -580,12 +581,12 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     tmux("tmux new-session -d -s first 'sleep 600'");
     ASSERT_TRUE(StandInAgent::waitUntil(
         [&] { return !QDir(home + "/.claude/sessions").entryList({"*.json"}).isEmpty(); }));
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     model->favorites().setStar(box.id, "fav", std::nullopt, 3);
     model->favorites().setStar(box.id, "first", std::nullopt, std::nullopt);
     EXPECT_FALSE(model->favorites().starredSessions.get()[1].claudeConversationId);
     const QDateTime listedAt = fixture.dependencies.clock();
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     const StarredSession before = model->favorites().starredSessions.get()[1];
     EXPECT_EQ(before.claudeConversationId, claudeId);
     EXPECT_EQ(before.lastTitle, "Fix the parser");
@@ -603,7 +604,7 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     EXPECT_EQ(commands.size(), ran) << "nothing runs for a live or unstarred session";
 
     tmux("tmux kill-session -t =fav");
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     ASSERT_EQ(model->favorites().starredSessions.get().size(), 2) << "the listing keeps stars";
     EXPECT_EQ(model->favorites().favoriteLiveState(fav),
               FavoriteReconnect::LiveState::disconnectedResumable);
@@ -639,7 +640,7 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     // Without its launcher the recovery starts nothing and the star stays where it is.
     QFile::remove(home + "/bin/kcr");
     tmux("tmux kill-session -t =recover-0123abcd");
-    runTask(model->refreshSessions(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     const SessionRef recovered{box.id, "recover-0123abcd", moved.socketName, {}, {}};
     EXPECT_EQ(runTask(model->favorites().reconnectFavorite(recovered)), std::nullopt);
     EXPECT_EQ(model->favorites().starredSessions.get()[1].tmuxSessionName, "recover-0123abcd");

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -44,8 +45,8 @@ protected:
     // that the sweep starts none of it by itself.
     void sweep() {
         model->preferences().autoNameUnnamedSessionsEnabled.set(false);
-        runTask(model->refreshSessions(box.id));
-        runTask(model->sampleSessionStatuses(box.id));
+        runTask(model->sessionDiscovery().refreshSessions(box.id));
+        runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
         model->preferences().autoNameUnnamedSessionsEnabled.set(true);
     }
     std::optional<AwaitingState> state(const QString& session) const {

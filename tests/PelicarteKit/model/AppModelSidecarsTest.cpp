@@ -5,6 +5,7 @@
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -153,11 +154,11 @@ TEST_F(AppModelSidecars, AFailedSidecarReadChangesNothingAtAll) {
     // The ids are read beside the titles; their (empty) answer would clear the map.
     EXPECT_EQ(scripted.sent(TmuxCommands::discoverAgentSessionIds), 1);
     EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux.get().value(key), "/old");
-    EXPECT_FALSE(model->sweptServerIds().contains(box.id));
+    EXPECT_FALSE(model->sessionDiscovery().sweptServerIds().contains(box.id));
 
     scripted.reply = [](const QString&) { return ScriptedReply::text({}); };
     runTask(model->applySidecarTitles(box.id, service, {}));
-    EXPECT_TRUE(model->sweptServerIds().contains(box.id));
+    EXPECT_TRUE(model->sessionDiscovery().sweptServerIds().contains(box.id));
     EXPECT_TRUE(model->sessionTitles().codexSessionPathsByTmux.get().isEmpty());
 }
 

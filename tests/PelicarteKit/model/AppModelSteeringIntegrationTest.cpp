@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
@@ -44,8 +45,8 @@ protected:
 
     // One status round, as the sampler runs it; waits for any steering call it started.
     void sweep() {
-        runTask(model->refreshSessions(box.id));
-        runTask(model->sampleSessionStatuses(box.id));
+        runTask(model->sessionDiscovery().refreshSessions(box.id));
+        runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
         ASSERT_TRUE(StandInAgent::waitUntil([&] {
             return model->steering().steeringInFlight.get().isEmpty() &&
                    model->steeringTriggers().waitingSummaryInFlight.get().isEmpty();

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ protected:
 
     void sweepAt(double seconds) {
         fixture.now = start.addMSecs(qint64(seconds * 1000));
-        runTask(model->sampleSessionStatuses(box.id));
+        runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
         ManualSleeper::drain();
     }
     void failSamplesFromNowOn() {
@@ -44,7 +45,7 @@ protected:
 TEST_F(AppModelSweep, PausedOrUnknownServersOpenNothing) {
     model->connectionLoops().authRetryPausedServerIds.set({box.id});
     sweepAt(0);
-    runTask(model->sampleSessionStatuses(QUuid::createUuid()));
+    runTask(model->sessionDiscovery().sampleSessionStatuses(QUuid::createUuid()));
     EXPECT_EQ(scripted.connects, 0);
     EXPECT_TRUE(model->calls.isEmpty());
 }
@@ -52,12 +53,12 @@ TEST_F(AppModelSweep, PausedOrUnknownServersOpenNothing) {
 // A sweep that began 119 s ago still holds the server; at 120 s it no longer does.
 TEST_F(AppModelSweep, ASweepInFlightHoldsOffOthersFor120Seconds) {
     scripted.hold = isSweep;
-    auto first = model->sampleSessionStatuses(box.id);
+    auto first = model->sessionDiscovery().sampleSessionStatuses(box.id);
     ASSERT_EQ(scripted.connects, 1);
     sweepAt(119);
     EXPECT_EQ(scripted.connects, 1);
     fixture.now = start.addSecs(120);
-    auto second = model->sampleSessionStatuses(box.id);
+    auto second = model->sessionDiscovery().sampleSessionStatuses(box.id);
     EXPECT_EQ(scripted.connects, 2);
     scripted.release();
     runTask(std::move(first));
@@ -73,7 +74,7 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
     sweepAt(8);
     sweepAt(16);
     EXPECT_TRUE(logMessages(fixture.log, statusPoll).isEmpty());
-    EXPECT_EQ(model->serverFreshness(box.id), ServerFreshness::live());
+    EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::live());
 
     sweepAt(24);
     sweepAt(32);
@@ -82,7 +83,7 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
     EXPECT_EQ(lines[0], "Lost contact with Box — 3 status checks missed in a row; on-screen "
                         "status is now a stale snapshot.");
     EXPECT_EQ(lines[1], R"(PLT-EVENT|roster_stale|status-poll|{"misses":"3","server":"Box"})");
-    EXPECT_EQ(model->serverFreshness(box.id), ServerFreshness::stale(start, 4));
+    EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::stale(start, 4));
     EXPECT_EQ(model->sessionDirectory().staleSnapshotSince.get().value(box.id), start);
     // A failed sample is no rejected login.
     EXPECT_FALSE(model->automaticRetriesPaused(box.id));
@@ -93,7 +94,7 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
     const QStringList after = logMessages(fixture.log, statusPoll);
     ASSERT_EQ(after.size(), 3);
     EXPECT_EQ(after[2], "Reconnected to Box — live status resumed.");
-    EXPECT_EQ(model->serverFreshness(box.id), ServerFreshness::live());
+    EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::live());
     EXPECT_FALSE(model->sessionDirectory().staleSnapshotSince.get().contains(box.id));
 }
 
@@ -102,7 +103,7 @@ TEST_F(AppModelSweep, AServerThatNeverAnsweredStaysLiveThoughItsLossIsLogged) {
     for (int sweep = 0; sweep < 4; ++sweep)
         sweepAt(sweep * 8);
     EXPECT_EQ(logMessages(fixture.log, statusPoll).size(), 2);
-    EXPECT_EQ(model->serverFreshness(box.id), ServerFreshness::live());
+    EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::live());
     EXPECT_TRUE(model->sessionDirectory().staleSnapshotSince.get().isEmpty());
 }
 
@@ -162,17 +163,17 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
         return names;
     };
     scripted.hold = isSweep;
-    auto held = model->sampleSessionStatuses(box.id);
+    auto held = model->sessionDiscovery().sampleSessionStatuses(box.id);
     EXPECT_EQ(scripted.sent(TmuxCommands::listAllSessions), 1);
     EXPECT_EQ(scripted.sent(TmuxCommands::discoverSidecarTitles), 1);
     EXPECT_EQ(scripted.sent(TmuxCommands::discoverAgentSessionIds), 1);
     EXPECT_TRUE(rosterNames().isEmpty());
-    EXPECT_FALSE(model->sweptServerIds().contains(box.id));
+    EXPECT_FALSE(model->sessionDiscovery().sweptServerIds().contains(box.id));
     scripted.release();
     runTask(std::move(held));
     ManualSleeper::drain();
     EXPECT_EQ(rosterNames(), QStringList{"first"});
-    EXPECT_TRUE(model->sweptServerIds().contains(box.id));
+    EXPECT_TRUE(model->sessionDiscovery().sweptServerIds().contains(box.id));
 
     listed = QStringLiteral("lost");
     sweepAt(16);
@@ -216,16 +217,16 @@ TEST_F(AppModelSweep, OrganizerTasksFollowTheirSettingsAndTheDeputyDirectoryIsAs
 TEST_F(AppModelSweep, ACancelledSweepCountsNothing) {
     scripted.hold = isSweep;
     CancellationToken cancellation;
-    auto sweep =
-        model->sampleSessionStatuses(box.id, AppModelTaskScope().withCancellation(cancellation));
+    auto sweep = model->sessionDiscovery().sampleSessionStatuses(
+        box.id, AppModelTaskScope().withCancellation(cancellation));
     cancellation.cancel();
     scripted.release();
     runTask(std::move(sweep));
     ManualSleeper::drain();
     EXPECT_EQ(model->count("apply@"), 0);
     for (int again = 0; again < 3; ++again) {
-        runTask(model->sampleSessionStatuses(box.id,
-                                             AppModelTaskScope().withCancellation(cancellation)));
+        runTask(model->sessionDiscovery().sampleSessionStatuses(
+            box.id, AppModelTaskScope().withCancellation(cancellation)));
     }
     EXPECT_TRUE(logMessages(fixture.log, statusPoll).isEmpty());
     EXPECT_EQ(scripted.closes, 4);

@@ -1,4 +1,5 @@
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "ScriptedServer.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,12 @@ TEST(AppModelTeardown, OperationsSuspendedWhenTheModelGoesStopQuietly) {
     model.sessionDirectory().servers.set({box});
     scripted.hold = [](const QString&) { return true; };
 
-    auto sweep = model.sampleSessionStatuses(box.id);
-    auto refresh = model.refreshSessions(box.id);
-    auto check = model.pruneIfSessionGone(box.id, QStringLiteral("api"), std::nullopt);
-    auto aliveness = model.sessionAliveness(box.id, QStringLiteral("api"), std::nullopt);
+    auto sweep = model.sessionDiscovery().sampleSessionStatuses(box.id);
+    auto refresh = model.sessionDiscovery().refreshSessions(box.id);
+    auto check =
+        model.sessionDiscovery().pruneIfSessionGone(box.id, QStringLiteral("api"), std::nullopt);
+    auto aliveness =
+        model.sessionDiscovery().sessionAliveness(box.id, QStringLiteral("api"), std::nullopt);
     ASSERT_EQ(scripted.connects, 4);
     const qsizetype sentBefore = scripted.commands.size();
 

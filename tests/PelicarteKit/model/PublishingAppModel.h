@@ -2,6 +2,8 @@
 
 #include "AppModelFixture.h"
 
+#include "PelicarteKit/model/SessionDiscovery.h"
+
 #include "PelicarteCore/persistence/InMemoryListStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
@@ -53,7 +55,7 @@ public:
     }
 
     // As the session metadata sweep of the server would.
-    void noteSwept(const QUuid& serverId) { m_sweptServerIds.insert(serverId); }
+    void noteSwept(const QUuid& serverId) { sessionDiscovery().noteSwept(serverId); }
 
     QStringList callsTo(const QString& prefix) const {
         QStringList matching;

@@ -150,7 +150,6 @@ public:
     using AppModel::AppModel;
     using AppModel::backfillCachedTitles;
     using AppModel::ingestAgentSessionIds;
-    using AppModel::pruneStaleWorkspaceItems;
 
     QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail>, QUuid,
                                              std::optional<quint64> epoch) override {
@@ -161,9 +160,8 @@ public:
         calls.append(QStringLiteral("humanTurns"));
         co_return;
     }
-    QCoro::Task<void> refreshDeputyDirectory(QUuid serverId, const TmuxService&) override {
+    QCoro::Task<void> refreshDeputyDirectory(QUuid, const TmuxService&) override {
         calls.append(QStringLiteral("deputy"));
-        m_deputyDirectoryRefreshAttemptedServerIds.insert(serverId);
         co_return;
     }
     QCoro::Task<void> refreshAgentChildCounts(QUuid, const TmuxService&) override {

@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -61,8 +62,8 @@ protected:
     }
 
     std::optional<AwaitingState> sampledDot() {
-        runTask(model->refreshSessions(box.id));
-        runTask(model->sampleSessionStatuses(box.id));
+        runTask(model->sessionDiscovery().refreshSessions(box.id));
+        runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
         QTest::qWait(10);
         const QList<WorkspaceSessionLine*> lines =
             sidebar->workspacesSection().row(filing.id)->lines();

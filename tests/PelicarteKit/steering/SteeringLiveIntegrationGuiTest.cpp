@@ -2,6 +2,7 @@
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
@@ -75,8 +76,8 @@ protected:
     }
 
     void sweep() {
-        runTask(model->refreshSessions(box.id));
-        runTask(model->sampleSessionStatuses(box.id));
+        runTask(model->sessionDiscovery().refreshSessions(box.id));
+        runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
     }
     QString screen() const {
         return QString::fromUtf8(server->runAsKeyUser("tmux capture-pane -p -t '=work:'"));

@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
@@ -55,8 +56,8 @@ protected:
     }
 
     void sweep() {
-        runTask(model->refreshSessions(box.id));
-        runTask(model->sampleSessionStatuses(box.id));
+        runTask(model->sessionDiscovery().refreshSessions(box.id));
+        runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
     }
     std::optional<SessionRef> needing(const QString& name) const {
         for (const SessionRef& ref : model->sessionsNeedingYou())
@@ -163,7 +164,7 @@ TEST_F(WaitingCardIntegration, TheFocusRunCountsADeliveredReplyAndAMarkDone) {
 
     // A ready agent is marked done without a question; the session goes by its done name.
     ASSERT_TRUE(StandInAgent::waitUntil([&] {
-        runTask(model->sampleSessionStatuses(box.id));
+        runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
         return model->statusSampling().sessionStates.get().value({box.id, "ready", std::nullopt}) ==
                AwaitingState::agentReady;
     }));

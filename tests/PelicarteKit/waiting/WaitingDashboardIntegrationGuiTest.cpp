@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/ViewHeader.h"
@@ -74,8 +75,8 @@ protected:
     }
     // One status round of a server, as the sampler runs it.
     void sweep(int index) {
-        testing::runTask(model->refreshSessions(boxes[index].id));
-        testing::runTask(model->sampleSessionStatuses(boxes[index].id));
+        testing::runTask(model->sessionDiscovery().refreshSessions(boxes[index].id));
+        testing::runTask(model->sessionDiscovery().sampleSessionStatuses(boxes[index].id));
         QCoreApplication::processEvents();
     }
     QStringList cardNames() const {

@@ -1,0 +1,745 @@
+#include "PelicarteKit/model/SessionDiscovery.h"
+
+#include "PelicarteKit/model/BackgroundClose.h"
+#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/EachServerAtOnce.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SamplingExtras.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SlowerHalfReads.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+
+#include "PelicarteCore/concurrency/NoneOnFailure.h"
+#include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/diagnostics/TelemetryEvents.h"
+#include "PelicarteCore/policy/PaneWorkingDirs.h"
+#include "PelicarteCore/presentation/SessionOwnership.h"
+#include "PelicarteCore/ssh/SSHConnectionFactory.h"
+#include "PelicarteCore/ssh/WithSSHConnection.h"
+#include "PelicarteCore/tmux/AgentChildCounts.h"
+#include "PelicarteCore/tmux/DeputyDirectoryParser.h"
+#include "PelicarteCore/tmux/DeputySessionFilter.h"
+#include "PelicarteCore/tmux/TmuxRosterMerge.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+
+#include <QPointer>
+
+#include <cstdio>
+
+namespace pelicarte {
+
+namespace session_discovery {
+
+const QString ownershipRegistryCommand =
+    QStringLiteral("cat /srv/agents/pelicarte/ownership.jsonl 2>/dev/null || true");
+const QString statusPollCategory = QStringLiteral("status-poll");
+constexpr qint64 sweepInFlightLimitMs = 120'000;
+constexpr qint64 slowerHalfIntervalMs = 16'000;
+// Failed sweeps in a row after which a server's states are a stale snapshot.
+constexpr qint64 staleAfterMisses = 3;
+// Sessions idle longer than this are left out of the last-turn pass.
+constexpr qint64 lastTurnWindowSeconds = 259200;
+
+bool isDeputyRoster(const QList<TmuxSession>& roster) {
+    return std::any_of(roster.cbegin(), roster.cend(), [](const TmuxSession& session) {
+        return DeputySessionFilter::isDeputySession(session.socketName, session.name);
+    });
+}
+
+bool keepsCatchAllItem(const WorkspaceItem& item, bool onlyOtherTerminal) {
+    if (item.cachedTitle && !item.cachedTitle->trimmed().isEmpty())
+        return true;
+    if (item.claudeConversationId && !item.claudeConversationId->isEmpty())
+        return true;
+    return !onlyOtherTerminal;
+}
+
+// The map with this server's keys replaced by the given values, later ones winning.
+template <typename Value>
+QHash<SessionStateKey, Value>
+withServerSlice(QHash<SessionStateKey, Value> map, const QUuid& serverId,
+                const QList<std::pair<SessionStateKey, Value>>& slice) {
+    map.removeIf([&](const auto& entry) { return entry.key().serverId == serverId; });
+    for (const auto& [key, value] : slice)
+        map.insert(key, value);
+    return map;
+}
+
+// What a listing says of one server: its sessions by name and canonical socket, and the sockets
+// that failed to answer, whose sessions may well still run.
+class ListedSessions {
+public:
+    ListedSessions(const QUuid& serverId, const QList<TmuxSession>& sessions,
+                   const QList<std::optional<QString>>& unansweredSockets)
+        : m_serverId(serverId) {
+        for (const TmuxSession& session : sessions)
+            m_live.insert(key(session.name, session.socketName));
+        for (const std::optional<QString>& socket : unansweredSockets)
+            m_unanswered.append(Workspace::canonicalSocket(socket));
+    }
+
+    // Whether an entry of the server may stay.
+    bool keeps(const QString& sessionName, const std::optional<QString>& socketName) const {
+        return m_live.contains(key(sessionName, socketName)) ||
+               m_unanswered.contains(Workspace::canonicalSocket(socketName));
+    }
+
+private:
+    SessionStateKey key(const QString& sessionName, const std::optional<QString>& socket) const {
+        return {m_serverId, sessionName, Workspace::canonicalSocket(socket)};
+    }
+
+    QUuid m_serverId;
+    QSet<SessionStateKey> m_live;
+    QList<std::optional<QString>> m_unanswered;
+};
+
+// Removes the entries of the list that match; true when any went.
+template <typename Entry, typename Match>
+bool removeEntries(Published<QList<Entry>>& list, Match matches) {
+    QList<Entry> kept = list.get();
+    if (kept.removeIf(matches) == 0)
+        return false;
+    list.set(kept);
+    return true;
+}
+
+template <typename Entry>
+bool removeGone(Published<QList<Entry>>& list, const QUuid& serverId,
+                const ListedSessions& listed) {
+    return removeEntries(list, [&](const Entry& entry) {
+        return entry.serverId == serverId && !listed.keeps(entry.tmuxSessionName, entry.socketName);
+    });
+}
+
+// Removes the workspace items that match and dates the workspaces that lost one; true when any
+// did. Nothing is saved.
+template <typename Match>
+bool removeItems(Published<QList<Workspace>>& workspaces, const QDateTime& now, Match matches) {
+    QList<Workspace> list = workspaces.get();
+    bool changed = false;
+    for (Workspace& workspace : list)
+        if (workspace.items.removeIf(matches) > 0) {
+            workspace.updatedAt = now;
+            changed = true;
+        }
+    if (changed)
+        workspaces.set(list);
+    return changed;
+}
+
+} // namespace session_discovery
+
+using namespace session_discovery;
+
+SessionDiscovery::SessionDiscovery(Sources sources, FollowUps followUps)
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+
+// ---- Refreshing one server ----
+
+QCoro::Task<void> SessionDiscovery::refreshSessions(QUuid serverId, AppModelTaskScope scope) {
+    const Server* found = m_sources.directory->savedServer(serverId);
+    if (!found)
+        co_return;
+    const Server server = *found;
+    const ConnectionStateAttempt attempt =
+        m_followUps.beginAttempt(serverId, SessionWriteSource::refresh);
+    const QPointer<SessionDiscovery> alive(this);
+    std::exception_ptr failure;
+    try {
+        co_await refreshSessionsOn(server, attempt, std::move(scope));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && alive)
+        failRefresh(server, attempt, failure);
+}
+
+QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
+                                                      const ConnectionStateAttempt& attempt,
+                                                      AppModelTaskScope scope) {
+    const QUuid serverId = server.id;
+    const CancellationToken& cancellation = scope.cancellation();
+    SessionDirectory& directory = *m_sources.directory;
+    const std::shared_ptr<SSHConnection> connection =
+        co_await whileAlive(this, m_followUps.connect(server));
+    const BackgroundClose closing{connection};
+    const TmuxService service(connection);
+    co_await whileAlive(this, m_followUps.refreshRemoteHostname(serverId, service, cancellation));
+    cancellation.throwIfCancelled();
+    const TmuxService::SessionListing listing =
+        co_await whileAlive(this, service.listSessionsWithFailures(cancellation));
+    const QList<TmuxSession> merged = mergeSessionList(serverId, listing.sessions);
+    if (m_sources.isCurrent(attempt.dataLease))
+        directory.sessionsByServerId.modify(
+            [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(serverId, merged); });
+    m_followUps.finishAttempt(attempt, ConnectionState::connected(serverId));
+    m_followUps.noteConnectOutcome(serverId, std::nullopt);
+
+    if (const std::optional<QString> registry = co_await whileAlive(
+            this, connection->runCommandOptional(QStringLiteral("refreshSessions#01"),
+                                                 ownershipRegistryCommand, scope))) {
+        SessionOwnership::OwnerMap owners = SessionOwnership::parse(*registry);
+        // Without the pairings the owners come from the registry alone.
+        const auto pairings = co_await whileAlive(
+            this, noneOnFailure(service.listCrossAccountPairings(cancellation)));
+        if (pairings && !pairings->isEmpty())
+            owners = SessionOwnership::projectCrossAccountOwners(owners, *pairings);
+        cancellation.throwIfCancelled();
+        directory.sessionOwnersByServerId.modify(
+            [&](QHash<QUuid, QHash<QString, QSet<QString>>>& map) {
+                map.insert(serverId, owners);
+            });
+        directory.sessionLabelsByServerId.modify([&](QHash<QUuid, QHash<QString, QString>>& map) {
+            map.insert(serverId, SessionOwnership::parseLabels(*registry));
+        });
+    }
+
+    pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
+    m_sources.workspaceList->backfillUnfiledSessions(serverId);
+    m_followUps.backfillCachedTitles(serverId);
+    co_await whileAlive(this, m_followUps.applySidecarTitles(serverId, service, cancellation));
+    co_await whileAlive(this, m_followUps.refreshLastHumanTurns(serverId, service));
+
+    const quint64 epoch = m_sources.statusSampling->issuePaneTailAuthorityEpoch();
+    // A failed sample leaves the states as they were; the server already shows as connected.
+    const auto tails =
+        co_await whileAlive(this, noneOnFailure(service.sampleAllPaneTails(cancellation)));
+    if (tails)
+        co_await whileAlive(this, m_followUps.applyPaneTailsDetached(*tails, serverId, epoch));
+}
+
+void SessionDiscovery::failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
+                                   const std::exception_ptr& error) {
+    if (m_sources.isCancellation(error)) {
+        m_followUps.cancelAttempt(attempt);
+        return;
+    }
+    const QByteArray line = (QStringLiteral("PELICARTE_DIAG: refreshSessions failed: ") +
+                             m_sources.rawMessageOf(error) + QStringLiteral(" | full=") +
+                             m_sources.fullDescriptionOf(error) + QLatin1Char('\n'))
+                                .toUtf8();
+    std::fputs(line.constData(), stderr);
+    m_followUps.rememberReportedHostKey(server.id, error);
+    const ConnectionDiagnostic diagnostic =
+        m_sources.diagnosticOf(error).withEndpoint(server.hostname, static_cast<int>(server.port));
+    m_followUps.finishAttempt(attempt, ConnectionState::failed(server.id, diagnostic));
+    m_followUps.noteConnectOutcome(server.id, diagnostic.category);
+}
+
+QList<TmuxSession> SessionDiscovery::mergeSessionList(const QUuid& serverId,
+                                                      const QList<TmuxSession>& fresh) const {
+    QSet<QString> activeNames;
+    const auto& states = m_sources.statusSampling->sessionStates.get();
+    for (auto it = states.cbegin(); it != states.cend(); ++it)
+        if (it.key().serverId == serverId)
+            activeNames.insert(it.key().sessionName);
+    return TmuxRosterMerge::preservingActive(
+        fresh, m_sources.directory->sessionsByServerId.get().value(serverId), activeNames);
+}
+
+void SessionDiscovery::publishMergedListing(const QUuid& serverId,
+                                            const QList<TmuxSession>& fresh) {
+    const QList<TmuxSession> merged = mergeSessionList(serverId, fresh);
+    m_sources.directory->sessionsByServerId.modify(
+        [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(serverId, merged); });
+}
+
+QSet<QString> SessionDiscovery::openConversationIds(const QUuid& serverId) const {
+    QSet<QString> ids;
+    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
+        if (const std::optional<QString> id = m_sources.resolvedClaudeSessionId(
+                serverId, session.name, session.socketName,
+                LiveTitleKey{serverId, session.name, session.socketName});
+            id && !id->isEmpty())
+            ids.insert(id->toLower());
+    return ids;
+}
+
+// ---- The status sweep ----
+
+QCoro::Task<void> SessionDiscovery::sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope) {
+    const Server* found = m_sources.directory->savedServer(serverId);
+    if (!found || m_sources.automaticRetriesPaused(serverId))
+        co_return;
+    const QDateTime now = m_sources.clock();
+    if (const auto began = m_samplerTickInFlightSince.constFind(serverId);
+        began != m_samplerTickInFlightSince.cend() && began->msecsTo(now) < sweepInFlightLimitMs)
+        co_return;
+    m_samplerTickInFlightSince.insert(serverId, now);
+    const Server server = *found;
+    const QPointer<SessionDiscovery> alive(this);
+    try {
+        co_await sweep(server, std::move(scope));
+    } catch (...) {
+        // Only a cancellation reaches here (of the slower half, or the model went); it ends the
+        // sweep quietly.
+    }
+    if (alive)
+        m_samplerTickInFlightSince.remove(serverId);
+}
+
+QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScope scope) {
+    const QUuid serverId = server.id;
+    const CancellationToken& cancellation = scope.cancellation();
+    const std::shared_ptr<SSHConnection> opened = co_await connectOrNone(
+        server, [&](const std::exception_ptr& error) { noteSweepFailure(server, error, true); });
+    if (!opened)
+        co_return;
+    const BackgroundClose connection{opened};
+    const TmuxService service(opened);
+    // When the slower half is due, its reads run on the server beside the pane sample rather
+    // than after it: they take longer than the sample, and nothing in them waits for it.
+    std::optional<QCoro::Task<SlowerHalfReads>> slowerHalfReads;
+    if (slowerHalfDue(serverId, m_sources.clock()))
+        slowerHalfReads.emplace(SlowerHalfReads::read(service, cancellation));
+    QList<PaneTail> tails;
+    quint64 epoch = 0;
+    try {
+        co_await whileAlive(this,
+                            m_followUps.refreshRemoteHostname(serverId, service, cancellation));
+        cancellation.throwIfCancelled();
+        epoch = m_sources.statusSampling->issuePaneTailAuthorityEpoch();
+        std::shared_ptr<PaneSweepMemory>& memory =
+            m_sources.samplingExtras->paneSweepMemories[serverId];
+        if (!memory)
+            memory = std::make_shared<PaneSweepMemory>();
+        tails = co_await whileAlive(this, service.sampleAllPaneTails(memory, cancellation));
+    } catch (const CancellationError&) {
+        co_return;
+    } catch (...) {
+        noteSweepFailure(server, std::current_exception(), false);
+        co_return;
+    }
+    co_await whileAlive(this, m_followUps.applyPaneTailsDetached(tails, serverId, epoch));
+
+    m_sources.statusSampling->lastSuccessfulSweepAt.modify(
+        [&](QHash<QUuid, QDateTime>& times) { times.insert(serverId, m_sources.clock()); });
+    m_consecutiveSweepFailures.insert(serverId, 0);
+    if (m_loggedStaleOutage.remove(serverId))
+        m_sources.log().info(statusPollCategory, QStringLiteral("Reconnected to ") +
+                                                     server.displayName +
+                                                     QStringLiteral(" — live status resumed."));
+    updateStaleSnapshotSignal(serverId);
+    evictOtherTerminalsFromCatchAll();
+    refreshOtherTerminalDisplayIfChanged();
+
+    const QDateTime now = m_sources.clock();
+    if (!slowerHalfDue(serverId, now))
+        co_return;
+    m_lastSidecarTitleRefreshAt.insert(serverId, now);
+    if (!slowerHalfReads)
+        slowerHalfReads.emplace(SlowerHalfReads::read(service, cancellation));
+    SlowerHalfReads reads = co_await whileAlive(this, std::move(*slowerHalfReads));
+    co_await whileAlive(this, sweepSlowerHalf(server, service, std::move(reads), std::move(scope)));
+}
+
+QCoro::Task<std::shared_ptr<SSHConnection>>
+SessionDiscovery::connectOrNone(const Server& server,
+                                const std::function<void(const std::exception_ptr&)>& failed) {
+    try {
+        std::shared_ptr<SSHConnection> opened =
+            co_await whileAlive(this, m_followUps.connect(server));
+        m_followUps.noteConnectOutcome(server.id, std::nullopt);
+        co_return opened;
+    } catch (const CancellationError&) {
+    } catch (...) {
+        failed(std::current_exception());
+    }
+    co_return std::shared_ptr<SSHConnection>();
+}
+
+bool SessionDiscovery::slowerHalfDue(const QUuid& serverId, const QDateTime& now) const {
+    const auto last = m_lastSidecarTitleRefreshAt.constFind(serverId);
+    return last == m_lastSidecarTitleRefreshAt.cend() || last->msecsTo(now) >= slowerHalfIntervalMs;
+}
+
+QCoro::Task<void> SessionDiscovery::sweepSlowerHalf(const Server& server,
+                                                    const TmuxService& service,
+                                                    SlowerHalfReads reads,
+                                                    AppModelTaskScope scope) {
+    const QUuid serverId = server.id;
+    const CancellationToken& cancellation = scope.cancellation();
+    SessionDirectory& directory = *m_sources.directory;
+    if (reads.listingCancelled)
+        throw CancellationError();
+    // After a failed listing the extras run with the roster as it was.
+    if (const auto& listed = reads.listing) {
+        const QList<TmuxSession> roster =
+            TmuxRosterMerge::adopt(*listed, directory.sessionsByServerId.get().value(serverId));
+        directory.sessionsByServerId.modify(
+            [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(serverId, roster); });
+    }
+    if (!m_deputyDirectoryRefreshAttemptedServerIds.contains(serverId) &&
+        isDeputyRoster(directory.sessionsByServerId.get().value(serverId))) {
+        // Marked here too: a stand-in for the read still counts as the sweep's one attempt.
+        m_deputyDirectoryRefreshAttemptedServerIds.insert(serverId);
+        co_await whileAlive(this, m_followUps.refreshDeputyDirectory(serverId, service));
+    }
+    cancellation.throwIfCancelled();
+    m_followUps.applySidecarReads(serverId, reads.sidecars);
+    co_await whileAlive(this, m_followUps.refreshLastHumanTurns(serverId, service));
+    co_await whileAlive(this, m_followUps.refreshAgentChildCounts(serverId, service));
+
+    const Preferences& preferences = *m_sources.preferences;
+    if (preferences.autoFileSessionsEnabled.get() ||
+        preferences.autoNameUnnamedSessionsEnabled.get())
+        startDetached(&FollowUps::runSessionOrganizer, serverId);
+    if (preferences.autoNameUnnamedSessionsEnabled.get())
+        startDetached(&FollowUps::reconcileDerivedSessionNames, serverId);
+}
+
+void SessionDiscovery::startDetached(std::function<QCoro::Task<void>(QUuid)> FollowUps::*step,
+                                     const QUuid& serverId) {
+    TaskHandle::start([self = QPointer<SessionDiscovery>(this), serverId,
+                       step](CancellationToken) -> QCoro::Task<void> {
+        if (self)
+            co_await (self->m_followUps.*step)(serverId);
+    });
+}
+
+void SessionDiscovery::noteSweepFailure(const Server& server, const std::exception_ptr& error,
+                                        bool fromConnection) {
+    const qint64 failures = m_consecutiveSweepFailures.value(server.id, 0) + 1;
+    m_consecutiveSweepFailures.insert(server.id, failures);
+    if (fromConnection) {
+        m_followUps.rememberReportedHostKey(server.id, error);
+        m_followUps.noteConnectOutcome(server.id, m_sources.diagnosticOf(error).category);
+    }
+    if (failures >= staleAfterMisses && !m_loggedStaleOutage.contains(server.id)) {
+        m_loggedStaleOutage.insert(server.id);
+        const QString misses = QString::number(failures);
+        DiagnosticLog& log = m_sources.log();
+        log.warning(statusPollCategory,
+                    QStringLiteral("Lost contact with ") + server.displayName +
+                        QStringLiteral(" — ") + misses +
+                        QStringLiteral(" status checks missed in a row; on-screen status is now "
+                                       "a stale snapshot."));
+        log.warning(statusPollCategory,
+                    TelemetryEvents::line(FleetEventType::rosterStale, statusPollCategory,
+                                          {{QStringLiteral("server"), server.displayName},
+                                           {QStringLiteral("misses"), misses}}));
+    }
+    updateStaleSnapshotSignal(server.id);
+}
+
+ServerFreshness SessionDiscovery::serverFreshness(const QUuid& serverId) const {
+    const qint64 failures = m_consecutiveSweepFailures.value(serverId, 0);
+    const QHash<QUuid, QDateTime>& successes =
+        m_sources.statusSampling->lastSuccessfulSweepAt.get();
+    const auto lastSuccess = successes.constFind(serverId);
+    if (failures < staleAfterMisses || lastSuccess == successes.cend())
+        return ServerFreshness::live();
+    return ServerFreshness::stale(*lastSuccess, failures);
+}
+
+void SessionDiscovery::updateStaleSnapshotSignal(const QUuid& serverId) {
+    const ServerFreshness freshness = serverFreshness(serverId);
+    Published<QHash<QUuid, QDateTime>>& staleSince = m_sources.directory->staleSnapshotSince;
+    const QHash<QUuid, QDateTime>& signal = staleSince.get();
+    if (freshness.isStale()) {
+        if (const auto shown = signal.constFind(serverId);
+            shown == signal.cend() || *shown != freshness.lastContact)
+            staleSince.modify(
+                [&](QHash<QUuid, QDateTime>& map) { map.insert(serverId, freshness.lastContact); });
+    } else if (signal.contains(serverId)) {
+        staleSince.modify([&](QHash<QUuid, QDateTime>& map) { map.remove(serverId); });
+    }
+}
+
+// ---- Deputy directories ----
+
+QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId) {
+    const Server* found = m_sources.directory->savedServer(serverId);
+    if (!found)
+        co_return;
+    if (m_sources.connectionLoops->authRetryPausedServerIds.get().contains(serverId)) {
+        dropDeputyCards(serverId);
+        co_return;
+    }
+    const Server server = *found;
+    const std::shared_ptr<SSHConnection> opened =
+        co_await connectOrNone(server, [&](const std::exception_ptr& error) {
+            m_followUps.noteConnectOutcome(serverId, m_sources.diagnosticOf(error).category);
+            dropDeputyCards(serverId);
+        });
+    if (!opened)
+        co_return;
+    const BackgroundClose connection{opened};
+    const TmuxService service(opened);
+    try {
+        co_await whileAlive(this, m_followUps.refreshDeputyDirectory(serverId, service));
+    } catch (const CancellationError&) {
+    }
+}
+
+QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId,
+                                                           const TmuxService& service) {
+    m_deputyDirectoryRefreshAttemptedServerIds.insert(serverId);
+    auto& cardsByServer = m_sources.directory->deputyDirectoryCardsByServerId;
+    try {
+        const QString text = co_await whileAlive(this, service.fetchDeputyDirectoryJSON());
+        const auto& stored = cardsByServer.get();
+        if (const auto cards = DeputyDirectoryParser::parseIfValid(text);
+            cards && !(stored.contains(serverId) && stored.value(serverId) == *cards))
+            cardsByServer.modify([&](auto& map) { map.insert(serverId, *cards); });
+    } catch (const CancellationError&) {
+    } catch (...) {
+        dropDeputyCards(serverId);
+    }
+}
+
+QCoro::Task<void> SessionDiscovery::refreshAllDeputyDirectories() {
+    QList<QUuid> ids;
+    const auto& rosters = m_sources.directory->sessionsByServerId.get();
+    for (auto roster = rosters.cbegin(); roster != rosters.cend(); ++roster)
+        if (isDeputyRoster(*roster))
+            ids.append(roster.key());
+    co_await eachServerAtOnce(ids,
+                              [this](QUuid serverId) { return refreshDeputyDirectory(serverId); });
+}
+
+void SessionDiscovery::dropDeputyCards(const QUuid& serverId) {
+    auto& cardsByServer = m_sources.directory->deputyDirectoryCardsByServerId;
+    if (cardsByServer.get().contains(serverId))
+        cardsByServer.modify([&](auto& map) { map.remove(serverId); });
+}
+
+void SessionDiscovery::forgetServer(const QUuid& serverId) {
+    m_deputyDirectoryRefreshAttemptedServerIds.remove(serverId);
+}
+
+// ---- The sweep's reading extras ----
+
+QCoro::Task<void> SessionDiscovery::refreshLastHumanTurns(QUuid serverId,
+                                                          const TmuxService& service) {
+    const QList<TmuxSession> sessions =
+        m_sources.directory->sessionsByServerId.get().value(serverId);
+    if (sessions.isEmpty())
+        co_return;
+    const QDateTime now = m_sources.clock();
+    QSet<QString> seen;
+    QList<TmuxCommands::TranscriptOwnerPair> pairs;
+    for (const TmuxSession& session : sessions) {
+        if (session.lastActivityAt && session.lastActivityAt->secsTo(now) > lastTurnWindowSeconds)
+            continue;
+        const LiveTitleKey key{serverId, session.name, session.socketName};
+        const std::optional<QString> id =
+            m_sources.resolvedClaudeSessionId(serverId, session.name, session.socketName, key);
+        if (!id || id->isEmpty() || seen.contains(*id))
+            continue;
+        seen.insert(*id);
+        pairs.append({*id, m_sources.resolvedClaudeOwnerUser(serverId, session.name,
+                                                             session.socketName, key)});
+    }
+    if (pairs.isEmpty())
+        co_return;
+    QList<TmuxListParser::LastHumanTurn> turns;
+    try {
+        turns = co_await whileAlive(this, service.lastHumanTurns(pairs));
+    } catch (...) {
+        co_return;
+    }
+    auto& lastTurns = m_sources.sessionTitles->lastHumanTurnBySessionId;
+    for (const TmuxListParser::LastHumanTurn& turn : turns) {
+        const auto& stored = lastTurns.get();
+        if (const auto at = stored.constFind(turn.sessionId); at != stored.cend() && *at == turn.at)
+            continue;
+        lastTurns.modify([&](auto& map) { map.insert(turn.sessionId, turn.at); });
+    }
+}
+
+QCoro::Task<void> SessionDiscovery::refreshAgentChildCounts(QUuid serverId,
+                                                            const TmuxService& service) {
+    StatusSampling& sampling = *m_sources.statusSampling;
+    try {
+        const QString agentList = co_await whileAlive(this, service.fetchAgentListJSON());
+        const QString bindings = co_await whileAlive(this, service.samplePaneAgentBindings());
+        QList<std::pair<SessionStateKey, qint64>> counts;
+        for (const SessionChildCount& count :
+             AgentChildCounts::join(AgentChildCounts::parsePaneBindings(bindings),
+                                    AgentChildCounts::runningChildCountsByParent(agentList)))
+            counts.append({{serverId, count.sessionName, count.socketName}, count.count});
+        const auto& current = sampling.sessionAgentChildCounts.get();
+        if (auto next = withServerSlice(current, serverId, counts); next != current)
+            sampling.sessionAgentChildCounts.set(std::move(next));
+    } catch (const CancellationError&) {
+        co_return;
+    } catch (...) {
+    }
+    QString workingDirs;
+    try {
+        workingDirs = co_await whileAlive(this, service.samplePaneWorkingDirs());
+    } catch (...) {
+        co_return;
+    }
+    QList<std::pair<SessionStateKey, QString>> dirs;
+    for (const PaneWorkingDirs::Entry& entry : PaneWorkingDirs::parse(workingDirs))
+        dirs.append({{serverId, entry.sessionName, entry.socketName}, entry.workingDirectory});
+    const auto& current = sampling.sessionWorkingDirs.get();
+    if (auto next = withServerSlice(current, serverId, dirs); next != current)
+        sampling.sessionWorkingDirs.set(std::move(next));
+}
+
+void SessionDiscovery::evictOtherTerminalsFromCatchAll() {
+    WorkspaceList& workspaceList = *m_sources.workspaceList;
+    const std::optional<QUuid> catchAllId = workspaceList.defaultWorkspaceId();
+    if (!catchAllId)
+        return;
+    QList<Workspace> workspaces = workspaceList.workspaces.get();
+    const auto catchAll = std::find_if(workspaces.begin(), workspaces.end(),
+                                       [&](const Workspace& w) { return w.id == *catchAllId; });
+    if (catchAll == workspaces.end())
+        return;
+    QList<WorkspaceItem> kept;
+    for (const WorkspaceItem& item : catchAll->items)
+        if (keepsCatchAllItem(item, m_sources.belongsOnlyInOtherTerminals(
+                                        item.serverId, item.tmuxSessionName, item.socketName)))
+            kept.append(item);
+    if (kept.size() == catchAll->items.size())
+        return;
+    catchAll->items = kept;
+    catchAll->updatedAt = m_sources.clock();
+    workspaceList.workspaces.set(std::move(workspaces));
+    workspaceList.saveWorkspaces();
+}
+
+void SessionDiscovery::refreshOtherTerminalDisplayIfChanged() {
+    QSet<SessionStateKey> keys;
+    const QHash<SessionStateKey, QString>& tails =
+        m_sources.statusSampling->recentScrollbackTails();
+    for (auto tail = tails.cbegin(); tail != tails.cend(); ++tail)
+        if (m_sources.belongsOnlyInOtherTerminals(tail.key().serverId, tail.key().sessionName,
+                                                  tail.key().socketName))
+            keys.insert(tail.key());
+    QSet<SessionStateKey>& confirmed = m_sources.samplingExtras->lastConfirmedOtherTerminalKeys;
+    if (keys == confirmed)
+        return;
+    confirmed = std::move(keys);
+    m_sources.announceChange();
+}
+
+// ---- Checking one session ----
+
+QCoro::Task<bool> SessionDiscovery::pruneIfSessionGone(QUuid serverId, QString sessionName,
+                                                       std::optional<QString> socketName,
+                                                       AppModelTaskScope scope) {
+    const Server* found = m_sources.directory->savedServer(serverId);
+    if (!found || m_sources.automaticRetriesPaused(serverId))
+        co_return false;
+    const Server server = *found;
+    try {
+        co_return co_await checkAndPruneSession(server, std::move(sessionName),
+                                                std::move(socketName), std::move(scope));
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> SessionDiscovery::checkAndPruneSession(const Server& server, QString sessionName,
+                                                         std::optional<QString> socketName,
+                                                         AppModelTaskScope scope) {
+    const QUuid serverId = server.id;
+    const CancellationToken cancellation = scope.cancellation();
+    const std::shared_ptr<SSHConnectionFactoryProviding> factory = m_sources.connectionFactory();
+    const auto connect = [&]() -> QCoro::Task<std::shared_ptr<SSHConnection>> {
+        std::exception_ptr failure;
+        try {
+            std::shared_ptr<SSHConnection> connection =
+                co_await whileAlive(this, factory->connect(server));
+            m_followUps.noteConnectOutcome(serverId, std::nullopt);
+            co_return connection;
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        m_followUps.rememberReportedHostKey(serverId, failure);
+        m_followUps.noteConnectOutcome(serverId, m_sources.diagnosticOf(failure).category);
+        std::rethrow_exception(failure);
+    };
+    const auto body = [&](std::shared_ptr<SSHConnection> connection) -> QCoro::Task<bool> {
+        const TmuxService service(std::move(connection));
+        const bool exists =
+            co_await whileAlive(this, service.sessionExists(sessionName, socketName, cancellation));
+        StatusSampling& sampling = *m_sources.statusSampling;
+        if (!exists) {
+            forgetSessionEverywhere(serverId, sessionName, socketName);
+            const SessionStateKey key{serverId, sessionName, socketName};
+            if (sampling.sessionStates.get().contains(key))
+                sampling.sessionStates.modify(
+                    [&](QHash<SessionStateKey, AwaitingState>& states) { states.remove(key); });
+        }
+        const TmuxService::SessionListing listing =
+            co_await whileAlive(this, service.listSessionsWithFailures(cancellation));
+        publishMergedListing(serverId, listing.sessions);
+        pruneStaleWorkspaceItems(serverId,
+                                 m_sources.directory->sessionsByServerId.get().value(serverId),
+                                 listing.failedSockets);
+        co_return !exists;
+    };
+    co_return co_await withSSHConnection<bool>(connect, body);
+}
+
+QCoro::Task<SessionAliveness> SessionDiscovery::sessionAliveness(QUuid serverId,
+                                                                 QString sessionName,
+                                                                 std::optional<QString> socketName,
+                                                                 AppModelTaskScope scope) {
+    const Server* found = m_sources.directory->savedServer(serverId);
+    if (!found)
+        co_return SessionAliveness::unknown;
+    const Server server = *found;
+    const std::shared_ptr<SSHConnectionFactoryProviding> factory = m_sources.connectionFactory();
+    const CancellationToken cancellation = scope.cancellation();
+    try {
+        const bool exists = co_await withSSHConnection<bool>(
+            [&] { return factory->connect(server); },
+            [&](std::shared_ptr<SSHConnection> connection) -> QCoro::Task<bool> {
+                const TmuxService service(std::move(connection));
+                co_return co_await service.sessionExists(sessionName, socketName, cancellation);
+            });
+        co_return exists ? SessionAliveness::alive : SessionAliveness::gone;
+    } catch (...) {
+        co_return SessionAliveness::unknown;
+    }
+}
+
+// ---- Letting go of sessions that have gone ----
+
+// Sockets are compared canonically: an entry filed under "default" or "" names the session a
+// listing reports on the default socket. Entries of a socket that failed to answer stay.
+void SessionDiscovery::pruneStaleWorkspaceItems(
+    const QUuid& serverId, const QList<TmuxSession>& liveSessions,
+    const QList<std::optional<QString>>& unansweredSockets) {
+    const ListedSessions listed(serverId, liveSessions, unansweredSockets);
+    WorkspaceList& workspaceList = *m_sources.workspaceList;
+    Favorites& favorites = *m_sources.favorites;
+    if (removeItems(workspaceList.workspaces, m_sources.clock(), [&](const WorkspaceItem& item) {
+            return item.serverId == serverId &&
+                   !listed.keeps(item.tmuxSessionName, item.socketName);
+        }))
+        workspaceList.saveWorkspaces();
+    if (removeGone(favorites.recentlyUsedSessions, serverId, listed))
+        favorites.saveRecentlyUsed();
+    // Stars outlive their sessions: an ended favourite is shown and reconnected from its star.
+}
+
+void SessionDiscovery::forgetSessionEverywhere(const QUuid& serverId, const QString& sessionName,
+                                               const std::optional<QString>& socketName) {
+    const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
+    WorkspaceList& workspaceList = *m_sources.workspaceList;
+    if (removeItems(workspaceList.workspaces, m_sources.clock(), [&](const WorkspaceItem& item) {
+            return item.serverId == serverId && item.tmuxSessionName == sessionName &&
+                   Workspace::canonicalSocket(item.socketName) == socket;
+        }))
+        workspaceList.saveWorkspaces();
+    m_sources.favorites->forgetRecentlyUsed(serverId, sessionName, socketName);
+}
+
+} // namespace pelicarte

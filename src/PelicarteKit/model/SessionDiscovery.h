@@ -1,0 +1,213 @@
+#pragma once
+
+#include "PelicarteKit/model/ConnectionStateAttempt.h"
+#include "PelicarteKit/model/LiveTitleKey.h"
+#include "PelicarteKit/model/ServerFreshness.h"
+#include "PelicarteKit/model/SessionAliveness.h"
+
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
+#include "PelicarteCore/diagnostics/ConnectionDiagnostic.h"
+#include "PelicarteCore/diagnostics/ConnectionFailureCategory.h"
+#include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/model/TmuxSession.h"
+#include "PelicarteCore/presentation/SessionWriteSource.h"
+#include "PelicarteCore/tmux/PaneTail.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+class ConnectionState;
+class DiagnosticLog;
+class Favorites;
+class Preferences;
+class SSHConnection;
+class SSHConnectionFactoryProviding;
+class StatusSampling;
+class TmuxService;
+class WorkspaceList;
+struct ConnectionLoops;
+struct SamplingExtras;
+struct SessionDirectory;
+struct SessionTitles;
+struct SidecarReads;
+struct SlowerHalfReads;
+
+// Session discovery per server: the listing with its merge and owners, the status sweep with its
+// lost-contact bookkeeping, the deputy directories, the sweep's reading extras, the checks of one
+// session and the pruning of sessions that have gone.
+class SessionDiscovery : public QObject {
+    Q_OBJECT
+
+public:
+    // The features whose values discovery reads and writes, and the model's answers it asks for.
+    struct Sources {
+        SessionDirectory* directory = nullptr;
+        WorkspaceList* workspaceList = nullptr;
+        Favorites* favorites = nullptr;
+        StatusSampling* statusSampling = nullptr;
+        SamplingExtras* samplingExtras = nullptr;
+        SessionTitles* sessionTitles = nullptr;
+        const Preferences* preferences = nullptr;
+        const ConnectionLoops* connectionLoops = nullptr;
+        std::function<QDateTime()> clock;
+        std::function<DiagnosticLog&()> log;
+        std::function<std::shared_ptr<SSHConnectionFactoryProviding>()> connectionFactory;
+        std::function<bool(const SessionWriteLease&)> isCurrent;
+        std::function<bool(const QUuid& serverId)> automaticRetriesPaused;
+        std::function<bool(const std::exception_ptr&)> isCancellation;
+        std::function<QString(const std::exception_ptr&)> rawMessageOf;
+        std::function<QString(const std::exception_ptr&)> fullDescriptionOf;
+        std::function<ConnectionDiagnostic(const std::exception_ptr&)> diagnosticOf;
+        using SessionAnswer = std::function<std::optional<QString>(
+            const QUuid& serverId, const QString& sessionName,
+            const std::optional<QString>& socketName, const LiveTitleKey& exactKey)>;
+        SessionAnswer resolvedClaudeSessionId;
+        SessionAnswer resolvedClaudeOwnerUser;
+        std::function<bool(const QUuid& serverId, const QString& sessionName,
+                           const std::optional<QString>& socketName)>
+            belongsOnlyInOtherTerminals;
+        // Tells the views that a value they derive changed without a published value changing.
+        std::function<void()> announceChange;
+    };
+
+    // The work of other features that a refresh, a sweep or a check sets off, and the per-server
+    // steps the model lets tests stand in for.
+    struct FollowUps {
+        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
+        std::function<ConnectionStateAttempt(const QUuid& serverId, SessionWriteSource source)>
+            beginAttempt;
+        std::function<void(const ConnectionStateAttempt&, const ConnectionState&)> finishAttempt;
+        std::function<void(const ConnectionStateAttempt&)> cancelAttempt;
+        std::function<void(const QUuid& serverId, std::optional<ConnectionFailureCategory>)>
+            noteConnectOutcome;
+        std::function<void(const QUuid& serverId, const std::exception_ptr&)>
+            rememberReportedHostKey;
+        using ServerStep = std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&)>;
+        using CancellableServerStep =
+            std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&, CancellationToken)>;
+        CancellableServerStep refreshRemoteHostname;
+        CancellableServerStep applySidecarTitles;
+        std::function<void(const QUuid& serverId)> backfillCachedTitles;
+        std::function<void(const QUuid& serverId, const SidecarReads&)> applySidecarReads;
+        std::function<QCoro::Task<void>(QList<PaneTail>, QUuid serverId,
+                                        std::optional<quint64> authorityEpoch)>
+            applyPaneTailsDetached;
+        ServerStep refreshLastHumanTurns;
+        ServerStep refreshDeputyDirectory;
+        ServerStep refreshAgentChildCounts;
+        std::function<QCoro::Task<void>(QUuid serverId)> runSessionOrganizer;
+        std::function<QCoro::Task<void>(QUuid serverId)> reconcileDerivedSessionNames;
+    };
+
+    SessionDiscovery(Sources sources, FollowUps followUps);
+
+    // Lists the server's sessions over one connection, publishes the roster while the refresh's
+    // data lease holds, reads the owners and brings what hangs on the roster up to date. The
+    // outcome shows in the connection state and the server's presentation; nothing is thrown.
+    QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {});
+    // The listing, then the sessions of the current roster it missed that still have a state.
+    QList<TmuxSession> mergeSessionList(const QUuid& serverId,
+                                        const QList<TmuxSession>& fresh) const;
+    // The server's fresh listing merged with what it showed.
+    void publishMergedListing(const QUuid& serverId, const QList<TmuxSession>& fresh);
+    // The conversation ids that the server's live sessions run, lower-cased.
+    QSet<QString> openConversationIds(const QUuid& serverId) const;
+
+    // One status-sampler tick for the server: a pane-tail sample every time, the roster and the
+    // slower extras at most every 16 s. Never throws.
+    QCoro::Task<void> sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope = {});
+    // Live while the server answers sweeps; stale after three misses in a row following a success.
+    ServerFreshness serverFreshness(const QUuid& serverId) const;
+    void updateStaleSnapshotSignal(const QUuid& serverId);
+    // Servers whose sidecar titles were read at least once since launch.
+    const QSet<QUuid>& sweptServerIds() const { return m_sweptServerIds; }
+    void noteSwept(const QUuid& serverId) { m_sweptServerIds.insert(serverId); }
+
+    // The deputy cards of one server, over a connection of its own; never throws.
+    QCoro::Task<void> refreshDeputyDirectory(QUuid serverId);
+    // The same over a connection open already; a failed read drops the server's cards.
+    QCoro::Task<void> refreshDeputyDirectory(QUuid serverId, const TmuxService& service);
+    // Every server whose roster runs a deputy, all at once.
+    QCoro::Task<void> refreshAllDeputyDirectories();
+    // Whether the sweep has asked for the server's deputy directory since it was saved.
+    bool deputyDirectoryRefreshAttempted(const QUuid& serverId) const {
+        return m_deputyDirectoryRefreshAttemptedServerIds.contains(serverId);
+    }
+    void forgetServer(const QUuid& serverId);
+
+    // The sweep's reading extras: the last human turns, the agents' child counts and working
+    // directories, and the plain terminals kept out of the catch-all workspace.
+    QCoro::Task<void> refreshLastHumanTurns(QUuid serverId, const TmuxService& service);
+    QCoro::Task<void> refreshAgentChildCounts(QUuid serverId, const TmuxService& service);
+    void evictOtherTerminalsFromCatchAll();
+    void refreshOtherTerminalDisplayIfChanged();
+
+    // Asking a server whether one session still exists. True when the server said the session is
+    // gone; it is then forgotten and the server re-listed. Every failure gives false.
+    QCoro::Task<bool> pruneIfSessionGone(QUuid serverId, QString sessionName,
+                                         std::optional<QString> socketName,
+                                         AppModelTaskScope scope = {});
+    QCoro::Task<SessionAliveness> sessionAliveness(QUuid serverId, QString sessionName,
+                                                   std::optional<QString> socketName,
+                                                   AppModelTaskScope scope = {});
+
+    // Run after a listing. Sessions of a socket that failed to answer count as listed.
+    void pruneStaleWorkspaceItems(const QUuid& serverId, const QList<TmuxSession>& liveSessions,
+                                  const QList<std::optional<QString>>& unansweredSockets = {});
+    // Removes the session (canonical socket) from every workspace and its recent entries (socket
+    // as given); its star stays.
+    void forgetSessionEverywhere(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName);
+
+private:
+    QCoro::Task<void> refreshSessionsOn(const Server& server, const ConnectionStateAttempt& attempt,
+                                        AppModelTaskScope scope);
+    void failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
+                     const std::exception_ptr& error);
+
+    // The server's connection, its success noted; none when the connect was cancelled or failed,
+    // the failure handed to failed first.
+    QCoro::Task<std::shared_ptr<SSHConnection>>
+    connectOrNone(const Server& server,
+                  const std::function<void(const std::exception_ptr&)>& failed);
+    QCoro::Task<void> sweep(const Server& server, AppModelTaskScope scope);
+    bool slowerHalfDue(const QUuid& serverId, const QDateTime& now) const;
+    QCoro::Task<void> sweepSlowerHalf(const Server& server, const TmuxService& service,
+                                      SlowerHalfReads reads, AppModelTaskScope scope);
+    // Starts an organizing step of its own that runs only while discovery is there.
+    void startDetached(std::function<QCoro::Task<void>(QUuid)> FollowUps::*step,
+                       const QUuid& serverId);
+    void noteSweepFailure(const Server& server, const std::exception_ptr& error,
+                          bool fromConnection);
+    void dropDeputyCards(const QUuid& serverId);
+
+    QCoro::Task<bool> checkAndPruneSession(const Server& server, QString sessionName,
+                                           std::optional<QString> socketName,
+                                           AppModelTaskScope scope);
+
+    const Sources m_sources;
+    const FollowUps m_followUps;
+    QHash<QUuid, QDateTime> m_samplerTickInFlightSince;
+    QHash<QUuid, qint64> m_consecutiveSweepFailures;
+    QSet<QUuid> m_loggedStaleOutage;
+    QHash<QUuid, QDateTime> m_lastSidecarTitleRefreshAt;
+    QSet<QUuid> m_deputyDirectoryRefreshAttemptedServerIds;
+    // Servers whose session metadata sweep completed at least once.
+    QSet<QUuid> m_sweptServerIds;
+};
+
+} // namespace pelicarte
