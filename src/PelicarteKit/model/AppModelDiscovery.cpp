@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -134,7 +135,8 @@ QCoro::Task<void> AppModel::refreshSessionsOn(const Server& server,
     const std::shared_ptr<SSHConnection> connection = co_await whileAlive(this, connectTo(server));
     const BackgroundClose closing{connection};
     const TmuxService service(connection);
-    co_await whileAlive(this, refreshRemoteHostname(serverId, service, cancellation));
+    co_await whileAlive(this,
+                        sessionTitles().refreshRemoteHostname(serverId, service, cancellation));
     cancellation.throwIfCancelled();
     const TmuxService::SessionListing listing =
         co_await whileAlive(this, service.listSessionsWithFailures(cancellation));
@@ -167,8 +169,8 @@ QCoro::Task<void> AppModel::refreshSessionsOn(const Server& server,
 
     pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
     workspaceList().backfillUnfiledSessions(serverId);
-    backfillCachedTitles(serverId);
-    co_await whileAlive(this, applySidecarTitles(serverId, service, cancellation));
+    sessionTitles().backfillCachedTitles(serverId);
+    co_await whileAlive(this, sessionTitles().applySidecarTitles(serverId, service, cancellation));
     co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
 
     const quint64 epoch = statusSampling().issuePaneTailAuthorityEpoch();
@@ -206,15 +208,6 @@ QList<TmuxSession> AppModel::mergeSessionList(const QUuid& serverId,
             activeNames.insert(it.key().sessionName);
     return TmuxRosterMerge::preservingActive(
         fresh, sessionDirectory().sessionsByServerId.get().value(serverId), activeNames);
-}
-
-QCoro::Task<void> AppModel::refreshRemoteHostname(QUuid serverId, const TmuxService& service,
-                                                  CancellationToken cancellation) {
-    // A failed read leaves the name as it was.
-    const auto hostname =
-        co_await whileAlive(this, noneOnFailure(service.remoteHostname(cancellation)));
-    if (hostname && *hostname)
-        rememberRemoteHostname(**hostname, serverId);
 }
 
 // ---- Trusting a changed host key ----

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SamplingExtras.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SlowerHalfReads.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -77,7 +78,8 @@ QCoro::Task<void> AppModel::sweep(const Server& server, AppModelTaskScope scope)
     QList<PaneTail> tails;
     quint64 epoch = 0;
     try {
-        co_await whileAlive(this, refreshRemoteHostname(serverId, service, cancellation));
+        co_await whileAlive(this,
+                            sessionTitles().refreshRemoteHostname(serverId, service, cancellation));
         cancellation.throwIfCancelled();
         epoch = statusSampling().issuePaneTailAuthorityEpoch();
         std::shared_ptr<PaneSweepMemory>& memory = samplingExtras().paneSweepMemories[serverId];
@@ -134,7 +136,7 @@ QCoro::Task<void> AppModel::sweepSlowerHalf(const Server& server, const TmuxServ
         isDeputyRoster(sessionDirectory().sessionsByServerId.get().value(serverId)))
         co_await whileAlive(this, refreshDeputyDirectory(serverId, service));
     cancellation.throwIfCancelled();
-    applySidecarReads(serverId, reads.sidecars);
+    sessionTitles().applySidecarReads(serverId, reads.sidecars);
     co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
     co_await whileAlive(this, refreshAgentChildCounts(serverId, service));
 
