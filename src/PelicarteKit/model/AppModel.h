@@ -46,7 +46,6 @@
 #include "PelicarteCore/tmux/DuplicateSession.h"
 #include "PelicarteCore/tmux/KCRScriptParser.h"
 #include "PelicarteCore/tmux/PaneTail.h"
-#include "PelicarteCore/tmux/TmuxListParser.h"
 
 #include <QDateTime>
 #include <QHash>
