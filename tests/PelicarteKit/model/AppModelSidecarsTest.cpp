@@ -22,7 +22,7 @@ class AppModelSidecars : public ::testing::Test {
 protected:
     void SetUp() override {
         fixture.dependencies.starredSessionsStore = stars;
-        model = &fixture.make<ExtrasRecordingModel>();
+        model = &fixture.make();
         model->sessionDirectory().servers.set({box});
     }
     const WorkspaceItem& itemAt(qsizetype workspace, qsizetype index = 0) const {
@@ -32,7 +32,7 @@ protected:
     AppModelFixture fixture;
     std::shared_ptr<InMemoryStarredSessionsStore> stars =
         std::make_shared<InMemoryStarredSessionsStore>();
-    ExtrasRecordingModel* model = nullptr;
+    AppModel* model = nullptr;
     const Server box = namedServer(QStringLiteral("Box"));
 };
 

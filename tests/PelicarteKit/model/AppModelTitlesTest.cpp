@@ -19,14 +19,14 @@ class AppModelTitles : public ::testing::Test {
 protected:
     void SetUp() override {
         fixture.dependencies.sessionTitleStore = store;
-        model = &fixture.make<ExtrasRecordingModel>();
+        model = &fixture.make();
         model->sessionDirectory().servers.set({box, other});
     }
 
     AppModelFixture fixture;
     std::shared_ptr<InMemorySessionTitleStore> store =
         std::make_shared<InMemorySessionTitleStore>();
-    ExtrasRecordingModel* model = nullptr;
+    AppModel* model = nullptr;
     const Server box = namedServer(QStringLiteral("Box"));
     const Server other = namedServer(QStringLiteral("Other"));
 };
