@@ -98,7 +98,6 @@ public:
     void rememberRemoteHostname(const QString& hostname, const QUuid& serverId);
     QCoro::Task<void> refreshRemoteHostname(QUuid serverId, const TmuxService& service,
                                             CancellationToken cancellation);
-    void scrubCachedTitleNoise(const QUuid& serverId);
     // The first non-empty cached title of the first workspace item of that session (exact socket).
     std::optional<QString> firstCachedTitle(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName) const;
@@ -114,6 +113,8 @@ public:
                                const QUuid& serverId);
 
 private:
+    // Drops cached, live and remembered titles of the server that are only noise now.
+    void scrubCachedTitleNoise(const QUuid& serverId);
     // Applies change to every item of the server and dates the workspaces it changed; true when
     // any changed. Nothing is saved.
     bool changeItemsOf(const QUuid& serverId, const std::function<bool(WorkspaceItem&)>& change);
