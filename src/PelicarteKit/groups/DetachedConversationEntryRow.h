@@ -14,7 +14,7 @@ namespace pelicarte {
 class AgentBadge;
 class DetachedAssists;
 class ElidingLabel;
-struct SessionTitles;
+class SessionTitles;
 
 // One detached conversation: its title, agent, interrupted flag, folder and age. A click
 // recovers it into a new terminal, a double click into a new window. It keeps no state: all

@@ -135,9 +135,9 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_detachedSessions(std::make_unique<DetachedSessions>(this)),
       m_steeringTriggers(makeSteeringTriggers(dependencies)),
       m_connectionLoops(std::make_unique<ConnectionLoops>(this)),
-      m_sessionTitles(std::make_unique<SessionTitles>(this)),
       m_sessionWindows(makeSessionWindows(dependencies)), m_statusSampling(makeStatusSampling()),
       m_favorites(makeFavorites(dependencies)),
+      m_sessionTitles(makeSessionTitles(dependencies)),
       m_detachedConversations(makeDetachedConversations()),
       m_detachedAssists(makeDetachedAssists(dependencies)), m_accountResume(makeAccountResume()),
       m_account(std::make_unique<AccountState>(this)),
@@ -523,22 +523,7 @@ void AppModel::loadOptionalLists() {
             titles.insert(title.sessionId, title.title);
         sessionTitles().provisionalTitlesBySessionId.set(titles);
     });
-    if (!d.sessionTitleStore)
-        return;
-    try {
-        const QList<PersistedSessionTitle> stored = d.sessionTitleStore->loadAll();
-        sessionTitles().restoredSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
-            for (const PersistedSessionTitle& title : stored) {
-                const LiveTitleKey key{title.serverId, title.tmuxSessionName,
-                                       Workspace::canonicalSocket(title.socketName)};
-                titles.insert(key, title.title);
-                m_restoredSessionTitleSeenAt.insert(key, title.updatedAt);
-            }
-        });
-    } catch (const std::exception&) {
-        sessionTitles().restoredSessionTitles.set({});
-        m_restoredSessionTitleSeenAt.clear();
-    }
+    sessionTitles().loadSessionTitles();
 }
 
 void AppModel::loadCannedPrompts() {

@@ -45,7 +45,6 @@
 #include "PelicarteCore/tmux/DuplicateSession.h"
 #include "PelicarteCore/tmux/KCRScriptParser.h"
 #include "PelicarteCore/tmux/PaneTail.h"
-#include "PelicarteCore/tmux/TmuxListParser.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -95,9 +94,8 @@ class ReadingPaths;
 struct SamplingExtras;
 class SessionCreation;
 class SessionDiscovery;
-struct SidecarReads;
 struct SessionDirectory;
-struct SessionTitles;
+class SessionTitles;
 class SessionUpkeep;
 class SessionNotifications;
 class SessionWindows;
@@ -121,8 +119,6 @@ class AppModel : public QObject, public SessionNotificationTarget {
     Q_OBJECT
 
 public:
-    static constexpr int restoredSessionTitlesCap = 2000;
-
     explicit AppModel(AppModelDependencies dependencies, QObject* parent = nullptr);
     ~AppModel() override;
 
@@ -227,9 +223,6 @@ public:
     }
     const QSet<QString>& sessionIdentitiesRestoringThisLaunch() const {
         return m_sessionIdentitiesRestoringThisLaunch;
-    }
-    const QHash<LiveTitleKey, QDateTime>& restoredSessionTitleSeenAt() const {
-        return m_restoredSessionTitleSeenAt;
     }
     const std::shared_ptr<GatewaySession>& gatewaySession() const {
         return m_dependencies.gatewaySession;
@@ -511,15 +504,6 @@ public:
     void noteUserTyped(const QUuid& serverId, const QString& sessionName,
                        const std::optional<QString>& socketName);
 
-    // Remembered titles, under the canonical socket; true when the remembered text changed.
-    bool noteRestoredSessionTitle(const LiveTitleKey& key, const QString& title);
-    // Saves the newest 2000 remembered titles; a failed save is dropped.
-    void persistSessionTitles();
-    // Records the name the server gives itself and scrubs titles that are only noise now.
-    void rememberRemoteHostname(const QString& hostname, const QUuid& serverId);
-    // The first non-empty cached title of the first workspace item of that session (exact socket).
-    std::optional<QString> firstCachedTitle(const QUuid& serverId, const QString& sessionName,
-                                            const std::optional<QString>& socketName) const;
 
     // The session's last classified state (exact socket).
     std::optional<AwaitingState> sessionStatus(const QUuid& serverId, const QString& sessionName,
@@ -575,9 +559,7 @@ public:
     void stopStatusSampler();
     bool statusSamplerRunning() const { return m_statusSamplerTask.has_value(); }
 
-    // Live titles and view-mode pruning.
-    void recordLiveSessionTitle(const QUuid& serverId, const QString& sessionName,
-                                const std::optional<QString>& socketName, const QString& title);
+    // View-mode pruning.
     void pruneSessionViewModes(const QUuid& serverId, const QSet<QString>& liveIdentities,
                                const QSet<QString>& restorableIdentities);
 
@@ -642,10 +624,11 @@ private:
     const std::unique_ptr<DetachedSessions> m_detachedSessions;
     const std::unique_ptr<SteeringTriggers> m_steeringTriggers;
     const std::unique_ptr<ConnectionLoops> m_connectionLoops;
-    const std::unique_ptr<SessionTitles> m_sessionTitles;
     const std::unique_ptr<SessionWindows> m_sessionWindows;
     const std::unique_ptr<StatusSampling> m_statusSampling;
     const std::unique_ptr<Favorites> m_favorites;
+    // After the favourites, which it takes.
+    const std::unique_ptr<SessionTitles> m_sessionTitles;
     const std::unique_ptr<DetachedConversations> m_detachedConversations;
     const std::unique_ptr<DetachedAssists> m_detachedAssists;
     const std::unique_ptr<AccountResume> m_accountResume;
@@ -685,6 +668,8 @@ private:
     std::unique_ptr<WorkspaceList> makeWorkspaceList(const AppModelDependencies& dependencies);
     // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<Favorites> makeFavorites(const AppModelDependencies& dependencies);
+    // Built before the dependencies are kept: it takes its store from those given.
+    std::unique_ptr<SessionTitles> makeSessionTitles(const AppModelDependencies& dependencies);
     std::unique_ptr<DetachedConversations> makeDetachedConversations();
     // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<SessionWindows> makeSessionWindows(const AppModelDependencies& dependencies);
@@ -727,7 +712,6 @@ private:
     QDateTime m_runStartedAt;
     QHash<QString, SessionViewMode> m_persistedSessionViewModes;
     QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
-    QHash<LiveTitleKey, QDateTime> m_restoredSessionTitleSeenAt;
 
     // ---- Background loops, connection attempts, the auth breaker and recovery ----
     void startIntervalLoop(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
@@ -825,9 +809,6 @@ private:
     // The error's full text description.
     static QString fullDescriptionOf(const std::exception_ptr& error);
     static ConnectionDiagnostic diagnosticOf(const std::exception_ptr& error);
-    // Applies change to every item of the server and dates the workspaces it changed; true when
-    // any changed. Nothing is saved.
-    bool changeItemsOf(const QUuid& serverId, const std::function<bool(WorkspaceItem&)>& change);
     void rememberReportedHostKey(const QUuid& serverId, const std::exception_ptr& error);
 
     std::unique_ptr<SessionCreation> makeSessionCreation();
@@ -863,20 +844,6 @@ private:
 
     // The key a host-key mismatch of each server reported: what trusting the new identity pins.
     QHash<QUuid, QString> m_reportedHostKeys;
-
-protected:
-    void backfillCachedTitles(const QUuid& serverId);
-    void scrubCachedTitleNoise(const QUuid& serverId);
-    QCoro::Task<void> refreshRemoteHostname(QUuid serverId, const TmuxService& service,
-                                            CancellationToken cancellation);
-    QCoro::Task<void> applySidecarTitles(QUuid serverId, const TmuxService& service,
-                                         CancellationToken cancellation);
-    void applySidecarReads(const QUuid& serverId, const SidecarReads& reads);
-    void ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>& records,
-                               const QUuid& serverId);
-    // The sidecar pass over what the agents publish beside their sessions, with its saves.
-    void applySidecarRecords(const QUuid& serverId,
-                             const QList<TmuxListParser::SidecarTitle>& records);
 };
 
 } // namespace pelicarte

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 namespace pelicarte {
@@ -30,10 +31,12 @@ std::unique_ptr<SessionCreation> AppModel::makeSessionCreation() {
             },
         .backfillUnfiledSessions =
             [this](const QUuid& serverId) { workspaceList().backfillUnfiledSessions(serverId); },
-        .backfillCachedTitles = [this](const QUuid& serverId) { backfillCachedTitles(serverId); },
+        .backfillCachedTitles =
+            [this](const QUuid& serverId) { sessionTitles().backfillCachedTitles(serverId); },
         .applySidecarTitles =
             [this](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
-                return applySidecarTitles(serverId, service, std::move(cancellation));
+                return sessionTitles().applySidecarTitles(serverId, service,
+                                                          std::move(cancellation));
             },
     };
     return std::make_unique<SessionCreation>(

@@ -1,4 +1,4 @@
-// The connections of the model's operations, the remote hostname and trusting a changed host key.
+// The connections of the model's operations and trusting a changed host key.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
@@ -94,16 +94,6 @@ void AppModel::rememberReportedHostKey(const QUuid& serverId, const std::excepti
     }
 }
 
-// ---- The remote hostname ----
-
-QCoro::Task<void> AppModel::refreshRemoteHostname(QUuid serverId, const TmuxService& service,
-                                                  CancellationToken cancellation) {
-    // A failed read leaves the name as it was.
-    const auto hostname =
-        co_await whileAlive(this, noneOnFailure(service.remoteHostname(cancellation)));
-    if (hostname && *hostname)
-        rememberRemoteHostname(**hostname, serverId);
-}
 
 // ---- Trusting a changed host key ----
 

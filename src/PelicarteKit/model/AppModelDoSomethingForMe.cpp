@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionNotifications.h"
+#include "PelicarteKit/model/SessionTitles.h"
 
 namespace pelicarte {
 
@@ -65,8 +66,9 @@ std::unique_ptr<DoSomethingForMe> AppModel::makeDoSomethingForMe() {
             },
         .refreshTitles =
             [this](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
-                backfillCachedTitles(serverId);
-                return applySidecarTitles(serverId, service, std::move(cancellation));
+                sessionTitles().backfillCachedTitles(serverId);
+                return sessionTitles().applySidecarTitles(serverId, service,
+                                                          std::move(cancellation));
             },
         .postReplyFailure =
             [this](const SessionStateKey& key, bool unconfirmed) {

@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
+#include "PelicarteKit/model/SessionTitles.h"
 
 namespace pelicarte {
 
@@ -9,7 +10,8 @@ std::unique_ptr<ReadingIdentity> AppModel::makeReadingIdentity() {
         .connect = [this](const Server& server) { return connectTo(server); },
         .refreshTitles =
             [this](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
-                return applySidecarTitles(serverId, service, std::move(cancellation));
+                return sessionTitles().applySidecarTitles(serverId, service,
+                                                          std::move(cancellation));
             },
         .refreshWorkingDirs =
             [this](QUuid serverId, const TmuxService& service) {

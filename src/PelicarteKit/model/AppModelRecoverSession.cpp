@@ -163,8 +163,9 @@ AppModel::startRecoveredSession(const Server& server, const ConnectionStateAttem
         co_return RecoveredSessionStart::notShown;
     sessionCreation().fileNewSession(server.id, name, std::nullopt, fileInto);
     workspaceList().backfillUnfiledSessions(server.id);
-    backfillCachedTitles(server.id);
-    co_await whileAlive(this, applySidecarTitles(server.id, service, scope.cancellation()));
+    sessionTitles().backfillCachedTitles(server.id);
+    co_await whileAlive(
+        this, sessionTitles().applySidecarTitles(server.id, service, scope.cancellation()));
     if (afterFiling)
         co_await whileAlive(this, afterFiling(service));
     co_return RecoveredSessionStart::shown;

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/SessionNotifications.h"
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 namespace pelicarte {
@@ -62,7 +63,8 @@ std::unique_ptr<StatusSampling> AppModel::makeStatusSampling() {
             [this](const SessionStateKey& key, const QString& paneTitle) {
                 const QString title = cleanAssistantTitle(paneTitle);
                 if (!title.isEmpty() && title != key.sessionName)
-                    recordLiveSessionTitle(key.serverId, key.sessionName, key.socketName, title);
+                    sessionTitles().recordLiveSessionTitle(key.serverId, key.sessionName,
+                                                           key.socketName, title);
             },
         .pruneViewModes =
             [this](const QUuid& serverId, const QSet<QString>& liveIdentities,

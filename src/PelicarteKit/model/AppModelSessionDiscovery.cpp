@@ -2,6 +2,7 @@
 // steps of other features it asks for, and the steps tests may stand in for.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionTitles.h"
 
 namespace pelicarte {
 
@@ -30,16 +31,16 @@ std::unique_ptr<SessionDiscovery> AppModel::makeSessionDiscovery() {
             },
         .refreshRemoteHostname =
             [this](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
-                return refreshRemoteHostname(serverId, service, std::move(cancellation));
+                return sessionTitles().refreshRemoteHostname(serverId, service, std::move(cancellation));
             },
         .applySidecarTitles =
             [this](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
-                return applySidecarTitles(serverId, service, std::move(cancellation));
+                return sessionTitles().applySidecarTitles(serverId, service, std::move(cancellation));
             },
-        .backfillCachedTitles = [this](const QUuid& serverId) { backfillCachedTitles(serverId); },
+        .backfillCachedTitles = [this](const QUuid& serverId) { sessionTitles().backfillCachedTitles(serverId); },
         .applySidecarReads =
             [this](const QUuid& serverId, const SidecarReads& reads) {
-                applySidecarReads(serverId, reads);
+                sessionTitles().applySidecarReads(serverId, reads);
             },
         .applyPaneTailsDetached =
             [this](QList<PaneTail> tails, QUuid serverId, std::optional<quint64> epoch) {

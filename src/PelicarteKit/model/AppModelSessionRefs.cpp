@@ -238,10 +238,11 @@ QString AppModel::displayLabel(const QUuid& serverId, const QString& sessionName
                                const std::optional<QString>& socketName,
                                const std::optional<QString>& liveTitle) const {
     const TmuxSession* listed = listedSession(serverId, sessionName, socketName);
-    return resolvedDisplayLabel(serverId, sessionName, socketName,
-                                {.liveTitle = liveTitle,
-                                 .cachedTitle = firstCachedTitle(serverId, sessionName, socketName),
-                                 .paneTitle = listed ? listed->title : std::nullopt});
+    return resolvedDisplayLabel(
+        serverId, sessionName, socketName,
+        {.liveTitle = liveTitle,
+         .cachedTitle = sessionTitles().firstCachedTitle(serverId, sessionName, socketName),
+         .paneTitle = listed ? listed->title : std::nullopt});
 }
 
 std::optional<QString> AppModel::workspaceName(const QUuid& serverId, const QString& name,

@@ -97,10 +97,10 @@ AppModel::sessionScrollbackSnapshots(const std::optional<SessionStateKey>& exclu
 }
 
 QString AppModel::displayLabel(const TmuxSession& session, const QUuid& serverId) const {
-    return resolvedDisplayLabel(
-        serverId, session.name, session.socketName,
-        {.cachedTitle = firstCachedTitle(serverId, session.name, session.socketName),
-         .paneTitle = session.title});
+    return resolvedDisplayLabel(serverId, session.name, session.socketName,
+                                {.cachedTitle = sessionTitles().firstCachedTitle(
+                                     serverId, session.name, session.socketName),
+                                 .paneTitle = session.title});
 }
 
 QString AppModel::cleanAssistantTitle(const QString& title) {

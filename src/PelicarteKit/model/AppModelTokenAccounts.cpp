@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
@@ -43,8 +44,9 @@ std::unique_ptr<TokenAccounts> AppModel::makeTokenAccounts() {
                                  std::optional<QUuid> fileInto, const TmuxService& service,
                                  CancellationToken cancellation) -> QCoro::Task<void> {
             sessionCreation().fileNewSession(serverId, name, socketName, fileInto);
-            backfillCachedTitles(serverId);
-            co_await whileAlive(this, applySidecarTitles(serverId, service, cancellation));
+            sessionTitles().backfillCachedTitles(serverId);
+            co_await whileAlive(
+                this, sessionTitles().applySidecarTitles(serverId, service, cancellation));
         },
         .forgetSessionEverywhere =
             [this](const QUuid& serverId, const QString& sessionName,

@@ -26,9 +26,9 @@ class DetachedConversations;
 class GatewaySession;
 class OpenAIChatClienting;
 class SSHConnection;
+class SessionTitles;
 struct Server;
 struct SessionDirectory;
-struct SessionTitles;
 
 // The model's help with the listed detached conversations: a title for each unnamed one, and
 // whether each looks cut off mid-task.

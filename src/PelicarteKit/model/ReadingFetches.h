@@ -33,12 +33,12 @@
 namespace pelicarte {
 
 class SSHConnection;
+class SessionTitles;
 class StatusSampling;
 class TmuxService;
 struct ConnectionLoops;
 struct Server;
 struct SessionDirectory;
-struct SessionTitles;
 
 // What the readable view shows of a session, fetched over SSH: the agent's conversation from its
 // own transcript, else the pane's cleaned scrollback, with what the pane shows now; the parse

@@ -31,7 +31,7 @@ class Preferences;
 class ReadingOverlay;
 class SSHConnection;
 struct SessionDirectory;
-struct SessionTitles;
+class SessionTitles;
 class StatusSampling;
 class TmuxService;
 

@@ -2,32 +2,125 @@
 
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
-#include "PelicarteKit/model/ModelFeature.h"
 
+#include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
+#include "PelicarteCore/persistence/ListStoring.h"
+#include "PelicarteCore/tmux/TmuxListParser.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QString>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace pelicarte {
 
-// Session titles, live and remembered, and the agent conversations behind each tmux session.
-struct SessionTitles : ModelFeature {
-    using ModelFeature::ModelFeature;
+class Favorites;
+class TmuxService;
+class WorkspaceList;
+struct PersistedSessionTitle;
+struct SessionDirectory;
+struct SidecarReads;
+struct WorkspaceItem;
 
-    Published<QHash<LiveTitleKey, QString>> liveSessionTitles{model, {}};
-    Published<QHash<LiveTitleKey, QString>> restoredSessionTitles{model, {}};
-    Published<QHash<QString, QString>> provisionalTitlesBySessionId{model, {}};
-    Published<QSet<QString>> provisionalTitleInFlight{model, {}};
-    Published<QHash<LiveTitleKey, QString>> claudeSessionIdsByTmux{model, {}};
-    Published<QHash<LiveTitleKey, QString>> claudeOwnerUsersByTmux{model, {}};
-    Published<QHash<LiveTitleKey, QString>> codexSessionPathsByTmux{model, {}};
-    Published<QHash<LiveTitleKey, QString>> geminiSessionPathsByTmux{model, {}};
-    Published<QHash<LiveTitleKey, QString>> agentSessionOwnersByTmux{model, {}};
-    Published<QHash<LiveTitleKey, ProviderSessionRef>> providerSessionRefsByTmux{model, {}};
-    Published<QHash<QString, QDateTime>> lastHumanTurnBySessionId{model, {}};
+// Session titles, live and remembered, and the agent conversations behind each tmux session:
+// what the panes and the sidecars report, the remembered titles on file and the cached titles of
+// filed sessions.
+class SessionTitles : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int restoredSessionTitlesCap = 2000;
+
+    // The work of other features that the sidecars set off.
+    struct FollowUps {
+        // The server's sidecars were read.
+        std::function<void(const QUuid& serverId)> noteSwept;
+        std::function<void()> rebuildDetachedClaudeSessions;
+    };
+
+    // The published values are the model's children, so that the model relays their
+    // announcements; the rest is read through the features given.
+    struct Sources {
+        QObject* model = nullptr;
+        std::function<QDateTime()> clock;
+        SessionDirectory* directory = nullptr;
+        WorkspaceList* workspaceList = nullptr;
+        Favorites* favorites = nullptr;
+        std::shared_ptr<ListStoring<PersistedSessionTitle>> store;
+        std::function<bool(const QString& title, const QUuid& serverId)> isUsefulSessionTitle;
+    };
+
+    SessionTitles(Sources sources, FollowUps followUps);
+
+private:
+    // First, since the published values are built on its model.
+    const Sources m_sources;
+
+public:
+    Published<QHash<LiveTitleKey, QString>> liveSessionTitles{m_sources.model, {}};
+    Published<QHash<LiveTitleKey, QString>> restoredSessionTitles{m_sources.model, {}};
+    Published<QHash<QString, QString>> provisionalTitlesBySessionId{m_sources.model, {}};
+    Published<QSet<QString>> provisionalTitleInFlight{m_sources.model, {}};
+    Published<QHash<LiveTitleKey, QString>> claudeSessionIdsByTmux{m_sources.model, {}};
+    Published<QHash<LiveTitleKey, QString>> claudeOwnerUsersByTmux{m_sources.model, {}};
+    Published<QHash<LiveTitleKey, QString>> codexSessionPathsByTmux{m_sources.model, {}};
+    Published<QHash<LiveTitleKey, QString>> geminiSessionPathsByTmux{m_sources.model, {}};
+    Published<QHash<LiveTitleKey, QString>> agentSessionOwnersByTmux{m_sources.model, {}};
+    Published<QHash<LiveTitleKey, ProviderSessionRef>> providerSessionRefsByTmux{m_sources.model,
+                                                                                 {}};
+    Published<QHash<QString, QDateTime>> lastHumanTurnBySessionId{m_sources.model, {}};
+
+    // Reads the remembered titles on file; an unreadable file leaves none.
+    void loadSessionTitles();
+    // Remembered titles, under the canonical socket; true when the remembered text changed.
+    bool noteRestoredSessionTitle(const LiveTitleKey& key, const QString& title);
+    // Saves the newest 2000 remembered titles; a failed save is dropped.
+    void persistSessionTitles();
+    const QHash<LiveTitleKey, QDateTime>& restoredSessionTitleSeenAt() const {
+        return m_restoredSessionTitleSeenAt;
+    }
+    // The pane's title of a live session, when useful: published, remembered and cached on every
+    // item filing the session.
+    void recordLiveSessionTitle(const QUuid& serverId, const QString& sessionName,
+                                const std::optional<QString>& socketName, const QString& title);
+    // The listed titles of the server's sessions, remembered and cached where none was.
+    void backfillCachedTitles(const QUuid& serverId);
+    // Records the name the server gives itself and scrubs titles that are only noise now.
+    void rememberRemoteHostname(const QString& hostname, const QUuid& serverId);
+    QCoro::Task<void> refreshRemoteHostname(QUuid serverId, const TmuxService& service,
+                                            CancellationToken cancellation);
+    // The first non-empty cached title of the first workspace item of that session (exact socket).
+    std::optional<QString> firstCachedTitle(const QUuid& serverId, const QString& sessionName,
+                                            const std::optional<QString>& socketName) const;
+
+    // Reads the sidecars and applies them; a failed read changes nothing.
+    QCoro::Task<void> applySidecarTitles(QUuid serverId, const TmuxService& service,
+                                         CancellationToken cancellation);
+    void applySidecarReads(const QUuid& serverId, const SidecarReads& reads);
+    // The sidecar pass over what the agents publish beside their sessions, with its saves.
+    void applySidecarRecords(const QUuid& serverId,
+                             const QList<TmuxListParser::SidecarTitle>& records);
+    void ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>& records,
+                               const QUuid& serverId);
+
+private:
+    // Drops cached, live and remembered titles of the server that are only noise now.
+    void scrubCachedTitleNoise(const QUuid& serverId);
+    // Applies change to every item of the server and dates the workspaces it changed; true when
+    // any changed. Nothing is saved.
+    bool changeItemsOf(const QUuid& serverId, const std::function<bool(WorkspaceItem&)>& change);
+
+    const FollowUps m_followUps;
+    QHash<LiveTitleKey, QDateTime> m_restoredSessionTitleSeenAt;
 };
 
 } // namespace pelicarte

@@ -1,3 +1,4 @@
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
@@ -47,8 +48,8 @@ void TerminalSessionModel::updateLiveTitle(const QString& title) {
     if (liveTitle() != published)
         liveTitle.set(published);
     if (canRecord && m_liveTitleSessionName)
-        m_appModel->recordLiveSessionTitle(*m_liveTitleServerId, *m_liveTitleSessionName,
-                                           m_liveTitleSocketName, t);
+        m_appModel->sessionTitles().recordLiveSessionTitle(
+            *m_liveTitleServerId, *m_liveTitleSessionName, m_liveTitleSocketName, t);
 }
 
 bool TerminalSessionModel::sampledStateShowsAgent() const {

@@ -23,7 +23,7 @@ class AppModelSidecars : public ::testing::Test {
 protected:
     void SetUp() override {
         fixture.dependencies.starredSessionsStore = stars;
-        model = &fixture.make<ExtrasRecordingModel>();
+        model = &fixture.make();
         model->sessionDirectory().servers.set({box});
     }
     const WorkspaceItem& itemAt(qsizetype workspace, qsizetype index = 0) const {
@@ -33,7 +33,7 @@ protected:
     AppModelFixture fixture;
     std::shared_ptr<InMemoryStarredSessionsStore> stars =
         std::make_shared<InMemoryStarredSessionsStore>();
-    ExtrasRecordingModel* model = nullptr;
+    AppModel* model = nullptr;
     const Server box = namedServer(QStringLiteral("Box"));
 };
 
@@ -42,7 +42,7 @@ TEST_F(AppModelSidecars, AConversationIdCarriesEvenATitleThatIsOnlyNoise) {
     model->workspaceList().workspaces.set({workspace("A", {item(box.id, "s", QString("default"))}),
                                            workspace("B", {item(box.id, "s")})});
     model->favorites().starredSessions.set({star(box.id, "s")});
-    model->applySidecarRecords(
+    model->sessionTitles().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "box.example", QString("conv-1"), std::nullopt},
                  Sidecar{std::nullopt, "t", "box.example", std::nullopt, std::nullopt}});
 
@@ -67,8 +67,8 @@ TEST_F(AppModelSidecars, WithoutIdOrTitleOnlyTheOwnerAndTheFavouritesSightingCha
     model->workspaceList().workspaces.set({workspace("A", {item(box.id, "s")})});
     const Workspace before = model->workspaceList().workspaces.get()[0];
     model->favorites().starredSessions.set({star(box.id, "s")});
-    model->applySidecarRecords(box.id,
-                               {Sidecar{std::nullopt, "s", "  ", std::nullopt, QString("ann")}});
+    model->sessionTitles().applySidecarRecords(
+        box.id, {Sidecar{std::nullopt, "s", "  ", std::nullopt, QString("ann")}});
     EXPECT_EQ(
         model->sessionTitles().claudeOwnerUsersByTmux.get().value({box.id, "s", std::nullopt}),
         "ann");
@@ -79,12 +79,12 @@ TEST_F(AppModelSidecars, WithoutIdOrTitleOnlyTheOwnerAndTheFavouritesSightingCha
     // Seen again 10 s later with nothing new: not rewritten; 30 s later it is.
     const QDateTime firstSighting = fixture.now;
     fixture.now = firstSighting.addSecs(10);
-    model->applySidecarRecords(box.id,
-                               {Sidecar{std::nullopt, "s", "", std::nullopt, QString("ann")}});
+    model->sessionTitles().applySidecarRecords(
+        box.id, {Sidecar{std::nullopt, "s", "", std::nullopt, QString("ann")}});
     EXPECT_EQ(model->favorites().starredSessions.get()[0].lastSeenConnected, firstSighting);
     fixture.now = firstSighting.addSecs(30);
-    model->applySidecarRecords(box.id,
-                               {Sidecar{std::nullopt, "s", "", std::nullopt, QString("ann")}});
+    model->sessionTitles().applySidecarRecords(
+        box.id, {Sidecar{std::nullopt, "s", "", std::nullopt, QString("ann")}});
     EXPECT_EQ(model->favorites().starredSessions.get()[0].lastSeenConnected, fixture.now);
 }
 
@@ -94,7 +94,8 @@ TEST_F(AppModelSidecars, AKnownOwnerStaysForTheSameConversationAndGoesWithADiffe
     filed.providerSessionRef = ProviderSessionRef::claude("conv-1", QString("ann"));
     model->workspaceList().workspaces.set({workspace("A", {filed})});
 
-    model->applySidecarRecords(box.id, {Sidecar{std::nullopt, "s", "", QString("CONV-1 "), {}}});
+    model->sessionTitles().applySidecarRecords(
+        box.id, {Sidecar{std::nullopt, "s", "", QString("CONV-1 "), {}}});
     EXPECT_EQ(itemAt(0).providerSessionRef->ownerUser, "ann");
     EXPECT_EQ(model->sessionTitles()
                   .providerSessionRefsByTmux.get()
@@ -102,7 +103,8 @@ TEST_F(AppModelSidecars, AKnownOwnerStaysForTheSameConversationAndGoesWithADiffe
                   .ownerUser,
               "ann");
 
-    model->applySidecarRecords(box.id, {Sidecar{std::nullopt, "s", "", QString("conv-2"), {}}});
+    model->sessionTitles().applySidecarRecords(
+        box.id, {Sidecar{std::nullopt, "s", "", QString("conv-2"), {}}});
     EXPECT_EQ(itemAt(0).claudeConversationId, "conv-2");
     EXPECT_EQ(itemAt(0).providerSessionRef, ProviderSessionRef::claude("conv-2", std::nullopt));
 }
@@ -114,7 +116,7 @@ TEST_F(AppModelSidecars, AgentIdsRewriteTheOtherAgentsMapsOfTheirServerOnly) {
     model->sessionTitles().providerSessionRefsByTmux.set(
         {{claudeKey, ProviderSessionRef::claude("conv", std::nullopt)},
          {otherServerKey, ProviderSessionRef{AgentKind::codex, "x", {}, {}}}});
-    model->ingestAgentSessionIds(
+    model->sessionTitles().ingestAgentSessionIds(
         {AgentId{"codex", std::nullopt, "k", "cx-1", "/h/.codex/k.jsonl", QString("bob"), {}},
          AgentId{"antigravity", QString("kc"), "g", "ag-1", "/h/ag.json", QString("eve"), {}},
          AgentId{"grok", std::nullopt, "z", "z-1", "/h/z", std::nullopt, {}}},
@@ -131,7 +133,7 @@ TEST_F(AppModelSidecars, AgentIdsRewriteTheOtherAgentsMapsOfTheirServerOnly) {
     EXPECT_FALSE(
         model->sessionTitles().codexSessionPathsByTmux.get().contains({box.id, "z", std::nullopt}));
 
-    model->ingestAgentSessionIds({}, box.id);
+    model->sessionTitles().ingestAgentSessionIds({}, box.id);
     EXPECT_TRUE(model->sessionTitles().codexSessionPathsByTmux.get().isEmpty());
     EXPECT_TRUE(model->sessionTitles().geminiSessionPathsByTmux.get().isEmpty());
     EXPECT_TRUE(model->sessionTitles().agentSessionOwnersByTmux.get().isEmpty());
@@ -150,14 +152,14 @@ TEST_F(AppModelSidecars, AFailedSidecarReadChangesNothingAtAll) {
                    : ScriptedReply::text({});
     };
     const TmuxService service(std::make_shared<ScriptedServer::Connection>(scripted));
-    runTask(model->applySidecarTitles(box.id, service, {}));
+    runTask(model->sessionTitles().applySidecarTitles(box.id, service, {}));
     // The ids are read beside the titles; their (empty) answer would clear the map.
     EXPECT_EQ(scripted.sent(TmuxCommands::discoverAgentSessionIds), 1);
     EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux.get().value(key), "/old");
     EXPECT_FALSE(model->sessionDiscovery().sweptServerIds().contains(box.id));
 
     scripted.reply = [](const QString&) { return ScriptedReply::text({}); };
-    runTask(model->applySidecarTitles(box.id, service, {}));
+    runTask(model->sessionTitles().applySidecarTitles(box.id, service, {}));
     EXPECT_TRUE(model->sessionDiscovery().sweptServerIds().contains(box.id));
     EXPECT_TRUE(model->sessionTitles().codexSessionPathsByTmux.get().isEmpty());
 }

@@ -19,50 +19,54 @@ class AppModelTitles : public ::testing::Test {
 protected:
     void SetUp() override {
         fixture.dependencies.sessionTitleStore = store;
-        model = &fixture.make<ExtrasRecordingModel>();
+        model = &fixture.make();
         model->sessionDirectory().servers.set({box, other});
     }
 
     AppModelFixture fixture;
     std::shared_ptr<InMemorySessionTitleStore> store =
         std::make_shared<InMemorySessionTitleStore>();
-    ExtrasRecordingModel* model = nullptr;
+    AppModel* model = nullptr;
     const Server box = namedServer(QStringLiteral("Box"));
     const Server other = namedServer(QStringLiteral("Other"));
 };
 
 TEST_F(AppModelTitles, RememberedTitlesShareOneRecordPerDefaultSocketSpelling) {
     const LiveTitleKey absent{box.id, "s", std::nullopt};
-    EXPECT_FALSE(model->noteRestoredSessionTitle(absent, "  \n "));
-    EXPECT_TRUE(model->restoredSessionTitleSeenAt().isEmpty());
+    EXPECT_FALSE(model->sessionTitles().noteRestoredSessionTitle(absent, "  \n "));
+    EXPECT_TRUE(model->sessionTitles().restoredSessionTitleSeenAt().isEmpty());
 
-    EXPECT_TRUE(model->noteRestoredSessionTitle({box.id, "s", QString("default")}, " Fix tests "));
+    EXPECT_TRUE(model->sessionTitles().noteRestoredSessionTitle({box.id, "s", QString("default")},
+                                                                " Fix tests "));
     const QDateTime first = fixture.now;
     fixture.now = fixture.now.addSecs(60);
-    EXPECT_FALSE(model->noteRestoredSessionTitle({box.id, "s", QString("")}, "Fix tests"));
-    EXPECT_FALSE(model->noteRestoredSessionTitle(absent, "Fix tests"));
-    EXPECT_TRUE(model->noteRestoredSessionTitle({box.id, "s", QString("kc")}, "Fix tests"));
+    EXPECT_FALSE(
+        model->sessionTitles().noteRestoredSessionTitle({box.id, "s", QString("")}, "Fix tests"));
+    EXPECT_FALSE(model->sessionTitles().noteRestoredSessionTitle(absent, "Fix tests"));
+    EXPECT_TRUE(
+        model->sessionTitles().noteRestoredSessionTitle({box.id, "s", QString("kc")}, "Fix tests"));
 
     EXPECT_EQ(model->sessionTitles().restoredSessionTitles.get(),
               (QHash<LiveTitleKey, QString>{{absent, "Fix tests"},
                                             {{box.id, "s", QString("kc")}, "Fix tests"}}));
-    EXPECT_NE(model->restoredSessionTitleSeenAt().value(absent), first);
-    EXPECT_EQ(model->restoredSessionTitleSeenAt().value(absent), fixture.now);
+    EXPECT_NE(model->sessionTitles().restoredSessionTitleSeenAt().value(absent), first);
+    EXPECT_EQ(model->sessionTitles().restoredSessionTitleSeenAt().value(absent), fixture.now);
 }
 
 // At most 2000 titles are saved: the oldest seen ones go, from the file and from memory.
 TEST_F(AppModelTitles, TheTitleCapKeepsTheNewest2000) {
     const QDateTime base = fixture.now;
-    for (int i = 0; i < AppModel::restoredSessionTitlesCap; ++i) {
+    for (int i = 0; i < SessionTitles::restoredSessionTitlesCap; ++i) {
         fixture.now = base.addSecs(i + 1);
-        model->noteRestoredSessionTitle({box.id, QString::number(i), std::nullopt}, "title");
+        model->sessionTitles().noteRestoredSessionTitle({box.id, QString::number(i), std::nullopt},
+                                                        "title");
     }
-    model->persistSessionTitles();
+    model->sessionTitles().persistSessionTitles();
     EXPECT_EQ(store->loadAll().size(), 2000);
 
     fixture.now = base;
-    model->noteRestoredSessionTitle({box.id, "oldest", std::nullopt}, "title");
-    model->persistSessionTitles();
+    model->sessionTitles().noteRestoredSessionTitle({box.id, "oldest", std::nullopt}, "title");
+    model->sessionTitles().persistSessionTitles();
     const QList<PersistedSessionTitle> saved = store->loadAll();
     EXPECT_EQ(saved.size(), 2000);
     EXPECT_TRUE(std::none_of(saved.cbegin(), saved.cend(), [](const PersistedSessionTitle& t) {
@@ -70,7 +74,7 @@ TEST_F(AppModelTitles, TheTitleCapKeepsTheNewest2000) {
     }));
     const LiveTitleKey oldest{box.id, "oldest", std::nullopt};
     EXPECT_FALSE(model->sessionTitles().restoredSessionTitles.get().contains(oldest));
-    EXPECT_FALSE(model->restoredSessionTitleSeenAt().contains(oldest));
+    EXPECT_FALSE(model->sessionTitles().restoredSessionTitleSeenAt().contains(oldest));
     EXPECT_EQ(model->sessionTitles().restoredSessionTitles.get().size(), 2000);
 }
 
@@ -87,7 +91,7 @@ TEST_F(AppModelTitles, ListedTitlesFillEmptyCachedTitlesOnly) {
            listed("spinner", std::nullopt, QString("⠋⠙ ")),
            listed("host", std::nullopt, QString("box.example"))}}});
 
-    model->backfillCachedTitles(box.id);
+    model->sessionTitles().backfillCachedTitles(box.id);
     const QList<WorkspaceItem>& items = model->workspaceList().workspaces.get()[0].items;
     EXPECT_EQ(items[0].cachedTitle, "Refactor parser");
     EXPECT_EQ(items[1].cachedTitle, "Mine");
@@ -101,7 +105,7 @@ TEST_F(AppModelTitles, ListedTitlesFillEmptyCachedTitlesOnly) {
 
 // Once the server's own name is known, titles that are only that name are noise, for this server.
 TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
-    model->rememberRemoteHostname(" \n", box.id);
+    model->sessionTitles().rememberRemoteHostname(" \n", box.id);
     EXPECT_TRUE(model->sessionDirectory().remoteHostnamesByServerId.get().isEmpty());
 
     const QString noise = QStringLiteral("ip-10-0-0-7");
@@ -111,10 +115,10 @@ TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
                          item(other.id, "a", std::nullopt, noise)})});
     model->sessionTitles().liveSessionTitles.set(
         {{{box.id, "a", std::nullopt}, noise}, {{other.id, "a", std::nullopt}, noise}});
-    model->noteRestoredSessionTitle({box.id, "a", std::nullopt}, noise);
-    model->noteRestoredSessionTitle({other.id, "a", std::nullopt}, noise);
+    model->sessionTitles().noteRestoredSessionTitle({box.id, "a", std::nullopt}, noise);
+    model->sessionTitles().noteRestoredSessionTitle({other.id, "a", std::nullopt}, noise);
 
-    model->rememberRemoteHostname(noise + "\n", box.id);
+    model->sessionTitles().rememberRemoteHostname(noise + "\n", box.id);
     EXPECT_EQ(model->sessionDirectory().remoteHostnamesByServerId.get().value(box.id), noise);
     const QList<WorkspaceItem>& items = model->workspaceList().workspaces.get()[0].items;
     EXPECT_EQ(items[0].cachedTitle, std::nullopt);
@@ -133,9 +137,10 @@ TEST_F(AppModelTitles, FirstCachedTitleLooksOnlyAtEachWorkspacesFirstMatch) {
                          item(box.id, "s", std::nullopt, QString("Later in A"))}),
          workspace("B", {item(box.id, "s", QString("default"), QString("Default spelling")),
                          item(box.id, "s", std::nullopt, QString("From B"))})});
-    EXPECT_EQ(model->firstCachedTitle(box.id, "s", std::nullopt), "From B");
-    EXPECT_EQ(model->firstCachedTitle(box.id, "s", QString("default")), "Default spelling");
-    EXPECT_EQ(model->firstCachedTitle(box.id, "t", std::nullopt), std::nullopt);
+    EXPECT_EQ(model->sessionTitles().firstCachedTitle(box.id, "s", std::nullopt), "From B");
+    EXPECT_EQ(model->sessionTitles().firstCachedTitle(box.id, "s", QString("default")),
+              "Default spelling");
+    EXPECT_EQ(model->sessionTitles().firstCachedTitle(box.id, "t", std::nullopt), std::nullopt);
 }
 
 } // namespace app_model_titles_test

@@ -145,11 +145,7 @@ inline bool isSweep(const QString& command) {
 // for itself open to tests.
 class ExtrasRecordingModel : public AppModel {
 public:
-    using AppModel::applySidecarRecords;
-    using AppModel::applySidecarTitles;
     using AppModel::AppModel;
-    using AppModel::backfillCachedTitles;
-    using AppModel::ingestAgentSessionIds;
 
     QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail>, QUuid,
                                              std::optional<quint64> epoch) override {

@@ -1,0 +1,466 @@
+// Session titles: remembered titles on file, live titles of sampled sessions, cached titles of
+// filed sessions, host-name noise and what the agents publish beside their tmux sessions.
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/events/PublishedChanges.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SidecarReads.h"
+#include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+
+#include "PelicarteCore/concurrency/NoneOnFailure.h"
+#include "PelicarteCore/model/SessionTitleFilter.h"
+#include "PelicarteCore/persistence/PersistedSessionTitle.h"
+#include "PelicarteCore/policy/FavoriteReconnect.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+
+#include <algorithm>
+
+namespace pelicarte {
+
+namespace {
+
+bool holdsText(const std::optional<QString>& text) {
+    return text && !text->isEmpty();
+}
+
+// The new reference, with what a stored sighting of the same conversation adds.
+ProviderSessionRef mergedReference(ProviderSessionRef fresh,
+                                   const std::optional<ProviderSessionRef>& stored) {
+    if (fresh.isUsable() && stored && stored->isUsable())
+        fresh.mergeMissingMetadata(*stored);
+    return fresh;
+}
+
+// Trims blanks but not line breaks.
+QString trimmedBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c.isSpace() && c != u'\n' && c != u'\r'; };
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool sameSession(const QString& sessionName, const std::optional<QString>& socket,
+                 const QString& otherName, const std::optional<QString>& otherSocket) {
+    return sessionName == otherName &&
+           Workspace::canonicalSocket(socket) == Workspace::canonicalSocket(otherSocket);
+}
+
+template <typename Value>
+bool storeIfDifferent(Published<QHash<LiveTitleKey, Value>>& map, const LiveTitleKey& key,
+                      const Value& value) {
+    const auto stored = map.get().constFind(key);
+    if (stored != map.get().cend() && *stored == value)
+        return false;
+    map.modify([&](QHash<LiveTitleKey, Value>& entries) { entries.insert(key, value); });
+    return true;
+}
+
+// How an agent-id record is kept: its path always, a reference only for these kinds; nothing at
+// all for an agent not listed here.
+struct AgentRecordForm {
+    std::optional<AgentKind> referenceKind;
+};
+
+std::optional<AgentRecordForm> recordForm(const QString& agent) {
+    if (agent == u"codex")
+        return AgentRecordForm{AgentKind::codex};
+    if (agent == u"gemini")
+        return AgentRecordForm{AgentKind::gemini};
+    if (agent == u"qwen")
+        return AgentRecordForm{AgentKind::qwen};
+    if (agent == u"antigravity")
+        return AgentRecordForm{std::nullopt};
+    return std::nullopt;
+}
+
+} // namespace
+
+SessionTitles::SessionTitles(Sources sources, FollowUps followUps)
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+
+// ---- Remembered and cached titles ----
+
+void SessionTitles::loadSessionTitles() {
+    if (!m_sources.store)
+        return;
+    try {
+        const QList<PersistedSessionTitle> stored = m_sources.store->loadAll();
+        restoredSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
+            for (const PersistedSessionTitle& title : stored) {
+                const LiveTitleKey key{title.serverId, title.tmuxSessionName,
+                                       Workspace::canonicalSocket(title.socketName)};
+                titles.insert(key, title.title);
+                m_restoredSessionTitleSeenAt.insert(key, title.updatedAt);
+            }
+        });
+    } catch (const std::exception&) {
+        restoredSessionTitles.set({});
+        m_restoredSessionTitleSeenAt.clear();
+    }
+}
+
+bool SessionTitles::changeItemsOf(const QUuid& serverId,
+                                  const std::function<bool(WorkspaceItem&)>& change) {
+    QList<Workspace> list = m_sources.workspaceList->workspaces.get();
+    bool changed = false;
+    for (Workspace& workspace : list) {
+        bool workspaceChanged = false;
+        for (WorkspaceItem& item : workspace.items)
+            if (item.serverId == serverId && change(item))
+                workspaceChanged = true;
+        if (workspaceChanged) {
+            workspace.updatedAt = m_sources.clock();
+            changed = true;
+        }
+    }
+    if (changed)
+        m_sources.workspaceList->workspaces.set(list);
+    return changed;
+}
+
+bool SessionTitles::noteRestoredSessionTitle(const LiveTitleKey& key, const QString& title) {
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    const LiveTitleKey canonical{key.serverId, key.sessionName,
+                                 Workspace::canonicalSocket(key.socketName)};
+    m_restoredSessionTitleSeenAt.insert(canonical, m_sources.clock());
+    const QHash<LiveTitleKey, QString>& titles = restoredSessionTitles.get();
+    if (const auto known = titles.constFind(canonical); known != titles.cend() && *known == trimmed)
+        return false;
+    restoredSessionTitles.modify(
+        [&](QHash<LiveTitleKey, QString>& map) { map.insert(canonical, trimmed); });
+    return true;
+}
+
+void SessionTitles::persistSessionTitles() {
+    const auto& store = m_sources.store;
+    if (!store)
+        return;
+    const QDateTime now = m_sources.clock();
+    QList<PersistedSessionTitle> records;
+    const QHash<LiveTitleKey, QString>& titles = restoredSessionTitles.get();
+    for (auto it = titles.cbegin(); it != titles.cend(); ++it)
+        records.append({it.key().serverId, it.key().sessionName, it.key().socketName, it.value(),
+                        m_restoredSessionTitleSeenAt.value(it.key(), now)});
+    if (records.size() > restoredSessionTitlesCap) {
+        std::stable_sort(records.begin(), records.end(),
+                         [](const PersistedSessionTitle& a, const PersistedSessionTitle& b) {
+                             return a.updatedAt > b.updatedAt;
+                         });
+        records.resize(restoredSessionTitlesCap);
+        QHash<LiveTitleKey, QString> kept;
+        m_restoredSessionTitleSeenAt.clear();
+        for (const PersistedSessionTitle& record : records) {
+            const LiveTitleKey key{record.serverId, record.tmuxSessionName, record.socketName};
+            kept.insert(key, record.title);
+            m_restoredSessionTitleSeenAt.insert(key, record.updatedAt);
+        }
+        restoredSessionTitles.set(kept);
+    }
+    try {
+        store->saveAll(records);
+    } catch (const std::exception&) {
+        // The next save writes the whole map again.
+    }
+}
+
+void SessionTitles::recordLiveSessionTitle(const QUuid& serverId, const QString& sessionName,
+                                           const std::optional<QString>& socketName,
+                                           const QString& title) {
+    const QString cleaned = SessionTitleFilter::clean(title);
+    if (cleaned.isEmpty() || cleaned == sessionName ||
+        !m_sources.isUsefulSessionTitle(cleaned, serverId))
+        return;
+    const LiveTitleKey key{serverId, sessionName, socketName};
+    setEntry(liveSessionTitles, key, std::optional(cleaned));
+    if (noteRestoredSessionTitle(key, cleaned))
+        persistSessionTitles();
+
+    const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
+    if (changeItemsOf(serverId, [&](WorkspaceItem& item) {
+            if (item.tmuxSessionName != sessionName ||
+                Workspace::canonicalSocket(item.socketName) != socket ||
+                item.cachedTitle == cleaned)
+                return false;
+            item.cachedTitle = cleaned;
+            return true;
+        }))
+        m_sources.workspaceList->saveWorkspaces();
+}
+
+void SessionTitles::backfillCachedTitles(const QUuid& serverId) {
+    const QList<TmuxSession> sessions =
+        m_sources.directory->sessionsByServerId.get().value(serverId);
+    bool titlesChanged = false;
+    bool workspacesChanged = false;
+    for (const TmuxSession& session : sessions) {
+        if (!session.title)
+            continue;
+        const QString title = SessionTitleFilter::clean(*session.title);
+        if (title.isEmpty() || title == session.name ||
+            !m_sources.isUsefulSessionTitle(title, serverId))
+            continue;
+        if (noteRestoredSessionTitle({serverId, session.name, session.socketName}, title))
+            titlesChanged = true;
+        const std::optional<QString> socket = Workspace::canonicalSocket(session.socketName);
+        if (changeItemsOf(serverId, [&](WorkspaceItem& item) {
+                if (item.tmuxSessionName != session.name ||
+                    Workspace::canonicalSocket(item.socketName) != socket ||
+                    holdsText(item.cachedTitle))
+                    return false;
+                item.cachedTitle = title;
+                return true;
+            }))
+            workspacesChanged = true;
+    }
+    if (workspacesChanged)
+        m_sources.workspaceList->saveWorkspaces();
+    if (titlesChanged)
+        persistSessionTitles();
+}
+
+void SessionTitles::rememberRemoteHostname(const QString& hostname, const QUuid& serverId) {
+    const QString trimmed = hostname.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    if (m_sources.directory->remoteHostnamesByServerId.get().value(serverId) != trimmed)
+        m_sources.directory->remoteHostnamesByServerId.modify(
+            [&](QHash<QUuid, QString>& names) { names.insert(serverId, trimmed); });
+    scrubCachedTitleNoise(serverId);
+}
+
+QCoro::Task<void> SessionTitles::refreshRemoteHostname(QUuid serverId, const TmuxService& service,
+                                                       CancellationToken cancellation) {
+    // A failed read leaves the name as it was.
+    const auto hostname =
+        co_await whileAlive(this, noneOnFailure(service.remoteHostname(cancellation)));
+    if (hostname && *hostname)
+        rememberRemoteHostname(**hostname, serverId);
+}
+
+void SessionTitles::scrubCachedTitleNoise(const QUuid& serverId) {
+    if (changeItemsOf(serverId, [&](WorkspaceItem& item) {
+            if (!holdsText(item.cachedTitle) ||
+                m_sources.isUsefulSessionTitle(*item.cachedTitle, serverId))
+                return false;
+            item.cachedTitle.reset();
+            return true;
+        }))
+        m_sources.workspaceList->saveWorkspaces();
+
+    // Keys are collected first, so no map changes while it is walked.
+    const auto noise = [&](const QHash<LiveTitleKey, QString>& titles) {
+        QList<LiveTitleKey> keys;
+        for (auto it = titles.cbegin(); it != titles.cend(); ++it)
+            if (it.key().serverId == serverId &&
+                !m_sources.isUsefulSessionTitle(it.value(), serverId))
+                keys.append(it.key());
+        return keys;
+    };
+    if (const QList<LiveTitleKey> live = noise(liveSessionTitles.get()); !live.isEmpty())
+        liveSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
+            for (const LiveTitleKey& key : live)
+                titles.remove(key);
+        });
+    const QList<LiveTitleKey> restored = noise(restoredSessionTitles.get());
+    if (restored.isEmpty())
+        return;
+    restoredSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
+        for (const LiveTitleKey& key : restored) {
+            titles.remove(key);
+            m_restoredSessionTitleSeenAt.remove(key);
+        }
+    });
+    persistSessionTitles();
+}
+
+std::optional<QString>
+SessionTitles::firstCachedTitle(const QUuid& serverId, const QString& sessionName,
+                                const std::optional<QString>& socketName) const {
+    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get()) {
+        const auto item = std::find_if(
+            workspace.items.cbegin(), workspace.items.cend(), [&](const WorkspaceItem& candidate) {
+                return candidate.serverId == serverId && candidate.tmuxSessionName == sessionName &&
+                       candidate.socketName == socketName;
+            });
+        if (item != workspace.items.cend() && holdsText(item->cachedTitle))
+            return item->cachedTitle;
+    }
+    return std::nullopt;
+}
+
+// ---- Sidecars ----
+
+QCoro::Task<void> SessionTitles::applySidecarTitles(QUuid serverId, const TmuxService& service,
+                                                    CancellationToken cancellation) {
+    SidecarReads reads;
+    try {
+        reads = co_await whileAlive(this, SidecarReads::read(service, cancellation));
+    } catch (...) {
+        co_return;
+    }
+    applySidecarReads(serverId, reads);
+}
+
+void SessionTitles::applySidecarReads(const QUuid& serverId, const SidecarReads& reads) {
+    if (!reads.sidecars)
+        return;
+    m_followUps.noteSwept(serverId);
+    // A cancelled read of the other agents' ids ends the pass; a failed one leaves their paths
+    // and references as they were.
+    if (reads.agentIdsCancelled)
+        return;
+    if (reads.agentIds)
+        ingestAgentSessionIds(*reads.agentIds, serverId);
+    if (!reads.sidecars->isEmpty())
+        applySidecarRecords(serverId, *reads.sidecars);
+}
+
+void SessionTitles::applySidecarRecords(const QUuid& serverId,
+                                        const QList<TmuxListParser::SidecarTitle>& records) {
+    bool workspacesChanged = false;
+    bool titlesChanged = false;
+    bool starredChanged = false;
+    bool idsChanged = false;
+    for (const TmuxListParser::SidecarTitle& record : records) {
+        const QString title = SessionTitleFilter::clean(record.title);
+        const std::optional<QString> id =
+            record.claudeSessionId && !record.claudeSessionId->isEmpty() ? record.claudeSessionId
+                                                                         : std::nullopt;
+        if (!id && !title.isEmpty() && !m_sources.isUsefulSessionTitle(title, serverId))
+            continue;
+        const LiveTitleKey key{serverId, record.sessionName, record.socketName};
+        if (!title.isEmpty()) {
+            storeIfDifferent(liveSessionTitles, key, title);
+            if (noteRestoredSessionTitle(key, title))
+                titlesChanged = true;
+        }
+        std::optional<ProviderSessionRef> reference;
+        if (id) {
+            if (storeIfDifferent(claudeSessionIdsByTmux, key, *id))
+                idsChanged = true;
+            reference = ProviderSessionRef::claude(*id, record.ownerUser);
+            const ProviderSessionRef merged = mergedReference(
+                *reference, m_sources.workspaceList
+                                ->savedItemFields(serverId, record.sessionName, record.socketName)
+                                .providerSessionRef);
+            storeIfDifferent(providerSessionRefsByTmux, key, merged);
+        }
+        if (record.ownerUser)
+            if (const QString owner = trimmedBlanks(*record.ownerUser); !owner.isEmpty())
+                storeIfDifferent(claudeOwnerUsersByTmux, key, owner);
+        FavoriteReconnect::LiveSnapshot live;
+        live.conversationId = record.claudeSessionId;
+        live.ownerUser = record.ownerUser;
+        live.title = title.isEmpty() ? std::nullopt : std::optional(title);
+        if (record.claudeSessionId)
+            live.providerSessionRef =
+                ProviderSessionRef::claude(*record.claudeSessionId, record.ownerUser);
+        if (m_sources.favorites->captureFavoriteSnapshot(serverId, record.sessionName,
+                                                         record.socketName, live))
+            starredChanged = true;
+        if (changeItemsOf(serverId, [&](WorkspaceItem& item) {
+                if (!sameSession(record.sessionName, record.socketName, item.tmuxSessionName,
+                                 item.socketName))
+                    return false;
+                bool changed = false;
+                if (!title.isEmpty() && item.cachedTitle != title) {
+                    item.cachedTitle = title;
+                    changed = true;
+                }
+                if (id) {
+                    if (item.claudeConversationId != id) {
+                        item.claudeConversationId = id;
+                        changed = true;
+                    }
+                    const std::optional<ProviderSessionRef> merged =
+                        mergedReference(*reference, item.providerSessionRef);
+                    if (item.providerSessionRef != merged) {
+                        item.providerSessionRef = merged;
+                        changed = true;
+                    }
+                }
+                return changed;
+            }))
+            workspacesChanged = true;
+    }
+    if (workspacesChanged)
+        m_sources.workspaceList->saveWorkspaces();
+    if (titlesChanged)
+        persistSessionTitles();
+    if (starredChanged)
+        m_sources.favorites->saveStarred();
+    if (idsChanged)
+        m_followUps.rebuildDetachedClaudeSessions();
+}
+
+void SessionTitles::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>& records,
+                                          const QUuid& serverId) {
+    QHash<LiveTitleKey, QString> codexPaths = codexSessionPathsByTmux.get();
+    QHash<LiveTitleKey, QString> geminiPaths = geminiSessionPathsByTmux.get();
+    QHash<LiveTitleKey, QString> owners = agentSessionOwnersByTmux.get();
+    QHash<LiveTitleKey, ProviderSessionRef> references = providerSessionRefsByTmux.get();
+    const auto ofServer = [&](const LiveTitleKey& key) { return key.serverId == serverId; };
+    codexPaths.removeIf([&](const auto& entry) { return ofServer(entry.key()); });
+    geminiPaths.removeIf([&](const auto& entry) { return ofServer(entry.key()); });
+    owners.removeIf([&](const auto& entry) { return ofServer(entry.key()); });
+    references.removeIf([&](const auto& entry) {
+        return ofServer(entry.key()) && entry.value().agentKind != AgentKind::claude;
+    });
+
+    bool workspacesChanged = false;
+    bool starredChanged = false;
+    for (const TmuxListParser::AgentSessionId& record : records) {
+        const std::optional<AgentRecordForm> form = recordForm(record.agent);
+        if (!form)
+            continue;
+        const std::optional<AgentKind>& kind = form->referenceKind;
+        const LiveTitleKey key{serverId, record.sessionName, record.socketName};
+        (record.agent == u"codex" ? codexPaths : geminiPaths).insert(key, record.filePath);
+        if (record.ownerUser)
+            if (const QString owner = trimmedBlanks(*record.ownerUser); !owner.isEmpty())
+                owners.insert(key, owner);
+        if (!kind || record.sessionId.trimmed().isEmpty())
+            continue;
+        const ProviderSessionRef merged = mergedReference(
+            ProviderSessionRef{*kind, record.sessionId, record.ownerUser, record.resumeProfile},
+            m_sources.workspaceList
+                ->savedItemFields(serverId, record.sessionName, record.socketName)
+                .providerSessionRef);
+        references.insert(key, merged);
+        if (changeItemsOf(serverId, [&](WorkspaceItem& item) {
+                if (!sameSession(record.sessionName, record.socketName, item.tmuxSessionName,
+                                 item.socketName))
+                    return false;
+                const std::optional<ProviderSessionRef> next =
+                    mergedReference(merged, item.providerSessionRef);
+                if (item.providerSessionRef == next)
+                    return false;
+                item.providerSessionRef = next;
+                return true;
+            }))
+            workspacesChanged = true;
+        FavoriteReconnect::LiveSnapshot live;
+        live.ownerUser = record.ownerUser;
+        live.providerSessionRef = merged;
+        if (m_sources.favorites->captureFavoriteSnapshot(serverId, record.sessionName,
+                                                         record.socketName, live))
+            starredChanged = true;
+    }
+    codexSessionPathsByTmux.set(codexPaths);
+    geminiSessionPathsByTmux.set(geminiPaths);
+    agentSessionOwnersByTmux.set(owners);
+    providerSessionRefsByTmux.set(references);
+    if (workspacesChanged)
+        m_sources.workspaceList->saveWorkspaces();
+    if (starredChanged)
+        m_sources.favorites->saveStarred();
+}
+
+} // namespace pelicarte
