@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
 #include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "PelicarteCore/tmux/AgentProfile.h"
@@ -207,7 +208,7 @@ QCoro::Task<void> RecoverSessionSheet::load(CancellationToken cancellation) {
     // Temporaries stay out of the awaited expression: the compiler may destroy them twice.
     const AppModelTaskScope scope = AppModelTaskScope().withCancellation(std::move(cancellation));
     try {
-        auto listing = m_model.listRecoverableSessions(m_serverId, scope);
+        auto listing = m_model.sessionRecovery().listRecoverableSessions(m_serverId, scope);
         entries = co_await std::move(listing);
     } catch (const CancellationError&) {
         co_return;

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
@@ -227,7 +228,7 @@ SidebarRecovery::quickRecoverAgent(QUuid serverId, KCRScriptParser::Entry entry,
     const QString agent = AgentProfile::forKind(entry.agentKind).displayName;
     std::optional<QString> name;
     try {
-        name = co_await m_model.recoverAgentSession(serverId, entry, workspaceId);
+        name = co_await m_model.sessionRecovery().recoverAgentSession(serverId, entry, workspaceId);
     } catch (const CancellationError&) {
         co_return std::nullopt;
     } catch (const std::exception& error) {
@@ -246,12 +247,13 @@ QCoro::Task<void> SidebarRecovery::runQuickRecover(QUuid serverId, QString sessi
                                                    std::optional<QUuid> workspaceId) {
     const QPointer<SidebarRecovery> self(this);
     const QuickRecoveryTarget target =
-        m_model.quickRecoveryTarget(serverId, sessionName, socketName);
+        m_model.sessionRecovery().quickRecoveryTarget(serverId, sessionName, socketName);
     std::optional<QuickRecoverToast> shown;
     switch (target.kind) {
     case QuickRecoveryTarget::Kind::claude: {
-        const OneClickRecoverOutcome outcome = co_await m_model.quickRecoverClaudeSession(
-            serverId, sessionName, socketName, workspaceId, target.claudeRef);
+        const OneClickRecoverOutcome outcome =
+            co_await m_model.sessionRecovery().quickRecoverClaudeSession(
+                serverId, sessionName, socketName, workspaceId, target.claudeRef);
         if (!self)
             co_return;
         if (const auto* result = std::get_if<OneClickRecoverResult>(&outcome))
