@@ -68,6 +68,7 @@ class AgentCommands;
 class AgentInstructionFiles;
 class CloudBackup;
 class CredentialGate;
+struct ConnectionAttemptFollowUps;
 struct ConnectionLoops;
 class Curation;
 class Diagnostics;
@@ -817,6 +818,8 @@ private:
                                            std::optional<QString> socketName,
                                            AppModelTaskScope scope);
 
+    // The connection and attempt steps that the new sessions and the recoveries run under.
+    ConnectionAttemptFollowUps connectionAttemptFollowUps();
     std::unique_ptr<SessionCreation> makeSessionCreation();
     std::unique_ptr<SessionRecovery> makeSessionRecovery();
     // The server's fresh listing merged with what it showed.

@@ -10,19 +10,7 @@ namespace pelicarte {
 
 std::unique_ptr<SessionRecovery> AppModel::makeSessionRecovery() {
     SessionRecovery::FollowUps followUps{
-        .connect = [this](const Server& server) { return connectTo(server); },
-        .beginAttempt =
-            [this](const QUuid& serverId, SessionWriteSource source) {
-                return beginConnectionStateAttempt(serverId, source);
-            },
-        .finishAttempt =
-            [this](const ConnectionStateAttempt& attempt, const ConnectionState& state) {
-                finishConnectionStateAttempt(attempt, state);
-            },
-        .cancelAttempt =
-            [this](const ConnectionStateAttempt& attempt) {
-                cancelConnectionStateAttempt(attempt);
-            },
+        .connection = connectionAttemptFollowUps(),
         .backfillCachedTitles = [this](const QUuid& serverId) { backfillCachedTitles(serverId); },
         .applySidecarTitles =
             [this](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {

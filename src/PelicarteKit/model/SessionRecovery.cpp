@@ -79,13 +79,32 @@ void SessionRecovery::sortRecoverableSessions(QList<KCRScriptParser::Entry>& ent
 
 QCoro::Task<QList<KCRScriptParser::Entry>>
 SessionRecovery::listRecoverableSessions(QUuid serverId, AppModelTaskScope scope) {
+    co_return co_await listOnServer(serverId, [&](const TmuxService& service) {
+        return listEveryAgent(service, scope.cancellation());
+    });
+}
+
+QCoro::Task<QList<KCRScriptParser::Entry>>
+SessionRecovery::listRecoverableClaudeSessions(QUuid serverId, AppModelTaskScope scope) {
+    co_return co_await listOnServer(serverId, [&](const TmuxService& service) {
+        return service.listRecoverableClaudeSessions(scope.cancellation());
+    });
+}
+
+QCoro::Task<QList<KCRScriptParser::Entry>> SessionRecovery::listOnServer(QUuid serverId,
+                                                                         Listing listing) {
     const Server* found = m_sources.directory->savedServer(serverId);
     if (!found)
         co_return {};
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connect(*found));
+        co_await whileAlive(this, m_followUps.connection.connect(*found));
     const BackgroundClose closing{connection};
     const TmuxService service(connection);
+    co_return co_await whileAlive(this, listing(service));
+}
+
+QCoro::Task<QList<KCRScriptParser::Entry>>
+SessionRecovery::listEveryAgent(const TmuxService& service, CancellationToken cancellation) {
     QList<KCRScriptParser::Entry> entries;
     int answered = 0;
     std::exception_ptr firstError;
@@ -101,25 +120,13 @@ SessionRecovery::listRecoverableSessions(QUuid serverId, AppModelTaskScope scope
                 firstError = std::current_exception();
         }
     };
-    co_await gather(service.listRecoverableClaudeSessions(scope.cancellation()));
+    co_await gather(service.listRecoverableClaudeSessions(cancellation));
     for (const AgentKind kind : AgentProfile::resumableNonClaudeKinds())
-        co_await gather(service.listResumableAgentSessions(kind, scope.cancellation()));
+        co_await gather(service.listResumableAgentSessions(kind, cancellation));
     if (answered == 0 && firstError)
         std::rethrow_exception(firstError);
     sortRecoverableSessions(entries);
     co_return entries;
-}
-
-QCoro::Task<QList<KCRScriptParser::Entry>>
-SessionRecovery::listRecoverableClaudeSessions(QUuid serverId, AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
-    if (!found)
-        co_return {};
-    const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connect(*found));
-    const BackgroundClose closing{connection};
-    co_return co_await whileAlive(
-        this, TmuxService(connection).listRecoverableClaudeSessions(scope.cancellation()));
 }
 
 QString SessionRecovery::recoveredSessionName(const QUuid& serverId,
@@ -178,15 +185,8 @@ SessionRecovery::recoverClaudeSession(QUuid serverId, QString sessionId,
         m_followUps.rebuildDetachedClaudeSessions();
         co_return;
     };
-    co_return co_await m_sources.sessionCreation->underNewTerminalAttempt(
-        serverId,
-        [&](const ConnectionStateAttempt& attempt) -> QCoro::Task<std::optional<QString>> {
-            if (co_await startRecoveredSession(server, attempt, name, start, fileInto, remember,
-                                               scope) != RecoveredSessionStart::shown)
-                co_return std::nullopt;
-            co_return name;
-        },
-        SessionWriteSource::recovery);
+    co_return co_await recoverUnderNewTerminalAttempt(server, name, start, fileInto, remember,
+                                                      scope);
 }
 
 QCoro::Task<std::optional<QString>>
@@ -212,10 +212,18 @@ SessionRecovery::recoverAgentSession(QUuid serverId, KCRScriptParser::Entry entr
                                 name, launcher, entry.sessionId, entry.ownerUser,
                                 entry.resumeProfile);
                         }};
+    co_return co_await recoverUnderNewTerminalAttempt(server, name, start, fileInto, nullptr,
+                                                      scope);
+}
+
+QCoro::Task<std::optional<QString>>
+SessionRecovery::recoverUnderNewTerminalAttempt(Server server, QString name, RecoveryStart start,
+                                                std::optional<QUuid> fileInto,
+                                                AfterFiling afterFiling, AppModelTaskScope scope) {
     co_return co_await m_sources.sessionCreation->underNewTerminalAttempt(
-        serverId,
+        server.id,
         [&](const ConnectionStateAttempt& attempt) -> QCoro::Task<std::optional<QString>> {
-            if (co_await startRecoveredSession(server, attempt, name, start, fileInto, nullptr,
+            if (co_await startRecoveredSession(server, attempt, name, start, fileInto, afterFiling,
                                                scope) != RecoveredSessionStart::shown)
                 co_return std::nullopt;
             co_return name;
@@ -225,10 +233,9 @@ SessionRecovery::recoverAgentSession(QUuid serverId, KCRScriptParser::Entry entr
 
 QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecoveredSession(
     const Server& server, const ConnectionStateAttempt& attempt, QString name, RecoveryStart start,
-    std::optional<QUuid> fileInto, std::function<QCoro::Task<void>(const TmuxService&)> afterFiling,
-    AppModelTaskScope scope) {
+    std::optional<QUuid> fileInto, AfterFiling afterFiling, AppModelTaskScope scope) {
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connect(server));
+        co_await whileAlive(this, m_followUps.connection.connect(server));
     const BackgroundClose closing{connection};
     const QString launcherPath =
         (co_await whileAlive(this, connection->runCommand(start.site + QStringLiteral("#01"),
@@ -237,7 +244,7 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
     const std::optional<QString> command =
         launcherPath.isEmpty() ? std::nullopt : start.startCommand(launcherPath);
     if (!command) {
-        m_followUps.finishAttempt(attempt, ConnectionState::connected(server.id));
+        m_followUps.connection.finishAttempt(attempt, ConnectionState::connected(server.id));
         co_return RecoveredSessionStart::launcherMissing;
     }
     co_await whileAlive(
@@ -252,7 +259,7 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
     const QList<TmuxSession> merged = m_sources.mergeSessionList(server.id, fresh);
     if (m_sources.isCurrent(attempt.dataLease))
         setEntry(m_sources.directory->sessionsByServerId, server.id, std::optional(merged));
-    m_followUps.finishAttempt(attempt, ConnectionState::connected(server.id));
+    m_followUps.connection.finishAttempt(attempt, ConnectionState::connected(server.id));
     if (!present)
         co_return RecoveredSessionStart::notShown;
     m_sources.sessionCreation->fileNewSession(server.id, name, std::nullopt, fileInto);
@@ -395,7 +402,7 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSessionOn
         co_return quickRecoverFailure(OneClickRecoverError::Kind::cancelled);
     const QString name = recoveredSessionName(server.id, ref.sessionId);
     const ConnectionStateAttempt attempt =
-        m_followUps.beginAttempt(server.id, SessionWriteSource::recovery);
+        m_followUps.connection.beginAttempt(server.id, SessionWriteSource::recovery);
     const std::optional<QString> owner = m_sources.resolvedClaudeOwnerUser(
         server.id, sessionName, socketName, LiveTitleKey{server.id, sessionName, socketName});
     const bool rescue = isSessionUUID(ref.sessionId);
@@ -416,12 +423,12 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSessionOn
     }
     if (failure && m_sources.isCancellation(failure)) {
         if (alive)
-            m_followUps.cancelAttempt(attempt);
+            m_followUps.connection.cancelAttempt(attempt);
         co_return quickRecoverFailure(OneClickRecoverError::Kind::cancelled);
     }
     if (failure) {
         if (alive)
-            m_followUps.finishAttempt(
+            m_followUps.connection.finishAttempt(
                 attempt, ConnectionState::failed(server.id, m_sources.diagnosticOf(failure)));
         co_return quickRecoverFailure(OneClickRecoverError::Kind::other,
                                       m_sources.rawMessageOf(failure));
@@ -510,7 +517,7 @@ SessionRecovery::markSessionDone(QUuid serverId, QString sessionName,
     bool agentShown = false;
     try {
         const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, m_followUps.connect(server));
+            co_await whileAlive(this, m_followUps.connection.connect(server));
         const BackgroundClose closing{connection};
         const std::optional<QString> pane = co_await whileAlive(
             this, connection->runCommandOptional(QStringLiteral("markSessionDone#01"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/model/ConnectionAttemptFollowUps.h"
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/OneClickRecoverOutcome.h"
 #include "PelicarteKit/model/QuickRecoveryTarget.h"
@@ -48,11 +49,7 @@ class SessionRecovery : public QObject {
 public:
     // The work of other features that a recovery sets off.
     struct FollowUps {
-        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
-        std::function<ConnectionStateAttempt(const QUuid& serverId, SessionWriteSource source)>
-            beginAttempt;
-        std::function<void(const ConnectionStateAttempt&, const ConnectionState&)> finishAttempt;
-        std::function<void(const ConnectionStateAttempt&)> cancelAttempt;
+        ConnectionAttemptFollowUps connection;
         std::function<void(const QUuid& serverId)> backfillCachedTitles;
         std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&, CancellationToken)>
             applySidecarTitles;
@@ -149,6 +146,14 @@ public:
                         const std::optional<QString>& socketName) const;
 
 private:
+    // Runs the listing over one connection to the saved server; empty for an unsaved server.
+    using Listing =
+        std::function<QCoro::Task<QList<KCRScriptParser::Entry>>(const TmuxService& service)>;
+    QCoro::Task<QList<KCRScriptParser::Entry>> listOnServer(QUuid serverId, Listing listing);
+    // Every agent's listing, sorted; throws the first error when none answered.
+    QCoro::Task<QList<KCRScriptParser::Entry>> listEveryAgent(const TmuxService& service,
+                                                              CancellationToken cancellation);
+
     // A recovery's new session on the default socket: launcher check, start, presence poll and
     // listing; filed when it showed. The connection's tmux service follows for the caller.
     struct RecoveryStart {
@@ -159,11 +164,16 @@ private:
     // "bash -lc 'command -v <launcher>' 2>/dev/null || true": the path, or nothing.
     static QString recoveryLauncherCheck(const QString& launcher);
     enum class RecoveredSessionStart { launcherMissing, notShown, shown };
+    using AfterFiling = std::function<QCoro::Task<void>(const TmuxService&)>;
     QCoro::Task<RecoveredSessionStart>
     startRecoveredSession(const Server& server, const ConnectionStateAttempt& attempt, QString name,
                           RecoveryStart start, std::optional<QUuid> fileInto,
-                          std::function<QCoro::Task<void>(const TmuxService&)> afterFiling,
-                          AppModelTaskScope scope);
+                          AfterFiling afterFiling, AppModelTaskScope scope);
+    // The start under a recovery's new-terminal attempt; the name when the session showed.
+    QCoro::Task<std::optional<QString>>
+    recoverUnderNewTerminalAttempt(Server server, QString name, RecoveryStart start,
+                                   std::optional<QUuid> fileInto, AfterFiling afterFiling,
+                                   AppModelTaskScope scope);
     QCoro::Task<OneClickRecoverOutcome>
     quickRecoverClaudeSessionOn(Server server, QString sessionName,
                                 std::optional<QString> socketName, std::optional<QUuid> fileInto,
