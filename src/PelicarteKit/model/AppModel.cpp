@@ -42,6 +42,7 @@
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
 #include "PelicarteKit/model/SessionNotifications.h"
+#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -166,10 +167,9 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           ReadingPaths::Sources{.directory = m_sessionDirectory.get()},
           ReadingPaths::FollowUps{
               .connect = [this](const Server& server) { return connectTo(server); }})),
-      m_readingFetches(makeReadingFetches()),
-      m_cloudBackup(makeCloudBackup(dependencies)), m_focusRun(makeFocusRun()),
-      m_agentDelivery(makeAgentDelivery()),
-      m_sessionCreation(makeSessionCreation()),
+      m_readingFetches(makeReadingFetches()), m_cloudBackup(makeCloudBackup(dependencies)),
+      m_focusRun(makeFocusRun()), m_agentDelivery(makeAgentDelivery()),
+      m_sessionCreation(makeSessionCreation()), m_sessionRecovery(makeSessionRecovery()),
       m_sessionNotifications(makeSessionNotifications(dependencies)),
       m_agentInstructionFiles(makeAgentInstructionFiles()),
       m_diagnostics(std::make_unique<Diagnostics>(

@@ -6,9 +6,7 @@
 #include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
-#include "PelicarteKit/model/OneClickRecoverOutcome.h"
 #include "PelicarteKit/model/PseudoWorkspaceKind.h"
-#include "PelicarteKit/model/QuickRecoveryTarget.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 
@@ -43,7 +41,6 @@
 #include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteCore/tmux/DeputyDirectoryCard.h"
 #include "PelicarteCore/tmux/DuplicateSession.h"
-#include "PelicarteCore/tmux/KCRScriptParser.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 
 #include <QDateTime>
@@ -69,6 +66,7 @@ class AgentCommands;
 class AgentInstructionFiles;
 class CloudBackup;
 class CredentialGate;
+struct ConnectionAttemptFollowUps;
 struct ConnectionLoops;
 class Curation;
 class Diagnostics;
@@ -94,6 +92,7 @@ class ReadingPaths;
 struct SamplingExtras;
 class SessionCreation;
 class SessionDiscovery;
+class SessionRecovery;
 struct SessionDirectory;
 class SessionTitles;
 class SessionUpkeep;
@@ -178,6 +177,8 @@ public:
     const Preferences& preferences() const { return *m_preferences; }
     SessionCreation& sessionCreation() { return *m_sessionCreation; }
     const SessionCreation& sessionCreation() const { return *m_sessionCreation; }
+    SessionRecovery& sessionRecovery() { return *m_sessionRecovery; }
+    const SessionRecovery& sessionRecovery() const { return *m_sessionRecovery; }
     TokenAccounts& tokenAccounts() { return *m_tokenAccounts; }
     const TokenAccounts& tokenAccounts() const { return *m_tokenAccounts; }
     RemoteControlRequests& remoteControl() { return *m_remoteControl; }
@@ -400,65 +401,9 @@ public:
     void recordSessionViewMode(const QString& identity, SessionViewMode mode);
     void removeSessionViewMode(const QString& identity);
 
-    // ---- Recovering conversations into new sessions ----
-
-    // Both start the conversation again in a new session on the default socket, file it and
-    // give its name; none when the launcher is missing, the command unsafe, the session never
-    // showed or the work failed (the reason is in the connection state). Throw only
-    // CancellationError.
-    QCoro::Task<std::optional<QString>> recoverClaudeSession(QUuid serverId, QString sessionId,
-                                                             std::optional<QString> ownerUser,
-                                                             std::optional<QUuid> fileInto,
-                                                             AppModelTaskScope scope = {});
-    QCoro::Task<std::optional<QString>> recoverAgentSession(QUuid serverId,
-                                                            KCRScriptParser::Entry entry,
-                                                            std::optional<QUuid> fileInto,
-                                                            AppModelTaskScope scope = {});
-    // Every resumable conversation of the server, most recently used first (no recency last,
-    // then by title, then Claude Code, Codex, Gemini, Qwen). Empty for an unsaved server; throws
-    // the Claude Code listing's error when no listing answered.
-    QCoro::Task<QList<KCRScriptParser::Entry>>
-    listRecoverableSessions(QUuid serverId, AppModelTaskScope scope = {});
-    // The Claude Code conversations only, in the launcher's order.
-    QCoro::Task<QList<KCRScriptParser::Entry>>
-    listRecoverableClaudeSessions(QUuid serverId, AppModelTaskScope scope = {});
-    static void sortRecoverableSessions(QList<KCRScriptParser::Entry>& entries);
-    // "recover-" and the id's first 8 characters; numbered from 2 when the last listing has it.
-    QString recoveredSessionName(const QUuid& serverId, const QString& conversationId) const;
-    static bool isSessionUUID(const QString& text);
-
     // The profile the session is taken to run; Claude Code when nothing tells.
     AgentProfile agentProfile(const QUuid& serverId, const QString& sessionName,
                               const std::optional<QString>& socketName) const;
-
-    // Marking a session done: the agent renames its session "done - <name>" and exits.
-    enum class MarkDoneResult { markedDone, couldNotConfirm, failed, cancelled };
-    QCoro::Task<MarkDoneResult> markSessionDone(QUuid serverId, QString sessionName,
-                                                std::optional<QString> socketName,
-                                                QString displayName, AppModelTaskScope scope = {});
-    // The names between the probe's markers; none when a marker is missing or out of order.
-    static std::optional<QSet<QString>> parseTmuxSessionNames(const QString& probeOutput);
-
-    // One-click recovery of an ended session from what the model knows of its conversation.
-    QuickRecoveryTarget quickRecoveryTarget(const QUuid& serverId, const QString& sessionName,
-                                            const std::optional<QString>& socketName) const;
-    QCoro::Task<OneClickRecoverOutcome> quickRecoverSession(QUuid serverId, QString sessionName,
-                                                            std::optional<QString> socketName,
-                                                            std::optional<QUuid> fileInto,
-                                                            AppModelTaskScope scope = {});
-    QCoro::Task<OneClickRecoverOutcome>
-    quickRecoverClaudeSession(QUuid serverId, QString sessionName,
-                              std::optional<QString> socketName, std::optional<QUuid> fileInto,
-                              std::optional<ProviderSessionRef> providerRef,
-                              AppModelTaskScope scope = {});
-    struct OneClickRecoverHint {
-        QString value;
-        OneClickRecoverResult::Strategy strategy;
-        bool operator==(const OneClickRecoverHint&) const = default;
-    };
-    std::optional<OneClickRecoverHint>
-    oneClickRecoverHint(const QUuid& serverId, const QString& sessionName,
-                        const std::optional<QString>& socketName) const;
 
     SessionConnectionInfo connectionInfo(const QUuid& serverId, const QString& sessionName,
                                          const std::optional<QString>& socketName,
@@ -652,6 +597,7 @@ private:
     const std::unique_ptr<AgentDelivery> m_agentDelivery;
     // After the delivery, which it takes.
     const std::unique_ptr<SessionCreation> m_sessionCreation;
+    const std::unique_ptr<SessionRecovery> m_sessionRecovery;
     const std::unique_ptr<SessionNotifications> m_sessionNotifications;
     const std::unique_ptr<AgentInstructionFiles> m_agentInstructionFiles;
     const std::unique_ptr<Diagnostics> m_diagnostics;
@@ -811,22 +757,10 @@ private:
     static ConnectionDiagnostic diagnosticOf(const std::exception_ptr& error);
     void rememberReportedHostKey(const QUuid& serverId, const std::exception_ptr& error);
 
+    // The connection and attempt steps that the new sessions and the recoveries run under.
+    ConnectionAttemptFollowUps connectionAttemptFollowUps();
     std::unique_ptr<SessionCreation> makeSessionCreation();
-    // A recovery's new session on the default socket: launcher check, start, presence poll and
-    // listing; filed when it showed. The connection's tmux service follows for the caller.
-    struct RecoveryStart {
-        QString site;
-        QString launcherCheck;
-        std::function<std::optional<QString>(const QString& launcherPath)> startCommand;
-    };
-    // "bash -lc 'command -v <launcher>' 2>/dev/null || true": the path, or nothing.
-    static QString recoveryLauncherCheck(const QString& launcher);
-    enum class RecoveredSessionStart { launcherMissing, notShown, shown };
-    QCoro::Task<RecoveredSessionStart>
-    startRecoveredSession(const Server& server, const ConnectionStateAttempt& attempt, QString name,
-                          RecoveryStart start, std::optional<QUuid> fileInto,
-                          std::function<QCoro::Task<void>(const TmuxService&)> afterFiling,
-                          AppModelTaskScope scope);
+    std::unique_ptr<SessionRecovery> makeSessionRecovery();
     // ---- The reading state ----
     std::unique_ptr<ReadingFetches> makeReadingFetches();
 
@@ -834,13 +768,6 @@ private:
                                                    const QString& sessionName,
                                                    const std::optional<QString>& socketName,
                                                    const LiveTitleKey& exactKey) const;
-    QCoro::Task<OneClickRecoverOutcome>
-    quickRecoverClaudeSessionOn(Server server, QString sessionName,
-                                std::optional<QString> socketName, std::optional<QUuid> fileInto,
-                                ProviderSessionRef ref, AppModelTaskScope scope);
-    void persistConversationId(const QString& conversationId, const QUuid& serverId,
-                               const QString& sessionName, const std::optional<QString>& socketName,
-                               const std::optional<QString>& ownerUser);
 
     // The key a host-key mismatch of each server reported: what trusting the new identity pins.
     QHash<QUuid, QString> m_reportedHostKeys;

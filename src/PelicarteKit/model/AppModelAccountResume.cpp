@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionNotifications.h"
+#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/status/SessionStatus.h"
@@ -71,8 +72,9 @@ std::unique_ptr<AccountResume> AppModel::makeAccountResume() {
                 },
             .recoverableConversationId =
                 [this](const SessionStateKey& key) -> std::optional<QString> {
-                const std::optional<OneClickRecoverHint> hint =
-                    oneClickRecoverHint(key.serverId, key.sessionName, key.socketName);
+                const std::optional<SessionRecovery::OneClickRecoverHint> hint =
+                    sessionRecovery().oneClickRecoverHint(key.serverId, key.sessionName,
+                                                          key.socketName);
                 return hint ? std::optional(hint->value) : std::nullopt;
             },
             .bestKnownProviderSessionRef =

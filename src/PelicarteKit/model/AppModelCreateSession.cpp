@@ -10,8 +10,8 @@
 
 namespace pelicarte {
 
-std::unique_ptr<SessionCreation> AppModel::makeSessionCreation() {
-    SessionCreation::FollowUps followUps{
+ConnectionAttemptFollowUps AppModel::connectionAttemptFollowUps() {
+    return {
         .connect = [this](const Server& server) { return connectTo(server); },
         .beginAttempt =
             [this](const QUuid& serverId, SessionWriteSource source) {
@@ -25,6 +25,12 @@ std::unique_ptr<SessionCreation> AppModel::makeSessionCreation() {
             [this](const ConnectionStateAttempt& attempt) {
                 cancelConnectionStateAttempt(attempt);
             },
+    };
+}
+
+std::unique_ptr<SessionCreation> AppModel::makeSessionCreation() {
+    SessionCreation::FollowUps followUps{
+        .connection = connectionAttemptFollowUps(),
         .publishListing =
             [this](const QUuid& serverId, const QList<TmuxSession>& fresh) {
                 sessionDiscovery().publishMergedListing(serverId, fresh);

@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 
@@ -24,12 +25,12 @@ std::unique_ptr<DetachedConversations> AppModel::makeDetachedConversations() {
         .recoverClaudeSession =
             [this](QUuid serverId, QString conversationId, std::optional<QString> ownerUser,
                    std::optional<QUuid> fileInto) {
-                return recoverClaudeSession(serverId, std::move(conversationId),
-                                            std::move(ownerUser), fileInto);
+                return sessionRecovery().recoverClaudeSession(serverId, std::move(conversationId),
+                                                              std::move(ownerUser), fileInto);
             },
         .recoverAgentSession =
             [this](QUuid serverId, KCRScriptParser::Entry entry, std::optional<QUuid> fileInto) {
-                return recoverAgentSession(serverId, std::move(entry), fileInto);
+                return sessionRecovery().recoverAgentSession(serverId, std::move(entry), fileInto);
             },
         .rosterRebuilt =
             [this] {

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/StorageNotices.h"
 
 namespace pelicarte {
@@ -12,8 +13,9 @@ std::unique_ptr<Favorites> AppModel::makeFavorites(const AppModelDependencies& d
         .resumeConversation =
             [this](QUuid serverId, FavoriteReconnect::ResumeConversation resume,
                    AppModelTaskScope scope) {
-                return recoverClaudeSession(serverId, resume.conversationId, resume.ownerUser,
-                                            std::nullopt, std::move(scope));
+                return sessionRecovery().recoverClaudeSession(serverId, resume.conversationId,
+                                                              resume.ownerUser, std::nullopt,
+                                                              std::move(scope));
             },
         .resumeAgentConversation =
             [this](QUuid serverId, FavoriteReconnect::ResumeAgentConversation agent,
@@ -21,8 +23,8 @@ std::unique_ptr<Favorites> AppModel::makeFavorites(const AppModelDependencies& d
                 KCRScriptParser::Entry entry{agent.ref.sessionId, QString(),
                                              std::nullopt,        agent.ref.ownerUser,
                                              agent.ref.agentKind, agent.ref.resumeProfile};
-                return recoverAgentSession(serverId, std::move(entry), std::nullopt,
-                                           std::move(scope));
+                return sessionRecovery().recoverAgentSession(serverId, std::move(entry),
+                                                             std::nullopt, std::move(scope));
             },
         .startFreshSession =
             [this](QUuid serverId, FavoriteReconnect::FreshSession fresh, AppModelTaskScope scope) {

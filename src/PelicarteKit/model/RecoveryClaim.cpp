@@ -1,12 +1,10 @@
 #include "PelicarteKit/model/RecoveryClaim.h"
 
-#include "PelicarteKit/model/AppModel.h"
-
 namespace pelicarte {
 
-RecoveryClaim::RecoveryClaim(AppModel& model, Set set, QString key)
-    : m_model(&model), m_set(set), m_key(std::move(key)) {
-    Published<QSet<QString>>& claimed = model.detachedSessions().*m_set;
+RecoveryClaim::RecoveryClaim(DetachedSessions& sessions, Set set, QString key)
+    : m_owner(sessions.model), m_sessions(sessions), m_set(set), m_key(std::move(key)) {
+    Published<QSet<QString>>& claimed = m_sessions.*m_set;
     if (claimed.get().contains(m_key))
         return;
     claimed.modify([&](QSet<QString>& keys) { keys.insert(m_key); });
@@ -14,10 +12,8 @@ RecoveryClaim::RecoveryClaim(AppModel& model, Set set, QString key)
 }
 
 RecoveryClaim::~RecoveryClaim() {
-    if (m_held && m_model)
-        (m_model->detachedSessions().*m_set).modify([&](QSet<QString>& keys) {
-            keys.remove(m_key);
-        });
+    if (m_held && m_owner)
+        (m_sessions.*m_set).modify([&](QSet<QString>& keys) { keys.remove(m_key); });
 }
 
 } // namespace pelicarte

@@ -9,8 +9,6 @@
 
 namespace pelicarte {
 
-class AppModel;
-
 // Holds one conversation's (or one terminal's) recovery for as long as it lives, so that a
 // second recovery of it starts nothing: two agents resuming one conversation would write one
 // transcript at once.
@@ -18,7 +16,7 @@ class RecoveryClaim {
 public:
     using Set = Published<QSet<QString>> DetachedSessions::*;
 
-    RecoveryClaim(AppModel& model, Set set, QString key);
+    RecoveryClaim(DetachedSessions& sessions, Set set, QString key);
     ~RecoveryClaim();
     RecoveryClaim(const RecoveryClaim&) = delete;
     RecoveryClaim& operator=(const RecoveryClaim&) = delete;
@@ -27,7 +25,9 @@ public:
     bool held() const { return m_held; }
 
 private:
-    QPointer<AppModel> m_model;
+    // The holder goes with the model that owns it.
+    QPointer<QObject> m_owner;
+    DetachedSessions& m_sessions;
     Set m_set;
     QString m_key;
     bool m_held = false;

@@ -220,7 +220,7 @@ SessionCreation::createSession(QUuid serverId, NewSessionRequest request, AppMod
 QCoro::Task<std::optional<QString>>
 SessionCreation::underNewTerminalAttempt(QUuid serverId, NewTerminalStart start,
                                          SessionWriteSource source) {
-    const ConnectionStateAttempt attempt = m_followUps.beginAttempt(serverId, source);
+    const ConnectionStateAttempt attempt = m_followUps.connection.beginAttempt(serverId, source);
     const QPointer<SessionCreation> alive(this);
     std::exception_ptr failure;
     try {
@@ -230,9 +230,9 @@ SessionCreation::underNewTerminalAttempt(QUuid serverId, NewTerminalStart start,
     }
     const bool cancelled = m_sources.isCancellation(failure);
     if (alive && cancelled)
-        m_followUps.cancelAttempt(attempt);
+        m_followUps.connection.cancelAttempt(attempt);
     else if (alive)
-        m_followUps.finishAttempt(
+        m_followUps.connection.finishAttempt(
             attempt, ConnectionState::failed(serverId, m_sources.diagnosticOf(failure)));
     if (cancelled)
         throw CancellationError();
@@ -246,14 +246,14 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
     // Everything after the creation looks the session up by the name tmux stores.
     const std::optional<QString> stored = TmuxCommands::storedName(*request.name);
     if (!stored) {
-        m_followUps.finishAttempt(
+        m_followUps.connection.finishAttempt(
             attempt, ConnectionState::failed(server.id, unstorableNameDiagnostic(*request.name)));
         co_return std::nullopt;
     }
     const QString name = *stored;
     const QString command = *request.command;
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connect(server));
+        co_await whileAlive(this, m_followUps.connection.connect(server));
     BackgroundClose closing{connection};
     co_await whileAlive(
         this,
@@ -267,8 +267,8 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
         co_await whileAlive(this, pollForNewTmuxSession(connection, name, creationPresenceTimeout,
                                                         std::nullopt, scope));
     if (!present) {
-        m_followUps.finishAttempt(attempt,
-                                  ConnectionState::failed(server.id, newSessionNoShowDiagnostic()));
+        m_followUps.connection.finishAttempt(
+            attempt, ConnectionState::failed(server.id, newSessionNoShowDiagnostic()));
         co_return std::nullopt;
     }
     if (const std::optional<QString> base = launcherBaseCommand(command)) {
@@ -277,7 +277,7 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
             this, connection->runCommandOptional(QStringLiteral("createSession#02"),
                                                  creationCapture(name), scope));
         if (pane && detectMissingLauncher(*pane, *base)) {
-            m_followUps.finishAttempt(
+            m_followUps.connection.finishAttempt(
                 attempt, ConnectionState::failed(server.id, missingLauncherDiagnostic(*base)));
             try {
                 co_await whileAlive(
@@ -291,7 +291,7 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
         }
     }
 
-    m_followUps.finishAttempt(attempt, ConnectionState::connected(server.id));
+    m_followUps.connection.finishAttempt(attempt, ConnectionState::connected(server.id));
     fileNewSession(server.id, name, std::nullopt, request.fileInto);
     TmuxSession provisional;
     provisional.name = name;
@@ -471,7 +471,7 @@ SessionCreation::duplicateRemotely(const DuplicateSession::Input& input, const Q
     if (!script)
         co_return DuplicateSession::Failure{QStringLiteral("no_result")};
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connect(server));
+        co_await whileAlive(this, m_followUps.connection.connect(server));
     // Closed as this returns, before the result is published.
     const BackgroundClose closing{connection};
     const QString output = co_await whileAlive(
@@ -574,7 +574,7 @@ SessionCreation::createAgentSessionAndSend(std::optional<QString> suggestedName,
     TmuxService::requireSessionName(wanted);
 
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connect(server));
+        co_await whileAlive(this, m_followUps.connection.connect(server));
     const BackgroundClose closing{connection};
     co_await whileAlive(this, m_sources.agentDelivery->ensureManagedLauncherAvailable(
                                   connection, profile.launcher, scope));

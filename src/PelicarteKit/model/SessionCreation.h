@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/ConnectionAttemptFollowUps.h"
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
@@ -50,11 +51,7 @@ public:
 
     // The work of other features that a creation, a duplicate and an agent session set off.
     struct FollowUps {
-        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
-        std::function<ConnectionStateAttempt(const QUuid& serverId, SessionWriteSource source)>
-            beginAttempt;
-        std::function<void(const ConnectionStateAttempt&, const ConnectionState&)> finishAttempt;
-        std::function<void(const ConnectionStateAttempt&)> cancelAttempt;
+        ConnectionAttemptFollowUps connection;
         // Publishes the server's fresh listing merged with what it showed.
         std::function<void(const QUuid& serverId, const QList<TmuxSession>& fresh)> publishListing;
         std::function<void(const QUuid& serverId)> backfillUnfiledSessions;

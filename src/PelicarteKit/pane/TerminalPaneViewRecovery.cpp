@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -139,11 +140,11 @@ std::optional<QString> recoveryErrorText(const OneClickRecoverError& error) {
     return std::nullopt;
 }
 
-QCoro::Task<OneClickRecoverOutcome> recoverListedAgent(AppModel& model, QUuid serverId,
+QCoro::Task<OneClickRecoverOutcome> recoverListedAgent(SessionRecovery& recovery, QUuid serverId,
                                                        KCRScriptParser::Entry entry) {
     try {
         const std::optional<QString> name =
-            co_await model.recoverAgentSession(serverId, std::move(entry), std::nullopt);
+            co_await recovery.recoverAgentSession(serverId, std::move(entry), std::nullopt);
         if (!name)
             co_return OneClickRecoverError{OneClickRecoverError::Kind::helperMissing, {}};
         co_return OneClickRecoverResult{*name, OneClickRecoverResult::Strategy::exactSessionId, {}};
@@ -164,18 +165,18 @@ QCoro::Task<void> TerminalPaneView::runReconnect() {
     reconnectError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
     const Session session = m_session;
-    AppModel& model = m_model;
+    SessionRecovery& recovery = m_model.sessionRecovery();
     const QuickRecoveryTarget target =
-        model.quickRecoveryTarget(session.serverId, session.sessionName, session.socketName);
+        recovery.quickRecoveryTarget(session.serverId, session.sessionName, session.socketName);
     OneClickRecoverOutcome outcome;
     switch (target.kind) {
     case QuickRecoveryTarget::Kind::claude:
-        outcome = co_await model.quickRecoverClaudeSession(session.serverId, session.sessionName,
-                                                           session.socketName, std::nullopt,
-                                                           target.claudeRef);
+        outcome = co_await recovery.quickRecoverClaudeSession(session.serverId, session.sessionName,
+                                                              session.socketName, std::nullopt,
+                                                              target.claudeRef);
         break;
     case QuickRecoveryTarget::Kind::agent:
-        outcome = co_await recoverListedAgent(model, session.serverId, target.entry);
+        outcome = co_await recoverListedAgent(recovery, session.serverId, target.entry);
         break;
     case QuickRecoveryTarget::Kind::unsupported:
         outcome = OneClickRecoverError{OneClickRecoverError::Kind::unsupportedProvider, {}};

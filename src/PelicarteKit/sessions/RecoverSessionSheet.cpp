@@ -1,9 +1,9 @@
 #include "PelicarteKit/sessions/RecoverSessionSheet.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
 #include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "PelicarteCore/tmux/AgentProfile.h"
@@ -58,10 +58,12 @@ constexpr int subtitleRole = Qt::UserRole + 1;
 
 } // namespace
 
-RecoverSessionSheet::RecoverSessionSheet(AppModel& model, WindowEventBus& windowEvents,
-                                         QUuid serverId, std::optional<QUuid> preferredWorkspaceId,
-                                         QWidget* parent)
-    : QDialog(parent), m_model(model), m_windowEvents(windowEvents), m_serverId(serverId),
+RecoverSessionSheet::RecoverSessionSheet(SessionRecovery& recovery,
+                                         DetachedConversations& conversations,
+                                         WindowEventBus& windowEvents, QUuid serverId,
+                                         std::optional<QUuid> preferredWorkspaceId, QWidget* parent)
+    : QDialog(parent), m_recovery(recovery), m_conversations(conversations),
+      m_windowEvents(windowEvents), m_serverId(serverId),
       m_preferredWorkspaceId(preferredWorkspaceId) {
     setObjectName(QStringLiteral("recoverSessionSheet"));
     setWindowTitle(tr("Recover session"));
@@ -207,7 +209,7 @@ QCoro::Task<void> RecoverSessionSheet::load(CancellationToken cancellation) {
     // Temporaries stay out of the awaited expression: the compiler may destroy them twice.
     const AppModelTaskScope scope = AppModelTaskScope().withCancellation(std::move(cancellation));
     try {
-        auto listing = m_model.listRecoverableSessions(m_serverId, scope);
+        auto listing = m_recovery.listRecoverableSessions(m_serverId, scope);
         entries = co_await std::move(listing);
     } catch (const CancellationError&) {
         co_return;
@@ -388,8 +390,8 @@ QCoro::Task<void> RecoverSessionSheet::runResume(KCRScriptParser::Entry entry) {
     std::optional<QString> name;
     DetachedConversationRef ref{serverId, std::move(entry)};
     try {
-        auto recovery = m_model.detachedConversations().recoverDetachedConversation(
-            std::move(ref), m_preferredWorkspaceId);
+        auto recovery =
+            m_conversations.recoverDetachedConversation(std::move(ref), m_preferredWorkspaceId);
         name = co_await std::move(recovery);
     } catch (const std::exception&) {
         if (self)

@@ -17,17 +17,19 @@ class QStackedWidget;
 
 namespace pelicarte {
 
-class AppModel;
+class DetachedConversations;
+class SessionRecovery;
 class WindowEventBus;
 
-// The saved conversations of one server, listed by the model's recovery helpers; the chosen one
+// The saved conversations of one server, listed by the session recovery; the chosen one
 // is resumed in a fresh terminal, which the window then shows. Window-modal; it loads once per
 // presentation and never talks to a server itself.
 class RecoverSessionSheet : public QDialog {
     Q_OBJECT
 
 public:
-    RecoverSessionSheet(AppModel& model, WindowEventBus& windowEvents, QUuid serverId,
+    RecoverSessionSheet(SessionRecovery& recovery, DetachedConversations& conversations,
+                        WindowEventBus& windowEvents, QUuid serverId,
                         std::optional<QUuid> preferredWorkspaceId, QWidget* parent = nullptr);
     ~RecoverSessionSheet() override;
 
@@ -67,7 +69,8 @@ private:
     void setResumeError(std::optional<QString> error);
     void updateResumeButton();
 
-    AppModel& m_model;
+    SessionRecovery& m_recovery;
+    DetachedConversations& m_conversations;
     WindowEventBus& m_windowEvents;
     const QUuid m_serverId;
     const std::optional<QUuid> m_preferredWorkspaceId;

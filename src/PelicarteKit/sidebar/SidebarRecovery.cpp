@@ -1,8 +1,8 @@
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
 
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
@@ -43,9 +43,12 @@ QString couldNotReopen(const QString& title) {
 
 } // namespace
 
-SidebarRecovery::SidebarRecovery(SidebarView& sidebar, AppModel& model,
-                                 WindowEventBus& windowEvents, Sleeper sleeper)
-    : QObject(&sidebar), m_sidebar(sidebar), m_model(model), m_windowEvents(windowEvents),
+SidebarRecovery::SidebarRecovery(SidebarView& sidebar, SessionRecovery& recovery,
+                                 DetachedConversations& conversations,
+                                 DetachedSessions& detachedSessions, WindowEventBus& windowEvents,
+                                 Sleeper sleeper)
+    : QObject(&sidebar), m_sidebar(sidebar), m_recovery(recovery), m_conversations(conversations),
+      m_detachedSessions(detachedSessions), m_windowEvents(windowEvents),
       m_sleeper(sleeper ? std::move(sleeper) : Sleeper(&cancellableSleep)) {}
 
 SidebarRecovery::~SidebarRecovery() {
@@ -79,23 +82,21 @@ void SidebarRecovery::openInWindow(const QUuid& serverId, const QString& session
 
 // A second click while the first recovery runs starts nothing and says nothing.
 bool SidebarRecovery::alreadyRecovering(const DetachedConversationRef& copy) const {
-    return m_model.detachedSessions().recoveringConversationIds.get().contains(
-        copy.entry.sessionId);
+    return m_detachedSessions.recoveringConversationIds.get().contains(copy.entry.sessionId);
 }
 
 QCoro::Task<void> SidebarRecovery::refreshAfterRecovery(const DetachedConversationRef& copy) {
-    co_await m_model.detachedConversations().refreshDetachedClaudeSessions(copy.serverId);
+    co_await m_conversations.refreshDetachedClaudeSessions(copy.serverId);
 }
 
 QCoro::Task<void> SidebarRecovery::recoverDetachedConversation(DetachedConversationRef ref) {
     const QPointer<SidebarRecovery> self(this);
-    const DetachedConversationRef copy =
-        m_model.detachedConversations().bestAvailableDetachedRef(ref);
+    const DetachedConversationRef copy = m_conversations.bestAvailableDetachedRef(ref);
     if (alreadyRecovering(copy))
         co_return;
     const QString& title = copy.entry.title;
     if (const std::optional<SessionNavigationTarget> live =
-            m_model.detachedConversations().liveAttachTarget(copy)) {
+            m_conversations.liveAttachTarget(copy)) {
         Q_EMIT m_windowEvents.openSession(*live);
         co_await refreshAfterRecovery(copy);
         if (self)
@@ -111,8 +112,7 @@ QCoro::Task<void> SidebarRecovery::recoverDetachedConversation(DetachedConversat
 
 QCoro::Task<void>
 SidebarRecovery::recoverDetachedConversationInNewWindow(DetachedConversationRef ref) {
-    const DetachedConversationRef copy =
-        m_model.detachedConversations().bestAvailableDetachedRef(ref);
+    const DetachedConversationRef copy = m_conversations.bestAvailableDetachedRef(ref);
     if (alreadyRecovering(copy))
         co_return;
     co_await reopen(copy, ReopenPlace::newWindow);
@@ -123,8 +123,7 @@ QCoro::Task<void> SidebarRecovery::reopen(DetachedConversationRef copy, ReopenPl
     const QString& title = copy.entry.title;
     std::optional<QString> name;
     try {
-        name = co_await m_model.detachedConversations().recoverDetachedConversation(copy,
-                                                                                    std::nullopt);
+        name = co_await m_conversations.recoverDetachedConversation(copy, std::nullopt);
     } catch (const std::exception&) {
         co_return;
     }
@@ -179,8 +178,7 @@ SidebarRecovery::bulkRecoverDetachedConversations(QList<DetachedConversationRef>
         co_return;
     const QPointer<SidebarRecovery> self(this);
     const BulkRecoverResult result =
-        co_await m_model.detachedConversations().bulkRecoverDetachedConversations(std::move(refs),
-                                                                                  bulkPacing);
+        co_await m_conversations.bulkRecoverDetachedConversations(std::move(refs), bulkPacing);
     if (!self)
         co_return;
     if (!result.opened.isEmpty())
@@ -227,7 +225,7 @@ SidebarRecovery::quickRecoverAgent(QUuid serverId, KCRScriptParser::Entry entry,
     const QString agent = AgentProfile::forKind(entry.agentKind).displayName;
     std::optional<QString> name;
     try {
-        name = co_await m_model.recoverAgentSession(serverId, entry, workspaceId);
+        name = co_await m_recovery.recoverAgentSession(serverId, entry, workspaceId);
     } catch (const CancellationError&) {
         co_return std::nullopt;
     } catch (const std::exception& error) {
@@ -246,11 +244,11 @@ QCoro::Task<void> SidebarRecovery::runQuickRecover(QUuid serverId, QString sessi
                                                    std::optional<QUuid> workspaceId) {
     const QPointer<SidebarRecovery> self(this);
     const QuickRecoveryTarget target =
-        m_model.quickRecoveryTarget(serverId, sessionName, socketName);
+        m_recovery.quickRecoveryTarget(serverId, sessionName, socketName);
     std::optional<QuickRecoverToast> shown;
     switch (target.kind) {
     case QuickRecoveryTarget::Kind::claude: {
-        const OneClickRecoverOutcome outcome = co_await m_model.quickRecoverClaudeSession(
+        const OneClickRecoverOutcome outcome = co_await m_recovery.quickRecoverClaudeSession(
             serverId, sessionName, socketName, workspaceId, target.claudeRef);
         if (!self)
             co_return;

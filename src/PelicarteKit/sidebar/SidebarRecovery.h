@@ -18,8 +18,10 @@
 
 namespace pelicarte {
 
-class AppModel;
+class DetachedConversations;
+class SessionRecovery;
 class SidebarView;
+struct DetachedSessions;
 class WindowEventBus;
 
 // The sidebar's recoveries: detached conversations one at a time, in a new window or in bulk,
@@ -37,8 +39,9 @@ public:
     static constexpr std::chrono::nanoseconds bulkPacing{1'000'000'000};
 
     // Absent sleeper: the event loop's timer.
-    SidebarRecovery(SidebarView& sidebar, AppModel& model, WindowEventBus& windowEvents,
-                    Sleeper sleeper = {});
+    SidebarRecovery(SidebarView& sidebar, SessionRecovery& recovery,
+                    DetachedConversations& conversations, DetachedSessions& detachedSessions,
+                    WindowEventBus& windowEvents, Sleeper sleeper = {});
     ~SidebarRecovery() override;
 
     QCoro::Task<void> recoverDetachedConversation(DetachedConversationRef ref);
@@ -73,7 +76,9 @@ private:
                       const std::optional<QString>& title);
 
     SidebarView& m_sidebar;
-    AppModel& m_model;
+    SessionRecovery& m_recovery;
+    DetachedConversations& m_conversations;
+    DetachedSessions& m_detachedSessions;
     WindowEventBus& m_windowEvents;
     Sleeper m_sleeper;
     // Cancelled when the recovery goes, so no toast's wait outlives it.

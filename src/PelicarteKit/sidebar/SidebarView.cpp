@@ -53,7 +53,9 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     : QWidget(parent), m_model(model), m_windowEvents(windowEvents), m_windowFocus(windowFocus),
       m_environment(std::move(environment)),
       m_refresh(new NextTurnRedraw([this] { rebuild(); }, this)),
-      m_recovery(new SidebarRecovery(*this, model, windowEvents, m_environment.toastSleeper)),
+      m_recovery(new SidebarRecovery(*this, model.sessionRecovery(), model.detachedConversations(),
+                                     model.detachedSessions(), windowEvents,
+                                     m_environment.toastSleeper)),
       m_list(new QScrollArea(this)) {
     setObjectName(QStringLiteral("sidebarView"));
     m_openWindow = m_environment.openWindow;
@@ -317,8 +319,9 @@ void SidebarView::setRecoverTarget(std::optional<RecoverSessionContext> target) 
     m_recoverTarget = std::move(target);
     if (!m_recoverTarget)
         return;
-    m_recoverSheet = new RecoverSessionSheet(m_model, m_windowEvents, m_recoverTarget->serverId,
-                                             m_recoverTarget->workspaceId, this);
+    m_recoverSheet = new RecoverSessionSheet(
+        m_model.sessionRecovery(), m_model.detachedConversations(), m_windowEvents,
+        m_recoverTarget->serverId, m_recoverTarget->workspaceId, this);
     m_recoverSheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_recoverSheet, &QDialog::finished, this, [this] { m_recoverTarget.reset(); });
     m_recoverSheet->open();

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
@@ -168,17 +169,18 @@ void WaitingCard::markDone() {
 QCoro::Task<void> WaitingCard::runMarkDone() {
     const QPointer<WaitingCard> self(this);
     const SessionRef target = m_ref;
-    const AppModel::MarkDoneResult result = co_await m_model.markSessionDone(
-        target.serverId, target.sessionName, target.socketName, goal());
+    const SessionRecovery::MarkDoneResult result =
+        co_await m_model.sessionRecovery().markSessionDone(target.serverId, target.sessionName,
+                                                           target.socketName, goal());
     if (!self)
         co_return;
     m_markingDone = false;
-    if (result == AppModel::MarkDoneResult::markedDone) {
+    if (result == SessionRecovery::MarkDoneResult::markedDone) {
         m_markedDone = true;
         acted();
         if (!self)
             co_return;
-    } else if (result != AppModel::MarkDoneResult::cancelled) {
+    } else if (result != SessionRecovery::MarkDoneResult::cancelled) {
         m_markDoneCouldNotConfirm = true;
     }
     refresh();

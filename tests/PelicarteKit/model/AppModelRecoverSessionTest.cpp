@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -25,11 +26,11 @@ const QString uuid = QStringLiteral("0123abcd-1111-2222-3333-444455556666");
 const QString q = QStringLiteral("'\\''");
 
 TEST(AppModelRecoverSessionTexts, OnlyLowerCaseUuidsTakeTheRescueForm) {
-    EXPECT_TRUE(AppModel::isSessionUUID(uuid));
-    EXPECT_TRUE(AppModel::isSessionUUID(" " + uuid + "\n"));
-    EXPECT_FALSE(AppModel::isSessionUUID("0123ABCD-1111-2222-3333-444455556666"));
-    EXPECT_FALSE(AppModel::isSessionUUID(uuid + "0"));
-    EXPECT_FALSE(AppModel::isSessionUUID("rescue-me"));
+    EXPECT_TRUE(SessionRecovery::isSessionUUID(uuid));
+    EXPECT_TRUE(SessionRecovery::isSessionUUID(" " + uuid + "\n"));
+    EXPECT_FALSE(SessionRecovery::isSessionUUID("0123ABCD-1111-2222-3333-444455556666"));
+    EXPECT_FALSE(SessionRecovery::isSessionUUID(uuid + "0"));
+    EXPECT_FALSE(SessionRecovery::isSessionUUID("rescue-me"));
 }
 
 // A recovery running in the background, so that the test can move virtual time under it.
@@ -82,12 +83,14 @@ protected:
         return running.done() ? running.value() : T();
     }
     std::optional<QString> recoverClaude(const QString& id, std::optional<QString> owner) {
-        return finish<std::optional<QString>>(
-            [=, this] { return model->recoverClaudeSession(box.id, id, owner, std::nullopt); });
+        return finish<std::optional<QString>>([=, this] {
+            return model->sessionRecovery().recoverClaudeSession(box.id, id, owner, std::nullopt);
+        });
     }
     OneClickRecoverOutcome quickRecover(const QString& sessionName) {
         return finish<OneClickRecoverOutcome>([=, this] {
-            return model->quickRecoverSession(box.id, sessionName, std::nullopt, std::nullopt);
+            return model->sessionRecovery().quickRecoverSession(box.id, sessionName, std::nullopt,
+                                                                std::nullopt);
         });
     }
     void knowConversation(const QString& sessionName, AgentKind kind, const QString& id) {
@@ -116,7 +119,7 @@ protected:
 
 TEST_F(AppModelRecoverSessionTest, ARemovedServerListsNothingWithoutConnecting) {
     Running<QList<KCRScriptParser::Entry>> entries = start<QList<KCRScriptParser::Entry>>(
-        [this] { return model->listRecoverableSessions(QUuid::createUuid()); });
+        [this] { return model->sessionRecovery().listRecoverableSessions(QUuid::createUuid()); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return entries.done(); }));
     EXPECT_TRUE(entries.value().isEmpty());
     EXPECT_EQ(scripted.connects, 0);
@@ -126,13 +129,13 @@ TEST_F(AppModelRecoverSessionTest, ARemovedServerListsNothingWithoutConnecting) 
 TEST_F(AppModelRecoverSessionTest, NamesAreNumberedAgainstTheLastListing) {
     model->sessionDirectory().sessionsByServerId.set(
         {{box.id, {listed("recover-0123abcd"), listed("recover-0123abcd-2", "kc")}}});
-    EXPECT_EQ(model->recoveredSessionName(box.id, uuid), "recover-0123abcd-3");
-    EXPECT_EQ(model->recoveredSessionName(box.id, "abc"), "recover-abc");
+    EXPECT_EQ(model->sessionRecovery().recoveredSessionName(box.id, uuid), "recover-0123abcd-3");
+    EXPECT_EQ(model->sessionRecovery().recoveredSessionName(box.id, "abc"), "recover-abc");
     QList<TmuxSession> all{listed("recover-0123abcd")};
     for (int n = 2; n <= 999; ++n)
         all.append(listed("recover-0123abcd-" + QString::number(n)));
     model->sessionDirectory().sessionsByServerId.set({{box.id, all}});
-    EXPECT_EQ(model->recoveredSessionName(box.id, uuid), "recover-0123abcd");
+    EXPECT_EQ(model->sessionRecovery().recoveredSessionName(box.id, uuid), "recover-0123abcd");
 }
 
 TEST_F(AppModelRecoverSessionTest, ClaudeRecoveryStartsFilesAndRemembersTheConversation) {
@@ -191,8 +194,10 @@ TEST_F(AppModelRecoverSessionTest, NothingIsFiledOrRememberedWithoutAConfirmedSe
 TEST_F(AppModelRecoverSessionTest, ARefreshBegunMeanwhileKeepsItsListing) {
     model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("mine")}}});
     scripted.hold = [](const QString& command) { return isListing(command); };
-    Running running = start<std::optional<QString>>(
-        [this] { return model->recoverClaudeSession(box.id, uuid, std::nullopt, std::nullopt); });
+    Running running = start<std::optional<QString>>([this] {
+        return model->sessionRecovery().recoverClaudeSession(box.id, uuid, std::nullopt,
+                                                             std::nullopt);
+    });
     model->beginConnectionStateAttempt(box.id, SessionWriteSource::refresh);
     scripted.release();
     EXPECT_TRUE(QTest::qWaitFor([&] { return running.done(); }));
@@ -208,8 +213,9 @@ TEST_F(AppModelRecoverSessionTest, AgentEntriesGoThroughTheirResumeLauncher) {
     entry.ownerUser = QStringLiteral("bob");
     entry.resumeProfile = QStringLiteral("work");
     listing = listingLine("recover-X");
-    Running running = start<std::optional<QString>>(
-        [&, this] { return model->recoverAgentSession(box.id, entry, std::nullopt); });
+    Running running = start<std::optional<QString>>([&, this] {
+        return model->sessionRecovery().recoverAgentSession(box.id, entry, std::nullopt);
+    });
     EXPECT_TRUE(QTest::qWaitFor([&] { return running.done(); }));
     EXPECT_EQ(running.value(), "recover-X");
     EXPECT_EQ(scripted.sent("'bash -lc \"kxr bob --profile work X\"'"), 1);
@@ -217,8 +223,9 @@ TEST_F(AppModelRecoverSessionTest, AgentEntriesGoThroughTheirResumeLauncher) {
     EXPECT_TRUE(model->sessionTitles().claudeSessionIdsByTmux.get().isEmpty());
 
     entry.ownerUser = QStringLiteral("a b");
-    Running unsafe = start<std::optional<QString>>(
-        [&, this] { return model->recoverAgentSession(box.id, entry, std::nullopt); });
+    Running unsafe = start<std::optional<QString>>([&, this] {
+        return model->sessionRecovery().recoverAgentSession(box.id, entry, std::nullopt);
+    });
     EXPECT_TRUE(QTest::qWaitFor([&] { return unsafe.done(); }));
     EXPECT_EQ(unsafe.value(), std::nullopt);
     EXPECT_EQ(state(), ConnectionState::Kind::connected);
@@ -226,8 +233,9 @@ TEST_F(AppModelRecoverSessionTest, AgentEntriesGoThroughTheirResumeLauncher) {
     const int connects = scripted.connects;
     for (const AgentKind kind : {AgentKind::claude, AgentKind::grok, AgentKind::unknown}) {
         entry.agentKind = kind;
-        Running refused = start<std::optional<QString>>(
-            [&, this] { return model->recoverAgentSession(box.id, entry, std::nullopt); });
+        Running refused = start<std::optional<QString>>([&, this] {
+            return model->sessionRecovery().recoverAgentSession(box.id, entry, std::nullopt);
+        });
         EXPECT_TRUE(QTest::qWaitFor([&] { return refused.done(); }));
         EXPECT_EQ(refused.value(), std::nullopt);
     }
@@ -247,7 +255,8 @@ QString hintOf(const OneClickRecoverOutcome& outcome) {
 
 TEST_F(AppModelRecoverSessionTest, QuickRecoveryResumesWhatTheSessionHeld) {
     knowConversation("codex-work", AgentKind::codex, "X");
-    const QuickRecoveryTarget target = model->quickRecoveryTarget(box.id, "codex-work", {});
+    const QuickRecoveryTarget target =
+        model->sessionRecovery().quickRecoveryTarget(box.id, "codex-work", {});
     EXPECT_EQ(target.kind, QuickRecoveryTarget::Kind::agent);
     EXPECT_EQ(target.entry.title, "OpenAI Codex conversation");
     listing = listingLine("recover-X");
@@ -316,12 +325,12 @@ TEST_F(AppModelRecoverSessionTest, OwnerAndHintLookups) {
         {{LiveTitleKey{box.id, "t", std::nullopt}, "box-host"}});
     model->sessionDirectory().sessionsByServerId.set(
         {{box.id, {listed("t", {}, QStringLiteral("Fix the parser"))}}});
-    EXPECT_EQ(model->oneClickRecoverHint(box.id, "t", std::nullopt),
-              (AppModel::OneClickRecoverHint{"Fix the parser",
-                                             OneClickRecoverResult::Strategy::titleSearch}));
-    EXPECT_EQ(
-        model->oneClickRecoverHint(box.id, "s", std::nullopt),
-        (AppModel::OneClickRecoverHint{"ABC", OneClickRecoverResult::Strategy::exactSessionId}));
+    EXPECT_EQ(model->sessionRecovery().oneClickRecoverHint(box.id, "t", std::nullopt),
+              (SessionRecovery::OneClickRecoverHint{"Fix the parser",
+                                                    OneClickRecoverResult::Strategy::titleSearch}));
+    EXPECT_EQ(model->sessionRecovery().oneClickRecoverHint(box.id, "s", std::nullopt),
+              (SessionRecovery::OneClickRecoverHint{
+                  "ABC", OneClickRecoverResult::Strategy::exactSessionId}));
 }
 
 } // namespace app_model_recover_session_test

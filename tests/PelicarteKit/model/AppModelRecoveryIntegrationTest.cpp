@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -182,8 +183,8 @@ protected:
 
     // The hint of a successful one-click recovery, or why it failed.
     std::variant<QString, OneClickRecoverError::Kind> quick(const QString& session) {
-        const OneClickRecoverOutcome outcome =
-            runTask(model->quickRecoverSession(box.id, session, std::nullopt, std::nullopt));
+        const OneClickRecoverOutcome outcome = runTask(model->sessionRecovery().quickRecoverSession(
+            box.id, session, std::nullopt, std::nullopt));
         if (const auto* error = std::get_if<OneClickRecoverError>(&outcome))
             return error->kind;
         return std::get<OneClickRecoverResult>(outcome).hint;
@@ -213,7 +214,8 @@ TEST_F(RecoveryIntegration, ListsEveryLauncherNewestFirstOrTellsTheLauncherIsMis
     writeFile("kxr-listing", "## 1. Beta\n# 5 minutes ago\nkxr bob --profile work X1\n"
                              "## 2. Alpha\n# 5 minutes ago\nkxr X2\n");
     writeFile("kgr-listing", "## 1. Fresh\n# just now\nkgr G1\n");
-    const QList<KCRScriptParser::Entry> entries = runTask(model->listRecoverableSessions(box.id));
+    const QList<KCRScriptParser::Entry> entries =
+        runTask(model->sessionRecovery().listRecoverableSessions(box.id));
     QStringList order;
     for (const KCRScriptParser::Entry& entry : entries)
         order.append(entry.sessionId.left(2));
@@ -228,7 +230,7 @@ TEST_F(RecoveryIntegration, ListsEveryLauncherNewestFirstOrTellsTheLauncherIsMis
     for (const QString launcher : {"kcr", "kxr", "kgr"})
         QFile::remove(home + "/bin/" + launcher);
     try {
-        runTask(model->listRecoverableSessions(box.id));
+        runTask(model->sessionRecovery().listRecoverableSessions(box.id));
         ADD_FAILURE() << "no error";
     } catch (const TmuxService::RecoverError& error) {
         EXPECT_EQ(error.kind(), TmuxService::RecoverError::Kind::kcrNotInstalled);
@@ -236,7 +238,8 @@ TEST_F(RecoveryIntegration, ListsEveryLauncherNewestFirstOrTellsTheLauncherIsMis
 
     // A removed server lists nothing and connects nowhere.
     const int before = connects;
-    EXPECT_TRUE(runTask(model->listRecoverableSessions(QUuid::createUuid())).isEmpty());
+    EXPECT_TRUE(
+        runTask(model->sessionRecovery().listRecoverableSessions(QUuid::createUuid())).isEmpty());
     EXPECT_EQ(connects, before);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::idle);
 }
@@ -260,8 +263,8 @@ TEST_F(RecoveryIntegration, RecoversAClaudeConversationIntoANumberedSessionAndFi
         model->sessionDirectory().sessionsByServerId.set({{box.id, refreshed}});
     };
 
-    const std::optional<QString> name =
-        runTask(model->recoverClaudeSession(box.id, claudeId, "bob", std::nullopt));
+    const std::optional<QString> name = runTask(
+        model->sessionRecovery().recoverClaudeSession(box.id, claudeId, "bob", std::nullopt));
     ASSERT_EQ(name, "recover-0123abcd-3");
     EXPECT_EQ(launched("kcr"), QStringList{"[--remote][bob][next][" + claudeId + "][1-200]"});
     EXPECT_TRUE(StandInAgent::waitUntil([&] { return paneCommand(*name) == "claude"; }))
@@ -286,7 +289,8 @@ TEST_F(RecoveryIntegration, RecoversAClaudeConversationIntoANumberedSessionAndFi
 TEST_F(RecoveryIntegration, AClaudeRecoveryWithoutALiveSessionGivesNothing) {
     // No launcher: nothing, and the server counts as reached.
     QFile::remove(home + "/bin/kcr");
-    EXPECT_EQ(runTask(model->recoverClaudeSession(box.id, claudeId, std::nullopt, std::nullopt)),
+    EXPECT_EQ(runTask(model->sessionRecovery().recoverClaudeSession(box.id, claudeId, std::nullopt,
+                                                                    std::nullopt)),
               std::nullopt);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::connected);
     EXPECT_TRUE(sent("tmux new-session").isEmpty());
@@ -294,7 +298,8 @@ TEST_F(RecoveryIntegration, AClaudeRecoveryWithoutALiveSessionGivesNothing) {
     // A launcher that ends at once leaves no session: nothing filed or remembered.
     install("kcr");
     writeFile("kcr-fails", "");
-    EXPECT_EQ(runTask(model->recoverClaudeSession(box.id, claudeId, "bob", std::nullopt)),
+    EXPECT_EQ(runTask(model->sessionRecovery().recoverClaudeSession(box.id, claudeId, "bob",
+                                                                    std::nullopt)),
               std::nullopt);
     EXPECT_EQ(launched("kcr").size(), 1);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::connected);
@@ -307,7 +312,8 @@ TEST_F(RecoveryIntegration, AClaudeRecoveryWithoutALiveSessionGivesNothing) {
     Server closed = box;
     closed.port = 1;
     model->sessionDirectory().servers.set({closed});
-    EXPECT_EQ(runTask(model->recoverClaudeSession(box.id, claudeId, std::nullopt, std::nullopt)),
+    EXPECT_EQ(runTask(model->sessionRecovery().recoverClaudeSession(box.id, claudeId, std::nullopt,
+                                                                    std::nullopt)),
               std::nullopt);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::failed);
 }
@@ -319,21 +325,25 @@ TEST_F(RecoveryIntegration, RecoversAnotherAgentsConversationThroughItsLauncher)
     entry.ownerUser = "bob";
     entry.resumeProfile = "work";
     entry.agentKind = AgentKind::codex;
-    EXPECT_EQ(runTask(model->recoverAgentSession(box.id, entry, std::nullopt)), "recover-X");
+    EXPECT_EQ(runTask(model->sessionRecovery().recoverAgentSession(box.id, entry, std::nullopt)),
+              "recover-X");
     EXPECT_EQ(launched("kxr"), QStringList{"[bob][--profile][work][X]"});
     EXPECT_TRUE(exists("recover-X"));
     EXPECT_EQ(model->workspaceList().workspaces.get()[0].items.size(), 1);
 
     // An owner that is no single word starts nothing; so do kinds without a listed launcher.
     entry.ownerUser = "a b";
-    EXPECT_EQ(runTask(model->recoverAgentSession(box.id, entry, std::nullopt)), std::nullopt);
+    EXPECT_EQ(runTask(model->sessionRecovery().recoverAgentSession(box.id, entry, std::nullopt)),
+              std::nullopt);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::connected);
     EXPECT_EQ(launched("kxr").size(), 1);
     const int before = connects;
     for (const AgentKind kind : {AgentKind::claude, AgentKind::grok, AgentKind::unknown}) {
         entry.ownerUser = std::nullopt;
         entry.agentKind = kind;
-        EXPECT_EQ(runTask(model->recoverAgentSession(box.id, entry, std::nullopt)), std::nullopt);
+        EXPECT_EQ(
+            runTask(model->sessionRecovery().recoverAgentSession(box.id, entry, std::nullopt)),
+            std::nullopt);
     }
     EXPECT_EQ(connects, before);
 }
@@ -435,7 +445,7 @@ TEST_F(RecoveryIntegration, ResumesOnAnotherAccountOnlyForClaude) {
 }
 
 TEST_F(RecoveryIntegration, MarkingDoneRenamesAndEndsEachAgentAsItCan) {
-    using Result = AppModel::MarkDoneResult;
+    using Result = SessionRecovery::MarkDoneResult;
     const QList<QByteArray> claudeTyped{"/rename done - a/b c", "/exit"};
     const QList<QByteArray> codexTyped{"/rename", "done - x"};
     const struct {
@@ -456,7 +466,9 @@ TEST_F(RecoveryIntegration, MarkingDoneRenamesAndEndsEachAgentAsItCan) {
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.session.toStdString());
-        EXPECT_EQ(runTask(model->markSessionDone(box.id, c.session, std::nullopt, " ")), c.result);
+        EXPECT_EQ(
+            runTask(model->sessionRecovery().markSessionDone(box.id, c.session, std::nullopt, " ")),
+            c.result);
         EXPECT_TRUE(StandInAgent::waitUntil([&] { return agents.submitted(c.session) == c.typed; }))
             << agents.submitted(c.session).join('|').toStdString();
         EXPECT_TRUE(exists(c.listed));
@@ -470,8 +482,9 @@ TEST_F(RecoveryIntegration, MarkingDoneRenamesAndEndsEachAgentAsItCan) {
 
 TEST_F(RecoveryIntegration, MarkingDoneTypesNothingIntoABareShell) {
     exitedAgent("sh");
-    EXPECT_EQ(runTask(model->markSessionDone(box.id, "sh", std::nullopt, "$(touch ~/pwned)")),
-              AppModel::MarkDoneResult::failed);
+    EXPECT_EQ(runTask(model->sessionRecovery().markSessionDone(box.id, "sh", std::nullopt,
+                                                               "$(touch ~/pwned)")),
+              SessionRecovery::MarkDoneResult::failed);
     QThread::msleep(500);
     EXPECT_FALSE(QFile::exists(home + "/pwned"));
     EXPECT_TRUE(sent("load-buffer").isEmpty());

@@ -4,6 +4,7 @@
 
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -40,7 +41,8 @@ TEST(AppModelResumeTexts, ProbeParsingNeedsBothMarkersInOrder) {
         {"", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AppModel::parseTmuxSessionNames(c.output), c.names) << c.output.toStdString();
+        EXPECT_EQ(SessionRecovery::parseTmuxSessionNames(c.output), c.names)
+            << c.output.toStdString();
 }
 
 TEST(AppModelResumeTexts, RecoverableListingOrder) {
@@ -59,7 +61,7 @@ TEST(AppModelResumeTexts, RecoverableListingOrder) {
         entry("b", "5 min ago", AgentKind::codex),
         entry("z", "just now", AgentKind::gemini),
     };
-    AppModel::sortRecoverableSessions(entries);
+    SessionRecovery::sortRecoverableSessions(entries);
     QStringList order;
     for (const auto& e : entries)
         order << e.title + "/" + agentKindText(e.agentKind);
@@ -101,9 +103,10 @@ protected:
         EXPECT_TRUE(outcome.value->has_value());
         return outcome.value->value_or(T());
     }
-    AppModel::MarkDoneResult markDone(const QString& name, const QString& display) {
-        return run<AppModel::MarkDoneResult>(
-            [=, this] { return model->markSessionDone(box.id, name, std::nullopt, display); });
+    SessionRecovery::MarkDoneResult markDone(const QString& name, const QString& display) {
+        return run<SessionRecovery::MarkDoneResult>([=, this] {
+            return model->sessionRecovery().markSessionDone(box.id, name, std::nullopt, display);
+        });
     }
 
     AppModelFixture fixture;
@@ -160,7 +163,7 @@ TEST_F(AppModelResumeTest, OnlyClaudeSessionsSwitchAccounts) {
 }
 
 TEST_F(AppModelResumeTest, MarkDoneChecksTheAgentAndTheList) {
-    using R = AppModel::MarkDoneResult;
+    using R = SessionRecovery::MarkDoneResult;
     EXPECT_EQ(markDone("a/b c", " "), R::markedDone);
     EXPECT_EQ(scripted.sent("printf '%s' '" +
                             QString::fromLatin1(QByteArray("/rename done - a/b c").toBase64())),

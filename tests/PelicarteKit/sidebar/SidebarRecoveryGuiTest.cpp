@@ -197,9 +197,11 @@ TEST_F(SidebarRecoveryGuiTest, AConversationBeingRecoveredIsNotRecoveredAgain) {
     const DetachedConversationRef ref{server, entry};
     {
         // Held by a recovery started elsewhere (the sheet, Find, a bulk run).
-        const RecoveryClaim first(model, &DetachedSessions::recoveringConversationIds, "c1");
+        const RecoveryClaim first(model.detachedSessions(),
+                                  &DetachedSessions::recoveringConversationIds, "c1");
         ASSERT_TRUE(first.held());
-        const RecoveryClaim second(model, &DetachedSessions::recoveringConversationIds, "c1");
+        const RecoveryClaim second(model.detachedSessions(),
+                                   &DetachedSessions::recoveringConversationIds, "c1");
         EXPECT_FALSE(second.held());
         sidebar->recovery().recoverDetachedConversation(ref);
         sidebar->recovery().recoverDetachedConversationInNewWindow(ref);

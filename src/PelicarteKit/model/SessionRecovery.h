@@ -1,0 +1,189 @@
+#pragma once
+
+#include "PelicarteKit/model/ConnectionAttemptFollowUps.h"
+#include "PelicarteKit/model/ConnectionStateAttempt.h"
+#include "PelicarteKit/model/OneClickRecoverOutcome.h"
+#include "PelicarteKit/model/QuickRecoveryTarget.h"
+
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
+#include "PelicarteCore/diagnostics/ConnectionDiagnostic.h"
+#include "PelicarteCore/model/ProviderSessionRef.h"
+#include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/model/TmuxSession.h"
+#include "PelicarteCore/presentation/SessionWriteSource.h"
+#include "PelicarteCore/tmux/AgentProfile.h"
+#include "PelicarteCore/tmux/KCRScriptParser.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pelicarte {
+
+class ConnectionState;
+class SessionCreation;
+class SSHConnection;
+class TmuxService;
+class WorkspaceList;
+struct DetachedSessions;
+struct LiveTitleKey;
+struct SessionDirectory;
+struct SessionTitles;
+
+// Recovering conversations into new sessions: the listing of what a server can resume, the
+// recovery through the launchers, the one-click recovery of an ended session and marking a
+// session done.
+class SessionRecovery : public QObject {
+    Q_OBJECT
+
+public:
+    // The work of other features that a recovery sets off.
+    struct FollowUps {
+        ConnectionAttemptFollowUps connection;
+        std::function<void(const QUuid& serverId)> backfillCachedTitles;
+        std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&, CancellationToken)>
+            applySidecarTitles;
+        std::function<void()> rebuildDetachedClaudeSessions;
+    };
+
+    struct Sources {
+        SessionDirectory* directory = nullptr;
+        WorkspaceList* workspaceList = nullptr;
+        DetachedSessions* detachedSessions = nullptr;
+        SessionTitles* sessionTitles = nullptr;
+        SessionCreation* sessionCreation = nullptr;
+        std::function<QDateTime()> clock;
+        std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
+            commandPollingSleep;
+        std::function<bool(const SessionWriteLease&)> isCurrent;
+        std::function<bool(const std::exception_ptr&)> isCancellation;
+        std::function<ConnectionDiagnostic(const std::exception_ptr&)> diagnosticOf;
+        std::function<QString(const std::exception_ptr&)> rawMessageOf;
+        // The server's fresh listing merged with what it showed.
+        std::function<QList<TmuxSession>(const QUuid& serverId, const QList<TmuxSession>& fresh)>
+            mergeSessionList;
+        std::function<AgentProfile(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName)>
+            agentProfile;
+        std::function<std::optional<ProviderSessionRef>(const QUuid& serverId,
+                                                        const QString& sessionName,
+                                                        const std::optional<QString>& socketName)>
+            bestKnownProviderSessionRef;
+        std::function<std::optional<QString>(const QUuid& serverId, const QString& sessionName,
+                                             const std::optional<QString>& socketName)>
+            bestKnownConversationId;
+        std::function<bool(const QString& title, const QUuid& serverId)> isUsefulSessionTitle;
+        std::function<std::optional<QString>(const QUuid& serverId, const QString& sessionName,
+                                             const std::optional<QString>& socketName,
+                                             const LiveTitleKey& exactKey)>
+            resolvedClaudeOwnerUser;
+    };
+
+    SessionRecovery(Sources sources, FollowUps followUps);
+
+    // Both start the conversation again in a new session on the default socket, file it and
+    // give its name; none when the launcher is missing, the command unsafe, the session never
+    // showed or the work failed (the reason is in the connection state). Throw only
+    // CancellationError.
+    QCoro::Task<std::optional<QString>> recoverClaudeSession(QUuid serverId, QString sessionId,
+                                                             std::optional<QString> ownerUser,
+                                                             std::optional<QUuid> fileInto,
+                                                             AppModelTaskScope scope = {});
+    QCoro::Task<std::optional<QString>> recoverAgentSession(QUuid serverId,
+                                                            KCRScriptParser::Entry entry,
+                                                            std::optional<QUuid> fileInto,
+                                                            AppModelTaskScope scope = {});
+    // Every resumable conversation of the server, most recently used first (no recency last,
+    // then by title, then Claude Code, Codex, Gemini, Qwen). Empty for an unsaved server; throws
+    // the Claude Code listing's error when no listing answered.
+    QCoro::Task<QList<KCRScriptParser::Entry>>
+    listRecoverableSessions(QUuid serverId, AppModelTaskScope scope = {});
+    // The Claude Code conversations only, in the launcher's order.
+    QCoro::Task<QList<KCRScriptParser::Entry>>
+    listRecoverableClaudeSessions(QUuid serverId, AppModelTaskScope scope = {});
+    static void sortRecoverableSessions(QList<KCRScriptParser::Entry>& entries);
+    // "recover-" and the id's first 8 characters; numbered from 2 when the last listing has it.
+    QString recoveredSessionName(const QUuid& serverId, const QString& conversationId) const;
+    static bool isSessionUUID(const QString& text);
+
+    // Marking a session done: the agent renames its session "done - <name>" and exits.
+    enum class MarkDoneResult { markedDone, couldNotConfirm, failed, cancelled };
+    QCoro::Task<MarkDoneResult> markSessionDone(QUuid serverId, QString sessionName,
+                                                std::optional<QString> socketName,
+                                                QString displayName, AppModelTaskScope scope = {});
+    // The names between the probe's markers; none when a marker is missing or out of order.
+    static std::optional<QSet<QString>> parseTmuxSessionNames(const QString& probeOutput);
+
+    // One-click recovery of an ended session from what the model knows of its conversation.
+    QuickRecoveryTarget quickRecoveryTarget(const QUuid& serverId, const QString& sessionName,
+                                            const std::optional<QString>& socketName) const;
+    QCoro::Task<OneClickRecoverOutcome> quickRecoverSession(QUuid serverId, QString sessionName,
+                                                            std::optional<QString> socketName,
+                                                            std::optional<QUuid> fileInto,
+                                                            AppModelTaskScope scope = {});
+    QCoro::Task<OneClickRecoverOutcome>
+    quickRecoverClaudeSession(QUuid serverId, QString sessionName,
+                              std::optional<QString> socketName, std::optional<QUuid> fileInto,
+                              std::optional<ProviderSessionRef> providerRef,
+                              AppModelTaskScope scope = {});
+    struct OneClickRecoverHint {
+        QString value;
+        OneClickRecoverResult::Strategy strategy;
+        bool operator==(const OneClickRecoverHint&) const = default;
+    };
+    std::optional<OneClickRecoverHint>
+    oneClickRecoverHint(const QUuid& serverId, const QString& sessionName,
+                        const std::optional<QString>& socketName) const;
+
+private:
+    // Runs the listing over one connection to the saved server; empty for an unsaved server.
+    using Listing =
+        std::function<QCoro::Task<QList<KCRScriptParser::Entry>>(const TmuxService& service)>;
+    QCoro::Task<QList<KCRScriptParser::Entry>> listOnServer(QUuid serverId, Listing listing);
+    // Every agent's listing, sorted; throws the first error when none answered.
+    QCoro::Task<QList<KCRScriptParser::Entry>> listEveryAgent(const TmuxService& service,
+                                                              CancellationToken cancellation);
+
+    // A recovery's new session on the default socket: launcher check, start, presence poll and
+    // listing; filed when it showed. The connection's tmux service follows for the caller.
+    struct RecoveryStart {
+        QString site;
+        QString launcherCheck;
+        std::function<std::optional<QString>(const QString& launcherPath)> startCommand;
+    };
+    // "bash -lc 'command -v <launcher>' 2>/dev/null || true": the path, or nothing.
+    static QString recoveryLauncherCheck(const QString& launcher);
+    enum class RecoveredSessionStart { launcherMissing, notShown, shown };
+    using AfterFiling = std::function<QCoro::Task<void>(const TmuxService&)>;
+    QCoro::Task<RecoveredSessionStart>
+    startRecoveredSession(const Server& server, const ConnectionStateAttempt& attempt, QString name,
+                          RecoveryStart start, std::optional<QUuid> fileInto,
+                          AfterFiling afterFiling, AppModelTaskScope scope);
+    // The start under a recovery's new-terminal attempt; the name when the session showed.
+    QCoro::Task<std::optional<QString>>
+    recoverUnderNewTerminalAttempt(Server server, QString name, RecoveryStart start,
+                                   std::optional<QUuid> fileInto, AfterFiling afterFiling,
+                                   AppModelTaskScope scope);
+    QCoro::Task<OneClickRecoverOutcome>
+    quickRecoverClaudeSessionOn(Server server, QString sessionName,
+                                std::optional<QString> socketName, std::optional<QUuid> fileInto,
+                                ProviderSessionRef ref, AppModelTaskScope scope);
+    void persistConversationId(const QString& conversationId, const QUuid& serverId,
+                               const QString& sessionName, const std::optional<QString>& socketName,
+                               const std::optional<QString>& ownerUser);
+
+    const Sources m_sources;
+    const FollowUps m_followUps;
+};
+
+} // namespace pelicarte
