@@ -5,6 +5,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
@@ -148,12 +149,12 @@ QPushButton* CompactSpecialGroupsBar::makeChip(PseudoWorkspaceKind kind) {
 
 CompactSpecialGroupsBar::Lists CompactSpecialGroupsBar::currentLists() const {
     Lists lists;
-    lists.attentionNeeded = m_model.attentionNeededSessions();
-    lists.rateLimited = m_model.rateLimitedSessions();
-    lists.needingYou = AppModel::orderedNeedingYou(lists.attentionNeeded, lists.rateLimited,
-                                                   m_model.waitingForYouSessions());
-    lists.inProgress = m_model.inProgressSessions();
-    lists.brokenConnections = m_model.brokenConnectionSessions();
+    lists.attentionNeeded = m_model.sessionGroups().attentionNeededSessions();
+    lists.rateLimited = m_model.sessionGroups().rateLimitedSessions();
+    lists.needingYou = SessionGroups::orderedNeedingYou(
+        lists.attentionNeeded, lists.rateLimited, m_model.sessionGroups().waitingForYouSessions());
+    lists.inProgress = m_model.sessionGroups().inProgressSessions();
+    lists.brokenConnections = m_model.sessionGroups().brokenConnectionSessions();
     return lists;
 }
 

@@ -40,6 +40,7 @@
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
@@ -137,6 +138,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_sessionTitles(std::make_unique<SessionTitles>(this)),
       m_sessionWindows(makeSessionWindows(dependencies)), m_statusSampling(makeStatusSampling()),
       m_favorites(makeFavorites(dependencies)),
+      m_sessionGroups(makeSessionGroups()),
       m_detachedConversations(makeDetachedConversations()),
       m_detachedAssists(makeDetachedAssists(dependencies)), m_accountResume(makeAccountResume()),
       m_account(std::make_unique<AccountState>(this)),

@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SamplingExtras.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -52,8 +53,8 @@ void AppModel::evictOtherTerminalsFromCatchAll() {
     QList<WorkspaceItem> kept;
     for (const WorkspaceItem& item : catchAll->items)
         if (reading_sweep_extras::keepsCatchAllItem(
-                item, sessionBelongsOnlyInOtherTerminals(item.serverId, item.tmuxSessionName,
-                                                         item.socketName)))
+                item, sessionGroups().sessionBelongsOnlyInOtherTerminals(
+                          item.serverId, item.tmuxSessionName, item.socketName)))
             kept.append(item);
     if (kept.size() == catchAll->items.size())
         return;
@@ -67,8 +68,8 @@ void AppModel::refreshOtherTerminalDisplayIfChanged() {
     QSet<SessionStateKey> keys;
     const QHash<SessionStateKey, QString>& tails = statusSampling().recentScrollbackTails();
     for (auto tail = tails.cbegin(); tail != tails.cend(); ++tail)
-        if (sessionBelongsOnlyInOtherTerminals(tail.key().serverId, tail.key().sessionName,
-                                               tail.key().socketName))
+        if (sessionGroups().sessionBelongsOnlyInOtherTerminals(
+                tail.key().serverId, tail.key().sessionName, tail.key().socketName))
             keys.insert(tail.key());
     QSet<SessionStateKey>& confirmed = samplingExtras().lastConfirmedOtherTerminalKeys;
     if (keys == confirmed)

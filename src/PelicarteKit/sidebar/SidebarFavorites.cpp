@@ -1,6 +1,7 @@
 #include "PelicarteKit/sidebar/SidebarFavorites.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionGroups.h"
 
 #include "PelicarteCore/presentation/SidebarFavoritesPlan.h"
 
@@ -25,13 +26,13 @@ QStringList idsOf(const QList<SessionRef>& refs) {
 } // namespace
 
 QStringList SidebarFavorites::recentlyUsedVisibleIds(const AppModel& model, const QDateTime& now) {
-    const QList<SessionRef> recents = model.recentlyUsedSessionRefsOrdered();
+    const QList<SessionRef> recents = model.sessionGroups().recentlyUsedSessionRefsOrdered();
     SidebarFavoritesPlan::RecentsInput<QString> input;
     input.recents = idsOf(recents);
     input.cap = recentsCap;
-    for (const SessionRef& starred : model.starredSessionRefs())
+    for (const SessionRef& starred : model.sessionGroups().starredSessionRefs())
         input.starred.insert(starred.id());
-    input.lastUsedById = model.recentlyUsedLastUsedById();
+    input.lastUsedById = model.sessionGroups().recentlyUsedLastUsedById();
     input.now = now;
     input.window = starredWindowSeconds;
     input.activeWindow = activeWindowSeconds;
@@ -44,7 +45,7 @@ QStringList SidebarFavorites::recentlyUsedVisibleIds(const AppModel& model, cons
 
 QList<SessionRef> SidebarFavorites::recentlyUsedEntries(const AppModel& model,
                                                         const QStringList& visibleIds) {
-    const QList<SessionRef> recents = model.recentlyUsedSessionRefsOrdered();
+    const QList<SessionRef> recents = model.sessionGroups().recentlyUsedSessionRefsOrdered();
     QHash<QString, SessionRef> byId;
     // The first of two with one id wins.
     for (auto recent = recents.crbegin(); recent != recents.crend(); ++recent)
@@ -62,7 +63,7 @@ QList<SessionRef> SidebarFavorites::recentlyUsedEntries(const AppModel& model,
 
 QList<SessionRef> SidebarFavorites::moreFavoriteEntries(const AppModel& model,
                                                         const QStringList& visibleIds) {
-    const QList<SessionRef> starred = model.starredSessionRefs();
+    const QList<SessionRef> starred = model.sessionGroups().starredSessionRefs();
     const QStringList more = SidebarFavoritesPlan::moreFavorites(idsOf(starred), visibleIds);
     const QSet<QString> wanted(more.cbegin(), more.cend());
     QList<SessionRef> entries;

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 #include "PelicarteKit/sidebar/SidebarFavorites.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
@@ -170,7 +171,7 @@ void SpecialGroupsSection::buildGroups() {
                            "up here."));
     others.overviewSelection = overview(Kind::otherTerminals);
     others.labelProvider = [&model](const SessionRef& ref) {
-        return model.otherTerminalLabel(ref);
+        return model.sessionGroups().otherTerminalLabel(ref);
     };
     addGroup(Kind::otherTerminals, others);
     auto deputies =
@@ -178,9 +179,11 @@ void SpecialGroupsSection::buildGroups() {
               tr("Deputies are always-on assistants. No deputy sessions have been "
                  "found on saved servers yet."));
     deputies.allowsWorkspaceFiling = false;
-    deputies.labelProvider = [&model](const SessionRef& ref) { return model.deputyLabel(ref); };
+    deputies.labelProvider = [&model](const SessionRef& ref) {
+        return model.sessionGroups().deputyLabel(ref);
+    };
     deputies.subtitleProvider = [&model](const SessionRef& ref) {
-        return model.deputySubtitle(ref);
+        return model.sessionGroups().deputySubtitle(ref);
     };
     addGroup(Kind::deputies, deputies);
     auto broken = filed(tr("Broken connections"), QStringLiteral("bolt.horizontal.icloud"), red,
@@ -197,13 +200,14 @@ QList<SessionRef> SpecialGroupsSection::entriesFor(Kind kind, const QStringList&
     const auto group = [&](Kind of) {
         auto found = computed.find(of);
         if (found == computed.end())
-            found = computed.insert(of, model.sessionRefs(of));
+            found = computed.insert(of, model.sessionGroups().sessionRefs(of));
         return *found;
     };
     switch (kind) {
     case Kind::waitingForYou:
-        return AppModel::orderedNeedingYou(group(Kind::attentionNeeded), group(Kind::rateLimited),
-                                           model.waitingForYouSessions());
+        return SessionGroups::orderedNeedingYou(group(Kind::attentionNeeded),
+                                                group(Kind::rateLimited),
+                                                model.sessionGroups().waitingForYouSessions());
     case Kind::recentlyUsed:
         return SidebarFavorites::recentlyUsedEntries(model, visibleRecents);
     case Kind::starred:

@@ -3,6 +3,7 @@
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/waiting/FocusGameView.h"
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 
@@ -71,9 +72,9 @@ WaitingForYouSummaryView::WaitingForYouSummaryView(WaitingCardEnvironment enviro
 }
 
 QList<SessionRef> WaitingForYouSummaryView::waitingList() const {
-    return AppModel::orderedNeedingYou(m_model.attentionNeededSessions(),
-                                       m_model.rateLimitedSessions(),
-                                       m_model.waitingForYouSessions());
+    return SessionGroups::orderedNeedingYou(m_model.sessionGroups().attentionNeededSessions(),
+                                            m_model.sessionGroups().rateLimitedSessions(),
+                                            m_model.sessionGroups().waitingForYouSessions());
 }
 
 int WaitingForYouSummaryView::blockedCount(const QList<SessionRef>& waiting) {

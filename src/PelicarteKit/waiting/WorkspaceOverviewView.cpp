@@ -3,6 +3,7 @@
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 
@@ -99,8 +100,8 @@ WorkspaceOverviewView::WorkspaceOverviewView(Source source, WaitingCardEnvironme
 // see; the waiting group is the dashboard's whole list, and the starred one priority-sorted.
 QList<SessionRef> WorkspaceOverviewView::sessions() const {
     if (const auto* id = std::get_if<QUuid>(&m_source.value))
-        return m_model.sessionRefsInWorkspace(*id);
-    return m_model.sessionRefs(std::get<PseudoWorkspaceKind>(m_source.value));
+        return m_model.sessionGroups().sessionRefsInWorkspace(*id);
+    return m_model.sessionGroups().sessionRefs(std::get<PseudoWorkspaceKind>(m_source.value));
 }
 
 QString WorkspaceOverviewView::title() const {

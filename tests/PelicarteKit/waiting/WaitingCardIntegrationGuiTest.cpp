@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
@@ -59,7 +60,7 @@ protected:
         runTask(model->sampleSessionStatuses(box.id));
     }
     std::optional<SessionRef> needing(const QString& name) const {
-        for (const SessionRef& ref : model->sessionsNeedingYou())
+        for (const SessionRef& ref : model->sessionGroups().sessionsNeedingYou())
             if (ref.sessionName == name)
                 return ref;
         return std::nullopt;
