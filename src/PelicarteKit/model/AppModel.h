@@ -314,13 +314,6 @@ public:
     // ---- Opening the paths a conversation mentions ----
 
 
-    // ---- Workspace clean-up ----
-
-    // Types "exit" into each session of the workspace whose pane never showed more than an empty
-    // shell (once more when it is still there and still empty), at most 60 per run, then
-    // refreshes the servers it typed into. A cancelled run refreshes nothing. Never throws.
-    QCoro::Task<void> cleanUpContentlessSessions(QUuid workspaceId, AppModelTaskScope scope = {});
-
     // The credentials of a cloud stream, or none for on-device recognition.
     std::optional<dictation::CloudDictationSession> cloudDictationSession() const;
 

@@ -497,7 +497,7 @@ void WorkspaceSidebarRow::fillHeaderMenu(QMenu& menu) {
                            TaskHandle::start([model = QPointer<AppModel>(&m_model),
                                               id](CancellationToken) -> QCoro::Task<void> {
                                if (model)
-                                   co_await model->cleanUpContentlessSessions(id);
+                                   co_await model->sessionUpkeep().cleanUpContentlessSessions(id);
                            });
                        })
             ->setEnabled(hasItems);
