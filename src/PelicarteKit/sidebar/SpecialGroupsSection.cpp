@@ -36,8 +36,9 @@ SpecialGroupsSection::SpecialGroupsSection(SidebarView& sidebar,
                                            const PseudoWorkspaceEntryRow::Environment& environment,
                                            std::function<QDateTime()> now, QWidget* parent)
     : QWidget(parent), m_sidebar(sidebar), m_environment(environment), m_now(std::move(now)),
-      m_bar(new CompactSpecialGroupsBar(environment, sidebar.compactSpecialSelection,
-                                        detachedActions(), this)),
+      m_bar(new CompactSpecialGroupsBar(environment, environment.model.sessionGroups(),
+                                        environment.model.detachedConversations(),
+                                        sidebar.compactSpecialSelection, detachedActions(), this)),
       m_detached(makeDetachedRow()) {
     setObjectName(QStringLiteral("specialGroupsSection"));
     auto* const layout = new QVBoxLayout(this);
@@ -209,9 +210,9 @@ QList<SessionRef> SpecialGroupsSection::entriesFor(Kind kind, const QStringList&
                                                 group(Kind::rateLimited),
                                                 model.sessionGroups().waitingForYouSessions());
     case Kind::recentlyUsed:
-        return SidebarFavorites::recentlyUsedEntries(model, visibleRecents);
+        return SidebarFavorites::recentlyUsedEntries(model.sessionGroups(), visibleRecents);
     case Kind::starred:
-        return SidebarFavorites::moreFavoriteEntries(model, visibleRecents);
+        return SidebarFavorites::moreFavoriteEntries(model.sessionGroups(), visibleRecents);
     default:
         return group(kind);
     }
@@ -223,7 +224,7 @@ void SpecialGroupsSection::refresh() {
     if (m_compact)
         m_bar->refresh();
     const QStringList visibleRecents =
-        SidebarFavorites::recentlyUsedVisibleIds(m_environment.model, m_now());
+        SidebarFavorites::recentlyUsedVisibleIds(m_environment.model.sessionGroups(), m_now());
     QHash<Kind, QList<SessionRef>> computed;
     for (const Kind kind : std::as_const(m_order)) {
         PseudoWorkspaceRow* const row = m_rows.value(kind);
