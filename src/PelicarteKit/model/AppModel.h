@@ -7,10 +7,8 @@
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/OneClickRecoverOutcome.h"
-#include "PelicarteKit/model/PseudoWorkspaceKind.h"
 #include "PelicarteKit/model/QuickRecoveryTarget.h"
 #include "PelicarteKit/model/ServerFreshness.h"
-#include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
@@ -42,7 +40,6 @@
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
-#include "PelicarteCore/tmux/DeputyDirectoryCard.h"
 #include "PelicarteCore/tmux/DuplicateSession.h"
 #include "PelicarteCore/tmux/KCRScriptParser.h"
 #include "PelicarteCore/tmux/PaneTail.h"
