@@ -100,6 +100,10 @@ TEST_F(AppModelSessionGroupsTest, SampledStatesFallIntoExactlyOneGroup) {
               AwaitingState::agentReadyUserTyping);
 
     // Hidden servers and sessions the viewer may not see are in no group.
+    model.sessionDirectory().sessionOwnersByServerId.set(
+        {{serverA, {{QStringLiteral("busy"), {QStringLiteral("zoe")}}}}});
+    EXPECT_TRUE(model.sessionGroups().inProgressSessions().isEmpty());
+    model.sessionDirectory().sessionOwnersByServerId.set({});
     model.setServerHidden(serverA, true);
     EXPECT_TRUE(model.sessionGroups().inProgressSessions().isEmpty());
 }
