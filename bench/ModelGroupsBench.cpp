@@ -4,6 +4,7 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -89,8 +90,8 @@ void FullRenderPass(benchmark::State& state) {
         PseudoWorkspaceKind::deputies};
     for (auto _ : state) {
         for (const PseudoWorkspaceKind group : groups)
-            benchmark::DoNotOptimize(model->sessionRefs(group));
-        benchmark::DoNotOptimize(model->sessionsNeedingYou());
+            benchmark::DoNotOptimize(model->sessionGroups().sessionRefs(group));
+        benchmark::DoNotOptimize(model->sessionGroups().sessionsNeedingYou());
         for (const Workspace& workspace : model->workspaceList().workspaces.get())
             for (const WorkspaceItem& item : workspace.items)
                 benchmark::DoNotOptimize(model->displayLabel(item));

@@ -7,7 +7,9 @@
 #include "OffscreenBenchMain.h"
 #include "PublicationBench.h"
 
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -75,7 +77,9 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
     environment.model = model.get();
     environment.windowEvents = &bus;
     environment.animated = false;
-    WaitingForYouSummaryView view(environment);
+    WaitingForYouSummaryView view(
+        environment,
+        {.groups = &model->sessionGroups(), .followInputs = SessionGroupInputs::follower(*model)});
     view.resize(1200, 900);
     view.show();
     QCoreApplication::processEvents();

@@ -3,8 +3,8 @@
 #include "PelicarteKit/groups/CompactDetachedList.h"
 #include "PelicarteKit/groups/WrappingHStack.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
@@ -76,13 +76,13 @@ QList<CompactSpecialGroupsBar::ChipEntry> CompactSpecialGroupsBar::chipsFor(cons
 }
 
 CompactSpecialGroupsBar::CompactSpecialGroupsBar(
-    const PseudoWorkspaceEntryRow::Environment& environment,
-    std::optional<PseudoWorkspaceKind>& selected, DetachedConversationsRow::Actions detachedActions,
-    QWidget* parent)
-    : QWidget(parent), m_model(environment.model), m_windowEvents(environment.windowEvents),
-      m_selected(selected), m_openGroup(new QWidget(this)),
-      m_detachedList(new CompactDetachedList(environment.model.detachedConversations(),
-                                             std::move(detachedActions),
+    const PseudoWorkspaceEntryRow::Environment& environment, const SessionGroups& groups,
+    const DetachedConversations& detached, std::optional<PseudoWorkspaceKind>& selected,
+    DetachedConversationsRow::Actions detachedActions, QWidget* parent)
+    : QWidget(parent), m_groups(groups), m_detached(detached),
+      m_windowEvents(environment.windowEvents), m_selected(selected),
+      m_openGroup(new QWidget(this)),
+      m_detachedList(new CompactDetachedList(detached, std::move(detachedActions),
                                              detachedDefaultVisibleCount, m_openGroup)),
       m_rowsLayout(new QVBoxLayout), m_rows(environment, m_openGroup, m_rowsLayout) {
     setObjectName(QStringLiteral("compactSpecialGroupsBar"));
@@ -148,12 +148,12 @@ QPushButton* CompactSpecialGroupsBar::makeChip(PseudoWorkspaceKind kind) {
 
 CompactSpecialGroupsBar::Lists CompactSpecialGroupsBar::currentLists() const {
     Lists lists;
-    lists.attentionNeeded = m_model.attentionNeededSessions();
-    lists.rateLimited = m_model.rateLimitedSessions();
-    lists.needingYou = AppModel::orderedNeedingYou(lists.attentionNeeded, lists.rateLimited,
-                                                   m_model.waitingForYouSessions());
-    lists.inProgress = m_model.inProgressSessions();
-    lists.brokenConnections = m_model.brokenConnectionSessions();
+    lists.attentionNeeded = m_groups.attentionNeededSessions();
+    lists.rateLimited = m_groups.rateLimitedSessions();
+    lists.needingYou = SessionGroups::orderedNeedingYou(lists.attentionNeeded, lists.rateLimited,
+                                                        m_groups.waitingForYouSessions());
+    lists.inProgress = m_groups.inProgressSessions();
+    lists.brokenConnections = m_groups.brokenConnectionSessions();
     return lists;
 }
 
@@ -165,8 +165,7 @@ CompactSpecialGroupsBar::chipsOf(const Lists& lists) const {
     counts.needingYou = lists.needingYou.size();
     counts.inProgress = lists.inProgress.size();
     counts.brokenConnections = lists.brokenConnections.size();
-    counts.detachedConversations =
-        m_model.detachedConversations().detachedClaudeSessions.get().size();
+    counts.detachedConversations = m_detached.detachedClaudeSessions.get().size();
     return chipsFor(counts);
 }
 

@@ -20,8 +20,9 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class AppModel;
 class CompactDetachedList;
+class DetachedConversations;
+class SessionGroups;
 class WindowEventBus;
 class WrappingHStack;
 
@@ -66,7 +67,10 @@ public:
     static QList<ChipEntry> chipsFor(const Counts& counts);
 
     // The detached chip's list hands its conversations to the owner's actions.
+    // The rows of an open chip take the environment; the chips read the groups and the detached
+    // conversations.
     CompactSpecialGroupsBar(const PseudoWorkspaceEntryRow::Environment& environment,
+                            const SessionGroups& groups, const DetachedConversations& detached,
                             std::optional<PseudoWorkspaceKind>& selected,
                             DetachedConversationsRow::Actions detachedActions,
                             QWidget* parent = nullptr);
@@ -112,7 +116,8 @@ private:
     void showRows(std::optional<PseudoWorkspaceKind> kind, const QList<SessionRef>& list);
     QString emptyHintFor(PseudoWorkspaceKind kind) const;
 
-    AppModel& m_model;
+    const SessionGroups& m_groups;
+    const DetachedConversations& m_detached;
     WindowEventBus& m_windowEvents;
     std::optional<PseudoWorkspaceKind>& m_selected;
     WrappingHStack* m_chipRow;

@@ -3,6 +3,7 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/performance/PerformanceView.h"
@@ -33,6 +34,12 @@ WaitingCardEnvironment waitingCardEnvironment(AppModel& model, WindowEventBus& w
                 SessionWindowOpenRequest::forKey(key));
     };
     return environment;
+}
+
+WorkspaceOverviewView::Sources overviewSources(AppModel& model) {
+    return {.groups = &model.sessionGroups(),
+            .workspaces = &model.workspaceList(),
+            .followInputs = SessionGroupInputs::follower(model)};
 }
 
 } // namespace
@@ -70,11 +77,13 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
         return new WorkspaceCanvasView(*m_selection.id(), model, windowEvents, focus, dismiss,
                                        this);
     case Case::workspaceOverview:
-        return new WorkspaceOverviewView(WorkspaceOverviewView::Source::workspace(*m_selection.id()),
-                                         waitingCardEnvironment(model, windowEvents), this);
+        return new WorkspaceOverviewView(
+            WorkspaceOverviewView::Source::workspace(*m_selection.id()),
+            waitingCardEnvironment(model, windowEvents), overviewSources(model), this);
     case Case::groupOverview:
         return new WorkspaceOverviewView(WorkspaceOverviewView::Source::group(*m_selection.group()),
-                                         waitingCardEnvironment(model, windowEvents), this);
+                                         waitingCardEnvironment(model, windowEvents),
+                                         overviewSources(model), this);
     case Case::settings:
         return new SettingsView(model, this);
     case Case::allWorkspaces:
@@ -85,7 +94,10 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
                                     .followCountInputs = SessionGroupInputs::follower(model)},
                                    {}, this);
     case Case::waitingForYouSummary:
-        return new WaitingForYouSummaryView(waitingCardEnvironment(model, windowEvents), this);
+        return new WaitingForYouSummaryView(
+            waitingCardEnvironment(model, windowEvents),
+            {.groups = &model.sessionGroups(), .followInputs = SessionGroupInputs::follower(model)},
+            this);
     }
     return new QWidget(this);
 }

@@ -41,6 +41,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -139,6 +140,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_sessionWindows(makeSessionWindows(dependencies)), m_statusSampling(makeStatusSampling()),
       m_favorites(makeFavorites(dependencies)),
       m_sessionTitles(makeSessionTitles(dependencies)),
+      m_sessionGroups(makeSessionGroups()),
       m_detachedConversations(makeDetachedConversations()),
       m_detachedAssists(makeDetachedAssists(dependencies)), m_accountResume(makeAccountResume()),
       m_account(std::make_unique<AccountState>(this)),

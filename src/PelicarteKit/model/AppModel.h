@@ -6,8 +6,6 @@
 #include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
-#include "PelicarteKit/model/PseudoWorkspaceKind.h"
-#include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
@@ -39,7 +37,6 @@
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
-#include "PelicarteCore/tmux/DeputyDirectoryCard.h"
 #include "PelicarteCore/tmux/DuplicateSession.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 
@@ -92,6 +89,7 @@ class ReadingPaths;
 struct SamplingExtras;
 class SessionCreation;
 class SessionDiscovery;
+class SessionGroups;
 class SessionRecovery;
 struct SessionDirectory;
 class SessionTitles;
@@ -129,6 +127,7 @@ public:
     const WorkspaceList& workspaceList() const { return *m_workspaceList; }
     Favorites& favorites() { return *m_favorites; }
     const Favorites& favorites() const { return *m_favorites; }
+    const SessionGroups& sessionGroups() const { return *m_sessionGroups; }
     Curation& curation() { return *m_curation; }
     const Curation& curation() const { return *m_curation; }
     DetachedSessions& detachedSessions() { return *m_detachedSessions; }
@@ -307,13 +306,6 @@ public:
     // ---- Opening the paths a conversation mentions ----
 
 
-    // ---- Workspace clean-up ----
-
-    // Types "exit" into each session of the workspace whose pane never showed more than an empty
-    // shell (once more when it is still there and still empty), at most 60 per run, then
-    // refreshes the servers it typed into. A cancelled run refreshes nothing. Never throws.
-    QCoro::Task<void> cleanUpContentlessSessions(QUuid workspaceId, AppModelTaskScope scope = {});
-
     // The credentials of a cloud stream, or none for on-device recognition.
     std::optional<dictation::CloudDictationSession> cloudDictationSession() const;
 
@@ -357,41 +349,6 @@ public:
                                                const std::optional<QString>& socketName) const;
     QList<RecentlyUsedSession> switchableRecentSessions() const;
     QList<WorkspaceItem> switchableWorkspaceItems(const Workspace& workspace) const;
-
-    // Session references of the favourites.
-    QList<SessionRef> starredSessionRefs() const;
-    QList<SessionRef> recentlyUsedSessionRefs() const;
-    QList<SessionRef> recentlyUsedSessionRefsOrdered() const;
-    QHash<QString, QDateTime> recentlyUsedHumanTurnById() const;
-    QHash<QString, QDateTime> recentlyUsedLastUsedById() const;
-    // One reference per endpoint, socket and session name; the first stays. Saved twins of one
-    // endpoint collapse, sessions of the same name on distinct servers never do.
-    static QList<SessionRef> dedupeBySocketAndName(const QList<SessionRef>& refs,
-                                                   const Workspace::ServerKey& serverKey);
-    // The same, keeping a copy with a live title, then the lowest server id.
-    QList<SessionRef> stablyDeduped(const QList<SessionRef>& refs) const;
-    static QList<SessionRef> orderedNeedingYou(const QList<SessionRef>& attentionNeeded,
-                                               const QList<SessionRef>& rateLimited,
-                                               const QList<SessionRef>& waitingForYou);
-
-    // Computed groups, each in recent-activity order.
-    QList<SessionRef> attentionNeededSessions() const;
-    QList<SessionRef> rateLimitedSessions() const;
-    QList<SessionRef> waitingForYouSessions() const;
-    QList<SessionRef> inProgressSessions() const;
-    QList<SessionRef> brokenConnectionSessions() const;
-    QList<SessionRef> otherTerminalSessions() const;
-    QList<SessionRef> deputySessions() const;
-    QList<SessionRef> sessionsNeedingYou() const;
-    QList<SessionRef> sessionRefs(PseudoWorkspaceKind group) const;
-    QList<SessionRef> sessionRefsInWorkspace(const QUuid& workspaceId) const;
-    QString otherTerminalLabel(const SessionRef& ref) const;
-    QString deputyLabel(const SessionRef& ref) const;
-    std::optional<QString> deputyDescription(const SessionRef& ref) const;
-    std::optional<QString> deputySubtitle(const SessionRef& ref) const;
-    bool sessionBelongsOnlyInOtherTerminals(const QUuid& serverId, const QString& sessionName,
-                                            const std::optional<QString>& socketName) const;
-    QList<WorkspaceItem> visibleWorkspaceItems(const Workspace& workspace) const;
 
     // Per-session facts (socket names as given) and remembered view modes.
     bool sessionHasRunningSubagents(const QUuid& serverId, const QString& sessionName,
@@ -574,6 +531,7 @@ private:
     const std::unique_ptr<Favorites> m_favorites;
     // After the favourites, which it takes.
     const std::unique_ptr<SessionTitles> m_sessionTitles;
+    const std::unique_ptr<SessionGroups> m_sessionGroups;
     const std::unique_ptr<DetachedConversations> m_detachedConversations;
     const std::unique_ptr<DetachedAssists> m_detachedAssists;
     const std::unique_ptr<AccountResume> m_accountResume;
@@ -616,6 +574,7 @@ private:
     std::unique_ptr<Favorites> makeFavorites(const AppModelDependencies& dependencies);
     // Built before the dependencies are kept: it takes its store from those given.
     std::unique_ptr<SessionTitles> makeSessionTitles(const AppModelDependencies& dependencies);
+    std::unique_ptr<SessionGroups> makeSessionGroups();
     std::unique_ptr<DetachedConversations> makeDetachedConversations();
     // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<SessionWindows> makeSessionWindows(const AppModelDependencies& dependencies);
@@ -702,22 +661,11 @@ private:
     // The first listed session of the server with this name and exactly this socket.
     const TmuxSession* listedSession(const QUuid& serverId, const QString& sessionName,
                                      const std::optional<QString>& socketName) const;
-    std::optional<QDateTime> sessionCreatedAt(const QUuid& serverId, const QString& sessionName,
-                                              const std::optional<QString>& socketName) const;
     std::optional<AgentKind>
     agentKindAcrossSocketSpellings(const QUuid& serverId, const QString& sessionName,
                                    const std::optional<QString>& socketName) const;
     // The server's owner map, or nothing for a single-user server.
     const QHash<QString, QSet<QString>>* recordedOwners(const QUuid& serverId) const;
-    bool shownInGroups(const QUuid& serverId, const QString& sessionName) const;
-    template <typename Addressable>
-    QList<SessionRef> sessionRefsFrom(const QList<Addressable>& values) const;
-    QList<SessionRef> orderedByRecentActivity(const QList<SessionRef>& refs) const;
-    QList<SessionRef> sampledGroup(bool (*keep)(AwaitingState, bool rateLimited)) const;
-    bool hasListedTitle(const TmuxSession& session, const QUuid& serverId) const;
-    std::optional<DeputyDirectoryCard> deputyDirectoryCard(const QString& slug,
-                                                           const QUuid& serverId) const;
-    QList<SessionRef> stablyDedupedDeputies(const QList<SessionRef>& refs) const;
     void persistSessionViewModes();
     void migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored);
 

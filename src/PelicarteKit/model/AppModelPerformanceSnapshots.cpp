@@ -2,6 +2,7 @@
 // tests stand in for on the model.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/model/SessionGroups.h"
 
 namespace pelicarte {
 
@@ -15,9 +16,10 @@ std::unique_ptr<PerformanceSnapshots> AppModel::makePerformanceSnapshots() {
             .detachedConversations = m_detachedConversations.get(),
             .favorites = m_favorites.get(),
             .storageNotices = m_storageNotices.get(),
-            .sessionsNeedingYou = [this] { return sessionsNeedingYou(); },
-            .inProgressSessions = [this] { return inProgressSessions(); },
-            .brokenConnectionSessions = [this] { return brokenConnectionSessions(); },
+            .sessionsNeedingYou = [this] { return sessionGroups().sessionsNeedingYou(); },
+            .inProgressSessions = [this] { return sessionGroups().inProgressSessions(); },
+            .brokenConnectionSessions =
+                [this] { return sessionGroups().brokenConnectionSessions(); },
             .totalLiveSessionCount = [this] { return totalLiveSessionCount(); },
             .log = [this]() -> DiagnosticLog& { return log(); },
             .clock = [this] { return m_dependencies.clock(); },

@@ -2,6 +2,7 @@
 // steps of other features it asks for, and the steps tests may stand in for.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionTitles.h"
 
 namespace pelicarte {
@@ -95,7 +96,8 @@ std::unique_ptr<SessionDiscovery> AppModel::makeSessionDiscovery() {
             .belongsOnlyInOtherTerminals =
                 [this](const QUuid& serverId, const QString& sessionName,
                        const std::optional<QString>& socketName) {
-                    return sessionBelongsOnlyInOtherTerminals(serverId, sessionName, socketName);
+                    return sessionGroups().sessionBelongsOnlyInOtherTerminals(serverId, sessionName,
+                                                                              socketName);
                 },
             .announceChange = [this] { Q_EMIT aboutToChange(); }},
         std::move(followUps));

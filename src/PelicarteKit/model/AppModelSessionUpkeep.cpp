@@ -1,5 +1,5 @@
-// The model's wiring of the session upkeep: the labels, titles, gateway client and renames it asks
-// of other features, and the sweep's hand-off to it.
+// The model's wiring of the session upkeep: the labels, titles, gateway client, renames, exits,
+// connections and refreshes it asks of other features, and the sweep's hand-off to it.
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/AgentDelivery.h"
@@ -17,6 +17,16 @@ AppModel::makeSessionUpkeep(const AppModelDependencies& dependencies) {
                 return agentDelivery().sendRenameCommand(key.serverId, std::move(key.sessionName),
                                                          std::move(key.socketName), std::move(name),
                                                          std::move(profile));
+            },
+        .sendExitKeys =
+            [this](std::shared_ptr<SSHConnection> connection, QString sessionName,
+                   std::optional<QString> socketName, AppModelTaskScope scope) {
+                return agentDelivery().sendExitKeys(std::move(connection), std::move(sessionName),
+                                                    std::move(socketName), std::move(scope));
+            },
+        .refreshSessions =
+            [this](QUuid serverId, AppModelTaskScope scope) {
+                return refreshSessions(serverId, std::move(scope));
             },
     };
     return std::make_unique<SessionUpkeep>(
@@ -36,6 +46,11 @@ AppModel::makeSessionUpkeep(const AppModelDependencies& dependencies) {
                     return titleAcrossSocketSpellings(sessionTitles().liveSessionTitles.get(),
                                                       key.serverId, key.sessionName,
                                                       key.socketName);
+                },
+            .connectionFactory = [this] { return backgroundConnectionFactory(); },
+            .pause =
+                [this](quint64 nanoseconds, CancellationToken cancellation) {
+                    return commandPollingSleep(nanoseconds, std::move(cancellation));
                 }},
         std::move(followUps));
 }

@@ -2,6 +2,7 @@
 // the sessions that never go into the default workspace.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -38,7 +39,7 @@ AppModel::makeWorkspaceList(const AppModelDependencies& dependencies) {
                                .knownHosts = dependencies.knownHosts,
                                .onlyInOtherTerminals =
                                    [this](const SessionStateKey& key) {
-                                       return sessionBelongsOnlyInOtherTerminals(
+                                       return sessionGroups().sessionBelongsOnlyInOtherTerminals(
                                            key.serverId, key.sessionName, key.socketName);
                                    }},
         std::move(followUps));

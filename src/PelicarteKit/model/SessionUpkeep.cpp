@@ -11,8 +11,12 @@
 #include "PelicarteCore/dispatch/SessionOrganizer.h"
 #include "PelicarteCore/dispatch/SessionRenameReconciler.h"
 #include "PelicarteCore/model/SessionTitleFilter.h"
+#include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/ssh/SSHConnectionFactory.h"
+#include "PelicarteCore/status/ActivityLines.h"
 #include "PelicarteCore/status/ScreenText.h"
 #include "PelicarteCore/status/SessionStatus.h"
+#include "PelicarteCore/tmux/TmuxService.h"
 
 #include <QPointer>
 
@@ -25,6 +29,10 @@ namespace session_upkeep {
 constexpr int callsPerRun = 2;
 constexpr int unclearFilingLimit = 3;
 constexpr int callsPerWorkspaceRun = 100;
+// The clean-up reads the whole history: a trace of an agent anywhere in it keeps the session.
+constexpr int cleanUpHistoryLines = 50000;
+constexpr quint64 cleanUpExitPause = 700'000'000;
+constexpr int cleanUpRunLimit = 60;
 
 // The standing assistant session, which neither the organizer nor the reconciliation touches.
 bool isStandingAssistant(const TmuxSession& session) {
@@ -95,6 +103,32 @@ bool stillFiledIn(const QList<Workspace>& workspaces, const QUuid& workspaceId,
     return found != workspaces.cend() &&
            std::any_of(found->items.cbegin(), found->items.cend(),
                        [&](const WorkspaceItem& item) { return itemFiles(item, key); });
+}
+
+// The pane's whole history as text, or none when the capture failed; a cancellation is thrown.
+QCoro::Task<std::optional<QString>> capture(const TmuxService& service, WorkspaceItem item,
+                                            CancellationToken cancellation) {
+    try {
+        co_return co_await service.captureScrollbackPlain(item.tmuxSessionName, item.socketName,
+                                                          cleanUpHistoryLines, cancellation);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+// A question that fails counts as the session having gone.
+QCoro::Task<bool> stillThere(const TmuxService& service, WorkspaceItem item,
+                             CancellationToken cancellation) {
+    try {
+        co_return co_await service.sessionExists(item.tmuxSessionName, item.socketName,
+                                                 cancellation);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+    }
+    co_return false;
 }
 
 } // namespace session_upkeep
@@ -424,6 +458,112 @@ QCoro::Task<void> SessionUpkeep::autoCategorizeAllWorkspaces() {
     }
     bulkSweepHandledKeys.reset();
     list.isCategorizingAllWorkspaces.set(false);
+}
+
+QCoro::Task<void> SessionUpkeep::cleanUpContentlessSessions(QUuid workspaceId,
+                                                            AppModelTaskScope scope) {
+    Published<QSet<QUuid>>& running = m_sources.workspaces->bulkCleaningWorkspaceIds;
+    if (running.get().contains(workspaceId))
+        co_return;
+    const qsizetype index = m_sources.workspaces->workspaceIndex(workspaceId);
+    if (index < 0)
+        co_return;
+    CleanUpRun run;
+    run.groups =
+        WorkspaceList::itemsByServer(m_sources.workspaces->workspaces.get().at(index).items);
+    running.modify([&](QSet<QUuid>& ids) { ids.insert(workspaceId); });
+    const QPointer<SessionUpkeep> alive(this);
+    try {
+        co_await cleanUpServers(run, scope);
+        // The refresh is what takes the closed sessions off the lists and the workspace.
+        for (const QUuid& serverId : run.touchedServers)
+            co_await whileAlive(this, m_followUps.refreshSessions(serverId, scope));
+    } catch (...) {
+        // Cancelled (or the upkeep went): the servers catch up at their next refresh.
+    }
+    if (alive)
+        running.modify([&](QSet<QUuid>& ids) { ids.remove(workspaceId); });
+}
+
+QCoro::Task<void> SessionUpkeep::cleanUpServers(CleanUpRun& run, AppModelTaskScope scope) {
+    for (const auto& group : run.groups) {
+        const QUuid serverId = group.first;
+        scope.cancellation().throwIfCancelled();
+        const Server* saved = m_sources.directory->savedServer(serverId);
+        if (!saved)
+            continue;
+        const Server server = *saved;
+        const std::shared_ptr<SSHConnectionFactoryProviding> factory =
+            m_sources.connectionFactory();
+        std::shared_ptr<SSHConnection> connection;
+        try {
+            connection = co_await whileAlive(this, factory->connect(server));
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+        }
+        if (!connection)
+            continue;
+        std::exception_ptr failure;
+        bool withinLimit = true;
+        try {
+            scope.cancellation().throwIfCancelled();
+            withinLimit = co_await cleanUpItems(connection, serverId, group.second, run, scope);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        co_await whileAlive(this, connection->close());
+        if (failure)
+            std::rethrow_exception(failure);
+        if (!withinLimit)
+            co_return;
+    }
+}
+
+QCoro::Task<bool> SessionUpkeep::cleanUpItems(std::shared_ptr<SSHConnection> connection,
+                                              QUuid serverId, const QList<WorkspaceItem>& items,
+                                              CleanUpRun& run, AppModelTaskScope scope) {
+    const CancellationToken& cancellation = scope.cancellation();
+    const TmuxService service(connection);
+    for (const WorkspaceItem& item : items) {
+        cancellation.throwIfCancelled();
+        if (run.handled >= session_upkeep::cleanUpRunLimit)
+            co_return false;
+        const std::optional<QString> text =
+            co_await whileAlive(this, session_upkeep::capture(service, item, cancellation));
+        if (!text || !SessionStatus::isContentlessShell(*text))
+            continue;
+        cancellation.throwIfCancelled();
+        if (!run.touchedServers.contains(serverId))
+            run.touchedServers.append(serverId);
+        co_await closeShell(connection, item, scope);
+        ++run.handled;
+    }
+    co_return true;
+}
+
+QCoro::Task<void> SessionUpkeep::closeShell(std::shared_ptr<SSHConnection> connection,
+                                            WorkspaceItem item, AppModelTaskScope scope) {
+    const CancellationToken& cancellation = scope.cancellation();
+    const TmuxService service(connection);
+    co_await exitThenPause(connection, item, scope);
+    if (!co_await whileAlive(this, session_upkeep::stillThere(service, item, cancellation)))
+        co_return;
+    cancellation.throwIfCancelled();
+    const std::optional<QString> again =
+        co_await whileAlive(this, session_upkeep::capture(service, item, cancellation));
+    if (!again || !SessionStatus::isContentlessShell(*again))
+        co_return;
+    cancellation.throwIfCancelled();
+    co_await exitThenPause(connection, item, scope);
+}
+
+QCoro::Task<void> SessionUpkeep::exitThenPause(std::shared_ptr<SSHConnection> connection,
+                                               WorkspaceItem item, AppModelTaskScope scope) {
+    co_await whileAlive(
+        this, m_followUps.sendExitKeys(connection, item.tmuxSessionName, item.socketName, scope));
+    co_await whileAlive(this,
+                        m_sources.pause(session_upkeep::cleanUpExitPause, scope.cancellation()));
 }
 
 } // namespace pelicarte

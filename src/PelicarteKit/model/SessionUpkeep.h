@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/SessionStateKey.h"
 
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/dispatch/OpenAIChatRequest.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/model/Workspace.h"
@@ -26,6 +27,8 @@ namespace pelicarte {
 class GatewaySession;
 class OpenAIChatClienting;
 class Preferences;
+class SSHConnection;
+class SSHConnectionFactoryProviding;
 struct SessionDirectory;
 class StatusSampling;
 class WorkspaceList;
@@ -33,8 +36,9 @@ class WorkspaceList;
 // The upkeep of sessions: after a server's sweep the derived-name reconciliation types the shown
 // name into agents that lack a title of their own, and the organizer names sessions that still
 // show a generic title and files sessions out of the catch-all workspace; on the user's command
-// bulk categorising files the sessions of whole workspaces. What it remembers is kept in memory
-// only: a restart lets every session qualify again.
+// bulk categorising files the sessions of whole workspaces and the clean-up closes a workspace's
+// empty shells. What it remembers is kept in memory only: a restart lets every session qualify
+// again.
 class SessionUpkeep : public QObject {
     Q_OBJECT
 
@@ -43,11 +47,17 @@ public:
     static constexpr const char* catchAllWorkspaceName = "Default";
     static bool isCatchAllWorkspace(const QString& name);
 
-    // The work of other features that a rename sets off.
+    // The work of other features that a rename or a clean-up sets off.
     struct FollowUps {
         // Types the agent's rename command and the name into its prompt; false when it did not.
         std::function<QCoro::Task<bool>(SessionStateKey key, QString name, AgentProfile profile)>
             sendRenameCommand;
+        // Types "exit" and Enter; never throws.
+        std::function<QCoro::Task<void>(std::shared_ptr<SSHConnection> connection,
+                                        QString sessionName, std::optional<QString> socketName,
+                                        AppModelTaskScope scope)>
+            sendExitKeys;
+        std::function<QCoro::Task<void>(QUuid serverId, AppModelTaskScope scope)> refreshSessions;
     };
 
     // The features read, and what other features work out for a session.
@@ -65,6 +75,9 @@ public:
         std::function<QString(const TmuxSession& session, const QUuid& serverId)> displayLabel;
         // The title the session's agent reports, under any spelling of its socket.
         std::function<std::optional<QString>(const SessionStateKey& key)> agentTitle;
+        // The clean-up's connections and its pause after each exit.
+        std::function<std::shared_ptr<SSHConnectionFactoryProviding>()> connectionFactory;
+        std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken cancellation)> pause;
     };
 
     SessionUpkeep(Sources sources, FollowUps followUps);
@@ -103,6 +116,10 @@ public:
     QCoro::Task<void> autoCategorizeAllSessions(QUuid workspaceId);
     // The same for every workspace in turn, asking about each session at most once.
     QCoro::Task<void> autoCategorizeAllWorkspaces();
+    // Types "exit" into each session of the workspace whose pane never showed more than an empty
+    // shell (once more when it is still there and still empty), at most 60 per run, then
+    // refreshes the servers it typed into. A cancelled run refreshes nothing. Never throws.
+    QCoro::Task<void> cleanUpContentlessSessions(QUuid workspaceId, AppModelTaskScope scope = {});
 
 private:
     // One session the organizer looks at, with what the run fixed for it.
@@ -130,6 +147,25 @@ private:
     QCoro::Task<void> categorizeItem(const Workspace& sorted, const QStringList& allowed,
                                      const SessionStateKey& key, const QString& activity,
                                      const QString& apiKey);
+
+    // One clean-up run.
+    struct CleanUpRun {
+        // The workspace's items as the run found them, by server, each server's in filing order.
+        QList<std::pair<QUuid, QList<WorkspaceItem>>> groups;
+        int handled = 0;
+        QList<QUuid> touchedServers;
+    };
+    // Visits the servers one connection at a time; throws CancellationError when cancelled.
+    QCoro::Task<void> cleanUpServers(CleanUpRun& run, AppModelTaskScope scope);
+    // One server's items on its open connection; false when the run's limit ended the run.
+    QCoro::Task<bool> cleanUpItems(std::shared_ptr<SSHConnection> connection, QUuid serverId,
+                                   const QList<WorkspaceItem>& items, CleanUpRun& run,
+                                   AppModelTaskScope scope);
+    // One contentless session: exit, and a second exit when it is still there and still empty.
+    QCoro::Task<void> closeShell(std::shared_ptr<SSHConnection> connection, WorkspaceItem item,
+                                 AppModelTaskScope scope);
+    QCoro::Task<void> exitThenPause(std::shared_ptr<SSHConnection> connection, WorkspaceItem item,
+                                    AppModelTaskScope scope);
 
     // Every workspace's name but the catch-all's, in stored order.
     QStringList filingTargetNames() const;

@@ -1,6 +1,6 @@
 #include "PelicarteKit/sidebar/SidebarFavorites.h"
 
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionGroups.h"
 
 #include "PelicarteCore/presentation/SidebarFavoritesPlan.h"
 
@@ -24,14 +24,15 @@ QStringList idsOf(const QList<SessionRef>& refs) {
 
 } // namespace
 
-QStringList SidebarFavorites::recentlyUsedVisibleIds(const AppModel& model, const QDateTime& now) {
-    const QList<SessionRef> recents = model.recentlyUsedSessionRefsOrdered();
+QStringList SidebarFavorites::recentlyUsedVisibleIds(const SessionGroups& groups,
+                                                     const QDateTime& now) {
+    const QList<SessionRef> recents = groups.recentlyUsedSessionRefsOrdered();
     SidebarFavoritesPlan::RecentsInput<QString> input;
     input.recents = idsOf(recents);
     input.cap = recentsCap;
-    for (const SessionRef& starred : model.starredSessionRefs())
+    for (const SessionRef& starred : groups.starredSessionRefs())
         input.starred.insert(starred.id());
-    input.lastUsedById = model.recentlyUsedLastUsedById();
+    input.lastUsedById = groups.recentlyUsedLastUsedById();
     input.now = now;
     input.window = starredWindowSeconds;
     input.activeWindow = activeWindowSeconds;
@@ -42,9 +43,9 @@ QStringList SidebarFavorites::recentlyUsedVisibleIds(const AppModel& model, cons
     return SidebarFavoritesPlan::visibleRecentsWithStarred(input);
 }
 
-QList<SessionRef> SidebarFavorites::recentlyUsedEntries(const AppModel& model,
+QList<SessionRef> SidebarFavorites::recentlyUsedEntries(const SessionGroups& groups,
                                                         const QStringList& visibleIds) {
-    const QList<SessionRef> recents = model.recentlyUsedSessionRefsOrdered();
+    const QList<SessionRef> recents = groups.recentlyUsedSessionRefsOrdered();
     QHash<QString, SessionRef> byId;
     // The first of two with one id wins.
     for (auto recent = recents.crbegin(); recent != recents.crend(); ++recent)
@@ -60,9 +61,9 @@ QList<SessionRef> SidebarFavorites::recentlyUsedEntries(const AppModel& model,
     return entries;
 }
 
-QList<SessionRef> SidebarFavorites::moreFavoriteEntries(const AppModel& model,
+QList<SessionRef> SidebarFavorites::moreFavoriteEntries(const SessionGroups& groups,
                                                         const QStringList& visibleIds) {
-    const QList<SessionRef> starred = model.starredSessionRefs();
+    const QList<SessionRef> starred = groups.starredSessionRefs();
     const QStringList more = SidebarFavoritesPlan::moreFavorites(idsOf(starred), visibleIds);
     const QSet<QString> wanted(more.cbegin(), more.cend());
     QList<SessionRef> entries;

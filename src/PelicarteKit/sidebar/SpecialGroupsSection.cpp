@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 #include "PelicarteKit/sidebar/SidebarFavorites.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
@@ -35,8 +36,9 @@ SpecialGroupsSection::SpecialGroupsSection(SidebarView& sidebar,
                                            const PseudoWorkspaceEntryRow::Environment& environment,
                                            std::function<QDateTime()> now, QWidget* parent)
     : QWidget(parent), m_sidebar(sidebar), m_environment(environment), m_now(std::move(now)),
-      m_bar(new CompactSpecialGroupsBar(environment, sidebar.compactSpecialSelection,
-                                        detachedActions(), this)),
+      m_bar(new CompactSpecialGroupsBar(environment, environment.model.sessionGroups(),
+                                        environment.model.detachedConversations(),
+                                        sidebar.compactSpecialSelection, detachedActions(), this)),
       m_detached(makeDetachedRow()) {
     setObjectName(QStringLiteral("specialGroupsSection"));
     auto* const layout = new QVBoxLayout(this);
@@ -170,7 +172,7 @@ void SpecialGroupsSection::buildGroups() {
                            "up here."));
     others.overviewSelection = overview(Kind::otherTerminals);
     others.labelProvider = [&model](const SessionRef& ref) {
-        return model.otherTerminalLabel(ref);
+        return model.sessionGroups().otherTerminalLabel(ref);
     };
     addGroup(Kind::otherTerminals, others);
     auto deputies =
@@ -178,9 +180,11 @@ void SpecialGroupsSection::buildGroups() {
               tr("Deputies are always-on assistants. No deputy sessions have been "
                  "found on saved servers yet."));
     deputies.allowsWorkspaceFiling = false;
-    deputies.labelProvider = [&model](const SessionRef& ref) { return model.deputyLabel(ref); };
+    deputies.labelProvider = [&model](const SessionRef& ref) {
+        return model.sessionGroups().deputyLabel(ref);
+    };
     deputies.subtitleProvider = [&model](const SessionRef& ref) {
-        return model.deputySubtitle(ref);
+        return model.sessionGroups().deputySubtitle(ref);
     };
     addGroup(Kind::deputies, deputies);
     auto broken = filed(tr("Broken connections"), QStringLiteral("bolt.horizontal.icloud"), red,
@@ -197,17 +201,18 @@ QList<SessionRef> SpecialGroupsSection::entriesFor(Kind kind, const QStringList&
     const auto group = [&](Kind of) {
         auto found = computed.find(of);
         if (found == computed.end())
-            found = computed.insert(of, model.sessionRefs(of));
+            found = computed.insert(of, model.sessionGroups().sessionRefs(of));
         return *found;
     };
     switch (kind) {
     case Kind::waitingForYou:
-        return AppModel::orderedNeedingYou(group(Kind::attentionNeeded), group(Kind::rateLimited),
-                                           model.waitingForYouSessions());
+        return SessionGroups::orderedNeedingYou(group(Kind::attentionNeeded),
+                                                group(Kind::rateLimited),
+                                                model.sessionGroups().waitingForYouSessions());
     case Kind::recentlyUsed:
-        return SidebarFavorites::recentlyUsedEntries(model, visibleRecents);
+        return SidebarFavorites::recentlyUsedEntries(model.sessionGroups(), visibleRecents);
     case Kind::starred:
-        return SidebarFavorites::moreFavoriteEntries(model, visibleRecents);
+        return SidebarFavorites::moreFavoriteEntries(model.sessionGroups(), visibleRecents);
     default:
         return group(kind);
     }
@@ -219,7 +224,7 @@ void SpecialGroupsSection::refresh() {
     if (m_compact)
         m_bar->refresh();
     const QStringList visibleRecents =
-        SidebarFavorites::recentlyUsedVisibleIds(m_environment.model, m_now());
+        SidebarFavorites::recentlyUsedVisibleIds(m_environment.model.sessionGroups(), m_now());
     QHash<Kind, QList<SessionRef>> computed;
     for (const Kind kind : std::as_const(m_order)) {
         PseudoWorkspaceRow* const row = m_rows.value(kind);

@@ -9,6 +9,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -177,7 +178,7 @@ void WorkspaceSidebarRow::scheduleAutoRename() {
 }
 
 void WorkspaceSidebarRow::refresh() {
-    const QList<WorkspaceItem> shown = m_model.visibleWorkspaceItems(m_workspace);
+    const QList<WorkspaceItem> shown = m_model.sessionGroups().visibleWorkspaceItems(m_workspace);
     refreshHeader(shown.size());
     const bool open = m_wiring.expanded && m_wiring.expanded();
     m_content->setVisible(open);
@@ -284,7 +285,7 @@ bool WorkspaceSidebarRow::selecting() const {
 
 QList<SessionRef> WorkspaceSidebarRow::workspaceSelectRefs() const {
     QList<SessionRef> refs;
-    for (const WorkspaceItem& item : m_model.visibleWorkspaceItems(m_workspace))
+    for (const WorkspaceItem& item : m_model.sessionGroups().visibleWorkspaceItems(m_workspace))
         refs.append(
             {item.serverId, item.tmuxSessionName, item.socketName, std::nullopt, std::nullopt});
     return refs;
@@ -496,7 +497,7 @@ void WorkspaceSidebarRow::fillHeaderMenu(QMenu& menu) {
                            TaskHandle::start([model = QPointer<AppModel>(&m_model),
                                               id](CancellationToken) -> QCoro::Task<void> {
                                if (model)
-                                   co_await model->cleanUpContentlessSessions(id);
+                                   co_await model->sessionUpkeep().cleanUpContentlessSessions(id);
                            });
                        })
             ->setEnabled(hasItems);

@@ -5,6 +5,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -191,8 +192,9 @@ void WorkspacesSection::refreshSampledSessions() {
 
 void WorkspacesSection::refreshWaitingBadge() {
     const qsizetype waiting =
-        AppModel::orderedNeedingYou(m_model.attentionNeededSessions(),
-                                    m_model.rateLimitedSessions(), m_model.waitingForYouSessions())
+        SessionGroups::orderedNeedingYou(m_model.sessionGroups().attentionNeededSessions(),
+                                         m_model.sessionGroups().rateLimitedSessions(),
+                                         m_model.sessionGroups().waitingForYouSessions())
             .size();
     m_waitingBadge->setText(QString::number(waiting));
     m_waitingBadge->setVisible(waiting != 0);

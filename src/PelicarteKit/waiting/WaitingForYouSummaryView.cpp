@@ -1,8 +1,7 @@
 #include "PelicarteKit/waiting/WaitingForYouSummaryView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/groups/SessionGroupInputs.h"
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/waiting/FocusGameView.h"
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 
@@ -29,12 +28,12 @@ QString WaitingForYouSummaryView::tabLabel(WaitingTab tab) {
 }
 
 WaitingForYouSummaryView::WaitingForYouSummaryView(WaitingCardEnvironment environment,
-                                                   QWidget* parent)
-    : QWidget(parent), m_environment(std::move(environment)), m_model(*m_environment.model),
+                                                   Sources sources, QWidget* parent)
+    : QWidget(parent), m_environment(std::move(environment)), m_groups(*sources.groups),
       m_picker(new QWidget(this)), m_tabs(new QButtonGroup(this)), m_pages(new QStackedLayout),
       m_gridPage(new WaitingCardsPage(m_environment, caughtUpLook(), tr("All caught up"))),
       m_redraw(new NextTurnRedraw([this] { refresh(); }, this)) {
-    SessionGroupInputs::follow(*m_redraw, m_model);
+    sources.followInputs(*m_redraw);
     setObjectName(QStringLiteral("waitingForYouSummary"));
     setWindowTitle(tr("Waiting for you"));
     m_picker->setObjectName(QStringLiteral("waitingViewPicker"));
@@ -71,9 +70,9 @@ WaitingForYouSummaryView::WaitingForYouSummaryView(WaitingCardEnvironment enviro
 }
 
 QList<SessionRef> WaitingForYouSummaryView::waitingList() const {
-    return AppModel::orderedNeedingYou(m_model.attentionNeededSessions(),
-                                       m_model.rateLimitedSessions(),
-                                       m_model.waitingForYouSessions());
+    return SessionGroups::orderedNeedingYou(m_groups.attentionNeededSessions(),
+                                            m_groups.rateLimitedSessions(),
+                                            m_groups.waitingForYouSessions());
 }
 
 int WaitingForYouSummaryView::blockedCount(const QList<SessionRef>& waiting) {

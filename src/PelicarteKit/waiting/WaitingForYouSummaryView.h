@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QButtonGroup;
 class QPushButton;
 class QStackedLayout;
@@ -13,6 +15,7 @@ namespace pelicarte {
 
 class FocusGameView;
 class NextTurnRedraw;
+class SessionGroups;
 class WaitingCardsPage;
 
 // Every session, on every server, that needs the user now: all at once as a grid of compact
@@ -24,8 +27,14 @@ public:
     enum class WaitingTab { grid, focus };
     static QString tabLabel(WaitingTab tab);
 
-    explicit WaitingForYouSummaryView(WaitingCardEnvironment environment,
-                                      QWidget* parent = nullptr);
+    // What the view reads besides its cards' environment.
+    struct Sources {
+        const SessionGroups* groups = nullptr;
+        std::function<void(NextTurnRedraw&)> followInputs;
+    };
+
+    WaitingForYouSummaryView(WaitingCardEnvironment environment, Sources sources,
+                             QWidget* parent = nullptr);
 
     // Decision prompts, usage limits, then ready sessions, each once.
     QList<SessionRef> waitingList() const;
@@ -46,7 +55,7 @@ private:
     void refresh();
 
     WaitingCardEnvironment m_environment;
-    AppModel& m_model;
+    const SessionGroups& m_groups;
     WaitingTab m_tab = WaitingTab::grid;
     QWidget* m_picker;
     QButtonGroup* m_tabs;

@@ -1,8 +1,7 @@
 #include "PelicarteKit/waiting/WorkspaceOverviewView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/groups/SessionGroupInputs.h"
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 
@@ -83,11 +82,12 @@ size_t qHash(const WorkspaceOverviewView::Source& source, size_t seed) {
 }
 
 WorkspaceOverviewView::WorkspaceOverviewView(Source source, WaitingCardEnvironment environment,
-                                             QWidget* parent)
-    : QWidget(parent), m_source(std::move(source)), m_model(*environment.model),
+                                             Sources sources, QWidget* parent)
+    : QWidget(parent), m_source(std::move(source)), m_groups(*sources.groups),
+      m_workspaces(*sources.workspaces),
       m_page(new WaitingCardsPage(environment, nothingHereLook(), tr("Nothing here yet"), this)),
       m_redraw(new NextTurnRedraw([this] { refresh(); }, this)) {
-    SessionGroupInputs::follow(*m_redraw, m_model);
+    sources.followInputs(*m_redraw);
     setObjectName(QStringLiteral("workspaceOverview"));
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -99,13 +99,13 @@ WorkspaceOverviewView::WorkspaceOverviewView(Source source, WaitingCardEnvironme
 // see; the waiting group is the dashboard's whole list, and the starred one priority-sorted.
 QList<SessionRef> WorkspaceOverviewView::sessions() const {
     if (const auto* id = std::get_if<QUuid>(&m_source.value))
-        return m_model.sessionRefsInWorkspace(*id);
-    return m_model.sessionRefs(std::get<PseudoWorkspaceKind>(m_source.value));
+        return m_groups.sessionRefsInWorkspace(*id);
+    return m_groups.sessionRefs(std::get<PseudoWorkspaceKind>(m_source.value));
 }
 
 QString WorkspaceOverviewView::title() const {
     if (const auto* id = std::get_if<QUuid>(&m_source.value)) {
-        for (const Workspace& workspace : m_model.workspaceList().workspaces.get())
+        for (const Workspace& workspace : m_workspaces.workspaces.get())
             if (workspace.id == *id)
                 return workspace.name;
         return tr("Workspace");

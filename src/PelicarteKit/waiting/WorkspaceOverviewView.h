@@ -7,12 +7,15 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <variant>
 
 namespace pelicarte {
 
 class NextTurnRedraw;
+class SessionGroups;
 class WaitingCardsPage;
+class WorkspaceList;
 
 // The sessions of one workspace or computed group as a grid of compact waiting cards, with a
 // title, a count line and, when nothing is listed, why.
@@ -28,7 +31,14 @@ public:
         bool operator==(const Source&) const = default;
     };
 
-    WorkspaceOverviewView(Source source, WaitingCardEnvironment environment,
+    // What the view reads besides its cards' environment.
+    struct Sources {
+        const SessionGroups* groups = nullptr;
+        const WorkspaceList* workspaces = nullptr;
+        std::function<void(NextTurnRedraw&)> followInputs;
+    };
+
+    WorkspaceOverviewView(Source source, WaitingCardEnvironment environment, Sources sources,
                           QWidget* parent = nullptr);
 
     QList<SessionRef> sessions() const;
@@ -43,7 +53,8 @@ private:
     void refresh();
 
     const Source m_source;
-    AppModel& m_model;
+    const SessionGroups& m_groups;
+    const WorkspaceList& m_workspaces;
     WaitingCardsPage* m_page;
     NextTurnRedraw* m_redraw;
 };

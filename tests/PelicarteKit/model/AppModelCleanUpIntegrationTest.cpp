@@ -2,6 +2,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
@@ -81,7 +82,7 @@ protected:
         target = workspace(QStringLiteral("Main"), items);
         model->workspaceList().workspaces.set({target});
     }
-    void cleanUp() { runTask(model->cleanUpContentlessSessions(target.id, scope)); }
+    void cleanUp() { runTask(model->sessionUpkeep().cleanUpContentlessSessions(target.id, scope)); }
 
     StandInAgent agents{*server};
     AppModel* model = nullptr;

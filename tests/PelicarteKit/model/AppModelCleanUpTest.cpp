@@ -3,6 +3,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
@@ -63,7 +64,7 @@ const QString cleanUpEmptyShell =
                    "dev@box:~$\n");
 
 QCoro::Task<void> cleanUpAndMark(AppModel& model, QUuid workspaceId, bool& done) {
-    co_await model.cleanUpContentlessSessions(workspaceId);
+    co_await model.sessionUpkeep().cleanUpContentlessSessions(workspaceId);
     done = true;
 }
 
@@ -90,7 +91,7 @@ protected:
         model->workspaceList().workspaces.set({target});
     }
     void cleanUp() {
-        runTask(model->cleanUpContentlessSessions(
+        runTask(model->sessionUpkeep().cleanUpContentlessSessions(
             target.id, AppModelTaskScope().withCancellation(cancellation)));
     }
 
@@ -179,7 +180,7 @@ TEST_F(CleanUpTest, RunsThatCannotStartOrReachAServerChangeNothing) {
         model, [&](const QSet<QUuid>& ids) { flags.append(ids); });
 
     // No such workspace.
-    runTask(model->cleanUpContentlessSessions(QUuid::createUuid()));
+    runTask(model->sessionUpkeep().cleanUpContentlessSessions(QUuid::createUuid()));
     EXPECT_EQ(flags.size(), 1);
 
     // No items: the flag comes and goes, nothing connects.
@@ -205,7 +206,7 @@ TEST_F(CleanUpTest, RunsThatCannotStartOrReachAServerChangeNothing) {
     ManualSleeper::drain();
     ASSERT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds.get().contains(target.id));
     const qsizetype flagWrites = flags.size();
-    runTask(model->cleanUpContentlessSessions(target.id));
+    runTask(model->sessionUpkeep().cleanUpContentlessSessions(target.id));
     EXPECT_EQ(flags.size(), flagWrites);
     EXPECT_FALSE(firstDone);
     scripted.release();

@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -88,18 +89,23 @@ TEST_F(AppModelSessionGroupsTest, SampledStatesFallIntoExactlyOneGroup) {
     model.statusSampling().rateLimitedSessionKeys.set(
         {{serverA, QStringLiteral("limited"), std::nullopt}});
 
-    EXPECT_EQ(namesOf(model.rateLimitedSessions()), QStringList{"limited"});
-    const QList<SessionRef> attention = model.attentionNeededSessions();
+    EXPECT_EQ(namesOf(model.sessionGroups().rateLimitedSessions()), QStringList{"limited"});
+    const QList<SessionRef> attention = model.sessionGroups().attentionNeededSessions();
     EXPECT_EQ(namesOf(attention), (QStringList{"decide", "limited"}));
     EXPECT_EQ(attention[1].socketName, QStringLiteral("default")) << "keys are exact";
-    EXPECT_EQ(namesOf(model.waitingForYouSessions()), QStringList{"typing"});
-    EXPECT_EQ(namesOf(model.inProgressSessions()), QStringList{"busy"});
-    EXPECT_EQ(namesOf(model.brokenConnectionSessions()), QStringList{"shell"});
-    EXPECT_EQ(model.waitingForYouSessions()[0].state, AwaitingState::agentReadyUserTyping);
+    EXPECT_EQ(namesOf(model.sessionGroups().waitingForYouSessions()), QStringList{"typing"});
+    EXPECT_EQ(namesOf(model.sessionGroups().inProgressSessions()), QStringList{"busy"});
+    EXPECT_EQ(namesOf(model.sessionGroups().brokenConnectionSessions()), QStringList{"shell"});
+    EXPECT_EQ(model.sessionGroups().waitingForYouSessions()[0].state,
+              AwaitingState::agentReadyUserTyping);
 
     // Hidden servers and sessions the viewer may not see are in no group.
+    model.sessionDirectory().sessionOwnersByServerId.set(
+        {{serverA, {{QStringLiteral("busy"), {QStringLiteral("zoe")}}}}});
+    EXPECT_TRUE(model.sessionGroups().inProgressSessions().isEmpty());
+    model.sessionDirectory().sessionOwnersByServerId.set({});
     model.setServerHidden(serverA, true);
-    EXPECT_TRUE(model.inProgressSessions().isEmpty());
+    EXPECT_TRUE(model.sessionGroups().inProgressSessions().isEmpty());
 }
 
 TEST_F(AppModelSessionGroupsTest, SessionsNeedingYouListAttentionThenLimitsThenWaiting) {
@@ -113,10 +119,12 @@ TEST_F(AppModelSessionGroupsTest, SessionsNeedingYouListAttentionThenLimitsThenW
          {serverA, QStringLiteral("r2"), std::nullopt}});
 
     const QStringList expected{"a1", "r1", "r2", "w1", "w2", "w3"};
-    EXPECT_EQ(namesOf(model.sessionsNeedingYou()), expected);
-    EXPECT_EQ(namesOf(model.sessionRefs(PseudoWorkspaceKind::waitingForYou)), expected);
-    EXPECT_TRUE(model.sessionRefs(PseudoWorkspaceKind::tags).isEmpty());
-    EXPECT_TRUE(model.sessionRefs(PseudoWorkspaceKind::detachedConversations).isEmpty());
+    EXPECT_EQ(namesOf(model.sessionGroups().sessionsNeedingYou()), expected);
+    EXPECT_EQ(namesOf(model.sessionGroups().sessionRefs(PseudoWorkspaceKind::waitingForYou)),
+              expected);
+    EXPECT_TRUE(model.sessionGroups().sessionRefs(PseudoWorkspaceKind::tags).isEmpty());
+    EXPECT_TRUE(
+        model.sessionGroups().sessionRefs(PseudoWorkspaceKind::detachedConversations).isEmpty());
 }
 
 TEST_F(AppModelSessionGroupsTest, SavedTwinsOfOneEndpointKeepTheCopyWithALiveTitle) {
@@ -124,10 +132,11 @@ TEST_F(AppModelSessionGroupsTest, SavedTwinsOfOneEndpointKeepTheCopyWithALiveTit
         {server(serverA, QStringLiteral("alice")), server(serverB, QStringLiteral("Alice"))});
     sample(serverA, "dup", AwaitingState::agentBusy);
     sample(serverB, "dup", AwaitingState::agentBusy);
-    EXPECT_EQ(model.inProgressSessions().value(0).serverId, serverA) << "lowest server id";
+    EXPECT_EQ(model.sessionGroups().inProgressSessions().value(0).serverId, serverA)
+        << "lowest server id";
     model.sessionTitles().liveSessionTitles.set(
         {{{serverB, QStringLiteral("dup"), std::nullopt}, "Live"}});
-    const QList<SessionRef> shown = model.inProgressSessions();
+    const QList<SessionRef> shown = model.sessionGroups().inProgressSessions();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].serverId, serverB);
 }
@@ -137,7 +146,7 @@ TEST_F(AppModelSessionGroupsTest, OneSessionNameOnDistinctServersShowsOnEach) {
     sample(serverB, "work-1", AwaitingState::agentReady);
     sample(serverB, "work-1", AwaitingState::agentReady, QStringLiteral("kc"));
     QList<SessionStateKey> shown;
-    for (const SessionRef& ref : model.waitingForYouSessions())
+    for (const SessionRef& ref : model.sessionGroups().waitingForYouSessions())
         shown.append({ref.serverId, ref.sessionName, ref.socketName});
     std::sort(shown.begin(), shown.end(), [](const SessionStateKey& x, const SessionStateKey& y) {
         return std::pair(x.serverId.toString(), x.socketName.value_or(QString())) <
@@ -161,12 +170,12 @@ TEST_F(AppModelSessionGroupsTest, RecentActivityOrder) {
     model.sessionDirectory().sessionsByServerId.set({{serverA, {late, recent, unreadable}}});
     for (const char* name : {"late", "unreadable", "recent", "b-undated", "A-undated"})
         sample(serverA, name, AwaitingState::agentBusy);
-    EXPECT_EQ(namesOf(model.inProgressSessions()),
+    EXPECT_EQ(namesOf(model.sessionGroups().inProgressSessions()),
               (QStringList{"recent", "late", "unreadable", "A-undated", "b-undated"}));
 
     // Equal names fall back to the ids: "<id>|kc|b-undated" sorts before "<id>||b-undated".
     sample(serverA, "b-undated", AwaitingState::agentBusy, QStringLiteral("kc"));
-    const QList<SessionRef> shown = model.inProgressSessions();
+    const QList<SessionRef> shown = model.sessionGroups().inProgressSessions();
     ASSERT_EQ(shown.size(), 6);
     EXPECT_EQ(shown[4].socketName, QStringLiteral("kc"));
     EXPECT_EQ(shown[5].socketName, std::nullopt);
@@ -180,17 +189,21 @@ TEST_F(AppModelSessionGroupsTest, PlainShellsAreOtherTerminalsUntilAnAgentOrTitl
           {listed("shell", std::nullopt, QStringLiteral("box.example")),
            listed("agent-build-2", kcstartup), listed("agent-x_y", kcstartup),
            listed("named", std::nullopt, QStringLiteral("Refactoring the parser"))}}});
-    EXPECT_EQ(namesOf(model.otherTerminalSessions()), (QStringList{"agent-x_y", "shell"}));
-    EXPECT_EQ(namesOf(model.deputySessions()), QStringList{"agent-build-2"});
+    EXPECT_EQ(namesOf(model.sessionGroups().otherTerminalSessions()),
+              (QStringList{"agent-x_y", "shell"}));
+    EXPECT_EQ(namesOf(model.sessionGroups().deputySessions()), QStringList{"agent-build-2"});
 
     const SessionStateKey shell{serverA, QStringLiteral("shell"), std::nullopt};
-    EXPECT_FALSE(model.sessionBelongsOnlyInOtherTerminals(serverA, "shell", std::nullopt))
+    EXPECT_FALSE(
+        model.sessionGroups().sessionBelongsOnlyInOtherTerminals(serverA, "shell", std::nullopt))
         << "never sampled";
     model.noteSampled(shell);
-    EXPECT_TRUE(model.sessionBelongsOnlyInOtherTerminals(serverA, "shell", std::nullopt));
+    EXPECT_TRUE(
+        model.sessionGroups().sessionBelongsOnlyInOtherTerminals(serverA, "shell", std::nullopt));
     model.noteSampled(shell, true);
-    EXPECT_FALSE(model.sessionBelongsOnlyInOtherTerminals(serverA, "shell", std::nullopt));
-    EXPECT_EQ(namesOf(model.otherTerminalSessions()), QStringList{"agent-x_y"});
+    EXPECT_FALSE(
+        model.sessionGroups().sessionBelongsOnlyInOtherTerminals(serverA, "shell", std::nullopt));
+    EXPECT_EQ(namesOf(model.sessionGroups().otherTerminalSessions()), QStringList{"agent-x_y"});
 }
 
 TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
@@ -203,27 +216,32 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
                           Case{"agent-a--b", kcstartup, false}, Case{"agent-x_y", kcstartup, false},
                           Case{"agent-build-2", QStringLiteral("kc"), false}}) {
         model.sessionDirectory().sessionsByServerId.set({{serverA, {listed(c.session, c.socket)}}});
-        EXPECT_EQ(model.deputySessions().size(), c.deputy ? 1 : 0) << c.session;
-        EXPECT_EQ(model.otherTerminalSessions().size(), c.deputy ? 0 : 1) << c.session;
+        EXPECT_EQ(model.sessionGroups().deputySessions().size(), c.deputy ? 1 : 0) << c.session;
+        EXPECT_EQ(model.sessionGroups().otherTerminalSessions().size(), c.deputy ? 0 : 1)
+            << c.session;
     }
 
     const auto ref = [](const QString& name, const QUuid& id = serverA) {
         return SessionRef{id, name, kcstartup, std::nullopt, std::nullopt};
     };
-    EXPECT_EQ(model.deputyLabel(ref("agent-code-review")), QStringLiteral("Code Review"));
-    EXPECT_EQ(model.deputyLabel(ref("agent-build--x")), QStringLiteral("Build X"));
-    EXPECT_EQ(model.deputySubtitle(ref("agent-code-review")), QStringLiteral("Box"));
+    EXPECT_EQ(model.sessionGroups().deputyLabel(ref("agent-code-review")),
+              QStringLiteral("Code Review"));
+    EXPECT_EQ(model.sessionGroups().deputyLabel(ref("agent-build--x")), QStringLiteral("Build X"));
+    EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
+              QStringLiteral("Box"));
 
     model.sessionDirectory().deputyDirectoryCardsByServerId.set(
         {{serverA,
           {DeputyDirectoryCard{" \n Reviewer\n ", "code-review-box", "  Reads diffs ", "live"}}}});
-    EXPECT_EQ(model.deputyLabel(ref("agent-code-review")), QStringLiteral("Reviewer"));
-    EXPECT_EQ(model.deputySubtitle(ref("agent-code-review")),
+    EXPECT_EQ(model.sessionGroups().deputyLabel(ref("agent-code-review")),
+              QStringLiteral("Reviewer"));
+    EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
               QStringLiteral("Box \u00B7 Reads diffs"));
     model.sessionDirectory().servers.modify(
         [](QList<Server>& list) { list[0].displayName = QStringLiteral("  "); });
-    EXPECT_EQ(model.deputySubtitle(ref("agent-code-review")), QStringLiteral("Reads diffs"));
-    EXPECT_EQ(model.deputySubtitle(ref("agent-other")), std::nullopt);
+    EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
+              QStringLiteral("Reads diffs"));
+    EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-other")), std::nullopt);
 }
 
 TEST_F(AppModelSessionGroupsTest, OtherTerminalLabelIsATitleThatNamesNeitherHostNorCommand) {
@@ -239,7 +257,7 @@ TEST_F(AppModelSessionGroupsTest, OtherTerminalLabelIsATitleThatNamesNeitherHost
            listed("bare")}}});
     model.sessionDirectory().remoteHostnamesByServerId.set({{serverA, QStringLiteral("vm.lan")}});
     const auto label = [&](const QString& name) {
-        return model.otherTerminalLabel({serverA, name, {}, {}, {}});
+        return model.sessionGroups().otherTerminalLabel({serverA, name, {}, {}, {}});
     };
     for (const QString name : {"scratch", "kcssh-1a2b", "box", "cmd", "blank", "bare"})
         EXPECT_EQ(label(name), name);
@@ -266,12 +284,12 @@ TEST_F(AppModelSessionGroupsTest, ShownWorkspaceItems) {
                        item("unsampled", {}, {}, {})};
     model.workspaceList().workspaces.set({workspace});
     QStringList shown;
-    for (const WorkspaceItem& i : model.visibleWorkspaceItems(workspace))
+    for (const WorkspaceItem& i : model.sessionGroups().visibleWorkspaceItems(workspace))
         shown.append(i.claudeConversationId.value_or(i.tmuxSessionName));
     EXPECT_EQ(shown, (QStringList{"conv", "unsampled"}));
-    EXPECT_EQ(namesOf(model.sessionRefsInWorkspace(workspace.id)),
+    EXPECT_EQ(namesOf(model.sessionGroups().sessionRefsInWorkspace(workspace.id)),
               (QStringList{"shell", "unsampled"}));
-    EXPECT_TRUE(model.sessionRefsInWorkspace(QUuid::createUuid()).isEmpty());
+    EXPECT_TRUE(model.sessionGroups().sessionRefsInWorkspace(QUuid::createUuid()).isEmpty());
 }
 
 TEST_F(AppModelSessionGroupsTest, DefaultWorkspaceIsTheLowestIndexCreatedFirst) {
@@ -297,20 +315,24 @@ TEST_F(AppModelSessionGroupsTest, StarredAndRecentReferences) {
         {star("none", std::nullopt), star("two", 2), star("one", 1),
          StarredSession{serverB, "hidden", std::nullopt, fixture.now}});
     model.setServerHidden(serverB, true);
-    EXPECT_EQ(namesOf(model.starredSessionRefs()), (QStringList{"one", "two", "none"}));
+    EXPECT_EQ(namesOf(model.sessionGroups().starredSessionRefs()),
+              (QStringList{"one", "two", "none"}));
 
     const auto recent = [&](const QUuid& id, const QString& name) {
         return RecentlyUsedSession{id, name, std::nullopt, fixture.now};
     };
     model.favorites().recentlyUsedSessions.set({recent(serverA, "r1"), recent(serverA, "r2"),
                                                 recent(serverA, "r3"), recent(serverB, "h")});
-    EXPECT_EQ(namesOf(model.recentlyUsedSessionRefsOrdered()), (QStringList{"r1", "r2", "r3"}));
-    EXPECT_EQ(model.recentlyUsedLastUsedById().size(), 4) << "hidden servers count here";
+    EXPECT_EQ(namesOf(model.sessionGroups().recentlyUsedSessionRefsOrdered()),
+              (QStringList{"r1", "r2", "r3"}));
+    EXPECT_EQ(model.sessionGroups().recentlyUsedLastUsedById().size(), 4)
+        << "hidden servers count here";
 
     model.sessionTitles().claudeSessionIdsByTmux.set(
         {{{serverA, QStringLiteral("r2"), QStringLiteral("default")}, QStringLiteral("conv-2")}});
     model.sessionTitles().lastHumanTurnBySessionId.set({{QStringLiteral("conv-2"), fixture.now}});
-    EXPECT_EQ(namesOf(model.recentlyUsedSessionRefsOrdered()), (QStringList{"r2", "r1", "r3"}));
+    EXPECT_EQ(namesOf(model.sessionGroups().recentlyUsedSessionRefsOrdered()),
+              (QStringList{"r2", "r1", "r3"}));
 }
 
 // ---- Viewer ownership and visibility ----

@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
@@ -270,14 +271,15 @@ TEST_F(SidebarWorkspacesGuiTest, TheWindowsSessionLiftsItsFirstWorkspaceAndWaiti
     model.statusSampling().sessionStates.set(states);
     settle();
     const qsizetype needing =
-        AppModel::orderedNeedingYou(model.attentionNeededSessions(), model.rateLimitedSessions(),
-                                    model.waitingForYouSessions())
+        SessionGroups::orderedNeedingYou(model.sessionGroups().attentionNeededSessions(),
+                                         model.sessionGroups().rateLimitedSessions(),
+                                         model.sessionGroups().waitingForYouSessions())
             .size();
     ASSERT_GT(needing, 0);
     EXPECT_TRUE(section().waitingBadge()->isVisible());
     EXPECT_EQ(section().waitingBadge()->text(), QString::number(needing));
-    EXPECT_EQ(AppModel::orderedNeedingYou({{server.id, "x", {}, {}, {}}},
-                                          {{server.id, "x", {}, {}, {}}}, {})
+    EXPECT_EQ(SessionGroups::orderedNeedingYou({{server.id, "x", {}, {}, {}}},
+                                               {{server.id, "x", {}, {}, {}}}, {})
                   .size(),
               1);
 

@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -111,20 +112,23 @@ TEST_F(SpecialGroupsSectionGuiTest, EightRecentsShowTheCappedStarredAndActiveOne
     model.favorites().setStar(server.id, "starred", std::nullopt, std::nullopt);
     model.favorites().setStar(server.id, "r2", std::nullopt, 1);
 
-    const QStringList visible = SidebarFavorites::recentlyUsedVisibleIds(model, fixture.now);
+    const QStringList visible =
+        SidebarFavorites::recentlyUsedVisibleIds(model.sessionGroups(), fixture.now);
     EXPECT_EQ(visible.size(), 7);
-    EXPECT_EQ(names(SidebarFavorites::recentlyUsedEntries(model, visible)),
+    EXPECT_EQ(names(SidebarFavorites::recentlyUsedEntries(model.sessionGroups(), visible)),
               (QStringList{"r1", "r2", "r3", "r4", "r5", "starred", "active", "exited"}));
-    EXPECT_TRUE(SidebarFavorites::moreFavoriteEntries(model, visible).isEmpty());
+    EXPECT_TRUE(SidebarFavorites::moreFavoriteEntries(model.sessionGroups(), visible).isEmpty());
 
     // Forty-nine hours is beyond both windows: hidden from recents, back under favourites.
     recents[5].lastUsedAt = fixture.now.addSecs(-49 * 3600);
     model.favorites().recentlyUsedSessions.set(recents);
-    const QStringList later = SidebarFavorites::recentlyUsedVisibleIds(model, fixture.now);
+    const QStringList later =
+        SidebarFavorites::recentlyUsedVisibleIds(model.sessionGroups(), fixture.now);
     EXPECT_EQ(later.size(), 6);
-    EXPECT_EQ(names(SidebarFavorites::moreFavoriteEntries(model, later)), QStringList{"starred"});
+    EXPECT_EQ(names(SidebarFavorites::moreFavoriteEntries(model.sessionGroups(), later)),
+              QStringList{"starred"});
     model.favorites().recentlyUsedSessions.set({});
-    EXPECT_EQ(names(SidebarFavorites::moreFavoriteEntries(model, {})),
+    EXPECT_EQ(names(SidebarFavorites::moreFavoriteEntries(model.sessionGroups(), {})),
               (QStringList{"r2", "starred"}));
 
     showSidebar();

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
@@ -60,7 +61,7 @@ protected:
         runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
     }
     std::optional<SessionRef> needing(const QString& name) const {
-        for (const SessionRef& ref : model->sessionsNeedingYou())
+        for (const SessionRef& ref : model->sessionGroups().sessionsNeedingYou())
             if (ref.sessionName == name)
                 return ref;
         return std::nullopt;

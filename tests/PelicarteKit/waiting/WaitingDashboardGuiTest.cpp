@@ -1,8 +1,10 @@
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -114,10 +116,17 @@ protected:
         return *view;
     }
     WaitingForYouSummaryView& dashboard(QSize size = {760, 600}) {
-        return host(new WaitingForYouSummaryView(environment()), size);
+        return host(new WaitingForYouSummaryView(
+                        environment(), {.groups = &model->sessionGroups(),
+                                        .followInputs = SessionGroupInputs::follower(*model)}),
+                    size);
     }
     WorkspaceOverviewView& overview(const Source& source) {
-        return host(new WorkspaceOverviewView(source, environment()));
+        return host(
+            new WorkspaceOverviewView(source, environment(),
+                                      {.groups = &model->sessionGroups(),
+                                       .workspaces = &model->workspaceList(),
+                                       .followInputs = SessionGroupInputs::follower(*model)}));
     }
     static QStringList cardNames(const WaitingCardsPage& page) {
         QStringList names;

@@ -1,7 +1,9 @@
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/ViewHeader.h"
@@ -108,7 +110,10 @@ TEST_F(WaitingDashboardIntegration, TheRealSamplerFillsTheGridAndAStoppedServerT
     environment.model = model;
     environment.windowEvents = &bus;
     environment.animated = false;
-    view = std::make_unique<WaitingForYouSummaryView>(environment);
+    view = std::make_unique<WaitingForYouSummaryView>(
+        environment,
+        WaitingForYouSummaryView::Sources{.groups = &model->sessionGroups(),
+                                          .followInputs = SessionGroupInputs::follower(*model)});
     view->resize(1000, 700);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));

@@ -1,0 +1,478 @@
+#include "PelicarteKit/model/SessionGroups.h"
+
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+
+#include "PelicarteCore/model/TextOrder.h"
+#include "PelicarteCore/policy/SessionRowKind.h"
+#include "PelicarteCore/presentation/SidebarFavoritesPlan.h"
+#include "PelicarteCore/tmux/DeputyDirectoryParser.h"
+#include "PelicarteCore/tmux/DeputySessionFilter.h"
+
+#include <QStringBuilder>
+
+#include <algorithm>
+#include <limits>
+
+namespace pelicarte {
+
+namespace {
+
+bool attentionNeeded(AwaitingState state, bool rateLimited) {
+    return state == AwaitingState::agentAwaitingDecision && !rateLimited;
+}
+bool stoppedAtLimit(AwaitingState state, bool rateLimited) {
+    return state == AwaitingState::agentAwaitingDecision && rateLimited;
+}
+bool waitingForYou(AwaitingState state, bool) {
+    return state == AwaitingState::agentReady || state == AwaitingState::agentReadyUserTyping;
+}
+bool inProgress(AwaitingState state, bool) {
+    return state == AwaitingState::agentBusy;
+}
+bool brokenConnection(AwaitingState state, bool) {
+    return state == AwaitingState::shellAfterAgent;
+}
+
+QString trimmedText(const QString& text) {
+    return text.trimmed();
+}
+
+// Every listed session of the servers not hidden; a server's sessions in listing order.
+template <typename Visit>
+void forEachListedSession(const QHash<QUuid, QList<TmuxSession>>& byServer,
+                          const QSet<QUuid>& hidden, Visit visit) {
+    for (auto it = byServer.cbegin(); it != byServer.cend(); ++it)
+        if (!hidden.contains(it.key()))
+            for (const TmuxSession& session : it.value())
+                visit(it.key(), session);
+}
+
+// Adds the key and tells whether it was new, in one lookup.
+bool insertedNewKey(QSet<QString>& seen, const QString& key) {
+    const qsizetype before = seen.size();
+    seen.insert(key);
+    return seen.size() != before;
+}
+
+} // namespace
+
+SessionGroups::SessionGroups(Sources sources) : m_sources(std::move(sources)) {}
+
+bool SessionGroups::shownInGroups(const QUuid& serverId, const QString& sessionName) const {
+    return !m_sources.directory->hiddenServerIds.get().contains(serverId) &&
+           m_sources.visibleToViewer(serverId, sessionName);
+}
+
+std::optional<QDateTime>
+SessionGroups::sessionCreatedAt(const QUuid& serverId, const QString& sessionName,
+                                const std::optional<QString>& socketName) const {
+    const TmuxSession* session = m_sources.listedSession(serverId, sessionName, socketName);
+    return session ? session->createdAt : std::nullopt;
+}
+
+template <typename Addressable>
+QList<SessionRef> SessionGroups::sessionRefsFrom(const QList<Addressable>& values) const {
+    QList<SessionRef> refs;
+    refs.reserve(values.size());
+    const auto& states = m_sources.statusSampling->sessionStates.get();
+    for (const Addressable& value : values) {
+        if (!shownInGroups(value.serverId, value.tmuxSessionName))
+            continue;
+        const SessionStateKey key{value.serverId, value.tmuxSessionName, value.socketName};
+        const auto state = states.constFind(key);
+        refs.append({value.serverId, value.tmuxSessionName, value.socketName,
+                     state == states.cend() ? std::nullopt : std::optional(*state),
+                     sessionCreatedAt(value.serverId, value.tmuxSessionName, value.socketName)});
+    }
+    return refs;
+}
+
+QList<SessionRef> SessionGroups::starredSessionRefs() const {
+    return sessionRefsFrom(SidebarFavoritesPlan::prioritySorted(
+        m_sources.favorites->starredSessions.get(),
+        [](const StarredSession& star) { return star.priority; }));
+}
+
+QList<SessionRef> SessionGroups::recentlyUsedSessionRefs() const {
+    return sessionRefsFrom(m_sources.favorites->recentlyUsedSessions.get());
+}
+
+QHash<QString, QDateTime> SessionGroups::recentlyUsedHumanTurnById() const {
+    QHash<QString, QDateTime> turns;
+    const auto& lastTurns = m_sources.titles->lastHumanTurnBySessionId.get();
+    if (lastTurns.isEmpty())
+        return turns;
+    for (const RecentlyUsedSession& recent : m_sources.favorites->recentlyUsedSessions.get()) {
+        const auto conversation =
+            m_sources.conversationId(recent.serverId, recent.tmuxSessionName, recent.socketName);
+        if (!conversation)
+            continue;
+        if (const auto turn = lastTurns.constFind(*conversation); turn != lastTurns.cend())
+            turns.insert(recent.id(), *turn);
+    }
+    return turns;
+}
+
+QList<SessionRef> SessionGroups::recentlyUsedSessionRefsOrdered() const {
+    const QList<SessionRef> refs = recentlyUsedSessionRefs();
+    const QHash<QString, QDateTime> turns = recentlyUsedHumanTurnById();
+    if (turns.isEmpty())
+        return refs;
+    QStringList ids;
+    QHash<QString, SessionRef> firstById;
+    for (const SessionRef& ref : refs) {
+        const QString id = ref.id();
+        ids.append(id);
+        if (!firstById.contains(id))
+            firstById.insert(id, ref);
+    }
+    QList<SessionRef> ordered;
+    for (const QString& id : SidebarFavoritesPlan::orderedByHumanTurn(ids, turns))
+        ordered.append(firstById.value(id));
+    return ordered;
+}
+
+QHash<QString, QDateTime> SessionGroups::recentlyUsedLastUsedById() const {
+    QHash<QString, QDateTime> lastUsed;
+    for (const RecentlyUsedSession& recent : m_sources.favorites->recentlyUsedSessions.get())
+        if (const QString id = recent.id(); !lastUsed.contains(id))
+            lastUsed.insert(id, recent.lastUsedAt);
+    return lastUsed;
+}
+
+QList<SessionRef> SessionGroups::orderedByRecentActivity(const QList<SessionRef>& refs) const {
+    // Each reference's activity date once per call, not per comparison, as milliseconds: an
+    // invalid date sorts as the earliest, as QDateTime orders it.
+    struct Ranked {
+        std::optional<qint64> activity;
+        qsizetype position;
+    };
+    const auto milliseconds = [](const std::optional<QDateTime>& date) -> std::optional<qint64> {
+        if (!date)
+            return std::nullopt;
+        return date->isValid() ? date->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    };
+    QList<Ranked> ranked;
+    ranked.reserve(refs.size());
+    for (qsizetype position = 0; position < refs.size(); ++position) {
+        const SessionRef& ref = refs[position];
+        const TmuxSession* session =
+            m_sources.listedSession(ref.serverId, ref.sessionName, ref.socketName);
+        std::optional<QDateTime> activity = ref.createdAt;
+        if (session && (session->lastActivityAt || session->createdAt))
+            activity = session->lastActivityAt ? session->lastActivityAt : session->createdAt;
+        ranked.append({milliseconds(activity), position});
+    }
+    std::sort(ranked.begin(), ranked.end(), [&refs](const Ranked& a, const Ranked& b) {
+        if (a.activity && b.activity && *a.activity != *b.activity)
+            return *a.activity > *b.activity;
+        if (a.activity.has_value() != b.activity.has_value())
+            return a.activity.has_value();
+        const SessionRef& left = refs[a.position];
+        const SessionRef& right = refs[b.position];
+        if (const int names = TextOrder::compare(left.sessionName, right.sessionName))
+            return names < 0;
+        // With equal names, the ids "<SERVER>|<socket>|<name>" differ in their first two parts.
+        if (const int serverOrder = TextOrder::compare(left.serverId, right.serverId))
+            return serverOrder < 0;
+        if (const int sockets = TextOrder::compare(left.socketName.value_or(QString()) + u'|',
+                                                   right.socketName.value_or(QString()) + u'|'))
+            return sockets < 0;
+        return a.position < b.position;
+    });
+    QList<SessionRef> ordered;
+    ordered.reserve(refs.size());
+    for (const Ranked& entry : ranked)
+        ordered.append(refs[entry.position]);
+    return ordered;
+}
+
+QList<SessionRef> SessionGroups::dedupeBySocketAndName(const QList<SessionRef>& refs,
+                                                       const Workspace::ServerKey& serverKey) {
+    QSet<QString> seen;
+    seen.reserve(refs.size());
+    QList<SessionRef> kept;
+    kept.reserve(refs.size());
+    for (const SessionRef& ref : refs) {
+        const QString key = serverKey(ref.serverId) % QLatin1Char('|') %
+                            ref.socketName.value_or(QString()) % QLatin1Char('|') % ref.sessionName;
+        if (insertedNewKey(seen, key))
+            kept.append(ref);
+    }
+    return kept;
+}
+
+QList<SessionRef> SessionGroups::stablyDeduped(const QList<SessionRef>& refs) const {
+    struct Ranked {
+        bool hasLiveTitle;
+        SessionRef ref;
+    };
+    QList<Ranked> ranked;
+    ranked.reserve(refs.size());
+    for (const SessionRef& ref : refs)
+        ranked.append({m_sources.titles->liveSessionTitles.get().contains(
+                           {ref.serverId, ref.sessionName, ref.socketName}),
+                       ref});
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.hasLiveTitle != b.hasLiveTitle)
+            return a.hasLiveTitle;
+        return TextOrder::compare(a.ref.serverId, b.ref.serverId) < 0;
+    });
+    QList<SessionRef> sorted;
+    sorted.reserve(ranked.size());
+    for (Ranked& entry : ranked)
+        sorted.append(std::move(entry.ref));
+    return dedupeBySocketAndName(sorted, m_sources.workspaces->endpointServerKey());
+}
+
+QList<SessionRef> SessionGroups::orderedNeedingYou(const QList<SessionRef>& attentionNeeded,
+                                                   const QList<SessionRef>& rateLimited,
+                                                   const QList<SessionRef>& waitingForYou) {
+    QSet<QString> seen;
+    seen.reserve(attentionNeeded.size() + rateLimited.size() + waitingForYou.size());
+    QList<SessionRef> ordered;
+    for (const QList<SessionRef>* part : {&attentionNeeded, &rateLimited, &waitingForYou})
+        for (const SessionRef& ref : *part)
+            if (insertedNewKey(seen, ref.id()))
+                ordered.append(ref);
+    return ordered;
+}
+
+QList<SessionRef> SessionGroups::sampledGroup(bool (*keep)(AwaitingState, bool rateLimited)) const {
+    const auto& rateLimited = m_sources.statusSampling->rateLimitedSessionKeys.get();
+    QList<SessionRef> refs;
+    const auto& states = m_sources.statusSampling->sessionStates.get();
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        const SessionStateKey& key = it.key();
+        // Only a session awaiting a decision can be stopped at a limit: the others skip the lookup.
+        const bool limited =
+            it.value() == AwaitingState::agentAwaitingDecision && rateLimited.contains(key);
+        if (!keep(it.value(), limited) || !shownInGroups(key.serverId, key.sessionName))
+            continue;
+        refs.append({key.serverId, key.sessionName, key.socketName, it.value(),
+                     sessionCreatedAt(key.serverId, key.sessionName, key.socketName)});
+    }
+    return orderedByRecentActivity(stablyDeduped(refs));
+}
+
+QList<SessionRef> SessionGroups::attentionNeededSessions() const {
+    return sampledGroup(attentionNeeded);
+}
+
+QList<SessionRef> SessionGroups::rateLimitedSessions() const {
+    return sampledGroup(stoppedAtLimit);
+}
+
+QList<SessionRef> SessionGroups::waitingForYouSessions() const {
+    return sampledGroup(waitingForYou);
+}
+
+QList<SessionRef> SessionGroups::inProgressSessions() const {
+    return sampledGroup(inProgress);
+}
+
+QList<SessionRef> SessionGroups::brokenConnectionSessions() const {
+    return sampledGroup(brokenConnection);
+}
+
+QList<SessionRef> SessionGroups::sessionsNeedingYou() const {
+    return orderedNeedingYou(attentionNeededSessions(), rateLimitedSessions(),
+                             waitingForYouSessions());
+}
+
+bool SessionGroups::hasListedTitle(const TmuxSession& session, const QUuid& serverId) const {
+    return session.title && m_sources.usefulTitle(*session.title, serverId);
+}
+
+QList<SessionRef> SessionGroups::otherTerminalSessions() const {
+    QList<SessionRef> refs;
+    forEachListedSession(
+        m_sources.directory->sessionsByServerId.get(), m_sources.directory->hiddenServerIds.get(),
+        [&](const QUuid& serverId, const TmuxSession& session) {
+            if (!m_sources.visibleToViewer(serverId, session.name) ||
+                DeputySessionFilter::isDeputySession(session.socketName, session.name))
+                return;
+            const SessionStateKey key{serverId, session.name, session.socketName};
+            if (m_sources.statusSampling->sessionStates.get().contains(key) ||
+                m_sources.statusSampling->hasEverSeenAgent(key) ||
+                m_sources.titles->liveSessionTitles.get().contains(
+                    {serverId, session.name, session.socketName}) ||
+                hasListedTitle(session, serverId))
+                return;
+            refs.append(
+                {serverId, session.name, session.socketName, std::nullopt, session.createdAt});
+        });
+    return orderedByRecentActivity(stablyDeduped(refs));
+}
+
+QString SessionGroups::otherTerminalLabel(const SessionRef& ref) const {
+    const TmuxSession* session =
+        m_sources.listedSession(ref.serverId, ref.sessionName, ref.socketName);
+    if (!session)
+        return ref.sessionName;
+    // tmux titles a pane with the host name until a program sets one: that names no session.
+    const bool useful = session->title && m_sources.usefulTitle(*session->title, ref.serverId);
+    return SessionRowKinds::otherTerminalLabel(useful ? session->title : std::nullopt,
+                                               session->currentCommand, ref.sessionName);
+}
+
+QList<SessionRef> SessionGroups::deputySessions() const {
+    QList<SessionRef> refs;
+    forEachListedSession(
+        m_sources.directory->sessionsByServerId.get(), m_sources.directory->hiddenServerIds.get(),
+        [&](const QUuid& serverId, const TmuxSession& session) {
+            if (!DeputySessionFilter::isDeputySession(session.socketName, session.name) ||
+                !m_sources.visibleToViewer(serverId, session.name))
+                return;
+            const auto& states = m_sources.statusSampling->sessionStates.get();
+            const auto state = states.constFind({serverId, session.name, session.socketName});
+            refs.append({serverId, session.name, session.socketName,
+                         state == states.cend() ? std::nullopt : std::optional(*state),
+                         session.createdAt});
+        });
+    return orderedByRecentActivity(stablyDedupedDeputies(refs));
+}
+
+std::optional<DeputyDirectoryCard> SessionGroups::deputyDirectoryCard(const QString& slug,
+                                                                      const QUuid& serverId) const {
+    QStringList hostnames;
+    if (const auto remote =
+            m_sources.directory->remoteHostnamesByServerId.get().constFind(serverId);
+        remote != m_sources.directory->remoteHostnamesByServerId.get().cend())
+        hostnames.append(*remote);
+    if (const Server* server = m_sources.directory->savedServer(serverId))
+        hostnames.append(server->hostname);
+    return DeputyDirectoryParser::card(
+        slug, hostnames, m_sources.directory->deputyDirectoryCardsByServerId.get().value(serverId));
+}
+
+QList<SessionRef> SessionGroups::stablyDedupedDeputies(const QList<SessionRef>& refs) const {
+    struct Ranked {
+        bool hasCard;
+        bool hasLiveTitle;
+        SessionRef ref;
+    };
+    QList<Ranked> ranked;
+    ranked.reserve(refs.size());
+    for (const SessionRef& ref : refs) {
+        const auto slug = DeputySessionFilter::slug(ref.sessionName);
+        ranked.append({slug && deputyDirectoryCard(*slug, ref.serverId).has_value(),
+                       m_sources.titles->liveSessionTitles.get().contains(
+                           {ref.serverId, ref.sessionName, ref.socketName}),
+                       ref});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.hasCard != b.hasCard)
+            return a.hasCard;
+        if (a.hasLiveTitle != b.hasLiveTitle)
+            return a.hasLiveTitle;
+        return TextOrder::compare(a.ref.serverId, b.ref.serverId) < 0;
+    });
+    const Workspace::ServerKey endpoint = m_sources.workspaces->endpointServerKey();
+    QSet<QString> seen;
+    QList<SessionRef> kept;
+    for (const Ranked& entry : ranked) {
+        const SessionRef& ref = entry.ref;
+        const QString key = endpoint(ref.serverId) + QLatin1Char('|') +
+                            ref.socketName.value_or(QString()) + QLatin1Char('|') + ref.sessionName;
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            kept.append(ref);
+        }
+    }
+    return kept;
+}
+
+QString SessionGroups::deputyLabel(const SessionRef& ref) const {
+    const auto slug = DeputySessionFilter::slug(ref.sessionName);
+    if (!slug)
+        return ref.sessionName;
+    if (const auto card = deputyDirectoryCard(*slug, ref.serverId))
+        if (const QString name = trimmedText(card->name); !name.isEmpty())
+            return name;
+    return DeputySessionFilter::fallbackDisplayName(*slug);
+}
+
+std::optional<QString> SessionGroups::deputyDescription(const SessionRef& ref) const {
+    const auto slug = DeputySessionFilter::slug(ref.sessionName);
+    const auto card = slug ? deputyDirectoryCard(*slug, ref.serverId) : std::nullopt;
+    const QString description = card ? trimmedText(card->description) : QString();
+    return description.isEmpty() ? std::nullopt : std::optional(description);
+}
+
+std::optional<QString> SessionGroups::deputySubtitle(const SessionRef& ref) const {
+    const Server* server = m_sources.directory->savedServer(ref.serverId);
+    const QString serverName = server ? trimmedText(server->displayName) : QString();
+    const std::optional<QString> description = deputyDescription(ref);
+    if (description && !serverName.isEmpty())
+        return serverName + QStringLiteral(" \u00B7 ") + *description;
+    if (description)
+        return description;
+    return serverName.isEmpty() ? std::nullopt : std::optional(serverName);
+}
+
+bool SessionGroups::sessionBelongsOnlyInOtherTerminals(
+    const QUuid& serverId, const QString& sessionName,
+    const std::optional<QString>& socketName) const {
+    const SessionStateKey key{serverId, sessionName, socketName};
+    if (!m_sources.statusSampling->recentScrollbackTails().contains(key) ||
+        m_sources.statusSampling->sessionStates.get().contains(key) ||
+        m_sources.statusSampling->hasEverSeenAgent(key) ||
+        m_sources.titles->liveSessionTitles.get().contains({serverId, sessionName, socketName}))
+        return false;
+    const TmuxSession* session = m_sources.listedSession(serverId, sessionName, socketName);
+    return !(session && hasListedTitle(*session, serverId));
+}
+
+QList<WorkspaceItem> SessionGroups::visibleWorkspaceItems(const Workspace& workspace) const {
+    QList<WorkspaceItem> shown;
+    for (const WorkspaceItem& item : workspace.items) {
+        const bool named = !trimmedText(item.cachedTitle.value_or(QString())).isEmpty() ||
+                           !item.claudeConversationId.value_or(QString()).isEmpty() ||
+                           !sessionBelongsOnlyInOtherTerminals(item.serverId, item.tmuxSessionName,
+                                                               item.socketName);
+        if (named && !DeputySessionFilter::isDeputySession(item.socketName, item.tmuxSessionName))
+            shown.append(item);
+    }
+    return shown;
+}
+
+QList<SessionRef> SessionGroups::sessionRefsInWorkspace(const QUuid& workspaceId) const {
+    const qsizetype index = m_sources.workspaces->workspaceIndex(workspaceId);
+    return index < 0 ? QList<SessionRef>()
+                     : sessionRefsFrom(
+                           visibleWorkspaceItems(m_sources.workspaces->workspaces.get().at(index)));
+}
+
+QList<SessionRef> SessionGroups::sessionRefs(PseudoWorkspaceKind group) const {
+    switch (group) {
+    case PseudoWorkspaceKind::attentionNeeded:
+        return attentionNeededSessions();
+    case PseudoWorkspaceKind::rateLimited:
+        return rateLimitedSessions();
+    case PseudoWorkspaceKind::waitingForYou:
+        return sessionsNeedingYou();
+    case PseudoWorkspaceKind::inProgress:
+        return inProgressSessions();
+    case PseudoWorkspaceKind::starred:
+        return starredSessionRefs();
+    case PseudoWorkspaceKind::recentlyUsed:
+        return recentlyUsedSessionRefsOrdered();
+    case PseudoWorkspaceKind::brokenConnections:
+        return brokenConnectionSessions();
+    case PseudoWorkspaceKind::otherTerminals:
+        return otherTerminalSessions();
+    case PseudoWorkspaceKind::deputies:
+        return deputySessions();
+    case PseudoWorkspaceKind::detachedConversations:
+    case PseudoWorkspaceKind::tags:
+        break;
+    }
+    return {};
+}
+
+} // namespace pelicarte

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "PelicarteKit/model/PseudoWorkspaceKind.h"
+#include "PelicarteKit/model/SessionRef.h"
+
+#include "PelicarteCore/model/Workspace.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace pelicarte {
+
+class Favorites;
+class StatusSampling;
+class WorkspaceList;
+struct DeputyDirectoryCard;
+struct SessionDirectory;
+struct SessionTitles;
+struct TmuxSession;
+
+// The computed session groups of the sidebar and the waiting views, and the session references of
+// the favourites and the workspaces: each worked out afresh from the published values on request.
+class SessionGroups {
+public:
+    // The features read, and what other features work out for a session.
+    struct Sources {
+        const SessionDirectory* directory = nullptr;
+        const WorkspaceList* workspaces = nullptr;
+        const Favorites* favorites = nullptr;
+        const StatusSampling* statusSampling = nullptr;
+        const SessionTitles* titles = nullptr;
+        // The first listed session of the server with this name and exactly this socket.
+        std::function<const TmuxSession*(const QUuid& serverId, const QString& sessionName,
+                                         const std::optional<QString>& socketName)>
+            listedSession;
+        std::function<bool(const QUuid& serverId, const QString& sessionName)> visibleToViewer;
+        // Whether a title names the session rather than its host.
+        std::function<bool(const QString& title, const QUuid& serverId)> usefulTitle;
+        // The conversation the session's agent runs, under any spelling of its socket.
+        std::function<std::optional<QString>(const QUuid& serverId, const QString& sessionName,
+                                             const std::optional<QString>& socketName)>
+            conversationId;
+    };
+
+    explicit SessionGroups(Sources sources);
+
+    // Session references of the favourites.
+    QList<SessionRef> starredSessionRefs() const;
+    QList<SessionRef> recentlyUsedSessionRefs() const;
+    QList<SessionRef> recentlyUsedSessionRefsOrdered() const;
+    QHash<QString, QDateTime> recentlyUsedHumanTurnById() const;
+    QHash<QString, QDateTime> recentlyUsedLastUsedById() const;
+    // One reference per endpoint, socket and session name; the first stays. Saved twins of one
+    // endpoint collapse, sessions of the same name on distinct servers never do.
+    static QList<SessionRef> dedupeBySocketAndName(const QList<SessionRef>& refs,
+                                                   const Workspace::ServerKey& serverKey);
+    // The same, keeping a copy with a live title, then the lowest server id.
+    QList<SessionRef> stablyDeduped(const QList<SessionRef>& refs) const;
+    static QList<SessionRef> orderedNeedingYou(const QList<SessionRef>& attentionNeeded,
+                                               const QList<SessionRef>& rateLimited,
+                                               const QList<SessionRef>& waitingForYou);
+
+    // Computed groups, each in recent-activity order.
+    QList<SessionRef> attentionNeededSessions() const;
+    QList<SessionRef> rateLimitedSessions() const;
+    QList<SessionRef> waitingForYouSessions() const;
+    QList<SessionRef> inProgressSessions() const;
+    QList<SessionRef> brokenConnectionSessions() const;
+    QList<SessionRef> otherTerminalSessions() const;
+    QList<SessionRef> deputySessions() const;
+    QList<SessionRef> sessionsNeedingYou() const;
+    QList<SessionRef> sessionRefs(PseudoWorkspaceKind group) const;
+    QList<SessionRef> sessionRefsInWorkspace(const QUuid& workspaceId) const;
+    QString otherTerminalLabel(const SessionRef& ref) const;
+    QString deputyLabel(const SessionRef& ref) const;
+    std::optional<QString> deputyDescription(const SessionRef& ref) const;
+    std::optional<QString> deputySubtitle(const SessionRef& ref) const;
+    bool sessionBelongsOnlyInOtherTerminals(const QUuid& serverId, const QString& sessionName,
+                                            const std::optional<QString>& socketName) const;
+    QList<WorkspaceItem> visibleWorkspaceItems(const Workspace& workspace) const;
+    // Not on a hidden server and visible to the viewer.
+    bool shownInGroups(const QUuid& serverId, const QString& sessionName) const;
+
+private:
+    std::optional<QDateTime> sessionCreatedAt(const QUuid& serverId, const QString& sessionName,
+                                              const std::optional<QString>& socketName) const;
+    template <typename Addressable>
+    QList<SessionRef> sessionRefsFrom(const QList<Addressable>& values) const;
+    QList<SessionRef> orderedByRecentActivity(const QList<SessionRef>& refs) const;
+    QList<SessionRef> sampledGroup(bool (*keep)(AwaitingState, bool rateLimited)) const;
+    bool hasListedTitle(const TmuxSession& session, const QUuid& serverId) const;
+    std::optional<DeputyDirectoryCard> deputyDirectoryCard(const QString& slug,
+                                                           const QUuid& serverId) const;
+    QList<SessionRef> stablyDedupedDeputies(const QList<SessionRef>& refs) const;
+
+    const Sources m_sources;
+};
+
+} // namespace pelicarte
