@@ -1,8 +1,7 @@
-#include "AppModelFixture.h"
+#include "ModelOverSshd.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
-#include "support/SshServerSuite.h"
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxService.h"
@@ -24,10 +23,9 @@ const QString childId = QStringLiteral("9b2d1c3e-5f6a-4b7c-8d9e-0a1b2c3d4e5f");
 
 // Two saved servers on one real sshd: the key user, whose login shells find the stand-in
 // launchers, the agents' records and a deputy, and the password user, who has none of them.
-class AppModelDetachedIntegration : public SshServerSuite {
+class AppModelDetachedIntegration : public ModelOverSshd {
 protected:
     void SetUp() override {
-        SshServer::ensurePasswordAccount();
         home = server->keyUserHome();
         QDir(home).removeRecursively();
         for (const char* folder : {"bin", ".claude/agent-session-ids", ".norvanta-agents/agents/a1",
@@ -52,19 +50,15 @@ protected:
               "{\"id\":\"a2\",\"parent_id\":\"a1\",\"provider_session\":\"" + childId.toUtf8() +
                   "\"}");
 
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("key"));
-        fixture.keychain->save(SshServer::accountPassword().toUtf8(), QStringLiteral("password"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
-        keyed.hostname = passworded.hostname = server->host();
-        keyed.port = passworded.port = server->port();
-        keyed.username = server->keyUser();
-        keyed.authMethod = ServerAuthMethod::importedKey(QStringLiteral("key"));
-        passworded.username = SshServer::passwordUser();
-        passworded.authMethod = ServerAuthMethod::password(QStringLiteral("password"));
-        model = &fixture.make();
-        model->sessionDirectory().servers.set({keyed, passworded});
+        passworded = passwordServer(QStringLiteral("Password"), QStringLiteral("password"));
+        model = &makeModel({keyed, passworded});
     }
-    void TearDown() override { QTest::qWait(200); }
+    void TearDown() override {
+        QTest::qWait(200);
+        ModelOverSshd::TearDown();
+    }
 
     void write(const QString& path, const QByteArray& bytes) {
         QFile file(home + "/" + path);
@@ -78,9 +72,9 @@ protected:
     }
 
     QString home;
-    AppModelFixture fixture;
-    Server keyed = namedServer(QStringLiteral("Keyed"));
-    Server passworded = namedServer(QStringLiteral("Password"));
+    // The name these tests give box.
+    Server& keyed = box;
+    Server passworded;
     AppModel* model = nullptr;
 };
 

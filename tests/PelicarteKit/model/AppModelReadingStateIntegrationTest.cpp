@@ -1,4 +1,4 @@
-#include "AppModelFixture.h"
+#include "ModelOverSshd.h"
 
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
@@ -12,7 +12,6 @@
 #include "PelicarteCore/reading/ReadingFetchEnvelope.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/LoopbackConnectionFactory.h"
-#include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 #include "support/SystemSshTestConnection.h"
 
@@ -39,7 +38,7 @@ QByteArray readingFixture(const QString& name) {
 
 // The model's own connections to the loopback sshd, whose key user's home holds the agents'
 // transcripts where the agents keep them, read by the real read scripts.
-class ReadingState : public SshServerSuite {
+class ReadingState : public ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
@@ -50,20 +49,15 @@ protected:
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
         QDir(home() + QStringLiteral("/.claude")).removeRecursively();
         QDir(home() + QStringLiteral("/.codex")).removeRecursively();
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("loopback-key"));
-        remote.hostname = server->host();
-        remote.port = server->port();
-        remote.username = server->keyUser();
-        remote.authMethod = ServerAuthMethod::importedKey(QStringLiteral("loopback-key"));
-        model = &fixture.make();
-        model->sessionDirectory().servers.set({remote});
+        ModelOverSshd::SetUp();
+        model = &makeModel();
         model->readingPaths().readingPathOpener = [this](const QUrl& url) {
             opened.append(url.toLocalFile());
         };
     }
     void TearDown() override {
         fixture.model.reset();
-        server->runAsKeyUser(QStringLiteral("tmux kill-server; true"));
+        ModelOverSshd::TearDown();
         qunsetenv("XDG_STATE_HOME");
         qunsetenv("XDG_RUNTIME_DIR");
     }
@@ -86,9 +80,9 @@ protected:
 
     QTemporaryDir captures;
     QTemporaryDir runtime;
-    AppModelFixture fixture;
     StandInAgent agents{*server};
-    Server remote = namedServer("Loopback");
+    // The name these tests give box.
+    Server& remote = box;
     AppModel* model = nullptr;
     QStringList opened;
 };

@@ -24,9 +24,21 @@ protected:
     void TearDown() override { killTmuxServers(); }
 
     // The model, with box as its only server.
-    template <typename Model = AppModel> Model& makeModel() {
+    template <typename Model = AppModel> Model& makeModel() { return makeModel<Model>({box}); }
+    template <typename Model = AppModel> Model& makeModel(const QList<Server>& servers) {
         Model& made = fixture.make<Model>();
-        made.sessionDirectory().servers.set({box});
+        made.sessionDirectory().servers.set(servers);
+        return made;
+    }
+    // A server named name on the sshd signing in as the password user, whose password the
+    // model's keychain keeps as account.
+    Server passwordServer(const QString& name, const QString& account) {
+        fixture.dependencies.keychain->save(SshServer::accountPassword().toUtf8(), account);
+        Server made = namedServer(name);
+        made.hostname = server->host();
+        made.port = server->port();
+        made.username = SshServer::ensurePasswordAccount();
+        made.authMethod = ServerAuthMethod::password(account);
         return made;
     }
 
