@@ -4,7 +4,6 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
-#include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "support/StandInAgent.h"
 
 #include <QTcpServer>
@@ -35,11 +34,7 @@ protected:
     void SetUp() override {
         ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
-        fixture.dependencies.backgroundConnectionFactoryProvider =
-            [](std::shared_ptr<KeychainStoring> keychain,
-               std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
-            };
+        useOutsideStoreConnections();
         fixture.dependencies.commandPollingSleep =
             [this](quint64 ns, CancellationToken token) -> QCoro::Task<void> {
             pauses.append(ns);

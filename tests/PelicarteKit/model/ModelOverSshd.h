@@ -4,6 +4,8 @@
 
 #include "PelicarteKit/model/SessionDirectory.h"
 
+#include "PelicarteCore/ssh/SSHConnectionFactory.h"
+
 #include "support/SshServerSuite.h"
 
 namespace pelicarte::testing {
@@ -40,6 +42,16 @@ protected:
         made.username = SshServer::ensurePasswordAccount();
         made.authMethod = ServerAuthMethod::password(account);
         return made;
+    }
+
+    // The model's background work connects through the real factory of a build from outside
+    // the store.
+    void useOutsideStoreConnections() {
+        fixture.dependencies.backgroundConnectionFactoryProvider =
+            [](std::shared_ptr<KeychainStoring> keychain,
+               std::shared_ptr<KnownHostsStoring> knownHosts) {
+                return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
+            };
     }
 
     static QString boxKeyName() { return QStringLiteral("box-key"); }

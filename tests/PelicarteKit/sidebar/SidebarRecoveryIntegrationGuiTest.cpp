@@ -10,7 +10,6 @@
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 
-#include "PelicarteCore/ssh/SSHConnectionFactory.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
@@ -73,11 +72,7 @@ protected:
                                                 CancellationToken token) {
             return shortSleep(duration, std::move(token));
         };
-        fixture.dependencies.backgroundConnectionFactoryProvider =
-            [](std::shared_ptr<KeychainStoring> keychain,
-               std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
-            };
+        useOutsideStoreConnections();
         model = &makeModel();
         model->workspaceList().workspaces.set({filing});
 

@@ -13,7 +13,6 @@
 #include "PelicarteKit/sidebar/NewTerminalRow.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 
-#include "PelicarteCore/ssh/SSHConnectionFactory.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,11 +92,7 @@ protected:
 
         ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
-        fixture.dependencies.backgroundConnectionFactoryProvider =
-            [](std::shared_ptr<KeychainStoring> keychain,
-               std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
-            };
+        useOutsideStoreConnections();
         model = &makeModel();
         model->preferences().terminalLaunchers.set({claude});
 
