@@ -87,17 +87,6 @@ protected:
         ModelOverSshd::TearDown();
     }
 
-    void writeFile(const QString& path, const QByteArray& bytes) {
-        QFile file(home + "/" + path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    void writeScript(const QString& name, const QByteArray& body) {
-        writeFile("bin/" + name, "#!/bin/sh\n" + body + "\n");
-        QFile::setPermissions(home + "/bin/" + name, QFile::ReadOwner | QFile::WriteOwner |
-                                                         QFile::ExeOwner | QFile::ReadOther |
-                                                         QFile::ExeOther);
-    }
     void install(const QString& name) {
         ASSERT_TRUE(QFile::copy(fixtures + "/" + name, home + "/bin/" + name));
     }

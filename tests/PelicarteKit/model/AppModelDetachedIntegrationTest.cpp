@@ -31,7 +31,7 @@ protected:
         for (const char* folder : {"bin", ".claude/agent-session-ids", ".norvanta-agents/agents/a1",
                                    ".norvanta-agents/agents/a2"})
             QDir().mkpath(home + "/" + folder);
-        write(".profile", "PATH=\"$HOME/bin:$PATH\"\n");
+        writeFile(".profile", "PATH=\"$HOME/bin:$PATH\"\n");
         ASSERT_TRUE(QFile::copy(fixtures + "/kxr", home + "/bin/kxr"));
         writeScript("kcr",
                     "case \"$*\" in *--unattached*) printf '## 1. Plan the release\\n# 3 "
@@ -43,12 +43,12 @@ protected:
                              "'[{\"name\":\"reviewer\",\"cards\":[{\"name\":"
                              "\"Reviewer\",\"id\":\"reviewer\",\"description\":\"Reads diffs\","
                              "\"liveness\":\"live\"}]}]'");
-        write(".claude/agent-session-ids/" + parentId, "a1");
-        write(".norvanta-agents/agents/a1/meta.json",
-              "{\"id\":\"a1\",\"provider_session\":\"" + parentId.toUtf8() + "\"}");
-        write(".norvanta-agents/agents/a2/meta.json",
-              "{\"id\":\"a2\",\"parent_id\":\"a1\",\"provider_session\":\"" + childId.toUtf8() +
-                  "\"}");
+        writeFile(".claude/agent-session-ids/" + parentId, "a1");
+        writeFile(".norvanta-agents/agents/a1/meta.json",
+                  "{\"id\":\"a1\",\"provider_session\":\"" + parentId.toUtf8() + "\"}");
+        writeFile(".norvanta-agents/agents/a2/meta.json",
+                  "{\"id\":\"a2\",\"parent_id\":\"a1\",\"provider_session\":\"" + childId.toUtf8() +
+                      "\"}");
 
         ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
@@ -58,17 +58,6 @@ protected:
     void TearDown() override {
         QTest::qWait(200);
         ModelOverSshd::TearDown();
-    }
-
-    void write(const QString& path, const QByteArray& bytes) {
-        QFile file(home + "/" + path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    void writeScript(const QString& name, const QByteArray& body) {
-        write("bin/" + name, "#!/bin/sh\n" + body + "\n");
-        QFile::setPermissions(home + "/bin/" + name,
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     QString home;

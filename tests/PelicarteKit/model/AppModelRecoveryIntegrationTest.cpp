@@ -130,11 +130,6 @@ protected:
         QFile::remove(home + "/bin/" + name);
         ASSERT_TRUE(QFile::copy(fixtures + "/" + name, home + "/bin/" + name));
     }
-    void writeFile(const QString& path, const QByteArray& bytes) {
-        QFile file(home + "/" + path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
     // One line per call of the launcher, each argument in brackets.
     QStringList launched(const QString& launcher) const {
         QFile file(home + "/" + launcher + ".log");

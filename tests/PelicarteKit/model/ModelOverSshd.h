@@ -8,6 +8,9 @@
 
 #include "support/SshServerSuite.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace pelicarte::testing {
 
 // The application model over the suite's real sshd: the sshd's client key in the keychain as
@@ -58,6 +61,23 @@ protected:
     // Runs command as the key user; returns its stdout.
     static QString tmux(const QString& command) {
         return QString::fromUtf8(server->runAsKeyUser(command));
+    }
+    // Writes bytes to the file at relative in the key user's home, making its folders; returns
+    // the file's path.
+    static QString writeFile(const QString& relative, const QByteArray& bytes,
+                             QIODevice::OpenMode mode = QIODevice::WriteOnly) {
+        const QString path = server->keyUserHome() + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(mode)) << path.toStdString();
+        file.write(bytes);
+        return path;
+    }
+    // The key user's ~/bin/name: a shell script of body that anyone may run.
+    static void writeScript(const QString& name, const QByteArray& body) {
+        QFile::setPermissions(writeFile("bin/" + name, "#!/bin/sh\n" + body + "\n"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                  QFile::ReadOther | QFile::ExeOther);
     }
     // Every socket, not only the default one: tests also start servers with -L.
     static void killTmuxServers() {

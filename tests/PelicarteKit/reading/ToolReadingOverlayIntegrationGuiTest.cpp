@@ -14,8 +14,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTemporaryDir>
@@ -59,13 +57,9 @@ protected:
         model->statusSampling().sessionAgentKinds.set({{key, AgentKind::claude}});
         model->sessionTitles().claudeSessionIdsByTmux.set(
             {{LiveTitleKey{remote.id, QStringLiteral("work"), std::nullopt}, conversationId}});
-        const QString path = server->keyUserHome() +
-                             QStringLiteral("/.claude/projects/-home-dev-app/") + conversationId +
-                             QStringLiteral(".jsonl");
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(transcript);
+        writeFile(QStringLiteral(".claude/projects/-home-dev-app/") + conversationId +
+                      QStringLiteral(".jsonl"),
+                  transcript);
     }
     void TearDown() override {
         windows.clear();

@@ -114,13 +114,6 @@ protected:
         QFile::remove(home + "/bin/" + name);
         ASSERT_TRUE(QFile::copy(recoveryAgentFixtures + "/" + name, home + "/bin/" + name));
     }
-    void writeFile(const QString& path, const QByteArray& bytes) {
-        QFile file(home + "/" + path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                            QFile::ReadOther | QFile::ExeOther);
-    }
     static QStringList tmuxSessions() {
         return QString::fromUtf8(server->runAsKeyUser(
                                      "tmux list-sessions -F '#{session_name}' 2>/dev/null; true"))
@@ -245,7 +238,7 @@ TEST_F(SidebarRecoveryIntegration, TheSheetTellsWhyItHasNothingToResume) {
     testing::keepScreenshot(sheet->grab().toImage(), "recover-sheet-no-helper");
 
     // A Claude Code helper whose listing fails, and no other helper.
-    writeFile("bin/kcr", "#!/bin/sh\necho 'kcr: the session index is unreadable' >&2\nexit 3\n");
+    writeScript("kcr", "echo 'kcr: the session index is unreadable' >&2\nexit 3");
     const QUuid firstContext = sidebar->recoverTarget()->id;
     sheet = pickSavedConversation();
     ASSERT_TRUE(sheet);

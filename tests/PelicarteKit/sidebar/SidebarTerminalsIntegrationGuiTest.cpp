@@ -110,11 +110,6 @@ protected:
         ModelOverSshd::TearDown();
     }
 
-    void writeFile(const QString& path, const QByteArray& bytes) {
-        QFile file(home + "/" + path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
     static QString shell(const QString& command) {
         return QString::fromUtf8(server->runAsKeyUser(command)).trimmed();
     }
