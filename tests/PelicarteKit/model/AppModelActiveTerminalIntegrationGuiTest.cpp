@@ -6,8 +6,6 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 
-#include "PelicarteCore/tmux/TmuxCommands.h"
-
 #include "support/SuiteWindowManager.h"
 
 #include <QMainWindow>
@@ -44,17 +42,7 @@ protected:
         ModelOverSshd::TearDown();
     }
 
-    static QString target(const QString& name) {
-        return "'" + TmuxCommands::escape("=" + name + ":") + "'";
-    }
-    static void newSession(const QString& name) {
-        tmux("tmux new-session -d -x 80 -y 24 -s '" + TmuxCommands::escape(name) + "'");
-    }
-    static int attachedClients(const QString& name) {
-        return tmux("tmux list-clients -t '" + TmuxCommands::escape("=" + name) + "'")
-            .split('\n', Qt::SkipEmptyParts)
-            .size();
-    }
+    static QString target(const QString& name) { return quoted("=" + name + ":"); }
     static bool paneShows(const QString& name, const QString& text) {
         return QTest::qWaitFor(
             [&] { return tmux("tmux capture-pane -p -t " + target(name)).contains(text); }, 20000);

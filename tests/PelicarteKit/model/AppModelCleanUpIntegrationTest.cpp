@@ -52,8 +52,7 @@ protected:
     }
 
     static QStringList liveSessions() {
-        QStringList names = tmux("tmux list-sessions -F '#{session_name}' 2>/dev/null; true")
-                                .split('\n', Qt::SkipEmptyParts);
+        QStringList names = tmuxSessions();
         names.sort();
         return names;
     }

@@ -93,13 +93,6 @@ protected:
     static QString tmux(const QString& command) {
         return QString::fromUtf8(server->runAsKeyUser(command)).trimmed();
     }
-    static bool exists(const QString& name, const QString& socket = "default") {
-        return tmux("tmux -L '" + socket + "' has-session -t '=" + name +
-                    "' 2>/dev/null && echo y; true") == "y";
-    }
-    QList<TmuxSession> roster() const {
-        return model->sessionDirectory().sessionsByServerId.get().value(box.id);
-    }
     QList<WorkspaceItem> filed() const { return model->workspaceList().workspaces.get()[0].items; }
     ConnectionState state() const { return model->connectionLoops().connectionState.get(); }
     // Lets detached follow-ups finish their remote steps.

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include "support/SshServerSuite.h"
 
@@ -57,10 +58,44 @@ protected:
             };
     }
 
+    // box's sessions as the model last listed them.
+    QList<TmuxSession> roster() const {
+        return fixture.model->sessionDirectory().sessionsByServerId.get().value(box.id);
+    }
+
     static QString boxKeyName() { return QStringLiteral("box-key"); }
     // Runs command as the key user; returns its stdout.
     static QString tmux(const QString& command) {
         return QString::fromUtf8(server->runAsKeyUser(command));
+    }
+    static QString quoted(const QString& value) { return "'" + TmuxCommands::escape(value) + "'"; }
+    // A detached 80x24 session of the key user.
+    static void newSession(const QString& name) {
+        tmux("tmux new-session -d -x 80 -y 24 -s " + quoted(name));
+    }
+    static bool exists(const QString& name, const QString& socket = QStringLiteral("default")) {
+        return tmux("tmux -L " + quoted(socket) + " has-session -t " + quoted("=" + name) +
+                    " 2>/dev/null && echo y; true")
+                   .trimmed() == "y";
+    }
+    static int attachedClients(const QString& name) {
+        return tmux("tmux list-clients -t " + quoted("=" + name))
+            .split('\n', Qt::SkipEmptyParts)
+            .size();
+    }
+    // The key user's session names on socket.
+    static QStringList tmuxSessions(const QString& socket = QStringLiteral("default")) {
+        return tmux("tmux -L " + quoted(socket) +
+                    " list-sessions -F '#{session_name}' 2>/dev/null; true")
+            .split('\n', Qt::SkipEmptyParts);
+    }
+    // The calls of a stand-in launcher, as its log in the key user's home holds them: one line
+    // a call, each argument in brackets.
+    static QStringList launched(const QString& launcher) {
+        QFile file(server->keyUserHome() + "/" + launcher + ".log");
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     }
     // Writes bytes to the file at relative in the key user's home, making its folders; returns
     // the file's path.

@@ -17,7 +17,6 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 
 #include "PelicarteCore/persistence/KeychainStore.h"
-#include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include "support/FreezableTcpRelay.h"
 #include "support/SecretServiceBus.h"
@@ -95,19 +94,7 @@ protected:
     }
 
     static QByteArray tmux(const QString& command) { return sshd->runAsKeyUser(command); }
-    static QString quoted(const QString& value) { return "'" + TmuxCommands::escape(value) + "'"; }
     static QString target(const QString& name) { return quoted("=" + name); }
-    static void newSession(const QString& name) {
-        tmux("tmux new-session -d -x 80 -y 24 -s " + quoted(name));
-    }
-    static bool hasSession(const QString& name) {
-        return tmux("tmux has-session -t " + target(name) + " && echo yes").trimmed() == "yes";
-    }
-    static int attachedClients(const QString& name) {
-        return QString::fromUtf8(tmux("tmux list-clients -t " + target(name)))
-            .split('\n', Qt::SkipEmptyParts)
-            .size();
-    }
     bool listed(const QString& name) const {
         for (const TmuxSession& session :
              fixture.model->sessionDirectory().sessionsByServerId.get().value(server.id))
@@ -150,7 +137,7 @@ TEST_F(TerminalPaneViewLive, DisappearanceClosesTheChannelAndKeepsTheSession) {
     view.disappear();
     EXPECT_FALSE(view.sessionModel().channel());
     ASSERT_TRUE(waitUntil([&] { return attachedClients("work") == 0; }));
-    EXPECT_TRUE(hasSession("work"));
+    EXPECT_TRUE(exists("work"));
     EXPECT_EQ(dismissals, 0);
 }
 
@@ -213,7 +200,7 @@ TEST_F(TerminalPaneViewLive, CloseLeavingRunningKeepsTheSession) {
     menu.actions().last()->trigger();
     ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }, 20000));
     EXPECT_TRUE(waitUntil([&] { return attachedClients("work") == 0; }));
-    EXPECT_TRUE(hasSession("work"));
+    EXPECT_TRUE(exists("work"));
 }
 
 // In the store build a pasted image and dropped files go over the pane's own connection into

@@ -114,17 +114,6 @@ protected:
         QFile::remove(home + "/bin/" + name);
         ASSERT_TRUE(QFile::copy(recoveryAgentFixtures + "/" + name, home + "/bin/" + name));
     }
-    static QStringList tmuxSessions() {
-        return QString::fromUtf8(server->runAsKeyUser(
-                                     "tmux list-sessions -F '#{session_name}' 2>/dev/null; true"))
-            .split('\n', Qt::SkipEmptyParts);
-    }
-    QStringList launched(const QString& launcher) const {
-        QFile file(home + "/" + launcher + ".log");
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
 
     // The sheet the sidebar shows after a "Pick a saved conversation…" request, once loaded.
     RecoverSessionSheet* pickSavedConversation() {
