@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override { killTmuxServers(); }
 
-    // The model, with box as its only server.
+    // The model, with box as its only server or with servers.
     template <typename Model = AppModel> Model& makeModel() { return makeModel<Model>({box}); }
     template <typename Model = AppModel> Model& makeModel(const QList<Server>& servers) {
         Model& made = fixture.make<Model>();
