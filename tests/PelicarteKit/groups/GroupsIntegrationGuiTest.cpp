@@ -12,7 +12,6 @@
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 
-
 #include "support/StandInAgent.h"
 
 #include <QPushButton>

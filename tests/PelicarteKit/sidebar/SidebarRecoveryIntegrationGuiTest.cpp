@@ -10,7 +10,6 @@
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 
-
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/StandInAgent.h"

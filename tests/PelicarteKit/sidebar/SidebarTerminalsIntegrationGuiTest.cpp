@@ -13,7 +13,6 @@
 #include "PelicarteKit/sidebar/NewTerminalRow.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <QMenu>

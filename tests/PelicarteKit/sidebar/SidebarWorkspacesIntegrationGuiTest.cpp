@@ -9,7 +9,6 @@
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
 
-
 #include "support/RunTask.h"
 #include "support/StandInAgent.h"
 
