@@ -5,18 +5,17 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
-#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 
 #include "support/RunTask.h"
-#include "support/SuiteWindowManager.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -30,18 +29,8 @@ namespace {
 // The application with its landed main-window frame over a real sshd and tmux, its windows
 // keeping their texts in the process's standard defaults as the application does; openbox manages
 // the windows.
-class MainWindowSceneStorageGuiTest : public testing::ModelOverSshd {
+class MainWindowSceneStorageGuiTest : public testing::WindowedModelOverSshd {
 protected:
-    static void SetUpTestSuite() {
-        s_windowManager = new testing::SuiteWindowManager;
-        ASSERT_TRUE(s_windowManager->isReady());
-        SshServerSuite::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        SshServerSuite::TearDownTestSuite();
-        delete s_windowManager;
-    }
-
     void SetUp() override {
         ModelOverSshd::SetUp();
         fixture.servers->saveAll({box});
@@ -101,8 +90,6 @@ protected:
     static void openIn(MainWindow* window, const SessionNavigationTarget& target) {
         Q_EMIT window->eventBus().openSession(target);
     }
-
-    static inline testing::SuiteWindowManager* s_windowManager = nullptr;
 };
 
 // A window the user closes forgets its terminal, so New Window opens empty; the window still open

@@ -5,8 +5,8 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
@@ -14,7 +14,6 @@
 #include "Kestrix/view/TerminalView.h"
 
 #include "support/RunTask.h"
-#include "support/SuiteWindowManager.h"
 #include "support/TerminalText.h"
 
 #include <QMutex>
@@ -67,25 +66,13 @@ QString terminalText(SessionWindow& window) {
 }
 
 // The application as the executable builds it, against a real sshd and tmux, under openbox.
-class QuietStartGuiTest : public testing::ModelOverSshd {
+class QuietStartGuiTest : public testing::WindowedModelOverSshd {
 protected:
-    static void SetUpTestSuite() {
-        s_windowManager = std::make_unique<testing::SuiteWindowManager>();
-        ASSERT_TRUE(s_windowManager->isReady());
-        SshServerSuite::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        SshServerSuite::TearDownTestSuite();
-        s_windowManager.reset();
-    }
-
     void SetUp() override {
         ModelOverSshd::SetUp();
         fixture.servers->saveAll({box});
         fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
     }
-
-    static inline std::unique_ptr<testing::SuiteWindowManager> s_windowManager;
 };
 
 // Each warning Qt prints is a fault of ours: a widget painted inside another one's painting, a

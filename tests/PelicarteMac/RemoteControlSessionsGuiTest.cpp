@@ -2,15 +2,14 @@
 #include "PelicarteMac/PelicarteMacApp.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 
 #include "support/RunTask.h"
-#include "support/SuiteWindowManager.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,18 +26,8 @@ const QString secret = QStringLiteral("sessions-secret");
 
 // The application in this process, with the landed responders, showing a real sshd and tmux;
 // the executable's client mode drives it from another process through the same data folder.
-class RemoteControlSessionsGuiTest : public testing::ModelOverSshd {
+class RemoteControlSessionsGuiTest : public testing::WindowedModelOverSshd {
 protected:
-    static void SetUpTestSuite() {
-        s_windowManager = new testing::SuiteWindowManager;
-        ASSERT_TRUE(s_windowManager->isReady());
-        SshServerSuite::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        SshServerSuite::TearDownTestSuite();
-        delete s_windowManager;
-    }
-
     void SetUp() override {
         ModelOverSshd::SetUp();
         qputenv("PELICARTE_REMOTECTRL_SECRET", secret.toUtf8());
@@ -70,8 +59,6 @@ protected:
         EXPECT_EQ(process.readAllStandardError(), QByteArray());
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
     }
-
-    static inline testing::SuiteWindowManager* s_windowManager = nullptr;
 };
 
 TEST_F(RemoteControlSessionsGuiTest, TheClientListsOpensAndSwitchesTheReadingViewOfRealSessions) {

@@ -3,10 +3,10 @@
 #include "PelicarteMac/SessionWindow.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
@@ -14,7 +14,6 @@
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
 
 #include "support/RunTask.h"
-#include "support/SuiteWindowManager.h"
 
 #include <QApplication>
 #include <QTest>
@@ -26,18 +25,8 @@ namespace {
 
 // Two runs of the application against one real sshd and tmux, sharing their stores as two
 // launches share their files; openbox manages the windows.
-class SessionWindowRestoreGuiTest : public testing::ModelOverSshd {
+class SessionWindowRestoreGuiTest : public testing::WindowedModelOverSshd {
 protected:
-    static void SetUpTestSuite() {
-        s_windowManager = new testing::SuiteWindowManager;
-        ASSERT_TRUE(s_windowManager->isReady());
-        SshServerSuite::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        SshServerSuite::TearDownTestSuite();
-        delete s_windowManager;
-    }
-
     void SetUp() override {
         ModelOverSshd::SetUp();
         fixture.servers->saveAll({box});
@@ -60,7 +49,6 @@ protected:
                    20'000);
     }
 
-    static inline testing::SuiteWindowManager* s_windowManager = nullptr;
     std::shared_ptr<InMemoryOpenSessionWindowsStore> windowsStore =
         std::make_shared<InMemoryOpenSessionWindowsStore>();
     std::shared_ptr<InMemoryFrontmostWindowStore> frontmostStore =

@@ -12,8 +12,6 @@
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 
-#include "PelicarteCore/ssh/SSHConnectionFactory.h"
-
 #include "support/StandInAgent.h"
 
 #include <QPushButton>
@@ -38,11 +36,7 @@ protected:
     void SetUp() override {
         ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
-        fixture.dependencies.backgroundConnectionFactoryProvider =
-            [](std::shared_ptr<KeychainStoring> keychain,
-               std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
-            };
+        useOutsideStoreConnections();
         model = &makeModel();
     }
     void TearDown() override {

@@ -1,12 +1,10 @@
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
-
-#include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include "support/SuiteWindowManager.h"
 
@@ -24,19 +22,8 @@ namespace {
 // Real panes in a window over a model that reaches the loopback sshd and tmux: the last pane that
 // appeared takes the remote-control channel's typing, and its session moves to the front of the
 // recently used sessions.
-class AppModelActiveTerminalIntegration : public testing::ModelOverSshd {
+class AppModelActiveTerminalIntegration : public testing::WindowedModelOverSshd {
 protected:
-    static void SetUpTestSuite() {
-        SshServerSuite::SetUpTestSuite();
-        s_windowManager = new testing::SuiteWindowManager;
-        ASSERT_TRUE(s_windowManager->isReady());
-    }
-    static void TearDownTestSuite() {
-        delete s_windowManager;
-        s_windowManager = nullptr;
-        SshServerSuite::TearDownTestSuite();
-    }
-
     void SetUp() override {
         ModelOverSshd::SetUp();
         // The owner confirms the saved login.
@@ -55,17 +42,7 @@ protected:
         ModelOverSshd::TearDown();
     }
 
-    static QString target(const QString& name) {
-        return "'" + TmuxCommands::escape("=" + name + ":") + "'";
-    }
-    static void newSession(const QString& name) {
-        tmux("tmux new-session -d -x 80 -y 24 -s '" + TmuxCommands::escape(name) + "'");
-    }
-    static int attachedClients(const QString& name) {
-        return tmux("tmux list-clients -t '" + TmuxCommands::escape("=" + name) + "'")
-            .split('\n', Qt::SkipEmptyParts)
-            .size();
-    }
+    static QString target(const QString& name) { return quoted("=" + name + ":"); }
     static bool paneShows(const QString& name, const QString& text) {
         return QTest::qWaitFor(
             [&] { return tmux("tmux capture-pane -p -t " + target(name)).contains(text); }, 20000);
@@ -102,7 +79,6 @@ protected:
         return recents.isEmpty() ? std::nullopt : std::optional(recents.first().tmuxSessionName);
     }
 
-    inline static testing::SuiteWindowManager* s_windowManager = nullptr;
     AppModel* model = nullptr;
     WindowEventBus bus;
     WindowFocus focus;

@@ -122,12 +122,6 @@ protected:
     }
     void TearDown() override { qputenv("TMPDIR", previousTmp); }
 
-    void writeHome(const QString& relative, const QByteArray& bytes) const {
-        QDir().mkpath(QFileInfo(home + "/" + relative).path());
-        QFile file(home + "/" + relative);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
     QByteArray readHome(const QString& relative) const {
         QFile file(home + "/" + relative);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -157,7 +151,7 @@ protected:
 
 TEST_F(AgentInstructionsIntegration, OnlyTheLatestRefreshWritesAndCancellingPutsBackTheLast) {
     EXPECT_EQ(shown().kind(), Kind::idle);
-    writeHome(".claude/CLAUDE.md", "Use tabs.\n");
+    writeFile(".claude/CLAUDE.md", "Use tabs.\n");
     EXPECT_EQ(runTask(model->agentInstructionFiles().refreshAgentInstructionReadiness(box.id)),
               Outcome::loaded);
     ASSERT_EQ(shown().kind(), Kind::loaded);
@@ -168,7 +162,7 @@ TEST_F(AgentInstructionsIntegration, OnlyTheLatestRefreshWritesAndCancellingPuts
     EXPECT_FALSE(first[1].state.isPresent);
 
     // Two refreshes at once: the first started is superseded, the second's rows are shown.
-    writeHome(".codex/AGENTS.md", "Be brief.");
+    writeFile(".codex/AGENTS.md", "Be brief.");
     std::optional<Outcome> older;
     std::optional<Outcome> newer;
     auto a = refreshInto(*model, box.id, {}, older);
@@ -235,7 +229,7 @@ TEST_F(AgentInstructionsIntegration, UnsettledServersAndFailuresShowWhatHappened
 }
 
 TEST_F(AgentInstructionsIntegration, ASaveInstallsTheTrimmedDraftBehindABackup) {
-    writeHome(".claude/CLAUDE.md", "old rules\n");
+    writeFile(".claude/CLAUDE.md", "old rules\n");
     const AgentInstructionDraftSaveResult result = save("\n\n  Use tabs.\nAlways test.  \n\n");
     EXPECT_EQ(result, AgentInstructionDraftSaveResult::saved(
                           "Draft saved to Claude Code. Readiness refreshed."));
@@ -278,7 +272,7 @@ TEST_F(AgentInstructionsIntegration, TheSavedMessageSaysHowTheRefreshAfterwardsW
 }
 
 TEST_F(AgentInstructionsIntegration, AFailedUploadIsCleanedUpAndTheOldFileStays) {
-    writeHome(".claude/CLAUDE.md", "old rules\n");
+    writeFile(".claude/CLAUDE.md", "old rules\n");
     wire.failUpload = true;
     const AgentInstructionDraftSaveResult result = save("Use tabs.");
     EXPECT_EQ(result, AgentInstructionDraftSaveResult::failed(
@@ -309,7 +303,7 @@ TEST_F(AgentInstructionsIntegration, SavesThatStopEarlyLeaveNothingBehind) {
 
     // Cancelled at the install: no clean-up command, the connection closed, the file as it was.
     ownerConfirms = true;
-    writeHome(".claude/CLAUDE.md", "old rules\n");
+    writeFile(".claude/CLAUDE.md", "old rules\n");
     const AppModelTaskScope cancelling =
         AppModelTaskScope().withInterception([](QString site) -> QCoro::Task<void> {
             if (site == "saveAgentInstructionDraft#02")

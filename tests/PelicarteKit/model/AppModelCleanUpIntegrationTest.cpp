@@ -5,7 +5,6 @@
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
-#include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "support/StandInAgent.h"
 
 #include <QTcpServer>
@@ -36,11 +35,7 @@ protected:
     void SetUp() override {
         ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
-        fixture.dependencies.backgroundConnectionFactoryProvider =
-            [](std::shared_ptr<KeychainStoring> keychain,
-               std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
-            };
+        useOutsideStoreConnections();
         fixture.dependencies.commandPollingSleep =
             [this](quint64 ns, CancellationToken token) -> QCoro::Task<void> {
             pauses.append(ns);
@@ -58,8 +53,7 @@ protected:
     }
 
     static QStringList liveSessions() {
-        QStringList names = tmux("tmux list-sessions -F '#{session_name}' 2>/dev/null; true")
-                                .split('\n', Qt::SkipEmptyParts);
+        QStringList names = tmuxSessions();
         names.sort();
         return names;
     }

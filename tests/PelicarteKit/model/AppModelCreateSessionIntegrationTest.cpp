@@ -88,29 +88,11 @@ protected:
         ModelOverSshd::TearDown();
     }
 
-    void writeFile(const QString& path, const QByteArray& bytes) {
-        QFile file(home + "/" + path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    void writeScript(const QString& name, const QByteArray& body) {
-        writeFile("bin/" + name, "#!/bin/sh\n" + body + "\n");
-        QFile::setPermissions(home + "/bin/" + name, QFile::ReadOwner | QFile::WriteOwner |
-                                                         QFile::ExeOwner | QFile::ReadOther |
-                                                         QFile::ExeOther);
-    }
     void install(const QString& name) {
         ASSERT_TRUE(QFile::copy(fixtures + "/" + name, home + "/bin/" + name));
     }
     static QString tmux(const QString& command) {
         return QString::fromUtf8(server->runAsKeyUser(command)).trimmed();
-    }
-    static bool exists(const QString& name, const QString& socket = "default") {
-        return tmux("tmux -L '" + socket + "' has-session -t '=" + name +
-                    "' 2>/dev/null && echo y; true") == "y";
-    }
-    QList<TmuxSession> roster() const {
-        return model->sessionDirectory().sessionsByServerId.get().value(box.id);
     }
     QList<WorkspaceItem> filed() const { return model->workspaceList().workspaces.get()[0].items; }
     ConnectionState state() const { return model->connectionLoops().connectionState.get(); }

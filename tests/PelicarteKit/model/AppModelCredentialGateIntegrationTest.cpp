@@ -1,14 +1,12 @@
-#include "AppModelFixture.h"
 #include "LoopbackPanes.h"
+#include "ModelOverSshd.h"
 
 #include "PelicarteKit/model/CredentialGate.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 
 #include "PelicarteCore/persistence/KeychainStore.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include "support/SecretServiceBus.h"
-#include "support/SshServer.h"
 
 #include <QTest>
 
@@ -23,33 +21,23 @@ const QString passwordAccount = QStringLiteral("gate-test-password");
 
 // Terminal panes on the loopback sshd's password account, whose password lives in a real
 // Secret Service; the owner's answers come from the test.
-class CredentialGateIntegration : public ::testing::Test {
+class CredentialGateIntegration : public ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
-        user = SshServer::ensurePasswordAccount();
-        sshd = new SshServer();
-        sshd->start();
-        sshd->runAsPasswordUser(QStringLiteral("tmux new-session -d -s gate"));
-    }
-    static void TearDownTestSuite() {
-        delete sshd;
-        sshd = nullptr;
+        SshServer::ensurePasswordAccount();
+        SshServerSuite::SetUpTestSuite();
+        server->runAsPasswordUser(QStringLiteral("tmux new-session -d -s gate"));
     }
 
-    CredentialGateIntegration() {
+    void SetUp() override {
+        ModelOverSshd::SetUp();
         fixture.dependencies.keychain = std::make_shared<KeychainStore>();
-        fixture.dependencies.keychain->save(SshServer::accountPassword().toUtf8(), passwordAccount);
         fixture.dependencies.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
             reasons.append(reason);
             co_return confirms;
         };
-        fixture.make();
-        server = namedServer(QStringLiteral("Loop"));
-        server.hostname = sshd->host();
-        server.port = sshd->port();
-        server.username = user;
-        server.authMethod = ServerAuthMethod::password(passwordAccount);
-        fixture.model->sessionDirectory().servers.set({server});
+        loop = passwordServer(QStringLiteral("Loop"), passwordAccount);
+        makeModel({loop});
     }
 
     // A pane whose stored-credential seam is the model's gate, as the pane view wires it.
@@ -60,27 +48,21 @@ protected:
             return model->credentialGate().authorizeStoredCredentialAccessBeforeConnection(
                 std::move(saved));
         };
-        return panes.start(*model, server.id, QStringLiteral("gate"), std::move(seams));
+        return panes.start(*model, loop.id, QStringLiteral("gate"), std::move(seams));
     }
 
-    static QString user;
-    static SshServer* sshd;
     SecretServiceBus bus;
-    AppModelFixture fixture;
     LoopbackPanes panes{fixture.log};
-    Server server;
+    Server loop;
     QStringList reasons;
     bool confirms = true;
 };
-
-QString CredentialGateIntegration::user;
-SshServer* CredentialGateIntegration::sshd = nullptr;
 
 TEST_F(CredentialGateIntegration, TheFirstPaneAsksOnceAndTheSecondConnectsSilently) {
     TerminalSessionModel& first = startPane();
     EXPECT_EQ(reasons, QStringList{"Connect to Loop using this saved server login."});
     EXPECT_EQ(first.startupError.get(), std::nullopt);
-    EXPECT_TRUE(first.channel()) << sshd->log().toStdString();
+    EXPECT_TRUE(first.channel()) << server->log().toStdString();
 
     TerminalSessionModel& second = startPane();
     EXPECT_EQ(reasons.size(), 1) << "confirmed once for the run";

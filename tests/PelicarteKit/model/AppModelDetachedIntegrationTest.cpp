@@ -1,9 +1,8 @@
-#include "AppModelFixture.h"
+#include "ModelOverSshd.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "support/SshServerSuite.h"
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxService.h"
@@ -25,16 +24,15 @@ const QString childId = QStringLiteral("9b2d1c3e-5f6a-4b7c-8d9e-0a1b2c3d4e5f");
 
 // Two saved servers on one real sshd: the key user, whose login shells find the stand-in
 // launchers, the agents' records and a deputy, and the password user, who has none of them.
-class AppModelDetachedIntegration : public SshServerSuite {
+class AppModelDetachedIntegration : public ModelOverSshd {
 protected:
     void SetUp() override {
-        SshServer::ensurePasswordAccount();
         home = server->keyUserHome();
         QDir(home).removeRecursively();
         for (const char* folder : {"bin", ".claude/agent-session-ids", ".norvanta-agents/agents/a1",
                                    ".norvanta-agents/agents/a2"})
             QDir().mkpath(home + "/" + folder);
-        write(".profile", "PATH=\"$HOME/bin:$PATH\"\n");
+        writeFile(".profile", "PATH=\"$HOME/bin:$PATH\"\n");
         ASSERT_TRUE(QFile::copy(fixtures + "/kxr", home + "/bin/kxr"));
         writeScript("kcr",
                     "case \"$*\" in *--unattached*) printf '## 1. Plan the release\\n# 3 "
@@ -46,42 +44,27 @@ protected:
                              "'[{\"name\":\"reviewer\",\"cards\":[{\"name\":"
                              "\"Reviewer\",\"id\":\"reviewer\",\"description\":\"Reads diffs\","
                              "\"liveness\":\"live\"}]}]'");
-        write(".claude/agent-session-ids/" + parentId, "a1");
-        write(".norvanta-agents/agents/a1/meta.json",
-              "{\"id\":\"a1\",\"provider_session\":\"" + parentId.toUtf8() + "\"}");
-        write(".norvanta-agents/agents/a2/meta.json",
-              "{\"id\":\"a2\",\"parent_id\":\"a1\",\"provider_session\":\"" + childId.toUtf8() +
-                  "\"}");
+        writeFile(".claude/agent-session-ids/" + parentId, "a1");
+        writeFile(".norvanta-agents/agents/a1/meta.json",
+                  "{\"id\":\"a1\",\"provider_session\":\"" + parentId.toUtf8() + "\"}");
+        writeFile(".norvanta-agents/agents/a2/meta.json",
+                  "{\"id\":\"a2\",\"parent_id\":\"a1\",\"provider_session\":\"" + childId.toUtf8() +
+                      "\"}");
 
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("key"));
-        fixture.keychain->save(SshServer::accountPassword().toUtf8(), QStringLiteral("password"));
+        ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
-        keyed.hostname = passworded.hostname = server->host();
-        keyed.port = passworded.port = server->port();
-        keyed.username = server->keyUser();
-        keyed.authMethod = ServerAuthMethod::importedKey(QStringLiteral("key"));
-        passworded.username = SshServer::passwordUser();
-        passworded.authMethod = ServerAuthMethod::password(QStringLiteral("password"));
-        model = &fixture.make();
-        model->sessionDirectory().servers.set({keyed, passworded});
+        passworded = passwordServer(QStringLiteral("Password"), QStringLiteral("password"));
+        model = &makeModel({keyed, passworded});
     }
-    void TearDown() override { QTest::qWait(200); }
-
-    void write(const QString& path, const QByteArray& bytes) {
-        QFile file(home + "/" + path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    void writeScript(const QString& name, const QByteArray& body) {
-        write("bin/" + name, "#!/bin/sh\n" + body + "\n");
-        QFile::setPermissions(home + "/bin/" + name,
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    void TearDown() override {
+        QTest::qWait(200);
+        ModelOverSshd::TearDown();
     }
 
     QString home;
-    AppModelFixture fixture;
-    Server keyed = namedServer(QStringLiteral("Keyed"));
-    Server passworded = namedServer(QStringLiteral("Password"));
+    // The name these tests give box.
+    Server& keyed = box;
+    Server passworded;
     AppModel* model = nullptr;
 };
 

@@ -38,9 +38,6 @@ protected:
         ManualSleeper::drain();
         ModelOverSshd::TearDown();
     }
-    QList<TmuxSession> roster() const {
-        return model->sessionDirectory().sessionsByServerId.get().value(box.id);
-    }
     QStringList filed() const { return names(model->workspaceList().workspaces.get()[0].items); }
 
     ExtrasRecordingModel* model = nullptr;

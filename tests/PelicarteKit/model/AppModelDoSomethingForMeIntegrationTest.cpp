@@ -5,7 +5,6 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
-#include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "support/StandInAgent.h"
 
 #include <QElapsedTimer>
@@ -27,11 +26,7 @@ protected:
     void SetUp() override {
         ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
-        fixture.dependencies.backgroundConnectionFactoryProvider =
-            [](std::shared_ptr<KeychainStoring> keychain,
-               std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
-            };
+        useOutsideStoreConnections();
         model = &makeModel();
         model->workspaceList().workspaces.set({filing});
         model->workspaceList().activeWorkspaceId.set(filing.id);

@@ -1,4 +1,4 @@
-#include "AppModelFixture.h"
+#include "ModelOverSshd.h"
 
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
@@ -12,14 +12,12 @@
 #include "PelicarteCore/reading/ReadingFetchEnvelope.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/LoopbackConnectionFactory.h"
-#include "support/SshServerSuite.h"
 #include "support/StandInAgent.h"
 #include "support/SystemSshTestConnection.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,7 +37,7 @@ QByteArray readingFixture(const QString& name) {
 
 // The model's own connections to the loopback sshd, whose key user's home holds the agents'
 // transcripts where the agents keep them, read by the real read scripts.
-class ReadingState : public SshServerSuite {
+class ReadingState : public ModelOverSshd {
 protected:
     static void SetUpTestSuite() {
         SshServerSuite::SetUpTestSuite();
@@ -50,34 +48,20 @@ protected:
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
         QDir(home() + QStringLiteral("/.claude")).removeRecursively();
         QDir(home() + QStringLiteral("/.codex")).removeRecursively();
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("loopback-key"));
-        remote.hostname = server->host();
-        remote.port = server->port();
-        remote.username = server->keyUser();
-        remote.authMethod = ServerAuthMethod::importedKey(QStringLiteral("loopback-key"));
-        model = &fixture.make();
-        model->sessionDirectory().servers.set({remote});
+        ModelOverSshd::SetUp();
+        model = &makeModel();
         model->readingPaths().readingPathOpener = [this](const QUrl& url) {
             opened.append(url.toLocalFile());
         };
     }
     void TearDown() override {
         fixture.model.reset();
-        server->runAsKeyUser(QStringLiteral("tmux kill-server; true"));
+        ModelOverSshd::TearDown();
         qunsetenv("XDG_STATE_HOME");
         qunsetenv("XDG_RUNTIME_DIR");
     }
 
     static QString home() { return server->keyUserHome(); }
-    static QString write(const QString& relative, const QByteArray& bytes,
-                         QIODevice::OpenMode mode = QIODevice::WriteOnly) {
-        const QString path = home() + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        EXPECT_TRUE(file.open(mode));
-        file.write(bytes);
-        return path;
-    }
     SessionStateKey key(const QString& name) const { return {remote.id, name, std::nullopt}; }
     ReadingViewState read(const QString& name) {
         return runTask(model->readingFetches().readingViewState(remote.id, name, std::nullopt));
@@ -86,9 +70,9 @@ protected:
 
     QTemporaryDir captures;
     QTemporaryDir runtime;
-    AppModelFixture fixture;
     StandInAgent agents{*server};
-    Server remote = namedServer("Loopback");
+    // The name these tests give box.
+    Server& remote = box;
     AppModel* model = nullptr;
     QStringList opened;
 };
@@ -110,7 +94,7 @@ TEST_F(ReadingState, AClaudeCodeConversationFromLoadingToItsLatestRecord) {
 
     const QByteArray transcript = readingFixture("claude-code.jsonl");
     const QString path =
-        write(".claude/projects/-home-dev-app/" + conversation + ".jsonl", transcript);
+        writeFile(".claude/projects/-home-dev-app/" + conversation + ".jsonl", transcript);
     model->sessionTitles().claudeSessionIdsByTmux.set(
         {{LiveTitleKey{remote.id, "work", std::nullopt}, conversation}});
     const ReadingViewState first = read("work");
@@ -135,11 +119,11 @@ TEST_F(ReadingState, AClaudeCodeConversationFromLoadingToItsLatestRecord) {
     EXPECT_EQ(messagesOf(read("work")).size(), 1);
 
     // A new record changes the file's stat: parsed again, and it shows.
-    write(".claude/projects/-home-dev-app/" + conversation + ".jsonl",
-          "{\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":\"One more thing\"},"
-          "\"uuid\":\"late-1\",\"timestamp\":\"2026-12-17T11:00:00Z\",\"sessionId\":\"" +
-              conversation.toUtf8() + "\"}\n",
-          QIODevice::Append);
+    writeFile(".claude/projects/-home-dev-app/" + conversation + ".jsonl",
+              "{\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":\"One more thing\"},"
+              "\"uuid\":\"late-1\",\"timestamp\":\"2026-12-17T11:00:00Z\",\"sessionId\":\"" +
+                  conversation.toUtf8() + "\"}\n",
+              QIODevice::Append);
     const ReadingViewState appended = read("work");
     ASSERT_EQ(messagesOf(appended).size(), expected.size() + 1) << path.toStdString();
     EXPECT_EQ(messagesOf(appended).last().text, "One more thing");
@@ -181,9 +165,9 @@ TEST_F(ReadingState, ACodexConversationFoundOnlyAsTheNewestSaysSo) {
     model->statusSampling().sessionAgentKinds.set({{key("cx"), AgentKind::codex}});
     model->statusSampling().sessionWorkingDirs.set({{key("cx"), QStringLiteral(" /nowhere\n")}});
     const QByteArray rollout = readingFixture("codex-rollout.jsonl");
-    write(".codex/sessions/2026/12/17/"
-          "rollout-2026-12-17T10-00-00-0199a3f2-5b7e-7c31-9d2a-4e8f1b6c0a57.jsonl",
-          rollout);
+    writeFile(".codex/sessions/2026/12/17/"
+              "rollout-2026-12-17T10-00-00-0199a3f2-5b7e-7c31-9d2a-4e8f1b6c0a57.jsonl",
+              rollout);
     const ReadingViewState state = read("cx");
     EXPECT_TRUE(state.resolvedByNewestFallback);
     EXPECT_EQ(messagesOf(state).size(),
@@ -194,10 +178,10 @@ TEST_F(ReadingState, ACodexConversationFoundOnlyAsTheNewestSaysSo) {
 // the messages queued in the agent's input box reach the state.
 TEST_F(ReadingState, WithoutATranscriptThePaneIsShownAsText) {
     const QString rule = QString(30, u'\u2500');
-    write("screen.txt", (QStringLiteral("compiling module 7\n\u25cf working\n") + rule +
-                         QStringLiteral("\n\u276f fix the build\n  and run the tests\n") + rule +
-                         QStringLiteral("\n  Press up to edit queued messages\n"))
-                            .toUtf8());
+    writeFile("screen.txt", (QStringLiteral("compiling module 7\n\u25cf working\n") + rule +
+                             QStringLiteral("\n\u276f fix the build\n  and run the tests\n") +
+                             rule + QStringLiteral("\n  Press up to edit queued messages\n"))
+                                .toUtf8());
     server->runAsKeyUser("tmux -u new-session -d -s plain \"cat ~/screen.txt; sleep 60\"");
     QThread::msleep(300);
     EXPECT_EQ(read("plain").content, ReadingViewContent{ReadingViewContent::Loading{}});
@@ -227,7 +211,7 @@ TEST_F(ReadingState, OnlyRegularFilesAreCopiedFromTheServer) {
     QFile::remove(fifo);
     runProgram("mkfifo", {fifo});
     const QByteArray bytes = "line one\nline two\n";
-    const QString quoted = write("it's here.txt", bytes);
+    const QString quoted = writeFile("it's here.txt", bytes);
     QElapsedTimer timer;
     timer.start();
     for (const QString& path : {QStringLiteral("/dev/zero"), QStringLiteral("/dev/urandom"), fifo})

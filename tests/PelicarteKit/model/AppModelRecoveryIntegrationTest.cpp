@@ -132,24 +132,8 @@ protected:
         QFile::remove(home + "/bin/" + name);
         ASSERT_TRUE(QFile::copy(fixtures + "/" + name, home + "/bin/" + name));
     }
-    void writeFile(const QString& path, const QByteArray& bytes) {
-        QFile file(home + "/" + path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    // One line per call of the launcher, each argument in brackets.
-    QStringList launched(const QString& launcher) const {
-        QFile file(home + "/" + launcher + ".log");
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    }
     static QString tmux(const QString& command) {
         return QString::fromUtf8(server->runAsKeyUser(command)).trimmed();
-    }
-    static bool exists(const QString& name) {
-        return tmux("tmux has-session -t " + StandInAgent::quoted("=" + name) +
-                    " 2>/dev/null && echo y; true") == "y";
     }
     static QString paneCommand(const QString& name) {
         return tmux("tmux display-message -p -t " + StandInAgent::quoted("=" + name + ":") +
@@ -176,9 +160,6 @@ protected:
         return ref;
     }
     ConnectionState state() const { return model->connectionLoops().connectionState.get(); }
-    QList<TmuxSession> roster() const {
-        return model->sessionDirectory().sessionsByServerId.get().value(box.id);
-    }
     QStringList sent(const QString& containing) const { return commands.filter(containing); }
 
     // The hint of a successful one-click recovery, or why it failed.

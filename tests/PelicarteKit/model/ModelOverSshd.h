@@ -4,7 +4,13 @@
 
 #include "PelicarteKit/model/SessionDirectory.h"
 
+#include "PelicarteCore/ssh/SSHConnectionFactory.h"
+#include "PelicarteCore/tmux/TmuxCommands.h"
+
 #include "support/SshServerSuite.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace pelicarte::testing {
 
@@ -23,17 +29,90 @@ protected:
     }
     void TearDown() override { killTmuxServers(); }
 
-    // The model, with box as its only server.
-    template <typename Model = AppModel> Model& makeModel() {
+    // The model, with box as its only server or with servers.
+    template <typename Model = AppModel> Model& makeModel() { return makeModel<Model>({box}); }
+    template <typename Model = AppModel> Model& makeModel(const QList<Server>& servers) {
         Model& made = fixture.make<Model>();
-        made.sessionDirectory().servers.set({box});
+        made.sessionDirectory().servers.set(servers);
         return made;
+    }
+    // A server named name on the sshd signing in as the password user, whose password the
+    // model's keychain keeps as account.
+    Server passwordServer(const QString& name, const QString& account) {
+        fixture.dependencies.keychain->save(SshServer::accountPassword().toUtf8(), account);
+        Server made = namedServer(name);
+        made.hostname = server->host();
+        made.port = server->port();
+        made.username = SshServer::ensurePasswordAccount();
+        made.authMethod = ServerAuthMethod::password(account);
+        return made;
+    }
+
+    // The model's background work connects through the real factory of a build from outside
+    // the store.
+    void useOutsideStoreConnections() {
+        fixture.dependencies.backgroundConnectionFactoryProvider =
+            [](std::shared_ptr<KeychainStoring> keychain,
+               std::shared_ptr<KnownHostsStoring> knownHosts) {
+                return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
+            };
+    }
+
+    // box's sessions as the model last listed them.
+    QList<TmuxSession> roster() const {
+        return fixture.model->sessionDirectory().sessionsByServerId.get().value(box.id);
     }
 
     static QString boxKeyName() { return QStringLiteral("box-key"); }
     // Runs command as the key user; returns its stdout.
     static QString tmux(const QString& command) {
         return QString::fromUtf8(server->runAsKeyUser(command));
+    }
+    static QString quoted(const QString& value) { return "'" + TmuxCommands::escape(value) + "'"; }
+    // A detached 80x24 session of the key user.
+    static void newSession(const QString& name) {
+        tmux("tmux new-session -d -x 80 -y 24 -s " + quoted(name));
+    }
+    static bool exists(const QString& name, const QString& socket = QStringLiteral("default")) {
+        return tmux("tmux -L " + quoted(socket) + " has-session -t " + quoted("=" + name) +
+                    " 2>/dev/null && echo y; true")
+                   .trimmed() == "y";
+    }
+    static int attachedClients(const QString& name) {
+        return tmux("tmux list-clients -t " + quoted("=" + name))
+            .split('\n', Qt::SkipEmptyParts)
+            .size();
+    }
+    // The key user's session names on socket.
+    static QStringList tmuxSessions(const QString& socket = QStringLiteral("default")) {
+        return tmux("tmux -L " + quoted(socket) +
+                    " list-sessions -F '#{session_name}' 2>/dev/null; true")
+            .split('\n', Qt::SkipEmptyParts);
+    }
+    // The calls of a stand-in launcher, as its log in the key user's home holds them: one line
+    // a call, each argument in brackets.
+    static QStringList launched(const QString& launcher) {
+        QFile file(server->keyUserHome() + "/" + launcher + ".log");
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    // Writes bytes to the file at relative in the key user's home, making its folders; returns
+    // the file's path.
+    static QString writeFile(const QString& relative, const QByteArray& bytes,
+                             QIODevice::OpenMode mode = QIODevice::WriteOnly) {
+        const QString path = server->keyUserHome() + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(mode)) << path.toStdString();
+        file.write(bytes);
+        return path;
+    }
+    // The key user's ~/bin/name: a shell script of body that anyone may run.
+    static void writeScript(const QString& name, const QByteArray& body) {
+        QFile::setPermissions(writeFile("bin/" + name, "#!/bin/sh\n" + body + "\n"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                  QFile::ReadOther | QFile::ExeOther);
     }
     // Every socket, not only the default one: tests also start servers with -L.
     static void killTmuxServers() {

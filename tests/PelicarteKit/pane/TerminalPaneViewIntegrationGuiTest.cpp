@@ -1,9 +1,9 @@
 #include "PaneTestSupport.h"
 
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/PrivateTempFolder.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
@@ -17,11 +17,9 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 
 #include "PelicarteCore/persistence/KeychainStore.h"
-#include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include "support/FreezableTcpRelay.h"
 #include "support/SecretServiceBus.h"
-#include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
 
 #include <QClipboard>
@@ -44,28 +42,19 @@ namespace {
 using namespace std::chrono_literals;
 using testing::waitUntil;
 
-const QString paneLiveKeyAccount = QStringLiteral("pane-view-key");
 const QString paneLivePasswordAccount = QStringLiteral("pane-view-password");
 
 // Panes in a main window over the loopback sshd and its tmux, on a model with in-memory stores;
 // the owner's answers to the credential gate come from the test.
-class TerminalPaneViewLive : public ::testing::Test {
+class TerminalPaneViewLive : public testing::WindowedModelOverSshd {
 protected:
-    static void SetUpTestSuite() {
-        s_windowManager = new testing::SuiteWindowManager;
-        ASSERT_TRUE(s_windowManager->isReady());
-        sshd = new testing::SshServer();
-        sshd->start();
+    void SetUp() override {
+        ModelOverSshd::SetUp();
+        box.displayName = QStringLiteral("Loop");
     }
-    static void TearDownTestSuite() {
-        delete sshd;
-        sshd = nullptr;
-        delete s_windowManager;
-    }
-
-    ~TerminalPaneViewLive() override {
+    void TearDown() override {
         delete pane;
-        tmux("tmux kill-server; true");
+        ModelOverSshd::TearDown();
     }
 
     void makeModel(const Server& saved) {
@@ -73,20 +62,12 @@ protected:
             reasons.append(reason);
             co_return confirms;
         };
-        fixture.make();
-        fixture.model->sessionDirectory().servers.set({saved});
+        ModelOverSshd::makeModel({saved});
         server = saved;
     }
 
-    Server keyServer() {
-        fixture.keychain->save(sshd->clientPrivateKey(), paneLiveKeyAccount);
-        Server saved = testing::namedServer(QStringLiteral("Loop"));
-        saved.hostname = sshd->host();
-        saved.port = sshd->port();
-        saved.username = sshd->keyUser();
-        saved.authMethod = ServerAuthMethod::importedKey(paneLiveKeyAccount);
-        return saved;
-    }
+    // The key user's server on the sshd.
+    Server keyServer() const { return box; }
 
     TerminalPaneView& show(const QString& sessionName) {
         TerminalPaneView::Seams seams;
@@ -113,19 +94,7 @@ protected:
     }
 
     static QByteArray tmux(const QString& command) { return sshd->runAsKeyUser(command); }
-    static QString quoted(const QString& value) { return "'" + TmuxCommands::escape(value) + "'"; }
     static QString target(const QString& name) { return quoted("=" + name); }
-    static void newSession(const QString& name) {
-        tmux("tmux new-session -d -x 80 -y 24 -s " + quoted(name));
-    }
-    static bool hasSession(const QString& name) {
-        return tmux("tmux has-session -t " + target(name) + " && echo yes").trimmed() == "yes";
-    }
-    static int attachedClients(const QString& name) {
-        return QString::fromUtf8(tmux("tmux list-clients -t " + target(name)))
-            .split('\n', Qt::SkipEmptyParts)
-            .size();
-    }
     bool listed(const QString& name) const {
         for (const TmuxSession& session :
              fixture.model->sessionDirectory().sessionsByServerId.get().value(server.id))
@@ -134,9 +103,9 @@ protected:
         return false;
     }
 
-    inline static testing::SuiteWindowManager* s_windowManager = nullptr;
-    inline static testing::SshServer* sshd = nullptr;
-    testing::AppModelFixture fixture;
+    // The name these tests give the fixture's sshd.
+    static inline testing::SshServer*& sshd = SshServerSuite::server;
+    // The pane's server, the model's only one.
     Server server;
     QStringList reasons;
     bool confirms = true;
@@ -168,7 +137,7 @@ TEST_F(TerminalPaneViewLive, DisappearanceClosesTheChannelAndKeepsTheSession) {
     view.disappear();
     EXPECT_FALSE(view.sessionModel().channel());
     ASSERT_TRUE(waitUntil([&] { return attachedClients("work") == 0; }));
-    EXPECT_TRUE(hasSession("work"));
+    EXPECT_TRUE(exists("work"));
     EXPECT_EQ(dismissals, 0);
 }
 
@@ -231,7 +200,7 @@ TEST_F(TerminalPaneViewLive, CloseLeavingRunningKeepsTheSession) {
     menu.actions().last()->trigger();
     ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }, 20000));
     EXPECT_TRUE(waitUntil([&] { return attachedClients("work") == 0; }));
-    EXPECT_TRUE(hasSession("work"));
+    EXPECT_TRUE(exists("work"));
 }
 
 // In the store build a pasted image and dropped files go over the pane's own connection into
@@ -398,24 +367,17 @@ TEST_F(TerminalPaneViewLive, AStatusSweepThatReachesTheServerEndsTheReconnectWai
 class TerminalPaneViewGate : public TerminalPaneViewLive {
 protected:
     static void SetUpTestSuite() {
-        user = testing::SshServer::ensurePasswordAccount();
+        testing::SshServer::ensurePasswordAccount();
         TerminalPaneViewLive::SetUpTestSuite();
         sshd->runAsPasswordUser(QStringLiteral("tmux new-session -d -s gate"));
     }
 
-    TerminalPaneViewGate() {
+    void SetUp() override {
+        TerminalPaneViewLive::SetUp();
         fixture.dependencies.keychain = std::make_shared<KeychainStore>();
-        fixture.dependencies.keychain->save(testing::SshServer::accountPassword().toUtf8(),
-                                            paneLivePasswordAccount);
-        Server saved = testing::namedServer(QStringLiteral("Loop"));
-        saved.hostname = sshd->host();
-        saved.port = sshd->port();
-        saved.username = user;
-        saved.authMethod = ServerAuthMethod::password(paneLivePasswordAccount);
-        makeModel(saved);
+        makeModel(passwordServer(QStringLiteral("Loop"), paneLivePasswordAccount));
     }
 
-    inline static QString user;
     testing::SecretServiceBus secrets;
 };
 

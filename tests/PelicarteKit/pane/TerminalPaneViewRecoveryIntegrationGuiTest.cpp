@@ -1,10 +1,10 @@
 #include "PaneTestSupport.h"
 
 #include "PelicarteKit/dictation/DictationHarness.h"
-#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
@@ -37,18 +37,8 @@ const QString recoveryConversation = QStringLiteral("0123abcd-1111-2222-3333-444
 // A pane over the loopback sshd whose session "w" ran the stand-in agent until it exited to its
 // shell, with the stand-in launchers in the key user's ~/bin. The model's polling waits sleep a
 // quarter of a second at most and move its clock on by the rest.
-class TerminalPaneViewRecoveryLive : public testing::ModelOverSshd {
+class TerminalPaneViewRecoveryLive : public testing::WindowedModelOverSshd {
 protected:
-    static void SetUpTestSuite() {
-        s_windowManager = new testing::SuiteWindowManager;
-        ASSERT_TRUE(s_windowManager->isReady());
-        SshServerSuite::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        SshServerSuite::TearDownTestSuite();
-        delete s_windowManager;
-    }
-
     void SetUp() override {
         home = server->keyUserHome();
         QDir(home).removeRecursively();
@@ -131,7 +121,6 @@ protected:
         return nullptr;
     }
 
-    inline static testing::SuiteWindowManager* s_windowManager = nullptr;
     testing::StandInAgent agents{*server};
     QString home;
     std::chrono::nanoseconds skipped{0};

@@ -1,5 +1,4 @@
-#include "PelicarteKit/model/AppModelFixture.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
@@ -7,7 +6,6 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 
 #include "support/LoopbackConnectionFactory.h"
-#include "support/SshServer.h"
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
 
@@ -29,39 +27,32 @@ namespace {
 // The readable view of a stand-in agent's session on the loopback sshd, made by its pane as the
 // application makes it: attachments go up with the system scp through a client configuration's
 // alias, replies go through the model's own connection.
-class ReadingComposerLive : public ::testing::Test {
+class ReadingComposerLive : public testing::WindowedModelOverSshd {
 protected:
     static void SetUpTestSuite() {
-        s_windowManager = new testing::SuiteWindowManager;
-        ASSERT_TRUE(s_windowManager->isReady());
-        sshd = new testing::SshServer();
-        sshd->start();
-        testing::StandInAgent(*sshd).install({QStringLiteral("claude")});
-    }
-    static void TearDownTestSuite() {
-        delete sshd;
-        sshd = nullptr;
-        delete s_windowManager;
+        WindowedModelOverSshd::SetUpTestSuite();
+        testing::StandInAgent(*server).install({QStringLiteral("claude")});
     }
 
-    ReadingComposerLive() {
+    void SetUp() override {
+        ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [](std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>) {
-                return std::make_shared<testing::LoopbackConnectionFactory>(*sshd);
+                return std::make_shared<testing::LoopbackConnectionFactory>(*server);
             };
         remote.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("uploadbox"));
-        fixture.make().sessionDirectory().servers.set({remote});
+        makeModel();
         // A copy: the server's own set-up commands write their alias over its file.
-        QFile::copy(sshd->writeClientConfig(QStringLiteral("uploadbox")), config());
+        QFile::copy(server->writeClientConfig(QStringLiteral("uploadbox")), config());
         agents.start(QStringLiteral("work"));
     }
-    ~ReadingComposerLive() override {
+    void TearDown() override {
         delete window.takeCentralWidget();
         // The overlay's cancelled status timers end on the next turn of the loop.
         QCoreApplication::processEvents();
         pane.reset();
-        sshd->runAsKeyUser(QStringLiteral("tmux kill-server; true"));
+        ModelOverSshd::TearDown();
     }
 
     QString config() const { return local.filePath(QStringLiteral("ssh_config")); }
@@ -112,12 +103,11 @@ protected:
         return status.mid(QStringLiteral("Attached ").size());
     }
 
-    inline static testing::SuiteWindowManager* s_windowManager = nullptr;
-    inline static testing::SshServer* sshd = nullptr;
+    // The names these tests give the fixture's sshd and box.
+    static inline testing::SshServer*& sshd = server;
+    Server& remote = box;
     QTemporaryDir local;
-    testing::AppModelFixture fixture;
-    Server remote = testing::namedServer(QStringLiteral("Loopback"));
-    testing::StandInAgent agents{*sshd};
+    testing::StandInAgent agents{*server};
     WindowEventBus bus;
     WindowFocus focus;
     std::unique_ptr<TerminalPaneView> pane;

@@ -1,22 +1,19 @@
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
 
 #include "support/FreezableTcpRelay.h"
-#include "support/SshServer.h"
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTemporaryDir>
@@ -44,49 +41,33 @@ template <typename Condition> bool waitLong(Condition condition, int timeoutMs =
 
 // Overlays of a stand-in Claude Code session on the loopback sshd, fetching through the model's
 // real reading state over SSH; a recorder around that fetch notes when each call runs.
-class ToolReadingOverlayLive : public ::testing::Test {
+class ToolReadingOverlayLive : public testing::WindowedModelOverSshd {
 protected:
     static void SetUpTestSuite() {
-        s_windowManager = new testing::SuiteWindowManager;
-        ASSERT_TRUE(s_windowManager->isReady());
-        sshd = new testing::SshServer();
-        sshd->start();
-        testing::StandInAgent(*sshd).install({QStringLiteral("claude")});
-    }
-    static void TearDownTestSuite() {
-        delete sshd;
-        sshd = nullptr;
-        delete s_windowManager;
+        WindowedModelOverSshd::SetUpTestSuite();
+        testing::StandInAgent(*server).install({QStringLiteral("claude")});
     }
 
-    ToolReadingOverlayLive() : sleeper(fixture.now) {
+    void SetUp() override {
         qputenv("XDG_STATE_HOME", captures.path().toUtf8());
-        fixture.keychain->save(sshd->clientPrivateKey(), QStringLiteral("overlay-key"));
-        remote.hostname = sshd->host();
-        remote.port = sshd->port();
-        remote.username = sshd->keyUser();
-        remote.authMethod = ServerAuthMethod::importedKey(QStringLiteral("overlay-key"));
-        model = &fixture.make();
-        model->sessionDirectory().servers.set({remote});
+        ModelOverSshd::SetUp();
+        model = &makeModel();
         agents.start(QStringLiteral("work"));
         const SessionStateKey key{remote.id, QStringLiteral("work"), std::nullopt};
         model->statusSampling().sessionAgentKinds.set({{key, AgentKind::claude}});
         model->sessionTitles().claudeSessionIdsByTmux.set(
             {{LiveTitleKey{remote.id, QStringLiteral("work"), std::nullopt}, conversationId}});
-        const QString path = sshd->keyUserHome() +
-                             QStringLiteral("/.claude/projects/-home-dev-app/") + conversationId +
-                             QStringLiteral(".jsonl");
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(transcript);
+        writeFile(QStringLiteral(".claude/projects/-home-dev-app/") + conversationId +
+                      QStringLiteral(".jsonl"),
+                  transcript);
     }
-    ~ToolReadingOverlayLive() override {
+    void TearDown() override {
         windows.clear();
         // A fetch still running notes its end in this fixture.
         EXPECT_TRUE(waitLong([&] { return ended.size() == calls.size(); }, 90000));
-        sshd->runAsKeyUser(QStringLiteral("tmux kill-server; true"));
-        QDir(sshd->keyUserHome() + QStringLiteral("/.claude")).removeRecursively();
+        fixture.model.reset();
+        ModelOverSshd::TearDown();
+        QDir(server->keyUserHome() + QStringLiteral("/.claude")).removeRecursively();
         qunsetenv("XDG_STATE_HOME");
     }
 
@@ -135,14 +116,13 @@ protected:
         return texts;
     }
 
-    inline static testing::SuiteWindowManager* s_windowManager = nullptr;
-    inline static testing::SshServer* sshd = nullptr;
+    // The names these tests give the fixture's sshd and box.
+    static inline testing::SshServer*& sshd = server;
+    Server& remote = box;
     QTemporaryDir captures;
-    testing::AppModelFixture fixture;
-    testing::ManualSleeper sleeper;
-    Server remote = testing::namedServer(QStringLiteral("Loopback"));
+    testing::ManualSleeper sleeper{fixture.now};
     AppModel* model = nullptr;
-    testing::StandInAgent agents{*sshd};
+    testing::StandInAgent agents{*server};
     Published<QString> draft{QString()};
     // Each fetch's start and end, in the order of all starts and ends.
     QList<std::pair<int, int>> calls;

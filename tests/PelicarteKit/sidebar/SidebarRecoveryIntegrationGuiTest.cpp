@@ -10,8 +10,6 @@
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 
-#include "PelicarteCore/ssh/SSHConnectionFactory.h"
-
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/StandInAgent.h"
@@ -73,11 +71,7 @@ protected:
                                                 CancellationToken token) {
             return shortSleep(duration, std::move(token));
         };
-        fixture.dependencies.backgroundConnectionFactoryProvider =
-            [](std::shared_ptr<KeychainStoring> keychain,
-               std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
-            };
+        useOutsideStoreConnections();
         model = &makeModel();
         model->workspaceList().workspaces.set({filing});
 
@@ -118,24 +112,6 @@ protected:
     void installLauncher(const QString& name) {
         QFile::remove(home + "/bin/" + name);
         ASSERT_TRUE(QFile::copy(recoveryAgentFixtures + "/" + name, home + "/bin/" + name));
-    }
-    void writeFile(const QString& path, const QByteArray& bytes) {
-        QFile file(home + "/" + path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                            QFile::ReadOther | QFile::ExeOther);
-    }
-    static QStringList tmuxSessions() {
-        return QString::fromUtf8(server->runAsKeyUser(
-                                     "tmux list-sessions -F '#{session_name}' 2>/dev/null; true"))
-            .split('\n', Qt::SkipEmptyParts);
-    }
-    QStringList launched(const QString& launcher) const {
-        QFile file(home + "/" + launcher + ".log");
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
     // The sheet the sidebar shows after a "Pick a saved conversation…" request, once loaded.
@@ -250,7 +226,7 @@ TEST_F(SidebarRecoveryIntegration, TheSheetTellsWhyItHasNothingToResume) {
     testing::keepScreenshot(sheet->grab().toImage(), "recover-sheet-no-helper");
 
     // A Claude Code helper whose listing fails, and no other helper.
-    writeFile("bin/kcr", "#!/bin/sh\necho 'kcr: the session index is unreadable' >&2\nexit 3\n");
+    writeScript("kcr", "echo 'kcr: the session index is unreadable' >&2\nexit 3");
     const QUuid firstContext = sidebar->recoverTarget()->id;
     sheet = pickSavedConversation();
     ASSERT_TRUE(sheet);

@@ -13,8 +13,6 @@
 #include "PelicarteKit/sidebar/NewTerminalRow.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 
-#include "PelicarteCore/ssh/SSHConnectionFactory.h"
-
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -93,11 +91,7 @@ protected:
 
         ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
-        fixture.dependencies.backgroundConnectionFactoryProvider =
-            [](std::shared_ptr<KeychainStoring> keychain,
-               std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
-            };
+        useOutsideStoreConnections();
         model = &makeModel();
         model->preferences().terminalLaunchers.set({claude});
 
@@ -115,11 +109,6 @@ protected:
         ModelOverSshd::TearDown();
     }
 
-    void writeFile(const QString& path, const QByteArray& bytes) {
-        QFile file(home + "/" + path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
     static QString shell(const QString& command) {
         return QString::fromUtf8(server->runAsKeyUser(command)).trimmed();
     }

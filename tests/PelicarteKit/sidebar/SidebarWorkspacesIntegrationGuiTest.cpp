@@ -10,8 +10,6 @@
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
 
-#include "PelicarteCore/ssh/SSHConnectionFactory.h"
-
 #include "support/RunTask.h"
 #include "support/StandInAgent.h"
 
@@ -37,11 +35,7 @@ protected:
         agents.install();
         ModelOverSshd::SetUp();
         fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
-        fixture.dependencies.backgroundConnectionFactoryProvider =
-            [](std::shared_ptr<KeychainStoring> keychain,
-               std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
-            };
+        useOutsideStoreConnections();
         model = &makeModel();
         model->preferences().terminalLaunchers.set({TerminalLauncher{
             QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("kc")}});

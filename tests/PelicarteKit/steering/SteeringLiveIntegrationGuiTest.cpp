@@ -1,11 +1,11 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ReadingDecisionGist.h"
@@ -47,18 +47,16 @@ const QString liveConversation = QStringLiteral("7c1d2e3f-4a5b-4c6d-8e9f-0a1b2c3
 
 // Stand-in agents on the loopback sshd and tmux, a model whose AI gateway is the local stand-in,
 // real time throughout.
-class SteeringLive : public testing::ModelOverSshd {
+class SteeringLive : public testing::WindowedModelOverSshd {
 protected:
     static void SetUpTestSuite() {
-        s_windowManager = new testing::SuiteWindowManager;
-        SshServerSuite::SetUpTestSuite();
+        WindowedModelOverSshd::SetUpTestSuite();
         StandInAgent(*server).install({QStringLiteral("claude")});
         TerminalPaneView::registerSteeringBannerFactory(&SteeringSuggestionBanner::makeForPane);
     }
     static void TearDownTestSuite() {
         TerminalPaneView::registerSteeringBannerFactory({});
-        SshServerSuite::TearDownTestSuite();
-        delete s_windowManager;
+        WindowedModelOverSshd::TearDownTestSuite();
     }
     void SetUp() override {
         ModelOverSshd::SetUp();
@@ -111,7 +109,6 @@ protected:
             {{PerSessionSteeringConfig::storageKey(box.id, std::nullopt, "work"), suggestion}});
     }
 
-    inline static testing::SuiteWindowManager* s_windowManager = nullptr;
     FakeAIGateway gateway;
     StandInAgent agents{*server};
     AppModel* model = nullptr;
