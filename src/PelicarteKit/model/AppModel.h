@@ -71,7 +71,6 @@ class AgentCommands;
 class AgentInstructionFiles;
 class CloudBackup;
 class CredentialGate;
-struct ConnectionLoops;
 class Curation;
 class Diagnostics;
 class RemoteControlRequests;
@@ -94,6 +93,7 @@ class ReadingIdentity;
 class ReadingOverlay;
 class ReadingPaths;
 struct SamplingExtras;
+class ServerConnections;
 class SessionCreation;
 struct SidecarReads;
 struct SessionDirectory;
@@ -145,8 +145,8 @@ public:
     SteeringTriggers& steeringTriggers() { return *m_steeringTriggers; }
     const SteeringTriggers& steeringTriggers() const { return *m_steeringTriggers; }
     const DetachedAssists& detachedAssists() const { return *m_detachedAssists; }
-    ConnectionLoops& connectionLoops() { return *m_connectionLoops; }
-    const ConnectionLoops& connectionLoops() const { return *m_connectionLoops; }
+    ServerConnections& serverConnections() { return *m_serverConnections; }
+    const ServerConnections& serverConnections() const { return *m_serverConnections; }
     StatusSampling& statusSampling() { return *m_statusSampling; }
     const StatusSampling& statusSampling() const { return *m_statusSampling; }
     SessionTitles& sessionTitles() { return *m_sessionTitles; }
@@ -239,14 +239,8 @@ public:
     }
     // The user defaults that hold every preference without a store of its own.
     DefaultsStore& standardDefaults() const { return *m_dependencies.standardDefaults; }
-    std::shared_ptr<SSHConnectionFactoryProviding> backgroundConnectionFactory() const;
     QCoro::Task<void> commandPollingSleep(quint64 nanoseconds,
                                           CancellationToken cancellation) const;
-
-    // Hidden servers: written whole to the standard defaults on every real change, also when the
-    // run is ephemeral.
-    void setServerHidden(const QUuid& serverId, bool hidden);
-    bool isServerHidden(const QUuid& serverId) const;
 
     // Sessions summed over every server, hidden ones included.
     qsizetype totalLiveSessionCount() const;
@@ -259,29 +253,6 @@ public:
     void startStatusSampler(std::chrono::nanoseconds interval);
     void startDetachedRefreshLoop(std::chrono::nanoseconds interval);
     void startDeputyDirectoryRefreshLoop(std::chrono::nanoseconds interval);
-
-    // Connection attempts: only the attempt begun last for a server changes what it shows.
-    ConnectionStateAttempt beginConnectionStateAttempt(const QUuid& serverId,
-                                                       SessionWriteSource source);
-    bool finishConnectionStateAttempt(const ConnectionStateAttempt& attempt,
-                                      const ConnectionState& state);
-    bool cancelConnectionStateAttempt(const ConnectionStateAttempt& attempt);
-    ServerPresentationProjection presentationProjection(const QUuid& serverId);
-    // Whether an attempt may still write its data into the model.
-    bool isCurrent(const SessionWriteLease& dataLease) const;
-
-    // Rejected logins: three in a row pause a server's automatic reconnects.
-    bool automaticRetriesPaused(const QUuid& serverId) const;
-    void noteConnectOutcome(const QUuid& serverId,
-                            std::optional<ConnectionFailureCategory> failureCategory);
-    QCoro::Task<void> resumeAutomaticRetries(QUuid serverId);
-
-    // Saved servers and pinned host keys.
-    void addServer(Server server);
-    void updateServer(const Server& server);
-    bool revokeTrustedHostIdentity(const QString& host, int port);
-    std::shared_ptr<SSHConnectionFactory> makeConnectionFactory() const;
-    void saveServers();
 
     // After a wake every server not paused is refreshed, then sampled, one after another.
     QCoro::Task<void> refreshAllServersAfterWake();
@@ -328,13 +299,8 @@ public:
     const IdentityResolver& multiuserIdentity() const { return m_multiuserIdentity; }
     void setMultiuserIdentity(IdentityResolver identity);
 
-    // Servers. Deleting one forgets what the model holds for it (not its workspace items, stars
-    // or windows) and its two keychain accounts.
-    void deleteServer(const QUuid& serverId);
     // The deputy cards of one server, over a connection of its own; never throws.
     QCoro::Task<void> refreshDeputyDirectory(QUuid serverId);
-    void makeDefault(const QUuid& serverId);
-    static QStringList expectedKeychainAccounts(const QUuid& serverId);
 
     // Labels and titles of a filed session.
     QString displayLabel(const WorkspaceItem& item) const;
@@ -468,10 +434,6 @@ public:
     oneClickRecoverHint(const QUuid& serverId, const QString& sessionName,
                         const std::optional<QString>& socketName) const;
 
-    SessionConnectionInfo connectionInfo(const QUuid& serverId, const QString& sessionName,
-                                         const std::optional<QString>& socketName,
-                                         const QString& displayName) const;
-
     // Agent accounts: every account session lives on this socket.
     static constexpr const char* doSomethingForMeSocketName = "kc";
 
@@ -496,9 +458,6 @@ public:
     // The listing, then the sessions of the current roster it missed that still have a state.
     QList<TmuxSession> mergeSessionList(const QUuid& serverId,
                                         const QList<TmuxSession>& fresh) const;
-    // Pins the host key the server's last mismatch reported, then refreshes the server.
-    QCoro::Task<void> trustNewHostIdentityAndReconnect(QUuid serverId);
-
     // Live while the server answers sweeps; stale after three misses in a row following a success.
     ServerFreshness serverFreshness(const QUuid& serverId) const;
     void updateStaleSnapshotSignal(const QUuid& serverId);
@@ -672,7 +631,8 @@ private:
     const std::unique_ptr<Curation> m_curation;
     const std::unique_ptr<DetachedSessions> m_detachedSessions;
     const std::unique_ptr<SteeringTriggers> m_steeringTriggers;
-    const std::unique_ptr<ConnectionLoops> m_connectionLoops;
+    const std::unique_ptr<StorageNotices> m_storageNotices;
+    const std::unique_ptr<ServerConnections> m_serverConnections;
     const std::unique_ptr<SessionTitles> m_sessionTitles;
     const std::unique_ptr<SessionWindows> m_sessionWindows;
     const std::unique_ptr<StatusSampling> m_statusSampling;
@@ -682,7 +642,6 @@ private:
     const std::unique_ptr<AccountResume> m_accountResume;
     const std::unique_ptr<AccountState> m_account;
     const std::unique_ptr<ProfileAvatar> m_profileAvatar;
-    const std::unique_ptr<StorageNotices> m_storageNotices;
     const std::unique_ptr<Steering> m_steering;
     const std::unique_ptr<Preferences> m_preferences;
     const std::unique_ptr<TokenAccounts> m_tokenAccounts;
@@ -708,6 +667,9 @@ private:
     const std::unique_ptr<AgentCommands> m_agentCommands;
     const std::unique_ptr<PerformanceSnapshots> m_performanceSnapshots;
 
+    // Built before the dependencies are kept: it takes its stores from those given.
+    std::unique_ptr<ServerConnections>
+    makeServerConnections(const AppModelDependencies& dependencies);
     std::unique_ptr<StatusSampling> makeStatusSampling();
     // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<Curation> makeCuration(const AppModelDependencies& dependencies);
@@ -768,9 +730,6 @@ private:
     CancellationToken backgroundCancellation(const CancellationToken& stop) const;
     // Cancelled when the model goes.
     CancellationToken m_lifetime;
-    void publishPresentation(const ServerPresentationProjection& projection);
-    void bindServerLifetime(const QUuid& serverId);
-    QString serverName(const QUuid& serverId) const;
     DiagnosticLog& log() const;
     void installObservers();
     void applySteeringKeyAvailability(const std::optional<QString>& apiKey, bool expired);
@@ -785,9 +744,6 @@ private:
     std::optional<TaskHandle> m_statusSamplerTask;
     std::optional<TaskHandle> m_detachedRefreshTask;
     std::optional<TaskHandle> m_deputyDirectoryRefreshTask;
-    SessionWriteOwnershipRegistry m_presentationRegistry;
-    const AuthFailureCircuitBreakerPolicy m_authFailureBreakerPolicy{3};
-    QHash<QUuid, int> m_consecutiveAuthFailuresByServer;
     std::optional<QDateTime> m_lastRecoveryTickAt;
     std::optional<bool> m_lastNetworkPathWasSatisfied;
     QList<QMetaObject::Connection> m_connectivityRecoveryObservers;
@@ -846,20 +802,7 @@ private:
                                       SlowerHalfReads reads, AppModelTaskScope scope);
     void noteSweepFailure(const Server& server, const std::exception_ptr& error,
                           bool fromConnection);
-    // The connection of one operation: opened through the background factory; when the
-    // operation ends, however it ends, its close is started and never awaited. Cancelling ends
-    // the wait at once with CancellationError; a connection that opens later is closed.
-    QCoro::Task<std::shared_ptr<SSHConnection>> connectTo(const Server& server,
-                                                          CancellationToken cancellation = {});
     using BackgroundClose = pelicarte::BackgroundClose;
-    // The connect of connectTo, to whichever of it and the cancellation comes first.
-    static QCoro::Task<void>
-    deliverConnection(std::shared_ptr<CrossThreadResult<std::shared_ptr<SSHConnection>>> outcome,
-                      std::shared_ptr<SSHConnectionFactoryProviding> factory, Server server);
-    static bool isCancellation(const std::exception_ptr& error);
-    // The transport's raw message, else the error's full text.
-    static QString rawMessageOf(const std::exception_ptr& error);
-    static ConnectionDiagnostic diagnosticOf(const std::exception_ptr& error);
     // The conversation ids that the server's live sessions run, lower-cased.
     QSet<QString> openConversationIds(const QUuid& serverId) const;
     void failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
@@ -867,7 +810,6 @@ private:
     // Applies change to every item of the server and dates the workspaces it changed; true when
     // any changed. Nothing is saved.
     bool changeItemsOf(const QUuid& serverId, const std::function<bool(WorkspaceItem&)>& change);
-    void rememberReportedHostKey(const QUuid& serverId, const std::exception_ptr& error);
     QCoro::Task<bool> checkAndPruneSession(const Server& server, QString sessionName,
                                            std::optional<QString> socketName,
                                            AppModelTaskScope scope);
@@ -909,8 +851,6 @@ private:
     QHash<QUuid, qint64> m_consecutiveSweepFailures;
     QSet<QUuid> m_loggedStaleOutage;
     QHash<QUuid, QDateTime> m_lastSidecarTitleRefreshAt;
-    // The key a host-key mismatch of each server reported: what trusting the new identity pins.
-    QHash<QUuid, QString> m_reportedHostKeys;
 
 protected:
     // Run by the model itself after a listing; reachable by subclasses for their checks.

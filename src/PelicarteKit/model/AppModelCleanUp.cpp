@@ -1,6 +1,7 @@
 // Closing the sessions of a workspace that never showed more than an empty shell.
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -116,7 +117,7 @@ QCoro::Task<void> visitServers(AppModel& model, Run& run, AppModelTaskScope scop
         if (!server)
             continue;
         const std::shared_ptr<SSHConnectionFactoryProviding> factory =
-            model.backgroundConnectionFactory();
+            model.serverConnections().backgroundConnectionFactory();
         std::shared_ptr<SSHConnection> connection;
         try {
             connection = co_await whileAlive(&model, factory->connect(*server));

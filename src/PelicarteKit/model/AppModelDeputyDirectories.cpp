@@ -1,8 +1,8 @@
 // Refreshing each server's deputy directory over a connection of its own.
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/EachServerAtOnce.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
@@ -20,22 +20,23 @@ QCoro::Task<void> AppModel::refreshDeputyDirectory(QUuid serverId) {
             sessionDirectory().deputyDirectoryCardsByServerId.modify(
                 [&](auto& map) { map.remove(serverId); });
     };
-    if (connectionLoops().authRetryPausedServerIds.get().contains(serverId)) {
+    if (serverConnections().authRetryPausedServerIds.get().contains(serverId)) {
         dropCards();
         co_return;
     }
     const Server server = *found;
     std::shared_ptr<SSHConnection> opened;
     try {
-        opened = co_await whileAlive(this, connectTo(server));
+        opened = co_await whileAlive(this, serverConnections().connectTo(server));
     } catch (const CancellationError&) {
         co_return;
     } catch (...) {
-        noteConnectOutcome(serverId, diagnosticOf(std::current_exception()).category);
+        serverConnections().noteConnectOutcome(
+            serverId, ServerConnections::diagnosticOf(std::current_exception()).category);
         dropCards();
         co_return;
     }
-    noteConnectOutcome(serverId, std::nullopt);
+    serverConnections().noteConnectOutcome(serverId, std::nullopt);
     const BackgroundClose connection{opened};
     const TmuxService service(opened);
     try {

@@ -1,6 +1,7 @@
 // Marking a session done: the agent is asked to rename its session and exit, then the server's
 // session list tells whether the rename took.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/ssh/SSHConnection.h"
@@ -68,7 +69,7 @@ QCoro::Task<AppModel::MarkDoneResult> AppModel::markSessionDone(QUuid serverId, 
     bool agentShown = false;
     try {
         const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, connectTo(server));
+            co_await whileAlive(this, serverConnections().connectTo(server));
         const BackgroundClose closing{connection};
         const std::optional<QString> pane = co_await whileAlive(
             this, connection->runCommandOptional(QStringLiteral("markSessionDone#01"),
@@ -90,7 +91,8 @@ QCoro::Task<AppModel::MarkDoneResult> AppModel::markSessionDone(QUuid serverId, 
         failure = std::current_exception();
     }
     if (failure)
-        co_return isCancellation(failure) ? MarkDoneResult::cancelled : MarkDoneResult::failed;
+        co_return ServerConnections::isCancellation(failure) ? MarkDoneResult::cancelled
+                                                             : MarkDoneResult::failed;
     if (!agentShown)
         co_return MarkDoneResult::failed;
     // Only a list that was read can confirm; a list showing neither name means the session ended.

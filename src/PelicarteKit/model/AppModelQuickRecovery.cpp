@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/RecoveryClaim.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -112,7 +113,7 @@ QCoro::Task<OneClickRecoverOutcome> AppModel::quickRecoverClaudeSessionOn(
         co_return quickRecoverFailure(OneClickRecoverError::Kind::cancelled);
     const QString name = recoveredSessionName(server.id, ref.sessionId);
     const ConnectionStateAttempt attempt =
-        beginConnectionStateAttempt(server.id, SessionWriteSource::recovery);
+        serverConnections().beginConnectionStateAttempt(server.id, SessionWriteSource::recovery);
     const std::optional<QString> owner = resolvedClaudeOwnerUser(
         server.id, sessionName, socketName, LiveTitleKey{server.id, sessionName, socketName});
     const bool rescue = isSessionUUID(ref.sessionId);
@@ -131,16 +132,18 @@ QCoro::Task<OneClickRecoverOutcome> AppModel::quickRecoverClaudeSessionOn(
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && isCancellation(failure)) {
+    if (failure && ServerConnections::isCancellation(failure)) {
         if (alive)
-            cancelConnectionStateAttempt(attempt);
+            serverConnections().cancelConnectionStateAttempt(attempt);
         co_return quickRecoverFailure(OneClickRecoverError::Kind::cancelled);
     }
     if (failure) {
         if (alive)
-            finishConnectionStateAttempt(attempt,
-                                         ConnectionState::failed(server.id, diagnosticOf(failure)));
-        co_return quickRecoverFailure(OneClickRecoverError::Kind::other, rawMessageOf(failure));
+            serverConnections().finishConnectionStateAttempt(
+                attempt,
+                ConnectionState::failed(server.id, ServerConnections::diagnosticOf(failure)));
+        co_return quickRecoverFailure(OneClickRecoverError::Kind::other,
+                                      ServerConnections::rawMessageOf(failure));
     }
     if (started == RecoveredSessionStart::launcherMissing)
         co_return quickRecoverFailure(OneClickRecoverError::Kind::helperMissing);

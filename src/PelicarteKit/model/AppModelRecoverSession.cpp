@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/RecoveryClaim.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -133,7 +134,8 @@ AppModel::startRecoveredSession(const Server& server, const ConnectionStateAttem
                                 QString name, RecoveryStart start, std::optional<QUuid> fileInto,
                                 std::function<QCoro::Task<void>(const TmuxService&)> afterFiling,
                                 AppModelTaskScope scope) {
-    const std::shared_ptr<SSHConnection> connection = co_await whileAlive(this, connectTo(server));
+    const std::shared_ptr<SSHConnection> connection =
+        co_await whileAlive(this, serverConnections().connectTo(server));
     const BackgroundClose closing{connection};
     const QString launcherPath =
         (co_await whileAlive(this, connection->runCommand(start.site + QStringLiteral("#01"),
@@ -142,7 +144,8 @@ AppModel::startRecoveredSession(const Server& server, const ConnectionStateAttem
     const std::optional<QString> command =
         launcherPath.isEmpty() ? std::nullopt : start.startCommand(launcherPath);
     if (!command) {
-        finishConnectionStateAttempt(attempt, ConnectionState::connected(server.id));
+        serverConnections().finishConnectionStateAttempt(attempt,
+                                                         ConnectionState::connected(server.id));
         co_return RecoveredSessionStart::launcherMissing;
     }
     co_await whileAlive(
@@ -155,9 +158,10 @@ AppModel::startRecoveredSession(const Server& server, const ConnectionStateAttem
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
     const QList<TmuxSession> merged = mergeSessionList(server.id, fresh);
-    if (isCurrent(attempt.dataLease))
+    if (serverConnections().isCurrent(attempt.dataLease))
         setEntry(sessionDirectory().sessionsByServerId, server.id, std::optional(merged));
-    finishConnectionStateAttempt(attempt, ConnectionState::connected(server.id));
+    serverConnections().finishConnectionStateAttempt(attempt,
+                                                     ConnectionState::connected(server.id));
     if (!present)
         co_return RecoveredSessionStart::notShown;
     sessionCreation().fileNewSession(server.id, name, std::nullopt, fileInto);

@@ -1,5 +1,6 @@
 // Listing the conversations a server can start again, for the recover sheet.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/ssh/SSHConnection.h"
@@ -28,7 +29,8 @@ AppModel::listRecoverableSessions(QUuid serverId, AppModelTaskScope scope) {
     const Server* found = savedServer(serverId);
     if (!found)
         co_return {};
-    const std::shared_ptr<SSHConnection> connection = co_await whileAlive(this, connectTo(*found));
+    const std::shared_ptr<SSHConnection> connection =
+        co_await whileAlive(this, serverConnections().connectTo(*found));
     const BackgroundClose closing{connection};
     const TmuxService service(connection);
     QList<KCRScriptParser::Entry> entries;
@@ -60,7 +62,8 @@ AppModel::listRecoverableClaudeSessions(QUuid serverId, AppModelTaskScope scope)
     const Server* found = savedServer(serverId);
     if (!found)
         co_return {};
-    const std::shared_ptr<SSHConnection> connection = co_await whileAlive(this, connectTo(*found));
+    const std::shared_ptr<SSHConnection> connection =
+        co_await whileAlive(this, serverConnections().connectTo(*found));
     const BackgroundClose closing{connection};
     co_return co_await whileAlive(
         this, TmuxService(connection).listRecoverableClaudeSessions(scope.cancellation()));

@@ -1,5 +1,6 @@
 // Asking a server whether one session still exists, and letting it go when it does not.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -13,7 +14,7 @@ QCoro::Task<bool> AppModel::pruneIfSessionGone(QUuid serverId, QString sessionNa
                                                std::optional<QString> socketName,
                                                AppModelTaskScope scope) {
     const Server* found = savedServer(serverId);
-    if (!found || automaticRetriesPaused(serverId))
+    if (!found || serverConnections().automaticRetriesPaused(serverId))
         co_return false;
     const Server server = *found;
     try {
@@ -29,21 +30,23 @@ QCoro::Task<bool> AppModel::checkAndPruneSession(const Server& server, QString s
                                                  AppModelTaskScope scope) {
     const QUuid serverId = server.id;
     const CancellationToken cancellation = scope.cancellation();
-    const std::shared_ptr<SSHConnectionFactoryProviding> factory = backgroundConnectionFactory();
+    const std::shared_ptr<SSHConnectionFactoryProviding> factory =
+        serverConnections().backgroundConnectionFactory();
     const auto connect = [&]() -> QCoro::Task<std::shared_ptr<SSHConnection>> {
         std::exception_ptr failure;
         try {
             std::shared_ptr<SSHConnection> connection =
                 co_await whileAlive(this, factory->connect(server));
-            noteConnectOutcome(serverId, std::nullopt);
+            serverConnections().noteConnectOutcome(serverId, std::nullopt);
             co_return connection;
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
             failure = std::current_exception();
         }
-        rememberReportedHostKey(serverId, failure);
-        noteConnectOutcome(serverId, diagnosticOf(failure).category);
+        serverConnections().rememberReportedHostKey(serverId, failure);
+        serverConnections().noteConnectOutcome(serverId,
+                                               ServerConnections::diagnosticOf(failure).category);
         std::rethrow_exception(failure);
     };
     const auto body = [&](std::shared_ptr<SSHConnection> connection) -> QCoro::Task<bool> {
@@ -75,7 +78,8 @@ AppModel::sessionAliveness(QUuid serverId, QString sessionName, std::optional<QS
     if (!found)
         co_return SessionAliveness::unknown;
     const Server server = *found;
-    const std::shared_ptr<SSHConnectionFactoryProviding> factory = backgroundConnectionFactory();
+    const std::shared_ptr<SSHConnectionFactoryProviding> factory =
+        serverConnections().backgroundConnectionFactory();
     const CancellationToken cancellation = scope.cancellation();
     try {
         const bool exists = co_await withSSHConnection<bool>(

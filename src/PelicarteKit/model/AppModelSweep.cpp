@@ -2,6 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SamplingExtras.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SlowerHalfReads.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -35,7 +36,7 @@ bool isDeputyRoster(const QList<TmuxSession>& roster) {
 
 QCoro::Task<void> AppModel::sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope) {
     const Server* found = savedServer(serverId);
-    if (!found || automaticRetriesPaused(serverId))
+    if (!found || serverConnections().automaticRetriesPaused(serverId))
         co_return;
     const QDateTime now = m_dependencies.clock();
     if (const auto began = m_samplerTickInFlightSince.constFind(serverId);
@@ -59,14 +60,14 @@ QCoro::Task<void> AppModel::sweep(const Server& server, AppModelTaskScope scope)
     const CancellationToken& cancellation = scope.cancellation();
     std::shared_ptr<SSHConnection> opened;
     try {
-        opened = co_await whileAlive(this, connectTo(server));
+        opened = co_await whileAlive(this, serverConnections().connectTo(server));
     } catch (const CancellationError&) {
         co_return;
     } catch (...) {
         noteSweepFailure(server, std::current_exception(), true);
         co_return;
     }
-    noteConnectOutcome(serverId, std::nullopt);
+    serverConnections().noteConnectOutcome(serverId, std::nullopt);
     const BackgroundClose connection{opened};
     const TmuxService service(opened);
     // When the slower half is due, its reads run on the server beside the pane sample rather
@@ -157,8 +158,9 @@ void AppModel::noteSweepFailure(const Server& server, const std::exception_ptr& 
     const qint64 failures = m_consecutiveSweepFailures.value(server.id, 0) + 1;
     m_consecutiveSweepFailures.insert(server.id, failures);
     if (fromConnection) {
-        rememberReportedHostKey(server.id, error);
-        noteConnectOutcome(server.id, diagnosticOf(error).category);
+        serverConnections().rememberReportedHostKey(server.id, error);
+        serverConnections().noteConnectOutcome(server.id,
+                                               ServerConnections::diagnosticOf(error).category);
     }
     if (failures >= staleAfterMisses && !m_loggedStaleOutage.contains(server.id)) {
         m_loggedStaleOutage.insert(server.id);

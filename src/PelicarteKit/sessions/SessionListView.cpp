@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/SessionCreation.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -114,8 +114,8 @@ SessionListView::SessionListView(const QUuid& serverId, AppModel& model,
     m_model.statusSampling().sessionStates.subscribe(this, later);
     m_model.workspaceList().workspaces.subscribe(this, later);
     m_model.workspaceList().activeWorkspaceId.subscribe(this, later);
-    m_model.connectionLoops().connectionState.subscribe(this, later);
-    m_model.connectionLoops().authRetryPausedServerIds.subscribe(this, later);
+    m_model.serverConnections().connectionState.subscribe(this, later);
+    m_model.serverConnections().authRetryPausedServerIds.subscribe(this, later);
     m_refreshPending = false;
     refresh();
 }
@@ -241,7 +241,7 @@ void SessionListView::refresh() {
     m_pickerHeader->setVisible(!live.isEmpty());
     delete m_empty;
     m_empty = nullptr;
-    const auto phase = m_model.presentationProjection(m_serverId).phase.kind();
+    const auto phase = m_model.serverConnections().presentationProjection(m_serverId).phase.kind();
     using Kind = ServerPresentationProjection::Phase::Kind;
     // Before the first listing nothing is known about the server's sessions.
     const bool listed = m_model.sessionDirectory().sessionsByServerId.get().contains(m_serverId);
@@ -278,7 +278,8 @@ void SessionListView::refreshBanners() {
             delete item->widget();
         delete item;
     }
-    const ServerPresentationProjection projection = m_model.presentationProjection(m_serverId);
+    const ServerPresentationProjection projection =
+        m_model.serverConnections().presentationProjection(m_serverId);
     using Kind = ServerPresentationProjection::Phase::Kind;
     const auto stale = m_model.sessionDirectory().staleSnapshotSince.get().constFind(m_serverId);
     const QUuid serverId = m_serverId;
@@ -293,7 +294,7 @@ void SessionListView::refreshBanners() {
             },
             [this, serverId] {
                 sessionListStart(m_model, [serverId](AppModel& model) {
-                    return model.trustNewHostIdentityAndReconnect(serverId);
+                    return model.serverConnections().trustNewHostIdentityAndReconnect(serverId);
                 });
             },
             m_banners));
@@ -320,7 +321,7 @@ void SessionListView::refreshBanners() {
         }
         break;
     }
-    if (m_model.connectionLoops().authRetryPausedServerIds.get().contains(serverId)) {
+    if (m_model.serverConnections().authRetryPausedServerIds.get().contains(serverId)) {
         QString name;
         for (const Server& server : m_model.sessionDirectory().servers.get())
             if (server.id == serverId)
@@ -329,7 +330,7 @@ void SessionListView::refreshBanners() {
             name,
             [this, serverId] {
                 sessionListStart(m_model, [serverId](AppModel& model) {
-                    return model.resumeAutomaticRetries(serverId);
+                    return model.serverConnections().resumeAutomaticRetries(serverId);
                 });
             },
             m_banners));

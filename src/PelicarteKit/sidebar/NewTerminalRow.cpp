@@ -4,6 +4,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/sessions/AccountMenuRows.h"
@@ -117,7 +118,7 @@ void NewTerminalRow::fillOptionsMenu(QMenu& menu) {
         connect(newTerminalCheckedItem(menu, server.displayName, own), &QAction::triggered, this,
                 [this, id = server.id, own] {
                     if (!own)
-                        m_model.makeDefault(id);
+                        m_model.serverConnections().makeDefault(id);
                     m_sidebar.startNewTerminal(id, std::nullopt, false);
                 });
     }

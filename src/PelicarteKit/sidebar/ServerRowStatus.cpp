@@ -1,12 +1,14 @@
 #include "PelicarteKit/sidebar/ServerRowStatus.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 namespace pelicarte {
 
 ServerRowStatus rowStatus(AppModel& model, const QUuid& serverId) {
-    const ServerPresentationProjection projection = model.presentationProjection(serverId);
+    const ServerPresentationProjection projection =
+        model.serverConnections().presentationProjection(serverId);
     const ServerRowStatus provisional =
         model.sessionDirectory().staleSnapshotSince.get().contains(serverId)
             ? ServerRowStatus::stale

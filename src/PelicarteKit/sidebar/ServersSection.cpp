@@ -3,7 +3,7 @@
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/sidebar/ServerRow.h"
@@ -76,8 +76,8 @@ ServersSection::ServersSection(SidebarView& sidebar, AppModel& model, QWidget* p
     refresh->follow(m_model.sessionDirectory().servers);
     refresh->follow(m_model.sessionDirectory().hiddenServerIds);
     refresh->follow(m_model.sessionDirectory().staleSnapshotSince);
-    refresh->follow(m_model.connectionLoops().serverPresentation);
-    refresh->follow(m_model.connectionLoops().connectionState);
+    refresh->follow(m_model.serverConnections().serverPresentation);
+    refresh->follow(m_model.serverConnections().connectionState);
     rebuild();
 }
 
@@ -157,10 +157,11 @@ void ServersSection::fillRowMenu(QMenu& menu, const Server& server) {
                         m_sidebar.setEditingServer(current);
             });
     connect(menu.addAction(tr("Hide ") + server.displayName + tr(" from sidebar")),
-            &QAction::triggered, this, [this, id] { m_model.setServerHidden(id, true); });
+            &QAction::triggered, this,
+            [this, id] { m_model.serverConnections().setServerHidden(id, true); });
     if (!server.isDefault)
         connect(menu.addAction(tr("Use as default for new terminals")), &QAction::triggered, this,
-                [this, id] { m_model.makeDefault(id); });
+                [this, id] { m_model.serverConnections().makeDefault(id); });
     menu.addSeparator();
     QAction* const remove =
         menu.addAction(tr("Delete ") + server.displayName + QStringLiteral("…"));
@@ -173,11 +174,11 @@ void ServersSection::fillHiddenMenu(QMenu& menu) {
     const QList<Server> hidden = hiddenServers();
     for (const Server& server : hidden)
         connect(menu.addAction(tr("Show ") + server.displayName), &QAction::triggered, this,
-                [this, id = server.id] { m_model.setServerHidden(id, false); });
+                [this, id = server.id] { m_model.serverConnections().setServerHidden(id, false); });
     menu.addSeparator();
     connect(menu.addAction(tr("Show all")), &QAction::triggered, this, [this, hidden] {
         for (const Server& server : hidden)
-            m_model.setServerHidden(server.id, false);
+            m_model.serverConnections().setServerHidden(server.id, false);
     });
 }
 

@@ -10,6 +10,7 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -417,7 +418,7 @@ void SidebarView::presentDeleteConfirmation() {
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
     connect(remove, &QPushButton::clicked, this, [this, id = server.id] {
-        m_model.deleteServer(id);
+        m_model.serverConnections().deleteServer(id);
         setServerPendingDeletion(std::nullopt);
     });
     // Cancel, Escape or closing the window: the server stays and nothing is pending.
@@ -626,7 +627,8 @@ void SidebarView::addTerminal(const QUuid& workspaceId) {
 }
 
 QString SidebarView::newTerminalFailureMessage(const QUuid& serverId) {
-    const ServerPresentationProjection projection = m_model.presentationProjection(serverId);
+    const ServerPresentationProjection projection =
+        m_model.serverConnections().presentationProjection(serverId);
     if (const std::optional<ConnectionDiagnostic>& failure = projection.failureDiagnostic()) {
         if (failure->suggestedAction)
             return failure->userFacingMessage + QLatin1Char(' ') + *failure->suggestedAction;

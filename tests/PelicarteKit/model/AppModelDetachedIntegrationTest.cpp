@@ -1,6 +1,7 @@
 #include "AppModelFixture.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "support/SshServerSuite.h"
 
@@ -101,7 +102,7 @@ TEST_F(AppModelDetachedIntegration, EachServersConversationsLinksAndDeputiesAreR
     QFile recorded(QStringLiteral(PELICARTE_PRESENTATION_FIXTURES "/parent-links.txt"));
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
     const std::shared_ptr<SSHConnection> connection =
-        runTask(model->backgroundConnectionFactory()->connect(keyed));
+        runTask(model->serverConnections().backgroundConnectionFactory()->connect(keyed));
     EXPECT_EQ(runTask(TmuxService(connection).fetchAgentParentLinks()),
               QString::fromUtf8(recorded.readAll()));
     runTask(connection->close());

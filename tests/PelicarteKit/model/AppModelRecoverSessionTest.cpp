@@ -2,8 +2,8 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -100,7 +100,7 @@ protected:
     }
     QStringList filed() const { return names(model->workspaceList().workspaces.get()[0].items); }
     ConnectionState::Kind state() const {
-        return model->connectionLoops().connectionState.get().kind();
+        return model->serverConnections().connectionState.get().kind();
     }
 
     AppModelFixture fixture;
@@ -193,7 +193,7 @@ TEST_F(AppModelRecoverSessionTest, ARefreshBegunMeanwhileKeepsItsListing) {
     scripted.hold = [](const QString& command) { return isListing(command); };
     Running running = start<std::optional<QString>>(
         [this] { return model->recoverClaudeSession(box.id, uuid, std::nullopt, std::nullopt); });
-    model->beginConnectionStateAttempt(box.id, SessionWriteSource::refresh);
+    model->serverConnections().beginConnectionStateAttempt(box.id, SessionWriteSource::refresh);
     scripted.release();
     EXPECT_TRUE(QTest::qWaitFor([&] { return running.done(); }));
     EXPECT_EQ(running.value(), "recover-0123abcd");

@@ -5,6 +5,7 @@
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -98,7 +99,7 @@ TEST_F(AppModelSessionGroupsTest, SampledStatesFallIntoExactlyOneGroup) {
     EXPECT_EQ(model.waitingForYouSessions()[0].state, AwaitingState::agentReadyUserTyping);
 
     // Hidden servers and sessions the viewer may not see are in no group.
-    model.setServerHidden(serverA, true);
+    model.serverConnections().setServerHidden(serverA, true);
     EXPECT_TRUE(model.inProgressSessions().isEmpty());
 }
 
@@ -296,7 +297,7 @@ TEST_F(AppModelSessionGroupsTest, StarredAndRecentReferences) {
     model.favorites().starredSessions.set(
         {star("none", std::nullopt), star("two", 2), star("one", 1),
          StarredSession{serverB, "hidden", std::nullopt, fixture.now}});
-    model.setServerHidden(serverB, true);
+    model.serverConnections().setServerHidden(serverB, true);
     EXPECT_EQ(namesOf(model.starredSessionRefs()), (QStringList{"one", "two", "none"}));
 
     const auto recent = [&](const QUuid& id, const QString& name) {
@@ -382,7 +383,7 @@ TEST_F(AppModelSessionGroupsTest, SwitcherLists) {
     ASSERT_EQ(others.size(), 2);
     EXPECT_EQ(others[0].socketName, std::nullopt);
 
-    model.setServerHidden(serverB, true);
+    model.serverConnections().setServerHidden(serverB, true);
     model.favorites().recentlyUsedSessions.set(
         {{serverA, "s", std::nullopt, fixture.now}, {serverB, "s", std::nullopt, fixture.now}});
     EXPECT_EQ(model.switchableRecentSessions().size(), 1);
