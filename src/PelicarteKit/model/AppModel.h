@@ -15,7 +15,6 @@
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
-#include "PelicarteCore/diagnostics/ConnectionFailureCategory.h"
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/model/CannedPrompt.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
@@ -31,13 +30,9 @@
 #include "PelicarteCore/model/Workspace.h"
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
 #include "PelicarteCore/persistence/WorkspaceExportBundle.h"
-#include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
-#include "PelicarteCore/policy/SessionConnectionInfo.h"
 #include "PelicarteCore/presentation/IdentityResolver.h"
-#include "PelicarteCore/presentation/ServerPresentationProjection.h"
 #include "PelicarteCore/presentation/SessionViewMode.h"
-#include "PelicarteCore/presentation/SessionWriteOwnershipRegistry.h"
 #include "PelicarteCore/reading/ReadingViewContent.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
@@ -65,7 +60,6 @@ class CloudDictationSession;
 
 namespace pelicarte {
 
-template <typename T> class CrossThreadResult;
 struct AccountState;
 class AgentCommands;
 class AgentInstructionFiles;

@@ -72,9 +72,13 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     m_anchor->setFixedHeight(0);
     m_selectBar = new SidebarSelectBar(
         m_model, m_selection, [this](const SessionWindowKey& key) { m_openWindow(key); }, content);
-    m_newTerminalRow = new NewTerminalRow(*this, m_model, content);
+    m_newTerminalRow = new NewTerminalRow(*this,
+                                          {m_model.sessionDirectory(), m_model.serverConnections(),
+                                           m_model.preferences(), m_model.tokenAccounts()},
+                                          content);
     m_newTerminalSection = m_newTerminalRow;
-    m_servers = new ServersSection(*this, m_model, content);
+    m_servers =
+        new ServersSection(*this, m_model.serverConnections(), m_model.sessionDirectory(), content);
     std::function<QDateTime()> now = m_environment.now;
     if (!now)
         now = [] { return QDateTime::currentDateTimeUtc(); };

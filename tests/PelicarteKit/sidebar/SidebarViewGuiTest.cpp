@@ -293,9 +293,12 @@ TEST_F(SidebarViewGuiTest, RowStatusLetsConnectionPhasesOutrankTheStaleMark) {
         if (state)
             model.serverConnections().finishConnectionStateAttempt(attempt, *state);
     };
-    EXPECT_EQ(rowStatus(model, id), ServerRowStatus::none);
+    const auto status = [&] {
+        return rowStatus(model.serverConnections(), model.sessionDirectory(), id);
+    };
+    EXPECT_EQ(status(), ServerRowStatus::none);
     model.sessionDirectory().staleSnapshotSince.set({{id, QDateTime::currentDateTimeUtc()}});
-    EXPECT_EQ(rowStatus(model, id), ServerRowStatus::stale);
+    EXPECT_EQ(status(), ServerRowStatus::stale);
 
     const ConnectionDiagnostic failure = sidebarFailure("No route");
     const struct {
@@ -308,10 +311,10 @@ TEST_F(SidebarViewGuiTest, RowStatusLetsConnectionPhasesOutrankTheStaleMark) {
     };
     for (const auto& c : cases) {
         phase(c.state);
-        EXPECT_EQ(rowStatus(model, id), c.expected);
+        EXPECT_EQ(status(), c.expected);
     }
     model.sessionDirectory().staleSnapshotSince.set({});
-    EXPECT_EQ(rowStatus(model, id), ServerRowStatus::none);
+    EXPECT_EQ(status(), ServerRowStatus::none);
 }
 
 TEST_F(SidebarViewGuiTest, ServerRowsShowAddressStarAndStatusGlyph) {
