@@ -241,7 +241,7 @@ public:
     // Clears the hint when it names this server and session.
     void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName);
 
-    // ---- Background loops, connection attempts, the auth breaker and recovery ----
+    // ---- Background loops and recovery ----
 
     // Each starter replaces the loop of its kind; a pass runs at once, then the loop sleeps.
     void startStatusSampler(std::chrono::nanoseconds interval);
@@ -715,7 +715,7 @@ private:
     QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
     QHash<LiveTitleKey, QDateTime> m_restoredSessionTitleSeenAt;
 
-    // ---- Background loops, connection attempts, the auth breaker and recovery ----
+    // ---- Background loops and recovery ----
     void startIntervalLoop(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
                            QCoro::Task<void> (AppModel::*pass)());
     void tearDownBackgroundWork();
