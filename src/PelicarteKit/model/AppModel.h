@@ -796,7 +796,6 @@ private:
                                       SlowerHalfReads reads, AppModelTaskScope scope);
     void noteSweepFailure(const Server& server, const std::exception_ptr& error,
                           bool fromConnection);
-    using BackgroundClose = pelicarte::BackgroundClose;
     // The conversation ids that the server's live sessions run, lower-cased.
     QSet<QString> openConversationIds(const QUuid& serverId) const;
     void failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
