@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -123,9 +123,9 @@ void DetailContainerView::listen() {
     detailFollowChanges(m_focus.serverId, this, [this](const auto&) { scheduleSave(); });
     detailFollowChanges(m_focus.sessionName, this, [this](const auto&) { scheduleSave(); });
     detailFollowChanges(m_focus.socketName, this, [this](const auto&) { scheduleSave(); });
-    detailFollowChanges(m_model.connectionLoops().connectivityRecoveryTick, this,
+    detailFollowChanges(m_model.serverConnections().connectivityRecoveryTick, this,
                         [this](const auto&) { retryRestoreIfPending(); });
-    detailFollowChanges(m_model.connectionLoops().presentationConnectedTick, this,
+    detailFollowChanges(m_model.serverConnections().presentationConnectedTick, this,
                         [this](const auto&) { retryRestoreIfPending(); });
     detailFollowChanges(m_model.sessionWindows().poppedOutSessions, this,
                         [this](const auto& poppedOut) { adjustForPoppedOut(poppedOut); });
@@ -339,7 +339,7 @@ void DetailContainerView::retryRestoreIfPending() {
         m_restoreAwaitingRetry = false;
         return;
     }
-    if (m_model.connectionLoops().authRetryPausedServerIds.get().contains(selection->serverId))
+    if (m_model.serverConnections().authRetryPausedServerIds.get().contains(selection->serverId))
         return;
     const QDateTime now = m_environment.now();
     m_restoreAwaitingRetry = false;

@@ -4,7 +4,7 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/model/BackgroundClose.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -209,7 +209,7 @@ AccountResume::resumeOnAnotherAccountError(const QUuid& serverId, const QString&
 
 void AccountResume::considerAutoResumeInPlace(const SessionStateKey& key,
                                               AutoResumeTrigger trigger) {
-    if (m_sources.connectionLoops->authRetryPausedServerIds.get().contains(key.serverId))
+    if (m_sources.serverConnections->authRetryPausedServerIds.get().contains(key.serverId))
         return;
     std::optional<QString> conversationId;
     const std::optional<ProviderSessionRef> ref = m_sources.bestKnownProviderSessionRef(key);

@@ -25,7 +25,7 @@
 
 namespace pelicarte {
 
-struct ConnectionLoops;
+class ServerConnections;
 class DiagnosticLog;
 class SSHConnection;
 class StatusSampling;
@@ -53,7 +53,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
-        const ConnectionLoops* connectionLoops = nullptr;
+        const ServerConnections* serverConnections = nullptr;
         const StatusSampling* statusSampling = nullptr;
         // The preference that allows the automatic resume.
         std::function<bool()> autoResumeExitedAgents;

@@ -12,7 +12,6 @@
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/CloudBackup.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/CuratedLists.h"
 #include "PelicarteKit/model/Curation.h"
@@ -37,6 +36,7 @@
 #include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SamplingExtras.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -81,7 +81,6 @@ namespace pelicarte {
 namespace {
 
 const QString themeKey = QStringLiteral("pelicarte.terminalTheme");
-const QString hiddenServersKey = QStringLiteral("pelicarte.hiddenServerIds");
 const QString steeringModelKey = QStringLiteral("pelicarte.steeringModelName");
 const QString defaultToBriefViewKey = QStringLiteral("pelicarte.defaultToBriefView");
 const QString briefViewResetMarkerKey =
@@ -136,7 +135,9 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_curation(makeCuration(dependencies)),
       m_detachedSessions(std::make_unique<DetachedSessions>(this)),
       m_steeringTriggers(makeSteeringTriggers(dependencies)),
-      m_connectionLoops(std::make_unique<ConnectionLoops>(this)),
+      m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
+          .model = this, .storageIsEphemeral = dependencies.storageIsEphemeral})),
+      m_serverConnections(makeServerConnections(dependencies)),
       m_sessionWindows(makeSessionWindows(dependencies)), m_statusSampling(makeStatusSampling()),
       m_favorites(makeFavorites(dependencies)),
       m_sessionTitles(makeSessionTitles(dependencies)),
@@ -148,8 +149,6 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           .model = this,
           .session = dependencies.gatewaySession,
           .identityService = [this] { return m_dependencies.identityService(); }})),
-      m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
-          .model = this, .storageIsEphemeral = dependencies.storageIsEphemeral})),
       m_steering(makeSteering(dependencies)),
       m_preferences(std::make_unique<Preferences>(Preferences::Sources{
           .model = this,
@@ -168,7 +167,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_readingPaths(std::make_unique<ReadingPaths>(
           ReadingPaths::Sources{.directory = m_sessionDirectory.get()},
           ReadingPaths::FollowUps{
-              .connect = [this](const Server& server) { return connectTo(server); }})),
+              .connect =
+                  [this](const Server& server) { return serverConnections().connectTo(server); }})),
       m_readingFetches(makeReadingFetches()), m_cloudBackup(makeCloudBackup(dependencies)),
       m_focusRun(makeFocusRun()), m_agentDelivery(makeAgentDelivery()),
       m_sessionCreation(makeSessionCreation()), m_sessionRecovery(makeSessionRecovery()),
@@ -254,12 +254,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     performanceSnapshots().memoryWatermarkSampler = std::make_unique<MemoryWatermarkSampler>(
         d.standardDefaults->settings(), m_runStartedAt,
         d.memoryFootprint ? d.memoryFootprint : &MemoryFootprint::currentFootprintBytes);
-    QSet<QUuid> hidden;
-    for (const QString& text :
-         d.standardDefaults->stringArray(hiddenServersKey).value_or(QStringList()))
-        if (const auto id = uuidFrom(text))
-            hidden.insert(*id);
-    sessionDirectory().hiddenServerIds.setQuietly(hidden);
+    serverConnections().restoreHiddenServers();
 
     installPreferenceObservers();
     readPreferences();
@@ -272,9 +267,8 @@ AppModel::~AppModel() {
     tearDownBackgroundWork();
 }
 
-std::shared_ptr<SSHConnectionFactoryProviding> AppModel::backgroundConnectionFactory() const {
-    return m_dependencies.backgroundConnectionFactoryProvider(m_dependencies.keychain,
-                                                              m_dependencies.knownHosts);
+DiagnosticLog& AppModel::log() const {
+    return *m_dependencies.diagnosticLog;
 }
 
 QCoro::Task<void> AppModel::commandPollingSleep(quint64 nanoseconds,
@@ -403,25 +397,6 @@ void AppModel::readPreferences() {
     if (syncedAt > 0)
         account().lastCloudSyncAt.set(
             QDateTime::fromMSecsSinceEpoch(std::llround(syncedAt * 1000), Qt::UTC));
-}
-
-void AppModel::setServerHidden(const QUuid& serverId, bool hidden) {
-    if (hidden == isServerHidden(serverId))
-        return;
-    sessionDirectory().hiddenServerIds.modify([&](QSet<QUuid>& ids) {
-        if (hidden)
-            ids.insert(serverId);
-        else
-            ids.remove(serverId);
-    });
-    QStringList texts;
-    for (const QUuid& id : sessionDirectory().hiddenServerIds.get())
-        texts.append(json::uuidText(id));
-    m_dependencies.standardDefaults->set(hiddenServersKey, texts);
-}
-
-bool AppModel::isServerHidden(const QUuid& serverId) const {
-    return sessionDirectory().hiddenServerIds.get().contains(serverId);
 }
 
 // ---- Small derived values ----

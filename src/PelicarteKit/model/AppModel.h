@@ -10,7 +10,6 @@
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
-#include "PelicarteCore/diagnostics/ConnectionFailureCategory.h"
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/model/CannedPrompt.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
@@ -26,13 +25,9 @@
 #include "PelicarteCore/model/Workspace.h"
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
 #include "PelicarteCore/persistence/WorkspaceExportBundle.h"
-#include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
-#include "PelicarteCore/policy/SessionConnectionInfo.h"
 #include "PelicarteCore/presentation/IdentityResolver.h"
-#include "PelicarteCore/presentation/ServerPresentationProjection.h"
 #include "PelicarteCore/presentation/SessionViewMode.h"
-#include "PelicarteCore/presentation/SessionWriteOwnershipRegistry.h"
 #include "PelicarteCore/reading/ReadingViewContent.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
@@ -57,14 +52,12 @@ class CloudDictationSession;
 
 namespace pelicarte {
 
-template <typename T> class CrossThreadResult;
 struct AccountState;
 class AgentCommands;
 class AgentInstructionFiles;
 class CloudBackup;
 class CredentialGate;
 struct ConnectionAttemptFollowUps;
-struct ConnectionLoops;
 class Curation;
 class Diagnostics;
 class RemoteControlRequests;
@@ -87,6 +80,7 @@ class ReadingIdentity;
 class ReadingOverlay;
 class ReadingPaths;
 struct SamplingExtras;
+class ServerConnections;
 class SessionCreation;
 class SessionDiscovery;
 class SessionGroups;
@@ -138,8 +132,8 @@ public:
     SteeringTriggers& steeringTriggers() { return *m_steeringTriggers; }
     const SteeringTriggers& steeringTriggers() const { return *m_steeringTriggers; }
     const DetachedAssists& detachedAssists() const { return *m_detachedAssists; }
-    ConnectionLoops& connectionLoops() { return *m_connectionLoops; }
-    const ConnectionLoops& connectionLoops() const { return *m_connectionLoops; }
+    ServerConnections& serverConnections() { return *m_serverConnections; }
+    const ServerConnections& serverConnections() const { return *m_serverConnections; }
     StatusSampling& statusSampling() { return *m_statusSampling; }
     const StatusSampling& statusSampling() const { return *m_statusSampling; }
     SessionTitles& sessionTitles() { return *m_sessionTitles; }
@@ -233,49 +227,20 @@ public:
     }
     // The user defaults that hold every preference without a store of its own.
     DefaultsStore& standardDefaults() const { return *m_dependencies.standardDefaults; }
-    std::shared_ptr<SSHConnectionFactoryProviding> backgroundConnectionFactory() const;
     QCoro::Task<void> commandPollingSleep(quint64 nanoseconds,
                                           CancellationToken cancellation) const;
-
-    // Hidden servers: written whole to the standard defaults on every real change, also when the
-    // run is ephemeral.
-    void setServerHidden(const QUuid& serverId, bool hidden);
-    bool isServerHidden(const QUuid& serverId) const;
 
     // Sessions summed over every server, hidden ones included.
     qsizetype totalLiveSessionCount() const;
     // Clears the hint when it names this server and session.
     void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName);
 
-    // ---- Background loops, connection attempts, the auth breaker and recovery ----
+    // ---- Background loops and recovery ----
 
     // Each starter replaces the loop of its kind; a pass runs at once, then the loop sleeps.
     void startStatusSampler(std::chrono::nanoseconds interval);
     void startDetachedRefreshLoop(std::chrono::nanoseconds interval);
     void startDeputyDirectoryRefreshLoop(std::chrono::nanoseconds interval);
-
-    // Connection attempts: only the attempt begun last for a server changes what it shows.
-    ConnectionStateAttempt beginConnectionStateAttempt(const QUuid& serverId,
-                                                       SessionWriteSource source);
-    bool finishConnectionStateAttempt(const ConnectionStateAttempt& attempt,
-                                      const ConnectionState& state);
-    bool cancelConnectionStateAttempt(const ConnectionStateAttempt& attempt);
-    ServerPresentationProjection presentationProjection(const QUuid& serverId);
-    // Whether an attempt may still write its data into the model.
-    bool isCurrent(const SessionWriteLease& dataLease) const;
-
-    // Rejected logins: three in a row pause a server's automatic reconnects.
-    bool automaticRetriesPaused(const QUuid& serverId) const;
-    void noteConnectOutcome(const QUuid& serverId,
-                            std::optional<ConnectionFailureCategory> failureCategory);
-    QCoro::Task<void> resumeAutomaticRetries(QUuid serverId);
-
-    // Saved servers and pinned host keys.
-    void addServer(Server server);
-    void updateServer(const Server& server);
-    bool revokeTrustedHostIdentity(const QString& host, int port);
-    std::shared_ptr<SSHConnectionFactory> makeConnectionFactory() const;
-    void saveServers();
 
     // After a wake every server not paused is refreshed, then sampled, one after another.
     QCoro::Task<void> refreshAllServersAfterWake();
@@ -315,11 +280,6 @@ public:
     const IdentityResolver& multiuserIdentity() const { return m_multiuserIdentity; }
     void setMultiuserIdentity(IdentityResolver identity);
 
-    // Servers. Deleting one forgets what the model holds for it (not its workspace items, stars
-    // or windows) and its two keychain accounts.
-    void deleteServer(const QUuid& serverId);
-    void makeDefault(const QUuid& serverId);
-    static QStringList expectedKeychainAccounts(const QUuid& serverId);
 
     // Labels and titles of a filed session.
     QString displayLabel(const WorkspaceItem& item) const;
@@ -362,9 +322,6 @@ public:
     AgentProfile agentProfile(const QUuid& serverId, const QString& sessionName,
                               const std::optional<QString>& socketName) const;
 
-    SessionConnectionInfo connectionInfo(const QUuid& serverId, const QString& sessionName,
-                                         const std::optional<QString>& socketName,
-                                         const QString& displayName) const;
 
     // Agent accounts: every account session lives on this socket.
     static constexpr const char* doSomethingForMeSocketName = "kc";
@@ -384,8 +341,6 @@ public:
     // hold each call.
     virtual QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {});
     virtual QCoro::Task<void> sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope = {});
-    // Pins the host key the server's last mismatch reported, then refreshes the server.
-    QCoro::Task<void> trustNewHostIdentityAndReconnect(QUuid serverId);
 
     // ---- Main windows: the active terminal and the workspaces that hold a session ----
 
@@ -525,7 +480,8 @@ private:
     const std::unique_ptr<Curation> m_curation;
     const std::unique_ptr<DetachedSessions> m_detachedSessions;
     const std::unique_ptr<SteeringTriggers> m_steeringTriggers;
-    const std::unique_ptr<ConnectionLoops> m_connectionLoops;
+    const std::unique_ptr<StorageNotices> m_storageNotices;
+    const std::unique_ptr<ServerConnections> m_serverConnections;
     const std::unique_ptr<SessionWindows> m_sessionWindows;
     const std::unique_ptr<StatusSampling> m_statusSampling;
     const std::unique_ptr<Favorites> m_favorites;
@@ -537,7 +493,6 @@ private:
     const std::unique_ptr<AccountResume> m_accountResume;
     const std::unique_ptr<AccountState> m_account;
     const std::unique_ptr<ProfileAvatar> m_profileAvatar;
-    const std::unique_ptr<StorageNotices> m_storageNotices;
     const std::unique_ptr<Steering> m_steering;
     const std::unique_ptr<Preferences> m_preferences;
     const std::unique_ptr<TokenAccounts> m_tokenAccounts;
@@ -565,6 +520,9 @@ private:
     const std::unique_ptr<PerformanceSnapshots> m_performanceSnapshots;
     const std::unique_ptr<SessionDiscovery> m_sessionDiscovery;
 
+    // Built before the dependencies are kept: it takes its stores from those given.
+    std::unique_ptr<ServerConnections>
+    makeServerConnections(const AppModelDependencies& dependencies);
     std::unique_ptr<StatusSampling> makeStatusSampling();
     // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<Curation> makeCuration(const AppModelDependencies& dependencies);
@@ -618,7 +576,7 @@ private:
     QHash<QString, SessionViewMode> m_persistedSessionViewModes;
     QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
 
-    // ---- Background loops, connection attempts, the auth breaker and recovery ----
+    // ---- Background loops and recovery ----
     void startIntervalLoop(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
                            QCoro::Task<void> (AppModel::*pass)());
     void tearDownBackgroundWork();
@@ -627,9 +585,6 @@ private:
     CancellationToken backgroundCancellation(const CancellationToken& stop) const;
     // Cancelled when the model goes.
     CancellationToken m_lifetime;
-    void publishPresentation(const ServerPresentationProjection& projection);
-    void bindServerLifetime(const QUuid& serverId);
-    QString serverName(const QUuid& serverId) const;
     DiagnosticLog& log() const;
     void installObservers();
     void applySteeringKeyAvailability(const std::optional<QString>& apiKey, bool expired);
@@ -644,9 +599,6 @@ private:
     std::optional<TaskHandle> m_statusSamplerTask;
     std::optional<TaskHandle> m_detachedRefreshTask;
     std::optional<TaskHandle> m_deputyDirectoryRefreshTask;
-    SessionWriteOwnershipRegistry m_presentationRegistry;
-    const AuthFailureCircuitBreakerPolicy m_authFailureBreakerPolicy{3};
-    QHash<QUuid, int> m_consecutiveAuthFailuresByServer;
     std::optional<QDateTime> m_lastRecoveryTickAt;
     std::optional<bool> m_lastNetworkPathWasSatisfied;
     QList<QMetaObject::Connection> m_connectivityRecoveryObservers;
@@ -687,23 +639,6 @@ private:
 
     // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
     std::unique_ptr<SessionDiscovery> makeSessionDiscovery();
-    // The connection of one operation: opened through the background factory; when the
-    // operation ends, however it ends, its close is started and never awaited. Cancelling ends
-    // the wait at once with CancellationError; a connection that opens later is closed.
-    QCoro::Task<std::shared_ptr<SSHConnection>> connectTo(const Server& server,
-                                                          CancellationToken cancellation = {});
-    using BackgroundClose = pelicarte::BackgroundClose;
-    // The connect of connectTo, to whichever of it and the cancellation comes first.
-    static QCoro::Task<void>
-    deliverConnection(std::shared_ptr<CrossThreadResult<std::shared_ptr<SSHConnection>>> outcome,
-                      std::shared_ptr<SSHConnectionFactoryProviding> factory, Server server);
-    static bool isCancellation(const std::exception_ptr& error);
-    // The transport's raw message, else the error's full text.
-    static QString rawMessageOf(const std::exception_ptr& error);
-    // The error's full text description.
-    static QString fullDescriptionOf(const std::exception_ptr& error);
-    static ConnectionDiagnostic diagnosticOf(const std::exception_ptr& error);
-    void rememberReportedHostKey(const QUuid& serverId, const std::exception_ptr& error);
 
     // The connection and attempt steps that the new sessions and the recoveries run under.
     ConnectionAttemptFollowUps connectionAttemptFollowUps();
@@ -717,8 +652,6 @@ private:
                                                    const std::optional<QString>& socketName,
                                                    const LiveTitleKey& exactKey) const;
 
-    // The key a host-key mismatch of each server reported: what trusting the new identity pins.
-    QHash<QUuid, QString> m_reportedHostKeys;
 };
 
 } // namespace pelicarte

@@ -6,6 +6,7 @@
 
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionRecovery.h"
@@ -36,7 +37,7 @@ void AppModel::considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeT
 
 std::unique_ptr<AccountResume> AppModel::makeAccountResume() {
     AccountResume::FollowUps followUps{
-        .connect = [this](const Server& server) { return connectTo(server); },
+        .connect = [this](const Server& server) { return serverConnections().connectTo(server); },
         .waitForAgentReady =
             [this](std::shared_ptr<SSHConnection> connection, std::optional<QString> socketName,
                    QString sessionName, double timeout, AgentProfile profile,
@@ -52,7 +53,7 @@ std::unique_ptr<AccountResume> AppModel::makeAccountResume() {
         AccountResume::Sources{
             .model = this,
             .directory = m_sessionDirectory.get(),
-            .connectionLoops = m_connectionLoops.get(),
+            .serverConnections = m_serverConnections.get(),
             .statusSampling = m_statusSampling.get(),
             .autoResumeExitedAgents = [this] { return preferences().autoResumeExitedAgents.get(); },
             .log = [this]() -> DiagnosticLog& { return log(); },
@@ -60,15 +61,15 @@ std::unique_ptr<AccountResume> AppModel::makeAccountResume() {
                 [this](quint64 nanoseconds, CancellationToken cancellation) {
                     return commandPollingSleep(nanoseconds, std::move(cancellation));
                 },
-            .messageOf = &AppModel::rawMessageOf,
+            .messageOf = &ServerConnections::rawMessageOf,
             .agentProfile =
                 [this](const SessionStateKey& key) {
                     return agentProfile(key.serverId, key.sessionName, key.socketName);
                 },
             .connectionInfo =
                 [this](const SessionStateKey& key, const QString& displayName) {
-                    return connectionInfo(key.serverId, key.sessionName, key.socketName,
-                                          displayName);
+                    return serverConnections().connectionInfo(key.serverId, key.sessionName,
+                                                              key.socketName, displayName);
                 },
             .recoverableConversationId =
                 [this](const SessionStateKey& key) -> std::optional<QString> {

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/GatewayClients.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 
 namespace pelicarte {
@@ -36,9 +37,12 @@ AppModel::makeAgentCommands(const AppModelDependencies& dependencies) {
                     return commandPollingSleep(nanoseconds, std::move(cancellation));
                 },
             .isCancellation =
-                [](const std::exception_ptr& error) { return isCancellation(error); }},
+                [](const std::exception_ptr& error) {
+                    return ServerConnections::isCancellation(error);
+                }},
         AgentCommands::FollowUps{
-            .connect = [this](const Server& server) { return connectTo(server); },
+            .connect =
+                [this](const Server& server) { return serverConnections().connectTo(server); },
             .createAgentSessionAndSend =
                 [this](std::optional<QString> suggestedName, QString payload,
                        AppModelTaskScope scope) {

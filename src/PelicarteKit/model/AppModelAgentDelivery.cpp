@@ -2,6 +2,7 @@
 // connections it reads.
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ServerConnections.h"
 
 namespace pelicarte {
 
@@ -16,8 +17,9 @@ std::unique_ptr<AgentDelivery> AppModel::makeAgentDelivery() {
                                        return commandPollingSleep(nanoseconds,
                                                                   std::move(cancellation));
                                    }},
-        AgentDelivery::FollowUps{
-            .connect = [this](const Server& server) { return connectTo(server); }});
+        AgentDelivery::FollowUps{.connect = [this](const Server& server) {
+            return serverConnections().connectTo(server);
+        }});
 }
 
 } // namespace pelicarte

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/CredentialGate.h"
+#include "PelicarteKit/model/ServerConnections.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 
@@ -13,14 +14,16 @@ std::unique_ptr<AgentInstructionFiles> AppModel::makeAgentInstructionFiles() {
         AgentInstructionFiles::Sources{
             .model = this,
             .directory = m_sessionDirectory.get(),
-            .connectionFactory = [this] { return backgroundConnectionFactory(); },
-            .isCancellation = &isCancellation,
+            .connectionFactory =
+                [this] { return serverConnections().backgroundConnectionFactory(); },
+            .isCancellation = &ServerConnections::isCancellation,
             .failureMessage =
                 [](const std::exception_ptr& failure) {
-                    return diagnosticOf(failure).userFacingMessage;
+                    return ServerConnections::diagnosticOf(failure).userFacingMessage;
                 }},
         AgentInstructionFiles::FollowUps{
-            .connect = [this](const Server& server) { return connectTo(server); },
+            .connect =
+                [this](const Server& server) { return serverConnections().connectTo(server); },
             .authorizeCredentialAccess =
                 [this](Server server) {
                     return credentialGate().authorizeStoredCredentialAccessBeforeConnection(

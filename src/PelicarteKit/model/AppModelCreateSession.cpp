@@ -2,6 +2,7 @@
 // connection attempts, the listing and the titles they ask of other features.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -12,18 +13,18 @@ namespace pelicarte {
 
 ConnectionAttemptFollowUps AppModel::connectionAttemptFollowUps() {
     return {
-        .connect = [this](const Server& server) { return connectTo(server); },
+        .connect = [this](const Server& server) { return serverConnections().connectTo(server); },
         .beginAttempt =
             [this](const QUuid& serverId, SessionWriteSource source) {
-                return beginConnectionStateAttempt(serverId, source);
+                return serverConnections().beginConnectionStateAttempt(serverId, source);
             },
         .finishAttempt =
             [this](const ConnectionStateAttempt& attempt, const ConnectionState& state) {
-                finishConnectionStateAttempt(attempt, state);
+                serverConnections().finishConnectionStateAttempt(attempt, state);
             },
         .cancelAttempt =
             [this](const ConnectionStateAttempt& attempt) {
-                cancelConnectionStateAttempt(attempt);
+                serverConnections().cancelConnectionStateAttempt(attempt);
             },
     };
 }
@@ -67,9 +68,18 @@ std::unique_ptr<SessionCreation> AppModel::makeSessionCreation() {
                 },
             .backgroundCancellation =
                 [this](const CancellationToken& stop) { return backgroundCancellation(stop); },
-            .isCurrent = [this](const SessionWriteLease& lease) { return isCurrent(lease); },
-            .isCancellation = [](const std::exception_ptr& error) { return isCancellation(error); },
-            .diagnosticOf = [](const std::exception_ptr& error) { return diagnosticOf(error); },
+            .isCurrent =
+                [this](const SessionWriteLease& lease) {
+                    return serverConnections().isCurrent(lease);
+                },
+            .isCancellation =
+                [](const std::exception_ptr& error) {
+                    return ServerConnections::isCancellation(error);
+                },
+            .diagnosticOf =
+                [](const std::exception_ptr& error) {
+                    return ServerConnections::diagnosticOf(error);
+                },
             .isListed =
                 [this](const QUuid& serverId, const QString& sessionName) {
                     return listedSession(serverId, sessionName, std::nullopt) != nullptr;
@@ -77,7 +87,8 @@ std::unique_ptr<SessionCreation> AppModel::makeSessionCreation() {
             .connectionInfo =
                 [this](const QUuid& serverId, const QString& sessionName,
                        const QString& displayName) {
-                    return connectionInfo(serverId, sessionName, std::nullopt, displayName);
+                    return serverConnections().connectionInfo(serverId, sessionName, std::nullopt,
+                                                              displayName);
                 }},
         std::move(followUps));
 }

@@ -2,10 +2,10 @@
 // breaker, the recoveries and the organizer they ask of other features.
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/GatewayClients.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionRecovery.h"
@@ -16,11 +16,13 @@ namespace pelicarte {
 
 std::unique_ptr<DetachedConversations> AppModel::makeDetachedConversations() {
     DetachedConversations::FollowUps followUps{
-        .connect = [this](const Server& server) { return connectTo(server); },
+        .connect = [this](const Server& server) { return serverConnections().connectTo(server); },
         .noteConnectOutcome =
             [this](const QUuid& serverId, std::exception_ptr failure) {
-                noteConnectOutcome(serverId, failure ? std::optional(diagnosticOf(failure).category)
-                                                     : std::nullopt);
+                serverConnections().noteConnectOutcome(
+                    serverId, failure
+                                  ? std::optional(ServerConnections::diagnosticOf(failure).category)
+                                  : std::nullopt);
             },
         .recoverClaudeSession =
             [this](QUuid serverId, QString conversationId, std::optional<QString> ownerUser,
@@ -42,7 +44,7 @@ std::unique_ptr<DetachedConversations> AppModel::makeDetachedConversations() {
         DetachedConversations::Sources{
             .model = this,
             .directory = m_sessionDirectory.get(),
-            .connectionLoops = m_connectionLoops.get(),
+            .serverConnections = m_serverConnections.get(),
             .openConversationIds =
                 [this](const QUuid& serverId) {
                     return sessionDiscovery().openConversationIds(serverId);
@@ -57,7 +59,7 @@ std::unique_ptr<DetachedConversations> AppModel::makeDetachedConversations() {
 std::unique_ptr<DetachedAssists>
 AppModel::makeDetachedAssists(const AppModelDependencies& dependencies) {
     DetachedAssists::FollowUps followUps{
-        .connect = [this](const Server& server) { return connectTo(server); },
+        .connect = [this](const Server& server) { return serverConnections().connectTo(server); },
         .askOrganizer =
             [this](OpenAIChatRequest request, QString apiKey) {
                 return sessionUpkeep().askOrganizerChat(std::move(request), std::move(apiKey));

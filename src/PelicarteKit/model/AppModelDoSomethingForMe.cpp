@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionNotifications.h"
@@ -14,7 +15,7 @@ namespace pelicarte {
 
 std::unique_ptr<DoSomethingForMe> AppModel::makeDoSomethingForMe() {
     DoSomethingForMe::FollowUps followUps{
-        .connect = [this](const Server& server) { return connectTo(server); },
+        .connect = [this](const Server& server) { return serverConnections().connectTo(server); },
         .ensureLauncherAvailable =
             [this](std::shared_ptr<SSHConnection> connection, QString launcher,
                    AppModelTaskScope scope) {
@@ -43,18 +44,20 @@ std::unique_ptr<DoSomethingForMe> AppModel::makeDoSomethingForMe() {
             },
         .beginAttempt =
             [this](const QUuid& serverId) {
-                return beginConnectionStateAttempt(serverId, SessionWriteSource::doSomethingForMe);
+                return serverConnections().beginConnectionStateAttempt(
+                    serverId, SessionWriteSource::doSomethingForMe);
             },
         .finishAttempt =
             [this](const ConnectionStateAttempt& attempt, const QUuid& serverId,
                    std::exception_ptr failure) {
-                finishConnectionStateAttempt(
-                    attempt, failure ? ConnectionState::failed(serverId, diagnosticOf(failure))
+                serverConnections().finishConnectionStateAttempt(
+                    attempt, failure ? ConnectionState::failed(
+                                           serverId, ServerConnections::diagnosticOf(failure))
                                      : ConnectionState::connected(serverId));
             },
         .cancelAttempt =
             [this](const ConnectionStateAttempt& attempt) {
-                cancelConnectionStateAttempt(attempt);
+                serverConnections().cancelConnectionStateAttempt(attempt);
             },
         .publishListing =
             [this](const QUuid& serverId, const QList<TmuxSession>& fresh) {
@@ -81,8 +84,14 @@ std::unique_ptr<DoSomethingForMe> AppModel::makeDoSomethingForMe() {
             .directory = m_sessionDirectory.get(),
             .socketName = QString::fromLatin1(doSomethingForMeSocketName),
             .targetServerId = [this] { return sessionCreation().doSomethingForMeTargetServerId(); },
-            .isCurrent = [this](const SessionWriteLease& lease) { return isCurrent(lease); },
-            .failureMessage = [](std::exception_ptr failure) { return rawMessageOf(failure); }},
+            .isCurrent =
+                [this](const SessionWriteLease& lease) {
+                    return serverConnections().isCurrent(lease);
+                },
+            .failureMessage =
+                [](std::exception_ptr failure) {
+                    return ServerConnections::rawMessageOf(failure);
+                }},
         std::move(followUps));
 }
 

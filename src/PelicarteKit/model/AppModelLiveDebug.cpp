@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/model/ServerConnections.h"
 
 namespace pelicarte {
 
@@ -12,7 +13,7 @@ std::unique_ptr<LiveDebugSupport> AppModel::makeLiveDebugSupport() {
         LiveDebugSupport::Sources{
             .model = this,
             .directory = m_sessionDirectory.get(),
-            .connectionLoops = m_connectionLoops.get(),
+            .serverConnections = m_serverConnections.get(),
             .statusSampling = m_statusSampling.get(),
             .gatewaySession = m_dependencies.gatewaySession,
             .sessionFactory =
@@ -36,8 +37,10 @@ std::unique_ptr<LiveDebugSupport> AppModel::makeLiveDebugSupport() {
                 [this](QString reason, QString step) {
                     return credentialGate().confirmOwner(reason, step);
                 },
-            .updateServer = [this](const Server& server) { updateServer(server); },
-            .makeDefault = [this](const QUuid& serverId) { makeDefault(serverId); }});
+            .updateServer =
+                [this](const Server& server) { serverConnections().updateServer(server); },
+            .makeDefault =
+                [this](const QUuid& serverId) { serverConnections().makeDefault(serverId); }});
 }
 
 } // namespace pelicarte

@@ -3,8 +3,8 @@
 #include "PelicarteKit/model/ProfileAvatar.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
 

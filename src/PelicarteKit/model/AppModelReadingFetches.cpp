@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/ServerConnections.h"
 
 namespace pelicarte {
 
@@ -11,12 +12,14 @@ std::unique_ptr<ReadingFetches> AppModel::makeReadingFetches() {
     ReadingFetches::FollowUps followUps{
         .connect =
             [this](const Server& server, CancellationToken cancellation) {
-                return connectTo(server, std::move(cancellation));
+                return serverConnections().connectTo(server, std::move(cancellation));
             },
         .noteConnectOutcome =
             [this](const QUuid& serverId, std::exception_ptr failure) {
-                noteConnectOutcome(serverId, failure ? std::optional(diagnosticOf(failure).category)
-                                                     : std::nullopt);
+                serverConnections().noteConnectOutcome(
+                    serverId, failure
+                                  ? std::optional(ServerConnections::diagnosticOf(failure).category)
+                                  : std::nullopt);
             },
         .resolveIdentity =
             [this](const SessionStateKey& key) {
@@ -38,12 +41,13 @@ std::unique_ptr<ReadingFetches> AppModel::makeReadingFetches() {
             .directory = m_sessionDirectory.get(),
             .statusSampling = m_statusSampling.get(),
             .titles = m_sessionTitles.get(),
-            .connectionLoops = m_connectionLoops.get(),
+            .serverConnections = m_serverConnections.get(),
             .clock = [this] { return m_dependencies.clock(); },
             .conversationId =
                 [this](const SessionStateKey& key) {
-                    return connectionInfo(key.serverId, key.sessionName, key.socketName,
-                                          key.sessionName)
+                    return serverConnections()
+                        .connectionInfo(key.serverId, key.sessionName, key.socketName,
+                                        key.sessionName)
                         .sessionId;
                 },
             .agentKind =
@@ -70,7 +74,7 @@ std::unique_ptr<ReadingFetches> AppModel::makeReadingFetches() {
             },
             .failureSentence =
                 [](const std::exception_ptr& failure) {
-                    return diagnosticOf(failure).userFacingMessage;
+                    return ServerConnections::diagnosticOf(failure).userFacingMessage;
                 }},
         std::move(followUps));
 }

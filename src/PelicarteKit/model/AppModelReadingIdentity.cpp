@@ -2,12 +2,13 @@
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/ServerConnections.h"
 
 namespace pelicarte {
 
 std::unique_ptr<ReadingIdentity> AppModel::makeReadingIdentity() {
     ReadingIdentity::FollowUps followUps{
-        .connect = [this](const Server& server) { return connectTo(server); },
+        .connect = [this](const Server& server) { return serverConnections().connectTo(server); },
         .refreshTitles =
             [this](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
                 return sessionTitles().applySidecarTitles(serverId, service,
@@ -23,15 +24,15 @@ std::unique_ptr<ReadingIdentity> AppModel::makeReadingIdentity() {
     ReadingIdentity::Sources sources{
         .clock = [this] { return m_dependencies.clock(); },
         .directory = m_sessionDirectory.get(),
-        .connectionLoops = m_connectionLoops.get(),
+        .serverConnections = m_serverConnections.get(),
         .titles = m_sessionTitles.get(),
         .preferences = m_preferences.get(),
         .statusSampling = m_statusSampling.get(),
         .overlay = m_readingOverlay.get(),
         .conversationId =
             [this](const SessionStateKey& key) {
-                return connectionInfo(key.serverId, key.sessionName, key.socketName,
-                                      key.sessionName)
+                return serverConnections()
+                    .connectionInfo(key.serverId, key.sessionName, key.socketName, key.sessionName)
                     .sessionId;
             },
         .titleAcrossSocketSpellings =

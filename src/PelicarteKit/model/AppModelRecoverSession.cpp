@@ -2,6 +2,7 @@
 // connection attempts, the merged listing and the titles it asks of other features.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -33,10 +34,22 @@ std::unique_ptr<SessionRecovery> AppModel::makeSessionRecovery() {
                 [this](quint64 nanoseconds, CancellationToken cancellation) {
                     return commandPollingSleep(nanoseconds, std::move(cancellation));
                 },
-            .isCurrent = [this](const SessionWriteLease& lease) { return isCurrent(lease); },
-            .isCancellation = [](const std::exception_ptr& error) { return isCancellation(error); },
-            .diagnosticOf = [](const std::exception_ptr& error) { return diagnosticOf(error); },
-            .rawMessageOf = [](const std::exception_ptr& error) { return rawMessageOf(error); },
+            .isCurrent =
+                [this](const SessionWriteLease& lease) {
+                    return serverConnections().isCurrent(lease);
+                },
+            .isCancellation =
+                [](const std::exception_ptr& error) {
+                    return ServerConnections::isCancellation(error);
+                },
+            .diagnosticOf =
+                [](const std::exception_ptr& error) {
+                    return ServerConnections::diagnosticOf(error);
+                },
+            .rawMessageOf =
+                [](const std::exception_ptr& error) {
+                    return ServerConnections::rawMessageOf(error);
+                },
             .mergeSessionList =
                 [this](const QUuid& serverId, const QList<TmuxSession>& fresh) {
                     return sessionDiscovery().mergeSessionList(serverId, fresh);

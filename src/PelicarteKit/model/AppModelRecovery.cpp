@@ -3,9 +3,9 @@
 
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -51,8 +51,8 @@ void AppModel::signalConnectivityRecovery() {
     if (m_lastRecoveryTickAt && m_lastRecoveryTickAt->msecsTo(now) < recoveryThrottleMs)
         return;
     m_lastRecoveryTickAt = now;
-    connectionLoops().connectivityRecoveryTick.set(static_cast<qint64>(
-        static_cast<quint64>(connectionLoops().connectivityRecoveryTick.get()) + 1));
+    serverConnections().connectivityRecoveryTick.set(static_cast<qint64>(
+        static_cast<quint64>(serverConnections().connectivityRecoveryTick.get()) + 1));
 }
 
 void AppModel::installWakeFromSleepRefresh() {
@@ -76,7 +76,7 @@ QCoro::Task<void> AppModel::refreshAllServersAfterWake(CancellationToken cancell
     for (const Server& server : list) {
         if (cancellation.isCancelled())
             co_return;
-        if (automaticRetriesPaused(server.id))
+        if (serverConnections().automaticRetriesPaused(server.id))
             continue;
         if (wakeRefreshSessionsOverride)
             co_await whileAlive(this, wakeRefreshSessionsOverride(server.id));
@@ -86,7 +86,8 @@ QCoro::Task<void> AppModel::refreshAllServersAfterWake(CancellationToken cancell
                 refreshSessions(server.id, AppModelTaskScope().withCancellation(cancellation)));
         if (cancellation.isCancelled())
             co_return;
-        const ServerPresentationProjection projection = presentationProjection(server.id);
+        const ServerPresentationProjection projection =
+            serverConnections().presentationProjection(server.id);
         if (const auto& diagnostic = projection.failureDiagnostic()) {
             log().warning(wakeRefreshCategory,
                           QStringLiteral("Post-wake refresh of ") + server.displayName +

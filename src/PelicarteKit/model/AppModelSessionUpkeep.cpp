@@ -4,6 +4,7 @@
 
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/GatewayClients.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 
@@ -47,7 +48,8 @@ AppModel::makeSessionUpkeep(const AppModelDependencies& dependencies) {
                                                       key.serverId, key.sessionName,
                                                       key.socketName);
                 },
-            .connectionFactory = [this] { return backgroundConnectionFactory(); },
+            .connectionFactory =
+                [this] { return serverConnections().backgroundConnectionFactory(); },
             .pause =
                 [this](quint64 nanoseconds, CancellationToken cancellation) {
                     return commandPollingSleep(nanoseconds, std::move(cancellation));

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -14,7 +15,7 @@ namespace pelicarte {
 
 std::unique_ptr<TokenAccounts> AppModel::makeTokenAccounts() {
     TokenAccounts::FollowUps followUps{
-        .connect = [this](const Server& server) { return connectTo(server); },
+        .connect = [this](const Server& server) { return serverConnections().connectTo(server); },
         .underNewTerminalAttempt =
             [this](QUuid serverId, TokenAccounts::NewTerminalStart start) {
                 return sessionCreation().underNewTerminalAttempt(serverId, std::move(start));
@@ -30,7 +31,7 @@ std::unique_ptr<TokenAccounts> AppModel::makeTokenAccounts() {
         .finishStartAttempt =
             [this](const ConnectionStateAttempt& attempt, bool shown) {
                 const QUuid& serverId = attempt.dataLease.serverId;
-                finishConnectionStateAttempt(
+                serverConnections().finishConnectionStateAttempt(
                     attempt, shown ? ConnectionState::connected(serverId)
                                    : ConnectionState::failed(
                                          serverId, SessionCreation::newSessionNoShowDiagnostic()));
@@ -39,7 +40,10 @@ std::unique_ptr<TokenAccounts> AppModel::makeTokenAccounts() {
             [this](const QUuid& serverId, const QList<TmuxSession>& fresh) {
                 return sessionDiscovery().mergeSessionList(serverId, fresh);
             },
-        .isCurrent = [this](const SessionWriteLease& dataLease) { return isCurrent(dataLease); },
+        .isCurrent =
+            [this](const SessionWriteLease& dataLease) {
+                return serverConnections().isCurrent(dataLease);
+            },
         .fileNewSession = [this](QUuid serverId, QString name, std::optional<QString> socketName,
                                  std::optional<QUuid> fileInto, const TmuxService& service,
                                  CancellationToken cancellation) -> QCoro::Task<void> {

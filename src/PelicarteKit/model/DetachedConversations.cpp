@@ -2,8 +2,8 @@
 // copy to recover each from, and recovery one by one or in bulk.
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/BackgroundClose.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/EachServerAtOnce.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
@@ -68,7 +68,7 @@ DetachedConversations::DetachedConversations(Sources sources, FollowUps followUp
 
 QCoro::Task<void> DetachedConversations::refreshDetachedClaudeSessions(QUuid serverId) {
     const Server* found = m_sources.directory->savedServer(serverId);
-    if (!found || m_sources.connectionLoops->authRetryPausedServerIds.get().contains(serverId))
+    if (!found || m_sources.serverConnections->authRetryPausedServerIds.get().contains(serverId))
         co_return;
     const Server server = *found;
     std::shared_ptr<SSHConnection> opened;
@@ -231,7 +231,7 @@ QSet<QUuid> DetachedConversations::unavailableServerIdsForDetachedDedupe() const
     for (auto server = stale.cbegin(); server != stale.cend(); ++server)
         unavailable.insert(server.key());
     // A server no connection attempt has published for is idle, which counts as available.
-    const auto& shown = m_sources.connectionLoops->serverPresentation.get();
+    const auto& shown = m_sources.serverConnections->serverPresentation.get();
     for (const Server& server : m_sources.directory->servers.get())
         if (const auto projection = shown.constFind(server.id);
             projection != shown.cend() &&

@@ -26,7 +26,7 @@
 
 namespace pelicarte {
 
-class ConnectionLoops;
+class ServerConnections;
 class SSHConnection;
 class TmuxService;
 struct Server;
@@ -62,7 +62,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
-        const ConnectionLoops* connectionLoops = nullptr;
+        const ServerConnections* serverConnections = nullptr;
         // The conversation ids that the server's live sessions run, lower-cased.
         std::function<QSet<QString>(const QUuid& serverId)> openConversationIds;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;

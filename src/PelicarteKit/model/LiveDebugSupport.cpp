@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/LiveDebugSupport.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -89,7 +89,7 @@ AppStateSnapshot LiveDebugSupport::liveDebugSnapshot() const {
     const QDateTime now = m_sources.clock();
     AppStateSnapshot snapshot = m_sources.report(now);
     snapshot.connectionState =
-        connectionStateWord(m_sources.connectionLoops->connectionState.get().kind());
+        connectionStateWord(m_sources.serverConnections->connectionState.get().kind());
 
     QHash<QUuid, QString> names;
     for (const DiagnosticsServerSummary& server : std::as_const(snapshot.servers))

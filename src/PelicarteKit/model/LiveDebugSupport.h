@@ -24,7 +24,7 @@ namespace pelicarte {
 
 class DiagnosticLog;
 class GatewaySession;
-struct ConnectionLoops;
+class ServerConnections;
 struct Server;
 struct SessionDirectory;
 class StatusSampling;
@@ -51,7 +51,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
-        const ConnectionLoops* connectionLoops = nullptr;
+        const ServerConnections* serverConnections = nullptr;
         const StatusSampling* statusSampling = nullptr;
         std::shared_ptr<GatewaySession> gatewaySession;
         std::function<std::unique_ptr<LiveDebugSessioning>(LiveDebugSessioning::Callbacks)>

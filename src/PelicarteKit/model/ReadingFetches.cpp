@@ -4,8 +4,8 @@
 // and the local samples of what rendered badly, written off the GUI thread.
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/BackgroundClose.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/ReadingReportFetch.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -276,7 +276,7 @@ QCoro::Task<ReadingViewState> ReadingFetches::readingViewState(QUuid serverId, Q
         m_followUps.readableOpenedAt(key, now).msecsTo(now) >= identityGraceMs;
     if (missing)
         m_followUps.resolveIdentity(key);
-    if (m_sources.connectionLoops->authRetryPausedServerIds.get().contains(serverId))
+    if (m_sources.serverConnections->authRetryPausedServerIds.get().contains(serverId))
         co_return unavailableReadingState(lastSampled);
 
     const QPointer<ReadingFetches> alive(this);

@@ -36,7 +36,7 @@ class SSHConnection;
 class SessionTitles;
 class StatusSampling;
 class TmuxService;
-struct ConnectionLoops;
+class ServerConnections;
 struct Server;
 struct SessionDirectory;
 
@@ -73,7 +73,7 @@ public:
         // Also written: a fresh look updates the session's status everywhere.
         StatusSampling* statusSampling = nullptr;
         const SessionTitles* titles = nullptr;
-        const ConnectionLoops* connectionLoops = nullptr;
+        const ServerConnections* serverConnections = nullptr;
         std::function<QDateTime()> clock;
         std::function<std::optional<QString>(const SessionStateKey&)> conversationId;
         std::function<AgentKind(const SessionStateKey&)> agentKind;

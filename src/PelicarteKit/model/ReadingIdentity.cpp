@@ -1,8 +1,8 @@
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/BackgroundClose.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -93,7 +93,7 @@ void ReadingIdentity::eagerlyResolveReadingIdentity(const QUuid& serverId,
     const auto server = std::find_if(servers.cbegin(), servers.cend(),
                                      [&](const Server& s) { return s.id == serverId; });
     if (server == servers.cend() ||
-        m_sources.connectionLoops->authRetryPausedServerIds.get().contains(serverId))
+        m_sources.serverConnections->authRetryPausedServerIds.get().contains(serverId))
         return;
     eagerReadingResolveInFlightSince.insert(serverId, now);
     TaskHandle::start([identity = QPointer<ReadingIdentity>(this),

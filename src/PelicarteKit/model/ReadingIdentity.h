@@ -26,7 +26,7 @@
 
 namespace pelicarte {
 
-struct ConnectionLoops;
+class ServerConnections;
 class Preferences;
 class ReadingOverlay;
 class SSHConnection;
@@ -58,7 +58,7 @@ public:
     struct Sources {
         std::function<QDateTime()> clock;
         const SessionDirectory* directory = nullptr;
-        const ConnectionLoops* connectionLoops = nullptr;
+        const ServerConnections* serverConnections = nullptr;
         const SessionTitles* titles = nullptr;
         const Preferences* preferences = nullptr;
         StatusSampling* statusSampling = nullptr;

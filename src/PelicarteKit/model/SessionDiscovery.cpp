@@ -1,12 +1,12 @@
 #include "PelicarteKit/model/SessionDiscovery.h"
 
 #include "PelicarteKit/model/BackgroundClose.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/EachServerAtOnce.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SamplingExtras.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SlowerHalfReads.h"
@@ -459,7 +459,7 @@ QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId) {
     const Server* found = m_sources.directory->savedServer(serverId);
     if (!found)
         co_return;
-    if (m_sources.connectionLoops->authRetryPausedServerIds.get().contains(serverId)) {
+    if (m_sources.connections->authRetryPausedServerIds.get().contains(serverId)) {
         dropDeputyCards(serverId);
         co_return;
     }

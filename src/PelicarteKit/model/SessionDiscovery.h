@@ -34,15 +34,15 @@ class ConnectionState;
 class DiagnosticLog;
 class Favorites;
 class Preferences;
+class ServerConnections;
 class SSHConnection;
 class SSHConnectionFactoryProviding;
 class StatusSampling;
 class TmuxService;
 class WorkspaceList;
-struct ConnectionLoops;
 struct SamplingExtras;
 struct SessionDirectory;
-struct SessionTitles;
+class SessionTitles;
 struct SidecarReads;
 struct SlowerHalfReads;
 
@@ -62,7 +62,7 @@ public:
         SamplingExtras* samplingExtras = nullptr;
         SessionTitles* sessionTitles = nullptr;
         const Preferences* preferences = nullptr;
-        const ConnectionLoops* connectionLoops = nullptr;
+        const ServerConnections* connections = nullptr;
         std::function<QDateTime()> clock;
         std::function<DiagnosticLog&()> log;
         std::function<std::shared_ptr<SSHConnectionFactoryProviding>()> connectionFactory;

@@ -21,7 +21,7 @@ class StatusSampling;
 class WorkspaceList;
 struct DeputyDirectoryCard;
 struct SessionDirectory;
-struct SessionTitles;
+class SessionTitles;
 struct TmuxSession;
 
 // The computed session groups of the sidebar and the waiting views, and the session references of

@@ -38,7 +38,7 @@ class WorkspaceList;
 struct DetachedSessions;
 struct LiveTitleKey;
 struct SessionDirectory;
-struct SessionTitles;
+class SessionTitles;
 
 // Recovering conversations into new sessions: the listing of what a server can resume, the
 // recovery through the launchers, the one-click recovery of an ended session and marking a

@@ -3,13 +3,13 @@
 #include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -572,7 +572,7 @@ void TerminalPaneView::installHandlers() {
     onChange(m_model.steering().autoSubmitRequests, same,
              [this, later](const auto&, const auto&) { later([this] { takeAutoSubmit(); }); });
     onChange(m_sessionModel->userTypedTick, same, [this](qint64, qint64) { userTyped(); });
-    onChange(m_model.connectionLoops().connectivityRecoveryTick, same,
+    onChange(m_model.serverConnections().connectivityRecoveryTick, same,
              [this](qint64, qint64) { m_sessionModel->reArmAfterRecoveryTrigger(); });
     onChange(
         m_model.statusSampling().lastSuccessfulSweepAt,

@@ -2,7 +2,7 @@
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/ServerConnections.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"
@@ -17,7 +17,7 @@ const QString reconnectingMessage = QStringLiteral("Reconnecting to the server\u
 const QString reconnectCategory = QStringLiteral("reconnect");
 
 bool retriesPaused(const QPointer<AppModel>& appModel, const QUuid& serverId) {
-    return appModel && appModel->connectionLoops().authRetryPausedServerIds().contains(serverId);
+    return appModel && appModel->serverConnections().authRetryPausedServerIds().contains(serverId);
 }
 
 } // namespace

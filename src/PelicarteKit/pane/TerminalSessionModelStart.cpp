@@ -1,3 +1,4 @@
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
 #include "PelicarteKit/model/AppModel.h"
@@ -143,8 +144,9 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
                 co_return;
         }
         const std::shared_ptr<SSHConnectionFactoryProviding> factory =
-            m_dependencies.connectionFactoryProvider ? m_dependencies.connectionFactoryProvider
-                                                     : appModel->makeConnectionFactory();
+            m_dependencies.connectionFactoryProvider
+                ? m_dependencies.connectionFactoryProvider
+                : appModel->serverConnections().makeConnectionFactory();
         std::shared_ptr<SSHConnection> opened =
             co_await connectWithTransientRetry(factory, *server, request.cancellation);
         if (isStale(self, generation)) {

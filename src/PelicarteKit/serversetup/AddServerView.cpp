@@ -18,6 +18,7 @@
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/serversetup/FailureBlock.h"
@@ -189,16 +190,6 @@ QCoro::Task<void> addServerProve(std::shared_ptr<SSHConnectionFactory> factory, 
     co_await connection->close();
     if (commandFailure)
         std::rethrow_exception(commandFailure);
-}
-
-bool addServerIsCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 std::optional<QString> addServerPresentedFingerprint(const std::exception_ptr& error) {
@@ -880,9 +871,9 @@ void AddServerView::saveAfterMaybeInstalling() {
         updated.port = fresh.port;
         updated.username = fresh.username;
         updated.authMethod = fresh.authMethod;
-        m_model.updateServer(updated);
+        m_model.serverConnections().updateServer(updated);
     } else {
-        m_model.addServer(fresh);
+        m_model.serverConnections().addServer(fresh);
         if (m_onAdded)
             m_onAdded(fresh.id);
     }
@@ -924,7 +915,7 @@ void AddServerView::runTestConnection() {
             if (!failure) {
                 self->m_testResult = InstallResult::success();
                 self->m_testedConnectionTarget = tested;
-            } else if (!addServerIsCancellation(failure)) {
+            } else if (!ServerConnections::isCancellation(failure)) {
                 const auto [headline, detail] = AddServerRules::splitInstallError(
                     failure, server.hostname, static_cast<int>(server.port));
                 const ConnectionDiagnostic diagnostic =
@@ -947,7 +938,7 @@ void AddServerView::trustNewIdentityAndReconnect() {
     if (!m_hostKeyResetOffer)
         return;
     const HostKeyResetOffer offer = *m_hostKeyResetOffer;
-    m_model.revokeTrustedHostIdentity(offer.host, offer.port);
+    m_model.serverConnections().revokeTrustedHostIdentity(offer.host, offer.port);
     if (offer.presentedFingerprint) {
         try {
             m_model.knownHosts()->trust(offer.host, offer.port, *offer.presentedFingerprint);
@@ -986,7 +977,7 @@ void AddServerView::runAutomaticInstall() {
                                               attempt.username, password, knownHosts, 30);
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
-            if (!addServerIsCancellation(failure)) {
+            if (!ServerConnections::isCancellation(failure)) {
                 const auto [headline, detail] =
                     AddServerRules::splitInstallError(failure, attempt.hostname, attempt.port);
                 result = InstallResult::failure(headline, detail);
@@ -1007,7 +998,7 @@ void AddServerView::runAutomaticInstall() {
         }
         if (!failure) {
             result = InstallResult::success();
-        } else if (!addServerIsCancellation(failure)) {
+        } else if (!ServerConnections::isCancellation(failure)) {
             auto [headline, detail] =
                 AddServerRules::splitInstallError(failure, attempt.hostname, attempt.port);
             if (ConnectionDiagnostics::translate(AddServerRules::rawErrorText(failure)).category ==

@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/SessionCreation.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionStateKey.h"
@@ -115,8 +115,8 @@ SessionListView::SessionListView(const QUuid& serverId, AppModel& model,
     m_model.statusSampling().sessionStates.subscribe(this, later);
     m_model.workspaceList().workspaces.subscribe(this, later);
     m_model.workspaceList().activeWorkspaceId.subscribe(this, later);
-    m_model.connectionLoops().connectionState.subscribe(this, later);
-    m_model.connectionLoops().authRetryPausedServerIds.subscribe(this, later);
+    m_model.serverConnections().connectionState.subscribe(this, later);
+    m_model.serverConnections().authRetryPausedServerIds.subscribe(this, later);
     m_refreshPending = false;
     refresh();
 }
@@ -242,7 +242,7 @@ void SessionListView::refresh() {
     m_pickerHeader->setVisible(!live.isEmpty());
     delete m_empty;
     m_empty = nullptr;
-    const auto phase = m_model.presentationProjection(m_serverId).phase.kind();
+    const auto phase = m_model.serverConnections().presentationProjection(m_serverId).phase.kind();
     using Kind = ServerPresentationProjection::Phase::Kind;
     // Before the first listing nothing is known about the server's sessions.
     const bool listed = m_model.sessionDirectory().sessionsByServerId.get().contains(m_serverId);
@@ -279,7 +279,8 @@ void SessionListView::refreshBanners() {
             delete item->widget();
         delete item;
     }
-    const ServerPresentationProjection projection = m_model.presentationProjection(m_serverId);
+    const ServerPresentationProjection projection =
+        m_model.serverConnections().presentationProjection(m_serverId);
     using Kind = ServerPresentationProjection::Phase::Kind;
     const auto stale = m_model.sessionDirectory().staleSnapshotSince.get().constFind(m_serverId);
     const QUuid serverId = m_serverId;
@@ -294,7 +295,7 @@ void SessionListView::refreshBanners() {
             },
             [this, serverId] {
                 sessionListStart(m_model, [serverId](AppModel& model) {
-                    return model.trustNewHostIdentityAndReconnect(serverId);
+                    return model.serverConnections().trustNewHostIdentityAndReconnect(serverId);
                 });
             },
             m_banners));
@@ -321,7 +322,7 @@ void SessionListView::refreshBanners() {
         }
         break;
     }
-    if (m_model.connectionLoops().authRetryPausedServerIds.get().contains(serverId)) {
+    if (m_model.serverConnections().authRetryPausedServerIds.get().contains(serverId)) {
         QString name;
         for (const Server& server : m_model.sessionDirectory().servers.get())
             if (server.id == serverId)
@@ -330,7 +331,7 @@ void SessionListView::refreshBanners() {
             name,
             [this, serverId] {
                 sessionListStart(m_model, [serverId](AppModel& model) {
-                    return model.resumeAutomaticRetries(serverId);
+                    return model.serverConnections().resumeAutomaticRetries(serverId);
                 });
             },
             m_banners));

@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/sessions/AccountMenuRows.h"
@@ -33,8 +33,8 @@ QAction* newTerminalCheckedItem(QMenu& menu, const QString& text, bool checked) 
 
 } // namespace
 
-NewTerminalRow::NewTerminalRow(SidebarView& sidebar, AppModel& model, QWidget* parent)
-    : QWidget(parent), m_sidebar(sidebar), m_model(model), m_start(new QPushButton(this)),
+NewTerminalRow::NewTerminalRow(SidebarView& sidebar, Services services, QWidget* parent)
+    : QWidget(parent), m_sidebar(sidebar), m_services(services), m_start(new QPushButton(this)),
       m_options(new QToolButton(this)), m_menu(new QMenu(this)) {
     setObjectName(QStringLiteral("newTerminalRow"));
     m_start->setObjectName(QStringLiteral("newTerminalButton"));
@@ -77,14 +77,14 @@ NewTerminalRow::NewTerminalRow(SidebarView& sidebar, AppModel& model, QWidget* p
                                          [this](bool creating) { showStartButton(creating); });
     // The menu follows the model while it is open.
     auto* const follow = new NextTurnRedraw([this] { refreshOpenMenu(); }, this);
-    follow->follow(m_model.tokenAccounts().tokenAccountsByServerId);
-    follow->follow(m_model.tokenAccounts().tokenLookupOutcomeByServerId);
-    follow->follow(m_model.tokenAccounts().tokenRefreshInFlight);
-    follow->follow(m_model.preferences().terminalLaunchers);
-    follow->follow(m_model.preferences().defaultLauncherId);
+    follow->follow(m_services.tokenAccounts.tokenAccountsByServerId);
+    follow->follow(m_services.tokenAccounts.tokenLookupOutcomeByServerId);
+    follow->follow(m_services.tokenAccounts.tokenRefreshInFlight);
+    follow->follow(m_services.preferences.terminalLaunchers);
+    follow->follow(m_services.preferences.defaultLauncherId);
     auto* const label = new NextTurnRedraw([this] { refreshStartButton(); }, this);
-    label->follow(m_model.preferences().terminalLaunchers);
-    label->follow(m_model.preferences().defaultLauncherId);
+    label->follow(m_services.preferences.terminalLaunchers);
+    label->follow(m_services.preferences.defaultLauncherId);
 }
 
 void NewTerminalRow::setServer(const Server& server) {
@@ -112,25 +112,25 @@ void NewTerminalRow::refreshOpenMenu() {
 
 void NewTerminalRow::fillOptionsMenu(QMenu& menu) {
     menu.addSection(tr("Open on…"));
-    for (const Server& server : m_model.sessionDirectory().servers.get()) {
+    for (const Server& server : m_services.directory.servers.get()) {
         const bool own = server.id == m_server.id;
         connect(newTerminalCheckedItem(menu, server.displayName, own), &QAction::triggered, this,
                 [this, id = server.id, own] {
                     if (!own)
-                        m_model.makeDefault(id);
+                        m_services.connections.makeDefault(id);
                     m_sidebar.startNewTerminal(id, std::nullopt, false);
                 });
     }
-    const QList<TerminalLauncher>& launchers = m_model.preferences().terminalLaunchers.get();
+    const QList<TerminalLauncher>& launchers = m_services.preferences.terminalLaunchers.get();
     if (launchers.size() >= 2) {
-        const std::optional<TerminalLauncher> chosen = m_model.preferences().defaultLauncher();
+        const std::optional<TerminalLauncher> chosen = m_services.preferences.defaultLauncher();
         menu.addSeparator();
         menu.addSection(tr("Start with…"));
         for (const TerminalLauncher& launcher : launchers)
             connect(newTerminalCheckedItem(menu, launcher.displayLabel(),
                                            chosen && chosen->id == launcher.id),
                     &QAction::triggered, this, [this, launcher] {
-                        m_model.preferences().defaultLauncherId.set(launcher.id);
+                        m_services.preferences.defaultLauncherId.set(launcher.id);
                         m_sidebar.startNewTerminal(m_server.id, launcher.command.trimmed(), false);
                     });
     }
@@ -141,9 +141,9 @@ void NewTerminalRow::fillOptionsMenu(QMenu& menu) {
 
 void NewTerminalRow::fillAccountSection(QMenu& menu) {
     const AccountMenuRows::ServerTokens tokens =
-        AccountMenuRows::serverTokens(m_model.tokenAccounts(), m_server.id);
+        AccountMenuRows::serverTokens(m_services.tokenAccounts, m_server.id);
     const auto lookUp = [this, id = m_server.id] {
-        AccountMenuRows::startLookup(m_model.tokenAccounts(), id);
+        AccountMenuRows::startLookup(m_services.tokenAccounts, id);
     };
     if (!tokens.accounts.isEmpty()) {
         for (const AccountGroup& group : SidebarView::groupedAccounts(tokens.accounts)) {

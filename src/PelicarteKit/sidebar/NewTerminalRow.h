@@ -10,8 +10,11 @@ class QToolButton;
 
 namespace pelicarte {
 
-class AppModel;
+class Preferences;
+class ServerConnections;
 class SidebarView;
+class TokenAccounts;
+struct SessionDirectory;
 
 // The sidebar's row that starts a new agent terminal on the quick-start server: the start button
 // (Ctrl-click opens the terminal in its own window), the options menu of servers, launchers and
@@ -20,7 +23,15 @@ class NewTerminalRow : public QWidget {
     Q_OBJECT
 
 public:
-    NewTerminalRow(SidebarView& sidebar, AppModel& model, QWidget* parent);
+    // What the row reads and changes of the model.
+    struct Services {
+        const SessionDirectory& directory;
+        ServerConnections& connections;
+        Preferences& preferences;
+        TokenAccounts& tokenAccounts;
+    };
+
+    NewTerminalRow(SidebarView& sidebar, Services services, QWidget* parent);
 
     void setServer(const Server& server);
     const Server& server() const { return m_server; }
@@ -44,7 +55,7 @@ private:
     void refreshOpenMenu();
 
     SidebarView& m_sidebar;
-    AppModel& m_model;
+    const Services m_services;
     Server m_server;
     QPushButton* m_start;
     QToolButton* m_options;

@@ -1,16 +1,16 @@
 #include "PelicarteKit/sidebar/ServerRowStatus.h"
 
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 namespace pelicarte {
 
-ServerRowStatus rowStatus(AppModel& model, const QUuid& serverId) {
-    const ServerPresentationProjection projection = model.presentationProjection(serverId);
-    const ServerRowStatus provisional =
-        model.sessionDirectory().staleSnapshotSince.get().contains(serverId)
-            ? ServerRowStatus::stale
-            : ServerRowStatus::none;
+ServerRowStatus rowStatus(ServerConnections& connections, const SessionDirectory& directory,
+                          const QUuid& serverId) {
+    const ServerPresentationProjection projection = connections.presentationProjection(serverId);
+    const ServerRowStatus provisional = directory.staleSnapshotSince.get().contains(serverId)
+                                            ? ServerRowStatus::stale
+                                            : ServerRowStatus::none;
     switch (projection.phase.kind()) {
     case ServerPresentationProjection::Phase::Kind::connecting:
         return ServerRowStatus::connecting;

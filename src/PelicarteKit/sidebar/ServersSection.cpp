@@ -2,8 +2,7 @@
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/sidebar/ServerRow.h"
@@ -30,8 +29,10 @@ QPushButton* serversSectionButton(const QString& text, const QString& symbol, QW
 
 } // namespace
 
-ServersSection::ServersSection(SidebarView& sidebar, AppModel& model, QWidget* parent)
-    : QWidget(parent), m_sidebar(sidebar), m_model(model), m_rowLayout(new QVBoxLayout),
+ServersSection::ServersSection(SidebarView& sidebar, ServerConnections& connections,
+                               SessionDirectory& directory, QWidget* parent)
+    : QWidget(parent), m_sidebar(sidebar), m_connections(connections), m_directory(directory),
+      m_rowLayout(new QVBoxLayout),
       m_addFirst(
           serversSectionButton(tr("Add your first server"), QStringLiteral("plus.circle"), this)),
       m_hidden(new QToolButton(this)), m_hiddenMenu(new QMenu(this)),
@@ -73,26 +74,26 @@ ServersSection::ServersSection(SidebarView& sidebar, AppModel& model, QWidget* p
     layout->addWidget(m_add);
 
     auto* const refresh = new NextTurnRedraw([this] { rebuild(); }, this);
-    refresh->follow(m_model.sessionDirectory().servers);
-    refresh->follow(m_model.sessionDirectory().hiddenServerIds);
-    refresh->follow(m_model.sessionDirectory().staleSnapshotSince);
-    refresh->follow(m_model.connectionLoops().serverPresentation);
-    refresh->follow(m_model.connectionLoops().connectionState);
+    refresh->follow(m_directory.servers);
+    refresh->follow(m_directory.hiddenServerIds);
+    refresh->follow(m_directory.staleSnapshotSince);
+    refresh->follow(m_connections.serverPresentation);
+    refresh->follow(m_connections.connectionState);
     rebuild();
 }
 
 QList<Server> ServersSection::hiddenServers() const {
-    const QSet<QUuid>& hidden = m_model.sessionDirectory().hiddenServerIds.get();
+    const QSet<QUuid>& hidden = m_directory.hiddenServerIds.get();
     QList<Server> result;
-    for (const Server& server : m_model.sessionDirectory().servers.get())
+    for (const Server& server : m_directory.servers.get())
         if (hidden.contains(server.id))
             result.append(server);
     return result;
 }
 
 void ServersSection::rebuild() {
-    const QList<Server>& servers = m_model.sessionDirectory().servers.get();
-    const QSet<QUuid>& hidden = m_model.sessionDirectory().hiddenServerIds.get();
+    const QList<Server>& servers = m_directory.servers.get();
+    const QSet<QUuid>& hidden = m_directory.hiddenServerIds.get();
     m_addFirst->setVisible(servers.isEmpty());
     m_add->setVisible(!servers.isEmpty());
 
@@ -101,7 +102,7 @@ void ServersSection::rebuild() {
     for (const Server& server : servers) {
         if (hidden.contains(server.id))
             continue;
-        const ServerRowStatus status = rowStatus(m_model, server.id);
+        const ServerRowStatus status = rowStatus(m_connections, m_directory, server.id);
         ServerRow* row = m_rowsById.take(server.id);
         if (row) {
             row->update(server, status);
@@ -152,15 +153,15 @@ void ServersSection::fillRowMenu(QMenu& menu, const Server& server) {
     const QUuid id = server.id;
     connect(menu.addAction(tr("Edit ") + server.displayName + QStringLiteral("…")),
             &QAction::triggered, this, [this, id] {
-                for (const Server& current : m_model.sessionDirectory().servers.get())
+                for (const Server& current : m_directory.servers.get())
                     if (current.id == id)
                         m_sidebar.setEditingServer(current);
             });
     connect(menu.addAction(tr("Hide ") + server.displayName + tr(" from sidebar")),
-            &QAction::triggered, this, [this, id] { m_model.setServerHidden(id, true); });
+            &QAction::triggered, this, [this, id] { m_connections.setServerHidden(id, true); });
     if (!server.isDefault)
         connect(menu.addAction(tr("Use as default for new terminals")), &QAction::triggered, this,
-                [this, id] { m_model.makeDefault(id); });
+                [this, id] { m_connections.makeDefault(id); });
     menu.addSeparator();
     QAction* const remove =
         menu.addAction(tr("Delete ") + server.displayName + QStringLiteral("…"));
@@ -173,11 +174,11 @@ void ServersSection::fillHiddenMenu(QMenu& menu) {
     const QList<Server> hidden = hiddenServers();
     for (const Server& server : hidden)
         connect(menu.addAction(tr("Show ") + server.displayName), &QAction::triggered, this,
-                [this, id = server.id] { m_model.setServerHidden(id, false); });
+                [this, id = server.id] { m_connections.setServerHidden(id, false); });
     menu.addSeparator();
     connect(menu.addAction(tr("Show all")), &QAction::triggered, this, [this, hidden] {
         for (const Server& server : hidden)
-            m_model.setServerHidden(server.id, false);
+            m_connections.setServerHidden(server.id, false);
     });
 }
 

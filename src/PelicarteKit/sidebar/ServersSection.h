@@ -14,9 +14,10 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class AppModel;
+class ServerConnections;
 class ServerRow;
 class SidebarView;
+struct SessionDirectory;
 
 // The sidebar's "Servers" section: one row per shown server in stored order, the menu of hidden
 // servers, and the add buttons. Rebuilt whenever the servers, the hidden set or a server's
@@ -25,7 +26,8 @@ class ServersSection : public QWidget {
     Q_OBJECT
 
 public:
-    ServersSection(SidebarView& sidebar, AppModel& model, QWidget* parent);
+    ServersSection(SidebarView& sidebar, ServerConnections& connections,
+                   SessionDirectory& directory, QWidget* parent);
 
     QList<ServerRow*> rows() const { return m_rowOrder; }
     QToolButton* hiddenServersButton() const { return m_hidden; }
@@ -42,7 +44,8 @@ private:
     void showRowMenu(const Server& server, const QPoint& at);
 
     SidebarView& m_sidebar;
-    AppModel& m_model;
+    ServerConnections& m_connections;
+    SessionDirectory& m_directory;
     QVBoxLayout* m_rowLayout;
     QPushButton* m_addFirst;
     QToolButton* m_hidden;

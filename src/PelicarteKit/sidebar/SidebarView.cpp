@@ -10,6 +10,7 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -73,9 +74,13 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     m_anchor->setFixedHeight(0);
     m_selectBar = new SidebarSelectBar(
         m_model, m_selection, [this](const SessionWindowKey& key) { m_openWindow(key); }, content);
-    m_newTerminalRow = new NewTerminalRow(*this, m_model, content);
+    m_newTerminalRow = new NewTerminalRow(*this,
+                                          {m_model.sessionDirectory(), m_model.serverConnections(),
+                                           m_model.preferences(), m_model.tokenAccounts()},
+                                          content);
     m_newTerminalSection = m_newTerminalRow;
-    m_servers = new ServersSection(*this, m_model, content);
+    m_servers =
+        new ServersSection(*this, m_model.serverConnections(), m_model.sessionDirectory(), content);
     std::function<QDateTime()> now = m_environment.now;
     if (!now)
         now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -420,7 +425,7 @@ void SidebarView::presentDeleteConfirmation() {
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
     connect(remove, &QPushButton::clicked, this, [this, id = server.id] {
-        m_model.deleteServer(id);
+        m_model.serverConnections().deleteServer(id);
         setServerPendingDeletion(std::nullopt);
     });
     // Cancel, Escape or closing the window: the server stays and nothing is pending.
@@ -629,7 +634,8 @@ void SidebarView::addTerminal(const QUuid& workspaceId) {
 }
 
 QString SidebarView::newTerminalFailureMessage(const QUuid& serverId) {
-    const ServerPresentationProjection projection = m_model.presentationProjection(serverId);
+    const ServerPresentationProjection projection =
+        m_model.serverConnections().presentationProjection(serverId);
     if (const std::optional<ConnectionDiagnostic>& failure = projection.failureDiagnostic()) {
         if (failure->suggestedAction)
             return failure->userFacingMessage + QLatin1Char(' ') + *failure->suggestedAction;

@@ -1,4 +1,5 @@
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 
 #include "PelicarteKit/groups/LastActiveText.h"
@@ -354,7 +355,7 @@ void WorkspaceSidebarRow::postSessionRequest(void (WindowEventBus::*request)(con
 }
 
 void WorkspaceSidebarRow::copyConnectionInfo(const WorkspaceItem& item) {
-    const SessionConnectionInfo info = m_model.connectionInfo(
+    const SessionConnectionInfo info = m_model.serverConnections().connectionInfo(
         item.serverId, item.tmuxSessionName, item.socketName, m_model.displayLabel(item));
     QClipboard* const clipboard = QApplication::clipboard();
     clipboard->clear();

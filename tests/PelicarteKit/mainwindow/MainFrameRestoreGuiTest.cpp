@@ -1,6 +1,6 @@
 #include "MainFrameRig.h"
 
-#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionAliveness.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 
@@ -100,16 +100,16 @@ TEST_F(MainFrameRestoreWithoutServerGuiTest, RetriesOnTicksWithinTheLimits) {
     // The first attempt may end before the spy is attached: wait for its outcome instead.
     ASSERT_TRUE(QTest::qWaitFor([&] { return detail.restoreAwaitingRetry(); }, 20000));
     const qsizetype first = finished.count();
-    auto& tick = rig.model.connectionLoops().connectivityRecoveryTick;
+    auto& tick = rig.model.serverConnections().connectivityRecoveryTick;
 
-    rig.model.connectionLoops().authRetryPausedServerIds.set({box.id});
+    rig.model.serverConnections().authRetryPausedServerIds.set({box.id});
     tick.set(tick() + 1);
     EXPECT_EQ(detail.restoreRetriesMade(), 0);
     EXPECT_TRUE(detail.restoreAwaitingRetry());
-    rig.model.connectionLoops().authRetryPausedServerIds.set({});
+    rig.model.serverConnections().authRetryPausedServerIds.set({});
 
     for (int retry = 1; retry <= 5; ++retry) {
-        auto& connected = rig.model.connectionLoops().presentationConnectedTick;
+        auto& connected = rig.model.serverConnections().presentationConnectedTick;
         connected.set(connected() + 1);
         ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == first + retry; }, 20000));
         EXPECT_EQ(detail.restoreRetriesMade(), retry);

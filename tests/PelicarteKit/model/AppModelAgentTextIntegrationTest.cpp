@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/DispatchError.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -84,7 +85,7 @@ protected:
                     StandInAgent::quoted("=" + session + ":"));
     }
     std::shared_ptr<SSHConnection> connect() {
-        return runTask(model->backgroundConnectionFactory()->connect(box));
+        return runTask(model->serverConnections().backgroundConnectionFactory()->connect(box));
     }
     std::optional<DispatchError::Kind> outcome(QCoro::Task<void> task) {
         try {

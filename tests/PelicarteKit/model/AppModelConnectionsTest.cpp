@@ -3,7 +3,7 @@
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 #include <QDir>
@@ -37,54 +37,66 @@ protected:
 
 TEST_F(AppModelConnectionsTest, OnlyTheNewestAttemptForAServerPublishes) {
     AppModel& model = fixture.make();
-    const auto a = model.beginConnectionStateAttempt(id, SessionWriteSource::refresh);
-    const auto b = model.beginConnectionStateAttempt(id, SessionWriteSource::newTerminal);
-    EXPECT_FALSE(model.isCurrent(a.dataLease));
-    EXPECT_TRUE(model.isCurrent(b.dataLease));
+    const auto a =
+        model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
+    const auto b =
+        model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::newTerminal);
+    EXPECT_FALSE(model.serverConnections().isCurrent(a.dataLease));
+    EXPECT_TRUE(model.serverConnections().isCurrent(b.dataLease));
 
-    EXPECT_FALSE(model.finishConnectionStateAttempt(a, ConnectionState::connected(id)));
-    const ServerPresentationProjection during = model.presentationProjection(id);
+    EXPECT_FALSE(
+        model.serverConnections().finishConnectionStateAttempt(a, ConnectionState::connected(id)));
+    const ServerPresentationProjection during =
+        model.serverConnections().presentationProjection(id);
     EXPECT_EQ(during.phase.kind(), Kind::connecting);
     EXPECT_EQ(during.source, SessionWriteSource::newTerminal);
-    EXPECT_EQ(model.connectionLoops().connectionState.get(), ConnectionState::connecting(id));
-    EXPECT_EQ(model.connectionLoops().presentationConnectedTick.get(), 0u);
+    EXPECT_EQ(model.serverConnections().connectionState.get(), ConnectionState::connecting(id));
+    EXPECT_EQ(model.serverConnections().presentationConnectedTick.get(), 0u);
 
-    EXPECT_TRUE(
-        model.finishConnectionStateAttempt(b, ConnectionState::failed(id, diagnostic("x"))));
-    EXPECT_EQ(model.presentationProjection(id).failureDiagnostic(), diagnostic("x"));
-    EXPECT_EQ(model.connectionLoops().connectionState.get(),
+    EXPECT_TRUE(model.serverConnections().finishConnectionStateAttempt(
+        b, ConnectionState::failed(id, diagnostic("x"))));
+    EXPECT_EQ(model.serverConnections().presentationProjection(id).failureDiagnostic(),
+              diagnostic("x"));
+    EXPECT_EQ(model.serverConnections().connectionState.get(),
               ConnectionState::failed(id, diagnostic("x")));
-    EXPECT_EQ(model.connectionLoops().presentationConnectedTick.get(), 0u);
+    EXPECT_EQ(model.serverConnections().presentationConnectedTick.get(), 0u);
 }
 
 TEST_F(AppModelConnectionsTest, CancellingTheFirstAttemptEverRestoresIdle) {
     AppModel& model = fixture.make();
-    const auto attempt = model.beginConnectionStateAttempt(id, SessionWriteSource::refresh);
-    EXPECT_TRUE(model.cancelConnectionStateAttempt(attempt));
-    EXPECT_EQ(model.presentationProjection(id).phase.kind(), Kind::idle);
-    EXPECT_EQ(model.connectionLoops().connectionState.get(), ConnectionState::idle());
+    const auto attempt =
+        model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
+    EXPECT_TRUE(model.serverConnections().cancelConnectionStateAttempt(attempt));
+    EXPECT_EQ(model.serverConnections().presentationProjection(id).phase.kind(), Kind::idle);
+    EXPECT_EQ(model.serverConnections().connectionState.get(), ConnectionState::idle());
 }
 
 TEST_F(AppModelConnectionsTest, CancellingTheNewestAfterAConnectedPhaseShowsConnectedAgain) {
     AppModel& model = fixture.make();
     const QUuid other = QUuid::createUuid();
-    const auto first = model.beginConnectionStateAttempt(id, SessionWriteSource::refresh);
+    const auto first =
+        model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
     // The state names the attempt's own server, whatever server the caller wrote.
-    EXPECT_TRUE(model.finishConnectionStateAttempt(first, ConnectionState::connected(other)));
-    EXPECT_EQ(model.connectionLoops().connectionState.get(), ConnectionState::connected(id));
-    EXPECT_EQ(model.connectionLoops().presentationConnectedTick.get(), 1u);
+    EXPECT_TRUE(model.serverConnections().finishConnectionStateAttempt(
+        first, ConnectionState::connected(other)));
+    EXPECT_EQ(model.serverConnections().connectionState.get(), ConnectionState::connected(id));
+    EXPECT_EQ(model.serverConnections().presentationConnectedTick.get(), 1u);
 
-    const auto older = model.beginConnectionStateAttempt(id, SessionWriteSource::recovery);
-    const auto newest = model.beginConnectionStateAttempt(id, SessionWriteSource::refresh);
-    const auto elsewhere = model.beginConnectionStateAttempt(other, SessionWriteSource::refresh);
-    EXPECT_EQ(model.connectionLoops().connectionState.get(), ConnectionState::connecting(other));
-    EXPECT_TRUE(model.cancelConnectionStateAttempt(newest));
-    EXPECT_EQ(model.presentationProjection(id).phase.kind(), Kind::connected);
-    EXPECT_EQ(model.connectionLoops().connectionState.get(), ConnectionState::connected(id));
-    EXPECT_EQ(model.connectionLoops().presentationConnectedTick.get(), 2u);
-    EXPECT_FALSE(model.cancelConnectionStateAttempt(older));
-    EXPECT_EQ(model.presentationProjection(other).phase.kind(), Kind::connecting);
-    EXPECT_TRUE(model.isCurrent(elsewhere.dataLease));
+    const auto older =
+        model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::recovery);
+    const auto newest =
+        model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
+    const auto elsewhere =
+        model.serverConnections().beginConnectionStateAttempt(other, SessionWriteSource::refresh);
+    EXPECT_EQ(model.serverConnections().connectionState.get(), ConnectionState::connecting(other));
+    EXPECT_TRUE(model.serverConnections().cancelConnectionStateAttempt(newest));
+    EXPECT_EQ(model.serverConnections().presentationProjection(id).phase.kind(), Kind::connected);
+    EXPECT_EQ(model.serverConnections().connectionState.get(), ConnectionState::connected(id));
+    EXPECT_EQ(model.serverConnections().presentationConnectedTick.get(), 2u);
+    EXPECT_FALSE(model.serverConnections().cancelConnectionStateAttempt(older));
+    EXPECT_EQ(model.serverConnections().presentationProjection(other).phase.kind(),
+              Kind::connecting);
+    EXPECT_TRUE(model.serverConnections().isCurrent(elsewhere.dataLease));
 }
 
 // ---- Auth-failure breaker ----
@@ -97,32 +109,32 @@ TEST_F(AppModelConnectionsTest, ThreeRejectedLoginsInARowPauseTheServerOnce) {
     for (const auto outcome : {std::optional(rejected), std::optional(rejected),
                                std::optional<ConnectionFailureCategory>(), std::optional(rejected),
                                std::optional(rejected)})
-        model.noteConnectOutcome(box.id, outcome);
-    EXPECT_FALSE(model.automaticRetriesPaused(box.id));
+        model.serverConnections().noteConnectOutcome(box.id, outcome);
+    EXPECT_FALSE(model.serverConnections().automaticRetriesPaused(box.id));
     EXPECT_TRUE(logMessages(fixture.log, QStringLiteral("auth-breaker")).isEmpty());
 
-    model.noteConnectOutcome(box.id, rejected);
-    model.noteConnectOutcome(box.id, rejected);
-    EXPECT_TRUE(model.automaticRetriesPaused(box.id));
+    model.serverConnections().noteConnectOutcome(box.id, rejected);
+    model.serverConnections().noteConnectOutcome(box.id, rejected);
+    EXPECT_TRUE(model.serverConnections().automaticRetriesPaused(box.id));
     EXPECT_EQ(logMessages(fixture.log, QStringLiteral("auth-breaker")),
               QStringList({"Box rejected our login 3 times in a row — pausing automatic "
                            "reconnects so the server's intrusion protection doesn't ban this "
                            "device. Fix the key/password, then use Try Again."}));
 
-    model.noteConnectOutcome(box.id, ConnectionFailureCategory::unreachable);
-    EXPECT_FALSE(model.automaticRetriesPaused(box.id));
+    model.serverConnections().noteConnectOutcome(box.id, ConnectionFailureCategory::unreachable);
+    EXPECT_FALSE(model.serverConnections().automaticRetriesPaused(box.id));
     EXPECT_EQ(logMessages(fixture.log, QStringLiteral("auth-breaker")).last(),
               QStringLiteral("Connect outcome for Box no longer looks like a rejected login — "
                              "automatic retries resume."));
     // The count restarted: two more rejections do not pause.
-    model.noteConnectOutcome(box.id, rejected);
-    model.noteConnectOutcome(box.id, rejected);
-    EXPECT_FALSE(model.automaticRetriesPaused(box.id));
+    model.serverConnections().noteConnectOutcome(box.id, rejected);
+    model.serverConnections().noteConnectOutcome(box.id, rejected);
+    EXPECT_FALSE(model.serverConnections().automaticRetriesPaused(box.id));
 }
 
 TEST_F(AppModelConnectionsTest, TheUsersRetryLogsAndRefreshesEvenAnUnknownServer) {
     RecordingAppModel& model = fixture.make<RecordingAppModel>();
-    runTask(model.resumeAutomaticRetries(id));
+    runTask(model.serverConnections().resumeAutomaticRetries(id));
     const QString name = json::uuidText(id);
     EXPECT_EQ(logMessages(fixture.log, QStringLiteral("auth-breaker")),
               QStringList({"User asked to retry " + name + " — automatic retries resumed."}));
@@ -135,24 +147,24 @@ TEST_F(AppModelConnectionsTest, TheFirstServerAddedBecomesTheDefault) {
     AppModel& model = fixture.make();
     Server first = namedServer(QStringLiteral("First"));
     Server second = namedServer(QStringLiteral("Second"));
-    model.addServer(first);
-    model.addServer(second);
+    model.serverConnections().addServer(first);
+    model.serverConnections().addServer(second);
     ASSERT_EQ(model.sessionDirectory().servers.get().size(), 2);
     EXPECT_TRUE(model.sessionDirectory().servers.get()[0].isDefault);
     EXPECT_FALSE(model.sessionDirectory().servers.get()[1].isDefault);
     EXPECT_EQ(fixture.servers->loadAll(), model.sessionDirectory().servers.get());
 
     // The same value twice: an update changes only the first.
-    model.addServer(second);
+    model.serverConnections().addServer(second);
     second.displayName = QStringLiteral("Renamed");
-    model.updateServer(second);
+    model.serverConnections().updateServer(second);
     EXPECT_EQ(model.sessionDirectory().servers.get()[1].displayName, QStringLiteral("Renamed"));
     EXPECT_EQ(model.sessionDirectory().servers.get()[2].displayName, QStringLiteral("Second"));
     EXPECT_EQ(fixture.servers->loadAll(), model.sessionDirectory().servers.get());
 
     const QList<Server> before = model.sessionDirectory().servers.get();
     fixture.servers->saveAll({});
-    model.updateServer(namedServer(QStringLiteral("Stranger")));
+    model.serverConnections().updateServer(namedServer(QStringLiteral("Stranger")));
     EXPECT_EQ(model.sessionDirectory().servers.get(), before);
     EXPECT_TRUE(fixture.servers->loadAll().isEmpty());
 }
@@ -162,7 +174,8 @@ TEST_F(AppModelConnectionsTest, RevokingAPinLogsWhatHappened) {
     fixture.dependencies.knownHosts =
         std::make_shared<FileKnownHostsStore>(folder.filePath(QStringLiteral("known-hosts.json")));
     AppModel& model = fixture.make();
-    EXPECT_TRUE(model.revokeTrustedHostIdentity(QStringLiteral("box.example"), 2222));
+    EXPECT_TRUE(
+        model.serverConnections().revokeTrustedHostIdentity(QStringLiteral("box.example"), 2222));
     EXPECT_EQ(logMessages(fixture.log, QStringLiteral("hostkey")),
               QStringList({"User chose to trust the new identity for box.example:2222 — old "
                            "fingerprint revoked; reconnecting."}));
@@ -180,7 +193,8 @@ TEST_F(AppModelConnectionsTest, RevokingAPinLogsWhatHappened) {
     ASSERT_FALSE(storeError.isEmpty());
     fixture.dependencies.knownHosts = std::make_shared<FileKnownHostsStore>(blocked);
     AppModel& failing = fixture.make();
-    EXPECT_FALSE(failing.revokeTrustedHostIdentity(QStringLiteral("box.example"), 22));
+    EXPECT_FALSE(
+        failing.serverConnections().revokeTrustedHostIdentity(QStringLiteral("box.example"), 22));
     EXPECT_EQ(logMessages(fixture.log, QStringLiteral("hostkey")).last(),
               "Couldn't revoke the pinned fingerprint for box.example:22: " + storeError);
 }

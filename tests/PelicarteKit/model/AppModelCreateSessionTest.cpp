@@ -2,10 +2,10 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/TokenAccounts.h"
@@ -88,7 +88,7 @@ protected:
         return model->sessionDirectory().sessionsByServerId.get().value(box.id);
     }
     QStringList filed() const { return names(model->workspaceList().workspaces.get()[0].items); }
-    ConnectionState state() const { return model->connectionLoops().connectionState.get(); }
+    ConnectionState state() const { return model->serverConnections().connectionState.get(); }
 
     AppModelFixture fixture;
     ManualSleeper sleeper{fixture.now};

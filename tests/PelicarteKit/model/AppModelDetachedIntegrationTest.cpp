@@ -1,6 +1,7 @@
 #include "ModelOverSshd.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 
@@ -85,7 +86,7 @@ TEST_F(AppModelDetachedIntegration, EachServersConversationsLinksAndDeputiesAreR
     QFile recorded(QStringLiteral(PELICARTE_PRESENTATION_FIXTURES "/parent-links.txt"));
     ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
     const std::shared_ptr<SSHConnection> connection =
-        runTask(model->backgroundConnectionFactory()->connect(keyed));
+        runTask(model->serverConnections().backgroundConnectionFactory()->connect(keyed));
     EXPECT_EQ(runTask(TmuxService(connection).fetchAgentParentLinks()),
               QString::fromUtf8(recorded.readAll()));
     runTask(connection->close());

@@ -1,8 +1,8 @@
 #include "AppModelFixture.h"
 #include "ScriptedServer.h"
 
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 
@@ -165,7 +165,7 @@ TEST_F(AppModelDetachedRefreshTest, FailuresKeepWhatWasListedAndMarkTheServer) {
         runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
     EXPECT_EQ(detached().detachedClaudeSessionsByServerId.get(), listed);
     EXPECT_TRUE(failed(alpha));
-    EXPECT_TRUE(model->connectionLoops().authRetryPausedServerIds.get().contains(alpha.id))
+    EXPECT_TRUE(model->serverConnections().authRetryPausedServerIds.get().contains(alpha.id))
         << "three refused logins pause the server";
 
     // Paused: the refresh does not connect; the deputy refresh drops the server's cards.

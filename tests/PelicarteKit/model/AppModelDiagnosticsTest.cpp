@@ -3,6 +3,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/support/DiagnosticsUploader.h"
 
@@ -85,8 +86,8 @@ TEST(AppModelDiagnostics, NoSeededSecretLeavesInTheReportTheNoteOrALiveDebugAnsw
         note.append(seed.text);
     }
     keyed.displayName = QStringLiteral("Keyed ") + rig.gatewayKey;
-    rig.model->addServer(config);
-    rig.model->addServer(keyed);
+    rig.model->serverConnections().addServer(config);
+    rig.model->serverConnections().addServer(keyed);
 
     EXPECT_EQ(runTask(rig.model->diagnostics().sendDiagnosticsBundle(note.join(QLatin1Char('\n')))),
               "R1");

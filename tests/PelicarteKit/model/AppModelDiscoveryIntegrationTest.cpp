@@ -5,9 +5,9 @@
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -47,7 +47,7 @@ TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyO
     tmux("tmux new-session -d -s alpha && tmux -L kc new-session -d -s beta");
     QList<ConnectionState> states;
     QObject watcher;
-    model->connectionLoops().connectionState.subscribe(
+    model->serverConnections().connectionState.subscribe(
         &watcher, [&](const ConnectionState& state) { states.append(state); });
 
     runTask(model->sessionDiscovery().refreshSessions(box.id));
@@ -72,25 +72,25 @@ TEST_F(AppModelDiscoveryIntegration, ARefusedConnectionFailsWithTheSavedEndpoint
     box.port = probe.serverPort();
     probe.close();
     model->sessionDirectory().servers.set({box});
-    model->connectionLoops().authRetryPausedServerIds.set({box.id});
+    model->serverConnections().authRetryPausedServerIds.set({box.id});
 
     ::testing::internal::CaptureStderr();
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     const QString console = QString::fromStdString(::testing::internal::GetCapturedStderr());
 
     const std::optional<ConnectionDiagnostic> diagnostic =
-        model->presentationProjection(box.id).failureDiagnostic();
+        model->serverConnections().presentationProjection(box.id).failureDiagnostic();
     ASSERT_TRUE(diagnostic);
     EXPECT_EQ(diagnostic->category, ConnectionFailureCategory::unreachable);
     EXPECT_EQ(diagnostic->host, box.hostname);
     EXPECT_EQ(diagnostic->port, box.port);
-    EXPECT_EQ(model->connectionLoops().connectionState.get(),
+    EXPECT_EQ(model->serverConnections().connectionState.get(),
               ConnectionState::failed(box.id, *diagnostic));
     EXPECT_TRUE(console.startsWith("PELICARTE_DIAG: refreshSessions failed: "))
         << console.toStdString();
     EXPECT_TRUE(console.contains(" | full=unreachable(")) << console.toStdString();
     // The breaker heard an outcome that is no rejected login.
-    EXPECT_FALSE(model->automaticRetriesPaused(box.id));
+    EXPECT_FALSE(model->serverConnections().automaticRetriesPaused(box.id));
     EXPECT_FALSE(model->sessionDirectory().sessionsByServerId.get().contains(box.id));
 }
 
@@ -150,7 +150,7 @@ TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhat
     EXPECT_EQ(names(roster()), QStringList{"beta"});
 
     // A paused server is not asked, yet its aliveness is.
-    model->connectionLoops().authRetryPausedServerIds.set({box.id});
+    model->serverConnections().authRetryPausedServerIds.set({box.id});
     model->sessionDirectory().sessionsByServerId.set({});
     EXPECT_FALSE(
         runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "beta", QString("kc"))));

@@ -2,7 +2,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -46,7 +46,7 @@ protected:
 TEST_F(AppModelDiscovery, AnUnknownServerIsLeftAlone) {
     runTask(model->sessionDiscovery().refreshSessions(QUuid::createUuid()));
     EXPECT_EQ(scripted.connects, 0);
-    EXPECT_EQ(model->connectionLoops().connectionState.get(), ConnectionState::idle());
+    EXPECT_EQ(model->serverConnections().connectionState.get(), ConnectionState::idle());
 }
 
 // A refresh overtaken by a later one for the same server does not publish its roster.
@@ -65,7 +65,7 @@ TEST_F(AppModelDiscovery, ASupersededRefreshPublishesNoRoster) {
     runTask(std::move(early));
     ManualSleeper::drain();
     EXPECT_EQ(roster()[0].name, "late");
-    EXPECT_TRUE(model->presentationProjection(box.id).isConnected());
+    EXPECT_TRUE(model->serverConnections().presentationProjection(box.id).isConnected());
     EXPECT_EQ(scripted.closes, 2);
 }
 
@@ -119,7 +119,7 @@ TEST_F(AppModelDiscovery, AFailedPaneSampleStillShowsTheServerConnected) {
                                 : ScriptedReply::text({});
     };
     runTask(model->sessionDiscovery().refreshSessions(box.id));
-    EXPECT_TRUE(model->presentationProjection(box.id).isConnected());
+    EXPECT_TRUE(model->serverConnections().presentationProjection(box.id).isConnected());
     EXPECT_EQ(model->count("apply@"), 0);
     EXPECT_EQ(model->statusSampling().lastIssuedPaneTailAuthorityEpoch(), 1u);
 }
@@ -131,18 +131,18 @@ TEST_F(AppModelDiscovery, ACancelledRefreshRestoresThePresentationQuietly) {
     ::testing::internal::CaptureStderr();
     auto refresh = model->sessionDiscovery().refreshSessions(
         box.id, AppModelTaskScope().withCancellation(cancellation));
-    EXPECT_TRUE(model->presentationProjection(box.id).isConnecting());
+    EXPECT_TRUE(model->serverConnections().presentationProjection(box.id).isConnecting());
     cancellation.cancel();
     scripted.release();
     runTask(std::move(refresh));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(model->presentationProjection(box.id).phase,
+    EXPECT_EQ(model->serverConnections().presentationProjection(box.id).phase,
               ServerPresentationProjection::Phase::idle());
     EXPECT_EQ(names(roster()), QStringList{"kept"});
 }
 
 TEST_F(AppModelDiscovery, APausedServerIsNotCheckedButItsAlivenessIsAsked) {
-    model->connectionLoops().authRetryPausedServerIds.set({box.id});
+    model->serverConnections().authRetryPausedServerIds.set({box.id});
     EXPECT_FALSE(runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "s", std::nullopt)));
     EXPECT_EQ(scripted.connects, 0);
     scripted.reply = [](const QString& command) {
@@ -165,21 +165,22 @@ public:
 // other key it might meet.
 TEST_F(AppModelDiscovery, TrustingANewIdentityPinsTheReportedKey) {
     fixture.dependencies.knownHosts->trust(box.hostname, box.port, "SHA256:old");
-    runTask(model->trustNewHostIdentityAndReconnect(box.id));
+    runTask(model->serverConnections().trustNewHostIdentityAndReconnect(box.id));
     EXPECT_EQ(scripted.connects, 0);
     EXPECT_EQ(fixture.dependencies.knownHosts->fingerprint(box.hostname, box.port), "SHA256:old");
 
     scripted.connectFailure =
         std::make_exception_ptr(SSHError::hostKeyMismatch("SHA256:old", "SHA256:new"));
     runTask(model->sessionDiscovery().refreshSessions(box.id));
-    EXPECT_EQ(model->presentationProjection(box.id).failureDiagnostic()->category,
-              ConnectionFailureCategory::hostKeyMismatch);
+    EXPECT_EQ(
+        model->serverConnections().presentationProjection(box.id).failureDiagnostic()->category,
+        ConnectionFailureCategory::hostKeyMismatch);
 
     scripted.connectFailure = nullptr;
-    runTask(model->trustNewHostIdentityAndReconnect(box.id));
+    runTask(model->serverConnections().trustNewHostIdentityAndReconnect(box.id));
     EXPECT_EQ(fixture.dependencies.knownHosts->fingerprint(box.hostname, box.port), "SHA256:new");
     EXPECT_EQ(scripted.connects, 2);
-    EXPECT_TRUE(model->presentationProjection(box.id).isConnected());
+    EXPECT_TRUE(model->serverConnections().presentationProjection(box.id).isConnected());
     EXPECT_EQ(logMessages(fixture.log, "hostkey").last(),
               "User chose to trust the new identity for box.example:22 — old fingerprint "
               "revoked; reconnecting.");
@@ -193,7 +194,7 @@ TEST_F(AppModelDiscovery, ARevokeTheStoreRefusesDoesNotReconnect) {
         std::make_exception_ptr(SSHError::hostKeyMismatch("SHA256:old", "SHA256:new"));
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     scripted.connectFailure = nullptr;
-    runTask(model->trustNewHostIdentityAndReconnect(box.id));
+    runTask(model->serverConnections().trustNewHostIdentityAndReconnect(box.id));
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(logMessages(fixture.log, "hostkey").last(),
               "Couldn't revoke the pinned fingerprint for box.example:22: read-only file");

@@ -3,11 +3,11 @@
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AgentInstructionFiles.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -48,9 +48,9 @@ const FeatureValue featureValues[] = {
          return m.detachedSessions().resumeOnAnotherAccountErrors;
      }},
     {"connectionState",
-     [](AppModel& m) -> PublishedNotifier& { return m.connectionLoops().connectionState; }},
+     [](AppModel& m) -> PublishedNotifier& { return m.serverConnections().connectionState; }},
     {"serverPresentation",
-     [](AppModel& m) -> PublishedNotifier& { return m.connectionLoops().serverPresentation; }},
+     [](AppModel& m) -> PublishedNotifier& { return m.serverConnections().serverPresentation; }},
     {"sessionsHidingToolActivity",
      [](AppModel& m) -> PublishedNotifier& {
          return m.statusSampling().sessionsHidingToolActivity;

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -290,7 +291,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
     // The server is deleted while the proposal waits.
     test.fixture.liveDebug->runningSessionId = QStringLiteral("session-p3");
     model.liveDebugSupport().handleLiveDebugProposal(portProposal("p3", server.id, 2022));
-    model.deleteServer(server.id);
+    model.serverConnections().deleteServer(server.id);
     runTask(model.liveDebugSupport().approvePendingLiveDebugMutation());
     ASSERT_EQ(test.outcomes().size(), 2);
     EXPECT_EQ(test.outcomes().at(1).state, LiveDebugMutationState::expired);
@@ -329,7 +330,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesNothingOnceTheSessionOrTheSettingMovedOn)
     approveWhile("p3", [&] {
         Server edited = model.sessionDirectory().servers.get().at(0);
         edited.port = 2200;
-        model.updateServer(edited);
+        model.serverConnections().updateServer(edited);
     });
     EXPECT_EQ(model.sessionDirectory().servers.get().at(0).port, 2200);
     ASSERT_EQ(test.outcomes().size(), 1);

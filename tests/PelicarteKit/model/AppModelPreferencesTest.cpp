@@ -3,9 +3,9 @@
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -60,7 +60,7 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     Q_EMIT fixture.recoveryTriggers->networkPathChanged(false);
     Q_EMIT fixture.recoveryTriggers->networkPathChanged(true);
     ManualSleeper::drain();
-    EXPECT_EQ(model.connectionLoops().connectivityRecoveryTick.get(), 0);
+    EXPECT_EQ(model.serverConnections().connectivityRecoveryTick.get(), 0);
     EXPECT_EQ(&model.liveDebugSupport().liveDebug(), fixture.liveDebug);
     fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
     ManualSleeper::drain();
@@ -74,7 +74,7 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     EXPECT_FALSE(
         fixture.writtenStandard()->contains("pelicarte.readingDefaultDisabledUntilFast.v1"));
     model.preferences().terminalTheme.set(TerminalTheme::light);
-    model.setServerHidden(serverA, false);
+    model.serverConnections().setServerHidden(serverA, false);
     const auto written = fixture.writtenStandard();
     EXPECT_EQ(written->value("pelicarte.terminalTheme").toString(), "light");
     EXPECT_EQ(written->value("pelicarte.hiddenServerIds").toStringList(), QStringList());
@@ -141,14 +141,14 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
     model.preferences().notifyOnSessionReady.set(true); // already true
     model.preferences().focusStreak.set(0);
     model.workspaceList().activeWorkspaceId.set(std::nullopt);
-    model.setServerHidden(serverA, false); // not hidden
+    model.serverConnections().setServerHidden(serverA, false); // not hidden
     EXPECT_EQ(keysOf(*fixture.writtenStandard()), before);
 
     model.preferences().notifyOnSessionReady.set(false);
     model.preferences().focusStreak.set(4);
     model.preferences().hideContentWhileWorking.set(true);
     model.workspaceList().activeWorkspaceId.set(serverA);
-    model.setServerHidden(serverA, true);
+    model.serverConnections().setServerHidden(serverA, true);
     auto written = fixture.writtenStandard();
     EXPECT_FALSE(written->value("pelicarte.notifyOnSessionReady").toBool());
     EXPECT_EQ(written->value("pelicarte.focusStreak").toInt(), 4);
@@ -160,7 +160,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
 
     // Hiding again writes nothing; clearing the workspace removes its key.
     fixture.dependencies.standardDefaults->remove("pelicarte.hiddenServerIds");
-    model.setServerHidden(serverA, true);
+    model.serverConnections().setServerHidden(serverA, true);
     model.workspaceList().activeWorkspaceId.set(std::nullopt);
     written = fixture.writtenStandard();
     EXPECT_FALSE(written->contains("pelicarte.hiddenServerIds"));

@@ -1,10 +1,10 @@
 #include "ScriptedServer.h"
 
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -143,7 +143,7 @@ TEST_F(AppModelReadingIdentity, AnEagerRunReadsTheConversationIdsThenTheWorkingD
 }
 
 TEST_F(AppModelReadingIdentity, UnknownOrPausedServersAreNotContactedButStartTheCooldown) {
-    model->connectionLoops().authRetryPausedServerIds.set({box.id});
+    model->serverConnections().authRetryPausedServerIds.set({box.id});
     ask("a");
     model->readingIdentity().eagerlyResolveReadingIdentity(QUuid::createUuid(), QStringLiteral("a"),
                                                            std::nullopt);

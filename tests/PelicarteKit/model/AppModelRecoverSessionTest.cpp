@@ -2,8 +2,8 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -103,7 +103,7 @@ protected:
     }
     QStringList filed() const { return names(model->workspaceList().workspaces.get()[0].items); }
     ConnectionState::Kind state() const {
-        return model->connectionLoops().connectionState.get().kind();
+        return model->serverConnections().connectionState.get().kind();
     }
 
     AppModelFixture fixture;
@@ -198,7 +198,7 @@ TEST_F(AppModelRecoverSessionTest, ARefreshBegunMeanwhileKeepsItsListing) {
         return model->sessionRecovery().recoverClaudeSession(box.id, uuid, std::nullopt,
                                                              std::nullopt);
     });
-    model->beginConnectionStateAttempt(box.id, SessionWriteSource::refresh);
+    model->serverConnections().beginConnectionStateAttempt(box.id, SessionWriteSource::refresh);
     scripted.release();
     EXPECT_TRUE(QTest::qWaitFor([&] { return running.done(); }));
     EXPECT_EQ(running.value(), "recover-0123abcd");

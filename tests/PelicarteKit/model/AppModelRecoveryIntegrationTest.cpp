@@ -2,10 +2,10 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionRecovery.h"
@@ -159,7 +159,7 @@ protected:
         ref.agentKind = kind;
         return ref;
     }
-    ConnectionState state() const { return model->connectionLoops().connectionState.get(); }
+    ConnectionState state() const { return model->serverConnections().connectionState.get(); }
     QStringList sent(const QString& containing) const { return commands.filter(containing); }
 
     // The hint of a successful one-click recovery, or why it failed.
@@ -240,7 +240,7 @@ TEST_F(RecoveryIntegration, RecoversAClaudeConversationIntoANumberedSessionAndFi
     hook = [&](const QString& command) {
         if (!command.startsWith("tmux new-session"))
             return;
-        model->beginConnectionStateAttempt(box.id, SessionWriteSource::refresh);
+        model->serverConnections().beginConnectionStateAttempt(box.id, SessionWriteSource::refresh);
         model->sessionDirectory().sessionsByServerId.set({{box.id, refreshed}});
     };
 

@@ -2,9 +2,9 @@
 
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
@@ -43,7 +43,8 @@ TEST_F(AppModelRecoveryTest, TriggersInsideOneAndAHalfSecondsAreDropped) {
         Q_EMIT fixture.recoveryTriggers->applicationActivated();
         fixture.now = fixture.now.addMSecs(qint64(c.gapSeconds * 1000));
         Q_EMIT fixture.recoveryTriggers->machineWoke();
-        EXPECT_EQ(model.connectionLoops().connectivityRecoveryTick.get(), c.ticks) << c.gapSeconds;
+        EXPECT_EQ(model.serverConnections().connectivityRecoveryTick.get(), c.ticks)
+            << c.gapSeconds;
     }
 }
 
@@ -53,7 +54,7 @@ TEST_F(AppModelRecoveryTest, OnlyANetworkPathBecomingUsableTicks) {
         fixture.now = fixture.now.addSecs(10);
         Q_EMIT fixture.recoveryTriggers->networkPathChanged(satisfied);
         ManualSleeper::drain();
-        return model.connectionLoops().connectivityRecoveryTick.get();
+        return model.serverConnections().connectivityRecoveryTick.get();
     };
     EXPECT_EQ(path(false), 0); // the first report only records
     EXPECT_EQ(path(true), 1);
@@ -64,7 +65,7 @@ TEST_F(AppModelRecoveryTest, OnlyANetworkPathBecomingUsableTicks) {
     fixture.dependencies.storageIsEphemeral = true;
     AppModel& ephemeral = make();
     Q_EMIT fixture.recoveryTriggers->applicationActivated();
-    EXPECT_EQ(ephemeral.connectionLoops().connectivityRecoveryTick.get(), 0);
+    EXPECT_EQ(ephemeral.serverConnections().connectivityRecoveryTick.get(), 0);
 }
 
 TEST_F(AppModelRecoveryTest, AWakeRefreshesThenSamplesEveryServerThatIsNotPaused) {
@@ -76,7 +77,8 @@ TEST_F(AppModelRecoveryTest, AWakeRefreshesThenSamplesEveryServerThatIsNotPaused
     runTask(model.bootstrap());
     runTask(model.bootstrap()); // installs the wake refresh a second time
     for (int i = 0; i < 3; ++i)
-        model.noteConnectOutcome(paused.id, ConnectionFailureCategory::authenticationFailed);
+        model.serverConnections().noteConnectOutcome(
+            paused.id, ConnectionFailureCategory::authenticationFailed);
     model.calls.clear();
     fixture.log.clear();
 
@@ -97,11 +99,14 @@ TEST_F(AppModelRecoveryTest, OverridesReplaceTheWakeStepsAndAFailureLogsTwoWarni
     refused.userFacingMessage = QStringLiteral("Login refused.");
     model.wakeRefreshSessionsOverride = [&](QUuid id) -> QCoro::Task<void> {
         steps.append(QStringLiteral("refresh"));
-        const auto attempt = model.beginConnectionStateAttempt(id, SessionWriteSource::refresh);
+        const auto attempt =
+            model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
         if (id == a.id)
-            model.finishConnectionStateAttempt(attempt, ConnectionState::failed(id, refused));
+            model.serverConnections().finishConnectionStateAttempt(
+                attempt, ConnectionState::failed(id, refused));
         else
-            model.finishConnectionStateAttempt(attempt, ConnectionState::connected(id));
+            model.serverConnections().finishConnectionStateAttempt(attempt,
+                                                                   ConnectionState::connected(id));
         co_return;
     };
     model.wakeSampleSessionStatusesOverride = [&](QUuid) -> QCoro::Task<void> {

@@ -1,9 +1,9 @@
 #include "AppModelFixture.h"
 
 #include "PelicarteKit/model/AgentInstructionFiles.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/StorageNotices.h"
@@ -120,7 +120,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     // A roster row the rebuild drops with the server's listing.
     model.detachedConversations().detachedClaudeSessions.set(
         {DetachedConversationRef{gone.id, {}}});
-    model.connectionLoops().authRetryPausedServerIds.set({gone.id, kept.id});
+    model.serverConnections().authRetryPausedServerIds.set({gone.id, kept.id});
     model.statusSampling().sessionAgentKinds.set({{goneKey, AgentKind::claude}});
     const SessionStateKey keptKey{kept.id, QStringLiteral("s"), {}};
     PaneTail pane;
@@ -130,7 +130,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     model.noteSampled(goneKey);
     model.noteSampled(keptKey);
 
-    model.deleteServer(gone.id);
+    model.serverConnections().deleteServer(gone.id);
 
     EXPECT_EQ(keychain->removed,
               (QStringList{id + QStringLiteral(".key"), id + QStringLiteral(".password")}));
@@ -143,7 +143,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     EXPECT_TRUE(model.detachedConversations().detachedParentLinksByServerId.get().isEmpty());
     EXPECT_TRUE(model.detachedConversations().detachedClaudeSessions.get().isEmpty());
     EXPECT_TRUE(model.calls.isEmpty());
-    EXPECT_EQ(model.connectionLoops().authRetryPausedServerIds.get(), QSet<QUuid>{kept.id});
+    EXPECT_EQ(model.serverConnections().authRetryPausedServerIds.get(), QSet<QUuid>{kept.id});
     EXPECT_FALSE(model.remembersTail(goneKey));
     EXPECT_TRUE(model.remembersTail(keptKey));
     EXPECT_EQ(remembersInstructionCheck(model.agentInstructionFiles(), gone.id),
@@ -175,10 +175,10 @@ TEST_F(AppModelServersTest, MakeDefaultMarksExactlyTheNamedServer) {
     const Server a = server(QStringLiteral("a"), true);
     const Server b = server(QStringLiteral("b"));
     model.sessionDirectory().servers.set({a, b});
-    model.makeDefault(b.id);
+    model.serverConnections().makeDefault(b.id);
     EXPECT_FALSE(model.sessionDirectory().servers.get()[0].isDefault);
     EXPECT_TRUE(model.sessionDirectory().servers.get()[1].isDefault);
-    model.makeDefault(QUuid::createUuid());
+    model.serverConnections().makeDefault(QUuid::createUuid());
     EXPECT_FALSE(model.sessionDirectory().servers.get()[0].isDefault ||
                  model.sessionDirectory().servers.get()[1].isDefault);
     EXPECT_EQ(store->loadAll(), model.sessionDirectory().servers.get());
@@ -189,12 +189,12 @@ TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     model.storageNotices().serverLoadNotice.set(ServerLoadNotice::couldNotRead());
 
     // An empty list saved keeps the notice.
-    model.makeDefault(QUuid());
+    model.serverConnections().makeDefault(QUuid());
     EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), ServerLoadNotice::couldNotRead());
 
     store->failing = true;
     model.sessionDirectory().servers.set({server(QStringLiteral("a"))});
-    model.makeDefault(QUuid());
+    model.serverConnections().makeDefault(QUuid());
     EXPECT_EQ(model.storageNotices().lastSaveError.get(),
               QStringLiteral("Couldn't save your server list: disk full. Recent changes may be "
                              "lost when the app quits."));
@@ -205,13 +205,13 @@ TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     model.workspaceList().saveWorkspaces();
     EXPECT_TRUE(model.storageNotices().lastSaveError.get().has_value());
     store->failing = false;
-    model.makeDefault(QUuid());
+    model.serverConnections().makeDefault(QUuid());
     EXPECT_FALSE(model.storageNotices().lastSaveError.get().has_value());
     EXPECT_FALSE(model.storageNotices().serverLoadNotice.get().has_value());
 
     // A restored-from-backup notice is never cleared here.
     model.storageNotices().serverLoadNotice.set(ServerLoadNotice::restoredFromBackup());
-    model.makeDefault(QUuid());
+    model.serverConnections().makeDefault(QUuid());
     EXPECT_EQ(model.storageNotices().serverLoadNotice.get(),
               ServerLoadNotice::restoredFromBackup());
 }

@@ -5,6 +5,7 @@
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -104,7 +105,7 @@ TEST_F(AppModelSessionGroupsTest, SampledStatesFallIntoExactlyOneGroup) {
         {{serverA, {{QStringLiteral("busy"), {QStringLiteral("zoe")}}}}});
     EXPECT_TRUE(model.sessionGroups().inProgressSessions().isEmpty());
     model.sessionDirectory().sessionOwnersByServerId.set({});
-    model.setServerHidden(serverA, true);
+    model.serverConnections().setServerHidden(serverA, true);
     EXPECT_TRUE(model.sessionGroups().inProgressSessions().isEmpty());
 }
 
@@ -314,7 +315,7 @@ TEST_F(AppModelSessionGroupsTest, StarredAndRecentReferences) {
     model.favorites().starredSessions.set(
         {star("none", std::nullopt), star("two", 2), star("one", 1),
          StarredSession{serverB, "hidden", std::nullopt, fixture.now}});
-    model.setServerHidden(serverB, true);
+    model.serverConnections().setServerHidden(serverB, true);
     EXPECT_EQ(namesOf(model.sessionGroups().starredSessionRefs()),
               (QStringList{"one", "two", "none"}));
 
@@ -404,7 +405,7 @@ TEST_F(AppModelSessionGroupsTest, SwitcherLists) {
     ASSERT_EQ(others.size(), 2);
     EXPECT_EQ(others[0].socketName, std::nullopt);
 
-    model.setServerHidden(serverB, true);
+    model.serverConnections().setServerHidden(serverB, true);
     model.favorites().recentlyUsedSessions.set(
         {{serverA, "s", std::nullopt, fixture.now}, {serverB, "s", std::nullopt, fixture.now}});
     EXPECT_EQ(model.switchableRecentSessions().size(), 1);

@@ -1,6 +1,7 @@
 #include "AppModelFixture.h"
 
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
@@ -194,7 +195,7 @@ TEST(AppModelState, DefaultSeamsSleepUntilCancelledAndMakeAFactory) {
     cancelled.cancel();
     EXPECT_THROW(runTask(model.commandPollingSleep(3'600'000'000'000, cancelled)),
                  CancellationError);
-    EXPECT_NE(model.backgroundConnectionFactory(), nullptr);
+    EXPECT_NE(model.serverConnections().backgroundConnectionFactory(), nullptr);
 }
 
 } // namespace app_model_state_test

@@ -1,8 +1,8 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(AppModelSweep, PausedOrUnknownServersOpenNothing) {
-    model->connectionLoops().authRetryPausedServerIds.set({box.id});
+    model->serverConnections().authRetryPausedServerIds.set({box.id});
     sweepAt(0);
     runTask(model->sessionDiscovery().sampleSessionStatuses(QUuid::createUuid()));
     EXPECT_EQ(scripted.connects, 0);
@@ -86,7 +86,7 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
     EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::stale(start, 4));
     EXPECT_EQ(model->sessionDirectory().staleSnapshotSince.get().value(box.id), start);
     // A failed sample is no rejected login.
-    EXPECT_FALSE(model->automaticRetriesPaused(box.id));
+    EXPECT_FALSE(model->serverConnections().automaticRetriesPaused(box.id));
 
     scripted.reply = [](const QString&) { return ScriptedReply::text({}); };
     sweepAt(40);
@@ -113,7 +113,7 @@ TEST_F(AppModelSweep, RejectedLoginsReachTheBreakerUntilItPausesTheServer) {
     for (int sweep = 0; sweep < 5; ++sweep)
         sweepAt(sweep * 8);
     EXPECT_EQ(scripted.connects, 3);
-    EXPECT_TRUE(model->automaticRetriesPaused(box.id));
+    EXPECT_TRUE(model->serverConnections().automaticRetriesPaused(box.id));
 }
 
 // Epochs grow by one per sample; the slower half runs on the first sweep and then only 16 s or

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ManualSleeper.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/pane/TerminalOutboundForwarding.h"
@@ -289,7 +290,8 @@ TEST_F(TerminalSessionModelIntegration, ThePaneLookAndItsHistoryLeaveTogether) {
         TmuxCommands::capturePaneScrollbackPlain("together", std::nullopt, 10000);
     for (const bool clean : {false, true}) {
         SCOPED_TRACE(clean ? "clean repaint" : "appeared");
-        auto factory = std::make_shared<CommandCountingFactory>(app().makeConnectionFactory());
+        auto factory = std::make_shared<CommandCountingFactory>(
+            app().serverConnections().makeConnectionFactory());
         TerminalSessionModel::Dependencies dependencies;
         dependencies.connectionFactoryProvider = factory;
         TerminalSessionModel& model = pane(std::move(dependencies));
@@ -394,7 +396,8 @@ TEST_F(TerminalSessionModelIntegration, TransientConnectFailuresAreRetriedAfterO
         {0, SSHError::authenticationFailed("Permission denied"), 1, false, {}},
     };
     for (const Case& c : cases) {
-        auto factory = std::make_shared<FlakyFactory>(app().makeConnectionFactory());
+        auto factory =
+            std::make_shared<FlakyFactory>(app().serverConnections().makeConnectionFactory());
         factory->unreachableTries = c.unreachable;
         factory->failWith = c.failWith;
         std::vector<std::chrono::nanoseconds> waits;
@@ -422,7 +425,8 @@ TEST_F(TerminalSessionModelIntegration, APaneClosedWhileItConnectsDoesNoMoreWork
     const Server server = serverRecord(sshd->port());
     for (const bool unreachable : {false, true}) {
         SCOPED_TRACE(unreachable ? "unreachable" : "answers");
-        auto factory = std::make_shared<GatedFactory>(app().makeConnectionFactory());
+        auto factory =
+            std::make_shared<GatedFactory>(app().serverConnections().makeConnectionFactory());
         factory->unreachable = unreachable;
         int retrySleeps = 0;
         TerminalSessionModel::Dependencies dependencies;
@@ -618,7 +622,8 @@ TEST_F(TerminalSessionModelIntegration, FiveFailedReattachesGiveUpThenRecoveryRe
     FreezableTcpRelay relay(sshd->host(), sshd->port());
     newSession("lost");
     const Server server = serverRecord(relay.port());
-    auto factory = std::make_shared<FlakyFactory>(app().makeConnectionFactory());
+    auto factory =
+        std::make_shared<FlakyFactory>(app().serverConnections().makeConnectionFactory());
     TerminalSessionModel::Dependencies dependencies;
     dependencies.connectionFactoryProvider = factory;
     dependencies.jitter = [](qint64 bound) { return bound; };

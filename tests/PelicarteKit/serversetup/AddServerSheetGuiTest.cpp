@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -93,7 +94,7 @@ TEST(AddServerSheet, DuplicateHintIgnoresCaseAndTheEditedServer) {
     AddServerRig rig;
     const Server saved = savedServer(QStringLiteral("box.example"),
                                      ServerAuthMethod::deviceKey(DeviceKey::keychainAccount));
-    rig.model->addServer(saved);
+    rig.model->serverConnections().addServer(saved);
     std::unique_ptr<AddServerView> sheet(rig.open());
     setText(sheet.get(), "hostnameField", QStringLiteral("  BOX.Example "));
     EXPECT_TRUE(shown(sheet.get(), "duplicateHostHint"));
@@ -107,7 +108,7 @@ TEST(AddServerSheet, EditKeepsIdentityAndAWorkingSignIn) {
     AddServerRig rig;
     const Server saved = savedServer(QStringLiteral("pw.example"),
                                      ServerAuthMethod::password(QStringLiteral("acct")));
-    rig.model->addServer(saved);
+    rig.model->serverConnections().addServer(saved);
     std::unique_ptr<AddServerView> sheet(rig.open(saved));
     EXPECT_EQ(sheet->windowTitle(), "Edit server");
     EXPECT_EQ(field(sheet.get(), "hostnameField")->text(), "pw.example");
@@ -244,8 +245,8 @@ std::vector<std::string> fieldFrames(QWidget* sheet) {
 // duplicate line pushes anything, and the card says what the fields say.
 TEST(AddServerSheet, TypingMovesNoField) {
     AddServerRig rig;
-    rig.model->addServer(savedServer(QStringLiteral("127.0.0.1"),
-                                     ServerAuthMethod::deviceKey(DeviceKey::keychainAccount)));
+    rig.model->serverConnections().addServer(savedServer(
+        QStringLiteral("127.0.0.1"), ServerAuthMethod::deviceKey(DeviceKey::keychainAccount)));
     std::unique_ptr<AddServerView> sheet(rig.open());
     settleLayouts();
     const std::vector<std::string> before = fieldFrames(sheet.get());
@@ -357,7 +358,7 @@ TEST(AddServerSheet, ReturnSavesAnEditWhenSaveIsEnabled) {
     AddServerRig rig;
     const Server saved = savedServer(QStringLiteral("box.example"),
                                      ServerAuthMethod::deviceKey(DeviceKey::keychainAccount));
-    rig.model->addServer(saved);
+    rig.model->serverConnections().addServer(saved);
     std::unique_ptr<AddServerView> sheet(rig.open(saved));
     setText(sheet.get(), "usernameField", QStringLiteral("root"));
     QTest::keyClick(field(sheet.get(), "usernameField"), Qt::Key_Return);

@@ -2,9 +2,9 @@
 #include "../onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -179,7 +179,7 @@ TEST_F(SessionListIntegration, ShowsLiveAndEndedAgentsAndActsOnThem) {
 TEST_F(SessionListIntegration, AnUnknownServerFetchesNothing) {
     SessionListView view(QUuid::createUuid(), *model, bus);
     int attempts = 0;
-    model->connectionLoops().connectionState.subscribe(&view, [&](const ConnectionState& state) {
+    model->serverConnections().connectionState.subscribe(&view, [&](const ConnectionState& state) {
         attempts += state == ConnectionState::idle() ? 0 : 1;
     });
     view.show();

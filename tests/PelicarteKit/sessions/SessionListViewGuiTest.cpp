@@ -1,5 +1,5 @@
 #include "PelicarteKit/model/AppModelFixture.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -177,7 +177,7 @@ TEST_F(SessionListViewGuiTest, PressesOpenSelectOrAskForAWindow) {
 }
 
 TEST_F(SessionListViewGuiTest, EmptyServerShowsTheEmptyStateAndPausedBanner) {
-    model.connectionLoops().authRetryPausedServerIds.set({server.id});
+    model.serverConnections().authRetryPausedServerIds.set({server.id});
     SessionListView view(server.id, model, bus);
     QCoreApplication::processEvents();
     EXPECT_EQ(view.findChild<EmptySessionsView*>(), nullptr) << "not listed yet";

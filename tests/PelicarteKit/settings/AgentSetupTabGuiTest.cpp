@@ -1,4 +1,5 @@
 #include "PelicarteKit/model/ModelOverSshd.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteKit/model/AgentInstructionFiles.h"
@@ -322,7 +323,7 @@ TEST_F(AgentSetupTabGuiTest, ServersComingAndGoingMoveTheSelection) {
     waitSettled(box);
     button("draftSetupButton")->click();
     // The selected server is deleted elsewhere: the next one is chosen and loaded.
-    model->deleteServer(box.id);
+    model->serverConnections().deleteServer(box.id);
     QTest::qWait(0);
     QTest::qWait(0);
     EXPECT_EQ(tab().selectedServerId(), alpha.id);
@@ -339,7 +340,7 @@ TEST_F(AgentSetupTabGuiTest, ServersComingAndGoingMoveTheSelection) {
 
     // With no servers only the sentence shows, and nothing connects.
     const int before = logins();
-    model->deleteServer(alpha.id);
+    model->serverConnections().deleteServer(alpha.id);
     QTest::qWait(0);
     EXPECT_EQ(tab().selectedServerId(), std::nullopt);
     EXPECT_TRUE(tab().findChild<QWidget*>("noSavedServers")->isVisible());

@@ -1,3 +1,4 @@
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/shell/MakeAppModel.h"
 
 #include "PelicarteKit/account/GatewayKeyStore.h"
@@ -76,7 +77,7 @@ TEST_F(MakeAppModelIntegrationTest, WritableFolderGivesFileBackedStores) {
     EXPECT_FALSE(model->storageNotices().storageIsEphemeral());
     EXPECT_EQ(opened.size(), 16);
     EXPECT_EQ(opened.last(), 16);
-    model->addServer(testing::namedServer("Alpha"));
+    model->serverConnections().addServer(testing::namedServer("Alpha"));
     EXPECT_TRUE(QFile::exists(homes.dataHome() + "/Pelicarte/servers.json"));
 }
 
@@ -100,7 +101,7 @@ TEST_F(MakeAppModelIntegrationTest, AnyStoreFailingGivesInMemoryTwinsOfAll) {
         const QStringList filesBefore = homes.files();
         const auto model = makeAppModel(c.check);
         EXPECT_TRUE(model->storageNotices().storageIsEphemeral()) << c.why;
-        model->addServer(testing::namedServer("Alpha"));
+        model->serverConnections().addServer(testing::namedServer("Alpha"));
         EXPECT_EQ(model->sessionDirectory().servers.get().size(), 1) << c.why;
         EXPECT_EQ(homes.files().filter("/data"), filesBefore.filter("/data")) << c.why;
         EXPECT_TRUE(logged("nothing will be saved this run")) << c.why;

@@ -1,7 +1,7 @@
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/TokenAccounts.h"
@@ -291,7 +291,7 @@ TEST_F(SidebarTerminalsIntegration, ReconnectWaitsForConfirmationAndKeepsTheOldS
     EXPECT_FALSE(menus.pendingReconnect());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return model->connectionLoops().connectionState.get().kind() ==
+            return model->serverConnections().connectionState.get().kind() ==
                    ConnectionState::Kind::failed;
         },
         60000));

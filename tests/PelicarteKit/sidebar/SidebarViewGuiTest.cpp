@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/AppModelFixture.h"
-#include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/TokenAccounts.h"
@@ -231,8 +231,8 @@ TEST_F(SidebarViewGuiTest, RowMenusHideShowAndMoveTheDefault) {
     EXPECT_TRUE(hidden->isVisible());
     EXPECT_EQ(hidden->text(), "Show hidden servers (1)");
 
-    model.setServerHidden(a.id, true);
-    model.setServerHidden(c.id, true);
+    model.serverConnections().setServerHidden(a.id, true);
+    model.serverConnections().setServerHidden(c.id, true);
     sidebarSettle();
     EXPECT_TRUE(rowNames().isEmpty());
     EXPECT_EQ(hidden->text(), "Show hidden servers (3)");
@@ -288,13 +288,17 @@ TEST_F(SidebarViewGuiTest, DeletionAsksWithExactTextsAndAnyDismissalKeepsTheServ
 TEST_F(SidebarViewGuiTest, RowStatusLetsConnectionPhasesOutrankTheStaleMark) {
     const QUuid id = QUuid::createUuid();
     const auto phase = [&](std::optional<ConnectionState> state) {
-        const auto attempt = model.beginConnectionStateAttempt(id, SessionWriteSource::refresh);
+        const auto attempt =
+            model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
         if (state)
-            model.finishConnectionStateAttempt(attempt, *state);
+            model.serverConnections().finishConnectionStateAttempt(attempt, *state);
     };
-    EXPECT_EQ(rowStatus(model, id), ServerRowStatus::none);
+    const auto status = [&] {
+        return rowStatus(model.serverConnections(), model.sessionDirectory(), id);
+    };
+    EXPECT_EQ(status(), ServerRowStatus::none);
     model.sessionDirectory().staleSnapshotSince.set({{id, QDateTime::currentDateTimeUtc()}});
-    EXPECT_EQ(rowStatus(model, id), ServerRowStatus::stale);
+    EXPECT_EQ(status(), ServerRowStatus::stale);
 
     const ConnectionDiagnostic failure = sidebarFailure("No route");
     const struct {
@@ -307,10 +311,10 @@ TEST_F(SidebarViewGuiTest, RowStatusLetsConnectionPhasesOutrankTheStaleMark) {
     };
     for (const auto& c : cases) {
         phase(c.state);
-        EXPECT_EQ(rowStatus(model, id), c.expected);
+        EXPECT_EQ(status(), c.expected);
     }
     model.sessionDirectory().staleSnapshotSince.set({});
-    EXPECT_EQ(rowStatus(model, id), ServerRowStatus::none);
+    EXPECT_EQ(status(), ServerRowStatus::none);
 }
 
 TEST_F(SidebarViewGuiTest, ServerRowsShowAddressStarAndStatusGlyph) {
@@ -342,15 +346,18 @@ TEST_F(SidebarViewGuiTest, FailedStartSaysTheServersFailureWithItsSuggestion) {
     SidebarView& view = open();
     const QUuid id = QUuid::createUuid();
     const auto fail = [&](ConnectionDiagnostic diagnostic) {
-        const auto attempt = model.beginConnectionStateAttempt(id, SessionWriteSource::newTerminal);
-        model.finishConnectionStateAttempt(attempt, ConnectionState::failed(id, diagnostic));
+        const auto attempt = model.serverConnections().beginConnectionStateAttempt(
+            id, SessionWriteSource::newTerminal);
+        model.serverConnections().finishConnectionStateAttempt(
+            attempt, ConnectionState::failed(id, diagnostic));
     };
     fail(sidebarFailure("Refused.", "Check the port."));
     EXPECT_EQ(view.newTerminalFailureMessage(id), "Refused. Check the port.");
     fail(sidebarFailure("Refused."));
     EXPECT_EQ(view.newTerminalFailureMessage(id), "Refused.");
-    const auto attempt = model.beginConnectionStateAttempt(id, SessionWriteSource::newTerminal);
-    model.finishConnectionStateAttempt(attempt, ConnectionState::connected(id));
+    const auto attempt =
+        model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::newTerminal);
+    model.serverConnections().finishConnectionStateAttempt(attempt, ConnectionState::connected(id));
     EXPECT_EQ(view.newTerminalFailureMessage(id), "Couldn't start a new terminal on this server.");
 }
 

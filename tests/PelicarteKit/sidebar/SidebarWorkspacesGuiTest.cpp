@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -599,7 +600,8 @@ TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
 
     workspaceMenuItem(menu, "Copy connection info")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(),
-              model.connectionInfo(server.id, "work", std::nullopt, model.displayLabel(plain))
+              model.serverConnections()
+                  .connectionInfo(server.id, "work", std::nullopt, model.displayLabel(plain))
                   .clipboardText());
 
     workspaceMenuItem(menu, "Make a Dispatch destination")->trigger();

@@ -2,6 +2,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/support/LiveDebugSession.h"
 
@@ -37,7 +38,7 @@ protected:
         };
         model = &fixture.make();
         server = pelicarte::testing::namedServer(QStringLiteral("Alpha"));
-        model->addServer(server);
+        model->serverConnections().addServer(server);
         GatewaySession& gateway = *fixture.dependencies.gatewaySession;
         gateway.apiKey.set(QStringLiteral("key"));
         gateway.sessionCookie.set(QStringLiteral("cookie-value"));
@@ -154,7 +155,7 @@ TEST_F(LiveDebugRelay, AProposalIsAppliedOnlyAfterApprovalAndEveryOutcomeReaches
 
     exchange(portProposal("m4", 2023), 3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pending.get().has_value(); }));
-    model->deleteServer(server.id);
+    model->serverConnections().deleteServer(server.id);
     runTask(model->liveDebugSupport().approvePendingLiveDebugMutation());
     const QJsonObject expired = awaitFrame(4);
     EXPECT_EQ(expired.value("state"), "expired");
