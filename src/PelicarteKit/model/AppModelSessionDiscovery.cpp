@@ -1,52 +1,13 @@
-// The model's wiring of the session discovery: the connections, attempts, titles and per-server
-// steps of other features it asks for, and the steps tests may stand in for.
+// The model's wiring of the session discovery: the per-server steps of other features it asks
+// for, and the steps tests may stand in for.
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionGroups.h"
-#include "PelicarteKit/model/SessionTitles.h"
 
 namespace pelicarte {
 
 std::unique_ptr<SessionDiscovery> AppModel::makeSessionDiscovery() {
     SessionDiscovery::FollowUps followUps{
-        .connect = [this](const Server& server) { return serverConnections().connectTo(server); },
-        .beginAttempt =
-            [this](const QUuid& serverId, SessionWriteSource source) {
-                return serverConnections().beginConnectionStateAttempt(serverId, source);
-            },
-        .finishAttempt =
-            [this](const ConnectionStateAttempt& attempt, const ConnectionState& state) {
-                serverConnections().finishConnectionStateAttempt(attempt, state);
-            },
-        .cancelAttempt =
-            [this](const ConnectionStateAttempt& attempt) {
-                serverConnections().cancelConnectionStateAttempt(attempt);
-            },
-        .noteConnectOutcome =
-            [this](const QUuid& serverId, std::optional<ConnectionFailureCategory> category) {
-                serverConnections().noteConnectOutcome(serverId, category);
-            },
-        .rememberReportedHostKey =
-            [this](const QUuid& serverId, const std::exception_ptr& error) {
-                serverConnections().rememberReportedHostKey(serverId, error);
-            },
-        .refreshRemoteHostname =
-            [this](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
-                return sessionTitles().refreshRemoteHostname(serverId, service,
-                                                             std::move(cancellation));
-            },
-        .applySidecarTitles =
-            [this](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
-                return sessionTitles().applySidecarTitles(serverId, service,
-                                                          std::move(cancellation));
-            },
-        .backfillCachedTitles =
-            [this](const QUuid& serverId) { sessionTitles().backfillCachedTitles(serverId); },
-        .applySidecarReads =
-            [this](const QUuid& serverId, const SidecarReads& reads) {
-                sessionTitles().applySidecarReads(serverId, reads);
-            },
         .applyPaneTailsDetached =
             [this](QList<PaneTail> tails, QUuid serverId, std::optional<quint64> epoch) {
                 return applyPaneTailsDetached(std::move(tails), serverId, epoch);
@@ -86,32 +47,6 @@ std::unique_ptr<SessionDiscovery> AppModel::makeSessionDiscovery() {
             .connections = m_serverConnections.get(),
             .clock = [this] { return m_dependencies.clock(); },
             .log = [this]() -> DiagnosticLog& { return log(); },
-            .connectionFactory =
-                [this] { return serverConnections().backgroundConnectionFactory(); },
-            .isCurrent =
-                [this](const SessionWriteLease& lease) {
-                    return serverConnections().isCurrent(lease);
-                },
-            .automaticRetriesPaused =
-                [this](const QUuid& serverId) {
-                    return serverConnections().automaticRetriesPaused(serverId);
-                },
-            .isCancellation =
-                [](const std::exception_ptr& error) {
-                    return ServerConnections::isCancellation(error);
-                },
-            .rawMessageOf =
-                [](const std::exception_ptr& error) {
-                    return ServerConnections::rawMessageOf(error);
-                },
-            .fullDescriptionOf =
-                [](const std::exception_ptr& error) {
-                    return ServerConnections::fullDescriptionOf(error);
-                },
-            .diagnosticOf =
-                [](const std::exception_ptr& error) {
-                    return ServerConnections::diagnosticOf(error);
-                },
             .resolvedClaudeSessionId = resolved(&AppModel::resolvedClaudeSessionId),
             .resolvedClaudeOwnerUser = resolved(&AppModel::resolvedClaudeOwnerUser),
             .belongsOnlyInOtherTerminals =

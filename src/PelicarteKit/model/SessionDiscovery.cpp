@@ -149,7 +149,7 @@ QCoro::Task<void> SessionDiscovery::refreshSessions(QUuid serverId, AppModelTask
         co_return;
     const Server server = *found;
     const ConnectionStateAttempt attempt =
-        m_followUps.beginAttempt(serverId, SessionWriteSource::refresh);
+        m_sources.connections->beginConnectionStateAttempt(serverId, SessionWriteSource::refresh);
     const QPointer<SessionDiscovery> alive(this);
     std::exception_ptr failure;
     try {
@@ -168,19 +168,19 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
     const CancellationToken& cancellation = scope.cancellation();
     SessionDirectory& directory = *m_sources.directory;
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connect(server));
+        co_await whileAlive(this, m_sources.connections->connectTo(server));
     const BackgroundClose closing{connection};
     const TmuxService service(connection);
-    co_await whileAlive(this, m_followUps.refreshRemoteHostname(serverId, service, cancellation));
+    co_await whileAlive(this, m_sources.sessionTitles->refreshRemoteHostname(serverId, service, cancellation));
     cancellation.throwIfCancelled();
     const TmuxService::SessionListing listing =
         co_await whileAlive(this, service.listSessionsWithFailures(cancellation));
     const QList<TmuxSession> merged = mergeSessionList(serverId, listing.sessions);
-    if (m_sources.isCurrent(attempt.dataLease))
+    if (m_sources.connections->isCurrent(attempt.dataLease))
         directory.sessionsByServerId.modify(
             [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(serverId, merged); });
-    m_followUps.finishAttempt(attempt, ConnectionState::connected(serverId));
-    m_followUps.noteConnectOutcome(serverId, std::nullopt);
+    m_sources.connections->finishConnectionStateAttempt(attempt, ConnectionState::connected(serverId));
+    m_sources.connections->noteConnectOutcome(serverId, std::nullopt);
 
     if (const std::optional<QString> registry = co_await whileAlive(
             this, connection->runCommandOptional(QStringLiteral("refreshSessions#01"),
@@ -203,8 +203,8 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
 
     pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
     m_sources.workspaceList->backfillUnfiledSessions(serverId);
-    m_followUps.backfillCachedTitles(serverId);
-    co_await whileAlive(this, m_followUps.applySidecarTitles(serverId, service, cancellation));
+    m_sources.sessionTitles->backfillCachedTitles(serverId);
+    co_await whileAlive(this, m_sources.sessionTitles->applySidecarTitles(serverId, service, cancellation));
     co_await whileAlive(this, m_followUps.refreshLastHumanTurns(serverId, service));
 
     const quint64 epoch = m_sources.statusSampling->issuePaneTailAuthorityEpoch();
@@ -217,20 +217,20 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
 
 void SessionDiscovery::failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
                                    const std::exception_ptr& error) {
-    if (m_sources.isCancellation(error)) {
-        m_followUps.cancelAttempt(attempt);
+    if (ServerConnections::isCancellation(error)) {
+        m_sources.connections->cancelConnectionStateAttempt(attempt);
         return;
     }
     const QByteArray line = (QStringLiteral("PELICARTE_DIAG: refreshSessions failed: ") +
-                             m_sources.rawMessageOf(error) + QStringLiteral(" | full=") +
-                             m_sources.fullDescriptionOf(error) + QLatin1Char('\n'))
+                             ServerConnections::rawMessageOf(error) + QStringLiteral(" | full=") +
+                             ServerConnections::fullDescriptionOf(error) + QLatin1Char('\n'))
                                 .toUtf8();
     std::fputs(line.constData(), stderr);
-    m_followUps.rememberReportedHostKey(server.id, error);
+    m_sources.connections->rememberReportedHostKey(server.id, error);
     const ConnectionDiagnostic diagnostic =
-        m_sources.diagnosticOf(error).withEndpoint(server.hostname, static_cast<int>(server.port));
-    m_followUps.finishAttempt(attempt, ConnectionState::failed(server.id, diagnostic));
-    m_followUps.noteConnectOutcome(server.id, diagnostic.category);
+        ServerConnections::diagnosticOf(error).withEndpoint(server.hostname, static_cast<int>(server.port));
+    m_sources.connections->finishConnectionStateAttempt(attempt, ConnectionState::failed(server.id, diagnostic));
+    m_sources.connections->noteConnectOutcome(server.id, diagnostic.category);
 }
 
 QList<TmuxSession> SessionDiscovery::mergeSessionList(const QUuid& serverId,
@@ -266,7 +266,7 @@ QSet<QString> SessionDiscovery::openConversationIds(const QUuid& serverId) const
 
 QCoro::Task<void> SessionDiscovery::sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope) {
     const Server* found = m_sources.directory->savedServer(serverId);
-    if (!found || m_sources.automaticRetriesPaused(serverId))
+    if (!found || m_sources.connections->automaticRetriesPaused(serverId))
         co_return;
     const QDateTime now = m_sources.clock();
     if (const auto began = m_samplerTickInFlightSince.constFind(serverId);
@@ -303,7 +303,7 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     quint64 epoch = 0;
     try {
         co_await whileAlive(this,
-                            m_followUps.refreshRemoteHostname(serverId, service, cancellation));
+                            m_sources.sessionTitles->refreshRemoteHostname(serverId, service, cancellation));
         cancellation.throwIfCancelled();
         epoch = m_sources.statusSampling->issuePaneTailAuthorityEpoch();
         std::shared_ptr<PaneSweepMemory>& memory =
@@ -345,8 +345,8 @@ SessionDiscovery::connectOrNone(const Server& server,
                                 const std::function<void(const std::exception_ptr&)>& failed) {
     try {
         std::shared_ptr<SSHConnection> opened =
-            co_await whileAlive(this, m_followUps.connect(server));
-        m_followUps.noteConnectOutcome(server.id, std::nullopt);
+            co_await whileAlive(this, m_sources.connections->connectTo(server));
+        m_sources.connections->noteConnectOutcome(server.id, std::nullopt);
         co_return opened;
     } catch (const CancellationError&) {
     } catch (...) {
@@ -383,7 +383,7 @@ QCoro::Task<void> SessionDiscovery::sweepSlowerHalf(const Server& server,
         co_await whileAlive(this, m_followUps.refreshDeputyDirectory(serverId, service));
     }
     cancellation.throwIfCancelled();
-    m_followUps.applySidecarReads(serverId, reads.sidecars);
+    m_sources.sessionTitles->applySidecarReads(serverId, reads.sidecars);
     co_await whileAlive(this, m_followUps.refreshLastHumanTurns(serverId, service));
     co_await whileAlive(this, m_followUps.refreshAgentChildCounts(serverId, service));
 
@@ -409,8 +409,8 @@ void SessionDiscovery::noteSweepFailure(const Server& server, const std::excepti
     const qint64 failures = m_consecutiveSweepFailures.value(server.id, 0) + 1;
     m_consecutiveSweepFailures.insert(server.id, failures);
     if (fromConnection) {
-        m_followUps.rememberReportedHostKey(server.id, error);
-        m_followUps.noteConnectOutcome(server.id, m_sources.diagnosticOf(error).category);
+        m_sources.connections->rememberReportedHostKey(server.id, error);
+        m_sources.connections->noteConnectOutcome(server.id, ServerConnections::diagnosticOf(error).category);
     }
     if (failures >= staleAfterMisses && !m_loggedStaleOutage.contains(server.id)) {
         m_loggedStaleOutage.insert(server.id);
@@ -466,7 +466,7 @@ QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId) {
     const Server server = *found;
     const std::shared_ptr<SSHConnection> opened =
         co_await connectOrNone(server, [&](const std::exception_ptr& error) {
-            m_followUps.noteConnectOutcome(serverId, m_sources.diagnosticOf(error).category);
+            m_sources.connections->noteConnectOutcome(serverId, ServerConnections::diagnosticOf(error).category);
             dropDeputyCards(serverId);
         });
     if (!opened)
@@ -631,7 +631,7 @@ QCoro::Task<bool> SessionDiscovery::pruneIfSessionGone(QUuid serverId, QString s
                                                        std::optional<QString> socketName,
                                                        AppModelTaskScope scope) {
     const Server* found = m_sources.directory->savedServer(serverId);
-    if (!found || m_sources.automaticRetriesPaused(serverId))
+    if (!found || m_sources.connections->automaticRetriesPaused(serverId))
         co_return false;
     const Server server = *found;
     try {
@@ -647,21 +647,21 @@ QCoro::Task<bool> SessionDiscovery::checkAndPruneSession(const Server& server, Q
                                                          AppModelTaskScope scope) {
     const QUuid serverId = server.id;
     const CancellationToken cancellation = scope.cancellation();
-    const std::shared_ptr<SSHConnectionFactoryProviding> factory = m_sources.connectionFactory();
+    const std::shared_ptr<SSHConnectionFactoryProviding> factory = m_sources.connections->backgroundConnectionFactory();
     const auto connect = [&]() -> QCoro::Task<std::shared_ptr<SSHConnection>> {
         std::exception_ptr failure;
         try {
             std::shared_ptr<SSHConnection> connection =
                 co_await whileAlive(this, factory->connect(server));
-            m_followUps.noteConnectOutcome(serverId, std::nullopt);
+            m_sources.connections->noteConnectOutcome(serverId, std::nullopt);
             co_return connection;
         } catch (const CancellationError&) {
             throw;
         } catch (...) {
             failure = std::current_exception();
         }
-        m_followUps.rememberReportedHostKey(serverId, failure);
-        m_followUps.noteConnectOutcome(serverId, m_sources.diagnosticOf(failure).category);
+        m_sources.connections->rememberReportedHostKey(serverId, failure);
+        m_sources.connections->noteConnectOutcome(serverId, ServerConnections::diagnosticOf(failure).category);
         std::rethrow_exception(failure);
     };
     const auto body = [&](std::shared_ptr<SSHConnection> connection) -> QCoro::Task<bool> {
@@ -695,7 +695,7 @@ QCoro::Task<SessionAliveness> SessionDiscovery::sessionAliveness(QUuid serverId,
     if (!found)
         co_return SessionAliveness::unknown;
     const Server server = *found;
-    const std::shared_ptr<SSHConnectionFactoryProviding> factory = m_sources.connectionFactory();
+    const std::shared_ptr<SSHConnectionFactoryProviding> factory = m_sources.connections->backgroundConnectionFactory();
     const CancellationToken cancellation = scope.cancellation();
     try {
         const bool exists = co_await withSSHConnection<bool>(

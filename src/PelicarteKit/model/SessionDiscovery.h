@@ -6,11 +6,8 @@
 #include "PelicarteKit/model/SessionAliveness.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
-#include "PelicarteCore/diagnostics/ConnectionDiagnostic.h"
-#include "PelicarteCore/diagnostics/ConnectionFailureCategory.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/TmuxSession.h"
-#include "PelicarteCore/presentation/SessionWriteSource.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 
 #include <QDateTime>
@@ -30,20 +27,17 @@
 
 namespace pelicarte {
 
-class ConnectionState;
 class DiagnosticLog;
 class Favorites;
 class Preferences;
 class ServerConnections;
 class SSHConnection;
-class SSHConnectionFactoryProviding;
 class StatusSampling;
 class TmuxService;
 class WorkspaceList;
 struct SamplingExtras;
 struct SessionDirectory;
 class SessionTitles;
-struct SidecarReads;
 struct SlowerHalfReads;
 
 // Session discovery per server: the listing with its merge and owners, the status sweep with its
@@ -62,16 +56,9 @@ public:
         SamplingExtras* samplingExtras = nullptr;
         SessionTitles* sessionTitles = nullptr;
         const Preferences* preferences = nullptr;
-        const ServerConnections* connections = nullptr;
+        ServerConnections* connections = nullptr;
         std::function<QDateTime()> clock;
         std::function<DiagnosticLog&()> log;
-        std::function<std::shared_ptr<SSHConnectionFactoryProviding>()> connectionFactory;
-        std::function<bool(const SessionWriteLease&)> isCurrent;
-        std::function<bool(const QUuid& serverId)> automaticRetriesPaused;
-        std::function<bool(const std::exception_ptr&)> isCancellation;
-        std::function<QString(const std::exception_ptr&)> rawMessageOf;
-        std::function<QString(const std::exception_ptr&)> fullDescriptionOf;
-        std::function<ConnectionDiagnostic(const std::exception_ptr&)> diagnosticOf;
         using SessionAnswer = std::function<std::optional<QString>(
             const QUuid& serverId, const QString& sessionName,
             const std::optional<QString>& socketName, const LiveTitleKey& exactKey)>;
@@ -87,22 +74,7 @@ public:
     // The work of other features that a refresh, a sweep or a check sets off, and the per-server
     // steps the model lets tests stand in for.
     struct FollowUps {
-        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
-        std::function<ConnectionStateAttempt(const QUuid& serverId, SessionWriteSource source)>
-            beginAttempt;
-        std::function<void(const ConnectionStateAttempt&, const ConnectionState&)> finishAttempt;
-        std::function<void(const ConnectionStateAttempt&)> cancelAttempt;
-        std::function<void(const QUuid& serverId, std::optional<ConnectionFailureCategory>)>
-            noteConnectOutcome;
-        std::function<void(const QUuid& serverId, const std::exception_ptr&)>
-            rememberReportedHostKey;
         using ServerStep = std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&)>;
-        using CancellableServerStep =
-            std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&, CancellationToken)>;
-        CancellableServerStep refreshRemoteHostname;
-        CancellableServerStep applySidecarTitles;
-        std::function<void(const QUuid& serverId)> backfillCachedTitles;
-        std::function<void(const QUuid& serverId, const SidecarReads&)> applySidecarReads;
         std::function<QCoro::Task<void>(QList<PaneTail>, QUuid serverId,
                                         std::optional<quint64> authorityEpoch)>
             applyPaneTailsDetached;
