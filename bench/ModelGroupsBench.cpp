@@ -4,6 +4,7 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -93,7 +94,7 @@ void FullRenderPass(benchmark::State& state) {
         benchmark::DoNotOptimize(model->sessionsNeedingYou());
         for (const Workspace& workspace : model->workspaceList().workspaces.get())
             for (const WorkspaceItem& item : workspace.items)
-                benchmark::DoNotOptimize(model->displayLabel(item));
+                benchmark::DoNotOptimize(model->sessionLabels().displayLabel(item));
     }
 }
 BENCHMARK(FullRenderPass)->Unit(benchmark::kMillisecond);

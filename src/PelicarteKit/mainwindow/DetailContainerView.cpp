@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SidebarOpenRoute.h"
@@ -237,7 +238,7 @@ void DetailContainerView::openSelection(const QVariantMap& userInfo) {
 }
 
 void DetailContainerView::switchSession(const SessionNavigationTarget& target) {
-    if (!m_model.sessionVisibleToCurrentViewer(target.serverId, target.sessionName))
+    if (!m_model.sessionLabels().sessionVisibleToCurrentViewer(target.serverId, target.sessionName))
         return;
     const SessionIdentity identity{target.serverId, target.sessionName, target.socketName};
     if (m_model.sessionWindows().poppedOutSessions.get().contains(identity))

@@ -40,6 +40,7 @@
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
@@ -154,6 +155,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           },
           .themeDefaults = [this]() -> DefaultsStore& { return *m_dependencies.themeDefaults; },
           .storageIsEphemeral = dependencies.storageIsEphemeral})),
+      m_sessionLabels(makeSessionLabels()),
       m_tokenAccounts(makeTokenAccounts()), m_remoteControl(makeRemoteControl()),
       m_viewingIntents(std::make_unique<ViewingIntents>()),
       m_doSomethingForMe(makeDoSomethingForMe()), m_sessionUpkeep(makeSessionUpkeep(dependencies)),

@@ -34,7 +34,6 @@
 #include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
 #include "PelicarteCore/policy/SessionConnectionInfo.h"
-#include "PelicarteCore/presentation/IdentityResolver.h"
 #include "PelicarteCore/presentation/ServerPresentationProjection.h"
 #include "PelicarteCore/presentation/SessionViewMode.h"
 #include "PelicarteCore/presentation/SessionWriteOwnershipRegistry.h"
@@ -95,6 +94,7 @@ class ReadingOverlay;
 class ReadingPaths;
 struct SamplingExtras;
 class SessionCreation;
+class SessionLabels;
 struct SidecarReads;
 struct SessionDirectory;
 struct SessionTitles;
@@ -180,6 +180,8 @@ public:
     Preferences& preferences() { return *m_preferences; }
     const Preferences& preferences() const { return *m_preferences; }
     SessionCreation& sessionCreation() { return *m_sessionCreation; }
+    SessionLabels& sessionLabels() { return *m_sessionLabels; }
+    const SessionLabels& sessionLabels() const { return *m_sessionLabels; }
     const SessionCreation& sessionCreation() const { return *m_sessionCreation; }
     TokenAccounts& tokenAccounts() { return *m_tokenAccounts; }
     const TokenAccounts& tokenAccounts() const { return *m_tokenAccounts; }
@@ -324,10 +326,6 @@ public:
 
     // ---- Servers, workspaces and their items; session references, groups and visibility ----
 
-    // Logins, persons and administrators of shared servers; empty unless configured.
-    const IdentityResolver& multiuserIdentity() const { return m_multiuserIdentity; }
-    void setMultiuserIdentity(IdentityResolver identity);
-
     // Servers. Deleting one forgets what the model holds for it (not its workspace items, stars
     // or windows) and its two keychain accounts.
     void deleteServer(const QUuid& serverId);
@@ -335,35 +333,6 @@ public:
     QCoro::Task<void> refreshDeputyDirectory(QUuid serverId);
     void makeDefault(const QUuid& serverId);
     static QStringList expectedKeychainAccounts(const QUuid& serverId);
-
-    // Labels and titles of a filed session.
-    QString displayLabel(const WorkspaceItem& item) const;
-    std::optional<QDateTime> lastActivity(const WorkspaceItem& item) const;
-    bool isUsefulSessionTitle(const QString& title, const QUuid& serverId) const;
-    // The first non-empty title under the socket as given, then absent, then canonical.
-    static std::optional<QString>
-    titleAcrossSocketSpellings(const QHash<LiveTitleKey, QString>& titles, const QUuid& serverId,
-                               const QString& sessionName,
-                               const std::optional<QString>& socketName);
-    std::optional<QString> resolvedClaudeSessionId(const QUuid& serverId,
-                                                   const QString& sessionName,
-                                                   const std::optional<QString>& socketName,
-                                                   const LiveTitleKey& exactKey) const;
-
-    // The viewer on shared servers.
-    QString viewerLogin(const QUuid& serverId) const;
-    bool sessionVisibleToCurrentViewer(const QUuid& serverId, const QString& sessionName) const;
-    bool currentViewerOwnsSession(const QUuid& serverId, const QString& sessionName) const;
-    bool currentViewerIsAdmin() const;
-    std::optional<QString> sessionOwner(const QUuid& serverId, const QString& sessionName) const;
-    std::optional<QString> sessionAssistantLabel(const QUuid& serverId,
-                                                 const QString& sessionName) const;
-    QList<TmuxSession> visibleSessions(const QUuid& serverId) const;
-    QList<TmuxSession> switchableOtherSessions(const QUuid& serverId,
-                                               const QString& excludingSession,
-                                               const std::optional<QString>& socketName) const;
-    QList<RecentlyUsedSession> switchableRecentSessions() const;
-    QList<WorkspaceItem> switchableWorkspaceItems(const Workspace& workspace) const;
 
     // Session references of the favourites.
     QList<SessionRef> starredSessionRefs() const;
@@ -400,11 +369,7 @@ public:
                                             const std::optional<QString>& socketName) const;
     QList<WorkspaceItem> visibleWorkspaceItems(const Workspace& workspace) const;
 
-    // Per-session facts (socket names as given) and remembered view modes.
-    bool sessionHasRunningSubagents(const QUuid& serverId, const QString& sessionName,
-                                    const std::optional<QString>& socketName) const;
-    qint64 sessionRunningSubagentCount(const QUuid& serverId, const QString& sessionName,
-                                       const std::optional<QString>& socketName) const;
+    // Remembered view modes.
     void recordSessionViewMode(const QString& identity, SessionViewMode mode);
     void removeSessionViewMode(const QString& identity);
 
@@ -474,15 +439,6 @@ public:
 
     // Agent accounts: every account session lives on this socket.
     static constexpr const char* doSomethingForMeSocketName = "kc";
-
-
-    // The one display name of a live session, the agent's live title weighed first.
-    QString displayLabel(const QUuid& serverId, const QString& sessionName,
-                         const std::optional<QString>& socketName,
-                         const std::optional<QString>& liveTitle) const;
-    // The first workspace filing the session (socket compared exactly), if any.
-    std::optional<QString> workspaceName(const QUuid& serverId, const QString& name,
-                                         const std::optional<QString>& socket) const;
 
     // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
 
@@ -568,39 +524,9 @@ public:
 
     // ---- Session windows, per-session read services, status sampling and publication ----
 
-    // The conversation best known for a tmux session: live discovery first, then workspace items.
-    std::optional<QString> bestKnownConversationId(const QUuid& serverId,
-                                                   const QString& sessionName,
-                                                   const std::optional<QString>& socketName) const;
-    std::optional<ProviderSessionRef>
-    bestKnownProviderSessionRef(const QUuid& serverId, const QString& sessionName,
-                                const std::optional<QString>& socketName) const;
-
-    // Read services over the sampling caches and the session lists.
-    struct SessionScrollbackSnapshot {
-        QUuid serverId;
-        QString sessionName;
-        std::optional<QString> socketName;
-        QString label;
-        QString serverName;
-        QString capturedText;
-        QString id() const;
-        bool operator==(const SessionScrollbackSnapshot&) const = default;
-    };
-    QList<SessionScrollbackSnapshot>
-    sessionScrollbackSnapshots(const std::optional<SessionStateKey>& excludingCurrent) const;
-    QString displayLabel(const TmuxSession& session, const QUuid& serverId) const;
-    // Leading "*" and "✳" busy marks and surrounding blanks removed.
-    static QString cleanAssistantTitle(const QString& title);
-
     // Reply boxes holding text.
     void noteReplyComposing(const QString& paneIdentity, bool hasText);
     bool isComposingReply(const QString& paneIdentity) const;
-
-    // Logins and administrators of shared servers as configured for this application, read once.
-    static const IdentityResolver& defaultMultiuserIdentity();
-    static constexpr const char* sessionOwnershipRegistryPath =
-        "/srv/agents/pelicarte/ownership.jsonl";
 
     // Cancels the sampler loop, if any; a sweep already running finishes its own work.
     void stopStatusSampler();
@@ -685,6 +611,7 @@ private:
     const std::unique_ptr<StorageNotices> m_storageNotices;
     const std::unique_ptr<Steering> m_steering;
     const std::unique_ptr<Preferences> m_preferences;
+    const std::unique_ptr<SessionLabels> m_sessionLabels;
     const std::unique_ptr<TokenAccounts> m_tokenAccounts;
     const std::unique_ptr<RemoteControlRequests> m_remoteControl;
     const std::unique_ptr<ViewingIntents> m_viewingIntents;
@@ -741,6 +668,7 @@ private:
     makeSessionNotifications(const AppModelDependencies& dependencies);
     std::unique_ptr<AgentInstructionFiles> makeAgentInstructionFiles();
     std::unique_ptr<PerformanceSnapshots> makePerformanceSnapshots();
+    std::unique_ptr<SessionLabels> makeSessionLabels();
     // The Boolean preferences of the standard defaults read first, in their reading order.
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
     void installPreferenceObservers();
@@ -804,11 +732,6 @@ private:
                                      const std::optional<QString>& socketName) const;
     std::optional<QDateTime> sessionCreatedAt(const QUuid& serverId, const QString& sessionName,
                                               const std::optional<QString>& socketName) const;
-    std::optional<AgentKind>
-    agentKindAcrossSocketSpellings(const QUuid& serverId, const QString& sessionName,
-                                   const std::optional<QString>& socketName) const;
-    // The server's owner map, or nothing for a single-user server.
-    const QHash<QString, QSet<QString>>* recordedOwners(const QUuid& serverId) const;
     bool shownInGroups(const QUuid& serverId, const QString& sessionName) const;
     template <typename Addressable>
     QList<SessionRef> sessionRefsFrom(const QList<Addressable>& values) const;
@@ -820,18 +743,6 @@ private:
     QList<SessionRef> stablyDedupedDeputies(const QList<SessionRef>& refs) const;
     void persistSessionViewModes();
     void migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored);
-
-    IdentityResolver m_multiuserIdentity = defaultMultiuserIdentity();
-
-    // ---- Session windows, per-session read services, status sampling and publication ----
-    struct LabelTitles {
-        std::optional<QString> liveTitle = std::nullopt;
-        std::optional<QString> cachedTitle = std::nullopt;
-        std::optional<QString> paneTitle = std::nullopt;
-    };
-    QString resolvedDisplayLabel(const QUuid& serverId, const QString& sessionName,
-                                 const std::optional<QString>& socketName,
-                                 const LabelTitles& titles) const;
 
     // ---- Agent text ----
     // ---- Session upkeep ----

@@ -1,6 +1,7 @@
 // What the model knows of a session's connection.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 namespace pelicarte {
@@ -11,8 +12,8 @@ SessionConnectionInfo AppModel::connectionInfo(const QUuid& serverId, const QStr
     SessionConnectionInfo info;
     info.displayName = displayName;
     info.sessionName = sessionName;
-    info.sessionId = resolvedClaudeSessionId(serverId, sessionName, socketName,
-                                             LiveTitleKey{serverId, sessionName, socketName});
+    info.sessionId = sessionLabels().resolvedClaudeSessionId(
+        serverId, sessionName, socketName, LiveTitleKey{serverId, sessionName, socketName});
     if (const Server* server = savedServer(serverId)) {
         info.username = server->username;
         info.serverDisplayName = server->displayName;

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 
@@ -82,9 +83,9 @@ void AppModel::rebuildDetachedClaudeSessions() {
 QSet<QString> AppModel::openConversationIds(const QUuid& serverId) const {
     QSet<QString> ids;
     for (const TmuxSession& session : sessionDirectory().sessionsByServerId.get().value(serverId))
-        if (const std::optional<QString> id =
-                resolvedClaudeSessionId(serverId, session.name, session.socketName,
-                                        LiveTitleKey{serverId, session.name, session.socketName});
+        if (const std::optional<QString> id = sessionLabels().resolvedClaudeSessionId(
+                serverId, session.name, session.socketName,
+                LiveTitleKey{serverId, session.name, session.socketName});
             id && !id->isEmpty())
             ids.insert(id->toLower());
     return ids;

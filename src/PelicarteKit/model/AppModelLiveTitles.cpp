@@ -1,6 +1,7 @@
 // Live titles of sampled sessions and the pruning of remembered view modes.
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -14,7 +15,8 @@ void AppModel::recordLiveSessionTitle(const QUuid& serverId, const QString& sess
                                       const std::optional<QString>& socketName,
                                       const QString& title) {
     const QString cleaned = SessionTitleFilter::clean(title);
-    if (cleaned.isEmpty() || cleaned == sessionName || !isUsefulSessionTitle(cleaned, serverId))
+    if (cleaned.isEmpty() || cleaned == sessionName ||
+        !sessionLabels().isUsefulSessionTitle(cleaned, serverId))
         return;
     const LiveTitleKey key{serverId, sessionName, socketName};
     setEntry(sessionTitles().liveSessionTitles, key, std::optional(cleaned));

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/RecoveryClaim.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -25,7 +26,7 @@ QuickRecoveryTarget AppModel::quickRecoveryTarget(const QUuid& serverId, const Q
                                                   const std::optional<QString>& socketName) const {
     QuickRecoveryTarget target;
     const std::optional<ProviderSessionRef> ref =
-        bestKnownProviderSessionRef(serverId, sessionName, socketName);
+        sessionLabels().bestKnownProviderSessionRef(serverId, sessionName, socketName);
     if (!ref || !ref->isUsable())
         return target;
     switch (ref->agentKind) {
@@ -92,7 +93,9 @@ QCoro::Task<OneClickRecoverOutcome> AppModel::quickRecoverClaudeSession(
         co_return quickRecoverFailure(OneClickRecoverError::Kind::other,
                                       QStringLiteral("Server is no longer in the saved list."));
     const std::optional<ProviderSessionRef> ref =
-        providerRef ? providerRef : bestKnownProviderSessionRef(serverId, sessionName, socketName);
+        providerRef
+            ? providerRef
+            : sessionLabels().bestKnownProviderSessionRef(serverId, sessionName, socketName);
     if (!ref || !ref->isUsable())
         co_return quickRecoverFailure(OneClickRecoverError::Kind::noIdentifyingInfo);
     if (ref->agentKind != AgentKind::claude)
@@ -161,10 +164,10 @@ AppModel::oneClickRecoverHint(const QUuid& serverId, const QString& sessionName,
                               const std::optional<QString>& socketName) const {
     using Strategy = OneClickRecoverResult::Strategy;
     if (const std::optional<QString> id =
-            bestKnownConversationId(serverId, sessionName, socketName))
+            sessionLabels().bestKnownConversationId(serverId, sessionName, socketName))
         return OneClickRecoverHint{*id, Strategy::exactSessionId};
     const auto useful = [&](const std::optional<QString>& title) {
-        return title && !title->isEmpty() && isUsefulSessionTitle(*title, serverId);
+        return title && !title->isEmpty() && sessionLabels().isUsefulSessionTitle(*title, serverId);
     };
     const std::optional<QString> live = sessionTitles().liveSessionTitles.get().value(
         LiveTitleKey{serverId, sessionName, socketName});

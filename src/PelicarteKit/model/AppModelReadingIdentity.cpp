@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
+#include "PelicarteKit/model/SessionLabels.h"
 
 namespace pelicarte {
 
@@ -34,8 +35,8 @@ std::unique_ptr<ReadingIdentity> AppModel::makeReadingIdentity() {
             },
         .titleAcrossSocketSpellings =
             [](const QHash<LiveTitleKey, QString>& titles, const SessionStateKey& key) {
-                return titleAcrossSocketSpellings(titles, key.serverId, key.sessionName,
-                                                  key.socketName);
+                return SessionLabels::titleAcrossSocketSpellings(titles, key.serverId,
+                                                                 key.sessionName, key.socketName);
             },
         .persistedViewModes = &m_persistedSessionViewModes,
         .restoringThisLaunch = &m_sessionIdentitiesRestoringThisLaunch,

@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SamplingExtras.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -106,8 +107,8 @@ QCoro::Task<void> AppModel::refreshLastHumanTurns(QUuid serverId, const TmuxServ
             session.lastActivityAt->secsTo(now) > reading_sweep_extras::lastTurnWindowSeconds)
             continue;
         const LiveTitleKey key{serverId, session.name, session.socketName};
-        const std::optional<QString> id =
-            resolvedClaudeSessionId(serverId, session.name, session.socketName, key);
+        const std::optional<QString> id = sessionLabels().resolvedClaudeSessionId(
+            serverId, session.name, session.socketName, key);
         if (!id || id->isEmpty() || seen.contains(*id))
             continue;
         seen.insert(*id);

@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 namespace pelicarte {
@@ -36,8 +37,8 @@ std::unique_ptr<RemoteControlRequests> AppModel::makeRemoteControl() {
                 },
             .displayName =
                 [this](const SessionStateKey& key) {
-                    return displayLabel(key.serverId, key.sessionName, key.socketName,
-                                        std::nullopt);
+                    return sessionLabels().displayLabel(key.serverId, key.sessionName,
+                                                        key.socketName, std::nullopt);
                 }},
         RemoteControlRequests::FollowUps{
             .toggleHideToolActivity = [this](const SessionStateKey& key) {

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -60,7 +61,7 @@ std::unique_ptr<StatusSampling> AppModel::makeStatusSampling() {
                    const QString& cleanedTail) { considerSteering(key, state, cleanedTail); },
         .notePaneTitle =
             [this](const SessionStateKey& key, const QString& paneTitle) {
-                const QString title = cleanAssistantTitle(paneTitle);
+                const QString title = SessionLabels::cleanAssistantTitle(paneTitle);
                 if (!title.isEmpty() && title != key.sessionName)
                     recordLiveSessionTitle(key.serverId, key.sessionName, key.socketName, title);
             },

@@ -1,5 +1,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -90,7 +91,7 @@ QList<SessionRef> AppModel::sessionsNeedingYou() const {
 }
 
 bool AppModel::hasListedTitle(const TmuxSession& session, const QUuid& serverId) const {
-    return session.title && isUsefulSessionTitle(*session.title, serverId);
+    return session.title && sessionLabels().isUsefulSessionTitle(*session.title, serverId);
 }
 
 QList<SessionRef> AppModel::otherTerminalSessions() const {
@@ -98,7 +99,7 @@ QList<SessionRef> AppModel::otherTerminalSessions() const {
     forEachListedSession(
         sessionDirectory().sessionsByServerId.get(), sessionDirectory().hiddenServerIds.get(),
         [&](const QUuid& serverId, const TmuxSession& session) {
-            if (!sessionVisibleToCurrentViewer(serverId, session.name) ||
+            if (!sessionLabels().sessionVisibleToCurrentViewer(serverId, session.name) ||
                 DeputySessionFilter::isDeputySession(session.socketName, session.name))
                 return;
             const SessionStateKey key{serverId, session.name, session.socketName};
@@ -119,7 +120,8 @@ QString AppModel::otherTerminalLabel(const SessionRef& ref) const {
     if (!session)
         return ref.sessionName;
     // tmux titles a pane with the host name until a program sets one: that names no session.
-    const bool useful = session->title && isUsefulSessionTitle(*session->title, ref.serverId);
+    const bool useful =
+        session->title && sessionLabels().isUsefulSessionTitle(*session->title, ref.serverId);
     return SessionRowKinds::otherTerminalLabel(useful ? session->title : std::nullopt,
                                                session->currentCommand, ref.sessionName);
 }
@@ -130,7 +132,7 @@ QList<SessionRef> AppModel::deputySessions() const {
         sessionDirectory().sessionsByServerId.get(), sessionDirectory().hiddenServerIds.get(),
         [&](const QUuid& serverId, const TmuxSession& session) {
             if (!DeputySessionFilter::isDeputySession(session.socketName, session.name) ||
-                !sessionVisibleToCurrentViewer(serverId, session.name))
+                !sessionLabels().sessionVisibleToCurrentViewer(serverId, session.name))
                 return;
             const auto& states = statusSampling().sessionStates.get();
             const auto state = states.constFind({serverId, session.name, session.socketName});

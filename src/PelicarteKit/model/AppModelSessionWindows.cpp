@@ -2,6 +2,7 @@
 // servers their restore waits for, and the view modes carried over when windows are reopened.
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
 
 namespace pelicarte {
@@ -16,12 +17,13 @@ AppModel::makeSessionWindows(const AppModelDependencies& dependencies) {
             .frontmostStore = dependencies.frontmostWindowStore,
             .bestKnownConversationId =
                 [this](const ExistingSessionRef& ref) {
-                    return bestKnownConversationId(ref.serverId, ref.sessionName, ref.socketName);
+                    return sessionLabels().bestKnownConversationId(ref.serverId, ref.sessionName,
+                                                                   ref.socketName);
                 },
             .bestKnownProviderSessionRef =
                 [this](const ExistingSessionRef& ref) {
-                    return bestKnownProviderSessionRef(ref.serverId, ref.sessionName,
-                                                       ref.socketName);
+                    return sessionLabels().bestKnownProviderSessionRef(
+                        ref.serverId, ref.sessionName, ref.socketName);
                 },
             .sweptServerIds = [this]() -> const QSet<QUuid>& { return m_sweptServerIds; }},
         SessionWindows::FollowUps{

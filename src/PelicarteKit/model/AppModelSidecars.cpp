@@ -1,6 +1,7 @@
 // Titles and conversation ids that agents publish beside their tmux sessions.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SidecarReads.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -108,7 +109,7 @@ void AppModel::applySidecarRecords(const QUuid& serverId,
         const std::optional<QString> id =
             record.claudeSessionId && !record.claudeSessionId->isEmpty() ? record.claudeSessionId
                                                                          : std::nullopt;
-        if (!id && !title.isEmpty() && !isUsefulSessionTitle(title, serverId))
+        if (!id && !title.isEmpty() && !sessionLabels().isUsefulSessionTitle(title, serverId))
             continue;
         const LiveTitleKey key{serverId, record.sessionName, record.socketName};
         if (!title.isEmpty()) {

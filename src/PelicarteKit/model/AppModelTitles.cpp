@@ -1,6 +1,7 @@
 // The session title cache: remembered titles, cached titles of filed sessions and host-name noise.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -92,7 +93,8 @@ void AppModel::backfillCachedTitles(const QUuid& serverId) {
         if (!session.title)
             continue;
         const QString title = SessionTitleFilter::clean(*session.title);
-        if (title.isEmpty() || title == session.name || !isUsefulSessionTitle(title, serverId))
+        if (title.isEmpty() || title == session.name ||
+            !sessionLabels().isUsefulSessionTitle(title, serverId))
             continue;
         if (noteRestoredSessionTitle({serverId, session.name, session.socketName}, title))
             titlesChanged = true;
@@ -125,7 +127,8 @@ void AppModel::rememberRemoteHostname(const QString& hostname, const QUuid& serv
 
 void AppModel::scrubCachedTitleNoise(const QUuid& serverId) {
     if (changeItemsOf(serverId, [&](WorkspaceItem& item) {
-            if (!holdsText(item.cachedTitle) || isUsefulSessionTitle(*item.cachedTitle, serverId))
+            if (!holdsText(item.cachedTitle) ||
+                sessionLabels().isUsefulSessionTitle(*item.cachedTitle, serverId))
                 return false;
             item.cachedTitle.reset();
             return true;
@@ -136,7 +139,8 @@ void AppModel::scrubCachedTitleNoise(const QUuid& serverId) {
     const auto noise = [&](const QHash<LiveTitleKey, QString>& titles) {
         QList<LiveTitleKey> keys;
         for (auto it = titles.cbegin(); it != titles.cend(); ++it)
-            if (it.key().serverId == serverId && !isUsefulSessionTitle(it.value(), serverId))
+            if (it.key().serverId == serverId &&
+                !sessionLabels().isUsefulSessionTitle(it.value(), serverId))
                 keys.append(it.key());
         return keys;
     };

@@ -3,6 +3,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
@@ -47,7 +48,7 @@ QString SessionSwitcherMenu::serverSuffix(const QUuid& serverId) const {
 QList<SessionSwitchTarget> SessionSwitcherMenu::recentTargets() const {
     QList<SessionSwitchTarget> rows;
     const auto& live = m_model.sessionDirectory().sessionsByServerId();
-    for (const RecentlyUsedSession& entry : m_model.switchableRecentSessions()) {
+    for (const RecentlyUsedSession& entry : m_model.sessionLabels().switchableRecentSessions()) {
         if (rows.size() == recentLimit)
             break;
         if (isPaneSession(entry.serverId, entry.tmuxSessionName, entry.socketName))
@@ -55,7 +56,7 @@ QList<SessionSwitchTarget> SessionSwitcherMenu::recentTargets() const {
         QString label = entry.tmuxSessionName;
         for (const TmuxSession& session : live.value(entry.serverId))
             if (session.name == entry.tmuxSessionName && session.socketName == entry.socketName) {
-                label = m_model.displayLabel(session, entry.serverId);
+                label = m_model.sessionLabels().displayLabel(session, entry.serverId);
                 break;
             }
         rows.append({QStringLiteral("recent|") + entry.id(), label + serverSuffix(entry.serverId),
@@ -83,10 +84,10 @@ QList<Workspace> SessionSwitcherMenu::otherWorkspaces() const {
 
 QList<SessionSwitchTarget> SessionSwitcherMenu::targets(const Workspace& workspace) const {
     QList<SessionSwitchTarget> rows;
-    for (const WorkspaceItem& item : m_model.switchableWorkspaceItems(workspace)) {
+    for (const WorkspaceItem& item : m_model.sessionLabels().switchableWorkspaceItems(workspace)) {
         if (isPaneSession(item.serverId, item.tmuxSessionName, item.socketName))
             continue;
-        const QString label = m_model.displayLabel(item);
+        const QString label = m_model.sessionLabels().displayLabel(item);
         rows.append({QStringLiteral("ws|") + switcherIdPart(workspace.id) + u'|' +
                          switcherIdPart(item.id),
                      label + serverSuffix(item.serverId), label, item.serverId,
@@ -97,9 +98,9 @@ QList<SessionSwitchTarget> SessionSwitcherMenu::targets(const Workspace& workspa
 
 QList<SessionSwitchTarget> SessionSwitcherMenu::otherSessionTargets() const {
     QList<SessionSwitchTarget> rows;
-    for (const TmuxSession& session : m_model.switchableOtherSessions(
+    for (const TmuxSession& session : m_model.sessionLabels().switchableOtherSessions(
              m_pane.serverId, m_pane.sessionName, m_pane.socketName)) {
-        const QString label = m_model.displayLabel(session, m_pane.serverId);
+        const QString label = m_model.sessionLabels().displayLabel(session, m_pane.serverId);
         rows.append({QStringLiteral("here|") + session.name + u'|' +
                          session.socketName.value_or(QString()),
                      label, label, m_pane.serverId, session.name, session.socketName});

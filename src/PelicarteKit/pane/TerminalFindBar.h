@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalFindInteraction.h"
 
 #include <QWidget>
@@ -52,7 +53,7 @@ private:
     QToolButton* makeButton(const QString& symbol, const QString& tooltip);
     void recomputeCursor();
     void close();
-    void jump(const AppModel::SessionScrollbackSnapshot& session);
+    void jump(const SessionLabels::SessionScrollbackSnapshot& session);
     void showState();
     void showOtherSessions();
 

@@ -9,6 +9,7 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -884,8 +885,9 @@ void TerminalPaneView::startSession(bool forceCleanRepaint, TerminalAttachTrigge
 }
 
 QString TerminalPaneView::displayLabel() const {
-    return m_model.displayLabel(m_session.serverId, m_session.sessionName, m_session.socketName,
-                                m_sessionModel->liveTitle.get());
+    return m_model.sessionLabels().displayLabel(m_session.serverId, m_session.sessionName,
+                                                m_session.socketName,
+                                                m_sessionModel->liveTitle.get());
 }
 
 void TerminalPaneView::showWindowTitle() {

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionLoops.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -158,7 +159,7 @@ void SessionListView::scheduleRefresh() {
 }
 
 QList<TmuxSession> SessionListView::workspaceSessions() const {
-    const QList<TmuxSession> visible = m_model.visibleSessions(m_serverId);
+    const QList<TmuxSession> visible = m_model.sessionLabels().visibleSessions(m_serverId);
     const std::optional<QUuid> active = m_model.workspaceList().activeWorkspaceId.get();
     if (!active)
         return visible;
@@ -189,7 +190,7 @@ int SessionListView::otherWorkspaceCount(const QList<TmuxSession>& shown) const 
     for (const TmuxSession& session : shown)
         elsewhere.remove({session.name, session.socketName});
     int count = 0;
-    for (const TmuxSession& session : m_model.visibleSessions(m_serverId))
+    for (const TmuxSession& session : m_model.sessionLabels().visibleSessions(m_serverId))
         count += elsewhere.contains({session.name, session.socketName});
     return count;
 }
@@ -266,7 +267,7 @@ void SessionListView::refresh() {
 void SessionListView::refreshEnded(const QList<TmuxSession>& ended) {
     QList<EndedSessionsSection::Entry> entries;
     for (const TmuxSession& session : ended)
-        entries.append({session, m_model.displayLabel(session, m_serverId)});
+        entries.append({session, m_model.sessionLabels().displayLabel(session, m_serverId)});
     m_ended->setEntries(entries);
     m_ended->setVisible(!entries.isEmpty());
 }
@@ -339,7 +340,7 @@ void SessionListView::refreshBanners() {
 SessionRow::Inputs SessionListView::rowInputs(const TmuxSession& session) const {
     SessionRow::Inputs in;
     in.session = session;
-    in.displayLabel = m_model.displayLabel(session, m_serverId);
+    in.displayLabel = m_model.sessionLabels().displayLabel(session, m_serverId);
     const SessionStateKey key{m_serverId, session.name, session.socketName};
     const auto& states = m_model.statusSampling().sessionStates.get();
     if (const auto state = states.constFind(key); state != states.cend())

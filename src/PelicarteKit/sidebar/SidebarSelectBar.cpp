@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 
@@ -101,7 +102,7 @@ void SidebarSelectBar::openSelectedSessions() {
         const WorkspaceItem item{QUuid::createUuid(), ref.serverId, ref.sessionName,
                                  ref.socketName, std::nullopt, std::nullopt, std::nullopt,
                                  std::nullopt};
-        const QString label = m_model.displayLabel(item);
+        const QString label = m_model.sessionLabels().displayLabel(item);
         const SessionWindowKey key{ref.serverId, ref.sessionName, ref.socketName,
                                    label == ref.sessionName ? std::nullopt
                                                             : std::optional(label)};

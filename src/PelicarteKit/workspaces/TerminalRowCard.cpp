@@ -3,6 +3,7 @@
 #include "PelicarteKit/groups/LastActiveText.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/waiting/SymbolGlyph.h"
 #include "PelicarteKit/workspaces/CardBackground.h"
@@ -60,10 +61,10 @@ TerminalRowCard::TerminalRowCard(WorkspaceItem item, AppModel& model, Actions ac
 }
 
 void TerminalRowCard::refresh() {
-    const QString label = m_model.displayLabel(m_item);
+    const QString label = m_model.sessionLabels().displayLabel(m_item);
     m_label->setFullText(label);
     setAccessibleName(label);
-    const std::optional<QDateTime> lastActivity = m_model.lastActivity(m_item);
+    const std::optional<QDateTime> lastActivity = m_model.sessionLabels().lastActivity(m_item);
     m_lastActive->setVisible(lastActivity.has_value());
     if (!lastActivity) {
         m_lastActive->clear();

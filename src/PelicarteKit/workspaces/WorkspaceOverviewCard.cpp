@@ -3,6 +3,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/waiting/SymbolGlyph.h"
 #include "PelicarteKit/workspaces/CardBackground.h"
@@ -91,7 +92,7 @@ void WorkspaceOverviewCard::refresh() {
     m_rowsBox->setVisible(!empty);
     QList<QStringList> rows;
     for (const WorkspaceItem& item : visible.mid(0, listedRows))
-        rows.append({m_model.displayLabel(item)});
+        rows.append({m_model.sessionLabels().displayLabel(item)});
     if (rows != m_shownRows)
         showRows(rows);
     const qsizetype beyond = visible.size() - listedRows;

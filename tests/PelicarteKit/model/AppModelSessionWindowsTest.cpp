@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 
@@ -190,8 +191,9 @@ TEST(SessionCoordination, NoConfiguredIdentityMeansNoAdministrator) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     model.sessionDirectory().servers.set({namedServer("A")});
-    EXPECT_FALSE(model.currentViewerIsAdmin());
-    EXPECT_STREQ(AppModel::sessionOwnershipRegistryPath, "/srv/agents/pelicarte/ownership.jsonl");
+    EXPECT_FALSE(model.sessionLabels().currentViewerIsAdmin());
+    EXPECT_STREQ(SessionLabels::sessionOwnershipRegistryPath,
+                 "/srv/agents/pelicarte/ownership.jsonl");
 }
 
 } // namespace app_model_session_windows_test

@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
@@ -449,7 +450,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionLinesHighlightTheCurrentSessionAndOpenAs
     EXPECT_TRUE(row(alpha.id).lines()[0]->titleLabel()->font().bold());
     EXPECT_EQ(row(alpha.id).countLabel()->text(), "2");
     // Without a last activity the tooltip is the label alone.
-    EXPECT_EQ(row(alpha.id).lines()[0]->toolTipText(), model.displayLabel(current));
+    EXPECT_EQ(row(alpha.id).lines()[0]->toolTipText(), model.sessionLabels().displayLabel(current));
     EXPECT_FALSE(row(alpha.id).target(current).title.has_value());
     // With one it adds the time in words and as a date.
     TmuxSession listed;
@@ -457,7 +458,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionLinesHighlightTheCurrentSessionAndOpenAs
     listed.title = QStringLiteral("Fixing the login page");
     listed.lastActivityAt = QDateTime::currentDateTime().addDays(-1);
     model.sessionDirectory().sessionsByServerId.set({{server.id, {listed}}});
-    const QString label = model.displayLabel(current);
+    const QString label = model.sessionLabels().displayLabel(current);
     EXPECT_EQ(row(alpha.id).lines()[0]->toolTipText(),
               label + " — last active " +
                   LastActiveText::relative(*listed.lastActivityAt, QDateTime::currentDateTime()) +
@@ -597,7 +598,9 @@ TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
 
     workspaceMenuItem(menu, "Copy connection info")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(),
-              model.connectionInfo(server.id, "work", std::nullopt, model.displayLabel(plain))
+              model
+                  .connectionInfo(server.id, "work", std::nullopt,
+                                  model.sessionLabels().displayLabel(plain))
                   .clipboardText());
 
     workspaceMenuItem(menu, "Make a Dispatch destination")->trigger();
