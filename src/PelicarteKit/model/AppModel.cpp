@@ -44,6 +44,7 @@
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -51,7 +52,6 @@
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/TokenAccounts.h"
-#include "PelicarteKit/model/ViewingIntents.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -157,11 +157,11 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           .storageIsEphemeral = dependencies.storageIsEphemeral})),
       m_sessionLabels(makeSessionLabels()),
       m_tokenAccounts(makeTokenAccounts()), m_remoteControl(makeRemoteControl()),
-      m_viewingIntents(std::make_unique<ViewingIntents>()),
       m_doSomethingForMe(makeDoSomethingForMe()), m_sessionUpkeep(makeSessionUpkeep(dependencies)),
       m_readingOverlay(std::make_unique<ReadingOverlay>(
           ReadingOverlay::Sources{.clock = [this] { return m_dependencies.clock(); }})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
+      m_sessionViewing(makeSessionViewing()),
       m_readingIdentity(makeReadingIdentity()),
       m_readingPaths(std::make_unique<ReadingPaths>(
           ReadingPaths::Sources{.directory = m_sessionDirectory.get()},
@@ -387,7 +387,7 @@ void AppModel::readPreferences() {
         writable.set(defaultToBriefViewKey, false);
         writable.set(briefViewResetMarkerKey, true);
     }
-    m_persistedSessionViewModes = Preferences::loadSessionViewModes(standard);
+    sessionViewing().restoreSessionViewModes(Preferences::loadSessionViewModes(standard));
     readSwitch(preferences().hideContentWhileWorking, *m_dependencies.preferenceDefaults,
                "hideContentWhileWorking");
     readSwitch(preferences().preferCloudDictation, standard, "preferCloudDictation");

@@ -108,7 +108,7 @@ class StatusSampling;
 class Steering;
 class StorageNotices;
 class TokenAccounts;
-struct ViewingIntents;
+class SessionViewing;
 class WorkspaceList;
 class ConnectionState;
 struct SyncedWorkspace;
@@ -187,14 +187,14 @@ public:
     const TokenAccounts& tokenAccounts() const { return *m_tokenAccounts; }
     RemoteControlRequests& remoteControl() { return *m_remoteControl; }
     const RemoteControlRequests& remoteControl() const { return *m_remoteControl; }
-    ViewingIntents& viewingIntents() { return *m_viewingIntents; }
+    SessionViewing& sessionViewing() { return *m_sessionViewing; }
     DoSomethingForMe& doSomethingForMe() { return *m_doSomethingForMe; }
     const DoSomethingForMe& doSomethingForMe() const { return *m_doSomethingForMe; }
     AgentDelivery& agentDelivery() { return *m_agentDelivery; }
     const AgentDelivery& agentDelivery() const { return *m_agentDelivery; }
     AgentCommands& agentCommands() { return *m_agentCommands; }
     const AgentCommands& agentCommands() const { return *m_agentCommands; }
-    const ViewingIntents& viewingIntents() const { return *m_viewingIntents; }
+    const SessionViewing& sessionViewing() const { return *m_sessionViewing; }
     SessionUpkeep& sessionUpkeep() { return *m_sessionUpkeep; }
     const SessionUpkeep& sessionUpkeep() const { return *m_sessionUpkeep; }
     FocusRun& focusRun() { return *m_focusRun; }
@@ -223,9 +223,6 @@ public:
     QCoro::Task<void> bootstrap();
 
     const QDateTime& runStartedAt() const { return m_runStartedAt; }
-    const QHash<QString, SessionViewMode>& persistedSessionViewModes() const {
-        return m_persistedSessionViewModes;
-    }
     const QSet<QString>& sessionIdentitiesRestoringThisLaunch() const {
         return m_sessionIdentitiesRestoringThisLaunch;
     }
@@ -369,10 +366,6 @@ public:
                                             const std::optional<QString>& socketName) const;
     QList<WorkspaceItem> visibleWorkspaceItems(const Workspace& workspace) const;
 
-    // Remembered view modes.
-    void recordSessionViewMode(const QString& identity, SessionViewMode mode);
-    void removeSessionViewMode(const QString& identity);
-
     // ---- Recovering conversations into new sessions ----
 
     // Both start the conversation again in a new session on the default socket, file it and
@@ -472,25 +465,6 @@ public:
                                                    std::optional<QString> socketName,
                                                    AppModelTaskScope scope = {});
 
-    // ---- Main windows: the active terminal and the workspaces that hold a session ----
-
-    // The pane with the keyboard; the last one registered wins, and a pane clears only its own
-    // registration (socket compared exactly).
-    void registerActiveTerminal(const QUuid& serverId, const QString& sessionName,
-                                const std::optional<QString>& socketName,
-                                std::function<void(const QByteArray&)> send);
-    void clearActiveTerminal(const QUuid& serverId, const QString& sessionName,
-                             const std::optional<QString>& socketName);
-    bool isHidingToolActivity(const QUuid& serverId, const QString& sessionName,
-                              const std::optional<QString>& socketName) const;
-    // Switches the session between the reading view and the terminal.
-    void toggleHideToolActivity(const QUuid& serverId, const QString& sessionName,
-                                const std::optional<QString>& socketName);
-    // Puts the session first among the recently used (25 kept); typing into the first one
-    // again within a second changes nothing.
-    void noteUserTyped(const QUuid& serverId, const QString& sessionName,
-                       const std::optional<QString>& socketName);
-
     // Removes the session (canonical socket) from every workspace and its recent entries (socket
     // as given); its star stays.
     void forgetSessionEverywhere(const QUuid& serverId, const QString& sessionName,
@@ -524,19 +498,13 @@ public:
 
     // ---- Session windows, per-session read services, status sampling and publication ----
 
-    // Reply boxes holding text.
-    void noteReplyComposing(const QString& paneIdentity, bool hasText);
-    bool isComposingReply(const QString& paneIdentity) const;
-
     // Cancels the sampler loop, if any; a sweep already running finishes its own work.
     void stopStatusSampler();
     bool statusSamplerRunning() const { return m_statusSamplerTask.has_value(); }
 
-    // Live titles and view-mode pruning.
+    // Live titles.
     void recordLiveSessionTitle(const QUuid& serverId, const QString& sessionName,
                                 const std::optional<QString>& socketName, const QString& title);
-    void pruneSessionViewModes(const QUuid& serverId, const QSet<QString>& liveIdentities,
-                               const QSet<QString>& restorableIdentities);
 
     // Follow-ups of the publication: waiting summaries, steering and automatic resume.
     virtual void ensureWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
@@ -559,22 +527,11 @@ public:
     virtual void emitServerRebootNotification(const QUuid& serverId, qsizetype droppedCount);
     virtual void removeDeliveredNotification(const QString& identifier);
 
-    // ---- Viewing marks and clean-repaint intents ----
+    // ---- Viewing ----
 
     // The workspaces filing the session (socket compared canonically), in list order.
     QList<Workspace> workspaces(const QString& containingSessionNamed, const QUuid& on,
                                 const std::optional<QString>& socketName) const;
-    // Marks the session as the one on screen and brings forward the first workspace filing it;
-    // an unfiled session is filed into the active workspace, if any.
-    void markCurrentlyViewing(const QUuid& serverId, const QString& sessionName,
-                              const std::optional<QString>& socketName);
-    void clearCurrentlyViewing();
-    // The session's next terminal start forces a clean repaint; the socket is taken as given.
-    void requestCleanRepaint(const QUuid& serverId, const QString& sessionName,
-                             const std::optional<QString>& socketName);
-    // Whether a clean repaint was pending; it is used up.
-    bool consumeCleanRepaintIntent(const QUuid& serverId, const QString& sessionName,
-                                   const std::optional<QString>& socketName);
 
     // ---- Session-window requests ----
 
@@ -614,11 +571,11 @@ private:
     const std::unique_ptr<SessionLabels> m_sessionLabels;
     const std::unique_ptr<TokenAccounts> m_tokenAccounts;
     const std::unique_ptr<RemoteControlRequests> m_remoteControl;
-    const std::unique_ptr<ViewingIntents> m_viewingIntents;
     const std::unique_ptr<DoSomethingForMe> m_doSomethingForMe;
     const std::unique_ptr<SessionUpkeep> m_sessionUpkeep;
     const std::unique_ptr<ReadingOverlay> m_readingOverlay;
     const std::unique_ptr<SamplingExtras> m_samplingExtras;
+    const std::unique_ptr<SessionViewing> m_sessionViewing;
     const std::unique_ptr<ReadingIdentity> m_readingIdentity;
     const std::unique_ptr<ReadingPaths> m_readingPaths;
     const std::unique_ptr<ReadingFetches> m_readingFetches;
@@ -669,6 +626,7 @@ private:
     std::unique_ptr<AgentInstructionFiles> makeAgentInstructionFiles();
     std::unique_ptr<PerformanceSnapshots> makePerformanceSnapshots();
     std::unique_ptr<SessionLabels> makeSessionLabels();
+    std::unique_ptr<SessionViewing> makeSessionViewing();
     // The Boolean preferences of the standard defaults read first, in their reading order.
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
     void installPreferenceObservers();
@@ -683,7 +641,6 @@ private:
     AppModelDependencies m_dependencies;
     std::unique_ptr<GatewayClients> m_gatewayClients;
     QDateTime m_runStartedAt;
-    QHash<QString, SessionViewMode> m_persistedSessionViewModes;
     QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
     QHash<LiveTitleKey, QDateTime> m_restoredSessionTitleSeenAt;
 
@@ -741,8 +698,6 @@ private:
     std::optional<DeputyDirectoryCard> deputyDirectoryCard(const QString& slug,
                                                            const QUuid& serverId) const;
     QList<SessionRef> stablyDedupedDeputies(const QList<SessionRef>& refs) const;
-    void persistSessionViewModes();
-    void migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored);
 
     // ---- Agent text ----
     // ---- Session upkeep ----

@@ -1,13 +1,11 @@
-// Live titles of sampled sessions and the pruning of remembered view modes.
+// Live titles of sampled sessions.
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
-#include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/SessionTitleFilter.h"
-#include "PelicarteCore/presentation/SessionViewModePruning.h"
 
 namespace pelicarte {
 
@@ -45,19 +43,6 @@ void AppModel::recordLiveSessionTitle(const QUuid& serverId, const QString& sess
         return;
     workspaceList().workspaces.set(std::move(list));
     workspaceList().saveWorkspaces();
-}
-
-void AppModel::pruneSessionViewModes(const QUuid& serverId, const QSet<QString>& liveIdentities,
-                                     const QSet<QString>& restorableIdentities) {
-    const auto persisted = m_persistedSessionViewModes.keys();
-    const QSet<QString> pruned = SessionViewModePruning::identitiesToPrune(
-        {QSet<QString>(persisted.cbegin(), persisted.cend()),
-         json::uuidText(serverId) + QLatin1Char('|'), liveIdentities, restorableIdentities});
-    if (pruned.isEmpty())
-        return;
-    for (const QString& identity : pruned)
-        m_persistedSessionViewModes.remove(identity);
-    persistSessionViewModes();
 }
 
 } // namespace pelicarte

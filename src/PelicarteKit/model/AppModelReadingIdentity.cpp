@@ -2,6 +2,7 @@
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/model/SessionViewing.h"
 
 namespace pelicarte {
 
@@ -38,7 +39,7 @@ std::unique_ptr<ReadingIdentity> AppModel::makeReadingIdentity() {
                 return SessionLabels::titleAcrossSocketSpellings(titles, key.serverId,
                                                                  key.sessionName, key.socketName);
             },
-        .persistedViewModes = &m_persistedSessionViewModes,
+        .persistedViewModes = &m_sessionViewing->persistedSessionViewModes(),
         .restoringThisLaunch = &m_sessionIdentitiesRestoringThisLaunch,
     };
     return std::make_unique<ReadingIdentity>(std::move(sources), std::move(followUps));

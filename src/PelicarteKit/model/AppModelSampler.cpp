@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 namespace pelicarte {
@@ -68,7 +69,8 @@ std::unique_ptr<StatusSampling> AppModel::makeStatusSampling() {
         .pruneViewModes =
             [this](const QUuid& serverId, const QSet<QString>& liveIdentities,
                    const QSet<QString>& restorableIdentities) {
-                pruneSessionViewModes(serverId, liveIdentities, restorableIdentities);
+                sessionViewing().pruneSessionViewModes(serverId, liveIdentities,
+                                                       restorableIdentities);
             },
         .serverRebooted =
             [this](const QUuid& serverId, qsizetype droppedCount) {

@@ -1,21 +1,16 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ListedSessionIndex.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/model/TextOrder.h"
-#include "PelicarteCore/presentation/OpenSessionWindowRestore.h"
 #include "PelicarteCore/presentation/SidebarFavoritesPlan.h"
 
 #include <QStringBuilder>
-#include <QVariantMap>
 
 #include <algorithm>
 #include <limits>
@@ -23,8 +18,6 @@
 namespace pelicarte {
 
 namespace {
-
-const QString sessionViewModesKey = QStringLiteral("pelicarte.sessionViewModes");
 
 // Adds the key and tells whether it was new, in one lookup.
 bool insertedNewKey(QSet<QString>& seen, const QString& key) {
@@ -58,44 +51,6 @@ AppModel::sessionCreatedAt(const QUuid& serverId, const QString& sessionName,
                            const std::optional<QString>& socketName) const {
     const TmuxSession* session = listedSession(serverId, sessionName, socketName);
     return session ? session->createdAt : std::nullopt;
-}
-
-void AppModel::recordSessionViewMode(const QString& identity, SessionViewMode mode) {
-    const auto current = m_persistedSessionViewModes.constFind(identity);
-    if (current != m_persistedSessionViewModes.cend() && *current == mode)
-        return;
-    m_persistedSessionViewModes.insert(identity, mode);
-    persistSessionViewModes();
-}
-
-void AppModel::removeSessionViewMode(const QString& identity) {
-    if (m_persistedSessionViewModes.remove(identity) > 0)
-        persistSessionViewModes();
-}
-
-// A restored window whose session was renamed carries its remembered view mode to the new name.
-void AppModel::migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored) {
-    for (const auto& migration : OpenSessionWindowRestore::renamedViewModeMigrations(
-             restored, sessionWindows().openSessionWindows.get())) {
-        if (m_persistedSessionViewModes.contains(migration.newIdentity))
-            continue;
-        const auto old = m_persistedSessionViewModes.constFind(migration.oldIdentity);
-        if (old == m_persistedSessionViewModes.cend())
-            continue;
-        const SessionViewMode mode = *old;
-        recordSessionViewMode(migration.newIdentity, mode);
-        removeSessionViewMode(migration.oldIdentity);
-    }
-}
-
-void AppModel::persistSessionViewModes() {
-    if (storageNotices().storageIsEphemeral())
-        return;
-    QVariantMap stored;
-    for (auto it = m_persistedSessionViewModes.cbegin(); it != m_persistedSessionViewModes.cend();
-         ++it)
-        stored.insert(it.key(), sessionViewModeText(it.value()));
-    m_dependencies.standardDefaults->set(sessionViewModesKey, stored);
 }
 
 // ---- Session references ----

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 
 namespace pelicarte {
@@ -28,7 +29,7 @@ AppModel::makeSessionWindows(const AppModelDependencies& dependencies) {
             .sweptServerIds = [this]() -> const QSet<QUuid>& { return m_sweptServerIds; }},
         SessionWindows::FollowUps{
             .restoringWindows = [this](const QList<OpenSessionWindow>& windows) {
-                migrateRenamedSessionViewModes(windows);
+                sessionViewing().migrateRenamedSessionViewModes(windows);
                 for (const OpenSessionWindow& window : windows)
                     m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
             }});

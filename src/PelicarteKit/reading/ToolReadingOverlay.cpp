@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ComposerPasteMonitor.h"
@@ -140,7 +141,8 @@ QWidget* ToolReadingOverlay::makeForPane(TerminalPaneView& pane, QWidget* parent
         .title = session.title,
         .onClose =
             [&model, key] {
-                model.toggleHideToolActivity(key.serverId, key.sessionName, key.socketName);
+                model.sessionViewing().toggleHideToolActivity(key.serverId, key.sessionName,
+                                                              key.socketName);
             },
         .connection = ReadingPaneConnectionStatus::connected,
         .paneCurrentIdentity =

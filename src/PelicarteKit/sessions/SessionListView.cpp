@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -561,7 +562,8 @@ QMenu* SessionListView::contextMenu(const SessionRow& row) {
     QAction* const fixDisplay = menu->addAction(tr("Fix display"));
     MenuSymbols::set(*fixDisplay, QStringLiteral("rectangle.stack.badge.minus"));
     connect(fixDisplay, &QAction::triggered, this, [this, opened] {
-        m_model.requestCleanRepaint(m_serverId, opened.sessionName, opened.socketName);
+        m_model.sessionViewing().requestCleanRepaint(m_serverId, opened.sessionName,
+                                                     opened.socketName);
         openSession(opened);
     });
     menu->addMenu(moveToWorkspaceMenu({session.name, session.socketName}, menu));

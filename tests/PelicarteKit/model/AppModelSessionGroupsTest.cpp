@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -451,18 +452,21 @@ TEST(AppModelSessionViewModes, RecordingWritesOnlyRealChangesOnDurableStorage) {
         AppModelFixture fixture;
         fixture.dependencies.storageIsEphemeral = ephemeral;
         AppModel& model = fixture.make();
-        model.recordSessionViewMode(QStringLiteral("id"), SessionViewMode::reading);
-        EXPECT_EQ(model.persistedSessionViewModes().value(QStringLiteral("id")),
+        model.sessionViewing().recordSessionViewMode(QStringLiteral("id"),
+                                                     SessionViewMode::reading);
+        EXPECT_EQ(model.sessionViewing().persistedSessionViewModes().value(QStringLiteral("id")),
                   SessionViewMode::reading);
         EXPECT_EQ(fixture.writtenStandard()->contains(key), !ephemeral);
         if (ephemeral)
             continue;
         // The same mode again writes nothing, even over a changed stored value.
         fixture.dependencies.standardDefaults->remove(key);
-        model.recordSessionViewMode(QStringLiteral("id"), SessionViewMode::reading);
+        model.sessionViewing().recordSessionViewMode(QStringLiteral("id"),
+                                                     SessionViewMode::reading);
         EXPECT_FALSE(fixture.writtenStandard()->contains(key));
-        model.recordSessionViewMode(QStringLiteral("other"), SessionViewMode::terminal);
-        model.removeSessionViewMode(QStringLiteral("id"));
+        model.sessionViewing().recordSessionViewMode(QStringLiteral("other"),
+                                                     SessionViewMode::terminal);
+        model.sessionViewing().removeSessionViewMode(QStringLiteral("id"));
         const QVariantMap stored = fixture.writtenStandard()->value(key).toMap();
         EXPECT_EQ(stored, (QVariantMap{{QStringLiteral("other"), QStringLiteral("terminal")}}));
     }
