@@ -17,11 +17,11 @@
 namespace pelicarte {
 
 TerminalFindBar::TerminalFindBar(Session session, TerminalSessionModel& sessionModel,
-                                 AppModel& model, WindowEventBus& windowEvents,
+                                 const SessionLabels& labels, WindowEventBus& windowEvents,
                                  int maxOtherSessionRows, std::function<void()> onClose,
                                  QWidget* parent)
-    : QWidget(parent), m_session(std::move(session)), m_sessionModel(sessionModel), m_model(model),
-      m_windowEvents(windowEvents), m_maxOtherSessionRows(maxOtherSessionRows),
+    : QWidget(parent), m_session(std::move(session)), m_sessionModel(sessionModel),
+      m_labels(labels), m_windowEvents(windowEvents), m_maxOtherSessionRows(maxOtherSessionRows),
       m_onClose(std::move(onClose)), m_field(new QLineEdit(this)), m_count(new QLabel(this)),
       m_others(new QWidget(this)), m_othersLayout(new QVBoxLayout(m_others)) {
     setObjectName(QStringLiteral("terminalFindBar"));
@@ -171,7 +171,7 @@ void TerminalFindBar::showOtherSessions() {
         query.isEmpty()
             ? QList<SessionLabels::SessionScrollbackSnapshot>()
             : TerminalFindInteraction::matchingOtherSessions(
-                  query, m_model.sessionLabels().sessionScrollbackSnapshots(SessionStateKey{
+                  query, m_labels.sessionScrollbackSnapshots(SessionStateKey{
                              m_session.serverId, m_session.sessionName, m_session.socketName}));
     m_others->setVisible(!matching.isEmpty());
     if (matching.isEmpty())

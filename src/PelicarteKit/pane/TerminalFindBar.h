@@ -14,7 +14,6 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class AppModel;
 class TerminalSessionModel;
 class WindowEventBus;
 
@@ -31,9 +30,10 @@ public:
         std::optional<QString> socketName;
     };
 
-    TerminalFindBar(Session session, TerminalSessionModel& sessionModel, AppModel& model,
-                    WindowEventBus& windowEvents, int maxOtherSessionRows,
-                    std::function<void()> onClose, QWidget* parent = nullptr);
+    TerminalFindBar(Session session, TerminalSessionModel& sessionModel,
+                    const SessionLabels& labels, WindowEventBus& windowEvents,
+                    int maxOtherSessionRows, std::function<void()> onClose,
+                    QWidget* parent = nullptr);
 
     static QString otherSessionsHeader(qsizetype count);
     static QString moreSessionsLine(qsizetype leftOver);
@@ -59,7 +59,7 @@ private:
 
     Session m_session;
     TerminalSessionModel& m_sessionModel;
-    AppModel& m_model;
+    const SessionLabels& m_labels;
     WindowEventBus& m_windowEvents;
     const int m_maxOtherSessionRows;
     std::function<void()> m_onClose;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalBufferSnapshot.h"
 

@@ -344,8 +344,9 @@ void TerminalPaneView::showFindBar(bool shown) {
     if (m_findBar)
         return;
     m_findBar = new TerminalFindBar(
-        {m_session.serverId, m_session.sessionName, m_session.socketName}, *m_sessionModel, m_model,
-        m_windowEvents, maxOtherSessionRows, [this] { showingFind.set(false); }, this);
+        {m_session.serverId, m_session.sessionName, m_session.socketName}, *m_sessionModel,
+        m_model.sessionLabels(), m_windowEvents, maxOtherSessionRows,
+        [this] { showingFind.set(false); }, this);
     m_stack->insertWidget(0, m_findBar);
     m_findBar->show();
     m_findBar->activate();

@@ -12,6 +12,7 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -70,7 +71,8 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     m_anchor->setObjectName(QStringLiteral("sidebarTopAnchor"));
     m_anchor->setFixedHeight(0);
     m_selectBar = new SidebarSelectBar(
-        m_model, m_selection, [this](const SessionWindowKey& key) { m_openWindow(key); }, content);
+        m_model.sessionLabels(), m_model.sessionWindows(), m_selection,
+        [this](const SessionWindowKey& key) { m_openWindow(key); }, content);
     m_newTerminalRow = new NewTerminalRow(*this, m_model, content);
     m_newTerminalSection = m_newTerminalRow;
     m_servers = new ServersSection(*this, m_model, content);

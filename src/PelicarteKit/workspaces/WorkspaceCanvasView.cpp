@@ -33,7 +33,7 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, AppModel& mod
       m_empty(new NothingHereView({QStringLiteral("rectangle.3.group"), {}, 0.6, 10},
                                   tr("No terminals in this workspace yet"), this)),
       m_list(new QScrollArea(this)), m_header(new ViewHeader(4)),
-      m_rows(new TerminalRowList(model,
+      m_rows(new TerminalRowList(model.sessionLabels(),
                                  [this](const WorkspaceItem& item) {
                                      return TerminalRowCard::Actions{
                                          [this, item] { openTerminal(item); },
