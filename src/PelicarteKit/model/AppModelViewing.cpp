@@ -2,6 +2,7 @@
 // and keeps the model's own ways to the workspaces of a session and to the session windows.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -24,7 +25,12 @@ std::unique_ptr<SessionViewing> AppModel::makeSessionViewing() {
             .readingViewShown =
                 [this](const SessionStateKey& key) { readingIdentity().readingViewShown(key); },
             .readingViewLeft =
-                [this](const SessionStateKey& key) { readingIdentity().readingViewLeft(key); }});
+                [this](const SessionStateKey& key) { readingIdentity().readingViewLeft(key); },
+            .fileIntoActiveWorkspace =
+                [this](const SessionStateKey& key) {
+                    sessionCreation().fileNewSession(key.serverId, key.sessionName, key.socketName,
+                                                     std::nullopt);
+                }});
 }
 
 QList<Workspace> AppModel::workspaces(const QString& containingSessionNamed, const QUuid& on,

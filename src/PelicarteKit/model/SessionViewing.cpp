@@ -49,15 +49,7 @@ void SessionViewing::markCurrentlyViewing(const QUuid& serverId, const QString& 
         list.activeWorkspaceId.set(holding.first().id);
         return;
     }
-    const std::optional<QUuid> active = list.activeWorkspaceId.get();
-    if (!active)
-        return;
-    WorkspaceItem item;
-    item.id = QUuid::createUuid();
-    item.serverId = serverId;
-    item.tmuxSessionName = sessionName;
-    item.socketName = socketName;
-    list.addItem(item, *active);
+    m_followUps.fileIntoActiveWorkspace({serverId, sessionName, socketName});
 }
 
 void SessionViewing::clearCurrentlyViewing() {

@@ -42,10 +42,12 @@ public:
         std::function<QDateTime()> clock;
     };
 
-    // The reading identity follows the reading view's switch.
+    // The reading identity follows the reading view's switch; the new sessions' filing files an
+    // unfiled session on screen into the active workspace, if any.
     struct FollowUps {
         std::function<void(const SessionStateKey&)> readingViewShown;
         std::function<void(const SessionStateKey&)> readingViewLeft;
+        std::function<void(const SessionStateKey&)> fileIntoActiveWorkspace;
     };
 
     SessionViewing(Sources sources, FollowUps followUps);
