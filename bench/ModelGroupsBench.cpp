@@ -5,6 +5,7 @@
 
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -94,7 +95,7 @@ void FullRenderPass(benchmark::State& state) {
         benchmark::DoNotOptimize(model->sessionGroups().sessionsNeedingYou());
         for (const Workspace& workspace : model->workspaceList().workspaces.get())
             for (const WorkspaceItem& item : workspace.items)
-                benchmark::DoNotOptimize(model->displayLabel(item));
+                benchmark::DoNotOptimize(model->sessionLabels().displayLabel(item));
     }
 }
 BENCHMARK(FullRenderPass)->Unit(benchmark::kMillisecond);

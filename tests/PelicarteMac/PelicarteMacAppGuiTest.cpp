@@ -11,6 +11,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -160,8 +161,8 @@ TEST_F(PelicarteMacAppGuiTest, SessionWindowsAreOnePerSessionIdentity) {
     EXPECT_EQ(window->size(), SessionWindow::defaultSize);
     EXPECT_EQ(window->minimumWidth(), SessionWindow::minimumContentWidth);
     // The model's label for the session, which knows it by name only.
-    EXPECT_EQ(window->windowTitle(),
-              app.model().displayLabel(key.serverId, key.sessionName, key.socketName, {}));
+    EXPECT_EQ(window->windowTitle(), app.model().sessionLabels().displayLabel(
+                                         key.serverId, key.sessionName, key.socketName, {}));
     EXPECT_FALSE(window->windowTitle().isEmpty());
 
     SessionWindowKey retitled = key;

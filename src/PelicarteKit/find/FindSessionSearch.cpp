@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -125,8 +126,9 @@ QList<FindSessionSearch::KnownSession> FindSessionSearch::allKnownSessions() con
     QList<KnownSession> known;
     for (const Workspace& workspace : m_model.workspaceList().workspaces.get())
         for (const WorkspaceItem& item : workspace.items) {
-            KnownSession session{item.serverId, item.tmuxSessionName, item.socketName,
-                                 m_model.displayLabel(item), std::nullopt, nameOf(item.serverId)};
+            KnownSession session{item.serverId,   item.tmuxSessionName,
+                                 item.socketName, m_model.sessionLabels().displayLabel(item),
+                                 std::nullopt,    nameOf(item.serverId)};
             const QString key = session.key();
             if (seen.contains(key))
                 continue;
@@ -148,10 +150,11 @@ QList<FindSessionSearch::KnownSession> FindSessionSearch::allKnownSessions() con
               [](const QUuid& a, const QUuid& b) { return a.toString() < b.toString(); });
     order += others;
     for (const QUuid& serverId : std::as_const(order))
-        for (const TmuxSession& live : m_model.visibleSessions(serverId)) {
-            KnownSession session{serverId,   live.name, live.socketName,
-                                 m_model.displayLabel(live, serverId), live.title,
-                                 nameOf(serverId)};
+        for (const TmuxSession& live : m_model.sessionLabels().visibleSessions(serverId)) {
+            KnownSession session{
+                serverId,        live.name,
+                live.socketName, m_model.sessionLabels().displayLabel(live, serverId),
+                live.title,      nameOf(serverId)};
             const QString key = session.key();
             if (seen.contains(key))
                 continue;

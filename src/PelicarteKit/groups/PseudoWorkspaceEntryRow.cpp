@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -210,7 +211,7 @@ QString PseudoWorkspaceEntryRow::displayNameOf(bool disconnected) const {
     item.serverId = m_ref.serverId;
     item.tmuxSessionName = m_ref.sessionName;
     item.socketName = m_ref.socketName;
-    const QString label = m_environment.model.displayLabel(item);
+    const QString label = m_environment.model.sessionLabels().displayLabel(item);
     if (label == m_ref.sessionName && disconnected)
         return m_environment.model.favorites().rememberedFavoriteTitle(m_ref).value_or(label);
     return label;
@@ -259,8 +260,8 @@ QString PseudoWorkspaceEntryRow::accessibilityRowValue() const {
         parts << StatusDot::stateSentence(*m_ref.state);
     if (const std::optional<QDateTime> since = staleSince())
         parts << StaleSnapshotBanner::asOf(*since);
-    const qint64 count =
-        model.sessionRunningSubagentCount(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    const qint64 count = model.sessionLabels().sessionRunningSubagentCount(
+        m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     if (count >= 1)
         parts << QString::number(count) + (count == 1 ? tr(" sub-agent") : tr(" sub-agents")) +
                      tr(" still running");
@@ -314,7 +315,7 @@ PseudoWorkspaceEntryRow::Look PseudoWorkspaceEntryRow::currentLook() const {
     look.help = disconnectedHelpOf(look.disconnected);
     look.dot = {m_ref.state, SessionRowKind::active,
                 model.statusSampling().sessionsWithRunningSubagents.get().contains(key),
-                static_cast<int>(model.sessionRunningSubagentCount(
+                static_cast<int>(model.sessionLabels().sessionRunningSubagentCount(
                     m_ref.serverId, m_ref.sessionName, m_ref.socketName))};
     look.isBroken = m_options.isBroken;
     look.subtitle = m_options.subtitle;

@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SidebarOpenRoute.h"
@@ -238,7 +239,7 @@ void DetailContainerView::openSelection(const QVariantMap& userInfo) {
 }
 
 void DetailContainerView::switchSession(const SessionNavigationTarget& target) {
-    if (!m_model.sessionVisibleToCurrentViewer(target.serverId, target.sessionName))
+    if (!m_model.sessionLabels().sessionVisibleToCurrentViewer(target.serverId, target.sessionName))
         return;
     const SessionIdentity identity{target.serverId, target.sessionName, target.socketName};
     if (m_model.sessionWindows().poppedOutSessions.get().contains(identity))

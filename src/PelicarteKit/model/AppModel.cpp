@@ -42,10 +42,12 @@
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
 #include "PelicarteKit/model/SessionGroups.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -53,7 +55,6 @@
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/TokenAccounts.h"
-#include "PelicarteKit/model/ViewingIntents.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -157,12 +158,13 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           },
           .themeDefaults = [this]() -> DefaultsStore& { return *m_dependencies.themeDefaults; },
           .storageIsEphemeral = dependencies.storageIsEphemeral})),
+      m_sessionLabels(makeSessionLabels()),
       m_tokenAccounts(makeTokenAccounts()), m_remoteControl(makeRemoteControl()),
-      m_viewingIntents(std::make_unique<ViewingIntents>()),
       m_doSomethingForMe(makeDoSomethingForMe()), m_sessionUpkeep(makeSessionUpkeep(dependencies)),
       m_readingOverlay(std::make_unique<ReadingOverlay>(
           ReadingOverlay::Sources{.clock = [this] { return m_dependencies.clock(); }})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
+      m_sessionViewing(makeSessionViewing()),
       m_readingIdentity(makeReadingIdentity()),
       m_readingPaths(std::make_unique<ReadingPaths>(
           ReadingPaths::Sources{.directory = m_sessionDirectory.get()},
@@ -383,7 +385,7 @@ void AppModel::readPreferences() {
         writable.set(defaultToBriefViewKey, false);
         writable.set(briefViewResetMarkerKey, true);
     }
-    m_persistedSessionViewModes = Preferences::loadSessionViewModes(standard);
+    sessionViewing().restoreSessionViewModes(Preferences::loadSessionViewModes(standard));
     readSwitch(preferences().hideContentWhileWorking, *m_dependencies.preferenceDefaults,
                "hideContentWhileWorking");
     readSwitch(preferences().preferCloudDictation, standard, "preferCloudDictation");

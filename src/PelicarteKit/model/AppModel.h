@@ -10,10 +10,8 @@
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
-#include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/model/CannedPrompt.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
-#include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionIdentity.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
@@ -23,11 +21,8 @@
 #include "PelicarteCore/model/TerminalTheme.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/model/Workspace.h"
-#include "PelicarteCore/persistence/OpenSessionWindow.h"
 #include "PelicarteCore/persistence/WorkspaceExportBundle.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
-#include "PelicarteCore/presentation/IdentityResolver.h"
-#include "PelicarteCore/presentation/SessionViewMode.h"
 #include "PelicarteCore/reading/ReadingViewContent.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
@@ -84,6 +79,7 @@ class ServerConnections;
 class SessionCreation;
 class SessionDiscovery;
 class SessionGroups;
+class SessionLabels;
 class SessionRecovery;
 struct SessionDirectory;
 class SessionTitles;
@@ -96,7 +92,7 @@ class StatusSampling;
 class Steering;
 class StorageNotices;
 class TokenAccounts;
-struct ViewingIntents;
+class SessionViewing;
 class WorkspaceList;
 class ConnectionState;
 struct SyncedWorkspace;
@@ -169,6 +165,8 @@ public:
     Preferences& preferences() { return *m_preferences; }
     const Preferences& preferences() const { return *m_preferences; }
     SessionCreation& sessionCreation() { return *m_sessionCreation; }
+    SessionLabels& sessionLabels() { return *m_sessionLabels; }
+    const SessionLabels& sessionLabels() const { return *m_sessionLabels; }
     const SessionCreation& sessionCreation() const { return *m_sessionCreation; }
     SessionRecovery& sessionRecovery() { return *m_sessionRecovery; }
     const SessionRecovery& sessionRecovery() const { return *m_sessionRecovery; }
@@ -176,14 +174,14 @@ public:
     const TokenAccounts& tokenAccounts() const { return *m_tokenAccounts; }
     RemoteControlRequests& remoteControl() { return *m_remoteControl; }
     const RemoteControlRequests& remoteControl() const { return *m_remoteControl; }
-    ViewingIntents& viewingIntents() { return *m_viewingIntents; }
+    SessionViewing& sessionViewing() { return *m_sessionViewing; }
     DoSomethingForMe& doSomethingForMe() { return *m_doSomethingForMe; }
     const DoSomethingForMe& doSomethingForMe() const { return *m_doSomethingForMe; }
     AgentDelivery& agentDelivery() { return *m_agentDelivery; }
     const AgentDelivery& agentDelivery() const { return *m_agentDelivery; }
     AgentCommands& agentCommands() { return *m_agentCommands; }
     const AgentCommands& agentCommands() const { return *m_agentCommands; }
-    const ViewingIntents& viewingIntents() const { return *m_viewingIntents; }
+    const SessionViewing& sessionViewing() const { return *m_sessionViewing; }
     SessionUpkeep& sessionUpkeep() { return *m_sessionUpkeep; }
     const SessionUpkeep& sessionUpkeep() const { return *m_sessionUpkeep; }
     FocusRun& focusRun() { return *m_focusRun; }
@@ -212,9 +210,6 @@ public:
     QCoro::Task<void> bootstrap();
 
     const QDateTime& runStartedAt() const { return m_runStartedAt; }
-    const QHash<QString, SessionViewMode>& persistedSessionViewModes() const {
-        return m_persistedSessionViewModes;
-    }
     const QSet<QString>& sessionIdentitiesRestoringThisLaunch() const {
         return m_sessionIdentitiesRestoringThisLaunch;
     }
@@ -276,47 +271,6 @@ public:
 
     // ---- Servers, workspaces and their items; session references, groups and visibility ----
 
-    // Logins, persons and administrators of shared servers; empty unless configured.
-    const IdentityResolver& multiuserIdentity() const { return m_multiuserIdentity; }
-    void setMultiuserIdentity(IdentityResolver identity);
-
-
-    // Labels and titles of a filed session.
-    QString displayLabel(const WorkspaceItem& item) const;
-    std::optional<QDateTime> lastActivity(const WorkspaceItem& item) const;
-    bool isUsefulSessionTitle(const QString& title, const QUuid& serverId) const;
-    // The first non-empty title under the socket as given, then absent, then canonical.
-    static std::optional<QString>
-    titleAcrossSocketSpellings(const QHash<LiveTitleKey, QString>& titles, const QUuid& serverId,
-                               const QString& sessionName,
-                               const std::optional<QString>& socketName);
-    std::optional<QString> resolvedClaudeSessionId(const QUuid& serverId,
-                                                   const QString& sessionName,
-                                                   const std::optional<QString>& socketName,
-                                                   const LiveTitleKey& exactKey) const;
-
-    // The viewer on shared servers.
-    QString viewerLogin(const QUuid& serverId) const;
-    bool sessionVisibleToCurrentViewer(const QUuid& serverId, const QString& sessionName) const;
-    bool currentViewerOwnsSession(const QUuid& serverId, const QString& sessionName) const;
-    bool currentViewerIsAdmin() const;
-    std::optional<QString> sessionOwner(const QUuid& serverId, const QString& sessionName) const;
-    std::optional<QString> sessionAssistantLabel(const QUuid& serverId,
-                                                 const QString& sessionName) const;
-    QList<TmuxSession> visibleSessions(const QUuid& serverId) const;
-    QList<TmuxSession> switchableOtherSessions(const QUuid& serverId,
-                                               const QString& excludingSession,
-                                               const std::optional<QString>& socketName) const;
-    QList<RecentlyUsedSession> switchableRecentSessions() const;
-    QList<WorkspaceItem> switchableWorkspaceItems(const Workspace& workspace) const;
-
-    // Per-session facts (socket names as given) and remembered view modes.
-    bool sessionHasRunningSubagents(const QUuid& serverId, const QString& sessionName,
-                                    const std::optional<QString>& socketName) const;
-    qint64 sessionRunningSubagentCount(const QUuid& serverId, const QString& sessionName,
-                                       const std::optional<QString>& socketName) const;
-    void recordSessionViewMode(const QString& identity, SessionViewMode mode);
-    void removeSessionViewMode(const QString& identity);
 
     // The profile the session is taken to run; Claude Code when nothing tells.
     AgentProfile agentProfile(const QUuid& serverId, const QString& sessionName,
@@ -326,40 +280,12 @@ public:
     // Agent accounts: every account session lives on this socket.
     static constexpr const char* doSomethingForMeSocketName = "kc";
 
-
-    // The one display name of a live session, the agent's live title weighed first.
-    QString displayLabel(const QUuid& serverId, const QString& sessionName,
-                         const std::optional<QString>& socketName,
-                         const std::optional<QString>& liveTitle) const;
-    // The first workspace filing the session (socket compared exactly), if any.
-    std::optional<QString> workspaceName(const QUuid& serverId, const QString& name,
-                                         const std::optional<QString>& socket) const;
-
     // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
 
     // The session discovery's refresh and sweep of one server; virtual, so tests can count or
     // hold each call.
     virtual QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {});
     virtual QCoro::Task<void> sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope = {});
-
-    // ---- Main windows: the active terminal and the workspaces that hold a session ----
-
-    // The pane with the keyboard; the last one registered wins, and a pane clears only its own
-    // registration (socket compared exactly).
-    void registerActiveTerminal(const QUuid& serverId, const QString& sessionName,
-                                const std::optional<QString>& socketName,
-                                std::function<void(const QByteArray&)> send);
-    void clearActiveTerminal(const QUuid& serverId, const QString& sessionName,
-                             const std::optional<QString>& socketName);
-    bool isHidingToolActivity(const QUuid& serverId, const QString& sessionName,
-                              const std::optional<QString>& socketName) const;
-    // Switches the session between the reading view and the terminal.
-    void toggleHideToolActivity(const QUuid& serverId, const QString& sessionName,
-                                const std::optional<QString>& socketName);
-    // Puts the session first among the recently used (25 kept); typing into the first one
-    // again within a second changes nothing.
-    void noteUserTyped(const QUuid& serverId, const QString& sessionName,
-                       const std::optional<QString>& socketName);
 
 
     // The session's last classified state (exact socket).
@@ -378,47 +304,10 @@ public:
 
     // ---- Session windows, per-session read services, status sampling and publication ----
 
-    // The conversation best known for a tmux session: live discovery first, then workspace items.
-    std::optional<QString> bestKnownConversationId(const QUuid& serverId,
-                                                   const QString& sessionName,
-                                                   const std::optional<QString>& socketName) const;
-    std::optional<ProviderSessionRef>
-    bestKnownProviderSessionRef(const QUuid& serverId, const QString& sessionName,
-                                const std::optional<QString>& socketName) const;
-
-    // Read services over the sampling caches and the session lists.
-    struct SessionScrollbackSnapshot {
-        QUuid serverId;
-        QString sessionName;
-        std::optional<QString> socketName;
-        QString label;
-        QString serverName;
-        QString capturedText;
-        QString id() const;
-        bool operator==(const SessionScrollbackSnapshot&) const = default;
-    };
-    QList<SessionScrollbackSnapshot>
-    sessionScrollbackSnapshots(const std::optional<SessionStateKey>& excludingCurrent) const;
-    QString displayLabel(const TmuxSession& session, const QUuid& serverId) const;
-    // Leading "*" and "✳" busy marks and surrounding blanks removed.
-    static QString cleanAssistantTitle(const QString& title);
-
-    // Reply boxes holding text.
-    void noteReplyComposing(const QString& paneIdentity, bool hasText);
-    bool isComposingReply(const QString& paneIdentity) const;
-
-    // Logins and administrators of shared servers as configured for this application, read once.
-    static const IdentityResolver& defaultMultiuserIdentity();
-    static constexpr const char* sessionOwnershipRegistryPath =
-        "/srv/agents/pelicarte/ownership.jsonl";
-
     // Cancels the sampler loop, if any; a sweep already running finishes its own work.
     void stopStatusSampler();
     bool statusSamplerRunning() const { return m_statusSamplerTask.has_value(); }
 
-    // View-mode pruning.
-    void pruneSessionViewModes(const QUuid& serverId, const QSet<QString>& liveIdentities,
-                               const QSet<QString>& restorableIdentities);
 
     // Follow-ups of the publication: waiting summaries, steering and automatic resume.
     virtual void ensureWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
@@ -441,22 +330,11 @@ public:
     virtual void emitServerRebootNotification(const QUuid& serverId, qsizetype droppedCount);
     virtual void removeDeliveredNotification(const QString& identifier);
 
-    // ---- Viewing marks and clean-repaint intents ----
+    // ---- Viewing ----
 
     // The workspaces filing the session (socket compared canonically), in list order.
     QList<Workspace> workspaces(const QString& containingSessionNamed, const QUuid& on,
                                 const std::optional<QString>& socketName) const;
-    // Marks the session as the one on screen and brings forward the first workspace filing it;
-    // an unfiled session is filed into the active workspace, if any.
-    void markCurrentlyViewing(const QUuid& serverId, const QString& sessionName,
-                              const std::optional<QString>& socketName);
-    void clearCurrentlyViewing();
-    // The session's next terminal start forces a clean repaint; the socket is taken as given.
-    void requestCleanRepaint(const QUuid& serverId, const QString& sessionName,
-                             const std::optional<QString>& socketName);
-    // Whether a clean repaint was pending; it is used up.
-    bool consumeCleanRepaintIntent(const QUuid& serverId, const QString& sessionName,
-                                   const std::optional<QString>& socketName);
 
     // ---- Session-window requests ----
 
@@ -495,13 +373,14 @@ private:
     const std::unique_ptr<ProfileAvatar> m_profileAvatar;
     const std::unique_ptr<Steering> m_steering;
     const std::unique_ptr<Preferences> m_preferences;
+    const std::unique_ptr<SessionLabels> m_sessionLabels;
     const std::unique_ptr<TokenAccounts> m_tokenAccounts;
     const std::unique_ptr<RemoteControlRequests> m_remoteControl;
-    const std::unique_ptr<ViewingIntents> m_viewingIntents;
     const std::unique_ptr<DoSomethingForMe> m_doSomethingForMe;
     const std::unique_ptr<SessionUpkeep> m_sessionUpkeep;
     const std::unique_ptr<ReadingOverlay> m_readingOverlay;
     const std::unique_ptr<SamplingExtras> m_samplingExtras;
+    const std::unique_ptr<SessionViewing> m_sessionViewing;
     const std::unique_ptr<ReadingIdentity> m_readingIdentity;
     const std::unique_ptr<ReadingPaths> m_readingPaths;
     const std::unique_ptr<ReadingFetches> m_readingFetches;
@@ -559,6 +438,8 @@ private:
     makeSessionNotifications(const AppModelDependencies& dependencies);
     std::unique_ptr<AgentInstructionFiles> makeAgentInstructionFiles();
     std::unique_ptr<PerformanceSnapshots> makePerformanceSnapshots();
+    std::unique_ptr<SessionLabels> makeSessionLabels();
+    std::unique_ptr<SessionViewing> makeSessionViewing();
     // The Boolean preferences of the standard defaults read first, in their reading order.
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
     void installPreferenceObservers();
@@ -573,7 +454,6 @@ private:
     AppModelDependencies m_dependencies;
     std::unique_ptr<GatewayClients> m_gatewayClients;
     QDateTime m_runStartedAt;
-    QHash<QString, SessionViewMode> m_persistedSessionViewModes;
     QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
 
     // ---- Background loops and recovery ----
@@ -613,25 +493,6 @@ private:
     // The first listed session of the server with this name and exactly this socket.
     const TmuxSession* listedSession(const QUuid& serverId, const QString& sessionName,
                                      const std::optional<QString>& socketName) const;
-    std::optional<AgentKind>
-    agentKindAcrossSocketSpellings(const QUuid& serverId, const QString& sessionName,
-                                   const std::optional<QString>& socketName) const;
-    // The server's owner map, or nothing for a single-user server.
-    const QHash<QString, QSet<QString>>* recordedOwners(const QUuid& serverId) const;
-    void persistSessionViewModes();
-    void migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored);
-
-    IdentityResolver m_multiuserIdentity = defaultMultiuserIdentity();
-
-    // ---- Session windows, per-session read services, status sampling and publication ----
-    struct LabelTitles {
-        std::optional<QString> liveTitle = std::nullopt;
-        std::optional<QString> cachedTitle = std::nullopt;
-        std::optional<QString> paneTitle = std::nullopt;
-    };
-    QString resolvedDisplayLabel(const QUuid& serverId, const QString& sessionName,
-                                 const std::optional<QString>& socketName,
-                                 const LabelTitles& titles) const;
 
     // ---- Agent text ----
     // ---- Session upkeep ----

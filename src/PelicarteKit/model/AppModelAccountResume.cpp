@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -80,8 +81,8 @@ std::unique_ptr<AccountResume> AppModel::makeAccountResume() {
             },
             .bestKnownProviderSessionRef =
                 [this](const SessionStateKey& key) {
-                    return bestKnownProviderSessionRef(key.serverId, key.sessionName,
-                                                       key.socketName);
+                    return sessionLabels().bestKnownProviderSessionRef(
+                        key.serverId, key.sessionName, key.socketName);
                 },
             .isAttachedToFocusedSession =
                 [this](const SessionStateKey& key) {

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/model/SessionLabels.h"
 
 namespace pelicarte {
 
@@ -25,12 +26,13 @@ AppModel::makeAgentCommands(const AppModelDependencies& dependencies) {
             .displayLabel =
                 [this](const QUuid& serverId, const QString& sessionName,
                        const std::optional<QString>& socketName) {
-                    return displayLabel(serverId, sessionName, socketName, std::nullopt);
+                    return sessionLabels().displayLabel(serverId, sessionName, socketName,
+                                                        std::nullopt);
                 },
             .workspaceName =
                 [this](const QUuid& serverId, const QString& sessionName,
                        const std::optional<QString>& socketName) {
-                    return workspaceName(serverId, sessionName, socketName);
+                    return sessionLabels().workspaceName(serverId, sessionName, socketName);
                 },
             .commandPollingSleep =
                 [this](quint64 nanoseconds, CancellationToken cancellation) {

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 namespace pelicarte {
@@ -43,8 +44,9 @@ AppModel::makeServerConnections(const AppModelDependencies& dependencies) {
             .sessionId =
                 [this](const QUuid& serverId, const QString& sessionName,
                        const std::optional<QString>& socketName) {
-                    return resolvedClaudeSessionId(serverId, sessionName, socketName,
-                                                   LiveTitleKey{serverId, sessionName, socketName});
+                    return sessionLabels().resolvedClaudeSessionId(
+                        serverId, sessionName, socketName,
+                        LiveTitleKey{serverId, sessionName, socketName});
                 }},
         std::move(followUps));
 }

@@ -1,6 +1,7 @@
 // The model's wiring of the session notices: the labels they show and the automatic resume the
 // exit notice raises; the follow-ups of the status publication reach them here.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 
 namespace pelicarte {
@@ -16,8 +17,8 @@ AppModel::makeSessionNotifications(const AppModelDependencies& dependencies) {
                                       .displayLabel =
                                           [this](const QUuid& serverId, const QString& sessionName,
                                                  const std::optional<QString>& socketName) {
-                                              return displayLabel(serverId, sessionName, socketName,
-                                                                  std::nullopt);
+                                              return sessionLabels().displayLabel(
+                                                  serverId, sessionName, socketName, std::nullopt);
                                           }},
         SessionNotifications::FollowUps{
             .considerAutoResume = [this](const SessionStateKey& key, AutoResumeTrigger trigger) {

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/model/SessionLabels.h"
 
 namespace pelicarte {
 
@@ -62,8 +63,8 @@ std::unique_ptr<ReadingFetches> AppModel::makeReadingFetches() {
                 },
             .titleAcrossSocketSpellings =
                 [](const QHash<LiveTitleKey, QString>& titles, const SessionStateKey& key) {
-                    return titleAcrossSocketSpellings(titles, key.serverId, key.sessionName,
-                                                      key.socketName);
+                    return SessionLabels::titleAcrossSocketSpellings(
+                        titles, key.serverId, key.sessionName, key.socketName);
                 },
             .remoteSummary =
                 [this](const SessionStateKey& key) -> std::optional<ReadingRemoteSummary> {

@@ -3,6 +3,8 @@
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/model/SessionViewing.h"
 
 namespace pelicarte {
 
@@ -37,10 +39,10 @@ std::unique_ptr<ReadingIdentity> AppModel::makeReadingIdentity() {
             },
         .titleAcrossSocketSpellings =
             [](const QHash<LiveTitleKey, QString>& titles, const SessionStateKey& key) {
-                return titleAcrossSocketSpellings(titles, key.serverId, key.sessionName,
-                                                  key.socketName);
+                return SessionLabels::titleAcrossSocketSpellings(titles, key.serverId,
+                                                                 key.sessionName, key.socketName);
             },
-        .persistedViewModes = &m_persistedSessionViewModes,
+        .persistedViewModes = &m_sessionViewing->persistedSessionViewModes(),
         .restoringThisLaunch = &m_sessionIdentitiesRestoringThisLaunch,
     };
     return std::make_unique<ReadingIdentity>(std::move(sources), std::move(followUps));

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -62,16 +63,16 @@ std::unique_ptr<SessionRecovery> AppModel::makeSessionRecovery() {
             .bestKnownProviderSessionRef =
                 [this](const QUuid& serverId, const QString& sessionName,
                        const std::optional<QString>& socketName) {
-                    return bestKnownProviderSessionRef(serverId, sessionName, socketName);
+                    return sessionLabels().bestKnownProviderSessionRef(serverId, sessionName, socketName);
                 },
             .bestKnownConversationId =
                 [this](const QUuid& serverId, const QString& sessionName,
                        const std::optional<QString>& socketName) {
-                    return bestKnownConversationId(serverId, sessionName, socketName);
+                    return sessionLabels().bestKnownConversationId(serverId, sessionName, socketName);
                 },
             .isUsefulSessionTitle =
                 [this](const QString& title, const QUuid& serverId) {
-                    return isUsefulSessionTitle(title, serverId);
+                    return sessionLabels().isUsefulSessionTitle(title, serverId);
                 },
             .resolvedClaudeOwnerUser =
                 [this](const QUuid& serverId, const QString& sessionName,

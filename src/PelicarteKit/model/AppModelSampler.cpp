@@ -3,8 +3,10 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 namespace pelicarte {
@@ -61,7 +63,7 @@ std::unique_ptr<StatusSampling> AppModel::makeStatusSampling() {
                    const QString& cleanedTail) { considerSteering(key, state, cleanedTail); },
         .notePaneTitle =
             [this](const SessionStateKey& key, const QString& paneTitle) {
-                const QString title = cleanAssistantTitle(paneTitle);
+                const QString title = SessionLabels::cleanAssistantTitle(paneTitle);
                 if (!title.isEmpty() && title != key.sessionName)
                     sessionTitles().recordLiveSessionTitle(key.serverId, key.sessionName,
                                                            key.socketName, title);
@@ -69,7 +71,8 @@ std::unique_ptr<StatusSampling> AppModel::makeStatusSampling() {
         .pruneViewModes =
             [this](const QUuid& serverId, const QSet<QString>& liveIdentities,
                    const QSet<QString>& restorableIdentities) {
-                pruneSessionViewModes(serverId, liveIdentities, restorableIdentities);
+                sessionViewing().pruneSessionViewModes(serverId, liveIdentities,
+                                                       restorableIdentities);
             },
         .serverRebooted =
             [this](const QUuid& serverId, qsizetype droppedCount) {

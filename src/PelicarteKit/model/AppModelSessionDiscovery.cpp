@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionGroups.h"
+#include "PelicarteKit/model/SessionLabels.h"
 
 namespace pelicarte {
 
@@ -28,13 +29,6 @@ std::unique_ptr<SessionDiscovery> AppModel::makeSessionDiscovery() {
         .reconcileDerivedSessionNames =
             [this](QUuid serverId) { return reconcileDerivedSessionNames(serverId); },
     };
-    const auto resolved = [this](auto resolve) {
-        return [this, resolve](const QUuid& serverId, const QString& sessionName,
-                               const std::optional<QString>& socketName,
-                               const LiveTitleKey& exactKey) {
-            return (this->*resolve)(serverId, sessionName, socketName, exactKey);
-        };
-    };
     return std::make_unique<SessionDiscovery>(
         SessionDiscovery::Sources{
             .directory = m_sessionDirectory.get(),
@@ -47,8 +41,17 @@ std::unique_ptr<SessionDiscovery> AppModel::makeSessionDiscovery() {
             .connections = m_serverConnections.get(),
             .clock = [this] { return m_dependencies.clock(); },
             .log = [this]() -> DiagnosticLog& { return log(); },
-            .resolvedClaudeSessionId = resolved(&AppModel::resolvedClaudeSessionId),
-            .resolvedClaudeOwnerUser = resolved(&AppModel::resolvedClaudeOwnerUser),
+            .resolvedClaudeSessionId =
+                [this](const QUuid& serverId, const QString& sessionName,
+                       const std::optional<QString>& socketName, const LiveTitleKey& exactKey) {
+                    return sessionLabels().resolvedClaudeSessionId(serverId, sessionName,
+                                                                   socketName, exactKey);
+                },
+            .resolvedClaudeOwnerUser =
+                [this](const QUuid& serverId, const QString& sessionName,
+                       const std::optional<QString>& socketName, const LiveTitleKey& exactKey) {
+                    return resolvedClaudeOwnerUser(serverId, sessionName, socketName, exactKey);
+                },
             .belongsOnlyInOtherTerminals =
                 [this](const QUuid& serverId, const QString& sessionName,
                        const std::optional<QString>& socketName) {

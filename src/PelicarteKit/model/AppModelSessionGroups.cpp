@@ -1,8 +1,8 @@
 // The model's wiring of the session groups: the listing, visibility and titles it asks of other
 // features.
 #include "PelicarteKit/model/AppModel.h"
-
 #include "PelicarteKit/model/SessionGroups.h"
+#include "PelicarteKit/model/SessionLabels.h"
 
 namespace pelicarte {
 
@@ -20,17 +20,17 @@ std::unique_ptr<SessionGroups> AppModel::makeSessionGroups() {
             },
         .visibleToViewer =
             [this](const QUuid& serverId, const QString& sessionName) {
-                return sessionVisibleToCurrentViewer(serverId, sessionName);
+                return sessionLabels().sessionVisibleToCurrentViewer(serverId, sessionName);
             },
         .usefulTitle =
             [this](const QString& title, const QUuid& serverId) {
-                return isUsefulSessionTitle(title, serverId);
+                return sessionLabels().isUsefulSessionTitle(title, serverId);
             },
         .conversationId =
             [this](const QUuid& serverId, const QString& sessionName,
                    const std::optional<QString>& socketName) {
-                return resolvedClaudeSessionId(serverId, sessionName, socketName,
-                                               {serverId, sessionName, socketName});
+                return sessionLabels().resolvedClaudeSessionId(serverId, sessionName, socketName,
+                                                               {serverId, sessionName, socketName});
             }});
 }
 

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 
@@ -40,13 +41,13 @@ AppModel::makeSessionUpkeep(const AppModelDependencies& dependencies) {
             .organizerChat = [this] { return gatewayClients().client(GatewayFeature::organizing); },
             .displayLabel =
                 [this](const TmuxSession& session, const QUuid& serverId) {
-                    return displayLabel(session, serverId);
+                    return sessionLabels().displayLabel(session, serverId);
                 },
             .agentTitle =
                 [this](const SessionStateKey& key) {
-                    return titleAcrossSocketSpellings(sessionTitles().liveSessionTitles.get(),
-                                                      key.serverId, key.sessionName,
-                                                      key.socketName);
+                    return SessionLabels::titleAcrossSocketSpellings(
+                        sessionTitles().liveSessionTitles.get(), key.serverId, key.sessionName,
+                        key.socketName);
                 },
             .connectionFactory =
                 [this] { return serverConnections().backgroundConnectionFactory(); },

@@ -3,6 +3,8 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 
 namespace pelicarte {
@@ -17,19 +19,20 @@ AppModel::makeSessionWindows(const AppModelDependencies& dependencies) {
             .frontmostStore = dependencies.frontmostWindowStore,
             .bestKnownConversationId =
                 [this](const ExistingSessionRef& ref) {
-                    return bestKnownConversationId(ref.serverId, ref.sessionName, ref.socketName);
+                    return sessionLabels().bestKnownConversationId(ref.serverId, ref.sessionName,
+                                                                   ref.socketName);
                 },
             .bestKnownProviderSessionRef =
                 [this](const ExistingSessionRef& ref) {
-                    return bestKnownProviderSessionRef(ref.serverId, ref.sessionName,
-                                                       ref.socketName);
+                    return sessionLabels().bestKnownProviderSessionRef(
+                        ref.serverId, ref.sessionName, ref.socketName);
                 },
             .sweptServerIds = [this]() -> const QSet<QUuid>& {
                 return sessionDiscovery().sweptServerIds();
             }},
         SessionWindows::FollowUps{
             .restoringWindows = [this](const QList<OpenSessionWindow>& windows) {
-                migrateRenamedSessionViewModes(windows);
+                sessionViewing().migrateRenamedSessionViewModes(windows);
                 for (const OpenSessionWindow& window : windows)
                     m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
             }});

@@ -2,6 +2,7 @@
 // the swept servers and detached conversations that the sidecars bring up to date.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 
 namespace pelicarte {
@@ -17,7 +18,7 @@ AppModel::makeSessionTitles(const AppModelDependencies& dependencies) {
                                .store = dependencies.sessionTitleStore,
                                .isUsefulSessionTitle =
                                    [this](const QString& title, const QUuid& serverId) {
-                                       return isUsefulSessionTitle(title, serverId);
+                                       return sessionLabels().isUsefulSessionTitle(title, serverId);
                                    }},
         SessionTitles::FollowUps{
             .noteSwept = [this](const QUuid& serverId) { sessionDiscovery().noteSwept(serverId); },

@@ -118,6 +118,14 @@ QHash<QString, SessionViewMode> Preferences::loadSessionViewModes(const Defaults
     return loadRawValueMap<SessionViewMode>(defaults, sessionViewModesKey, sessionViewModeFromText);
 }
 
+void Preferences::saveSessionViewModes(DefaultsStore& defaults,
+                                       const QHash<QString, SessionViewMode>& modes) {
+    QVariantMap stored;
+    for (auto it = modes.cbegin(); it != modes.cend(); ++it)
+        stored.insert(it.key(), sessionViewModeText(it.value()));
+    defaults.set(sessionViewModesKey, stored);
+}
+
 // ---- Launchers ----
 
 Preferences::LaunchersAtLaunch

@@ -89,6 +89,8 @@ public:
     void setTerminalThemeOverride(std::optional<TerminalTheme> theme, const QString& paneId);
     static QHash<QString, TerminalTheme> loadTerminalThemeOverrides(const DefaultsStore& defaults);
     static QHash<QString, SessionViewMode> loadSessionViewModes(const DefaultsStore& defaults);
+    static void saveSessionViewModes(DefaultsStore& defaults,
+                                     const QHash<QString, SessionViewMode>& modes);
 
     // Launchers: the default one, else the first; none for an empty list.
     std::optional<TerminalLauncher> defaultLauncher() const;

@@ -1,8 +1,8 @@
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
@@ -16,11 +16,13 @@ QString switcherIdPart(const QUuid& id) {
 
 } // namespace
 
-SessionSwitcherMenu::SessionSwitcherMenu(PaneSession pane, AppModel& model,
-                                         WindowEventBus& windowEvents,
+SessionSwitcherMenu::SessionSwitcherMenu(PaneSession pane, const SessionDirectory& directory,
+                                         const WorkspaceList& workspaceList,
+                                         const SessionLabels& labels, WindowEventBus& windowEvents,
                                          std::function<void(QUuid)> openServerSessions,
                                          QWidget* parent)
-    : QMenu(parent), m_pane(std::move(pane)), m_model(model), m_windowEvents(windowEvents),
+    : QMenu(parent), m_pane(std::move(pane)), m_directory(directory),
+      m_workspaceList(workspaceList), m_labels(labels), m_windowEvents(windowEvents),
       m_openServerSessions(std::move(openServerSessions)) {
     setObjectName(QStringLiteral("sessionSwitcherMenu"));
     setAccessibleName(tr("Switch session"));
@@ -37,7 +39,7 @@ bool SessionSwitcherMenu::isPaneSession(const QUuid& serverId, const QString& se
 QString SessionSwitcherMenu::serverSuffix(const QUuid& serverId) const {
     if (serverId == m_pane.serverId)
         return {};
-    for (const Server& server : m_model.sessionDirectory().servers())
+    for (const Server& server : m_directory.servers())
         if (server.id == serverId)
             return server.displayName.isEmpty() ? QString()
                                                 : QStringLiteral(" \u00B7 ") + server.displayName;
@@ -46,8 +48,8 @@ QString SessionSwitcherMenu::serverSuffix(const QUuid& serverId) const {
 
 QList<SessionSwitchTarget> SessionSwitcherMenu::recentTargets() const {
     QList<SessionSwitchTarget> rows;
-    const auto& live = m_model.sessionDirectory().sessionsByServerId();
-    for (const RecentlyUsedSession& entry : m_model.switchableRecentSessions()) {
+    const auto& live = m_directory.sessionsByServerId();
+    for (const RecentlyUsedSession& entry : m_labels.switchableRecentSessions()) {
         if (rows.size() == recentLimit)
             break;
         if (isPaneSession(entry.serverId, entry.tmuxSessionName, entry.socketName))
@@ -55,7 +57,7 @@ QList<SessionSwitchTarget> SessionSwitcherMenu::recentTargets() const {
         QString label = entry.tmuxSessionName;
         for (const TmuxSession& session : live.value(entry.serverId))
             if (session.name == entry.tmuxSessionName && session.socketName == entry.socketName) {
-                label = m_model.displayLabel(session, entry.serverId);
+                label = m_labels.displayLabel(session, entry.serverId);
                 break;
             }
         rows.append({QStringLiteral("recent|") + entry.id(), label + serverSuffix(entry.serverId),
@@ -65,17 +67,17 @@ QList<SessionSwitchTarget> SessionSwitcherMenu::recentTargets() const {
 }
 
 std::optional<Workspace> SessionSwitcherMenu::activeWorkspace() const {
-    const std::optional<QUuid> active = m_model.workspaceList().activeWorkspaceId();
-    for (const Workspace& workspace : m_model.workspaceList().workspaces())
+    const std::optional<QUuid> active = m_workspaceList.activeWorkspaceId();
+    for (const Workspace& workspace : m_workspaceList.workspaces())
         if (active && workspace.id == *active)
             return workspace;
     return std::nullopt;
 }
 
 QList<Workspace> SessionSwitcherMenu::otherWorkspaces() const {
-    const std::optional<QUuid> active = m_model.workspaceList().activeWorkspaceId();
+    const std::optional<QUuid> active = m_workspaceList.activeWorkspaceId();
     QList<Workspace> others;
-    for (const Workspace& workspace : m_model.workspaceList().workspaces())
+    for (const Workspace& workspace : m_workspaceList.workspaces())
         if (!active || workspace.id != *active)
             others.append(workspace);
     return others;
@@ -83,10 +85,10 @@ QList<Workspace> SessionSwitcherMenu::otherWorkspaces() const {
 
 QList<SessionSwitchTarget> SessionSwitcherMenu::targets(const Workspace& workspace) const {
     QList<SessionSwitchTarget> rows;
-    for (const WorkspaceItem& item : m_model.switchableWorkspaceItems(workspace)) {
+    for (const WorkspaceItem& item : m_labels.switchableWorkspaceItems(workspace)) {
         if (isPaneSession(item.serverId, item.tmuxSessionName, item.socketName))
             continue;
-        const QString label = m_model.displayLabel(item);
+        const QString label = m_labels.displayLabel(item);
         rows.append({QStringLiteral("ws|") + switcherIdPart(workspace.id) + u'|' +
                          switcherIdPart(item.id),
                      label + serverSuffix(item.serverId), label, item.serverId,
@@ -97,9 +99,9 @@ QList<SessionSwitchTarget> SessionSwitcherMenu::targets(const Workspace& workspa
 
 QList<SessionSwitchTarget> SessionSwitcherMenu::otherSessionTargets() const {
     QList<SessionSwitchTarget> rows;
-    for (const TmuxSession& session : m_model.switchableOtherSessions(
-             m_pane.serverId, m_pane.sessionName, m_pane.socketName)) {
-        const QString label = m_model.displayLabel(session, m_pane.serverId);
+    for (const TmuxSession& session :
+         m_labels.switchableOtherSessions(m_pane.serverId, m_pane.sessionName, m_pane.socketName)) {
+        const QString label = m_labels.displayLabel(session, m_pane.serverId);
         rows.append({QStringLiteral("here|") + session.name + u'|' +
                          session.socketName.value_or(QString()),
                      label, label, m_pane.serverId, session.name, session.socketName});

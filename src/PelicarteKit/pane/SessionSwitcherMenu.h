@@ -13,12 +13,14 @@
 
 namespace pelicarte {
 
-class AppModel;
+class SessionLabels;
 class WindowEventBus;
+class WorkspaceList;
+struct SessionDirectory;
 
 // The menu of a pane's title: other sessions to show in this window in place of the pane's,
 // from the recently used, the workspaces and the pane's server, and the server's full list.
-// Rebuilt from the model each time it opens.
+// Rebuilt each time it opens.
 class SessionSwitcherMenu : public QMenu {
     Q_OBJECT
 
@@ -33,8 +35,9 @@ public:
 
     // openServerSessions posts "PelicarteOpenSidebar" with the server's selection: the
     // selection's type lives above the pane.
-    SessionSwitcherMenu(PaneSession pane, AppModel& model, WindowEventBus& windowEvents,
-                        std::function<void(QUuid)> openServerSessions,
+    SessionSwitcherMenu(PaneSession pane, const SessionDirectory& directory,
+                        const WorkspaceList& workspaceList, const SessionLabels& labels,
+                        WindowEventBus& windowEvents, std::function<void(QUuid)> openServerSessions,
                         QWidget* parent = nullptr);
 
     // " · " and the server's display name; nothing for the pane's server or a nameless one.
@@ -52,7 +55,9 @@ private:
     void addRows(QMenu& menu, const QList<SessionSwitchTarget>& rows);
 
     PaneSession m_pane;
-    AppModel& m_model;
+    const SessionDirectory& m_directory;
+    const WorkspaceList& m_workspaceList;
+    const SessionLabels& m_labels;
     WindowEventBus& m_windowEvents;
     std::function<void(QUuid)> m_openServerSessions;
 };

@@ -1,6 +1,7 @@
 #include "PelicarteKit/pane/TerminalFindBar.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -16,11 +17,11 @@
 namespace pelicarte {
 
 TerminalFindBar::TerminalFindBar(Session session, TerminalSessionModel& sessionModel,
-                                 AppModel& model, WindowEventBus& windowEvents,
+                                 const SessionLabels& labels, WindowEventBus& windowEvents,
                                  int maxOtherSessionRows, std::function<void()> onClose,
                                  QWidget* parent)
-    : QWidget(parent), m_session(std::move(session)), m_sessionModel(sessionModel), m_model(model),
-      m_windowEvents(windowEvents), m_maxOtherSessionRows(maxOtherSessionRows),
+    : QWidget(parent), m_session(std::move(session)), m_sessionModel(sessionModel),
+      m_labels(labels), m_windowEvents(windowEvents), m_maxOtherSessionRows(maxOtherSessionRows),
       m_onClose(std::move(onClose)), m_field(new QLineEdit(this)), m_count(new QLabel(this)),
       m_others(new QWidget(this)), m_othersLayout(new QVBoxLayout(m_others)) {
     setObjectName(QStringLiteral("terminalFindBar"));
@@ -141,7 +142,7 @@ void TerminalFindBar::close() {
         m_onClose();
 }
 
-void TerminalFindBar::jump(const AppModel::SessionScrollbackSnapshot& session) {
+void TerminalFindBar::jump(const SessionLabels::SessionScrollbackSnapshot& session) {
     SessionNavigationTarget target;
     target.serverId = session.serverId;
     target.sessionName = session.sessionName;
@@ -166,11 +167,11 @@ void TerminalFindBar::showOtherSessions() {
         delete item;
     }
     const QString query = TerminalFindInteraction::trimmed(m_field->text());
-    const QList<AppModel::SessionScrollbackSnapshot> matching =
+    const QList<SessionLabels::SessionScrollbackSnapshot> matching =
         query.isEmpty()
-            ? QList<AppModel::SessionScrollbackSnapshot>()
+            ? QList<SessionLabels::SessionScrollbackSnapshot>()
             : TerminalFindInteraction::matchingOtherSessions(
-                  query, m_model.sessionScrollbackSnapshots(SessionStateKey{
+                  query, m_labels.sessionScrollbackSnapshots(SessionStateKey{
                              m_session.serverId, m_session.sessionName, m_session.socketName}));
     m_others->setVisible(!matching.isEmpty());
     if (matching.isEmpty())
@@ -180,7 +181,7 @@ void TerminalFindBar::showOtherSessions() {
     header->setContentsMargins(12, 6, 12, 2);
     m_othersLayout->addWidget(header);
     for (qsizetype i = 0; i < std::min<qsizetype>(matching.size(), m_maxOtherSessionRows); ++i) {
-        const AppModel::SessionScrollbackSnapshot& session = matching[i];
+        const SessionLabels::SessionScrollbackSnapshot& session = matching[i];
         auto* const rowButton = new QPushButton(
             IconCatalogue::icon(QStringLiteral("terminal"), palette().color(QPalette::WindowText)),
             session.label + QStringLiteral("   ") + tr("on %1").arg(session.serverName), m_others);

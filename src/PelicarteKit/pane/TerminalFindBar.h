@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalFindInteraction.h"
 
 #include <QWidget>
@@ -13,7 +14,6 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class AppModel;
 class TerminalSessionModel;
 class WindowEventBus;
 
@@ -30,9 +30,10 @@ public:
         std::optional<QString> socketName;
     };
 
-    TerminalFindBar(Session session, TerminalSessionModel& sessionModel, AppModel& model,
-                    WindowEventBus& windowEvents, int maxOtherSessionRows,
-                    std::function<void()> onClose, QWidget* parent = nullptr);
+    TerminalFindBar(Session session, TerminalSessionModel& sessionModel,
+                    const SessionLabels& labels, WindowEventBus& windowEvents,
+                    int maxOtherSessionRows, std::function<void()> onClose,
+                    QWidget* parent = nullptr);
 
     static QString otherSessionsHeader(qsizetype count);
     static QString moreSessionsLine(qsizetype leftOver);
@@ -52,13 +53,13 @@ private:
     QToolButton* makeButton(const QString& symbol, const QString& tooltip);
     void recomputeCursor();
     void close();
-    void jump(const AppModel::SessionScrollbackSnapshot& session);
+    void jump(const SessionLabels::SessionScrollbackSnapshot& session);
     void showState();
     void showOtherSessions();
 
     Session m_session;
     TerminalSessionModel& m_sessionModel;
-    AppModel& m_model;
+    const SessionLabels& m_labels;
     WindowEventBus& m_windowEvents;
     const int m_maxOtherSessionRows;
     std::function<void()> m_onClose;

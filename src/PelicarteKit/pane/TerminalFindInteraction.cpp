@@ -1,5 +1,6 @@
 #include "PelicarteKit/pane/TerminalFindInteraction.h"
 
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalFindSearchDriving.h"
 
 namespace pelicarte {
@@ -27,11 +28,11 @@ void TerminalFindInteraction::goToPrevious(const QString& query,
         cursor.previous();
 }
 
-QList<AppModel::SessionScrollbackSnapshot> TerminalFindInteraction::matchingOtherSessions(
-    const QString& query, const QList<AppModel::SessionScrollbackSnapshot>& snapshots) {
-    QList<InPaneFind::SessionText<AppModel::SessionScrollbackSnapshot>> entries;
+QList<SessionLabels::SessionScrollbackSnapshot> TerminalFindInteraction::matchingOtherSessions(
+    const QString& query, const QList<SessionLabels::SessionScrollbackSnapshot>& snapshots) {
+    QList<InPaneFind::SessionText<SessionLabels::SessionScrollbackSnapshot>> entries;
     entries.reserve(snapshots.size());
-    for (const AppModel::SessionScrollbackSnapshot& snapshot : snapshots)
+    for (const SessionLabels::SessionScrollbackSnapshot& snapshot : snapshots)
         entries.append({snapshot, snapshot.capturedText});
     return InPaneFind::sessionsContaining(query, entries);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalBufferSnapshot.h"
 
 #include "PelicarteCore/status/InPaneFind.h"
@@ -26,9 +26,9 @@ struct TerminalFindInteraction {
     void goToNext(const QString& query, TerminalFindSearchDriving& search);
     void goToPrevious(const QString& query, TerminalFindSearchDriving& search);
 
-    static QList<AppModel::SessionScrollbackSnapshot>
+    static QList<SessionLabels::SessionScrollbackSnapshot>
     matchingOtherSessions(const QString& query,
-                          const QList<AppModel::SessionScrollbackSnapshot>& snapshots);
+                          const QList<SessionLabels::SessionScrollbackSnapshot>& snapshots);
 
     bool operator==(const TerminalFindInteraction&) const = default;
 };

@@ -107,7 +107,8 @@ void TerminalPaneToolbar::makeSwitcher() {
     const TerminalPaneView::Session& s = m_pane.session();
     delete m_switcher;
     m_switcher = new SessionSwitcherMenu(
-        {s.serverId, s.sessionName, s.socketName}, m_pane.model(), m_pane.windowEvents(),
+        {s.serverId, s.sessionName, s.socketName}, m_pane.model().sessionDirectory(),
+        m_pane.model().workspaceList(), m_pane.model().sessionLabels(), m_pane.windowEvents(),
         [pane = &m_pane](QUuid serverId) {
             if (const auto& open = TerminalPaneView::toolbarProviders().openServerSessions)
                 open(*pane, serverId);

@@ -10,7 +10,9 @@
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionRef.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
@@ -100,7 +102,8 @@ TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEvent
     dependencies.seams.noteUserTyped =
         [model = QPointer<AppModel>(&model)](TerminalSessionSeams::SessionIdentity typed) {
             if (model)
-                model->noteUserTyped(typed.serverId, typed.sessionName, typed.socketName);
+                model->sessionViewing().noteUserTyped(typed.serverId, typed.sessionName,
+                                                      typed.socketName);
         };
     dependencies.seams.recordDuplicateBarDiagnostic =
         [log = dependencies.log](TerminalSessionSeams::DuplicateBarDiagnostic diagnostic)
@@ -342,8 +345,9 @@ void TerminalPaneView::showFindBar(bool shown) {
     if (m_findBar)
         return;
     m_findBar = new TerminalFindBar(
-        {m_session.serverId, m_session.sessionName, m_session.socketName}, *m_sessionModel, m_model,
-        m_windowEvents, maxOtherSessionRows, [this] { showingFind.set(false); }, this);
+        {m_session.serverId, m_session.sessionName, m_session.socketName}, *m_sessionModel,
+        m_model.sessionLabels(), m_windowEvents, maxOtherSessionRows,
+        [this] { showingFind.set(false); }, this);
     m_stack->insertWidget(0, m_findBar);
     m_findBar->show();
     m_findBar->activate();
@@ -601,7 +605,7 @@ void TerminalPaneView::installHandlers() {
                 readableViewClosed();
         });
     onChange(briefDraft, same, [this](const QString&, const QString& draft) {
-        m_model.noteReplyComposing(paneIdentity(), !draft.isEmpty());
+        m_model.sessionViewing().noteReplyComposing(paneIdentity(), !draft.isEmpty());
     });
     const auto retheme = [this, later](const auto&, const auto&) {
         later([this] { applyTheme(); });
@@ -707,8 +711,8 @@ void TerminalPaneView::appear() {
     reconnectBannerDismissed.set(false);
     const Session& s = m_session;
     m_windowFocus.set(s.serverId, s.sessionName, s.socketName);
-    m_model.markCurrentlyViewing(s.serverId, s.sessionName, s.socketName);
-    m_model.registerActiveTerminal(
+    m_model.sessionViewing().markCurrentlyViewing(s.serverId, s.sessionName, s.socketName);
+    m_model.sessionViewing().registerActiveTerminal(
         s.serverId, s.sessionName, s.socketName,
         [session = QPointer<TerminalSessionModel>(m_sessionModel)](const QByteArray& bytes) {
             if (!session)
@@ -716,7 +720,7 @@ void TerminalPaneView::appear() {
             session->send(bytes);
             session->recordRemoteControlTyped();
         });
-    m_model.noteReplyComposing(identity, false);
+    m_model.sessionViewing().noteReplyComposing(identity, false);
     m_model.readingIdentity().applyDefaultBriefIfNeeded(s.serverId, s.sessionName, s.socketName);
     ++m_terminalFocusGeneration;
     applyTheme();
@@ -724,7 +728,7 @@ void TerminalPaneView::appear() {
     publishFocusedValues();
     configureDictation();
     const bool cleanRepaint =
-        m_model.consumeCleanRepaintIntent(s.serverId, s.sessionName, s.socketName);
+        m_model.sessionViewing().consumeCleanRepaintIntent(s.serverId, s.sessionName, s.socketName);
     startSession(cleanRepaint, cleanRepaint ? TerminalAttachTrigger::cleanRepaint
                                             : TerminalAttachTrigger::paneAppeared);
 }
@@ -750,9 +754,9 @@ void TerminalPaneView::disappear() {
     if (namesThisSession(viewing.currentlyViewingServerId.get(),
                          viewing.currentlyViewingSessionName.get(),
                          viewing.currentlyViewingSocketName.get()))
-        m_model.clearCurrentlyViewing();
+        m_model.sessionViewing().clearCurrentlyViewing();
     // The model forgets it only while it is still this pane's session.
-    m_model.clearActiveTerminal(s.serverId, s.sessionName, s.socketName);
+    m_model.sessionViewing().clearActiveTerminal(s.serverId, s.sessionName, s.socketName);
 }
 
 void TerminalPaneView::setSession(Session session) {
@@ -778,8 +782,8 @@ void TerminalPaneView::toggleReadableView() {
     if (m_seams.toggleReadableView)
         m_seams.toggleReadableView(stateKey());
     else
-        m_model.toggleHideToolActivity(m_session.serverId, m_session.sessionName,
-                                       m_session.socketName);
+        m_model.sessionViewing().toggleHideToolActivity(m_session.serverId, m_session.sessionName,
+                                                        m_session.socketName);
 }
 
 void TerminalPaneView::sendCannedPrompt(const QString& body) {
@@ -885,8 +889,9 @@ void TerminalPaneView::startSession(bool forceCleanRepaint, TerminalAttachTrigge
 }
 
 QString TerminalPaneView::displayLabel() const {
-    return m_model.displayLabel(m_session.serverId, m_session.sessionName, m_session.socketName,
-                                m_sessionModel->liveTitle.get());
+    return m_model.sessionLabels().displayLabel(m_session.serverId, m_session.sessionName,
+                                                m_session.socketName,
+                                                m_sessionModel->liveTitle.get());
 }
 
 void TerminalPaneView::showWindowTitle() {

@@ -1,5 +1,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalAppLauncher.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
@@ -16,8 +17,9 @@ void TerminalPaneView::openInExternalTerminal() {
         showPasteStatus(tr("Couldn't find the server for this terminal."));
         return;
     }
-    const std::optional<ProviderSessionRef> reference = m_model.bestKnownProviderSessionRef(
-        m_session.serverId, m_session.sessionName, m_session.socketName);
+    const std::optional<ProviderSessionRef> reference =
+        m_model.sessionLabels().bestKnownProviderSessionRef(
+            m_session.serverId, m_session.sessionName, m_session.socketName);
     const std::optional<QString> conversationId =
         reference && reference->agentKind == AgentKind::claude && reference->isUsable()
             ? std::optional<QString>(reference->sessionId)

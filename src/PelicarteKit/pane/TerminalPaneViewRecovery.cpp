@@ -1,3 +1,4 @@
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
 #include "PelicarteKit/model/AccountResume.h"
@@ -21,8 +22,8 @@
 namespace pelicarte {
 
 std::optional<ProviderSessionRef> TerminalPaneView::knownProviderSessionRefForResume() const {
-    const auto ref = m_model.bestKnownProviderSessionRef(m_session.serverId, m_session.sessionName,
-                                                         m_session.socketName);
+    const auto ref = m_model.sessionLabels().bestKnownProviderSessionRef(
+        m_session.serverId, m_session.sessionName, m_session.socketName);
     if (!ref || !ref->isUsable())
         return std::nullopt;
     switch (ref->agentKind) {

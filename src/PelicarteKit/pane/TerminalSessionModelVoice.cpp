@@ -1,4 +1,5 @@
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
@@ -41,7 +42,7 @@ void TerminalSessionModel::updateLiveTitle(const QString& title) {
     while (!t.isEmpty() && isTitleStatusGlyph(t.front()))
         t = t.mid(1).trimmed();
     const bool canRecord = m_appModel && m_liveTitleServerId && !t.isEmpty();
-    if (canRecord && !m_appModel->isUsefulSessionTitle(t, *m_liveTitleServerId))
+    if (canRecord && !m_appModel->sessionLabels().isUsefulSessionTitle(t, *m_liveTitleServerId))
         return;
     const std::optional<QString> published =
         t.isEmpty() ? std::nullopt : std::optional<QString>(t);

@@ -7,6 +7,8 @@
 #include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingPaths.h"
+#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ComposerPasteMonitor.h"
@@ -139,7 +141,8 @@ QWidget* ToolReadingOverlay::makeForPane(TerminalPaneView& pane, QWidget* parent
         .title = session.title,
         .onClose =
             [&model, key] {
-                model.toggleHideToolActivity(key.serverId, key.sessionName, key.socketName);
+                model.sessionViewing().toggleHideToolActivity(key.serverId, key.sessionName,
+                                                              key.socketName);
             },
         .connection = ReadingPaneConnectionStatus::connected,
         .paneCurrentIdentity =
@@ -490,7 +493,7 @@ QString ToolReadingOverlay::assistantNameOf(const AgentProfile& profile) {
 }
 
 std::optional<QImage> ToolReadingOverlay::userAvatar() const {
-    if (!m_model.currentViewerOwnsSession(m_inputs.serverId, m_inputs.sessionName))
+    if (!m_model.sessionLabels().currentViewerOwnsSession(m_inputs.serverId, m_inputs.sessionName))
         return std::nullopt;
     return m_model.profileAvatar().profileAvatar.get();
 }

@@ -1,5 +1,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
@@ -75,9 +76,10 @@ void ToolReadingOverlay::send() {
     render();
     const QString noted = identity();
     const std::optional<QString> label =
-        m_inputs.title ? m_inputs.title
-                       : std::optional(m_model.displayLabel(m_inputs.serverId, m_inputs.sessionName,
-                                                            m_inputs.socketName, std::nullopt));
+        m_inputs.title
+            ? m_inputs.title
+            : std::optional(m_model.sessionLabels().displayLabel(
+                  m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName, std::nullopt));
     TaskHandle::start([overlay = QPointer<ToolReadingOverlay>(this), &model = m_model,
                        deliver = m_dependencies.sendInstruction,
                        current = m_inputs.paneCurrentIdentity, key = exactKey(), text, noted,

@@ -5,7 +5,9 @@
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -159,7 +161,7 @@ void SessionListView::scheduleRefresh() {
 }
 
 QList<TmuxSession> SessionListView::workspaceSessions() const {
-    const QList<TmuxSession> visible = m_model.visibleSessions(m_serverId);
+    const QList<TmuxSession> visible = m_model.sessionLabels().visibleSessions(m_serverId);
     const std::optional<QUuid> active = m_model.workspaceList().activeWorkspaceId.get();
     if (!active)
         return visible;
@@ -190,7 +192,7 @@ int SessionListView::otherWorkspaceCount(const QList<TmuxSession>& shown) const 
     for (const TmuxSession& session : shown)
         elsewhere.remove({session.name, session.socketName});
     int count = 0;
-    for (const TmuxSession& session : m_model.visibleSessions(m_serverId))
+    for (const TmuxSession& session : m_model.sessionLabels().visibleSessions(m_serverId))
         count += elsewhere.contains({session.name, session.socketName});
     return count;
 }
@@ -267,7 +269,7 @@ void SessionListView::refresh() {
 void SessionListView::refreshEnded(const QList<TmuxSession>& ended) {
     QList<EndedSessionsSection::Entry> entries;
     for (const TmuxSession& session : ended)
-        entries.append({session, m_model.displayLabel(session, m_serverId)});
+        entries.append({session, m_model.sessionLabels().displayLabel(session, m_serverId)});
     m_ended->setEntries(entries);
     m_ended->setVisible(!entries.isEmpty());
 }
@@ -341,7 +343,7 @@ void SessionListView::refreshBanners() {
 SessionRow::Inputs SessionListView::rowInputs(const TmuxSession& session) const {
     SessionRow::Inputs in;
     in.session = session;
-    in.displayLabel = m_model.displayLabel(session, m_serverId);
+    in.displayLabel = m_model.sessionLabels().displayLabel(session, m_serverId);
     const SessionStateKey key{m_serverId, session.name, session.socketName};
     const auto& states = m_model.statusSampling().sessionStates.get();
     if (const auto state = states.constFind(key); state != states.cend())
@@ -562,7 +564,8 @@ QMenu* SessionListView::contextMenu(const SessionRow& row) {
     QAction* const fixDisplay = menu->addAction(tr("Fix display"));
     MenuSymbols::set(*fixDisplay, QStringLiteral("rectangle.stack.badge.minus"));
     connect(fixDisplay, &QAction::triggered, this, [this, opened] {
-        m_model.requestCleanRepaint(m_serverId, opened.sessionName, opened.socketName);
+        m_model.sessionViewing().requestCleanRepaint(m_serverId, opened.sessionName,
+                                                     opened.socketName);
         openSession(opened);
     });
     menu->addMenu(moveToWorkspaceMenu({session.name, session.socketName}, menu));

@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -38,8 +39,8 @@ SessionWindowContent::SessionWindowContent(SessionWindowKey key, AppModel& model
     : QMainWindow(parent), m_key(std::move(key)), m_model(model), m_routes(std::move(routes)),
       m_graceTimers(options.graceTimers ? *options.graceTimers : ContinuousClockTimers::shared()),
       m_windowEvents(new WindowEventBus(this)), m_windowFocus(new WindowFocus(this)) {
-    setWindowTitle(
-        m_model.displayLabel(m_key.serverId, m_key.sessionName, m_key.socketName, std::nullopt));
+    setWindowTitle(m_model.sessionLabels().displayLabel(m_key.serverId, m_key.sessionName,
+                                                        m_key.socketName, std::nullopt));
     setAccessibleName(windowTitle());
     buildToolbar();
     buildPane();

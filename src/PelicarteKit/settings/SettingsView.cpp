@@ -10,6 +10,7 @@
 #include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
@@ -84,8 +85,8 @@ void SettingsView::addTabs(AppModel& model, Environment& environment) {
         QStringLiteral("scope"));
     add(new AgentSetupTab(model.sessionDirectory(), model.agentInstructionFiles(), m_tabs),
         tr("Agent setup"), QStringLiteral("list.bullet.rectangle"));
-    add(new TerminalTab(model.preferences(), model.sessionDirectory(), model.multiuserIdentity(),
-                        m_tabs),
+    add(new TerminalTab(model.preferences(), model.sessionDirectory(),
+                        model.sessionLabels().multiuserIdentity(), m_tabs),
         tr("Terminal"), QStringLiteral("terminal.fill"));
     add(new DictationTab(model.preferences(), *model.gatewaySession(),
                          environment.dictationHotkey ? *environment.dictationHotkey

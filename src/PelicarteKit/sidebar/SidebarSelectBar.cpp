@@ -1,9 +1,9 @@
 #include "PelicarteKit/sidebar/SidebarSelectBar.h"
 
-#include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
+#include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/model/SessionWindows.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,9 +29,10 @@ QPushButton* barButton(const QString& title, QWidget* parent) {
 
 } // namespace
 
-SidebarSelectBar::SidebarSelectBar(AppModel& model, SessionSelectionModel& selection,
-                                   OpenWindow openWindow, QWidget* parent)
-    : QWidget(parent), m_model(model), m_selection(selection),
+SidebarSelectBar::SidebarSelectBar(const SessionLabels& labels, SessionWindows& sessionWindows,
+                                   SessionSelectionModel& selection, OpenWindow openWindow,
+                                   QWidget* parent)
+    : QWidget(parent), m_labels(labels), m_sessionWindows(sessionWindows), m_selection(selection),
       m_openWindow(std::move(openWindow)), m_faces(new QStackedLayout(this)) {
     setObjectName(QStringLiteral("sidebarSelectBar"));
     const QColor secondary = palette().color(QPalette::PlaceholderText);
@@ -101,12 +102,12 @@ void SidebarSelectBar::openSelectedSessions() {
         const WorkspaceItem item{QUuid::createUuid(), ref.serverId, ref.sessionName,
                                  ref.socketName, std::nullopt, std::nullopt, std::nullopt,
                                  std::nullopt};
-        const QString label = m_model.displayLabel(item);
+        const QString label = m_labels.displayLabel(item);
         const SessionWindowKey key{ref.serverId, ref.sessionName, ref.socketName,
                                    label == ref.sessionName ? std::nullopt
                                                             : std::optional(label)};
         m_openWindow(key);
-        m_model.sessionWindows().sessionWindowExpandSignal.modify(
+        m_sessionWindows.sessionWindowExpandSignal.modify(
             [&ref](SessionWindowExpandSignal& signal) { signal.request(ref.id()); });
     }
     m_selection.exitSelectMode();

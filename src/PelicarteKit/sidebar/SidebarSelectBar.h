@@ -12,8 +12,9 @@ class QStackedLayout;
 
 namespace pelicarte {
 
-class AppModel;
+class SessionLabels;
 class SessionSelectionModel;
+class SessionWindows;
 
 // The sidebar's first line: "Select to open" outside select mode; in it, the open button with
 // the number of ticked sessions, "Cancel" and the shift-click hint. It keeps no state of its own.
@@ -23,7 +24,8 @@ class SidebarSelectBar : public QWidget {
 public:
     using OpenWindow = std::function<void(const SessionWindowKey&)>;
 
-    SidebarSelectBar(AppModel& model, SessionSelectionModel& selection, OpenWindow openWindow,
+    SidebarSelectBar(const SessionLabels& labels, SessionWindows& sessionWindows,
+                     SessionSelectionModel& selection, OpenWindow openWindow,
                      QWidget* parent = nullptr);
 
     // One window and one expansion request per ticked session, then select mode ends; with
@@ -38,7 +40,8 @@ public:
 private:
     void refresh();
 
-    AppModel& m_model;
+    const SessionLabels& m_labels;
+    SessionWindows& m_sessionWindows;
     SessionSelectionModel& m_selection;
     OpenWindow m_openWindow;
     QStackedLayout* m_faces;

@@ -13,6 +13,7 @@
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -73,7 +74,8 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     m_anchor->setObjectName(QStringLiteral("sidebarTopAnchor"));
     m_anchor->setFixedHeight(0);
     m_selectBar = new SidebarSelectBar(
-        m_model, m_selection, [this](const SessionWindowKey& key) { m_openWindow(key); }, content);
+        m_model.sessionLabels(), m_model.sessionWindows(), m_selection,
+        [this](const SessionWindowKey& key) { m_openWindow(key); }, content);
     m_newTerminalRow = new NewTerminalRow(*this,
                                           {m_model.sessionDirectory(), m_model.serverConnections(),
                                            m_model.preferences(), m_model.tokenAccounts()},

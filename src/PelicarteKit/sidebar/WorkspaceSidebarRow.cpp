@@ -11,6 +11,7 @@
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/SessionGroups.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -215,7 +216,7 @@ void WorkspaceSidebarRow::refreshLines(const QList<WorkspaceItem>& items) {
         const std::optional<AwaitingState> state =
             found == states.cend() ? std::nullopt : std::optional(*found);
         WorkspaceSessionLine::Content content;
-        content.label = m_model.displayLabel(item);
+        content.label = m_model.sessionLabels().displayLabel(item);
         content.target = target(item, content.label);
         content.isCurrent = isCurrent(item);
         if (selecting())
@@ -225,7 +226,7 @@ void WorkspaceSidebarRow::refreshLines(const QList<WorkspaceItem>& items) {
         content.dot = {state,
                        SessionRowKinds::classify(state, item.claudeConversationId.has_value()),
                        withSubagents.contains(key),
-                       static_cast<int>(m_model.sessionRunningSubagentCount(
+                       static_cast<int>(m_model.sessionLabels().sessionRunningSubagentCount(
                            item.serverId, item.tmuxSessionName, item.socketName))};
         WorkspaceSessionLine* line = m_lines.take(item.id);
         if (line) {
@@ -297,8 +298,8 @@ QString WorkspaceSidebarRow::selectionGroupKey() const {
 }
 
 QString WorkspaceSidebarRow::sidebarHoverHint(const WorkspaceItem& item) const {
-    const QString label = m_model.displayLabel(item);
-    const std::optional<QDateTime> last = m_model.lastActivity(item);
+    const QString label = m_model.sessionLabels().displayLabel(item);
+    const std::optional<QDateTime> last = m_model.sessionLabels().lastActivity(item);
     if (!last)
         return label;
     return label + tr(" — last active ") +
@@ -307,7 +308,7 @@ QString WorkspaceSidebarRow::sidebarHoverHint(const WorkspaceItem& item) const {
 }
 
 SessionNavigationTarget WorkspaceSidebarRow::target(const WorkspaceItem& item) const {
-    return target(item, m_model.displayLabel(item));
+    return target(item, m_model.sessionLabels().displayLabel(item));
 }
 
 SessionNavigationTarget WorkspaceSidebarRow::target(const WorkspaceItem& item,
@@ -356,7 +357,8 @@ void WorkspaceSidebarRow::postSessionRequest(void (WindowEventBus::*request)(con
 
 void WorkspaceSidebarRow::copyConnectionInfo(const WorkspaceItem& item) {
     const SessionConnectionInfo info = m_model.serverConnections().connectionInfo(
-        item.serverId, item.tmuxSessionName, item.socketName, m_model.displayLabel(item));
+        item.serverId, item.tmuxSessionName, item.socketName,
+        m_model.sessionLabels().displayLabel(item));
     QClipboard* const clipboard = QApplication::clipboard();
     clipboard->clear();
     clipboard->setText(info.clipboardText());
@@ -382,7 +384,8 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
     if (!item.socketName)
         add(tr("Duplicate Session"), QStringLiteral("plus.square.on.square"), [this, item] {
             m_model.sessionCreation().duplicateSession(item.serverId, item.tmuxSessionName,
-                                                       item.socketName, m_model.displayLabel(item));
+                                                       item.socketName,
+                                                       m_model.sessionLabels().displayLabel(item));
         })->setEnabled(!m_model.detachedSessions().duplicateInFlight.get());
     menu.addSeparator();
 

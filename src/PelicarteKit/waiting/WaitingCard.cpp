@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
@@ -197,7 +198,7 @@ WaitingCardInputs WaitingCard::inputs() const {
     read.ref = m_ref;
     read.dot = {m_ref.state, SessionRowKind::active,
                 m_model.statusSampling().sessionsWithRunningSubagents.get().contains(key),
-                static_cast<int>(m_model.sessionRunningSubagentCount(
+                static_cast<int>(m_model.sessionLabels().sessionRunningSubagentCount(
                     m_ref.serverId, m_ref.sessionName, m_ref.socketName))};
     read.goal = goal();
     read.disconnected = isDisconnectedFavorite();
@@ -251,7 +252,7 @@ WaitingNeedSummary WaitingCard::need() const {
 }
 
 QString WaitingCard::goal() const {
-    const QString label = m_model.displayLabel(transientItem());
+    const QString label = m_model.sessionLabels().displayLabel(transientItem());
     if (label == m_ref.sessionName && isDisconnectedFavorite())
         return m_model.favorites().rememberedFavoriteTitle(m_ref).value_or(label);
     return label;
@@ -297,7 +298,8 @@ std::optional<QString> WaitingCard::folderLabel() const {
 }
 
 std::optional<QString> WaitingCard::lastActiveLabel() const {
-    return WaitingCardLabels::lastActiveLabel(m_model.lastActivity(transientItem()), now());
+    return WaitingCardLabels::lastActiveLabel(m_model.sessionLabels().lastActivity(transientItem()),
+                                              now());
 }
 
 std::optional<QString> WaitingCard::steeringNote() const {

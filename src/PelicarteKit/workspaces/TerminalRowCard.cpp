@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/groups/LastActiveText.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/waiting/SymbolGlyph.h"
 #include "PelicarteKit/workspaces/CardBackground.h"
@@ -16,9 +16,9 @@
 
 namespace pelicarte {
 
-TerminalRowCard::TerminalRowCard(WorkspaceItem item, AppModel& model, Actions actions, Clock now,
-                                 QWidget* parent)
-    : QAbstractButton(parent), m_item(std::move(item)), m_model(model),
+TerminalRowCard::TerminalRowCard(WorkspaceItem item, const SessionLabels& labels, Actions actions,
+                                 Clock now, QWidget* parent)
+    : QAbstractButton(parent), m_item(std::move(item)), m_labels(labels),
       m_actions(std::move(actions)),
       m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
       m_label(new ElidingLabel(Qt::ElideMiddle, this)), m_sessionName(new QLabel(this)),
@@ -60,10 +60,10 @@ TerminalRowCard::TerminalRowCard(WorkspaceItem item, AppModel& model, Actions ac
 }
 
 void TerminalRowCard::refresh() {
-    const QString label = m_model.displayLabel(m_item);
+    const QString label = m_labels.displayLabel(m_item);
     m_label->setFullText(label);
     setAccessibleName(label);
-    const std::optional<QDateTime> lastActivity = m_model.lastActivity(m_item);
+    const std::optional<QDateTime> lastActivity = m_labels.lastActivity(m_item);
     m_lastActive->setVisible(lastActivity.has_value());
     if (!lastActivity) {
         m_lastActive->clear();

@@ -10,8 +10,8 @@ class QLabel;
 
 namespace pelicarte {
 
-class AppModel;
 class ElidingLabel;
+class SessionLabels;
 
 // One terminal of a workspace's list: a card whose whole rectangle is one button. A click opens
 // the terminal here; with Ctrl held, or from its menu, in a window of its own.
@@ -25,11 +25,11 @@ public:
     };
     using Clock = std::function<QDateTime()>;
 
-    TerminalRowCard(WorkspaceItem item, AppModel& model, Actions actions, Clock now = {},
-                    QWidget* parent = nullptr);
+    TerminalRowCard(WorkspaceItem item, const SessionLabels& labels, Actions actions,
+                    Clock now = {}, QWidget* parent = nullptr);
 
     const WorkspaceItem& item() const { return m_item; }
-    // Reads the label and the last activity from the model again.
+    // Reads the label and the last activity again.
     void refresh();
     // The relative time, empty while the model knows no activity.
     QString lastActiveText() const;
@@ -47,7 +47,7 @@ protected:
 
 private:
     WorkspaceItem m_item;
-    AppModel& m_model;
+    const SessionLabels& m_labels;
     Actions m_actions;
     Clock m_now;
     ElidingLabel* m_label;

@@ -8,8 +8,8 @@ namespace {
 constexpr int rowListSpacing = 8;
 }
 
-TerminalRowList::TerminalRowList(AppModel& model, Actions actions, QWidget* parent)
-    : QWidget(parent), m_model(model), m_actions(std::move(actions)) {
+TerminalRowList::TerminalRowList(const SessionLabels& labels, Actions actions, QWidget* parent)
+    : QWidget(parent), m_labels(labels), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("terminalRows"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -17,7 +17,7 @@ TerminalRowList::TerminalRowList(AppModel& model, Actions actions, QWidget* pare
 int TerminalRowList::rowHeight() const {
     if (m_rowHeight == 0) {
         // Every card has the same height: measure one of the font's.
-        TerminalRowCard probe(WorkspaceItem{}, m_model, {});
+        TerminalRowCard probe(WorkspaceItem{}, m_labels, {});
         m_rowHeight = probe.sizeHint().height();
     }
     return m_rowHeight;
@@ -63,7 +63,7 @@ void TerminalRowList::fillBand() {
             card = nullptr;
         }
         if (!card) {
-            card = new TerminalRowCard(item, m_model, m_actions(item), {}, this);
+            card = new TerminalRowCard(item, m_labels, m_actions(item), {}, this);
             card->show();
         }
         card->setGeometry(0, index * pitch, width(), rowHeight());

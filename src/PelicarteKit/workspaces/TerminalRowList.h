@@ -10,8 +10,6 @@
 
 namespace pelicarte {
 
-class AppModel;
-
 // A workspace's terminals as a column of row cards, 8 points apart, as tall as all of them but
 // with cards made only for the rows within a band the owner gives (what lies near the visible
 // part); a card is kept by its item's id while its row stays in the band.
@@ -21,7 +19,7 @@ class TerminalRowList : public QWidget {
 public:
     using Actions = std::function<TerminalRowCard::Actions(const WorkspaceItem&)>;
 
-    TerminalRowList(AppModel& model, Actions actions, QWidget* parent = nullptr);
+    TerminalRowList(const SessionLabels& labels, Actions actions, QWidget* parent = nullptr);
 
     void setItems(const QList<WorkspaceItem>& items);
     // The band in this widget's coordinates.
@@ -40,7 +38,7 @@ private:
     int rowHeight() const;
     void fillBand();
 
-    AppModel& m_model;
+    const SessionLabels& m_labels;
     Actions m_actions;
     QList<WorkspaceItem> m_items;
     QRect m_band;

@@ -4,6 +4,7 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/FleetStaleBanner.h"
@@ -32,7 +33,7 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, AppModel& mod
       m_empty(new NothingHereView({QStringLiteral("rectangle.3.group"), {}, 0.6, 10},
                                   tr("No terminals in this workspace yet"), this)),
       m_list(new QScrollArea(this)), m_header(new ViewHeader(4)),
-      m_rows(new TerminalRowList(model,
+      m_rows(new TerminalRowList(model.sessionLabels(),
                                  [this](const WorkspaceItem& item) {
                                      return TerminalRowCard::Actions{
                                          [this, item] { openTerminal(item); },
@@ -123,7 +124,7 @@ void WorkspaceCanvasView::refresh() {
 
 void WorkspaceCanvasView::showPane(const WorkspaceItem& item) {
     TerminalPaneView::Session session{item.serverId, item.tmuxSessionName, item.socketName,
-                                      m_model.displayLabel(item)};
+                                      m_model.sessionLabels().displayLabel(item)};
     if (!m_pane) {
         m_pane = new TerminalPaneView(std::move(session), m_model, m_windowEvents, m_windowFocus,
                                       m_close, this);
@@ -145,13 +146,15 @@ void WorkspaceCanvasView::followBand() {
 }
 
 void WorkspaceCanvasView::openTerminal(const WorkspaceItem& item) {
-    Q_EMIT m_windowEvents.openSession(SessionNavigationTarget{
-        item.serverId, item.tmuxSessionName, item.socketName, m_model.displayLabel(item)});
+    Q_EMIT m_windowEvents.openSession(
+        SessionNavigationTarget{item.serverId, item.tmuxSessionName, item.socketName,
+                                m_model.sessionLabels().displayLabel(item)});
 }
 
 void WorkspaceCanvasView::openTerminalInNewWindow(const WorkspaceItem& item) {
-    m_model.sessionWindows().requestOpenSessionWindow(SessionWindowKey{
-        item.serverId, item.tmuxSessionName, item.socketName, m_model.displayLabel(item)});
+    m_model.sessionWindows().requestOpenSessionWindow(
+        SessionWindowKey{item.serverId, item.tmuxSessionName, item.socketName,
+                         m_model.sessionLabels().displayLabel(item)});
 }
 
 } // namespace pelicarte

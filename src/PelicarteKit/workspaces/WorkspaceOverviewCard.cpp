@@ -1,8 +1,8 @@
 #include "PelicarteKit/workspaces/WorkspaceOverviewCard.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/waiting/SymbolGlyph.h"
 #include "PelicarteKit/workspaces/CardBackground.h"
@@ -27,12 +27,14 @@ QLabel* overviewCardLabel(const QFont& font, QPalette::ColorRole role, QWidget* 
 
 } // namespace
 
-WorkspaceOverviewCard::WorkspaceOverviewCard(Workspace workspace, AppModel& model, QWidget* parent)
-    : QAbstractButton(parent), m_workspace(std::move(workspace)), m_model(model),
-      m_name(new ElidingLabel(Qt::ElideRight, this)),
-      m_badge(overviewCardLabel(SymbolGlyph::scaledFont(font(), 0.8, QFont::DemiBold), QPalette::Text,
-                                this)),
-      m_hint(overviewCardLabel(SymbolGlyph::scaledFont(font(), 0.85), QPalette::PlaceholderText, this)),
+WorkspaceOverviewCard::WorkspaceOverviewCard(Workspace workspace, const SessionDirectory& directory,
+                                             const SessionLabels& labels, QWidget* parent)
+    : QAbstractButton(parent), m_workspace(std::move(workspace)), m_directory(directory),
+      m_labels(labels), m_name(new ElidingLabel(Qt::ElideRight, this)),
+      m_badge(overviewCardLabel(SymbolGlyph::scaledFont(font(), 0.8, QFont::DemiBold),
+                                QPalette::Text, this)),
+      m_hint(overviewCardLabel(SymbolGlyph::scaledFont(font(), 0.85), QPalette::PlaceholderText,
+                               this)),
       m_rowsBox(new QWidget(this)), m_rows(new QVBoxLayout(m_rowsBox)),
       m_more(overviewCardLabel(SymbolGlyph::scaledFont(font(), 0.75), QPalette::PlaceholderText,
                                m_rowsBox)) {
@@ -71,7 +73,7 @@ void WorkspaceOverviewCard::setWorkspace(const Workspace& workspace) {
 }
 
 QList<WorkspaceItem> WorkspaceOverviewCard::visibleItems() const {
-    const QSet<QUuid>& hidden = m_model.sessionDirectory().hiddenServerIds.get();
+    const QSet<QUuid>& hidden = m_directory.hiddenServerIds.get();
     QList<WorkspaceItem> visible;
     for (const WorkspaceItem& item : m_workspace.items)
         if (!hidden.contains(item.serverId))
@@ -91,7 +93,7 @@ void WorkspaceOverviewCard::refresh() {
     m_rowsBox->setVisible(!empty);
     QList<QStringList> rows;
     for (const WorkspaceItem& item : visible.mid(0, listedRows))
-        rows.append({m_model.displayLabel(item)});
+        rows.append({m_labels.displayLabel(item)});
     if (rows != m_shownRows)
         showRows(rows);
     const qsizetype beyond = visible.size() - listedRows;

@@ -9,7 +9,8 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class AppModel;
+class SessionLabels;
+struct SessionDirectory;
 class ElidingLabel;
 
 // One workspace in the all-workspaces grid: its name, how many of its terminals show and the
@@ -20,7 +21,8 @@ class WorkspaceOverviewCard : public QAbstractButton {
 public:
     static constexpr int listedRows = 4;
 
-    WorkspaceOverviewCard(Workspace workspace, AppModel& model, QWidget* parent = nullptr);
+    WorkspaceOverviewCard(Workspace workspace, const SessionDirectory& directory,
+                          const SessionLabels& labels, QWidget* parent = nullptr);
 
     const Workspace& workspace() const { return m_workspace; }
     // Takes the workspace's newer value; refresh draws it.
@@ -48,7 +50,8 @@ private:
     void addRowLine();
 
     Workspace m_workspace;
-    AppModel& m_model;
+    const SessionDirectory& m_directory;
+    const SessionLabels& m_labels;
     ElidingLabel* m_name;
     QLabel* m_badge;
     QLabel* m_hint;

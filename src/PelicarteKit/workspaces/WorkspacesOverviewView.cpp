@@ -136,7 +136,8 @@ void WorkspacesOverviewView::refresh() {
             card->setWorkspace(workspace);
             card->refresh();
         } else {
-            card = new WorkspaceOverviewCard(workspace, m_model, m_gridBox);
+            card = new WorkspaceOverviewCard(workspace, m_model.sessionDirectory(),
+                                             m_model.sessionLabels(), m_gridBox);
             connect(card, &WorkspaceOverviewCard::clicked, this,
                     [this, id = workspace.id] { openWorkspace(id); });
         }

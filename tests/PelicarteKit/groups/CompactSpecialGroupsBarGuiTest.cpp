@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -143,7 +144,8 @@ TEST_F(CompactSpecialGroupsBarGuiTest, ChipsCountTheGroupsAndTapsOpenListsAndRou
     EXPECT_FALSE(bar().emptyHint()->isVisible());
     const QStringList waiting = rowTexts();
     ASSERT_EQ(waiting.size(), 3);
-    EXPECT_EQ(waiting.last(), model.displayLabel(server.id, "ready", std::nullopt, std::nullopt));
+    EXPECT_EQ(waiting.last(),
+              model.sessionLabels().displayLabel(server.id, "ready", std::nullopt, std::nullopt));
     ASSERT_EQ(routes.size(), 1);
     EXPECT_EQ(routed(routes, 0), SidebarSelection::waitingForYouSummary());
     QTest::qWait(20);

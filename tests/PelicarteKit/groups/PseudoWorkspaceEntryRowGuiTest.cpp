@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -117,7 +118,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, TheAccessibilityValueNamesEachPartUnderIt
 TEST_F(PseudoWorkspaceEntryRowGuiTest, NamesBadgesHeightsAndTheCurrentRow) {
     const std::unique_ptr<Row> overridden = row(ref("work"), {.labelOverride = QString("")});
     EXPECT_EQ(overridden->displayName(),
-              model.displayLabel(server.id, "work", std::nullopt, std::nullopt));
+              model.sessionLabels().displayLabel(server.id, "work", std::nullopt, std::nullopt));
     EXPECT_EQ(overridden->minimumHeight(), 32);
     EXPECT_EQ(row(ref("work"), {.subtitle = QString("")})->minimumHeight(), 44);
     const std::unique_ptr<Row> twoLines = row(ref("work"), {.subtitle = QString("Second")});

@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -478,18 +479,21 @@ TEST_F(AgentTextTest, DisplayNamesAndTheWorkspaceOfASession) {
         {"  ", QUuid::createUuid(), false},
     };
     for (const auto& [title, serverId, useful] : titles)
-        EXPECT_EQ(model->isUsefulSessionTitle(title, serverId), useful) << title.toStdString();
+        EXPECT_EQ(model->sessionLabels().isUsefulSessionTitle(title, serverId), useful)
+            << title.toStdString();
 
     model->sessionDirectory().sessionsByServerId.set(
         {{box.id, {listed("w", std::nullopt, QStringLiteral("Pane title"))}}});
-    EXPECT_EQ(model->displayLabel(box.id, "w", std::nullopt, QStringLiteral("Live title")),
+    EXPECT_EQ(model->sessionLabels().displayLabel(box.id, "w", std::nullopt,
+                                                  QStringLiteral("Live title")),
               "Live title");
-    EXPECT_EQ(model->displayLabel(box.id, "w", std::nullopt, QStringLiteral("box.example")),
+    EXPECT_EQ(model->sessionLabels().displayLabel(box.id, "w", std::nullopt,
+                                                  QStringLiteral("box.example")),
               "Pane title")
         << "a live title that is only the host name";
     model->statusSampling().sessionAgentKinds.set(
         {{SessionStateKey{box.id, "bare", std::nullopt}, AgentKind::codex}});
-    EXPECT_EQ(model->displayLabel(box.id, "bare", std::nullopt, std::nullopt),
+    EXPECT_EQ(model->sessionLabels().displayLabel(box.id, "bare", std::nullopt, std::nullopt),
               SessionNameResolver::resolve(
                   {.sessionName = "bare", .fallbackAgentLabel = QStringLiteral("OpenAI Codex")},
                   [](const QString&) { return true; }));
@@ -497,9 +501,11 @@ TEST_F(AgentTextTest, DisplayNamesAndTheWorkspaceOfASession) {
     model->workspaceList().workspaces.set(
         {workspace("First", {item(box.id, "w", QStringLiteral("default"))}),
          workspace("Second", {item(box.id, "w")}), workspace("Third", {item(box.id, "w")})});
-    EXPECT_EQ(model->workspaceName(box.id, "w", std::nullopt), "Second");
-    EXPECT_EQ(model->workspaceName(box.id, "w", QStringLiteral("default")), "First");
-    EXPECT_EQ(model->workspaceName(box.id, "w", QStringLiteral("kc")), std::nullopt);
+    EXPECT_EQ(model->sessionLabels().workspaceName(box.id, "w", std::nullopt), "Second");
+    EXPECT_EQ(model->sessionLabels().workspaceName(box.id, "w", QStringLiteral("default")),
+              "First");
+    EXPECT_EQ(model->sessionLabels().workspaceName(box.id, "w", QStringLiteral("kc")),
+              std::nullopt);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StorageNotices.h"
 
 #include "PelicarteCore/persistence/CannedPromptsStore.h"
@@ -101,7 +102,9 @@ TEST_F(AppModelCuratedStoresIntegration, ReadOnlyFolderGivesEachListsPrefixAndTh
         {"Couldn't save your starred sessions: ",
          [this](AppModel& m) { m.favorites().toggleStar(server, "s", std::nullopt); }},
         {"Couldn't save your recently-used sessions: ",
-         [this](AppModel& m) { m.noteUserTyped(server, QUuid::createUuid().toString(), {}); }},
+         [this](AppModel& m) {
+             m.sessionViewing().noteUserTyped(server, QUuid::createUuid().toString(), {});
+         }},
     };
     for (const auto& list : lists) {
         setWritable(false);

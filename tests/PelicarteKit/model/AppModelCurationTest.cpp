@@ -3,6 +3,7 @@
 
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StorageNotices.h"
 
 #include <gtest/gtest.h>
@@ -199,7 +200,9 @@ TEST_F(AppModelCurationTest, EachListsSaveErrorIsClearedOnlyByItsOwnNextGoodSave
         {"starred", "Couldn't save your starred sessions: ", &starStore->failure,
          [this](AppModel& m) { m.favorites().toggleStar(server, "s", std::nullopt); }},
         {"recentlyUsed", "Couldn't save your recently-used sessions: ", &recentStore->failure,
-         [this](AppModel& m) { m.noteUserTyped(server, QUuid::createUuid().toString(), {}); }},
+         [this](AppModel& m) {
+             m.sessionViewing().noteUserTyped(server, QUuid::createUuid().toString(), {});
+         }},
     };
     for (const auto& list : lists) {
         *list.failure = "disk full";

@@ -3,6 +3,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -343,13 +344,13 @@ TEST_F(PaneSamples, ViewModesOfSessionsNeitherLiveNorRestorableArePruned) {
     const QString gone = keyOf("gone").identity();
     const QString elsewhere = SessionStateKey{QUuid::createUuid(), "x", std::nullopt}.identity();
     for (const QString& identity : {live, windowed, gone, elsewhere})
-        model.recordSessionViewMode(identity, SessionViewMode::reading);
+        model.sessionViewing().recordSessionViewMode(identity, SessionViewMode::reading);
     model.sessionWindows().openSessionWindows.set(
         {OpenSessionWindow{server, "windowed", std::nullopt, {}, {}, {}}});
     publish(model, {}); // an empty sweep prunes no view mode
-    EXPECT_EQ(model.persistedSessionViewModes().size(), 4);
+    EXPECT_EQ(model.sessionViewing().persistedSessionViewModes().size(), 4);
     publish(model, {screen("live", "claude-busy")});
-    const auto modes = model.persistedSessionViewModes().keys();
+    const auto modes = model.sessionViewing().persistedSessionViewModes().keys();
     EXPECT_EQ(QSet<QString>(modes.cbegin(), modes.cend()),
               (QSet<QString>{live, windowed, elsewhere}));
     EXPECT_FALSE(

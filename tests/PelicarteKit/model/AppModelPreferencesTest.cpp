@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -116,7 +117,7 @@ TEST(AppModelPreferences, StoredValuesReadBackFromTheIniFileAsStored) {
     EXPECT_EQ(model.sessionDirectory().hiddenServerIds.get(), QSet<QUuid>{serverA});
     // One value that is not text makes the whole dictionary count as absent.
     EXPECT_TRUE(model.preferences().terminalThemeOverrides.get().isEmpty());
-    EXPECT_EQ(model.persistedSessionViewModes(),
+    EXPECT_EQ(model.sessionViewing().persistedSessionViewModes(),
               (QHash<QString, SessionViewMode>{{"a", SessionViewMode::reading},
                                                {"b", SessionViewMode::terminal}}));
     EXPECT_EQ(model.preferences().terminalTheme.get(), TerminalTheme::light);

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -187,7 +188,7 @@ TEST_F(AppModelReadingIdentity, ARestoredTerminalViewDropsTheParseMemo) {
     TmuxSession listed;
     listed.name = window.sessionName;
     model->sessionDirectory().sessionsByServerId.set({{box.id, {listed}}});
-    model->recordSessionViewMode(window.identity(), SessionViewMode::terminal);
+    model->sessionViewing().recordSessionViewMode(window.identity(), SessionViewMode::terminal);
     ASSERT_EQ(model->sessionWindows().forceConsumeSessionWindowsToRestore().size(), 1);
 
     const SessionStateKey work = key("work");

@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionViewing.h"
 
 #include <gtest/gtest.h>
 
@@ -48,18 +49,18 @@ protected:
 
 TEST_F(AppModelRemoteControl, TheLastPaneStartedIsActiveAndOnlyItClearsItself) {
     QByteArrayList typed;
-    model().registerActiveTerminal(first.id, "a", std::nullopt,
-                                   [&](const QByteArray& bytes) { typed.append("a:" + bytes); });
-    model().registerActiveTerminal(first.id, "b", QString("kc"),
-                                   [&](const QByteArray& bytes) { typed.append("b:" + bytes); });
-    model().clearActiveTerminal(first.id, "a", std::nullopt);
-    model().clearActiveTerminal(first.id, "b", QString());
-    model().clearActiveTerminal(first.id, "b", std::nullopt);
+    model().sessionViewing().registerActiveTerminal(
+        first.id, "a", std::nullopt, [&](const QByteArray& bytes) { typed.append("a:" + bytes); });
+    model().sessionViewing().registerActiveTerminal(
+        first.id, "b", QString("kc"), [&](const QByteArray& bytes) { typed.append("b:" + bytes); });
+    model().sessionViewing().clearActiveTerminal(first.id, "a", std::nullopt);
+    model().sessionViewing().clearActiveTerminal(first.id, "b", QString());
+    model().sessionViewing().clearActiveTerminal(first.id, "b", std::nullopt);
     EXPECT_EQ(active(), (SessionStateKey{first.id, "b", QString("kc")}));
     model().readingOverlay().activeTerminalInput("ls\r");
     EXPECT_EQ(typed, QByteArrayList({"b:ls\r"}));
 
-    model().clearActiveTerminal(first.id, "b", QString("kc"));
+    model().sessionViewing().clearActiveTerminal(first.id, "b", QString("kc"));
     EXPECT_EQ(active(), std::nullopt);
     EXPECT_FALSE(model().readingOverlay().activeTerminalInput);
     EXPECT_EQ(model().remoteControl().remoteControlReadingState(), std::nullopt);
@@ -138,7 +139,7 @@ TEST_F(AppModelRemoteControl, NamesMatchByTheirRules) {
 }
 
 TEST_F(AppModelRemoteControl, ReadingFollowsTheIntentForTheActiveTerminal) {
-    model().registerActiveTerminal(first.id, "plain", std::nullopt, nullptr);
+    model().sessionViewing().registerActiveTerminal(first.id, "plain", std::nullopt, nullptr);
     using RemoteControlProtocol::ReadingIntent;
     const struct {
         ReadingIntent intent;
@@ -149,7 +150,8 @@ TEST_F(AppModelRemoteControl, ReadingFollowsTheIntentForTheActiveTerminal) {
     for (const auto& step : steps) {
         EXPECT_EQ(model().remoteControl().remoteControlSetReading(step.intent), step.result);
         EXPECT_EQ(model().remoteControl().remoteControlReadingState(), step.result);
-        EXPECT_EQ(model().isHidingToolActivity(first.id, "plain", std::nullopt), step.result);
+        EXPECT_EQ(model().sessionViewing().isHidingToolActivity(first.id, "plain", std::nullopt),
+                  step.result);
         EXPECT_EQ(model()
                       .readingOverlay()
                       .readableOpenedDate(first.id, "plain", std::nullopt)
@@ -160,20 +162,21 @@ TEST_F(AppModelRemoteControl, ReadingFollowsTheIntentForTheActiveTerminal) {
 }
 
 TEST_F(AppModelRemoteControl, TypingKeepsRecentsCurrentAtMostOnceASecond) {
-    model().noteUserTyped(first.id, "s", std::nullopt);
+    model().sessionViewing().noteUserTyped(first.id, "s", std::nullopt);
     fixture.now = fixture.now.addMSecs(999);
-    model().noteUserTyped(first.id, "s", std::nullopt);
+    model().sessionViewing().noteUserTyped(first.id, "s", std::nullopt);
     EXPECT_EQ(recents->writes, 1);
     fixture.now = fixture.now.addMSecs(1);
-    model().noteUserTyped(first.id, "s", std::nullopt);
+    model().sessionViewing().noteUserTyped(first.id, "s", std::nullopt);
     EXPECT_EQ(recents->writes, 2);
     EXPECT_EQ(recents->entries, QList({RecentlyUsedSession{first.id, "s", {}, fixture.now}}));
     // Another socket is another session, even within the second.
-    model().noteUserTyped(first.id, "s", QString());
+    model().sessionViewing().noteUserTyped(first.id, "s", QString());
     EXPECT_EQ(recents->entries.size(), 2);
 
     for (int i = 0; i < 25; ++i)
-        model().noteUserTyped(first.id, QStringLiteral("n%1").arg(i), std::nullopt);
+        model().sessionViewing().noteUserTyped(first.id, QStringLiteral("n%1").arg(i),
+                                               std::nullopt);
     const QList<RecentlyUsedSession>& list = model().favorites().recentlyUsedSessions.get();
     ASSERT_EQ(list.size(), 25);
     EXPECT_EQ(list.first().tmuxSessionName, "n24");

@@ -8,7 +8,9 @@
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -362,7 +364,7 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
              Case{"admin without show-all", {"zoe"}, "root", true, false, false, false},
              Case{"admin with show-all", {"zoe"}, "root", true, true, true, false},
          }) {
-        model.setMultiuserIdentity(IdentityResolver(
+        model.sessionLabels().setMultiuserIdentity(IdentityResolver(
             {{QStringLiteral("al"), QStringLiteral("Alice")}}, {QStringLiteral("root")}));
         model.sessionDirectory().servers.set({server(serverA, c.viewer)});
         model.preferences().showAllUsersSessions.set(c.showAll);
@@ -370,45 +372,46 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
         if (!c.owners.isEmpty())
             owners.insert(QStringLiteral("s"), c.owners);
         model.sessionDirectory().sessionOwnersByServerId.set({{serverA, owners}});
-        EXPECT_EQ(model.sessionVisibleToCurrentViewer(serverA, "s"), c.visible) << c.name;
-        EXPECT_EQ(model.currentViewerOwnsSession(serverA, "s"), c.owned) << c.name;
-        EXPECT_EQ(model.currentViewerIsAdmin(), c.admin) << c.name;
+        EXPECT_EQ(model.sessionLabels().sessionVisibleToCurrentViewer(serverA, "s"), c.visible)
+            << c.name;
+        EXPECT_EQ(model.sessionLabels().currentViewerOwnsSession(serverA, "s"), c.owned) << c.name;
+        EXPECT_EQ(model.sessionLabels().currentViewerIsAdmin(), c.admin) << c.name;
     }
     // A server without a registry shows and owns everything.
-    EXPECT_TRUE(model.sessionVisibleToCurrentViewer(serverB, "s"));
-    EXPECT_TRUE(model.currentViewerOwnsSession(serverB, "s"));
-    EXPECT_EQ(model.sessionOwner(serverB, "s"), std::nullopt);
+    EXPECT_TRUE(model.sessionLabels().sessionVisibleToCurrentViewer(serverB, "s"));
+    EXPECT_TRUE(model.sessionLabels().currentViewerOwnsSession(serverB, "s"));
+    EXPECT_EQ(model.sessionLabels().sessionOwner(serverB, "s"), std::nullopt);
 }
 
 TEST_F(AppModelSessionGroupsTest, AdministratorThroughTheSecondServer) {
-    model.setMultiuserIdentity(IdentityResolver({}, {QStringLiteral("bob")}));
-    EXPECT_TRUE(model.currentViewerIsAdmin());
+    model.sessionLabels().setMultiuserIdentity(IdentityResolver({}, {QStringLiteral("bob")}));
+    EXPECT_TRUE(model.sessionLabels().currentViewerIsAdmin());
     model.sessionDirectory().servers.set({});
-    EXPECT_FALSE(model.currentViewerIsAdmin());
+    EXPECT_FALSE(model.sessionLabels().currentViewerIsAdmin());
 }
 
 TEST_F(AppModelSessionGroupsTest, OwnerAndLabelTexts) {
     model.sessionDirectory().sessionOwnersByServerId.set({{serverA, {{"s", {"zoe", "amy"}}}}});
     model.sessionDirectory().sessionLabelsByServerId.set(
         {{serverA, {{"s", " Fixer "}, {"blank", "   "}}}});
-    EXPECT_EQ(model.sessionOwner(serverA, "s"), QStringLiteral("amy, zoe"));
-    EXPECT_EQ(model.sessionOwner(serverA, "unknown"), std::nullopt);
-    EXPECT_EQ(model.sessionAssistantLabel(serverA, "s"), QStringLiteral(" Fixer "));
-    EXPECT_EQ(model.sessionAssistantLabel(serverA, "blank"), std::nullopt);
+    EXPECT_EQ(model.sessionLabels().sessionOwner(serverA, "s"), QStringLiteral("amy, zoe"));
+    EXPECT_EQ(model.sessionLabels().sessionOwner(serverA, "unknown"), std::nullopt);
+    EXPECT_EQ(model.sessionLabels().sessionAssistantLabel(serverA, "s"), QStringLiteral(" Fixer "));
+    EXPECT_EQ(model.sessionLabels().sessionAssistantLabel(serverA, "blank"), std::nullopt);
 }
 
 TEST_F(AppModelSessionGroupsTest, SwitcherLists) {
     model.sessionDirectory().sessionsByServerId.set(
         {{serverA, {listed("s"), listed("s", QStringLiteral("kc")), listed("t")}}});
     const QList<TmuxSession> others =
-        model.switchableOtherSessions(serverA, "s", QStringLiteral("kc"));
+        model.sessionLabels().switchableOtherSessions(serverA, "s", QStringLiteral("kc"));
     ASSERT_EQ(others.size(), 2);
     EXPECT_EQ(others[0].socketName, std::nullopt);
 
     model.serverConnections().setServerHidden(serverB, true);
     model.favorites().recentlyUsedSessions.set(
         {{serverA, "s", std::nullopt, fixture.now}, {serverB, "s", std::nullopt, fixture.now}});
-    EXPECT_EQ(model.switchableRecentSessions().size(), 1);
+    EXPECT_EQ(model.sessionLabels().switchableRecentSessions().size(), 1);
 }
 
 // ---- Display label ----
@@ -423,30 +426,31 @@ TEST_F(AppModelSessionGroupsTest, DisplayLabelPicksTheMostTellingName) {
     const SessionStateKey absent{serverA, QStringLiteral("box"), std::nullopt};
     model.statusSampling().sessionAgentKinds.set(
         {{exact, AgentKind::unknown}, {absent, AgentKind::claude}});
-    EXPECT_EQ(model.displayLabel(item), QStringLiteral("Claude Code"));
+    EXPECT_EQ(model.sessionLabels().displayLabel(item), QStringLiteral("Claude Code"));
 
     WorkspaceItem hostTitled = item;
     hostTitled.cachedTitle = QStringLiteral("box.example");
     model.statusSampling().sessionAgentKinds.set({});
-    EXPECT_EQ(model.displayLabel(hostTitled), QStringLiteral("box")) << "friendly fallback";
+    EXPECT_EQ(model.sessionLabels().displayLabel(hostTitled), QStringLiteral("box"))
+        << "friendly fallback";
 
     hostTitled.cachedTitle = QStringLiteral("Cached name");
     model.sessionTitles().liveSessionTitles.set(
         {{{serverA, QStringLiteral("box"), std::nullopt}, "   "}});
-    EXPECT_EQ(model.displayLabel(hostTitled), QStringLiteral("Cached name"));
+    EXPECT_EQ(model.sessionLabels().displayLabel(hostTitled), QStringLiteral("Cached name"));
     model.sessionDirectory().sessionLabelsByServerId.set({{serverA, {{"box", "Assistant"}}}});
-    EXPECT_EQ(model.displayLabel(hostTitled), QStringLiteral("Assistant"));
+    EXPECT_EQ(model.sessionLabels().displayLabel(hostTitled), QStringLiteral("Assistant"));
 
     // The listing names the default socket as absent: no exact match for "default".
     TmuxSession listedWork = listed("box");
     listedWork.lastActivityAt = fixture.now;
     model.sessionDirectory().sessionsByServerId.set({{serverA, {listedWork}}});
-    EXPECT_EQ(model.lastActivity(item), std::nullopt);
+    EXPECT_EQ(model.sessionLabels().lastActivity(item), std::nullopt);
     WorkspaceItem onDefault = item;
     onDefault.socketName = std::nullopt;
-    EXPECT_EQ(model.lastActivity(onDefault), fixture.now);
+    EXPECT_EQ(model.sessionLabels().lastActivity(onDefault), fixture.now);
     model.sessionDirectory().sessionsByServerId.set({});
-    EXPECT_EQ(model.lastActivity(onDefault), std::nullopt);
+    EXPECT_EQ(model.sessionLabels().lastActivity(onDefault), std::nullopt);
 }
 
 // ---- Per-session facts and view modes ----
@@ -456,10 +460,13 @@ TEST_F(AppModelSessionGroupsTest, SubagentCountsUseExactKeys) {
     model.statusSampling().sessionRunningSubagentCounts.set({{key, 2}});
     model.statusSampling().sessionAgentChildCounts.set({{key, 3}});
     model.statusSampling().sessionsWithRunningSubagents.set({key});
-    EXPECT_EQ(model.sessionRunningSubagentCount(serverA, "s", std::nullopt), 5);
-    EXPECT_TRUE(model.sessionHasRunningSubagents(serverA, "s", std::nullopt));
-    EXPECT_EQ(model.sessionRunningSubagentCount(serverA, "s", QStringLiteral("default")), 0);
-    EXPECT_FALSE(model.sessionHasRunningSubagents(serverA, "s", QStringLiteral("default")));
+    EXPECT_EQ(model.sessionLabels().sessionRunningSubagentCount(serverA, "s", std::nullopt), 5);
+    EXPECT_TRUE(model.sessionLabels().sessionHasRunningSubagents(serverA, "s", std::nullopt));
+    EXPECT_EQ(
+        model.sessionLabels().sessionRunningSubagentCount(serverA, "s", QStringLiteral("default")),
+        0);
+    EXPECT_FALSE(
+        model.sessionLabels().sessionHasRunningSubagents(serverA, "s", QStringLiteral("default")));
 }
 
 TEST(AppModelSessionViewModes, RecordingWritesOnlyRealChangesOnDurableStorage) {
@@ -468,18 +475,21 @@ TEST(AppModelSessionViewModes, RecordingWritesOnlyRealChangesOnDurableStorage) {
         AppModelFixture fixture;
         fixture.dependencies.storageIsEphemeral = ephemeral;
         AppModel& model = fixture.make();
-        model.recordSessionViewMode(QStringLiteral("id"), SessionViewMode::reading);
-        EXPECT_EQ(model.persistedSessionViewModes().value(QStringLiteral("id")),
+        model.sessionViewing().recordSessionViewMode(QStringLiteral("id"),
+                                                     SessionViewMode::reading);
+        EXPECT_EQ(model.sessionViewing().persistedSessionViewModes().value(QStringLiteral("id")),
                   SessionViewMode::reading);
         EXPECT_EQ(fixture.writtenStandard()->contains(key), !ephemeral);
         if (ephemeral)
             continue;
         // The same mode again writes nothing, even over a changed stored value.
         fixture.dependencies.standardDefaults->remove(key);
-        model.recordSessionViewMode(QStringLiteral("id"), SessionViewMode::reading);
+        model.sessionViewing().recordSessionViewMode(QStringLiteral("id"),
+                                                     SessionViewMode::reading);
         EXPECT_FALSE(fixture.writtenStandard()->contains(key));
-        model.recordSessionViewMode(QStringLiteral("other"), SessionViewMode::terminal);
-        model.removeSessionViewMode(QStringLiteral("id"));
+        model.sessionViewing().recordSessionViewMode(QStringLiteral("other"),
+                                                     SessionViewMode::terminal);
+        model.sessionViewing().removeSessionViewMode(QStringLiteral("id"));
         const QVariantMap stored = fixture.writtenStandard()->value(key).toMap();
         EXPECT_EQ(stored, (QVariantMap{{QStringLiteral("other"), QStringLiteral("terminal")}}));
     }

@@ -1,4 +1,5 @@
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -60,23 +61,33 @@ TEST(SessionLookup, BestKnownConversationAndProviderReferences) {
          workspaceOf({item("walk", QStringLiteral(""), "second", ref(AgentKind::qwen, "")),
                       item("walk", none, "third")})});
 
-    EXPECT_EQ(model.bestKnownConversationId(server, "live-empty", none), "from-item");
-    EXPECT_EQ(model.bestKnownConversationId(server, "live", QStringLiteral("default")), "live-id");
-    EXPECT_EQ(model.bestKnownConversationId(server, "live", none), std::nullopt); // exact only
-    EXPECT_EQ(model.bestKnownConversationId(server, "named", none), std::nullopt);
-    EXPECT_EQ(model.bestKnownConversationId(server, "named", QStringLiteral("kc")), "kc-id");
-    EXPECT_EQ(model.bestKnownConversationId(server, "walk", QStringLiteral("default")), "second");
+    EXPECT_EQ(model.sessionLabels().bestKnownConversationId(server, "live-empty", none),
+              "from-item");
+    EXPECT_EQ(
+        model.sessionLabels().bestKnownConversationId(server, "live", QStringLiteral("default")),
+        "live-id");
+    EXPECT_EQ(model.sessionLabels().bestKnownConversationId(server, "live", none),
+              std::nullopt); // exact only
+    EXPECT_EQ(model.sessionLabels().bestKnownConversationId(server, "named", none), std::nullopt);
+    EXPECT_EQ(model.sessionLabels().bestKnownConversationId(server, "named", QStringLiteral("kc")),
+              "kc-id");
+    EXPECT_EQ(
+        model.sessionLabels().bestKnownConversationId(server, "walk", QStringLiteral("default")),
+        "second");
 
-    EXPECT_EQ(model.bestKnownProviderSessionRef(server, "p", QStringLiteral("default")),
-              ref(AgentKind::codex, "codex-id"));
+    EXPECT_EQ(
+        model.sessionLabels().bestKnownProviderSessionRef(server, "p", QStringLiteral("default")),
+        ref(AgentKind::codex, "codex-id"));
     // Unusable live references are passed over; the item's id becomes a claude reference.
-    EXPECT_EQ(model.bestKnownProviderSessionRef(server, "skip", QStringLiteral("kc")),
-              ProviderSessionRef::claude("skip-id", std::nullopt));
+    EXPECT_EQ(
+        model.sessionLabels().bestKnownProviderSessionRef(server, "skip", QStringLiteral("kc")),
+        ProviderSessionRef::claude("skip-id", std::nullopt));
     // An earlier item with nothing usable does not stop the walk.
-    EXPECT_EQ(model.bestKnownProviderSessionRef(server, "walk", none),
+    EXPECT_EQ(model.sessionLabels().bestKnownProviderSessionRef(server, "walk", none),
               ProviderSessionRef::claude("second", std::nullopt));
-    EXPECT_EQ(model.bestKnownProviderSessionRef(server, "unknown", none), std::nullopt);
-    EXPECT_EQ(model.bestKnownConversationId(server, "unknown", none), std::nullopt);
+    EXPECT_EQ(model.sessionLabels().bestKnownProviderSessionRef(server, "unknown", none),
+              std::nullopt);
+    EXPECT_EQ(model.sessionLabels().bestKnownConversationId(server, "unknown", none), std::nullopt);
 }
 
 TEST(SessionLookup, PaneTailCacheLivesUnderTenSeconds) {
@@ -116,15 +127,15 @@ TEST(SessionLookup, ScrollbackSnapshotsOfVisibleSessionsWithText) {
         {row("mine"), row("current"), row("blank", ""), row("theirs")}, server);
     model.statusSampling().applyPaneTails({row("far")}, unknownServer);
 
-    const auto snapshots =
-        model.sessionScrollbackSnapshots(SessionStateKey{server, "current", std::nullopt});
+    const auto snapshots = model.sessionLabels().sessionScrollbackSnapshots(
+        SessionStateKey{server, "current", std::nullopt});
     QStringList seen;
     for (const auto& snapshot : snapshots)
         seen.append(snapshot.sessionName + "@" + snapshot.serverName);
     seen.sort();
     EXPECT_EQ(seen, (QStringList{"far@Unknown server", "mine@Box"}));
     QStringList all;
-    for (const auto& snapshot : model.sessionScrollbackSnapshots(std::nullopt))
+    for (const auto& snapshot : model.sessionLabels().sessionScrollbackSnapshots(std::nullopt))
         all.append(snapshot.sessionName);
     all.sort();
     EXPECT_EQ(all, (QStringList{"current", "far", "mine"}));
@@ -138,7 +149,7 @@ TEST(SessionLookup, CleaningAssistantTitles) {
         {QStringLiteral("plain"), QStringLiteral("plain")},
     };
     for (const auto& [title, cleaned] : cases)
-        EXPECT_EQ(AppModel::cleanAssistantTitle(title), cleaned) << title.toStdString();
+        EXPECT_EQ(SessionLabels::cleanAssistantTitle(title), cleaned) << title.toStdString();
 }
 
 } // namespace app_model_session_lookup_test

@@ -2,7 +2,9 @@
 
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
@@ -132,8 +134,8 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
               std::nullopt); // no listing yet
 
     // The conversation moved to a renamed session; its view mode follows it.
-    model.recordSessionViewMode(savedWindow(configured.id, "old").identity(),
-                                SessionViewMode::reading);
+    model.sessionViewing().recordSessionViewMode(savedWindow(configured.id, "old").identity(),
+                                                 SessionViewMode::reading);
     model.sessionDirectory().sessionsByServerId.set({{configured.id, {listed("renamed")}}});
     model.sessionTitles().claudeSessionIdsByTmux.set(
         {{{configured.id, "renamed", std::nullopt}, "CONV"}});
@@ -147,7 +149,7 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     EXPECT_EQ((*windows)[0].claudeConversationId, "CONV");
     const QString renamed = (*windows)[0].identity();
     EXPECT_TRUE(model.sessionIdentitiesRestoringThisLaunch().contains(renamed));
-    EXPECT_EQ(model.persistedSessionViewModes(),
+    EXPECT_EQ(model.sessionViewing().persistedSessionViewModes(),
               (QHash<QString, SessionViewMode>{{renamed, SessionViewMode::reading}}));
 
     EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(), QList<OpenSessionWindow>());
@@ -176,13 +178,13 @@ TEST(SessionCoordination, ReplyComposingNotifiesOnlyOnChange) {
     model.sessionWindows().sessionsComposingReply.subscribe(
         &context, [&](const QSet<QString>&) { ++writes; });
     writes = 0;
-    model.noteReplyComposing("pane", true);
-    model.noteReplyComposing("pane", true);
-    model.noteReplyComposing("other", false);
+    model.sessionViewing().noteReplyComposing("pane", true);
+    model.sessionViewing().noteReplyComposing("pane", true);
+    model.sessionViewing().noteReplyComposing("other", false);
     EXPECT_EQ(writes, 1);
-    EXPECT_TRUE(model.isComposingReply("pane"));
-    model.noteReplyComposing("pane", false);
-    EXPECT_FALSE(model.isComposingReply("pane"));
+    EXPECT_TRUE(model.sessionViewing().isComposingReply("pane"));
+    model.sessionViewing().noteReplyComposing("pane", false);
+    EXPECT_FALSE(model.sessionViewing().isComposingReply("pane"));
     EXPECT_EQ(writes, 2);
 }
 
@@ -190,8 +192,9 @@ TEST(SessionCoordination, NoConfiguredIdentityMeansNoAdministrator) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     model.sessionDirectory().servers.set({namedServer("A")});
-    EXPECT_FALSE(model.currentViewerIsAdmin());
-    EXPECT_STREQ(AppModel::sessionOwnershipRegistryPath, "/srv/agents/pelicarte/ownership.jsonl");
+    EXPECT_FALSE(model.sessionLabels().currentViewerIsAdmin());
+    EXPECT_STREQ(SessionLabels::sessionOwnershipRegistryPath,
+                 "/srv/agents/pelicarte/ownership.jsonl");
 }
 
 } // namespace app_model_session_windows_test

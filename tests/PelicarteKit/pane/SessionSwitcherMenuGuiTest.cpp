@@ -52,7 +52,9 @@ protected:
 
 TEST_F(SessionSwitcherMenuGuiTest, NothingElseLeavesOnlyTheDividerAndAllSessions) {
     QList<QUuid> listed;
-    SessionSwitcherMenu menu(pane(), model, bus, [&](QUuid server) { listed.append(server); });
+    SessionSwitcherMenu menu(pane(), model.sessionDirectory(), model.workspaceList(),
+                             model.sessionLabels(), bus,
+                             [&](QUuid server) { listed.append(server); });
     EXPECT_EQ(labels(menu), (QStringList{"--", QStringLiteral("All sessions\u2026")}));
     menu.findChild<QAction*>("allSessions")->trigger();
     EXPECT_EQ(listed, QList<QUuid>{own.id});
@@ -70,7 +72,8 @@ TEST_F(SessionSwitcherMenuGuiTest, RecentRowsLeaveOutThePaneKeepSixAndNameOtherS
         recent.append({own.id, QStringLiteral("old-%1").arg(i), std::nullopt, now});
     model.favorites().recentlyUsedSessions.set(recent);
 
-    SessionSwitcherMenu menu(pane(), model, bus, {});
+    SessionSwitcherMenu menu(pane(), model.sessionDirectory(), model.workspaceList(),
+                             model.sessionLabels(), bus, {});
     const QList<SessionSwitchTarget> rows = menu.recentTargets();
     ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows[0].socketName, QStringLiteral("kc")); // same name, another socket

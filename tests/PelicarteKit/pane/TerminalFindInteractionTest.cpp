@@ -1,4 +1,5 @@
 #include "PelicarteKit/pane/TerminalFindInteraction.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
 #include "PelicarteKit/pane/TerminalFindSearchDriving.h"
 
@@ -68,7 +69,7 @@ TEST(TerminalFindInteraction, StepsWrapAndAStaleStepIsRefused) {
 }
 
 TEST(TerminalFindInteraction, OtherSessionsKeepTheirOrderAndTheTextsCountThem) {
-    QList<AppModel::SessionScrollbackSnapshot> snapshots;
+    QList<SessionLabels::SessionScrollbackSnapshot> snapshots;
     for (int i = 0; i < 10; ++i)
         snapshots.append({QUuid::createUuid(), QStringLiteral("s%1").arg(i), std::nullopt,
                           QStringLiteral("s%1").arg(i), QStringLiteral("Box"),

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
@@ -458,7 +459,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         const testing::DarkPaletteScope appearance(dark);
         make();
         needing({"a", "b"});
-        model.noteUserTyped(otherServer, "a", std::nullopt);
+        model.sessionViewing().noteUserTyped(otherServer, "a", std::nullopt);
         settle();
         testing::keepScreenshot(toolbar().grab().toImage(), toolbarShot(dark, "idle"));
         pane->dictation().isRecording.set(true);

@@ -1,6 +1,7 @@
 #include "PaneTestSupport.h"
 
 #include "PelicarteKit/dictation/DictationHarness.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
 
 #include "PelicarteKit/model/AccountState.h"
@@ -276,12 +277,13 @@ TEST_F(TerminalPaneViewGuiTest, StartupErrorWithChannelWarningThenRetry) {
 // Appearing marks the session everywhere and uses up a pending clean repaint; disappearing
 // clears only the marks that still name this session.
 TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn) {
-    model.requestCleanRepaint(paneServer, "work", std::nullopt);
+    model.sessionViewing().requestCleanRepaint(paneServer, "work", std::nullopt);
     TerminalPaneView& view = make();
     EXPECT_EQ(view.paneSessionIdentity(), view.paneIdentity());
     EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName.get(), "work");
     EXPECT_EQ(focus.sessionName.get(), "work");
-    EXPECT_FALSE(model.consumeCleanRepaintIntent(paneServer, "work", std::nullopt));
+    EXPECT_FALSE(
+        model.sessionViewing().consumeCleanRepaintIntent(paneServer, "work", std::nullopt));
     const auto actions = FocusedValues::of(&window).value<TerminalPaneActionsKey>();
     ASSERT_TRUE(actions);
     EXPECT_EQ(actions->paneId, view.paneIdentity());
@@ -295,7 +297,7 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
 
     // Another pane took the marks: they stay.
     const QUuid other = QUuid::createUuid();
-    model.markCurrentlyViewing(other, "other", std::nullopt);
+    model.sessionViewing().markCurrentlyViewing(other, "other", std::nullopt);
     focus.set(other, "other", std::nullopt);
     view.disappear();
     EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName.get(), "other");

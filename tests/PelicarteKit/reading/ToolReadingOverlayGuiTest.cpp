@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ReadingReportError.h"
 #include "PelicarteKit/model/ReduceMotionSetting.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -632,7 +633,8 @@ TEST_F(ToolReadingOverlayGuiTest,
                              model, bus, focus, std::move(seams));
     window.setCentralWidget(pane);
     ASSERT_TRUE(testing::SuiteWindowManager::showExposed(window));
-    model.toggleHideToolActivity(overlayServer, QStringLiteral("work"), std::nullopt);
+    model.sessionViewing().toggleHideToolActivity(overlayServer, QStringLiteral("work"),
+                                                  std::nullopt);
     ASSERT_TRUE(
         testing::waitUntil([&] { return qobject_cast<ToolReadingOverlay*>(pane->readableOverlay()); }));
     auto* const shown = qobject_cast<ToolReadingOverlay*>(pane->readableOverlay());

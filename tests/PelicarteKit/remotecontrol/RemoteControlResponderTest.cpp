@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionEntries.h"
+#include "PelicarteKit/model/SessionViewing.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 
@@ -87,11 +88,11 @@ protected:
         return result && !result->ok ? result->error.value_or("?") : QStringLiteral("(ok)");
     }
     void focus(const Server& server, const QString& name, QByteArrayList* typed = nullptr) {
-        model().registerActiveTerminal(server.id, name, std::nullopt,
-                                       [typed](const QByteArray& bytes) {
-                                           if (typed)
-                                               typed->append(bytes);
-                                       });
+        model().sessionViewing().registerActiveTerminal(server.id, name, std::nullopt,
+                                                        [typed](const QByteArray& bytes) {
+                                                            if (typed)
+                                                                typed->append(bytes);
+                                                        });
     }
 
     AppModelFixture fixture;

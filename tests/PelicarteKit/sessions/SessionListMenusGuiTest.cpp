@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
@@ -263,7 +264,7 @@ TEST_F(SessionListMenusGuiTest, RowMenuOpensInANewWindowAndFixesTheDisplay) {
     menuAction(*menu, "Fix display")->trigger();
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.at(0), (SessionNavigationTarget{server.id, "work-1", "kc", std::nullopt}));
-    EXPECT_TRUE(model.consumeCleanRepaintIntent(server.id, "work-1", "kc"));
+    EXPECT_TRUE(model.sessionViewing().consumeCleanRepaintIntent(server.id, "work-1", "kc"));
 }
 
 TEST_F(SessionListMenusGuiTest, ReconnectQuestionClosesWithoutReconnecting) {

@@ -1,6 +1,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
@@ -83,7 +84,7 @@ protected:
         model.sessionWindows().sessionWindowExpandSignal.modify(
             [&](SessionWindowExpandSignal& s) { s.request(key.id()); });
     }
-    void composing(bool on) { model.noteReplyComposing(key.id(), on); }
+    void composing(bool on) { model.sessionViewing().noteReplyComposing(key.id(), on); }
     // Working for the whole grace with the preference on: tucked.
     void workUntilTucked() {
         hideWhileWorking(true);

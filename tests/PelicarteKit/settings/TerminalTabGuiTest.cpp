@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/settings/PreferenceSwitch.h"
 #include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/settings/TerminalTab.h"
@@ -243,7 +244,7 @@ TEST(TerminalTabGuiTest, TheRemoveButtonNeedsTwoRows) {
 
 TEST(TerminalTabGuiTest, TheAdministratorCardNeedsAnAdministratorLogin) {
     TerminalRig rig;
-    rig.model->setMultiuserIdentity(
+    rig.model->sessionLabels().setMultiuserIdentity(
         IdentityResolver({{"root", "Ops"}, {"ana", "Ana"}}, QSet<QString>{"Ops"}));
     QWidget& card = *rig.tab().findChild<QWidget*>("administratorCard");
     const auto serverAs = [](const QString& login) {

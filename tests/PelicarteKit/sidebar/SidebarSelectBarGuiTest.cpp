@@ -1,9 +1,10 @@
+#include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
-#include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/sidebar/SidebarSelectBar.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 
@@ -111,7 +112,7 @@ TEST_F(SidebarSelectBarGuiTest, OpensOneTitledWhenNeededWindowPerTickThenLeavesS
     QHash<QString, std::optional<QString>> titles;
     for (const SessionWindowKey& key : opened)
         titles.insert(key.sessionName, key.title);
-    const QString label = model.displayLabel(
+    const QString label = model.sessionLabels().displayLabel(
         WorkspaceItem{QUuid::createUuid(), server.id, "titled", std::nullopt, std::nullopt,
                       std::nullopt, std::nullopt, std::nullopt});
     ASSERT_NE(label, "titled");

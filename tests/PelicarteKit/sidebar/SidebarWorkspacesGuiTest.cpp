@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
@@ -452,7 +453,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionLinesHighlightTheCurrentSessionAndOpenAs
     EXPECT_TRUE(row(alpha.id).lines()[0]->titleLabel()->font().bold());
     EXPECT_EQ(row(alpha.id).countLabel()->text(), "2");
     // Without a last activity the tooltip is the label alone.
-    EXPECT_EQ(row(alpha.id).lines()[0]->toolTipText(), model.displayLabel(current));
+    EXPECT_EQ(row(alpha.id).lines()[0]->toolTipText(), model.sessionLabels().displayLabel(current));
     EXPECT_FALSE(row(alpha.id).target(current).title.has_value());
     // With one it adds the time in words and as a date.
     TmuxSession listed;
@@ -460,7 +461,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionLinesHighlightTheCurrentSessionAndOpenAs
     listed.title = QStringLiteral("Fixing the login page");
     listed.lastActivityAt = QDateTime::currentDateTime().addDays(-1);
     model.sessionDirectory().sessionsByServerId.set({{server.id, {listed}}});
-    const QString label = model.displayLabel(current);
+    const QString label = model.sessionLabels().displayLabel(current);
     EXPECT_EQ(row(alpha.id).lines()[0]->toolTipText(),
               label + " — last active " +
                   LastActiveText::relative(*listed.lastActivityAt, QDateTime::currentDateTime()) +
@@ -601,7 +602,8 @@ TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
     workspaceMenuItem(menu, "Copy connection info")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(),
               model.serverConnections()
-                  .connectionInfo(server.id, "work", std::nullopt, model.displayLabel(plain))
+                  .connectionInfo(server.id, "work", std::nullopt,
+                                  model.sessionLabels().displayLabel(plain))
                   .clipboardText());
 
     workspaceMenuItem(menu, "Make a Dispatch destination")->trigger();

@@ -266,7 +266,7 @@ TEST_F(WorkspaceViewsGuiTest, RowCardTimeFollowsTheListedSessionWithItsExactSock
         {item(QStringLiteral("gone")), false},
     };
     for (const Row& row : rows) {
-        TerminalRowCard card(row.item, model, {[] {}, [] {}});
+        TerminalRowCard card(row.item, model.sessionLabels(), {[] {}, [] {}});
         EXPECT_EQ(!card.lastActiveText().isEmpty(), row.hasTime)
             << row.item.tmuxSessionName.toStdString();
         if (row.hasTime) {
@@ -285,7 +285,7 @@ TEST_F(WorkspaceViewsGuiTest, RowCardTimeFollowsTheListedSessionWithItsExactSock
 TEST_F(WorkspaceViewsGuiTest, RowCardClicksAndKeysChooseWhereItOpens) {
     int opened = 0;
     int newWindows = 0;
-    TerminalRowCard card(item(QStringLiteral("<b>x</b>")), model,
+    TerminalRowCard card(item(QStringLiteral("<b>x</b>")), model.sessionLabels(),
                          {[&] { ++opened; }, [&] { ++newWindows; }});
     card.resize(500, card.sizeHint().height());
     card.show();
@@ -331,7 +331,7 @@ TEST_F(WorkspaceViewsGuiTest, RowCardClicksAndKeysChooseWhereItOpens) {
 }
 
 TEST_F(WorkspaceViewsGuiTest, TheMenuKeyOpensTheRowCardsMenu) {
-    TerminalRowCard card(item(QStringLiteral("m")), model, {[] {}, [] {}});
+    TerminalRowCard card(item(QStringLiteral("m")), model.sessionLabels(), {[] {}, [] {}});
     card.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
     card.setFocus();
@@ -459,7 +459,8 @@ TEST_F(WorkspaceViewsGuiTest, OverviewCardListsVisibleItemsOnly) {
         workspace.id = QUuid::createUuid();
         workspace.name = QStringLiteral("W");
         workspace.items = shape.items;
-        const WorkspaceOverviewCard card(workspace, model);
+        const WorkspaceOverviewCard card(workspace, model.sessionDirectory(),
+                                         model.sessionLabels());
         EXPECT_EQ(card.badgeText(), shape.badge);
         EXPECT_EQ(card.rowTexts().size(), shape.rows);
         EXPECT_EQ(card.moreText(), shape.more);

@@ -1,0 +1,375 @@
+#include "PelicarteKit/model/SessionLabels.h"
+
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+
+#include "PelicarteCore/model/SessionRowId.h"
+#include "PelicarteCore/model/SessionTitleFilter.h"
+#include "PelicarteCore/model/TextOrder.h"
+#include "PelicarteCore/presentation/SessionAuthorship.h"
+#include "PelicarteCore/presentation/SessionVisibility.h"
+#include "PelicarteCore/tmux/AgentProfile.h"
+#include "PelicarteCore/tmux/SessionNameResolver.h"
+
+#include <QSettings>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace pelicarte {
+
+namespace {
+
+// Where the logins of shared servers are configured: "aliases" maps a login to its person,
+// "administrators" lists the persons who administer.
+const QString multiuserSettingsGroup = QStringLiteral("multiuser");
+
+bool isBlankLabel(const QString& text) {
+    return text.trimmed().isEmpty();
+}
+
+bool isBusyMark(QChar character) {
+    return character == u'*' || character == QChar(0x2733);
+}
+
+} // namespace
+
+SessionLabels::SessionLabels(Sources sources) : m_sources(std::move(sources)) {}
+
+const TmuxSession* SessionLabels::listedSession(const QUuid& serverId, const QString& sessionName,
+                                                const std::optional<QString>& socketName) const {
+    return m_sources.listedSession({serverId, sessionName, socketName});
+}
+
+void SessionLabels::setMultiuserIdentity(IdentityResolver identity) {
+    m_multiuserIdentity = std::move(identity);
+}
+
+// ---- The viewer on shared servers ----
+
+QString SessionLabels::viewerLogin(const QUuid& serverId) const {
+    const Server* server = m_sources.directory->savedServer(serverId);
+    return server ? server->username : QString();
+}
+
+const QHash<QString, QSet<QString>>* SessionLabels::recordedOwners(const QUuid& serverId) const {
+    const auto& owners = m_sources.directory->sessionOwnersByServerId.get();
+    const auto entry = owners.constFind(serverId);
+    return entry == owners.cend() || entry->isEmpty() ? nullptr : &*entry;
+}
+
+bool SessionLabels::sessionVisibleToCurrentViewer(const QUuid& serverId,
+                                                  const QString& sessionName) const {
+    const auto* owners = recordedOwners(serverId);
+    return !owners || SessionVisibility::isVisible(
+                          owners->value(sessionName), viewerLogin(serverId), m_multiuserIdentity,
+                          m_sources.preferences->showAllUsersSessions.get());
+}
+
+bool SessionLabels::currentViewerOwnsSession(const QUuid& serverId,
+                                             const QString& sessionName) const {
+    const auto* owners = recordedOwners(serverId);
+    return !owners || SessionAuthorship::viewerOwns(owners->value(sessionName),
+                                                    viewerLogin(serverId), m_multiuserIdentity);
+}
+
+bool SessionLabels::currentViewerIsAdmin() const {
+    return std::any_of(
+        m_sources.directory->servers.get().cbegin(), m_sources.directory->servers.get().cend(),
+        [this](const Server& server) { return m_multiuserIdentity.isAdmin(server.username); });
+}
+
+std::optional<QString> SessionLabels::sessionOwner(const QUuid& serverId,
+                                                   const QString& sessionName) const {
+    const auto* owners = recordedOwners(serverId);
+    const QSet<QString> logins = owners ? owners->value(sessionName) : QSet<QString>();
+    if (logins.isEmpty())
+        return std::nullopt;
+    QStringList sorted(logins.cbegin(), logins.cend());
+    std::sort(sorted.begin(), sorted.end(), TextOrder::less);
+    return sorted.join(QStringLiteral(", "));
+}
+
+std::optional<QString> SessionLabels::sessionAssistantLabel(const QUuid& serverId,
+                                                            const QString& sessionName) const {
+    const auto labels = m_sources.directory->sessionLabelsByServerId.get().value(serverId);
+    const auto label = labels.constFind(sessionName);
+    if (label == labels.cend() || isBlankLabel(*label))
+        return std::nullopt;
+    return *label;
+}
+
+QList<TmuxSession> SessionLabels::visibleSessions(const QUuid& serverId) const {
+    QList<TmuxSession> visible = m_sources.directory->sessionsByServerId.get().value(serverId);
+    visible.removeIf([&](const TmuxSession& session) {
+        return !sessionVisibleToCurrentViewer(serverId, session.name);
+    });
+    return visible;
+}
+
+QList<TmuxSession>
+SessionLabels::switchableOtherSessions(const QUuid& serverId, const QString& excludingSession,
+                                       const std::optional<QString>& socketName) const {
+    QList<TmuxSession> others = visibleSessions(serverId);
+    others.removeIf([&](const TmuxSession& session) {
+        return session.name == excludingSession && session.socketName == socketName;
+    });
+    return others;
+}
+
+QList<RecentlyUsedSession> SessionLabels::switchableRecentSessions() const {
+    QList<RecentlyUsedSession> recents = m_sources.favorites->recentlyUsedSessions.get();
+    recents.removeIf([this](const RecentlyUsedSession& recent) {
+        return !m_sources.shownInGroups(recent.serverId, recent.tmuxSessionName);
+    });
+    return recents;
+}
+
+QList<WorkspaceItem> SessionLabels::switchableWorkspaceItems(const Workspace& workspace) const {
+    QList<WorkspaceItem> items = workspace.items;
+    items.removeIf([this](const WorkspaceItem& item) {
+        return !sessionVisibleToCurrentViewer(item.serverId, item.tmuxSessionName);
+    });
+    return items;
+}
+
+bool SessionLabels::isUsefulSessionTitle(const QString& title, const QUuid& serverId) const {
+    const Server* server = m_sources.directory->savedServer(serverId);
+    if (!server)
+        return !isBlankLabel(title);
+    QList<QString> additional;
+    if (const auto remote =
+            m_sources.directory->remoteHostnamesByServerId.get().constFind(serverId);
+        remote != m_sources.directory->remoteHostnamesByServerId.get().cend())
+        additional.append(*remote);
+    if (server->authMethod.kind == ServerAuthMethod::Kind::systemSSHConfig)
+        additional.append(server->authMethod.payload);
+    return SessionTitleFilter::isUseful(title, server->displayName, server->hostname,
+                                        server->username, additional);
+}
+
+std::optional<QString>
+SessionLabels::titleAcrossSocketSpellings(const QHash<LiveTitleKey, QString>& titles,
+                                          const QUuid& serverId, const QString& sessionName,
+                                          const std::optional<QString>& socketName) {
+    for (const LiveTitleKey& key : LiveTitleKey::socketSpellings(serverId, sessionName, socketName))
+        if (const auto title = titles.constFind(key); title != titles.cend() && !title->isEmpty())
+            return *title;
+    return std::nullopt;
+}
+
+std::optional<AgentKind>
+SessionLabels::agentKindAcrossSocketSpellings(const QUuid& serverId, const QString& sessionName,
+                                              const std::optional<QString>& socketName) const {
+    const auto& kinds = m_sources.statusSampling->sessionAgentKinds.get();
+    for (const LiveTitleKey& key : LiveTitleKey::socketSpellings(serverId, sessionName, socketName))
+        if (const auto kind = kinds.constFind({key.serverId, key.sessionName, key.socketName});
+            kind != kinds.cend() && *kind != AgentKind::unknown)
+            return *kind;
+    return std::nullopt;
+}
+
+std::optional<QString>
+SessionLabels::resolvedClaudeSessionId(const QUuid& serverId, const QString& sessionName,
+                                       const std::optional<QString>& socketName,
+                                       const LiveTitleKey& exactKey) const {
+    const auto& live = m_sources.titles->claudeSessionIdsByTmux.get();
+    if (const auto exact = live.constFind(exactKey); exact != live.cend() && !exact->isEmpty())
+        return *exact;
+    const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
+    const QList<std::optional<QString>> otherSpellings =
+        socket ? QList<std::optional<QString>>{socket}
+               : QList<std::optional<QString>>{std::nullopt, QString(), QStringLiteral("default")};
+    for (const std::optional<QString>& spelling : otherSpellings)
+        if (const auto id = live.constFind({serverId, sessionName, spelling});
+            id != live.cend() && !id->isEmpty())
+            return *id;
+    const auto sameSession = [&](const QUuid& id, const QString& name,
+                                 const std::optional<QString>& itemSocket) {
+        return id == serverId && name == sessionName &&
+               Workspace::canonicalSocket(itemSocket) == socket;
+    };
+    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get())
+        for (const WorkspaceItem& item : workspace.items)
+            if (sameSession(item.serverId, item.tmuxSessionName, item.socketName) &&
+                !item.claudeConversationId.value_or(QString()).isEmpty())
+                return item.claudeConversationId;
+    for (const StarredSession& star : m_sources.favorites->starredSessions.get())
+        if (sameSession(star.serverId, star.tmuxSessionName, star.socketName) &&
+            !star.claudeConversationId.value_or(QString()).isEmpty())
+            return star.claudeConversationId;
+    return std::nullopt;
+}
+
+QString SessionLabels::displayLabel(const WorkspaceItem& item) const {
+    const TmuxSession* listed = listedSession(item.serverId, item.tmuxSessionName, item.socketName);
+    return resolvedDisplayLabel(
+        item.serverId, item.tmuxSessionName, item.socketName,
+        {.cachedTitle = item.cachedTitle, .paneTitle = listed ? listed->title : std::nullopt});
+}
+
+QString SessionLabels::displayLabel(const QUuid& serverId, const QString& sessionName,
+                                    const std::optional<QString>& socketName,
+                                    const std::optional<QString>& liveTitle) const {
+    const TmuxSession* listed = listedSession(serverId, sessionName, socketName);
+    return resolvedDisplayLabel(
+        serverId, sessionName, socketName,
+        {.liveTitle = liveTitle,
+         .cachedTitle = m_sources.firstCachedTitle({serverId, sessionName, socketName}),
+         .paneTitle = listed ? listed->title : std::nullopt});
+}
+
+std::optional<QString> SessionLabels::workspaceName(const QUuid& serverId, const QString& name,
+                                                    const std::optional<QString>& socket) const {
+    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get())
+        for (const WorkspaceItem& item : workspace.items)
+            if (item.serverId == serverId && item.tmuxSessionName == name &&
+                item.socketName == socket)
+                return workspace.name;
+    return std::nullopt;
+}
+
+QString SessionLabels::resolvedDisplayLabel(const QUuid& serverId, const QString& sessionName,
+                                            const std::optional<QString>& socketName,
+                                            const LabelTitles& titles) const {
+    const std::optional<AgentKind> kind =
+        agentKindAcrossSocketSpellings(serverId, sessionName, socketName);
+    const SessionNameResolver::Inputs inputs{
+        .assistantLabel = sessionAssistantLabel(serverId, sessionName),
+        .liveTitle = titles.liveTitle,
+        .sharedLiveTitle = titleAcrossSocketSpellings(m_sources.titles->liveSessionTitles.get(),
+                                                      serverId, sessionName, socketName),
+        .cachedTitle = titles.cachedTitle,
+        .paneTitle = titles.paneTitle,
+        .restoredTitle = titleAcrossSocketSpellings(m_sources.titles->restoredSessionTitles.get(),
+                                                    serverId, sessionName, socketName),
+        .sessionName = sessionName,
+        .fallbackAgentLabel =
+            kind ? std::optional(AgentProfile::forKind(*kind).displayName) : std::nullopt};
+    return SessionNameResolver::resolve(
+        inputs, [&](const QString& title) { return isUsefulSessionTitle(title, serverId); });
+}
+
+std::optional<QDateTime> SessionLabels::lastActivity(const WorkspaceItem& item) const {
+    const TmuxSession* listed = listedSession(item.serverId, item.tmuxSessionName, item.socketName);
+    return listed ? listed->lastActivityAt : std::nullopt;
+}
+
+bool SessionLabels::sessionHasRunningSubagents(const QUuid& serverId, const QString& sessionName,
+                                               const std::optional<QString>& socketName) const {
+    return m_sources.statusSampling->sessionsWithRunningSubagents.get().contains(
+        {serverId, sessionName, socketName});
+}
+
+qint64 SessionLabels::sessionRunningSubagentCount(const QUuid& serverId, const QString& sessionName,
+                                                  const std::optional<QString>& socketName) const {
+    const SessionStateKey key{serverId, sessionName, socketName};
+    return m_sources.statusSampling->sessionRunningSubagentCounts.get().value(key, 0) +
+           m_sources.statusSampling->sessionAgentChildCounts.get().value(key, 0);
+}
+
+// ---- Best-known conversation and provider references ----
+
+std::optional<QString>
+SessionLabels::bestKnownConversationId(const QUuid& serverId, const QString& sessionName,
+                                       const std::optional<QString>& socketName) const {
+    const auto& live = m_sources.titles->claudeSessionIdsByTmux.get();
+    if (const auto id = live.constFind({serverId, sessionName, socketName});
+        id != live.cend() && !id->isEmpty())
+        return *id;
+    const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
+    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get())
+        for (const WorkspaceItem& item : workspace.items)
+            if (item.serverId == serverId && item.tmuxSessionName == sessionName &&
+                Workspace::canonicalSocket(item.socketName) == socket &&
+                !item.claudeConversationId.value_or(QString()).isEmpty())
+                return item.claudeConversationId;
+    return std::nullopt;
+}
+
+std::optional<ProviderSessionRef>
+SessionLabels::bestKnownProviderSessionRef(const QUuid& serverId, const QString& sessionName,
+                                           const std::optional<QString>& socketName) const {
+    const auto& live = m_sources.titles->providerSessionRefsByTmux.get();
+    for (const LiveTitleKey& key : LiveTitleKey::socketSpellings(serverId, sessionName, socketName))
+        if (const auto ref = live.constFind(key); ref != live.cend() && ref->isUsable())
+            return *ref;
+    const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
+    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get())
+        for (const WorkspaceItem& item : workspace.items) {
+            if (item.serverId != serverId || item.tmuxSessionName != sessionName ||
+                Workspace::canonicalSocket(item.socketName) != socket)
+                continue;
+            if (item.providerSessionRef && item.providerSessionRef->isUsable())
+                return item.providerSessionRef;
+            if (!item.claudeConversationId.value_or(QString()).isEmpty())
+                return ProviderSessionRef::claude(*item.claudeConversationId, std::nullopt);
+        }
+    if (const auto id = bestKnownConversationId(serverId, sessionName, socketName))
+        return ProviderSessionRef::claude(*id, std::nullopt);
+    return std::nullopt;
+}
+
+// ---- Pane caches, snapshots and labels ----
+
+QString SessionLabels::SessionScrollbackSnapshot::id() const {
+    return sessionRowId(serverId, socketName, sessionName);
+}
+
+QList<SessionLabels::SessionScrollbackSnapshot> SessionLabels::sessionScrollbackSnapshots(
+    const std::optional<SessionStateKey>& excludingCurrent) const {
+    QHash<QUuid, QString> serverNames;
+    for (const Server& server : m_sources.directory->servers.get())
+        serverNames.insert(server.id, server.displayName);
+    QList<SessionScrollbackSnapshot> snapshots;
+    const auto& lists = m_sources.directory->sessionsByServerId.get();
+    for (auto list = lists.cbegin(); list != lists.cend(); ++list)
+        for (const TmuxSession& session : visibleSessions(list.key())) {
+            const SessionStateKey key{list.key(), session.name, session.socketName};
+            if (excludingCurrent == key)
+                continue;
+            const QString text = m_sources.statusSampling->recentScrollbackTails().value(key);
+            if (text.isEmpty())
+                continue;
+            snapshots.append(
+                {key.serverId, key.sessionName, key.socketName, displayLabel(session, key.serverId),
+                 serverNames.value(key.serverId, QStringLiteral("Unknown server")), text});
+        }
+    return snapshots;
+}
+
+QString SessionLabels::displayLabel(const TmuxSession& session, const QUuid& serverId) const {
+    return resolvedDisplayLabel(
+        serverId, session.name, session.socketName,
+        {.cachedTitle = m_sources.firstCachedTitle({serverId, session.name, session.socketName}),
+         .paneTitle = session.title});
+}
+
+QString SessionLabels::cleanAssistantTitle(const QString& title) {
+    QString text = title.trimmed();
+    while (!text.isEmpty() && isBusyMark(text.front()))
+        text = text.mid(1).trimmed();
+    return text;
+}
+
+// ---- Multi-user identity ----
+
+const IdentityResolver& SessionLabels::defaultMultiuserIdentity() {
+    static const IdentityResolver identity = [] {
+        QSettings settings;
+        settings.beginGroup(multiuserSettingsGroup);
+        QHash<QString, QString> aliases;
+        const QVariantMap stored = settings.value(QStringLiteral("aliases")).toMap();
+        for (auto alias = stored.cbegin(); alias != stored.cend(); ++alias)
+            aliases.insert(alias.key(), alias.value().toString());
+        const QStringList admins = settings.value(QStringLiteral("administrators")).toStringList();
+        return IdentityResolver(aliases, QSet<QString>(admins.cbegin(), admins.cend()));
+    }();
+    return identity;
+}
+
+} // namespace pelicarte

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "PelicarteKit/model/LiveTitleKey.h"
+#include "PelicarteKit/model/SessionStateKey.h"
+
+#include "PelicarteCore/model/AgentKind.h"
+#include "PelicarteCore/model/ProviderSessionRef.h"
+#include "PelicarteCore/model/RecentlyUsedSession.h"
+#include "PelicarteCore/model/TmuxSession.h"
+#include "PelicarteCore/model/Workspace.h"
+#include "PelicarteCore/presentation/IdentityResolver.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace pelicarte {
+
+class Favorites;
+class Preferences;
+class StatusSampling;
+class WorkspaceList;
+struct SessionDirectory;
+struct SessionTitles;
+
+// What a session is called and who may see it: display labels, owners and assistant labels of
+// listed sessions, the viewer of shared servers, the best-known conversation of a session and
+// the per-session facts the rows show.
+class SessionLabels {
+public:
+    // The listing lookup, the cached titles and the groups' filter stay with the model.
+    struct Sources {
+        const SessionDirectory* directory = nullptr;
+        const WorkspaceList* workspaceList = nullptr;
+        const Favorites* favorites = nullptr;
+        const SessionTitles* titles = nullptr;
+        const StatusSampling* statusSampling = nullptr;
+        const Preferences* preferences = nullptr;
+        // The first listed session of the server with this name and exactly this socket.
+        std::function<const TmuxSession*(const SessionStateKey&)> listedSession;
+        std::function<std::optional<QString>(const SessionStateKey&)> firstCachedTitle;
+        std::function<bool(const QUuid& serverId, const QString& sessionName)> shownInGroups;
+    };
+
+    explicit SessionLabels(Sources sources);
+    SessionLabels(const SessionLabels&) = delete;
+    SessionLabels& operator=(const SessionLabels&) = delete;
+
+    // Logins, persons and administrators of shared servers; empty unless configured.
+    const IdentityResolver& multiuserIdentity() const { return m_multiuserIdentity; }
+    void setMultiuserIdentity(IdentityResolver identity);
+    // Logins and administrators of shared servers as configured for this application, read once.
+    static const IdentityResolver& defaultMultiuserIdentity();
+    static constexpr const char* sessionOwnershipRegistryPath =
+        "/srv/agents/pelicarte/ownership.jsonl";
+
+    // The viewer on shared servers.
+    QString viewerLogin(const QUuid& serverId) const;
+    bool sessionVisibleToCurrentViewer(const QUuid& serverId, const QString& sessionName) const;
+    bool currentViewerOwnsSession(const QUuid& serverId, const QString& sessionName) const;
+    bool currentViewerIsAdmin() const;
+    std::optional<QString> sessionOwner(const QUuid& serverId, const QString& sessionName) const;
+    std::optional<QString> sessionAssistantLabel(const QUuid& serverId,
+                                                 const QString& sessionName) const;
+    QList<TmuxSession> visibleSessions(const QUuid& serverId) const;
+    QList<TmuxSession> switchableOtherSessions(const QUuid& serverId,
+                                               const QString& excludingSession,
+                                               const std::optional<QString>& socketName) const;
+    QList<RecentlyUsedSession> switchableRecentSessions() const;
+    QList<WorkspaceItem> switchableWorkspaceItems(const Workspace& workspace) const;
+
+    // Labels and titles of a filed session.
+    QString displayLabel(const WorkspaceItem& item) const;
+    std::optional<QDateTime> lastActivity(const WorkspaceItem& item) const;
+    bool isUsefulSessionTitle(const QString& title, const QUuid& serverId) const;
+    // The first non-empty title under the socket as given, then absent, then canonical.
+    static std::optional<QString>
+    titleAcrossSocketSpellings(const QHash<LiveTitleKey, QString>& titles, const QUuid& serverId,
+                               const QString& sessionName,
+                               const std::optional<QString>& socketName);
+    std::optional<QString> resolvedClaudeSessionId(const QUuid& serverId,
+                                                   const QString& sessionName,
+                                                   const std::optional<QString>& socketName,
+                                                   const LiveTitleKey& exactKey) const;
+    // The one display name of a live session, the agent's live title weighed first.
+    QString displayLabel(const QUuid& serverId, const QString& sessionName,
+                         const std::optional<QString>& socketName,
+                         const std::optional<QString>& liveTitle) const;
+    QString displayLabel(const TmuxSession& session, const QUuid& serverId) const;
+    // The first workspace filing the session (socket compared exactly), if any.
+    std::optional<QString> workspaceName(const QUuid& serverId, const QString& name,
+                                         const std::optional<QString>& socket) const;
+    // Leading "*" and "✳" busy marks and surrounding blanks removed.
+    static QString cleanAssistantTitle(const QString& title);
+
+    // Per-session facts (socket names as given).
+    bool sessionHasRunningSubagents(const QUuid& serverId, const QString& sessionName,
+                                    const std::optional<QString>& socketName) const;
+    qint64 sessionRunningSubagentCount(const QUuid& serverId, const QString& sessionName,
+                                       const std::optional<QString>& socketName) const;
+
+    // The conversation best known for a tmux session: live discovery first, then workspace items.
+    std::optional<QString> bestKnownConversationId(const QUuid& serverId,
+                                                   const QString& sessionName,
+                                                   const std::optional<QString>& socketName) const;
+    std::optional<ProviderSessionRef>
+    bestKnownProviderSessionRef(const QUuid& serverId, const QString& sessionName,
+                                const std::optional<QString>& socketName) const;
+
+    // Read services over the sampling caches and the session lists.
+    struct SessionScrollbackSnapshot {
+        QUuid serverId;
+        QString sessionName;
+        std::optional<QString> socketName;
+        QString label;
+        QString serverName;
+        QString capturedText;
+        QString id() const;
+        bool operator==(const SessionScrollbackSnapshot&) const = default;
+    };
+    QList<SessionScrollbackSnapshot>
+    sessionScrollbackSnapshots(const std::optional<SessionStateKey>& excludingCurrent) const;
+
+private:
+    struct LabelTitles {
+        std::optional<QString> liveTitle = std::nullopt;
+        std::optional<QString> cachedTitle = std::nullopt;
+        std::optional<QString> paneTitle = std::nullopt;
+    };
+    QString resolvedDisplayLabel(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName,
+                                 const LabelTitles& titles) const;
+    std::optional<AgentKind>
+    agentKindAcrossSocketSpellings(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName) const;
+    // The server's owner map, or nothing for a single-user server.
+    const QHash<QString, QSet<QString>>* recordedOwners(const QUuid& serverId) const;
+    const TmuxSession* listedSession(const QUuid& serverId, const QString& sessionName,
+                                     const std::optional<QString>& socketName) const;
+
+    const Sources m_sources;
+    IdentityResolver m_multiuserIdentity = defaultMultiuserIdentity();
+};
+
+} // namespace pelicarte

@@ -1,0 +1,209 @@
+#include "PelicarteKit/model/SessionViewing.h"
+
+#include "PelicarteKit/events/PublishedChanges.h"
+#include "PelicarteKit/model/CuratedLists.h"
+#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+
+#include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/presentation/OpenSessionWindowRestore.h"
+#include "PelicarteCore/presentation/SessionViewModePruning.h"
+
+namespace pelicarte {
+
+namespace {
+
+constexpr qsizetype recentlyUsedLimit = 25;
+constexpr qint64 typingRewriteIntervalMs = 1000;
+
+// The socket as given: an absent socket and "default" are different intents.
+QString cleanRepaintKey(const QUuid& serverId, const QString& sessionName,
+                        const std::optional<QString>& socketName) {
+    return json::uuidText(serverId) + QLatin1Char('|') + socketName.value_or(QString()) +
+           QLatin1Char('|') + sessionName;
+}
+
+} // namespace
+
+SessionViewing::SessionViewing(Sources sources, FollowUps followUps)
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+
+// ---- The session on screen and clean repaints ----
+
+void SessionViewing::markCurrentlyViewing(const QUuid& serverId, const QString& sessionName,
+                                          const std::optional<QString>& socketName) {
+    SessionWindows& windows = *m_sources.sessionWindows;
+    windows.currentlyViewingServerId.set(serverId);
+    windows.currentlyViewingSessionName.set(sessionName);
+    windows.currentlyViewingSocketName.set(socketName);
+    WorkspaceList& list = *m_sources.workspaceList;
+    const QList<Workspace> holding =
+        list.workspacesContainingSession(sessionName, serverId, socketName);
+    if (!holding.isEmpty()) {
+        list.activeWorkspaceId.set(holding.first().id);
+        return;
+    }
+    m_followUps.fileIntoActiveWorkspace({serverId, sessionName, socketName});
+}
+
+void SessionViewing::clearCurrentlyViewing() {
+    SessionWindows& windows = *m_sources.sessionWindows;
+    windows.currentlyViewingServerId.set(std::nullopt);
+    windows.currentlyViewingSessionName.set(std::nullopt);
+    windows.currentlyViewingSocketName.set(std::nullopt);
+}
+
+void SessionViewing::requestCleanRepaint(const QUuid& serverId, const QString& sessionName,
+                                         const std::optional<QString>& socketName) {
+    m_pendingCleanRepaintKeys.insert(cleanRepaintKey(serverId, sessionName, socketName));
+}
+
+bool SessionViewing::consumeCleanRepaintIntent(const QUuid& serverId, const QString& sessionName,
+                                               const std::optional<QString>& socketName) {
+    return m_pendingCleanRepaintKeys.remove(cleanRepaintKey(serverId, sessionName, socketName));
+}
+
+// ---- Active terminal ----
+
+void SessionViewing::registerActiveTerminal(const QUuid& serverId, const QString& sessionName,
+                                            const std::optional<QString>& socketName,
+                                            std::function<void(const QByteArray&)> send) {
+    ReadingOverlay& overlay = *m_sources.overlay;
+    overlay.activeTerminalServerId = serverId;
+    overlay.activeTerminalSessionName = sessionName;
+    overlay.activeTerminalSocketName = socketName;
+    overlay.activeTerminalInput = std::move(send);
+}
+
+void SessionViewing::clearActiveTerminal(const QUuid& serverId, const QString& sessionName,
+                                         const std::optional<QString>& socketName) {
+    if (activeTerminal() != SessionStateKey{serverId, sessionName, socketName})
+        return;
+    ReadingOverlay& overlay = *m_sources.overlay;
+    overlay.activeTerminalServerId.reset();
+    overlay.activeTerminalSessionName.reset();
+    overlay.activeTerminalSocketName.reset();
+    overlay.activeTerminalInput = nullptr;
+}
+
+std::optional<SessionStateKey> SessionViewing::activeTerminal() const {
+    const ReadingOverlay& overlay = *m_sources.overlay;
+    if (!overlay.activeTerminalServerId || !overlay.activeTerminalSessionName)
+        return std::nullopt;
+    return SessionStateKey{*overlay.activeTerminalServerId, *overlay.activeTerminalSessionName,
+                           overlay.activeTerminalSocketName};
+}
+
+// ---- Reading view ----
+
+bool SessionViewing::isHidingToolActivity(const QUuid& serverId, const QString& sessionName,
+                                          const std::optional<QString>& socketName) const {
+    return m_sources.statusSampling->sessionsHidingToolActivity.get().contains(
+        SessionStateKey{serverId, sessionName, socketName});
+}
+
+void SessionViewing::toggleHideToolActivity(const QUuid& serverId, const QString& sessionName,
+                                            const std::optional<QString>& socketName) {
+    const SessionStateKey key{serverId, sessionName, socketName};
+    const QString identity = StarredSession::rowId(serverId, socketName, sessionName);
+    auto& hiding = m_sources.statusSampling->sessionsHidingToolActivity;
+    if (isHidingToolActivity(serverId, sessionName, socketName)) {
+        hiding.modify([&](QSet<SessionStateKey>& keys) { keys.remove(key); });
+        recordSessionViewMode(identity, SessionViewMode::terminal);
+        m_followUps.readingViewLeft(key);
+        return;
+    }
+    hiding.modify([&](QSet<SessionStateKey>& keys) { keys.insert(key); });
+    recordSessionViewMode(identity, SessionViewMode::reading);
+    m_followUps.readingViewShown(key);
+}
+
+// ---- Typing and replies ----
+
+void SessionViewing::noteUserTyped(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName) {
+    const QDateTime now = m_sources.clock();
+    Favorites& favorites = *m_sources.favorites;
+    const QList<RecentlyUsedSession>& recents = favorites.recentlyUsedSessions.get();
+    if (!recents.isEmpty() &&
+        curatedlists::isSameSession(recents.first(), serverId, sessionName, socketName) &&
+        recents.first().lastUsedAt.msecsTo(now) < typingRewriteIntervalMs)
+        return;
+    favorites.recentlyUsedSessions.modify([&](QList<RecentlyUsedSession>& list) {
+        list.removeIf(
+            curatedlists::sameSessionAs<RecentlyUsedSession>(serverId, sessionName, socketName));
+        list.prepend(RecentlyUsedSession{serverId, sessionName, socketName, now});
+        if (list.size() > recentlyUsedLimit)
+            list.resize(recentlyUsedLimit);
+    });
+    favorites.saveRecentlyUsed();
+}
+
+void SessionViewing::noteReplyComposing(const QString& paneIdentity, bool hasText) {
+    setMembership(m_sources.sessionWindows->sessionsComposingReply, paneIdentity, hasText);
+}
+
+bool SessionViewing::isComposingReply(const QString& paneIdentity) const {
+    return m_sources.sessionWindows->sessionsComposingReply.get().contains(paneIdentity);
+}
+
+// ---- Remembered view modes ----
+
+void SessionViewing::restoreSessionViewModes(QHash<QString, SessionViewMode> modes) {
+    m_persistedSessionViewModes = std::move(modes);
+}
+
+void SessionViewing::recordSessionViewMode(const QString& identity, SessionViewMode mode) {
+    const auto current = m_persistedSessionViewModes.constFind(identity);
+    if (current != m_persistedSessionViewModes.cend() && *current == mode)
+        return;
+    m_persistedSessionViewModes.insert(identity, mode);
+    persistSessionViewModes();
+}
+
+void SessionViewing::removeSessionViewMode(const QString& identity) {
+    if (m_persistedSessionViewModes.remove(identity) > 0)
+        persistSessionViewModes();
+}
+
+void SessionViewing::migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored) {
+    for (const auto& migration : OpenSessionWindowRestore::renamedViewModeMigrations(
+             restored, m_sources.sessionWindows->openSessionWindows.get())) {
+        if (m_persistedSessionViewModes.contains(migration.newIdentity))
+            continue;
+        const auto old = m_persistedSessionViewModes.constFind(migration.oldIdentity);
+        if (old == m_persistedSessionViewModes.cend())
+            continue;
+        const SessionViewMode mode = *old;
+        recordSessionViewMode(migration.newIdentity, mode);
+        removeSessionViewMode(migration.oldIdentity);
+    }
+}
+
+void SessionViewing::pruneSessionViewModes(const QUuid& serverId,
+                                           const QSet<QString>& liveIdentities,
+                                           const QSet<QString>& restorableIdentities) {
+    const auto persisted = m_persistedSessionViewModes.keys();
+    const QSet<QString> pruned = SessionViewModePruning::identitiesToPrune(
+        {QSet<QString>(persisted.cbegin(), persisted.cend()),
+         json::uuidText(serverId) + QLatin1Char('|'), liveIdentities, restorableIdentities});
+    if (pruned.isEmpty())
+        return;
+    for (const QString& identity : pruned)
+        m_persistedSessionViewModes.remove(identity);
+    persistSessionViewModes();
+}
+
+void SessionViewing::persistSessionViewModes() {
+    if (m_sources.storageNotices->storageIsEphemeral())
+        return;
+    Preferences::saveSessionViewModes(m_sources.standardDefaults(), m_persistedSessionViewModes);
+}
+
+} // namespace pelicarte

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "PelicarteKit/model/SessionStateKey.h"
+
+#include "PelicarteCore/presentation/SessionViewMode.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace pelicarte {
+
+class DefaultsStore;
+class Favorites;
+class ReadingOverlay;
+class SessionWindows;
+class StatusSampling;
+class StorageNotices;
+class WorkspaceList;
+struct OpenSessionWindow;
+
+// What the user looks at and how: the session on screen, the pane with the keyboard, reply
+// boxes holding text, the reading view switch with the view modes remembered per session, and
+// one-shot clean repaints of a session's next terminal start.
+class SessionViewing {
+public:
+    struct Sources {
+        SessionWindows* sessionWindows = nullptr;
+        WorkspaceList* workspaceList = nullptr;
+        ReadingOverlay* overlay = nullptr;
+        StatusSampling* statusSampling = nullptr;
+        Favorites* favorites = nullptr;
+        const StorageNotices* storageNotices = nullptr;
+        std::function<DefaultsStore&()> standardDefaults;
+        std::function<QDateTime()> clock;
+    };
+
+    // The reading identity follows the reading view's switch; the new sessions' filing files an
+    // unfiled session on screen into the active workspace, if any.
+    struct FollowUps {
+        std::function<void(const SessionStateKey&)> readingViewShown;
+        std::function<void(const SessionStateKey&)> readingViewLeft;
+        std::function<void(const SessionStateKey&)> fileIntoActiveWorkspace;
+    };
+
+    SessionViewing(Sources sources, FollowUps followUps);
+    SessionViewing(const SessionViewing&) = delete;
+    SessionViewing& operator=(const SessionViewing&) = delete;
+
+    // Marks the session as the one on screen and brings forward the first workspace filing it;
+    // an unfiled session is filed into the active workspace, if any.
+    void markCurrentlyViewing(const QUuid& serverId, const QString& sessionName,
+                              const std::optional<QString>& socketName);
+    void clearCurrentlyViewing();
+    // The session's next terminal start forces a clean repaint; the socket is taken as given.
+    void requestCleanRepaint(const QUuid& serverId, const QString& sessionName,
+                             const std::optional<QString>& socketName);
+    // Whether a clean repaint was pending; it is used up.
+    bool consumeCleanRepaintIntent(const QUuid& serverId, const QString& sessionName,
+                                   const std::optional<QString>& socketName);
+
+    // The pane with the keyboard; the last one registered wins, and a pane clears only its own
+    // registration (socket compared exactly).
+    void registerActiveTerminal(const QUuid& serverId, const QString& sessionName,
+                                const std::optional<QString>& socketName,
+                                std::function<void(const QByteArray&)> send);
+    void clearActiveTerminal(const QUuid& serverId, const QString& sessionName,
+                             const std::optional<QString>& socketName);
+    std::optional<SessionStateKey> activeTerminal() const;
+    bool isHidingToolActivity(const QUuid& serverId, const QString& sessionName,
+                              const std::optional<QString>& socketName) const;
+    // Switches the session between the reading view and the terminal.
+    void toggleHideToolActivity(const QUuid& serverId, const QString& sessionName,
+                                const std::optional<QString>& socketName);
+    // Puts the session first among the recently used (25 kept); typing into the first one
+    // again within a second changes nothing.
+    void noteUserTyped(const QUuid& serverId, const QString& sessionName,
+                       const std::optional<QString>& socketName);
+
+    // Reply boxes holding text.
+    void noteReplyComposing(const QString& paneIdentity, bool hasText);
+    bool isComposingReply(const QString& paneIdentity) const;
+
+    // Remembered view modes, written whole to the standard defaults unless storage is ephemeral.
+    const QHash<QString, SessionViewMode>& persistedSessionViewModes() const {
+        return m_persistedSessionViewModes;
+    }
+    // What an earlier run remembered; nothing is written.
+    void restoreSessionViewModes(QHash<QString, SessionViewMode> modes);
+    void recordSessionViewMode(const QString& identity, SessionViewMode mode);
+    void removeSessionViewMode(const QString& identity);
+    // A restored window whose session was renamed carries its remembered view mode to the new
+    // name.
+    void migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored);
+    void pruneSessionViewModes(const QUuid& serverId, const QSet<QString>& liveIdentities,
+                               const QSet<QString>& restorableIdentities);
+
+private:
+    void persistSessionViewModes();
+
+    const Sources m_sources;
+    const FollowUps m_followUps;
+    QHash<QString, SessionViewMode> m_persistedSessionViewModes;
+    // By "<SERVER-UUID>|<socket as given>|<session>". Memory only.
+    QSet<QString> m_pendingCleanRepaintKeys;
+};
+
+} // namespace pelicarte
