@@ -14,13 +14,6 @@ namespace pelicarte {
 std::unique_ptr<SessionRecovery> AppModel::makeSessionRecovery() {
     SessionRecovery::FollowUps followUps{
         .connection = connectionAttemptFollowUps(),
-        .backfillCachedTitles =
-            [this](const QUuid& serverId) { sessionTitles().backfillCachedTitles(serverId); },
-        .applySidecarTitles =
-            [this](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
-                return sessionTitles().applySidecarTitles(serverId, service,
-                                                          std::move(cancellation));
-            },
         .rebuildDetachedClaudeSessions = [this] { rebuildDetachedClaudeSessions(); },
     };
     return std::make_unique<SessionRecovery>(

@@ -264,9 +264,9 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
         co_return RecoveredSessionStart::notShown;
     m_sources.sessionCreation->fileNewSession(server.id, name, std::nullopt, fileInto);
     m_sources.workspaceList->backfillUnfiledSessions(server.id);
-    m_followUps.backfillCachedTitles(server.id);
-    co_await whileAlive(this,
-                        m_followUps.applySidecarTitles(server.id, service, scope.cancellation()));
+    m_sources.sessionTitles->backfillCachedTitles(server.id);
+    co_await whileAlive(this, m_sources.sessionTitles->applySidecarTitles(server.id, service,
+                                                                          scope.cancellation()));
     if (afterFiling)
         co_await whileAlive(this, afterFiling(service));
     co_return RecoveredSessionStart::shown;

@@ -50,9 +50,6 @@ public:
     // The work of other features that a recovery sets off.
     struct FollowUps {
         ConnectionAttemptFollowUps connection;
-        std::function<void(const QUuid& serverId)> backfillCachedTitles;
-        std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&, CancellationToken)>
-            applySidecarTitles;
         std::function<void()> rebuildDetachedClaudeSessions;
     };
 
