@@ -50,6 +50,7 @@ std::unique_ptr<SessionCreation> AppModel::makeSessionCreation() {
         SessionCreation::Sources{
             .model = this,
             .directory = m_sessionDirectory.get(),
+            .connections = m_serverConnections.get(),
             .workspaceList = m_workspaceList.get(),
             .preferences = m_preferences.get(),
             .detachedSessions = m_detachedSessions.get(),
@@ -68,18 +69,6 @@ std::unique_ptr<SessionCreation> AppModel::makeSessionCreation() {
                 },
             .backgroundCancellation =
                 [this](const CancellationToken& stop) { return backgroundCancellation(stop); },
-            .isCurrent =
-                [this](const SessionWriteLease& lease) {
-                    return serverConnections().isCurrent(lease);
-                },
-            .isCancellation =
-                [](const std::exception_ptr& error) {
-                    return ServerConnections::isCancellation(error);
-                },
-            .diagnosticOf =
-                [](const std::exception_ptr& error) {
-                    return ServerConnections::diagnosticOf(error);
-                },
             .isListed =
                 [this](const QUuid& serverId, const QString& sessionName) {
                     return listedSession(serverId, sessionName, std::nullopt) != nullptr;

@@ -19,6 +19,7 @@ std::unique_ptr<SessionRecovery> AppModel::makeSessionRecovery() {
     return std::make_unique<SessionRecovery>(
         SessionRecovery::Sources{
             .directory = m_sessionDirectory.get(),
+            .connections = m_serverConnections.get(),
             .workspaceList = m_workspaceList.get(),
             .detachedSessions = m_detachedSessions.get(),
             .sessionTitles = m_sessionTitles.get(),
@@ -27,22 +28,6 @@ std::unique_ptr<SessionRecovery> AppModel::makeSessionRecovery() {
             .commandPollingSleep =
                 [this](quint64 nanoseconds, CancellationToken cancellation) {
                     return commandPollingSleep(nanoseconds, std::move(cancellation));
-                },
-            .isCurrent =
-                [this](const SessionWriteLease& lease) {
-                    return serverConnections().isCurrent(lease);
-                },
-            .isCancellation =
-                [](const std::exception_ptr& error) {
-                    return ServerConnections::isCancellation(error);
-                },
-            .diagnosticOf =
-                [](const std::exception_ptr& error) {
-                    return ServerConnections::diagnosticOf(error);
-                },
-            .rawMessageOf =
-                [](const std::exception_ptr& error) {
-                    return ServerConnections::rawMessageOf(error);
                 },
             .mergeSessionList =
                 [this](const QUuid& serverId, const QList<TmuxSession>& fresh) {

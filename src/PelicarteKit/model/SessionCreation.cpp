@@ -9,6 +9,7 @@
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -228,12 +229,12 @@ SessionCreation::underNewTerminalAttempt(QUuid serverId, NewTerminalStart start,
     } catch (...) {
         failure = std::current_exception();
     }
-    const bool cancelled = m_sources.isCancellation(failure);
+    const bool cancelled = ServerConnections::isCancellation(failure);
     if (alive && cancelled)
         m_followUps.connection.cancelAttempt(attempt);
     else if (alive)
         m_followUps.connection.finishAttempt(
-            attempt, ConnectionState::failed(serverId, m_sources.diagnosticOf(failure)));
+            attempt, ConnectionState::failed(serverId, ServerConnections::diagnosticOf(failure)));
     if (cancelled)
         throw CancellationError();
     co_return std::nullopt;
@@ -300,7 +301,7 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
     provisional.lastActivityAt = provisional.createdAt;
     if (!command.trimmed().isEmpty())
         provisional.currentCommand = command.trimmed();
-    if (m_sources.isCurrent(attempt.dataLease))
+    if (m_sources.connections->isCurrent(attempt.dataLease))
         m_sources.directory->sessionsByServerId.modify([&](QHash<QUuid, QList<TmuxSession>>& map) {
             QList<TmuxSession>& roster = map[server.id];
             if (std::none_of(roster.cbegin(), roster.cend(), [&](const TmuxSession& session) {
@@ -347,7 +348,7 @@ QCoro::Task<void> SessionCreation::followUpCreation(CreationFollowUp followUp,
         co_return;
     } catch (...) {
     }
-    const bool current = m_sources.isCurrent(followUp.attempt.dataLease);
+    const bool current = m_sources.connections->isCurrent(followUp.attempt.dataLease);
     if (current && (fresh || m_sources.directory->sessionsByServerId.get().contains(serverId)))
         m_sources.directory->sessionsByServerId.modify([&](QHash<QUuid, QList<TmuxSession>>& map) {
             if (fresh) {
@@ -446,9 +447,10 @@ QCoro::Task<void> SessionCreation::runDuplicate(DuplicateSession::Input input, Q
     if (!alive)
         co_return;
     const bool cancelled =
-        cancellation.isCancelled() || (failure && m_sources.isCancellation(failure));
-    if (failure && !m_sources.isCancellation(failure))
-        result = DuplicateSession::Failure{m_sources.diagnosticOf(failure).userFacingMessage};
+        cancellation.isCancelled() || (failure && ServerConnections::isCancellation(failure));
+    if (failure && !ServerConnections::isCancellation(failure))
+        result =
+            DuplicateSession::Failure{ServerConnections::diagnosticOf(failure).userFacingMessage};
     if (result)
         finishDuplicate(*result, serverId, displayName);
     m_sources.detachedSessions->duplicateInFlight.set(false);

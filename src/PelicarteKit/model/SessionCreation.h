@@ -32,6 +32,7 @@ namespace pelicarte {
 class AgentDelivery;
 class ConnectionState;
 class SSHConnection;
+class ServerConnections;
 class TmuxService;
 struct DetachedSessions;
 struct SessionDirectory;
@@ -65,6 +66,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         SessionDirectory* directory = nullptr;
+        const ServerConnections* connections = nullptr;
         WorkspaceList* workspaceList = nullptr;
         const Preferences* preferences = nullptr;
         DetachedSessions* detachedSessions = nullptr;
@@ -79,9 +81,6 @@ public:
             commandPollingSleep;
         // The cancellation of a background follow-up: its stop, or the model's.
         std::function<CancellationToken(const CancellationToken& stop)> backgroundCancellation;
-        std::function<bool(const SessionWriteLease&)> isCurrent;
-        std::function<bool(const std::exception_ptr&)> isCancellation;
-        std::function<ConnectionDiagnostic(const std::exception_ptr&)> diagnosticOf;
         // Whether the server's last listing holds the session on the default socket.
         std::function<bool(const QUuid& serverId, const QString& sessionName)> isListed;
         std::function<SessionConnectionInfo(const QUuid& serverId, const QString& sessionName,

@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/RecoveryClaim.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -257,7 +258,7 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
     const QList<TmuxSession> merged = m_sources.mergeSessionList(server.id, fresh);
-    if (m_sources.isCurrent(attempt.dataLease))
+    if (m_sources.connections->isCurrent(attempt.dataLease))
         setEntry(m_sources.directory->sessionsByServerId, server.id, std::optional(merged));
     m_followUps.connection.finishAttempt(attempt, ConnectionState::connected(server.id));
     if (!present)
@@ -421,7 +422,7 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSessionOn
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && m_sources.isCancellation(failure)) {
+    if (failure && ServerConnections::isCancellation(failure)) {
         if (alive)
             m_followUps.connection.cancelAttempt(attempt);
         co_return quickRecoverFailure(OneClickRecoverError::Kind::cancelled);
@@ -429,9 +430,10 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSessionOn
     if (failure) {
         if (alive)
             m_followUps.connection.finishAttempt(
-                attempt, ConnectionState::failed(server.id, m_sources.diagnosticOf(failure)));
+                attempt,
+                ConnectionState::failed(server.id, ServerConnections::diagnosticOf(failure)));
         co_return quickRecoverFailure(OneClickRecoverError::Kind::other,
-                                      m_sources.rawMessageOf(failure));
+                                      ServerConnections::rawMessageOf(failure));
     }
     if (started == RecoveredSessionStart::launcherMissing)
         co_return quickRecoverFailure(OneClickRecoverError::Kind::helperMissing);
@@ -539,7 +541,7 @@ SessionRecovery::markSessionDone(QUuid serverId, QString sessionName,
         failure = std::current_exception();
     }
     if (failure)
-        co_return m_sources.isCancellation(failure) ? MarkDoneResult::cancelled
+        co_return ServerConnections::isCancellation(failure) ? MarkDoneResult::cancelled
                                                     : MarkDoneResult::failed;
     if (!agentShown)
         co_return MarkDoneResult::failed;

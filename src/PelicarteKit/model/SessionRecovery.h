@@ -31,6 +31,7 @@
 namespace pelicarte {
 
 class ConnectionState;
+class ServerConnections;
 class SessionCreation;
 class SSHConnection;
 class TmuxService;
@@ -55,6 +56,7 @@ public:
 
     struct Sources {
         SessionDirectory* directory = nullptr;
+        const ServerConnections* connections = nullptr;
         WorkspaceList* workspaceList = nullptr;
         DetachedSessions* detachedSessions = nullptr;
         SessionTitles* sessionTitles = nullptr;
@@ -62,10 +64,6 @@ public:
         std::function<QDateTime()> clock;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
-        std::function<bool(const SessionWriteLease&)> isCurrent;
-        std::function<bool(const std::exception_ptr&)> isCancellation;
-        std::function<ConnectionDiagnostic(const std::exception_ptr&)> diagnosticOf;
-        std::function<QString(const std::exception_ptr&)> rawMessageOf;
         // The server's fresh listing merged with what it showed.
         std::function<QList<TmuxSession>(const QUuid& serverId, const QList<TmuxSession>& fresh)>
             mergeSessionList;
