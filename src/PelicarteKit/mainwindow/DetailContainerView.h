@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/SessionAliveness.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 
+#include "PelicarteCore/model/SessionIdentity.h"
 #include "PelicarteCore/policy/LaunchRestoreRetryPolicy.h"
 
 #include <QDateTime>

@@ -3,39 +3,27 @@
 #include "PelicarteKit/events/SessionNotificationTarget.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/AutoResumeInPlace.h"
-#include "PelicarteKit/model/BackgroundClose.h"
-#include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/CannedPrompt.h"
-#include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/Server.h"
-#include "PelicarteCore/model/SessionIdentity.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/model/SteeringPrompt.h"
 #include "PelicarteCore/model/Tag.h"
-#include "PelicarteCore/model/TerminalLauncher.h"
-#include "PelicarteCore/model/TerminalTheme.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/model/Workspace.h"
-#include "PelicarteCore/persistence/WorkspaceExportBundle.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
-#include "PelicarteCore/reading/ReadingViewContent.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
-#include "PelicarteCore/tmux/DuplicateSession.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QObject>
 #include <QSet>
-#include <QUrl>
-#include <QVariantMap>
 
 #include <array>
 #include <chrono>
@@ -260,22 +248,12 @@ public:
     virtual void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
     virtual void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts);
 
-    // ---- Reading paths, profile and dictation ----
-
-
-    // ---- Opening the paths a conversation mentions ----
-
-
     // The credentials of a cloud stream, or none for on-device recognition.
     std::optional<dictation::CloudDictationSession> cloudDictationSession() const;
-
-    // ---- Servers, workspaces and their items; session references, groups and visibility ----
-
 
     // The profile the session is taken to run; Claude Code when nothing tells.
     AgentProfile agentProfile(const QUuid& serverId, const QString& sessionName,
                               const std::optional<QString>& socketName) const;
-
 
     // Agent accounts: every account session lives on this socket.
     static constexpr const char* doSomethingForMeSocketName = "kc";
@@ -286,7 +264,6 @@ public:
     // hold each call.
     virtual QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {});
     virtual QCoro::Task<void> sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope = {});
-
 
     // The session's last classified state (exact socket).
     std::optional<AwaitingState> sessionStatus(const QUuid& serverId, const QString& sessionName,
@@ -307,7 +284,6 @@ public:
     // Cancels the sampler loop, if any; a sweep already running finishes its own work.
     void stopStatusSampler();
     bool statusSamplerRunning() const { return m_statusSamplerTask.has_value(); }
-
 
     // Follow-ups of the publication: waiting summaries, steering and automatic resume.
     virtual void ensureWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
@@ -399,28 +375,23 @@ private:
     const std::unique_ptr<PerformanceSnapshots> m_performanceSnapshots;
     const std::unique_ptr<SessionDiscovery> m_sessionDiscovery;
 
-    // Built before the dependencies are kept: it takes its stores from those given.
+    // The makers. Those given the dependencies run before the model keeps them, and take their
+    // stores and the sign-in from those given.
     std::unique_ptr<ServerConnections>
     makeServerConnections(const AppModelDependencies& dependencies);
     std::unique_ptr<StatusSampling> makeStatusSampling();
-    // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<Curation> makeCuration(const AppModelDependencies& dependencies);
-    // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<WorkspaceList> makeWorkspaceList(const AppModelDependencies& dependencies);
-    // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<Favorites> makeFavorites(const AppModelDependencies& dependencies);
-    // Built before the dependencies are kept: it takes its store from those given.
     std::unique_ptr<SessionTitles> makeSessionTitles(const AppModelDependencies& dependencies);
     std::unique_ptr<SessionGroups> makeSessionGroups();
     std::unique_ptr<DetachedConversations> makeDetachedConversations();
-    // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<SessionWindows> makeSessionWindows(const AppModelDependencies& dependencies);
     std::unique_ptr<RemoteControlRequests> makeRemoteControl();
     std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport();
     std::unique_ptr<FocusRun> makeFocusRun();
     std::unique_ptr<ReadingIdentity> makeReadingIdentity();
     std::unique_ptr<CloudBackup> makeCloudBackup(const AppModelDependencies& dependencies);
-    // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<SettingsSync> makeSettingsSync(const AppModelDependencies& dependencies);
     std::unique_ptr<DetachedAssists> makeDetachedAssists(const AppModelDependencies& dependencies);
     std::unique_ptr<TokenAccounts> makeTokenAccounts();
@@ -429,9 +400,7 @@ private:
     std::unique_ptr<DoSomethingForMe> makeDoSomethingForMe();
     std::unique_ptr<AgentDelivery> makeAgentDelivery();
     std::unique_ptr<AgentCommands> makeAgentCommands(const AppModelDependencies& dependencies);
-    // Built before the dependencies are kept: it takes its stores from those given.
     std::unique_ptr<Steering> makeSteering(const AppModelDependencies& dependencies);
-    // Built before the dependencies are kept: it takes the sign-in from those given.
     std::unique_ptr<SteeringTriggers>
     makeSteeringTriggers(const AppModelDependencies& dependencies);
     std::unique_ptr<SessionNotifications>

@@ -13,6 +13,7 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/SteeringSuggestion.h"
+#include "PelicarteCore/model/TerminalTheme.h"
 #include "PelicarteCore/model/TokenAccount.h"
 #include "PelicarteCore/tmux/ExternalTerminalLaunch.h"
 
