@@ -209,8 +209,8 @@ FindSessionSearch::scrollbackMatches(const QString& trimmed, const QSet<QString>
         const QString key = session.key();
         if (excluding.contains(key))
             continue;
-        const std::optional<QString> tail =
-            m_model.scrollbackText(session.serverId, session.name, session.socket);
+        const std::optional<QString> tail = m_model.statusSampling().scrollbackText(
+            {session.serverId, session.name, session.socket});
         if (!tail || tail->isEmpty())
             continue;
         const FindFoldedTexts::Folded& folded = m_foldedTails.folded(key, *tail);

@@ -403,14 +403,6 @@ void AppModel::readPreferences() {
 
 // ---- Small derived values ----
 
-std::optional<QString> AppModel::scrollbackText(const QUuid& serverId, const QString& sessionName,
-                                                const std::optional<QString>& socketName) const {
-    const auto found =
-        statusSampling().recentScrollbackTails().constFind({serverId, sessionName, socketName});
-    return found == statusSampling().recentScrollbackTails().cend() ? std::nullopt
-                                                                    : std::optional(*found);
-}
-
 qsizetype AppModel::totalLiveSessionCount() const {
     qsizetype total = 0;
     for (const QList<TmuxSession>& sessions : sessionDirectory().sessionsByServerId.get())

@@ -183,10 +183,6 @@ public:
     ReadingFetches& readingFetches() { return *m_readingFetches; }
     const ReadingFetches& readingFetches() const { return *m_readingFetches; }
 
-    // The scrollback text last captured under exactly this key (socket as given); reads only.
-    std::optional<QString> scrollbackText(const QUuid& serverId, const QString& sessionName,
-                                          const std::optional<QString>& socketName) const;
-
     // The services the model holds for the whole run.
     OpenAIChatClienting& steeringChatClient() const { return *m_dependencies.steeringChatClient; }
     GatewayClients& gatewayClients() { return *m_gatewayClients; }
@@ -264,10 +260,6 @@ public:
     // hold each call.
     virtual QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {});
     virtual QCoro::Task<void> sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope = {});
-
-    // The session's last classified state (exact socket).
-    std::optional<AwaitingState> sessionStatus(const QUuid& serverId, const QString& sessionName,
-                                               const std::optional<QString>& socketName) const;
 
     // Hands a sweep's rows to the status sampling; virtual, as below.
     virtual QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,

@@ -92,12 +92,6 @@ QCoro::Task<void> AppModel::applyPaneTailsDetached(QList<PaneTail> tails, QUuid 
     co_await statusSampling().applyPaneTailsDetached(std::move(tails), serverId, authorityEpoch);
 }
 
-std::optional<AwaitingState>
-AppModel::sessionStatus(const QUuid& serverId, const QString& sessionName,
-                        const std::optional<QString>& socketName) const {
-    return statusSampling().publishedState({serverId, sessionName, socketName});
-}
-
 void AppModel::stopStatusSampler() {
     if (m_statusSamplerTask)
         m_statusSamplerTask->cancel();

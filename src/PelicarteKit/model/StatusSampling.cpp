@@ -234,6 +234,11 @@ void StatusSampling::publishPaneSample(const PaneTail& row,
     followSampledState(row, classification);
 }
 
+std::optional<QString> StatusSampling::scrollbackText(const SessionStateKey& key) const {
+    const auto found = m_recentScrollbackTails.constFind(key);
+    return found == m_recentScrollbackTails.cend() ? std::nullopt : std::optional(*found);
+}
+
 std::optional<AwaitingState> StatusSampling::publishedState(const SessionStateKey& key) const {
     const auto published = sessionStates.get().constFind(key);
     return published == sessionStates.get().cend() ? std::nullopt : std::optional(*published);

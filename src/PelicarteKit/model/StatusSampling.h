@@ -125,6 +125,8 @@ public:
         return m_recentScrollbackTails;
     }
     void noteScrollbackTail(const SessionStateKey& key, const QString& cleanedTail);
+    // The scrollback text last captured under exactly this key (socket as given).
+    std::optional<QString> scrollbackText(const SessionStateKey& key) const;
     // Whether any sample of the session showed an agent's traces.
     bool hasEverSeenAgent(const SessionStateKey& key) const {
         return m_sessionsEverSawAgent.contains(key);

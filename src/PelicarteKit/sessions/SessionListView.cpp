@@ -351,7 +351,8 @@ SessionRow::Inputs SessionListView::rowInputs(const TmuxSession& session) const 
     const auto& stale = m_model.sessionDirectory().staleSnapshotSince.get();
     if (const auto since = stale.constFind(m_serverId); since != stale.cend())
         in.staleSince = *since;
-    in.peekRawText = m_model.scrollbackText(m_serverId, session.name, session.socketName);
+    in.peekRawText =
+        m_model.statusSampling().scrollbackText({m_serverId, session.name, session.socketName});
     const QString plainTail =
         in.peekRawText ? SessionStatus::stripANSI(*in.peekRawText) : QString();
     in.agentKind = AgentProfile::identify(session.currentCommand, std::nullopt, plainTail).kind;

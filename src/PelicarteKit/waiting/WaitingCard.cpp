@@ -235,7 +235,8 @@ WorkspaceItem WaitingCard::transientItem() const {
 }
 
 std::optional<QString> WaitingCard::tail() const {
-    return m_model.scrollbackText(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    return m_model.statusSampling().scrollbackText(
+        {m_ref.serverId, m_ref.sessionName, m_ref.socketName});
 }
 
 QDateTime WaitingCard::now() const {

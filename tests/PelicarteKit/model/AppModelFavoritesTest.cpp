@@ -171,8 +171,9 @@ TEST_F(AppModelFavorites, AModelDestroyedWhileAReconnectionWaitsDoesNothingMore)
 TEST_F(AppModelFavorites, SessionStatusMatchesTheSocketExactly) {
     model().statusSampling().sessionStates.set(
         {{SessionStateKey{box.id, "s", std::nullopt}, AwaitingState::agentBusy}});
-    EXPECT_EQ(model().sessionStatus(box.id, "s", std::nullopt), AwaitingState::agentBusy);
-    EXPECT_EQ(model().sessionStatus(box.id, "s", QString()), std::nullopt);
+    EXPECT_EQ(model().statusSampling().publishedState({box.id, "s", std::nullopt}),
+              AwaitingState::agentBusy);
+    EXPECT_EQ(model().statusSampling().publishedState({box.id, "s", QString()}), std::nullopt);
 }
 
 } // namespace app_model_favorites_test

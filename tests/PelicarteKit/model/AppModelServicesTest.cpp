@@ -9,6 +9,7 @@
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StatusSampling.h"
 
 #include "fakes/FakeAIGateway.h"
 
@@ -156,11 +157,12 @@ TEST(AppModelServices, ScrollbackTextIsFoundUnderExactlyItsSocketSpelling) {
     SampledAppModel& model = fixture.make<SampledAppModel>();
     const QUuid server = QUuid::createUuid();
     model.noteSampled({server, QStringLiteral("s"), std::nullopt});
-    EXPECT_EQ(model.scrollbackText(server, QStringLiteral("s"), std::nullopt), "$ ");
+    const StatusSampling& sampling = model.statusSampling();
+    EXPECT_EQ(sampling.scrollbackText({server, QStringLiteral("s"), std::nullopt}), "$ ");
     for (const std::optional<QString>& socket :
          {std::optional<QString>(QString()), std::optional<QString>(QStringLiteral("default"))})
-        EXPECT_EQ(model.scrollbackText(server, QStringLiteral("s"), socket), std::nullopt);
-    EXPECT_EQ(model.scrollbackText(QUuid::createUuid(), QStringLiteral("s"), std::nullopt),
+        EXPECT_EQ(sampling.scrollbackText({server, QStringLiteral("s"), socket}), std::nullopt);
+    EXPECT_EQ(sampling.scrollbackText({QUuid::createUuid(), QStringLiteral("s"), std::nullopt}),
               std::nullopt);
 }
 
