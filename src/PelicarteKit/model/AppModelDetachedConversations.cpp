@@ -20,10 +20,7 @@ std::unique_ptr<DetachedConversations> AppModel::makeDetachedConversations() {
         .connect = [this](const Server& server) { return serverConnections().connectTo(server); },
         .noteConnectOutcome =
             [this](const QUuid& serverId, std::exception_ptr failure) {
-                serverConnections().noteConnectOutcome(
-                    serverId, failure
-                                  ? std::optional(ServerConnections::diagnosticOf(failure).category)
-                                  : std::nullopt);
+                serverConnections().noteConnectResult(serverId, failure);
             },
         .recoverClaudeSession =
             [this](QUuid serverId, QString conversationId, std::optional<QString> ownerUser,

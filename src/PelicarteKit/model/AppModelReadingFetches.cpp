@@ -17,10 +17,7 @@ std::unique_ptr<ReadingFetches> AppModel::makeReadingFetches() {
             },
         .noteConnectOutcome =
             [this](const QUuid& serverId, std::exception_ptr failure) {
-                serverConnections().noteConnectOutcome(
-                    serverId, failure
-                                  ? std::optional(ServerConnections::diagnosticOf(failure).category)
-                                  : std::nullopt);
+                serverConnections().noteConnectResult(serverId, failure);
             },
         .resolveIdentity =
             [this](const SessionStateKey& key) {

@@ -41,12 +41,14 @@ std::unique_ptr<SessionRecovery> AppModel::makeSessionRecovery() {
             .bestKnownProviderSessionRef =
                 [this](const QUuid& serverId, const QString& sessionName,
                        const std::optional<QString>& socketName) {
-                    return sessionLabels().bestKnownProviderSessionRef(serverId, sessionName, socketName);
+                    return sessionLabels().bestKnownProviderSessionRef(serverId, sessionName,
+                                                                       socketName);
                 },
             .bestKnownConversationId =
                 [this](const QUuid& serverId, const QString& sessionName,
                        const std::optional<QString>& socketName) {
-                    return sessionLabels().bestKnownConversationId(serverId, sessionName, socketName);
+                    return sessionLabels().bestKnownConversationId(serverId, sessionName,
+                                                                   socketName);
                 },
             .isUsefulSessionTitle =
                 [this](const QString& title, const QUuid& serverId) {

@@ -21,7 +21,8 @@ std::unique_ptr<SessionLabels> AppModel::makeSessionLabels() {
             },
         .firstCachedTitle =
             [this](const SessionStateKey& key) {
-                return sessionTitles().firstCachedTitle(key.serverId, key.sessionName, key.socketName);
+                return sessionTitles().firstCachedTitle(key.serverId, key.sessionName,
+                                                        key.socketName);
             },
         .shownInGroups =
             [this](const QUuid& serverId, const QString& sessionName) {

@@ -177,6 +177,12 @@ QString ServerConnections::serverName(const QUuid& serverId) const {
     return json::uuidText(serverId);
 }
 
+void ServerConnections::noteConnectResult(const QUuid& serverId,
+                                          const std::exception_ptr& failure) {
+    noteConnectOutcome(serverId, failure ? std::optional(diagnosticOf(failure).category)
+                                         : std::nullopt);
+}
+
 bool ServerConnections::automaticRetriesPaused(const QUuid& serverId) const {
     return authRetryPausedServerIds.get().contains(serverId);
 }

@@ -117,6 +117,8 @@ public:
     bool automaticRetriesPaused(const QUuid& serverId) const;
     void noteConnectOutcome(const QUuid& serverId,
                             std::optional<ConnectionFailureCategory> failureCategory);
+    // The same for a connect that ended with failure, or succeeded when it is null.
+    void noteConnectResult(const QUuid& serverId, const std::exception_ptr& failure);
     QCoro::Task<void> resumeAutomaticRetries(QUuid serverId);
 
     // Saved servers. Deleting one forgets what the model holds for it (not its workspace items,

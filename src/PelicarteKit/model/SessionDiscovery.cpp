@@ -171,7 +171,8 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
         co_await whileAlive(this, m_sources.connections->connectTo(server));
     const BackgroundClose closing{connection};
     const TmuxService service(connection);
-    co_await whileAlive(this, m_sources.sessionTitles->refreshRemoteHostname(serverId, service, cancellation));
+    co_await whileAlive(
+        this, m_sources.sessionTitles->refreshRemoteHostname(serverId, service, cancellation));
     cancellation.throwIfCancelled();
     const TmuxService::SessionListing listing =
         co_await whileAlive(this, service.listSessionsWithFailures(cancellation));
@@ -179,7 +180,8 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
     if (m_sources.connections->isCurrent(attempt.dataLease))
         directory.sessionsByServerId.modify(
             [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(serverId, merged); });
-    m_sources.connections->finishConnectionStateAttempt(attempt, ConnectionState::connected(serverId));
+    m_sources.connections->finishConnectionStateAttempt(attempt,
+                                                        ConnectionState::connected(serverId));
     m_sources.connections->noteConnectOutcome(serverId, std::nullopt);
 
     if (const std::optional<QString> registry = co_await whileAlive(
@@ -204,7 +206,8 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
     pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
     m_sources.workspaceList->backfillUnfiledSessions(serverId);
     m_sources.sessionTitles->backfillCachedTitles(serverId);
-    co_await whileAlive(this, m_sources.sessionTitles->applySidecarTitles(serverId, service, cancellation));
+    co_await whileAlive(
+        this, m_sources.sessionTitles->applySidecarTitles(serverId, service, cancellation));
     co_await whileAlive(this, m_followUps.refreshLastHumanTurns(serverId, service));
 
     const quint64 epoch = m_sources.statusSampling->issuePaneTailAuthorityEpoch();
@@ -227,9 +230,10 @@ void SessionDiscovery::failRefresh(const Server& server, const ConnectionStateAt
                                 .toUtf8();
     std::fputs(line.constData(), stderr);
     m_sources.connections->rememberReportedHostKey(server.id, error);
-    const ConnectionDiagnostic diagnostic =
-        ServerConnections::diagnosticOf(error).withEndpoint(server.hostname, static_cast<int>(server.port));
-    m_sources.connections->finishConnectionStateAttempt(attempt, ConnectionState::failed(server.id, diagnostic));
+    const ConnectionDiagnostic diagnostic = ServerConnections::diagnosticOf(error).withEndpoint(
+        server.hostname, static_cast<int>(server.port));
+    m_sources.connections->finishConnectionStateAttempt(
+        attempt, ConnectionState::failed(server.id, diagnostic));
     m_sources.connections->noteConnectOutcome(server.id, diagnostic.category);
 }
 
@@ -302,8 +306,8 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     QList<PaneTail> tails;
     quint64 epoch = 0;
     try {
-        co_await whileAlive(this,
-                            m_sources.sessionTitles->refreshRemoteHostname(serverId, service, cancellation));
+        co_await whileAlive(
+            this, m_sources.sessionTitles->refreshRemoteHostname(serverId, service, cancellation));
         cancellation.throwIfCancelled();
         epoch = m_sources.statusSampling->issuePaneTailAuthorityEpoch();
         std::shared_ptr<PaneSweepMemory>& memory =
@@ -410,7 +414,7 @@ void SessionDiscovery::noteSweepFailure(const Server& server, const std::excepti
     m_consecutiveSweepFailures.insert(server.id, failures);
     if (fromConnection) {
         m_sources.connections->rememberReportedHostKey(server.id, error);
-        m_sources.connections->noteConnectOutcome(server.id, ServerConnections::diagnosticOf(error).category);
+        m_sources.connections->noteConnectResult(server.id, error);
     }
     if (failures >= staleAfterMisses && !m_loggedStaleOutage.contains(server.id)) {
         m_loggedStaleOutage.insert(server.id);
@@ -466,7 +470,7 @@ QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId) {
     const Server server = *found;
     const std::shared_ptr<SSHConnection> opened =
         co_await connectOrNone(server, [&](const std::exception_ptr& error) {
-            m_sources.connections->noteConnectOutcome(serverId, ServerConnections::diagnosticOf(error).category);
+            m_sources.connections->noteConnectResult(serverId, error);
             dropDeputyCards(serverId);
         });
     if (!opened)
@@ -647,7 +651,8 @@ QCoro::Task<bool> SessionDiscovery::checkAndPruneSession(const Server& server, Q
                                                          AppModelTaskScope scope) {
     const QUuid serverId = server.id;
     const CancellationToken cancellation = scope.cancellation();
-    const std::shared_ptr<SSHConnectionFactoryProviding> factory = m_sources.connections->backgroundConnectionFactory();
+    const std::shared_ptr<SSHConnectionFactoryProviding> factory =
+        m_sources.connections->backgroundConnectionFactory();
     const auto connect = [&]() -> QCoro::Task<std::shared_ptr<SSHConnection>> {
         std::exception_ptr failure;
         try {
@@ -661,7 +666,7 @@ QCoro::Task<bool> SessionDiscovery::checkAndPruneSession(const Server& server, Q
             failure = std::current_exception();
         }
         m_sources.connections->rememberReportedHostKey(serverId, failure);
-        m_sources.connections->noteConnectOutcome(serverId, ServerConnections::diagnosticOf(failure).category);
+        m_sources.connections->noteConnectResult(serverId, failure);
         std::rethrow_exception(failure);
     };
     const auto body = [&](std::shared_ptr<SSHConnection> connection) -> QCoro::Task<bool> {
@@ -695,7 +700,8 @@ QCoro::Task<SessionAliveness> SessionDiscovery::sessionAliveness(QUuid serverId,
     if (!found)
         co_return SessionAliveness::unknown;
     const Server server = *found;
-    const std::shared_ptr<SSHConnectionFactoryProviding> factory = m_sources.connections->backgroundConnectionFactory();
+    const std::shared_ptr<SSHConnectionFactoryProviding> factory =
+        m_sources.connections->backgroundConnectionFactory();
     const CancellationToken cancellation = scope.cancellation();
     try {
         const bool exists = co_await withSSHConnection<bool>(
