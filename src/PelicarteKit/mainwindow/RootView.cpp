@@ -4,6 +4,7 @@
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
+#include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -156,7 +157,7 @@ void RootView::showDoSomethingForMeSheet() {
     m_doSomethingForMeSheet = new DoSomethingForMeSheet(
         m_model.doSomethingForMe(), m_model.preferences(),
         [model = QPointer<AppModel>(&m_model)] {
-            return model ? model->cloudDictationSession()
+            return model ? cloudDictationSession(model->preferences(), *model->gatewaySession())
                          : std::optional<dictation::CloudDictationSession>();
         },
         {}, this);

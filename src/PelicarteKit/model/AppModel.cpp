@@ -401,21 +401,6 @@ void AppModel::readPreferences() {
             QDateTime::fromMSecsSinceEpoch(std::llround(syncedAt * 1000), Qt::UTC));
 }
 
-// ---- Small derived values ----
-
-qsizetype AppModel::totalLiveSessionCount() const {
-    qsizetype total = 0;
-    for (const QList<TmuxSession>& sessions : sessionDirectory().sessionsByServerId.get())
-        total += sessions.size();
-    return total;
-}
-
-void AppModel::dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName) {
-    const auto& hint = detachedSessions().missingLauncherHint.get();
-    if (hint && hint->serverId == serverId && hint->sessionName == sessionName)
-        detachedSessions().missingLauncherHint.set(std::nullopt);
-}
-
 // ---- Bootstrap ----
 
 QCoro::Task<void> AppModel::bootstrap() {

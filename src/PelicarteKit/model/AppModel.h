@@ -18,7 +18,6 @@
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
-#include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 
 #include <QDateTime>
@@ -28,10 +27,6 @@
 #include <array>
 #include <chrono>
 #include <utility>
-
-namespace dictation {
-class CloudDictationSession;
-}
 
 namespace pelicarte {
 
@@ -209,11 +204,6 @@ public:
     QCoro::Task<void> commandPollingSleep(quint64 nanoseconds,
                                           CancellationToken cancellation) const;
 
-    // Sessions summed over every server, hidden ones included.
-    qsizetype totalLiveSessionCount() const;
-    // Clears the hint when it names this server and session.
-    void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName);
-
     // ---- Background loops and recovery ----
 
     // Each starter replaces the loop of its kind; a pass runs at once, then the loop sleeps.
@@ -243,13 +233,6 @@ public:
     virtual void mergeTagsAdditively(const QList<Tag>& tags);
     virtual void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
     virtual void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts);
-
-    // The credentials of a cloud stream, or none for on-device recognition.
-    std::optional<dictation::CloudDictationSession> cloudDictationSession() const;
-
-    // The profile the session is taken to run; Claude Code when nothing tells.
-    AgentProfile agentProfile(const QUuid& serverId, const QString& sessionName,
-                              const std::optional<QString>& socketName) const;
 
     // Agent accounts: every account session lives on this socket.
     static constexpr const char* doSomethingForMeSocketName = "kc";

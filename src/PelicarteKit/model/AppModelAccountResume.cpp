@@ -1,6 +1,5 @@
 // The model's wiring of the resumes: the connections, the agent's readiness, what is known of
-// each session and the background cancellation they ask of other features; and the profile a
-// session is taken to run, which other features read too.
+// each session and the background cancellation they ask of other features.
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AppModel.h"
 
@@ -13,24 +12,7 @@
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
-#include "PelicarteCore/status/SessionStatus.h"
-
 namespace pelicarte {
-
-AgentProfile AppModel::agentProfile(const QUuid& serverId, const QString& sessionName,
-                                    const std::optional<QString>& socketName) const {
-    std::optional<QString> currentCommand;
-    for (const TmuxSession& session : sessionDirectory().sessionsByServerId.get().value(serverId))
-        if (session.name == sessionName && session.socketName == socketName) {
-            currentCommand = session.currentCommand;
-            break;
-        }
-    const QString tail = statusSampling().recentScrollbackTails().value(
-        SessionStateKey{serverId, sessionName, socketName});
-    const AgentProfile& identified =
-        AgentProfile::identify(currentCommand, std::nullopt, SessionStatus::stripANSI(tail));
-    return identified.kind == AgentKind::unknown ? AgentProfile::claude() : identified;
-}
 
 void AppModel::considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger) {
     accountResume().considerAutoResumeInPlace(key, trigger);
@@ -65,7 +47,7 @@ std::unique_ptr<AccountResume> AppModel::makeAccountResume() {
             .messageOf = &ServerConnections::rawMessageOf,
             .agentProfile =
                 [this](const SessionStateKey& key) {
-                    return agentProfile(key.serverId, key.sessionName, key.socketName);
+                    return sessionLabels().agentProfile(key.serverId, key.sessionName, key.socketName);
                 },
             .connectionInfo =
                 [this](const SessionStateKey& key, const QString& displayName) {

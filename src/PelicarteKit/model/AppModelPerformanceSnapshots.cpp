@@ -20,7 +20,7 @@ std::unique_ptr<PerformanceSnapshots> AppModel::makePerformanceSnapshots() {
             .inProgressSessions = [this] { return sessionGroups().inProgressSessions(); },
             .brokenConnectionSessions =
                 [this] { return sessionGroups().brokenConnectionSessions(); },
-            .totalLiveSessionCount = [this] { return totalLiveSessionCount(); },
+            .totalLiveSessionCount = [this] { return sessionDirectory().totalLiveSessionCount(); },
             .log = [this]() -> DiagnosticLog& { return log(); },
             .clock = [this] { return m_dependencies.clock(); },
             .loopSleep =

@@ -36,7 +36,7 @@ std::unique_ptr<SessionRecovery> AppModel::makeSessionRecovery() {
             .agentProfile =
                 [this](const QUuid& serverId, const QString& sessionName,
                        const std::optional<QString>& socketName) {
-                    return agentProfile(serverId, sessionName, socketName);
+                    return sessionLabels().agentProfile(serverId, sessionName, socketName);
                 },
             .bestKnownProviderSessionRef =
                 [this](const QUuid& serverId, const QString& sessionName,

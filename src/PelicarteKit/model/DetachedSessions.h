@@ -23,6 +23,12 @@ struct DetachedSessions : ModelFeature {
     Published<bool> duplicateInFlight{model, false};
     Published<std::optional<QString>> duplicateStatusMessage{model, {}};
     Published<std::optional<MissingLauncherHint>> missingLauncherHint{model, {}};
+    // Hides the launcher hint when it is this session's.
+    void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName) {
+        const auto& hint = missingLauncherHint.get();
+        if (hint && hint->serverId == serverId && hint->sessionName == sessionName)
+            missingLauncherHint.set(std::nullopt);
+    }
     // Published state, in the order of the model's stored properties; the feature operations that
     // write each live with their features.
     Published<QHash<QString, QString>> resumeOnAnotherAccountErrors{model, {}};

@@ -32,6 +32,14 @@ struct SessionDirectory : ModelFeature {
         return found == list.cend() ? nullptr : &*found;
     }
 
+    // Sessions summed over every server, hidden ones included.
+    qsizetype totalLiveSessionCount() const {
+        qsizetype total = 0;
+        for (const QList<TmuxSession>& sessions : sessionsByServerId.get())
+            total += sessions.size();
+        return total;
+    }
+
     Published<QList<Server>> servers{model, {}};
     Published<QSet<QUuid>> hiddenServerIds{model, {}};
     Published<QHash<QUuid, QList<TmuxSession>>> sessionsByServerId{model, {}};

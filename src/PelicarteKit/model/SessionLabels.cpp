@@ -12,6 +12,7 @@
 #include "PelicarteCore/model/TextOrder.h"
 #include "PelicarteCore/presentation/SessionAuthorship.h"
 #include "PelicarteCore/presentation/SessionVisibility.h"
+#include "PelicarteCore/status/SessionStatus.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteCore/tmux/SessionNameResolver.h"
 
@@ -370,6 +371,21 @@ const IdentityResolver& SessionLabels::defaultMultiuserIdentity() {
         return IdentityResolver(aliases, QSet<QString>(admins.cbegin(), admins.cend()));
     }();
     return identity;
+}
+
+AgentProfile SessionLabels::agentProfile(const QUuid& serverId, const QString& sessionName,
+                                    const std::optional<QString>& socketName) const {
+    std::optional<QString> currentCommand;
+    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
+        if (session.name == sessionName && session.socketName == socketName) {
+            currentCommand = session.currentCommand;
+            break;
+        }
+    const QString tail = m_sources.statusSampling->recentScrollbackTails().value(
+        SessionStateKey{serverId, sessionName, socketName});
+    const AgentProfile& identified =
+        AgentProfile::identify(currentCommand, std::nullopt, SessionStatus::stripANSI(tail));
+    return identified.kind == AgentKind::unknown ? AgentProfile::claude() : identified;
 }
 
 } // namespace pelicarte

@@ -22,6 +22,7 @@
 
 namespace pelicarte {
 
+struct AgentProfile;
 class Favorites;
 class Preferences;
 class StatusSampling;
@@ -102,6 +103,9 @@ public:
     // Per-session facts (socket names as given).
     bool sessionHasRunningSubagents(const QUuid& serverId, const QString& sessionName,
                                     const std::optional<QString>& socketName) const;
+    // The agent a session is taken to run, from its command and recent screen; Claude when unknown.
+    AgentProfile agentProfile(const QUuid& serverId, const QString& sessionName,
+                              const std::optional<QString>& socketName) const;
     qint64 sessionRunningSubagentCount(const QUuid& serverId, const QString& sessionName,
                                        const std::optional<QString>& socketName) const;
 

@@ -36,7 +36,7 @@ MissingLauncherHintBanner::MissingLauncherHintBanner(TerminalPaneView& pane, QWi
     addControl(link);
     addCloseButton(QStringLiteral("Hide this hint"), [&pane] {
         pane.missingLauncherHintDismissed.set(true);
-        pane.model().dismissMissingLauncherHint(pane.session().serverId,
+        pane.model().detachedSessions().dismissMissingLauncherHint(pane.session().serverId,
                                                 pane.session().sessionName);
     });
 }

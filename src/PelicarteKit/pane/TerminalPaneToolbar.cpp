@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
@@ -17,6 +18,7 @@
 #include "PelicarteCore/model/AppShortcut.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "PelicarteCore/presentation/IconLabels.h"
+#include "PelicarteCore/tmux/AgentProfile.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -195,7 +197,7 @@ void TerminalPaneToolbar::refresh() {
 void TerminalPaneToolbar::refreshAgentBadge() {
     const TerminalPaneView::Session& session = m_pane.session();
     const AgentKind kind =
-        m_pane.model().agentProfile(session.serverId, session.sessionName, session.socketName).kind;
+        m_pane.model().sessionLabels().agentProfile(session.serverId, session.sessionName, session.socketName).kind;
     const bool wanted = isNonDefaultAssistant(kind) && !m_pane.hideWhileWorkingCollapsed.get();
     if (m_agentBadge && (!wanted || m_badgeKind != kind)) {
         delete m_agentBadge;

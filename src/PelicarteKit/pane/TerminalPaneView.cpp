@@ -3,6 +3,7 @@
 #include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -848,7 +849,7 @@ void TerminalPaneView::showDictationPopover(bool shown) {
 
 void TerminalPaneView::configureDictation() {
     m_dictation->cloudSessionProvider = [model = QPointer<AppModel>(&m_model)] {
-        return model ? model->cloudDictationSession()
+        return model ? cloudDictationSession(model->preferences(), *model->gatewaySession())
                      : std::optional<dictation::CloudDictationSession>();
     };
     const qint64 minutes = m_model.preferences().dictationSilenceTimeoutMinutes.get();

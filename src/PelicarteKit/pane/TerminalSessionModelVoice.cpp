@@ -3,6 +3,8 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
+#include "PelicarteCore/tmux/AgentProfile.h"
+
 namespace pelicarte {
 
 namespace {
@@ -65,7 +67,7 @@ bool TerminalSessionModel::sampledStateShowsAgent() const {
 bool TerminalSessionModel::honorsVoiceControlMarkers() const {
     return sampledStateShowsAgent() &&
            m_appModel
-               ->agentProfile(*m_liveTitleServerId, *m_liveTitleSessionName, m_liveTitleSocketName)
+               ->sessionLabels().agentProfile(*m_liveTitleServerId, *m_liveTitleSessionName, m_liveTitleSocketName)
                .honorsVoiceControlMarkers;
 }
 

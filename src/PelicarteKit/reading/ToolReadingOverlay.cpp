@@ -25,6 +25,7 @@
 #include "PelicarteCore/model/SessionRowId.h"
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
 #include "PelicarteCore/reading/ReadingMarkdown.h"
+#include "PelicarteCore/tmux/AgentProfile.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -485,7 +486,7 @@ bool ToolReadingOverlay::isLight() const {
 
 QString ToolReadingOverlay::assistantName() const {
     return assistantNameOf(
-        m_model.agentProfile(m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName));
+        m_model.sessionLabels().agentProfile(m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName));
 }
 
 QString ToolReadingOverlay::assistantNameOf(const AgentProfile& profile) {

@@ -3,6 +3,7 @@
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
 
@@ -137,7 +138,7 @@ void SessionContextEditor::showEvent(QShowEvent* event) {
         setText(storedNote());
     if (m_ownDictation)
         m_ownDictation->cloudSessionProvider = [model = QPointer<AppModel>(&m_model)] {
-            return model ? model->cloudDictationSession() : std::nullopt;
+            return model ? cloudDictationSession(model->preferences(), *model->gatewaySession()) : std::nullopt;
         };
 }
 

@@ -293,9 +293,9 @@ TEST_F(AppModelCreateSessionTest, AMissingLauncherKillsTheSessionAtOnceOrRaisesT
     const MissingLauncherHint hint{box.id, "w2", "nosuch"};
     EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), hint);
     EXPECT_EQ(state(), ConnectionState::connected(box.id));
-    model->dismissMissingLauncherHint(box.id, "w");
+    model->detachedSessions().dismissMissingLauncherHint(box.id, "w");
     EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), hint);
-    model->dismissMissingLauncherHint(box.id, "w2");
+    model->detachedSessions().dismissMissingLauncherHint(box.id, "w2");
     EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), std::nullopt);
 }
 

@@ -1,6 +1,7 @@
 #include "AppModelFixture.h"
 
 #include "DictationKit/backend/CloudDictationSession.h"
+#include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/Preferences.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ TEST(AppModelDictation, ACloudStreamUsesTheKeyElseTheCookieWhileSignedIn) {
         AppModel& model = fixture.make();
         model.preferences().preferCloudDictation.set(c.preferCloud);
         const std::optional<dictation::CloudDictationSession> session =
-            model.cloudDictationSession();
+            cloudDictationSession(model.preferences(), *model.gatewaySession());
         ASSERT_EQ(session.has_value(), c.cloud) << c.name;
         if (!session)
             continue;

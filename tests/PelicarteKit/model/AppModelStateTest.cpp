@@ -154,16 +154,16 @@ TEST(AppModelState, SaveErrorsBelongToTheirSource) {
 TEST(AppModelState, SmallDerivedValues) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    EXPECT_EQ(model.totalLiveSessionCount(), 0);
+    EXPECT_EQ(model.sessionDirectory().totalLiveSessionCount(), 0);
     model.sessionDirectory().sessionsByServerId.set(
         {{serverA, {TmuxSession{}, TmuxSession{}}}, {QUuid::createUuid(), {TmuxSession{}}}});
     model.sessionDirectory().hiddenServerIds.set({serverA});
-    EXPECT_EQ(model.totalLiveSessionCount(), 3);
+    EXPECT_EQ(model.sessionDirectory().totalLiveSessionCount(), 3);
 
     model.detachedSessions().missingLauncherHint.set(MissingLauncherHint{serverA, "s", "kc next"});
-    model.dismissMissingLauncherHint(serverA, "other");
+    model.detachedSessions().dismissMissingLauncherHint(serverA, "other");
     EXPECT_TRUE(model.detachedSessions().missingLauncherHint.get());
-    model.dismissMissingLauncherHint(serverA, "s");
+    model.detachedSessions().dismissMissingLauncherHint(serverA, "s");
     EXPECT_FALSE(model.detachedSessions().missingLauncherHint.get());
 }
 

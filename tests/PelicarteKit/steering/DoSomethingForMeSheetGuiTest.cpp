@@ -1,5 +1,6 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
@@ -34,7 +35,7 @@ protected:
     DoSomethingForMeSheet& open(bool deleteOnClose = true) {
         sheet = new DoSomethingForMeSheet(
             model.doSomethingForMe(), model.preferences(),
-            [this] { return model.cloudDictationSession(); }, dictation.environment(), &window);
+            [this] { return cloudDictationSession(model.preferences(), *model.gatewaySession()); }, dictation.environment(), &window);
         sheet->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
         sheet->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));

@@ -1,5 +1,4 @@
-// Dictation: the silence timeout and the credentials of a cloud stream.
-#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/CloudDictation.h"
 
 #include "DictationKit/backend/CloudDictationSession.h"
 #include "PelicarteKit/account/GatewaySession.h"
@@ -19,9 +18,9 @@ QUrl cloudDictationStreamURL() {
 
 } // namespace
 
-std::optional<dictation::CloudDictationSession> AppModel::cloudDictationSession() const {
-    const GatewaySession& session = *m_dependencies.gatewaySession;
-    if (!preferences().preferCloudDictation.get() || session.sessionExpired.get())
+std::optional<dictation::CloudDictationSession> cloudDictationSession(const Preferences& preferences,
+                                                                      const GatewaySession& session) {
+    if (!preferences.preferCloudDictation.get() || session.sessionExpired.get())
         return std::nullopt;
     if (const QString key = session.apiKey.get().value_or(QString()); !key.isEmpty())
         return dictation::CloudDictationSession::withApiKey(key, cloudDictationStreamURL());

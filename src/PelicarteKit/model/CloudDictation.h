@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+
+namespace dictation {
+class CloudDictationSession;
+}
+
+namespace pelicarte {
+
+class GatewaySession;
+class Preferences;
+
+// The credentials of a cloud stream, or none for on-device recognition.
+std::optional<dictation::CloudDictationSession> cloudDictationSession(const Preferences& preferences,
+                                                                      const GatewaySession& session);
+
+} // namespace pelicarte
