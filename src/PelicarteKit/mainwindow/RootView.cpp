@@ -71,7 +71,7 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
 
     MacSplashController& splash =
         environment.splash ? *environment.splash : MacSplashController::shared();
-    m_tour = new WelcomeTourPresenter(model, splash, *this, m_scheduling);
+    m_tour = new WelcomeTourPresenter(model.preferences(), splash, *this, m_scheduling);
 
     connect(&AppEventBus::shared(), &AppEventBus::showFind, this, &RootView::showFindSheet);
     connect(&AppEventBus::shared(), &AppEventBus::showDoSomethingForMe, this,

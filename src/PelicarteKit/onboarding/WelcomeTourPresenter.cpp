@@ -1,7 +1,6 @@
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPolicy.h"
@@ -12,9 +11,9 @@
 
 namespace pelicarte {
 
-WelcomeTourPresenter::WelcomeTourPresenter(AppModel& model, MacSplashController& splash,
+WelcomeTourPresenter::WelcomeTourPresenter(Preferences& preferences, MacSplashController& splash,
                                            QWidget& content, DelayedActionScheduling& scheduling)
-    : QObject(&content), m_model(model), m_splash(splash), m_content(content),
+    : QObject(&content), m_preferences(preferences), m_splash(splash), m_content(content),
       m_scheduling(scheduling) {
     connect(&AppEventBus::shared(), &AppEventBus::showWelcomeTour, this,
             &WelcomeTourPresenter::showTour);
@@ -48,8 +47,7 @@ void WelcomeTourPresenter::runAutoOpen() {
         showTour();
     }
     m_autoOpen.reset();
-    if (!WelcomeTourPolicy::shouldAutoOpen(m_model.preferences().hasSeenWelcomeTour(),
-                                           *m_splashShown))
+    if (!WelcomeTourPolicy::shouldAutoOpen(m_preferences.hasSeenWelcomeTour(), *m_splashShown))
         return;
     m_autoOpen = m_scheduling.schedule(autoOpenDelay, this, [this] { showTour(); });
 }
@@ -57,7 +55,7 @@ void WelcomeTourPresenter::runAutoOpen() {
 void WelcomeTourPresenter::showTour() {
     if (m_tour && m_tour->isVisible())
         return;
-    m_tour = new WelcomeTourView(m_model, m_content.window(), m_scheduling);
+    m_tour = new WelcomeTourView(m_preferences, m_content.window(), m_scheduling);
     m_tour->setAttribute(Qt::WA_DeleteOnClose);
     m_tour->open();
     Q_EMIT tourShown();

@@ -14,8 +14,8 @@ class QWidget;
 
 namespace pelicarte {
 
-class AppModel;
 class MacSplashController;
+class Preferences;
 
 // A main window's welcome tour: shown as a window-modal sheet on each "PelicarteShowWelcomeTour"
 // (one at a time), and by itself 0.6 s after the window appears or the splash changes, while the
@@ -26,7 +26,7 @@ class WelcomeTourPresenter : public QObject {
 public:
     static constexpr std::chrono::milliseconds autoOpenDelay{600};
 
-    WelcomeTourPresenter(AppModel& model, MacSplashController& splash, QWidget& content,
+    WelcomeTourPresenter(Preferences& preferences, MacSplashController& splash, QWidget& content,
                          DelayedActionScheduling& scheduling = DelayedActionScheduling::timers());
 
     // The tour now showing, if any.
@@ -43,7 +43,7 @@ private:
     void runAutoOpen();
     void showTour();
 
-    AppModel& m_model;
+    Preferences& m_preferences;
     MacSplashController& m_splash;
     QWidget& m_content;
     DelayedActionScheduling& m_scheduling;

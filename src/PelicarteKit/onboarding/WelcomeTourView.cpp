@@ -1,7 +1,6 @@
 #include "PelicarteKit/onboarding/WelcomeTourView.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReduceMotionSetting.h"
 #include "PelicarteKit/onboarding/WelcomeTourContent.h"
@@ -81,10 +80,10 @@ int lastStep() {
 
 } // namespace
 
-WelcomeTourView::WelcomeTourView(AppModel& model, QWidget* parent,
+WelcomeTourView::WelcomeTourView(Preferences& preferences, QWidget* parent,
                                  DelayedActionScheduling& scheduling,
                                  std::chrono::milliseconds transition)
-    : QDialog(parent), m_model(model), m_scheduling(scheduling),
+    : QDialog(parent), m_preferences(preferences), m_scheduling(scheduling),
       m_transition(ReduceMotionSetting::isOn() ? std::chrono::milliseconds(0) : transition) {
     setWindowTitle(tr("Welcome to Pelicarte"));
     setAccessibleName(tr("Welcome tour"));
@@ -215,7 +214,7 @@ void WelcomeTourView::back() {
 }
 
 void WelcomeTourView::finish() {
-    m_model.preferences().markWelcomeTourSeen();
+    m_preferences.markWelcomeTourSeen();
     accept();
 }
 

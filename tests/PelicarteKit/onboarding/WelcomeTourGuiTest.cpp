@@ -34,7 +34,7 @@ protected:
         owner.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&owner));
         // Steps change at once, as in every test but the transition's own.
-        tour = new WelcomeTourView(fixture.make(), &owner, clock, milliseconds(0));
+        tour = new WelcomeTourView(fixture.make().preferences(), &owner, clock, milliseconds(0));
         tour->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(tour));
         tour->activateWindow();
@@ -145,7 +145,7 @@ TEST_F(WelcomeTourGuiTest, ANewStepFadesInEasedUnlessMotionIsReduced) {
     for (const bool reduced : {false, true}) {
         QSettings(QStringLiteral("Pelicarte"), QStringLiteral("Pelicarte"))
             .setValue(QLatin1String(ReduceMotionSetting::key), reduced);
-        WelcomeTourView fading(*fixture.model, &owner, clock);
+        WelcomeTourView fading(fixture.model->preferences(), &owner, clock);
         fading.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&fading));
         fading.advance();

@@ -22,7 +22,7 @@ using std::chrono::milliseconds;
 class WelcomeTourPresenterGuiTest : public ::testing::Test {
 protected:
     void appear() {
-        presenter = new WelcomeTourPresenter(model, splash, window, clock);
+        presenter = new WelcomeTourPresenter(model.preferences(), splash, window, clock);
         window.setWindowTitle("Pelicarte");
         window.resize(1280, 800);
         window.show();
