@@ -43,7 +43,8 @@ void stateAnswerForTwoThousandSessions(benchmark::State& state) {
     model->sessionDirectory().sessionsByServerId.set(listed);
     qsizetype bytes = 0;
     for (auto _ : state) {
-        const RemoteControlResult result = RemoteControlResponder::stateResult("ID", *model);
+        const RemoteControlResult result = RemoteControlResponder::stateResult(
+            "ID", {model->remoteControl(), model->readingOverlay()});
         bytes = RemoteControlProtocol::encode(result).size();
         benchmark::DoNotOptimize(bytes);
     }

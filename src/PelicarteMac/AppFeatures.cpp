@@ -37,7 +37,7 @@ ShellFeatures appFeatures() {
     features.makeRemoteControlResponder = [](double pollInterval,
                                              ShellFeatures::ModelProvider provider) {
         return std::unique_ptr<ShellFeatures::Responder>(RemoteControlResponder::make(
-            pollInterval, std::move(provider), DefaultsStore::standard()));
+            pollInterval, remoteControlServices(std::move(provider)), DefaultsStore::standard()));
     };
     features.startUpdater = [] { MacUpdater::startUpdaterOnLaunch(); };
     features.configureNotifications = [] {
@@ -64,6 +64,16 @@ ShellFeatures appFeatures() {
     };
     features.applyDictationHotkey = [] { TerminalDictationHotkey::shared().applyRegistration(); };
     return features;
+}
+
+RemoteControlResponder::ServicesProvider
+remoteControlServices(ShellFeatures::ModelProvider provider) {
+    return [provider = std::move(provider)]() -> std::optional<RemoteControlResponder::Services> {
+        AppModel* const model = provider();
+        if (!model)
+            return std::nullopt;
+        return RemoteControlResponder::Services{model->remoteControl(), model->readingOverlay()};
+    };
 }
 
 void registerFeatureViews() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 #include "PelicarteKit/shell/ShellFeatures.h"
 
 namespace pelicarte {
@@ -9,6 +10,9 @@ namespace pelicarte {
 // dictation with its hot key, and the remote-control and self-screenshot channels with their
 // command-line clients.
 ShellFeatures appFeatures();
+// The remote control's way to the services of the model the shell has attached, if any.
+RemoteControlResponder::ServicesProvider
+remoteControlServices(ShellFeatures::ModelProvider provider);
 // Fills the terminal pane's seams with its overlays, banner, popover and session providers;
 // once, before any window.
 void registerFeatureViews();

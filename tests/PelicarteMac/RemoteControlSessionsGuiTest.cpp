@@ -44,8 +44,9 @@ protected:
         ShellFeatures features = appFeatures();
         features.makeRemoteControlResponder = [this](double interval,
                                                      ShellFeatures::ModelProvider provider) {
-            return std::unique_ptr<ShellFeatures::Responder>(RemoteControlResponder::make(
-                interval, std::move(provider), fixture.dependencies.standardDefaults));
+            return std::unique_ptr<ShellFeatures::Responder>(
+                RemoteControlResponder::make(interval, remoteControlServices(std::move(provider)),
+                                             fixture.dependencies.standardDefaults));
         };
         return std::make_unique<PelicarteMacApp>(
             features, [this] { return std::make_unique<AppModel>(fixture.dependencies); });

@@ -1,6 +1,5 @@
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
@@ -30,11 +29,12 @@ RemoteControlResult success() {
     return result;
 }
 
-RemoteControlResult openSessionFor(AppModel& model, const RemoteControlRequest& request) {
+RemoteControlResult openSessionFor(RemoteControlRequests& requests,
+                                   const RemoteControlRequest& request) {
     std::optional<QString> title;
     if (request.session && !request.session->isEmpty()) {
-        title = model.remoteControl().remoteControlSelectSession(*request.session, request.server,
-                                                                 request.socket);
+        title =
+            requests.remoteControlSelectSession(*request.session, request.server, request.socket);
         if (!title)
             return failure(QStringLiteral("no session named %1 matched (server: %2, socket: %3)")
                                .arg(*request.session,
@@ -43,24 +43,24 @@ RemoteControlResult openSessionFor(AppModel& model, const RemoteControlRequest& 
     } else if (!request.index) {
         return failure(QStringLiteral("open-session needs an index or a session name"));
     } else {
-        title = model.remoteControl().remoteControlSelectSession(qsizetype(*request.index));
+        title = requests.remoteControlSelectSession(qsizetype(*request.index));
         if (!title)
-            return failure(
-                QStringLiteral("index %1 out of range (have %2 sessions)")
-                    .arg(*request.index)
-                    .arg(model.remoteControl().remoteControlOrderedSessionRefs().size()));
+            return failure(QStringLiteral("index %1 out of range (have %2 sessions)")
+                               .arg(*request.index)
+                               .arg(requests.remoteControlOrderedSessionRefs().size()));
     }
     RemoteControlResult result = success();
     result.selectedSession = title;
     return result;
 }
 
-RemoteControlResult setReading(AppModel& model, const RemoteControlRequest& request) {
+RemoteControlResult setReading(RemoteControlRequests& requests,
+                               const RemoteControlRequest& request) {
     const auto intent = RemoteControlProtocol::readingIntent(request.mode);
     if (!intent)
         return failure(QStringLiteral("reading mode must be on, off, or toggle (got %1)")
                            .arg(request.mode.value_or(QString())));
-    const auto on = model.remoteControl().remoteControlSetReading(*intent);
+    const auto on = requests.remoteControlSetReading(*intent);
     if (!on)
         return failure(QStringLiteral("no session is focused; open one first"));
     RemoteControlResult result = success();
@@ -68,10 +68,11 @@ RemoteControlResult setReading(AppModel& model, const RemoteControlRequest& requ
     return result;
 }
 
-RemoteControlResult typeIntoTerminal(AppModel& model, const RemoteControlRequest& request) {
+RemoteControlResult typeIntoTerminal(const ReadingOverlay& overlay,
+                                     const RemoteControlRequest& request) {
     if (!request.text)
         return failure(QStringLiteral("type needs text"));
-    const auto& input = model.readingOverlay().activeTerminalInput;
+    const auto& input = overlay.activeTerminalInput;
     if (!input)
         return failure(QStringLiteral("no terminal is focused; open a session first"));
     input(request.text->toUtf8());
@@ -99,7 +100,7 @@ RemoteControlResult openLink(const RemoteControlRequest& request) {
 using namespace remotecontrolresponder;
 
 std::unique_ptr<RemoteControlResponder>
-RemoteControlResponder::make(double pollInterval, ShellFeatures::ModelProvider provider,
+RemoteControlResponder::make(double pollInterval, ServicesProvider provider,
                              std::shared_ptr<DefaultsStore> defaults) {
     try {
         return std::make_unique<RemoteControlResponder>(RemoteControlProtocol::folder(),
@@ -111,7 +112,7 @@ RemoteControlResponder::make(double pollInterval, ShellFeatures::ModelProvider p
 }
 
 RemoteControlResponder::RemoteControlResponder(FileExchangeFolder folder, double pollInterval,
-                                               ShellFeatures::ModelProvider provider,
+                                               ServicesProvider provider,
                                                std::shared_ptr<DefaultsStore> defaults)
     : m_folder(std::move(folder)), m_provider(std::move(provider)),
       m_defaults(std::move(defaults)) {
@@ -160,36 +161,37 @@ void RemoteControlResponder::drain() {
 RemoteControlResult RemoteControlResponder::execute(const RemoteControlRequest& request) {
     if (request.command == RemoteControlCommand::openLink)
         return openLink(request);
-    AppModel* const model = m_provider();
-    if (!model)
+    const std::optional<Services> services = m_provider();
+    if (!services)
         return failure(QStringLiteral("app is not ready yet (no model attached)"));
     switch (request.command) {
     case RemoteControlCommand::state:
-        return stateResult(request.id, *model);
+        return stateResult(request.id, *services);
     case RemoteControlCommand::openSession:
-        return openSessionFor(*model, request);
+        return openSessionFor(services->requests, request);
     case RemoteControlCommand::reading:
-        return setReading(*model, request);
+        return setReading(services->requests, request);
     case RemoteControlCommand::type:
-        return typeIntoTerminal(*model, request);
+        return typeIntoTerminal(services->readingOverlay, request);
     case RemoteControlCommand::openLink:
         break;
     }
     return failure(QStringLiteral("unknown command"));
 }
 
-RemoteControlResult RemoteControlResponder::stateResult(const QString& id, const AppModel& model) {
+RemoteControlResult RemoteControlResponder::stateResult(const QString& id,
+                                                        const Services& services) {
     RemoteControlResult result = success();
     result.id = id;
     QList<RemoteControlSessionEntry> sessions;
-    const RemoteControlRequests& remoteControl = model.remoteControl();
+    const RemoteControlRequests& remoteControl = services.requests;
     const QList<SessionRef> refs = remoteControl.remoteControlOrderedSessionRefs();
     sessions.reserve(refs.size());
     for (const SessionRef& ref : refs)
         sessions.append({sessions.size(), remoteControl.remoteControlTitle(ref), ref.sessionName,
                          ref.serverId.toString(QUuid::WithoutBraces).toUpper(), ref.socketName});
     result.sessions = std::move(sessions);
-    const auto summary = model.readingOverlay().remoteControlReadingSummary();
+    const auto summary = services.readingOverlay.remoteControlReadingSummary();
     result.readingOn = remoteControl.remoteControlReadingState();
     result.selectedSession = remoteControl.remoteControlSelectedSessionTitle();
     const bool focused = result.readingOn.has_value();

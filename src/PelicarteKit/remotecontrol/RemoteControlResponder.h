@@ -10,12 +10,15 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace pelicarte {
 
-class AppModel;
 class DefaultsStore;
+class ReadingOverlay;
+class RemoteControlRequests;
 
 // The running application's end of the remote-control channel: polls the "remotecontrol"
 // folder on the GUI thread, judges each request against the surface and input settings and the
@@ -26,13 +29,19 @@ class RemoteControlResponder : public QObject, public ShellFeatures::Responder {
     Q_OBJECT
 
 public:
+    // What a request reads and changes of the model.
+    struct Services {
+        RemoteControlRequests& requests;
+        ReadingOverlay& readingOverlay;
+    };
+    // None while no model is attached.
+    using ServicesProvider = std::function<std::optional<Services>()>;
+
     // None when the folder cannot be made.
-    static std::unique_ptr<RemoteControlResponder> make(double pollInterval,
-                                                        ShellFeatures::ModelProvider provider,
-                                                        std::shared_ptr<DefaultsStore> defaults);
+    static std::unique_ptr<RemoteControlResponder>
+    make(double pollInterval, ServicesProvider provider, std::shared_ptr<DefaultsStore> defaults);
     RemoteControlResponder(FileExchangeFolder folder, double pollInterval,
-                           ShellFeatures::ModelProvider provider,
-                           std::shared_ptr<DefaultsStore> defaults);
+                           ServicesProvider provider, std::shared_ptr<DefaultsStore> defaults);
     ~RemoteControlResponder() override;
 
     void start() override;
@@ -43,13 +52,13 @@ public:
     void drain();
     // The answer to an accepted request; its id is the caller's to set.
     RemoteControlResult execute(const RemoteControlRequest& request);
-    static RemoteControlResult stateResult(const QString& id, const AppModel& model);
+    static RemoteControlResult stateResult(const QString& id, const Services& services);
 
 private:
     std::optional<QString> rejection(const RemoteControlRequest& request) const;
 
     const FileExchangeFolder m_folder;
-    const ShellFeatures::ModelProvider m_provider;
+    const ServicesProvider m_provider;
     const std::shared_ptr<DefaultsStore> m_defaults;
     QTimer m_timer;
     std::unique_ptr<RemoteControlHeartbeat> m_heartbeat;

@@ -37,12 +37,20 @@ protected:
              {second.id, {listed("dup")}}});
         setInput(true);
         responder = RemoteControlResponder::make(
-            0.6, [this]() -> AppModel* { return attached ? &model() : nullptr; },
+            0.6,
+            [this]() -> std::optional<RemoteControlResponder::Services> {
+                if (!attached)
+                    return std::nullopt;
+                return services();
+            },
             fixture.dependencies.standardDefaults);
     }
     ~RemoteControlResponderTest() override { qunsetenv("PELICARTE_REMOTECTRL_SECRET"); }
 
     AppModel& model() { return *fixture.model; }
+    RemoteControlResponder::Services services() {
+        return {model().remoteControl(), model().readingOverlay()};
+    }
     QString folder() const { return fixture.dataHome() + "/Pelicarte/remotecontrol"; }
     void setInput(bool on) {
         fixture.dependencies.standardDefaults->set(RemoteControlProtocol::inputEnabledKey, on);
@@ -216,7 +224,7 @@ TEST_F(RemoteControlResponderTest, StateListsSessionsAndTheFocusedReadingView) {
     model().sessionDirectory().servers.set({});
     const auto empty = ask(of(RemoteControlCommand::state));
     EXPECT_EQ(empty->sessions, QList<RemoteControlSessionEntry>());
-    EXPECT_EQ(RemoteControlProtocol::encode(RemoteControlResponder::stateResult("E", model()))
+    EXPECT_EQ(RemoteControlProtocol::encode(RemoteControlResponder::stateResult("E", services()))
                   .contains("\"sessions\":[]"),
               true);
 }
@@ -253,7 +261,7 @@ TEST_F(RemoteControlResponderTest, StartsOnlyWithTheSurfaceOnAndResumesInARemade
     EXPECT_FALSE(QFile::exists(folder() + "/app-heartbeat"));
 
     auto running = RemoteControlResponder::make(
-        0.05, [this] { return &model(); }, fixture.dependencies.standardDefaults);
+        0.05, [this] { return std::optional(services()); }, fixture.dependencies.standardDefaults);
     running->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder() + "/app-heartbeat"); }));
     ASSERT_TRUE(QDir(folder()).removeRecursively());
