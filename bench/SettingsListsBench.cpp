@@ -4,6 +4,7 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
+#include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/settings/PromptsTab.h"
 #include "PelicarteKit/settings/SettingsView.h"
@@ -49,7 +50,7 @@ void publishIntoOpenTab(benchmark::State& state, Published<QList<Item>>& (*list)
     list(*model).set(items);
     QWidget window;
     auto* const layout = new QVBoxLayout(&window);
-    auto* const view = new SettingsView(*model, &window);
+    auto* const view = new SettingsView(settingsViewServices(*model), &window);
     layout->addWidget(view);
     view->tabs().setCurrentWidget(view->findChild<Tab*>());
     window.show();

@@ -5,6 +5,7 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
+#include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
@@ -46,7 +47,8 @@ void settingsWindowOpensToFirstPaint(benchmark::State& state) {
         auto window = std::make_unique<QWidget>();
         auto* const layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new pelicarte::SettingsView(*model, window.get()));
+        layout->addWidget(
+            new pelicarte::SettingsView(pelicarte::settingsViewServices(*model), window.get()));
         return window;
     });
 }
@@ -57,7 +59,8 @@ void settingsBannerRelaysOnAKeychainWarning(benchmark::State& state) {
     const auto model = ephemeralModel(folder);
     QWidget window;
     auto* const layout = new QVBoxLayout(&window);
-    layout->addWidget(new pelicarte::SettingsView(*model, &window));
+    layout->addWidget(
+        new pelicarte::SettingsView(pelicarte::settingsViewServices(*model), &window));
     window.show();
     QCoreApplication::processEvents();
     auto& warning = model->storageNotices().keychainPersistenceWarning;

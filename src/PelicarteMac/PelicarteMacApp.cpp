@@ -10,6 +10,7 @@
 #include "PelicarteMac/WorkspaceTransfer.h"
 
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
+#include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -161,7 +162,7 @@ QWidget* PelicarteMacApp::openDispatchWindow() {
 
 QWidget* PelicarteMacApp::openSettingsWindow() {
     if (!m_settingsWindow) {
-        auto* const view = new SettingsView(model());
+        auto* const view = new SettingsView(settingsViewServices(model()));
         QVBoxLayout* const layout =
             makeSceneWindow(m_settingsWindow, commands(), MacUpdateReadyScene::settings,
                             tr("Settings"), settingsMinimumContentSize, view->defaultSize());

@@ -1,6 +1,7 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 
 #include "PelicarteKit/groups/SessionGroupInputs.h"
+#include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
@@ -85,7 +86,7 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
                                          waitingCardEnvironment(model, windowEvents),
                                          overviewSources(model), this);
     case Case::settings:
-        return new SettingsView(model, this);
+        return new SettingsView(settingsViewServices(model), this);
     case Case::allWorkspaces:
         return new WorkspacesOverviewView(model, windowEvents, this);
     case Case::performance:

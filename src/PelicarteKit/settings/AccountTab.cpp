@@ -5,7 +5,6 @@
 #include "PelicarteKit/account/LoginWindowController.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/settings/AccountStateLook.h"
@@ -55,12 +54,14 @@ QPixmap accountBadge(const AccountStateLook& look) {
 
 } // namespace
 
-AccountTab::AccountTab(AppModel& model, ProfilePhotoCard::FilePicker pickFile, QWidget* parent)
-    : SettingsPage(parent), m_model(model), m_pickFile(std::move(pickFile)) {
+AccountTab::AccountTab(Steering& steering, ProfileAvatar& avatar, GatewaySession& session,
+                       ProfilePhotoCard::FilePicker pickFile, QWidget* parent)
+    : SettingsPage(parent), m_steering(steering), m_avatar(avatar), m_session(session),
+      m_pickFile(std::move(pickFile)) {
     setObjectName(QStringLiteral("accountTab"));
     rebuild();
     connect(&AppEventBus::shared(), &AppEventBus::didSignIn, this, [this] {
-        m_model.steering().refreshSteeringCredentialFlag();
+        m_steering.refreshSteeringCredentialFlag();
         ++m_statusTick;
         rebuild();
     });
@@ -80,21 +81,18 @@ void AccountTab::rebuild() {
         tr("Norvanta account"), tr("Sign in to enable steering and AI-powered features."),
         QStringLiteral("person.crop.circle.fill"), IconCatalogue::accent(palette()), m_body));
     column->addWidget(makeAccountCard());
-    m_photoCard = new ProfilePhotoCard(m_model.profileAvatar(), m_pickFile, m_body);
+    m_photoCard = new ProfilePhotoCard(m_avatar, m_pickFile, m_body);
     column->addWidget(m_photoCard);
     add(m_body);
     m_body->show();
 
-    GatewaySession& session = *m_model.gatewaySession();
-    AccountStateObserver::observe(session, m_body,
+    AccountStateObserver::observe(m_session, m_body,
                                   [this](AccountDisplayState state) { showState(state); });
     // Subscribers see the new value before the session stores it.
-    session.statusMessage.subscribe(m_body, [this, &session](const QString& message) {
-        showStatus(message, session.isMinting.get());
-    });
-    session.isMinting.subscribe(m_body, [this, &session](bool minting) {
-        showStatus(session.statusMessage.get(), minting);
-    });
+    m_session.statusMessage.subscribe(
+        m_body, [this](const QString& message) { showStatus(message, m_session.isMinting.get()); });
+    m_session.isMinting.subscribe(
+        m_body, [this](bool minting) { showStatus(m_session.statusMessage.get(), minting); });
 }
 
 QWidget* AccountTab::makeAccountCard() {
@@ -169,14 +167,14 @@ void AccountTab::showStatus(const QString& message, bool minting) {
 }
 
 void AccountTab::signOut() {
-    m_model.gatewaySession()->signOut();
-    m_model.steering().refreshSteeringCredentialFlag();
+    m_session.signOut();
+    m_steering.refreshSteeringCredentialFlag();
     ++m_statusTick;
     rebuild();
 }
 
 void AccountTab::signIn() {
-    LoginWindowController::shared().show(*m_model.gatewaySession());
+    LoginWindowController::shared().show(m_session);
 }
 
 } // namespace pelicarte

@@ -12,7 +12,9 @@ class QPushButton;
 
 namespace pelicarte {
 
-class AppModel;
+class GatewaySession;
+class ProfileAvatar;
+class Steering;
 
 // The first settings tab: whether the user is signed in to their Norvanta account, sign in and
 // out, the sign-in progress, and the profile photo while the account holds a key. Its content is
@@ -21,8 +23,8 @@ class AccountTab : public SettingsPage {
     Q_OBJECT
 
 public:
-    explicit AccountTab(AppModel& model, ProfilePhotoCard::FilePicker pickFile = {},
-                        QWidget* parent = nullptr);
+    AccountTab(Steering& steering, ProfileAvatar& avatar, GatewaySession& session,
+               ProfilePhotoCard::FilePicker pickFile = {}, QWidget* parent = nullptr);
 
     int statusTick() const { return m_statusTick; }
     // The photo card while shown.
@@ -37,7 +39,9 @@ private:
     void showState(AccountDisplayState state);
     void showStatus(const QString& message, bool minting);
 
-    AppModel& m_model;
+    Steering& m_steering;
+    ProfileAvatar& m_avatar;
+    GatewaySession& m_session;
     ProfilePhotoCard::FilePicker m_pickFile;
     int m_statusTick = 0;
     QPointer<QWidget> m_body;

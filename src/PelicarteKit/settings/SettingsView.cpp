@@ -4,13 +4,11 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AgentInstructionFiles.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
@@ -36,11 +34,11 @@
 
 namespace pelicarte {
 
-SettingsView::SettingsView(AppModel& model, QWidget* parent)
-    : SettingsView(model, Environment{}, parent) {}
+SettingsView::SettingsView(const Services& services, QWidget* parent)
+    : SettingsView(services, Environment{}, parent) {}
 
-SettingsView::SettingsView(AppModel& model, Environment environment, QWidget* parent)
-    : QWidget(parent), m_banner(new StorageWarningBanner(model.storageNotices(), this)),
+SettingsView::SettingsView(const Services& services, Environment environment, QWidget* parent)
+    : QWidget(parent), m_banner(new StorageWarningBanner(services.storageNotices, this)),
       m_tabs(new QTabWidget(this)) {
     setObjectName(QStringLiteral("settingsView"));
     auto* const stack = new QVBoxLayout(this);
@@ -49,7 +47,7 @@ SettingsView::SettingsView(AppModel& model, Environment environment, QWidget* pa
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
     m_tabs->setAccessibleName(tr("Settings"));
     stack->addWidget(m_tabs, 1);
-    addTabs(model, environment);
+    addTabs(services, environment);
     m_tabs->setCurrentIndex(0);
     // Ctrl+Tab comes with the tab widget; Ctrl+Page Down and Up step through the tabs too.
     const auto step = [this](int by) {
@@ -70,36 +68,37 @@ QSize SettingsView::defaultSize() const {
     return baseSize.expandedTo(QSize(m_tabs->tabBar()->sizeHint().width() + 2 * frame, 0));
 }
 
-void SettingsView::addTabs(AppModel& model, Environment& environment) {
+void SettingsView::addTabs(const Services& services, Environment& environment) {
     DelayedActionScheduling& scheduling =
         environment.scheduling ? *environment.scheduling : DelayedActionScheduling::timers();
     const auto add = [this](QWidget* page, const QString& title, const QString& symbol) {
         page->setAccessibleName(title);
         m_tabs->addTab(page, IconCatalogue::icon(symbol, IconCatalogue::accent(palette())), title);
     };
-    add(new AccountTab(model, std::move(environment.pickPhoto), m_tabs), tr("Account"),
-        QStringLiteral("person.crop.circle.fill"));
-    add(new SecurityTab(model.account(), scheduling, m_tabs), tr("Security"),
+    add(new AccountTab(services.steering, services.profileAvatar, services.gatewaySession,
+                       std::move(environment.pickPhoto), m_tabs),
+        tr("Account"), QStringLiteral("person.crop.circle.fill"));
+    add(new SecurityTab(services.account, scheduling, m_tabs), tr("Security"),
         QStringLiteral("lock.shield.fill"));
-    add(new SteeringTab(model.steering(), *model.gatewaySession(), m_tabs), tr("Steering"),
+    add(new SteeringTab(services.steering, services.gatewaySession, m_tabs), tr("Steering"),
         QStringLiteral("scope"));
-    add(new AgentSetupTab(model.sessionDirectory(), model.agentInstructionFiles(), m_tabs),
+    add(new AgentSetupTab(services.directory, services.agentInstructionFiles, m_tabs),
         tr("Agent setup"), QStringLiteral("list.bullet.rectangle"));
-    add(new TerminalTab(model.preferences(), model.sessionDirectory(),
-                        model.sessionLabels().multiuserIdentity(), m_tabs),
+    add(new TerminalTab(services.preferences, services.directory, services.multiuserIdentity,
+                        m_tabs),
         tr("Terminal"), QStringLiteral("terminal.fill"));
-    add(new DictationTab(model.preferences(), *model.gatewaySession(),
+    add(new DictationTab(services.preferences, services.gatewaySession,
                          environment.dictationHotkey ? *environment.dictationHotkey
                                                      : TerminalDictationHotkey::shared(),
                          m_tabs),
         tr("Dictation"), QStringLiteral("mic.fill"));
-    add(new TagsTab(model.curation(), m_tabs), tr("Tags"), QStringLiteral("tag.fill"));
-    add(new PromptsTab(model.curation(), m_tabs), tr("Prompts"),
+    add(new TagsTab(services.curation, m_tabs), tr("Tags"), QStringLiteral("tag.fill"));
+    add(new PromptsTab(services.curation, m_tabs), tr("Prompts"),
         QStringLiteral("text.bubble.fill"));
-    add(new BackupTab(model.cloudBackup(), model.account(), *model.gatewaySession(),
-                      model.workspaceList(), std::move(environment.backupDialogs), m_tabs),
+    add(new BackupTab(services.cloudBackup, services.account, services.gatewaySession,
+                      services.workspaceList, std::move(environment.backupDialogs), m_tabs),
         tr("Backup"), QStringLiteral("square.and.arrow.up.on.square.fill"));
-    add(new DiagnosticsTab(model.diagnostics(), model.credentialGate(), model.liveDebugSupport(),
+    add(new DiagnosticsTab(services.diagnostics, services.credentialGate, services.liveDebugSupport,
                            {}, m_tabs),
         tr("Diagnostics"), QStringLiteral("stethoscope"));
     add(new AboutTab(m_tabs), tr("About"), QStringLiteral("info.circle.fill"));

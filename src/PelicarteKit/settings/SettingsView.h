@@ -9,10 +9,24 @@ class QTabWidget;
 
 namespace pelicarte {
 
-class AppModel;
+struct AccountState;
+class AgentInstructionFiles;
+class CloudBackup;
+class CredentialGate;
+class Curation;
 class DelayedActionScheduling;
+class Diagnostics;
+class GatewaySession;
+class IdentityResolver;
+class LiveDebugSupport;
+class Preferences;
+class ProfileAvatar;
+struct SessionDirectory;
+class Steering;
+class StorageNotices;
 class StorageWarningBanner;
 class TerminalDictationHotkey;
+class WorkspaceList;
 
 // The settings: the storage warning banner, while storage is in trouble, above the eleven tabs.
 // It follows the size of its window, opens on Account and builds every tab afresh each time it
@@ -21,6 +35,25 @@ class SettingsView : public QWidget {
     Q_OBJECT
 
 public:
+    // What the banner and the tabs read and change.
+    struct Services {
+        StorageNotices& storageNotices;
+        AccountState& account;
+        GatewaySession& gatewaySession;
+        ProfileAvatar& profileAvatar;
+        Steering& steering;
+        SessionDirectory& directory;
+        AgentInstructionFiles& agentInstructionFiles;
+        Preferences& preferences;
+        const IdentityResolver& multiuserIdentity;
+        Curation& curation;
+        CloudBackup& cloudBackup;
+        WorkspaceList& workspaceList;
+        Diagnostics& diagnostics;
+        CredentialGate& credentialGate;
+        LiveDebugSupport& liveDebugSupport;
+    };
+
     struct Environment {
         // The event loop's timers when none.
         DelayedActionScheduling* scheduling = nullptr;
@@ -35,8 +68,8 @@ public:
     // The size the pages are laid out for; the window opens at least this large.
     static constexpr QSize baseSize{600, 500};
 
-    explicit SettingsView(AppModel& model, QWidget* parent = nullptr);
-    SettingsView(AppModel& model, Environment environment, QWidget* parent = nullptr);
+    explicit SettingsView(const Services& services, QWidget* parent = nullptr);
+    SettingsView(const Services& services, Environment environment, QWidget* parent = nullptr);
 
     // The base size, widened so that every tab shows without scroll arrows.
     QSize defaultSize() const;
@@ -44,7 +77,7 @@ public:
     StorageWarningBanner& banner() const { return *m_banner; }
 
 private:
-    void addTabs(AppModel& model, Environment& environment);
+    void addTabs(const Services& services, Environment& environment);
 
     StorageWarningBanner* m_banner;
     QTabWidget* m_tabs;

@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
@@ -101,7 +102,7 @@ protected:
     void open() {
         window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Settings"));
-        view = new SettingsView(*model, window.get());
+        view = new SettingsView(settingsViewServices(*model), window.get());
         window->resize(SettingsView::baseSize);
         view->tabs().setCurrentWidget(&tab());
         window->show();
@@ -169,7 +170,7 @@ TEST_F(AgentSetupTabGuiTest, ShowsTheDefaultServersFilesAndLoadsItOnce) {
     // Settings opened on another tab connect to nothing.
     const int atStart = logins();
     {
-        SettingsView elsewhere(*model);
+        SettingsView elsewhere(settingsViewServices(*model));
         elsewhere.show();
         QTest::qWait(300);
     }

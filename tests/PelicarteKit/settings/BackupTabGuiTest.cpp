@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
@@ -65,7 +66,7 @@ public:
                 .askImportMode = [this](QWidget*) { return mode; }};
         window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Settings"));
-        view = new SettingsView(*model, std::move(environment), window.get());
+        view = new SettingsView(settingsViewServices(*model), std::move(environment), window.get());
         window->resize(SettingsView::baseSize);
         view->tabs().setCurrentWidget(&tab());
         window->show();

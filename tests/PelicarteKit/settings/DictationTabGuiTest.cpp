@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
@@ -51,7 +52,7 @@ public:
         window->setWindowTitle(QStringLiteral("Settings"));
         SettingsView::Environment environment;
         environment.dictationHotkey = hotkey.get();
-        view = new SettingsView(*model, std::move(environment), window.get());
+        view = new SettingsView(settingsViewServices(*model), std::move(environment), window.get());
         window->resize(SettingsView::baseSize);
         view->tabs().setCurrentWidget(&tab());
         window->show();

@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
@@ -37,7 +38,7 @@ public:
         model->curation().cannedPrompts.set({});
         window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Settings"));
-        view = new SettingsView(*model, window.get());
+        view = new SettingsView(settingsViewServices(*model), window.get());
         window->resize(SettingsView::baseSize);
         view->tabs().setCurrentWidget(&tab());
         window->show();

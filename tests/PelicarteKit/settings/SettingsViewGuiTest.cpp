@@ -1,5 +1,6 @@
 #include "PelicarteKit/account/FlakyKeychain.h"
 #include "PelicarteKit/mainwindow/MainFrameRig.h"
+#include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
@@ -92,7 +93,7 @@ public:
         SettingsView::Environment environment;
         environment.scheduling = &clock;
         environment.pickPhoto = [this](QWidget*) { return pickedFile; };
-        view = new SettingsView(*model, std::move(environment), window.get());
+        view = new SettingsView(settingsViewServices(*model), std::move(environment), window.get());
         auto* const layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);

@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
@@ -43,7 +44,7 @@ public:
     void open() {
         window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Settings"));
-        view = new SettingsView(*model, window.get());
+        view = new SettingsView(settingsViewServices(*model), window.get());
         window->resize(SettingsView::baseSize);
         view->tabs().setCurrentWidget(&tab());
         window->show();
@@ -313,7 +314,7 @@ TEST(TerminalTabGuiTest, EverySwitchRoundTripsItsKeyThroughARestart) {
     ephemeral.make();
     {
         auto window = std::make_unique<QWidget>();
-        auto* view = new SettingsView(*ephemeral.model, window.get());
+        auto* view = new SettingsView(settingsViewServices(*ephemeral.model), window.get());
         window->show();
         view->tabs().setCurrentWidget(view->findChild<TerminalTab*>());
         for (PreferenceSwitch* each :

@@ -1,0 +1,26 @@
+#include "PelicarteKit/mainwindow/SettingsViewServices.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionLabels.h"
+
+namespace pelicarte {
+
+SettingsView::Services settingsViewServices(AppModel& model) {
+    return {.storageNotices = model.storageNotices(),
+            .account = model.account(),
+            .gatewaySession = *model.gatewaySession(),
+            .profileAvatar = model.profileAvatar(),
+            .steering = model.steering(),
+            .directory = model.sessionDirectory(),
+            .agentInstructionFiles = model.agentInstructionFiles(),
+            .preferences = model.preferences(),
+            .multiuserIdentity = model.sessionLabels().multiuserIdentity(),
+            .curation = model.curation(),
+            .cloudBackup = model.cloudBackup(),
+            .workspaceList = model.workspaceList(),
+            .diagnostics = model.diagnostics(),
+            .credentialGate = model.credentialGate(),
+            .liveDebugSupport = model.liveDebugSupport()};
+}
+
+} // namespace pelicarte
