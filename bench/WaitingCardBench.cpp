@@ -4,6 +4,7 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
+#include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -78,8 +79,7 @@ void WaitingCardRefreshOnPublication(benchmark::State& state) {
           {QStringLiteral("Asks to clean the build folder and rebuild."), QString(),
            QStringLiteral("It only rebuilds"), 1}}});
     WindowEventBus bus;
-    WaitingCardEnvironment environment;
-    environment.model = model.get();
+    WaitingCardEnvironment environment = waitingCardServices(*model);
     environment.windowEvents = &bus;
     environment.animated = false;
     WaitingCard card(environment,

@@ -8,6 +8,7 @@
 #include "PublicationBench.h"
 
 #include "PelicarteKit/groups/SessionGroupInputs.h"
+#include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -73,13 +74,14 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
     model->sessionDirectory().sessionsByServerId.set({{server.id, listed}});
     model->statusSampling().sessionStates.set(states);
     WindowEventBus bus;
-    WaitingCardEnvironment environment;
-    environment.model = model.get();
+    WaitingCardEnvironment environment = waitingCardServices(*model);
     environment.windowEvents = &bus;
     environment.animated = false;
-    WaitingForYouSummaryView view(
-        environment,
-        {.groups = &model->sessionGroups(), .followInputs = SessionGroupInputs::follower(*model)});
+    WaitingForYouSummaryView view(environment,
+                                  {.groups = &model->sessionGroups(),
+                                   .followInputs = SessionGroupInputs::follower(*model),
+                                   .preferences = &model->preferences(),
+                                   .focusRun = &model->focusRun()});
     view.resize(1200, 900);
     view.show();
     QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
+#include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
@@ -26,8 +27,7 @@ namespace {
 
 // The cards of this window: "Open" on its own bus, new windows through the model's request.
 WaitingCardEnvironment waitingCardEnvironment(AppModel& model, WindowEventBus& windowEvents) {
-    WaitingCardEnvironment environment;
-    environment.model = &model;
+    WaitingCardEnvironment environment = waitingCardServices(model);
     environment.windowEvents = &windowEvents;
     environment.openWindow = [target = QPointer<AppModel>(&model)](const SessionWindowKey& key) {
         if (target)
@@ -95,10 +95,12 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
                                     .followCountInputs = SessionGroupInputs::follower(model)},
                                    {}, this);
     case Case::waitingForYouSummary:
-        return new WaitingForYouSummaryView(
-            waitingCardEnvironment(model, windowEvents),
-            {.groups = &model.sessionGroups(), .followInputs = SessionGroupInputs::follower(model)},
-            this);
+        return new WaitingForYouSummaryView(waitingCardEnvironment(model, windowEvents),
+                                            {.groups = &model.sessionGroups(),
+                                             .followInputs = SessionGroupInputs::follower(model),
+                                             .preferences = &model.preferences(),
+                                             .focusRun = &model.focusRun()},
+                                            this);
     }
     return new QWidget(this);
 }

@@ -1,9 +1,7 @@
 #include "PelicarteKit/waiting/FocusGameView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
@@ -54,8 +52,9 @@ QWidget* flameLabel(QWidget* parent, QLabel*& flame, QLabel*& text, qreal scale)
 
 } // namespace
 
-FocusGameView::FocusGameView(WaitingCardEnvironment environment, QWidget* parent)
-    : QWidget(parent), m_environment(std::move(environment)), m_model(*m_environment.model) {
+FocusGameView::FocusGameView(WaitingCardEnvironment environment, Services services, QWidget* parent)
+    : QWidget(parent), m_environment(std::move(environment)), m_preferences(services.preferences),
+      m_focusRun(services.focusRun) {
     setObjectName(QStringLiteral("focusRun"));
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -65,9 +64,9 @@ FocusGameView::FocusGameView(WaitingCardEnvironment environment, QWidget* parent
     layout->addWidget(m_pages);
     // The queue is made of the groups, and the streak is a preference.
     auto* const later = new NextTurnRedraw([this] { redraw(); }, this);
-    SessionGroupInputs::follow(*later, m_model);
-    later->follow(m_model.preferences().focusStreak);
-    later->follow(m_model.preferences().focusStreakResetsOnClose);
+    services.followInputs(*later);
+    later->follow(m_preferences.focusStreak);
+    later->follow(m_preferences.focusStreakResetsOnClose);
     redraw();
 }
 
@@ -117,8 +116,8 @@ QWidget* FocusGameView::buildHeader(QWidget* parent) {
     m_resetOnLeave->setCheckable(true);
     m_resetNow = menu->addAction(tr("Reset streak now"));
     connect(m_resetOnLeave, &QAction::toggled, this, [this](bool on) {
-        if (m_model.preferences().focusStreakResetsOnClose.get() != on)
-            m_model.preferences().focusStreakResetsOnClose.set(on);
+        if (m_preferences.focusStreakResetsOnClose.get() != on)
+            m_preferences.focusStreakResetsOnClose.set(on);
     });
     connect(m_resetNow, &QAction::triggered, this, &FocusGameView::resetStreak);
     m_streakMenuButton =
@@ -188,7 +187,7 @@ bool FocusGameView::showingAllClear() const {
 }
 
 void FocusGameView::redraw() {
-    const QList<SessionRef> queue = m_model.focusRun().focusEligibleSessions();
+    const QList<SessionRef> queue = m_focusRun.focusEligibleSessions();
     const std::optional<SessionRef> next = m_history.current(queue);
     const bool changed = (next ? next->id() : QString()) != (m_shown ? m_shown->id() : QString());
     if (changed && m_visibleRun)
@@ -216,12 +215,11 @@ void FocusGameView::showCard(const SessionRef& shown) {
         return;
     }
     delete m_card;
-    const QPointer<AppModel> model(&m_model);
     m_card = new WaitingCard(
         m_environment, shown, true,
-        [model] {
-            if (model)
-                model->focusRun().focusRegisterHandled();
+        [run = QPointer<FocusGameView>(this)] {
+            if (run)
+                run->m_focusRun.focusRegisterHandled();
         },
         m_runPage);
     m_cardSlot->addWidget(m_card);
@@ -230,7 +228,7 @@ void FocusGameView::showCard(const SessionRef& shown) {
 }
 
 void FocusGameView::refreshStreak() {
-    const qint64 streak = m_model.preferences().focusStreak.get();
+    const qint64 streak = m_preferences.focusStreak.get();
     const QColor colour = streak > 0 ? style::orange() : style::secondary(*this);
     m_flame->setPixmap(
         IconCatalogue::icon(QStringLiteral("flame.fill"), colour, 16).pixmap(16, 16));
@@ -240,40 +238,40 @@ void FocusGameView::refreshStreak() {
     m_resetNow->setVisible(streak > 0);
     {
         const QSignalBlocker quiet(m_resetOnLeave);
-        m_resetOnLeave->setChecked(m_model.preferences().focusStreakResetsOnClose.get());
+        m_resetOnLeave->setChecked(m_preferences.focusStreakResetsOnClose.get());
     }
     m_allClearFlameRow->setVisible(streak > 0);
     m_allClearStreak->setText(QString::number(streak) + tr(" handled this streak"));
 }
 
 void FocusGameView::stepBack() {
-    m_history.stepBack(m_model.focusRun().focusEligibleSessions());
+    m_history.stepBack(m_focusRun.focusEligibleSessions());
     redraw();
 }
 
 void FocusGameView::skip() {
     if (m_shown)
-        m_model.focusRun().focusSkip(*m_shown);
+        m_focusRun.focusSkip(*m_shown);
     m_history.forcedId.reset();
     redraw();
 }
 
 void FocusGameView::snooze() {
     if (m_shown)
-        m_model.focusRun().focusSnooze(*m_shown, 1);
+        m_focusRun.focusSnooze(*m_shown, 1);
     m_history.forcedId.reset();
     redraw();
 }
 
 void FocusGameView::hideUntilChanged() {
     if (m_shown)
-        m_model.focusRun().focusHideUntilChanged(*m_shown);
+        m_focusRun.focusHideUntilChanged(*m_shown);
     m_history.forcedId.reset();
     redraw();
 }
 
 void FocusGameView::resetStreak() {
-    m_model.preferences().focusStreak.set(0);
+    m_preferences.focusStreak.set(0);
 }
 
 void FocusGameView::showEvent(QShowEvent* event) {
@@ -297,7 +295,7 @@ void FocusGameView::hideEvent(QHideEvent* event) {
 }
 
 void FocusGameView::leave() {
-    m_model.focusRun().focusResetStreakOnCloseIfNeeded();
+    m_focusRun.focusResetStreakOnCloseIfNeeded();
 }
 
 } // namespace pelicarte

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -15,7 +17,9 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class AppModel;
+class FocusRun;
+class NextTurnRedraw;
+class Preferences;
 class WaitingCard;
 
 // The focus run: the sessions that need the user one at a time, most important first, in a
@@ -27,7 +31,15 @@ class FocusGameView : public QWidget {
 public:
     static constexpr int maximumRunWidth = 680;
 
-    explicit FocusGameView(WaitingCardEnvironment environment, QWidget* parent = nullptr);
+    // What the run reads besides its card's environment.
+    struct Services {
+        Preferences& preferences;
+        FocusRun& focusRun;
+        // Redraws on each change of what the queue is made of.
+        std::function<void(NextTurnRedraw&)> followInputs;
+    };
+
+    FocusGameView(WaitingCardEnvironment environment, Services services, QWidget* parent = nullptr);
     ~FocusGameView() override;
 
     const FocusRunHistory& history() const { return m_history; }
@@ -68,7 +80,8 @@ private:
     void leave();
 
     WaitingCardEnvironment m_environment;
-    AppModel& m_model;
+    Preferences& m_preferences;
+    FocusRun& m_focusRun;
     FocusRunHistory m_history;
     std::optional<SessionRef> m_shown;
     bool m_visibleRun = false;

@@ -3,7 +3,6 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
@@ -43,8 +42,8 @@ namespace style = WaitingCardStyle;
 
 WaitingCard::WaitingCard(WaitingCardEnvironment environment, SessionRef ref, bool detailed,
                          std::function<void()> onActed, QWidget* parent)
-    : QFrame(parent), m_environment(std::move(environment)), m_model(*m_environment.model),
-      m_ref(std::move(ref)), m_detailed(detailed), m_onActed(std::move(onActed)) {
+    : QFrame(parent), m_environment(std::move(environment)), m_ref(std::move(ref)),
+      m_detailed(detailed), m_onActed(std::move(onActed)) {
     if (!m_environment.sleep)
         m_environment.sleep = &cancellableSleep;
     setObjectName(QStringLiteral("waitingCard"));
@@ -197,8 +196,8 @@ WaitingCardInputs WaitingCard::inputs() const {
     WaitingCardInputs read;
     read.ref = m_ref;
     read.dot = {m_ref.state, SessionRowKind::active,
-                m_model.statusSampling().sessionsWithRunningSubagents.get().contains(key),
-                static_cast<int>(m_model.sessionLabels().sessionRunningSubagentCount(
+                m_environment.statusSampling->sessionsWithRunningSubagents.get().contains(key),
+                static_cast<int>(m_environment.sessionLabels->sessionRunningSubagentCount(
                     m_ref.serverId, m_ref.sessionName, m_ref.socketName))};
     read.goal = goal();
     read.disconnected = isDisconnectedFavorite();
@@ -208,15 +207,15 @@ WaitingCardInputs WaitingCard::inputs() const {
     read.serverName = serverName();
     read.folder = folderLabel();
     read.lastActive = lastActiveLabel();
-    read.summary = m_model.steeringTriggers().waitingDecisionSummary(
+    read.summary = m_environment.steeringTriggers->waitingDecisionSummary(
         m_ref.serverId, m_ref.sessionName, m_ref.socketName);
-    read.suggestion = m_model.steering().latestSteeringSuggestion(m_ref.serverId, m_ref.sessionName,
+    read.suggestion = m_environment.steering->latestSteeringSuggestion(m_ref.serverId, m_ref.sessionName,
                                                                   m_ref.socketName);
     read.steeringError =
-        m_model.steering().steeringError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+        m_environment.steering->steeringError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     read.refreshInFlight = refreshInFlight();
     read.rateLimited = isRateLimited();
-    read.resumeError = m_model.accountResume().resumeOnAnotherAccountError(
+    read.resumeError = m_environment.accountResume->resumeOnAnotherAccountError(
         m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     return read;
 }
@@ -235,7 +234,7 @@ WorkspaceItem WaitingCard::transientItem() const {
 }
 
 std::optional<QString> WaitingCard::tail() const {
-    return m_model.statusSampling().scrollbackText(
+    return m_environment.statusSampling->scrollbackText(
         {m_ref.serverId, m_ref.sessionName, m_ref.socketName});
 }
 
@@ -253,14 +252,14 @@ WaitingNeedSummary WaitingCard::need() const {
 }
 
 QString WaitingCard::goal() const {
-    const QString label = m_model.sessionLabels().displayLabel(transientItem());
+    const QString label = m_environment.sessionLabels->displayLabel(transientItem());
     if (label == m_ref.sessionName && isDisconnectedFavorite())
-        return m_model.favorites().rememberedFavoriteTitle(m_ref).value_or(label);
+        return m_environment.favorites->rememberedFavoriteTitle(m_ref).value_or(label);
     return label;
 }
 
 QString WaitingCard::bodyDetail() const {
-    const auto summary = m_model.steeringTriggers().waitingDecisionSummary(
+    const auto summary = m_environment.steeringTriggers->waitingDecisionSummary(
         m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     if (summary && !summary->summary.isEmpty())
         return summary->summary;
@@ -268,55 +267,55 @@ QString WaitingCard::bodyDetail() const {
 }
 
 WaitingRecommendation WaitingCard::recommendation() const {
-    return WaitingRecommendation::from(m_model.steeringTriggers().waitingDecisionSummary(
+    return WaitingRecommendation::from(m_environment.steeringTriggers->waitingDecisionSummary(
                                            m_ref.serverId, m_ref.sessionName, m_ref.socketName),
-                                       m_model.steering().latestSteeringSuggestion(
+                                       m_environment.steering->latestSteeringSuggestion(
                                            m_ref.serverId, m_ref.sessionName, m_ref.socketName));
 }
 
 bool WaitingCard::isDisconnectedFavorite() const {
-    const auto state = m_model.favorites().favoriteLiveState(m_ref);
+    const auto state = m_environment.favorites->favoriteLiveState(m_ref);
     return state && *state != FavoriteReconnect::LiveState::connected;
 }
 
 QString WaitingCard::disconnectedFavoriteHelp() const {
     return WaitingCardLabels::disconnectedFavoriteHelp(
-        m_model.favorites().disconnectedFavoriteLastSeen(m_ref), now());
+        m_environment.favorites->disconnectedFavoriteLastSeen(m_ref), now());
 }
 
 QString WaitingCard::serverName() const {
-    for (const Server& server : m_model.sessionDirectory().servers.get())
+    for (const Server& server : m_environment.sessionDirectory->servers.get())
         if (server.id == m_ref.serverId)
             return server.displayName;
     return QStringLiteral("server");
 }
 
 std::optional<QString> WaitingCard::folderLabel() const {
-    const auto& dirs = m_model.statusSampling().sessionWorkingDirs.get();
+    const auto& dirs = m_environment.statusSampling->sessionWorkingDirs.get();
     const auto found = dirs.constFind(sessionKey());
     return WaitingCardLabels::folderLabel(found == dirs.cend() ? std::nullopt
                                                                : std::optional(*found));
 }
 
 std::optional<QString> WaitingCard::lastActiveLabel() const {
-    return WaitingCardLabels::lastActiveLabel(m_model.sessionLabels().lastActivity(transientItem()),
+    return WaitingCardLabels::lastActiveLabel(m_environment.sessionLabels->lastActivity(transientItem()),
                                               now());
 }
 
 std::optional<QString> WaitingCard::steeringNote() const {
     if (hasVisibleRecommendation())
         return std::nullopt;
-    return m_model.steering().steeringError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    return m_environment.steering->steeringError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
 }
 
 bool WaitingCard::isRateLimited() const {
-    return m_model.statusSampling().rateLimitedSessionKeys.get().contains(sessionKey());
+    return m_environment.statusSampling->rateLimitedSessionKeys.get().contains(sessionKey());
 }
 
 bool WaitingCard::refreshInFlight() const {
-    return m_model.steeringTriggers().isWaitingDecisionSummaryInFlight(
+    return m_environment.steeringTriggers->isWaitingDecisionSummaryInFlight(
                m_ref.serverId, m_ref.sessionName, m_ref.socketName) ||
-           m_model.steering().isSteeringInFlight(m_ref.serverId, m_ref.sessionName,
+           m_environment.steering->isSteeringInFlight(m_ref.serverId, m_ref.sessionName,
                                                  m_ref.socketName);
 }
 
@@ -326,7 +325,7 @@ void WaitingCard::appear() {
     if (std::exchange(m_appeared, true))
         return;
     if (m_ref.state)
-        m_model.ensureWaitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName,
+        m_environment.ensureWaitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName,
                                              *m_ref.state);
     m_lastRecommendedReply = recommendedReply();
     prefillIfNeeded();
@@ -336,7 +335,7 @@ void WaitingCard::setRef(const SessionRef& ref) {
     const bool stateChanged = ref.state != m_ref.state;
     m_ref = ref;
     if (stateChanged && m_appeared && m_ref.state)
-        m_model.ensureWaitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName,
+        m_environment.ensureWaitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName,
                                              *m_ref.state);
     refresh();
 }
@@ -380,7 +379,7 @@ void WaitingCard::leaveEvent(QEvent* event) {
 // The model announces before it stores: the card looks again once the change has landed.
 // The card redraws on its own session's samples and on the values it reads besides them.
 void WaitingCard::followModel() {
-    connect(&m_model.statusSampling(), &StatusSampling::sessionChanged, this,
+    connect(m_environment.statusSampling, &StatusSampling::sessionChanged, this,
             [this](const SessionStateKey& key) {
                 if (key == sessionKey())
                     scheduleRefresh();
@@ -388,21 +387,21 @@ void WaitingCard::followModel() {
     const auto follow = [this](auto& value) {
         value.subscribe(this, [this](const auto&) { scheduleRefresh(); });
     };
-    follow(m_model.steeringTriggers().waitingDecisionSummaries);
-    follow(m_model.steeringTriggers().waitingSummaryInFlight);
-    follow(m_model.steering().steeringErrors);
-    follow(m_model.steering().steeringSuggestions);
-    follow(m_model.steering().steeringInFlight);
-    follow(m_model.accountResume().resumeOnAnotherAccountErrors);
-    follow(m_model.favorites().starredSessions);
-    follow(m_model.sessionDirectory().servers);
-    follow(m_model.sessionDirectory().sessionsByServerId);
-    follow(m_model.sessionDirectory().sessionLabelsByServerId);
-    follow(m_model.sessionDirectory().remoteHostnamesByServerId);
-    follow(m_model.workspaceList().workspaces);
-    follow(m_model.sessionTitles().liveSessionTitles);
-    follow(m_model.sessionTitles().restoredSessionTitles);
-    follow(m_model.sessionTitles().provisionalTitlesBySessionId);
+    follow(m_environment.steeringTriggers->waitingDecisionSummaries);
+    follow(m_environment.steeringTriggers->waitingSummaryInFlight);
+    follow(m_environment.steering->steeringErrors);
+    follow(m_environment.steering->steeringSuggestions);
+    follow(m_environment.steering->steeringInFlight);
+    follow(m_environment.accountResume->resumeOnAnotherAccountErrors);
+    follow(m_environment.favorites->starredSessions);
+    follow(m_environment.sessionDirectory->servers);
+    follow(m_environment.sessionDirectory->sessionsByServerId);
+    follow(m_environment.sessionDirectory->sessionLabelsByServerId);
+    follow(m_environment.sessionDirectory->remoteHostnamesByServerId);
+    follow(m_environment.workspaceList->workspaces);
+    follow(m_environment.sessionTitles->liveSessionTitles);
+    follow(m_environment.sessionTitles->restoredSessionTitles);
+    follow(m_environment.sessionTitles->provisionalTitlesBySessionId);
 }
 
 void WaitingCard::scheduleRefresh() {

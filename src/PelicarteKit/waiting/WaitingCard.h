@@ -24,7 +24,6 @@ class QGraphicsOpacityEffect;
 
 namespace pelicarte {
 
-class AppModel;
 class ElidingLabel;
 class SessionContextEditor;
 class StatusDot;
@@ -173,7 +172,6 @@ private:
     WaitingCardEnvironment m_environment;
     // Cancelled when the card goes, so no hold outlives it.
     CancellationToken m_lifetime;
-    AppModel& m_model;
     SessionRef m_ref;
     const bool m_detailed;
     std::function<void()> m_onActed;

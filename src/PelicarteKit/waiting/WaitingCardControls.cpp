@@ -3,7 +3,6 @@
 #include "PelicarteKit/groups/WrappingHStack.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -170,7 +169,7 @@ QCoro::Task<void> WaitingCard::runMarkDone() {
     const QPointer<WaitingCard> self(this);
     const SessionRef target = m_ref;
     const SessionRecovery::MarkDoneResult result =
-        co_await m_model.sessionRecovery().markSessionDone(target.serverId, target.sessionName,
+        co_await m_environment.sessionRecovery->markSessionDone(target.serverId, target.sessionName,
                                                            target.socketName, goal());
     if (!self)
         co_return;
@@ -208,7 +207,7 @@ void WaitingCard::openWindowFor(const SessionRef& target, std::optional<QString>
     const SessionWindowKey key = windowKey(target, std::move(title));
     if (m_environment.openWindow)
         m_environment.openWindow(key);
-    m_model.sessionWindows().sessionWindowExpandSignal.modify(
+    m_environment.sessionWindows->sessionWindowExpandSignal.modify(
         [&key](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
 }
 
@@ -245,7 +244,7 @@ QCoro::Task<void> WaitingCard::runReconnect(bool inNewWindow) {
     DiagnosticLog& log = m_environment.log ? *m_environment.log : DiagnosticLog::shared();
     std::optional<SessionRef> back;
     try {
-        back = co_await m_model.favorites().reconnectFavorite(m_ref);
+        back = co_await m_environment.favorites->reconnectFavorite(m_ref);
     } catch (const std::exception& error) {
         log.record(DiagnosticEntry::Level::warning, QStringLiteral("favorites"),
                    QStringLiteral("Reconnecting a favorite from its card failed: ") +
@@ -315,7 +314,7 @@ void WaitingCard::refreshResume() {
     m_resumeButton->setEnabled(!m_resuming);
     m_resumeSpinner->setVisible(m_resuming);
     m_resumeConfirmation->setVisible(m_resumeStarted);
-    const auto error = m_model.accountResume().resumeOnAnotherAccountError(
+    const auto error = m_environment.accountResume->resumeOnAnotherAccountError(
         m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     m_resumeError->setVisible(error.has_value());
     m_resumeError->setText(error.value_or(QString()));
@@ -338,7 +337,7 @@ QCoro::Task<void> WaitingCard::runResume() {
     const QPointer<WaitingCard> self(this);
     const SessionRef target = m_ref;
     const AccountResume::ResumeOnAnotherAccountResult result =
-        co_await m_model.accountResume().resumeOnAnotherAccount(
+        co_await m_environment.accountResume->resumeOnAnotherAccount(
             target.serverId, target.sessionName, target.socketName, goal(), QStringLiteral("next"));
     if (!self)
         co_return;

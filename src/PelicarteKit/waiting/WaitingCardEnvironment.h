@@ -2,24 +2,63 @@
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
+#include "PelicarteCore/status/AwaitingState.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QString>
+#include <QUuid>
 
 #include <chrono>
 #include <functional>
+#include <optional>
+
+class QWidget;
 
 namespace pelicarte {
 
-class AppModel;
+class AccountResume;
+class AgentCommands;
 class DiagnosticLog;
+class Favorites;
+class SessionContextEditor;
+struct SessionDirectory;
+class SessionLabels;
+class SessionRecovery;
+struct SessionRef;
+class SessionTitles;
+class SessionWindows;
+class StatusSampling;
+class Steering;
+class SteeringTriggers;
 class WindowEventBus;
+class WorkspaceList;
 
 // What a waiting card takes from the window it sits in.
 struct WaitingCardEnvironment {
     using Sleeper = std::function<QCoro::Task<void>(std::chrono::milliseconds, CancellationToken)>;
+    using SummaryStarter = std::function<void(const QUuid& serverId, const QString& sessionName,
+                                              const std::optional<QString>& socketName,
+                                              AwaitingState state)>;
+    using ContextEditorMaker = std::function<SessionContextEditor*(const SessionRef&, QWidget*)>;
 
-    AppModel* model = nullptr;
+    // The model's services the cards read and act on.
+    StatusSampling* statusSampling = nullptr;
+    SessionLabels* sessionLabels = nullptr;
+    SessionDirectory* sessionDirectory = nullptr;
+    WorkspaceList* workspaceList = nullptr;
+    SessionTitles* sessionTitles = nullptr;
+    Favorites* favorites = nullptr;
+    SteeringTriggers* steeringTriggers = nullptr;
+    Steering* steering = nullptr;
+    AccountResume* accountResume = nullptr;
+    SessionRecovery* sessionRecovery = nullptr;
+    SessionWindows* sessionWindows = nullptr;
+    AgentCommands* agentCommands = nullptr;
+    // Starts the decision summary of a session in that state, if it has none yet.
+    SummaryStarter ensureWaitingDecisionSummary;
+    // The detailed card's editor of the session's context note.
+    ContextEditorMaker makeContextEditor;
     // The window's own bus: "Open" asks only this window to show the session.
     WindowEventBus* windowEvents = nullptr;
     // Opens (or brings forward) the session window of a key.

@@ -3,7 +3,6 @@
 #include "PelicarteKit/dictation/DictationControlling.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/sessions/SessionContextEditor.h"
@@ -119,7 +118,7 @@ QWidget* WaitingCard::buildResponseArea() {
     column->addWidget(buildControlRow(m_response));
     column->addWidget(buildResumeSection(m_response));
     if (m_detailed) {
-        m_contextEditor = new SessionContextEditor(m_model, m_ref, nullptr, m_response);
+        m_contextEditor = m_environment.makeContextEditor(m_ref, m_response);
         column->addWidget(m_contextEditor);
     }
     m_responseFade = new QGraphicsOpacityEffect(m_response);
@@ -165,7 +164,7 @@ QWidget* WaitingCard::buildTopBlocks(QWidget* parent) {
     connect(m_useRecommendation, &QPushButton::clicked, this,
             [this] { setDraft(recommendation().reply); });
     connect(m_useSuggestion, &QPushButton::clicked, this, [this] {
-        if (const auto latest = m_model.steering().latestSteeringSuggestion(
+        if (const auto latest = m_environment.steering->latestSteeringSuggestion(
                 m_ref.serverId, m_ref.sessionName, m_ref.socketName))
             setDraft(latest->text);
     });
@@ -216,7 +215,7 @@ void WaitingCard::refreshResponse(const WaitingRecommendation& current) {
         m_recommendedText->setText(current.reply);
         showReason(*m_recommendedReason, current.reason);
     }
-    const auto suggestion = m_model.steering().latestSteeringSuggestion(
+    const auto suggestion = m_environment.steering->latestSteeringSuggestion(
         m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     if (current.block == Block::suggestion && suggestion) {
         m_suggestedText->setText(suggestion->text.isEmpty()
@@ -233,12 +232,12 @@ void WaitingCard::refreshResponse(const WaitingRecommendation& current) {
 
 void WaitingCard::regenerateSuggestion() {
     const AwaitingState state = m_ref.state.value_or(AwaitingState::agentAwaitingDecision);
-    if (m_model.steeringTriggers().waitingDecisionSummary(m_ref.serverId, m_ref.sessionName,
+    if (m_environment.steeringTriggers->waitingDecisionSummary(m_ref.serverId, m_ref.sessionName,
                                                           m_ref.socketName))
-        m_model.steeringTriggers().regenerateWaitingDecisionSummary(
+        m_environment.steeringTriggers->regenerateWaitingDecisionSummary(
             m_ref.serverId, m_ref.sessionName, m_ref.socketName, state);
     else
-        m_model.steering().regenerateSteeringSuggestion(m_ref.serverId, m_ref.sessionName,
+        m_environment.steering->regenerateSteeringSuggestion(m_ref.serverId, m_ref.sessionName,
                                                         m_ref.socketName, state);
 }
 
@@ -261,16 +260,16 @@ void WaitingCard::send(const QString& text) {
 QCoro::Task<void> WaitingCard::runSend(QString text, std::optional<qint64> selection) {
     const QPointer<WaitingCard> self(this);
     const SessionRef target = m_ref;
-    AppModel& model = m_model;
+    AgentCommands& commands = *m_environment.agentCommands;
     InstructionSendResult result = InstructionSendResult::cancelled;
     if (selection) {
-        const SelectionDigitSendResult picked = co_await model.agentCommands().sendSelectionDigit(
+        const SelectionDigitSendResult picked = co_await commands.sendSelectionDigit(
             target.serverId, target.sessionName, target.socketName, static_cast<int>(*selection));
         result = picked == SelectionDigitSendResult::sent     ? InstructionSendResult::sent
                  : picked == SelectionDigitSendResult::failed ? InstructionSendResult::failed
                                                               : InstructionSendResult::cancelled;
     } else {
-        result = co_await model.agentCommands().sendInstruction(target.serverId, target.sessionName,
+        result = co_await commands.sendInstruction(target.serverId, target.sessionName,
                                                                 target.socketName, text);
     }
     if (!self)

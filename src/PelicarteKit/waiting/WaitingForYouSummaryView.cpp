@@ -29,11 +29,11 @@ QString WaitingForYouSummaryView::tabLabel(WaitingTab tab) {
 
 WaitingForYouSummaryView::WaitingForYouSummaryView(WaitingCardEnvironment environment,
                                                    Sources sources, QWidget* parent)
-    : QWidget(parent), m_environment(std::move(environment)), m_groups(*sources.groups),
+    : QWidget(parent), m_environment(std::move(environment)), m_sources(std::move(sources)),
       m_picker(new QWidget(this)), m_tabs(new QButtonGroup(this)), m_pages(new QStackedLayout),
       m_gridPage(new WaitingCardsPage(m_environment, caughtUpLook(), tr("All caught up"))),
       m_redraw(new NextTurnRedraw([this] { refresh(); }, this)) {
-    sources.followInputs(*m_redraw);
+    m_sources.followInputs(*m_redraw);
     setObjectName(QStringLiteral("waitingForYouSummary"));
     setWindowTitle(tr("Waiting for you"));
     m_picker->setObjectName(QStringLiteral("waitingViewPicker"));
@@ -70,9 +70,9 @@ WaitingForYouSummaryView::WaitingForYouSummaryView(WaitingCardEnvironment enviro
 }
 
 QList<SessionRef> WaitingForYouSummaryView::waitingList() const {
-    return SessionGroups::orderedNeedingYou(m_groups.attentionNeededSessions(),
-                                            m_groups.rateLimitedSessions(),
-                                            m_groups.waitingForYouSessions());
+    return SessionGroups::orderedNeedingYou(m_sources.groups->attentionNeededSessions(),
+                                            m_sources.groups->rateLimitedSessions(),
+                                            m_sources.groups->waitingForYouSessions());
 }
 
 int WaitingForYouSummaryView::blockedCount(const QList<SessionRef>& waiting) {
@@ -107,7 +107,9 @@ void WaitingForYouSummaryView::setTab(WaitingTab tab) {
     delete m_focusRun;
     m_focusRun = nullptr;
     if (tab == WaitingTab::focus) {
-        m_focusRun = new FocusGameView(m_environment, this);
+        m_focusRun = new FocusGameView(
+            m_environment, {*m_sources.preferences, *m_sources.focusRun, m_sources.followInputs},
+            this);
         m_pages->addWidget(m_focusRun);
         m_pages->setCurrentWidget(m_focusRun);
     } else {

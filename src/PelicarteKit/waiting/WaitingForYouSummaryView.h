@@ -14,7 +14,9 @@ class QStackedLayout;
 namespace pelicarte {
 
 class FocusGameView;
+class FocusRun;
 class NextTurnRedraw;
+class Preferences;
 class SessionGroups;
 class WaitingCardsPage;
 
@@ -31,6 +33,9 @@ public:
     struct Sources {
         const SessionGroups* groups = nullptr;
         std::function<void(NextTurnRedraw&)> followInputs;
+        // The focus run's streak and queue.
+        Preferences* preferences = nullptr;
+        FocusRun* focusRun = nullptr;
     };
 
     WaitingForYouSummaryView(WaitingCardEnvironment environment, Sources sources,
@@ -55,7 +60,7 @@ private:
     void refresh();
 
     WaitingCardEnvironment m_environment;
-    const SessionGroups& m_groups;
+    const Sources m_sources;
     WaitingTab m_tab = WaitingTab::grid;
     QWidget* m_picker;
     QButtonGroup* m_tabs;

@@ -1,5 +1,6 @@
 #include "WaitingCardHarness.h"
 
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/waiting/FocusGameView.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
@@ -42,7 +43,9 @@ protected:
         WaitingCardHarness::settle();
     }
     FocusGameView& show() {
-        view = std::make_unique<FocusGameView>(h.environment());
+        view = std::make_unique<FocusGameView>(
+            h.environment(), FocusGameView::Services{h.model->preferences(), h.model->focusRun(),
+                                                     SessionGroupInputs::follower(*h.model)});
         view->setWindowTitle(QStringLiteral("Focus run"));
         view->resize(720, 820);
         view->show();

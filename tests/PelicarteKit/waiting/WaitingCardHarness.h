@@ -4,6 +4,7 @@
 #include "../model/ManualSleeper.h"
 #include "../model/SessionEntries.h"
 
+#include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionRef.h"
@@ -45,8 +46,7 @@ public:
     }
 
     WaitingCardEnvironment environment() {
-        WaitingCardEnvironment made;
-        made.model = model;
+        WaitingCardEnvironment made = waitingCardServices(*model);
         made.windowEvents = &bus;
         made.openWindow = [this](const SessionWindowKey& key) { openedWindows.append(key); };
         made.sleep = [this](std::chrono::milliseconds duration, CancellationToken cancellation) {

@@ -2,6 +2,8 @@
 #include "../model/ManualSleeper.h"
 #include "../model/SessionEntries.h"
 
+#include "PelicarteKit/groups/SessionGroupInputs.h"
+#include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -67,8 +69,7 @@ protected:
         return std::nullopt;
     }
     WaitingCardEnvironment environment() {
-        WaitingCardEnvironment made;
-        made.model = model;
+        WaitingCardEnvironment made = waitingCardServices(*model);
         made.windowEvents = &bus;
         made.sleep = [this](std::chrono::milliseconds duration, CancellationToken cancellation) {
             return sleeper.sleep(duration, std::move(cancellation));
@@ -149,7 +150,8 @@ TEST_F(WaitingCardIntegration, TheFocusRunCountsADeliveredReplyAndAMarkDone) {
     agents.control("ready", "renames");
     sweep();
     ASSERT_TRUE(needing("ready"));
-    FocusGameView run(environment());
+    FocusGameView run(environment(), {model->preferences(), model->focusRun(),
+                                      SessionGroupInputs::follower(*model)});
     run.setWindowTitle(QStringLiteral("Focus run"));
     run.resize(720, 820);
     run.show();

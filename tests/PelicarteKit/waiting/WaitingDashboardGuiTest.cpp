@@ -1,6 +1,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
+#include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -95,8 +96,7 @@ protected:
             QCoreApplication::processEvents();
     }
     WaitingCardEnvironment environment() {
-        WaitingCardEnvironment made;
-        made.model = model;
+        WaitingCardEnvironment made = waitingCardServices(*model);
         made.windowEvents = &bus;
         made.openWindow = [](const SessionWindowKey&) {};
         made.animated = false;
@@ -118,7 +118,9 @@ protected:
     WaitingForYouSummaryView& dashboard(QSize size = {760, 600}) {
         return host(new WaitingForYouSummaryView(
                         environment(), {.groups = &model->sessionGroups(),
-                                        .followInputs = SessionGroupInputs::follower(*model)}),
+                                        .followInputs = SessionGroupInputs::follower(*model),
+                                        .preferences = &model->preferences(),
+                                        .focusRun = &model->focusRun()}),
                     size);
     }
     WorkspaceOverviewView& overview(const Source& source) {

@@ -1,4 +1,5 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
+#include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -106,8 +107,7 @@ TEST_F(WaitingDashboardIntegration, TheRealSamplerFillsTheGridAndAStoppedServerT
     second.start(QStringLiteral("working"));
     second.control(QStringLiteral("working"), QStringLiteral("busy"));
 
-    WaitingCardEnvironment environment;
-    environment.model = model;
+    WaitingCardEnvironment environment = waitingCardServices(*model);
     environment.windowEvents = &bus;
     environment.animated = false;
     view = std::make_unique<WaitingForYouSummaryView>(

@@ -1,0 +1,33 @@
+#include "PelicarteKit/mainwindow/WaitingCardServices.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/sessions/SessionContextEditor.h"
+
+namespace pelicarte {
+
+WaitingCardEnvironment waitingCardServices(AppModel& model) {
+    WaitingCardEnvironment environment;
+    environment.statusSampling = &model.statusSampling();
+    environment.sessionLabels = &model.sessionLabels();
+    environment.sessionDirectory = &model.sessionDirectory();
+    environment.workspaceList = &model.workspaceList();
+    environment.sessionTitles = &model.sessionTitles();
+    environment.favorites = &model.favorites();
+    environment.steeringTriggers = &model.steeringTriggers();
+    environment.steering = &model.steering();
+    environment.accountResume = &model.accountResume();
+    environment.sessionRecovery = &model.sessionRecovery();
+    environment.sessionWindows = &model.sessionWindows();
+    environment.agentCommands = &model.agentCommands();
+    environment.ensureWaitingDecisionSummary =
+        [&model](const QUuid& serverId, const QString& sessionName,
+                 const std::optional<QString>& socketName, AwaitingState state) {
+            model.ensureWaitingDecisionSummary(serverId, sessionName, socketName, state);
+        };
+    environment.makeContextEditor = [&model](const SessionRef& ref, QWidget* parent) {
+        return new SessionContextEditor(model, ref, nullptr, parent);
+    };
+    return environment;
+}
+
+} // namespace pelicarte
