@@ -4,6 +4,7 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
+#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingConversationView.h"
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
@@ -62,7 +63,7 @@ struct LiveOverlay {
                                        {},
                                        ReadingPaneConnectionStatus::connected,
                                        {}},
-            draft, *model, std::move(dependencies));
+            draft, readingOverlayServices(*model), std::move(dependencies));
         overlay->resize(900, 800);
         overlay->show();
         overlay->state = workingConversation();

@@ -6,6 +6,7 @@
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
+#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -13,13 +14,10 @@
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
-#include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
 #include "PelicarteKit/sessions/TerminalPaneSessionProviders.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
-#include "PelicarteKit/steering/SteerPopover.h"
-#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
 
 #include "PelicarteCore/services/RemoteControlCLI.h"
 #include "PelicarteCore/services/SelfScreenshotCLI.h"
@@ -77,10 +75,10 @@ remoteControlServices(ShellFeatures::ModelProvider provider) {
 }
 
 void registerFeatureViews() {
-    TerminalPaneView::registerReadableOverlayFactory(&ToolReadingOverlay::makeForPane);
-    TerminalPaneView::registerSteeringBannerFactory(&SteeringSuggestionBanner::makeForPane);
+    TerminalPaneView::registerReadableOverlayFactory(&readingOverlayForPane);
+    TerminalPaneView::registerSteeringBannerFactory(&steeringBannerForPane);
     TerminalPaneSessionProviders::install();
-    TerminalPaneView::registerSteerPopoverFactory(&SteerPopover::makeForPane);
+    TerminalPaneView::registerSteerPopoverFactory(&steerPopoverForPane);
 }
 
 } // namespace pelicarte

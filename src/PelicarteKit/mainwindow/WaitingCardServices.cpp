@@ -19,15 +19,18 @@ WaitingCardEnvironment waitingCardServices(AppModel& model) {
     environment.sessionRecovery = &model.sessionRecovery();
     environment.sessionWindows = &model.sessionWindows();
     environment.agentCommands = &model.agentCommands();
-    environment.ensureWaitingDecisionSummary =
-        [&model](const QUuid& serverId, const QString& sessionName,
-                 const std::optional<QString>& socketName, AwaitingState state) {
-            model.ensureWaitingDecisionSummary(serverId, sessionName, socketName, state);
-        };
+    environment.ensureWaitingDecisionSummary = waitingSummaryStarter(model);
     environment.makeContextEditor = [&model](const SessionRef& ref, QWidget* parent) {
         return new SessionContextEditor(model, ref, nullptr, parent);
     };
     return environment;
+}
+
+WaitingCardEnvironment::SummaryStarter waitingSummaryStarter(AppModel& model) {
+    return [&model](const QUuid& serverId, const QString& sessionName,
+                    const std::optional<QString>& socketName, AwaitingState state) {
+        model.ensureWaitingDecisionSummary(serverId, sessionName, socketName, state);
+    };
 }
 
 } // namespace pelicarte

@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/ReadingFetches.h"
@@ -53,30 +52,33 @@ QCoro::Task<QString> uploadThroughPane(QPointer<TerminalPaneView> pane, QString 
 }
 
 ToolReadingOverlay::Dependencies completed(ToolReadingOverlay::Dependencies dependencies,
-                                           AppModel& model) {
+                                           const ToolReadingOverlay::Services& services) {
     if (!dependencies.fetch)
-        dependencies.fetch = [&model](SessionStateKey key, CancellationToken cancellation) {
-            return model.readingFetches().readingViewState(
-                key.serverId, key.sessionName, key.socketName,
-                AppModelTaskScope().withCancellation(cancellation));
+        dependencies.fetch = [&fetches = services.readingFetches](SessionStateKey key,
+                                                                  CancellationToken cancellation) {
+            return fetches.readingViewState(key.serverId, key.sessionName, key.socketName,
+                                            AppModelTaskScope().withCancellation(cancellation));
         };
     if (!dependencies.report)
-        dependencies.report = [&model](SessionStateKey key, CancellationToken cancellation) {
-            return model.readingFetches().reportReadingMisrender(
+        dependencies.report = [&fetches = services.readingFetches](SessionStateKey key,
+                                                                   CancellationToken cancellation) {
+            return fetches.reportReadingMisrender(
                 key.serverId, key.sessionName, key.socketName,
                 AppModelTaskScope().withCancellation(cancellation));
         };
     if (!dependencies.openPath)
-        dependencies.openPath = [&model](SessionStateKey key, QString path) {
-            return model.readingPaths().openReadingPath(key.serverId, key.sessionName,
-                                                        key.socketName, std::move(path));
+        dependencies.openPath = [&paths = services.readingPaths](SessionStateKey key,
+                                                                 QString path) {
+            return paths.openReadingPath(key.serverId, key.sessionName, key.socketName,
+                                         std::move(path));
         };
     if (!dependencies.openExternally)
         dependencies.openExternally = [](const QUrl& link) { QDesktopServices::openUrl(link); };
     if (!dependencies.sendInstruction)
-        dependencies.sendInstruction = [&model](SessionStateKey key, QString text) {
-            return model.agentCommands().sendInstruction(key.serverId, key.sessionName,
-                                                         key.socketName, std::move(text));
+        dependencies.sendInstruction = [&commands = services.agentCommands](SessionStateKey key,
+                                                                            QString text) {
+            return commands.sendInstruction(key.serverId, key.sessionName, key.socketName,
+                                            std::move(text));
         };
     if (!dependencies.upload)
         dependencies.upload = [](QString localFile, QString extension, Server server) {
@@ -103,9 +105,11 @@ bool opensWithSystem(const QUrl& link) {
 } // namespace
 
 ToolReadingOverlay::ToolReadingOverlay(Inputs inputs, Published<QString>& composerText,
-                                       AppModel& model, Dependencies dependencies, QWidget* parent)
-    : QWidget(parent), m_inputs(std::move(inputs)), m_composerText(composerText), m_model(model),
-      m_dependencies(completed(std::move(dependencies), model)) {
+                                       Services services, Dependencies dependencies,
+                                       QWidget* parent)
+    : QWidget(parent), m_inputs(std::move(inputs)), m_composerText(composerText),
+      m_services(std::move(services)),
+      m_dependencies(completed(std::move(dependencies), m_services)) {
     setObjectName(QStringLiteral("readingOverlay"));
     openedAt = now();
     restoreUnsentReply();
@@ -117,8 +121,8 @@ ToolReadingOverlay::ToolReadingOverlay(Inputs inputs, Published<QString>& compos
         if (std::exchange(delivered, true))
             QTimer::singleShot(0, this, [this] { applyAppearance(); });
     };
-    m_model.preferences().terminalTheme.subscribe(this, retheme);
-    m_model.preferences().terminalThemeOverrides.subscribe(this, retheme);
+    m_services.preferences.terminalTheme.subscribe(this, retheme);
+    m_services.preferences.terminalThemeOverrides.subscribe(this, retheme);
     followDecisionSummaries();
 }
 
@@ -130,9 +134,9 @@ ToolReadingOverlay::~ToolReadingOverlay() {
     disappear();
 }
 
-QWidget* ToolReadingOverlay::makeForPane(TerminalPaneView& pane, QWidget* parent) {
+QWidget* ToolReadingOverlay::makeForPane(TerminalPaneView& pane, Services services,
+                                         SessionViewing& viewing, QWidget* parent) {
     const TerminalPaneView::Session& session = pane.session();
-    AppModel& model = pane.model();
     const SessionStateKey key = pane.stateKey();
     const QString built = pane.paneIdentity();
     Inputs inputs{
@@ -141,9 +145,8 @@ QWidget* ToolReadingOverlay::makeForPane(TerminalPaneView& pane, QWidget* parent
         .socketName = session.socketName,
         .title = session.title,
         .onClose =
-            [&model, key] {
-                model.sessionViewing().toggleHideToolActivity(key.serverId, key.sessionName,
-                                                              key.socketName);
+            [&viewing, key] {
+                viewing.toggleHideToolActivity(key.serverId, key.sessionName, key.socketName);
             },
         .connection = ReadingPaneConnectionStatus::connected,
         .paneCurrentIdentity =
@@ -159,8 +162,8 @@ QWidget* ToolReadingOverlay::makeForPane(TerminalPaneView& pane, QWidget* parent
         return uploadThroughPane(pane, std::move(localFile), std::move(extension),
                                  std::move(server));
     };
-    auto* const overlay = new ToolReadingOverlay(std::move(inputs), pane.briefDraft, model,
-                                                 std::move(dependencies), parent);
+    auto* const overlay = new ToolReadingOverlay(
+        std::move(inputs), pane.briefDraft, std::move(services), std::move(dependencies), parent);
     TerminalSessionModel& terminal = pane.sessionModel();
     const auto follow = [overlay, &terminal](bool) {
         overlay->setConnection(
@@ -279,8 +282,8 @@ void ToolReadingOverlay::render() {
                      "Detailed view to reconnect."));
     renderTodos();
     renderPromptNotice();
-    renderDecisionGist(m_model.steeringTriggers().waitingDecisionSummaries.get(),
-                       m_model.steeringTriggers().waitingSummaryInFlight.get());
+    renderDecisionGist(m_services.steeringTriggers.waitingDecisionSummaries.get(),
+                       m_services.steeringTriggers.waitingSummaryInFlight.get());
     renderStrips();
     renderContent();
     m_composer->render();
@@ -298,8 +301,8 @@ ReadingDecisionGist* ToolReadingOverlay::readingDecisionGist() const {
 
 std::optional<QString> ToolReadingOverlay::readingRecommendedReply() const {
     return ReadingDecisionGist::readingRecommendedReply(
-        m_model.steeringTriggers().waitingDecisionSummary(m_inputs.serverId, m_inputs.sessionName,
-                                                          m_inputs.socketName));
+        m_services.steeringTriggers.waitingDecisionSummary(m_inputs.serverId, m_inputs.sessionName,
+                                                           m_inputs.socketName));
 }
 
 QString ToolReadingOverlay::steeringKey() const {
@@ -328,7 +331,7 @@ void ToolReadingOverlay::renderPromptNotice() {
 
 // The model publishes before it stores: the handlers draw from the values they are handed.
 void ToolReadingOverlay::followDecisionSummaries() {
-    SteeringTriggers& triggers = m_model.steeringTriggers();
+    SteeringTriggers& triggers = m_services.steeringTriggers;
     triggers.waitingDecisionSummaries.subscribe(
         this, [this, &triggers](const QHash<QString, WaitingDecisionSummary>& summaries) {
             renderDecisionGist(summaries, triggers.waitingSummaryInFlight.get());
@@ -448,7 +451,7 @@ void ToolReadingOverlay::openWithSystem(const QUrl& link) {
 
 void ToolReadingOverlay::reportMisrender() {
     TaskHandle::start([overlay = QPointer<ToolReadingOverlay>(this), report = m_dependencies.report,
-                       sleep = m_dependencies.sleep, &fetches = m_model.readingFetches(),
+                       sleep = m_dependencies.sleep, &fetches = m_services.readingFetches,
                        key = exactKey()](CancellationToken cancellation) -> QCoro::Task<void> {
         QString flash;
         try {
@@ -481,12 +484,12 @@ void ToolReadingOverlay::reportMisrender() {
 // ---- Computed members ----
 
 bool ToolReadingOverlay::isLight() const {
-    return m_model.preferences().effectiveTerminalTheme(identity()) == TerminalTheme::light;
+    return m_services.preferences.effectiveTerminalTheme(identity()) == TerminalTheme::light;
 }
 
 QString ToolReadingOverlay::assistantName() const {
-    return assistantNameOf(
-        m_model.sessionLabels().agentProfile(m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName));
+    return assistantNameOf(m_services.sessionLabels.agentProfile(
+        m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName));
 }
 
 QString ToolReadingOverlay::assistantNameOf(const AgentProfile& profile) {
@@ -494,9 +497,9 @@ QString ToolReadingOverlay::assistantNameOf(const AgentProfile& profile) {
 }
 
 std::optional<QImage> ToolReadingOverlay::userAvatar() const {
-    if (!m_model.sessionLabels().currentViewerOwnsSession(m_inputs.serverId, m_inputs.sessionName))
+    if (!m_services.sessionLabels.currentViewerOwnsSession(m_inputs.serverId, m_inputs.sessionName))
         return std::nullopt;
-    return m_model.profileAvatar().profileAvatar.get();
+    return m_services.profileAvatar.profileAvatar.get();
 }
 
 bool ToolReadingOverlay::isUnreachable() const {

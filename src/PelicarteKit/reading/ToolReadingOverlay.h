@@ -12,12 +12,13 @@
 #include "PelicarteKit/reading/ReadingWork.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
-#include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/dispatch/WaitingDecisionSummary.h"
-#include "PelicarteCore/status/AwaitingPrompt.h"
+#include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/reading/ReadingContentHysteresis.h"
 #include "PelicarteCore/reading/ReadingSalvagedRecord.h"
 #include "PelicarteCore/reading/ReadingViewState.h"
+#include "PelicarteCore/status/AwaitingPrompt.h"
+#include "PelicarteCore/status/AwaitingState.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -42,9 +43,19 @@ class QVBoxLayout;
 namespace pelicarte {
 
 struct AgentProfile;
-class AppModel;
+class AgentCommands;
 class ComposerPasteMonitor;
 class DiagnosticLog;
+class Preferences;
+class ProfileAvatar;
+struct ReadingFetches;
+class ReadingOverlay;
+class ReadingPaths;
+struct SessionDirectory;
+class SessionLabels;
+class SessionNotifications;
+class SessionViewing;
+class SteeringTriggers;
 class ReadingComposer;
 class ReadingConversationView;
 class ReadingDropTargetCue;
@@ -73,6 +84,24 @@ public:
         ReadingPaneConnectionStatus connection = ReadingPaneConnectionStatus::connected;
         // The identity of the session the pane shows now; read by the composer after a send.
         std::function<QString()> paneCurrentIdentity;
+    };
+
+    // What the overlay reads and changes of the model.
+    struct Services {
+        Preferences& preferences;
+        SessionLabels& sessionLabels;
+        ProfileAvatar& profileAvatar;
+        SessionDirectory& sessionDirectory;
+        SteeringTriggers& steeringTriggers;
+        ReadingOverlay& readingOverlay;
+        ReadingFetches& readingFetches;
+        ReadingPaths& readingPaths;
+        AgentCommands& agentCommands;
+        SessionNotifications& sessionNotifications;
+        // Starts the decision summary of a session in that state, if it has none yet.
+        std::function<void(const QUuid& serverId, const QString& sessionName,
+                           const std::optional<QString>& socketName, AwaitingState state)>
+            ensureWaitingDecisionSummary;
     };
 
     // Waits the duration or less when cancelled, then throws CancellationError.
@@ -107,12 +136,14 @@ public:
     static constexpr std::chrono::seconds pasteStatusDuration{6};
     static constexpr double stuckLoadingSeconds = 90;
 
-    ToolReadingOverlay(Inputs inputs, Published<QString>& composerText, AppModel& model,
+    ToolReadingOverlay(Inputs inputs, Published<QString>& composerText, Services services,
                        Dependencies dependencies, QWidget* parent = nullptr);
     ~ToolReadingOverlay() override;
 
-    // The overlay of the pane's current session, as the pane's overlay seam makes it.
-    static QWidget* makeForPane(TerminalPaneView& pane, QWidget* parent);
+    // The overlay of the pane's current session, as the pane's overlay seam makes it; closing it
+    // hides the tool activity in the viewing.
+    static QWidget* makeForPane(TerminalPaneView& pane, Services services, SessionViewing& viewing,
+                                QWidget* parent);
 
     // ---- The refresh machinery ----
 
@@ -343,7 +374,7 @@ private:
 
     Inputs m_inputs;
     Published<QString>& m_composerText;
-    AppModel& m_model;
+    const Services m_services;
     Dependencies m_dependencies;
     QString m_loopKey;
     std::optional<TaskHandle> m_loop;

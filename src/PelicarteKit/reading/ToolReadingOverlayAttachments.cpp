@@ -1,4 +1,3 @@
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
 #include "PelicarteKit/pane/RemoteFileUpload.h"
@@ -92,7 +91,7 @@ QCoro::Task<void> ToolReadingOverlay::uploadAndInsert(QPointer<ToolReadingOverla
                                                       QString localFile, QString extension) {
     if (!overlay)
         co_return;
-    const QList<Server>& servers = overlay->m_model.sessionDirectory().servers.get();
+    const QList<Server>& servers = overlay->m_services.sessionDirectory.servers.get();
     const QUuid serverId = overlay->m_inputs.serverId;
     const auto saved = std::find_if(servers.cbegin(), servers.cend(),
                                     [&](const Server& server) { return server.id == serverId; });

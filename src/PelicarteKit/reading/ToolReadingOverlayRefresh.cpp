@@ -1,6 +1,5 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/reading/ReadingRefreshPublication.h"
@@ -107,7 +106,7 @@ void ToolReadingOverlay::handleTimeout(const QUuid& refreshID) {
     activeReadingTaskID.reset();
     ++refreshTicks;
     ++timedOutTicks;
-    m_model.readingOverlay().recordReadingOverlayTimedOutTick(
+    m_services.readingOverlay.recordReadingOverlayTimedOutTick(
         m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName);
     log().info(ReadingDiagnosticsEvents::category,
                QStringLiteral("Refresh tick timed out after %1s for %2 — kept prior content "
@@ -142,7 +141,7 @@ Outcome ToolReadingOverlay::handleCompletion(const ReadingViewState& fetched,
     }
     lastLiveKind = kind;
     const auto* const messages = std::get_if<ReadingViewContent::Messages>(&fetched.content.value);
-    m_model.readingOverlay().recordReadingOverlayRefresh(
+    m_services.readingOverlay.recordReadingOverlayRefresh(
         m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName,
         {.contentKind = kind,
          .messageCount = messages ? qint64(messages->messages.size()) : 0,
@@ -175,15 +174,15 @@ void ToolReadingOverlay::captureStuckLoadingIfNeeded() {
     if (elapsed <= stuckLoadingSeconds)
         return;
     stuckLoadingCaptured = true;
-    m_model.readingFetches().captureReadingStuckLoading(m_inputs.serverId, m_inputs.sessionName,
-                                                        m_inputs.socketName, elapsed);
+    m_services.readingFetches.captureReadingStuckLoading(m_inputs.serverId, m_inputs.sessionName,
+                                                         m_inputs.socketName, elapsed);
 }
 
 void ToolReadingOverlay::requestReadingDecisionSummary() {
     if (state.prompt)
-        m_model.ensureWaitingDecisionSummary(m_inputs.serverId, m_inputs.sessionName,
-                                             m_inputs.socketName,
-                                             AwaitingState::agentAwaitingDecision);
+        m_services.ensureWaitingDecisionSummary(m_inputs.serverId, m_inputs.sessionName,
+                                                m_inputs.socketName,
+                                                AwaitingState::agentAwaitingDecision);
 }
 
 } // namespace pelicarte

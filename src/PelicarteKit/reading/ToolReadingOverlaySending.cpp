@@ -1,4 +1,3 @@
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
@@ -78,43 +77,44 @@ void ToolReadingOverlay::send() {
     const std::optional<QString> label =
         m_inputs.title
             ? m_inputs.title
-            : std::optional(m_model.sessionLabels().displayLabel(
+            : std::optional(m_services.sessionLabels.displayLabel(
                   m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName, std::nullopt));
-    TaskHandle::start([overlay = QPointer<ToolReadingOverlay>(this), &model = m_model,
-                       deliver = m_dependencies.sendInstruction,
-                       current = m_inputs.paneCurrentIdentity, key = exactKey(), text, noted,
-                       label](CancellationToken) -> QCoro::Task<void> {
-        const InstructionSendResult result = co_await deliver(key, text);
-        const bool stillShown = overlay && (current ? current() : noted) == noted;
-        if (overlay) {
-            overlay->sending = false;
-            if (result == InstructionSendResult::sent)
-                overlay->kickRefreshLoop();
-        }
-        const std::optional<QString> failure = sendFailureLine(result);
-        if (stillShown) {
-            // A cancelled delivery puts the text back too: it was never typed.
-            if (failure || result == InstructionSendResult::cancelled) {
-                overlay->m_composerText.set(text);
-                overlay->sendError = failure;
+    TaskHandle::start(
+        [overlay = QPointer<ToolReadingOverlay>(this), &readingOverlay = m_services.readingOverlay,
+         &notifications = m_services.sessionNotifications, deliver = m_dependencies.sendInstruction,
+         current = m_inputs.paneCurrentIdentity, key = exactKey(), text, noted,
+         label](CancellationToken) -> QCoro::Task<void> {
+            const InstructionSendResult result = co_await deliver(key, text);
+            const bool stillShown = overlay && (current ? current() : noted) == noted;
+            if (overlay) {
+                overlay->sending = false;
+                if (result == InstructionSendResult::sent)
+                    overlay->kickRefreshLoop();
             }
-        } else if (failure) {
-            // Kept for the next overlay of the session rather than lost with this one.
-            model.readingOverlay().unsentReplies.insert(noted, {text, failure});
-            if (const auto reason = notDeliveredReason(result))
-                model.sessionNotifications().postReplyNotDeliveredNotification(
-                    key.serverId, key.sessionName, key.socketName, label, *reason);
-        }
-        if (overlay) {
-            overlay->render();
-            overlay->m_composer->field()->setFocus(Qt::OtherFocusReason);
-        }
-    });
+            const std::optional<QString> failure = sendFailureLine(result);
+            if (stillShown) {
+                // A cancelled delivery puts the text back too: it was never typed.
+                if (failure || result == InstructionSendResult::cancelled) {
+                    overlay->m_composerText.set(text);
+                    overlay->sendError = failure;
+                }
+            } else if (failure) {
+                // Kept for the next overlay of the session rather than lost with this one.
+                readingOverlay.unsentReplies.insert(noted, {text, failure});
+                if (const auto reason = notDeliveredReason(result))
+                    notifications.postReplyNotDeliveredNotification(key.serverId, key.sessionName,
+                                                                    key.socketName, label, *reason);
+            }
+            if (overlay) {
+                overlay->render();
+                overlay->m_composer->field()->setFocus(Qt::OtherFocusReason);
+            }
+        });
 }
 
 // A reply that failed while the pane showed another session comes back to an empty draft.
 void ToolReadingOverlay::restoreUnsentReply() {
-    auto& unsent = m_model.readingOverlay().unsentReplies;
+    auto& unsent = m_services.readingOverlay.unsentReplies;
     const auto found = unsent.constFind(identity());
     if (found == unsent.cend() || !m_composerText.get().isEmpty())
         return;

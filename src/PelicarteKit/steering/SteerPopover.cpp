@@ -3,7 +3,6 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
@@ -79,11 +78,11 @@ SteerPopover::SteerPopover(Steering& steering, GatewaySession& account, Session 
     hydrateLocalsFromModel();
 }
 
-QWidget* SteerPopover::makeForPane(TerminalPaneView& pane, QWidget* anchor) {
+QWidget* SteerPopover::makeForPane(TerminalPaneView& pane, Steering& steering,
+                                   GatewaySession& gatewaySession, QWidget* anchor) {
     const TerminalPaneView::Session& session = pane.session();
-    AppModel& model = pane.model();
     auto* const popover =
-        new SteerPopover(model.steering(), *model.gatewaySession(),
+        new SteerPopover(steering, gatewaySession,
                          {session.serverId, session.sessionName, session.socketName}, anchor);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     if (anchor)

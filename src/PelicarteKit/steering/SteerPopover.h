@@ -46,7 +46,8 @@ public:
                  QWidget* parent = nullptr, SignIn signIn = {});
 
     // Opens under the anchor for the pane's session; closes and deletes itself when done.
-    static QWidget* makeForPane(TerminalPaneView& pane, QWidget* anchor);
+    static QWidget* makeForPane(TerminalPaneView& pane, Steering& steering,
+                                GatewaySession& gatewaySession, QWidget* anchor);
     void showUnder(QWidget& anchor);
 
     void hydrateLocalsFromModel();

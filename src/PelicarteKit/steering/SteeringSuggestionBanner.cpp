@@ -1,7 +1,6 @@
 #include "PelicarteKit/steering/SteeringSuggestionBanner.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/steering/SteeringViewStyle.h"
@@ -66,10 +65,11 @@ SteeringSuggestionBanner::SteeringSuggestionBanner(Steering& steering, Session s
         });
 }
 
-QWidget* SteeringSuggestionBanner::makeForPane(TerminalPaneView& pane, QWidget* parent) {
+QWidget* SteeringSuggestionBanner::makeForPane(TerminalPaneView& pane, Steering& steering,
+                                               QWidget* parent) {
     const TerminalPaneView::Session& session = pane.session();
     auto* const banner = new SteeringSuggestionBanner(
-        pane.model().steering(), {session.serverId, session.sessionName, session.socketName},
+        steering, {session.serverId, session.sessionName, session.socketName},
         [pane = QPointer<TerminalPaneView>(&pane)](const SteeringSuggestion& suggestion) {
             if (!pane)
                 return;

@@ -37,7 +37,7 @@ public:
                              std::function<QDateTime()> clock = {}, QWidget* parent = nullptr);
 
     // The banner of the pane's session, sending through the pane and showing its send state.
-    static QWidget* makeForPane(TerminalPaneView& pane, QWidget* parent);
+    static QWidget* makeForPane(TerminalPaneView& pane, Steering& steering, QWidget* parent);
 
     // "just now" under a minute (the future included), else whole minutes and "m ago".
     static QString relativeTime(const QDateTime& producedAt, const QDateTime& now);

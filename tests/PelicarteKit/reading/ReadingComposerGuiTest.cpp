@@ -1,13 +1,14 @@
 #include "ReadingTestDoubles.h"
 
 #include "PelicarteKit/events/SystemNotification.h"
+#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/pane/RemoteFileUploadError.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/pane/RemoteFileUploadError.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingDropTargetCue.h"
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
@@ -134,7 +135,8 @@ protected:
         dependencies.clock = [this] { return fixture.now; };
         dependencies.log = &fixture.log;
         dependencies.owner = &owner;
-        overlay = new ToolReadingOverlay(std::move(inputs), draft, model, std::move(dependencies));
+        overlay = new ToolReadingOverlay(std::move(inputs), draft, readingOverlayServices(model),
+                                         std::move(dependencies));
         window.setCentralWidget(overlay);
         window.resize(640, 480);
         window.setWindowTitle(QStringLiteral("Work"));

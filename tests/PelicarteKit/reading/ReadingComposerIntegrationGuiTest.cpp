@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
@@ -70,7 +71,7 @@ protected:
                                       std::nullopt},
             *fixture.model, bus, focus, std::move(seams));
         auto* const overlay =
-            qobject_cast<ToolReadingOverlay*>(ToolReadingOverlay::makeForPane(*pane, nullptr));
+            qobject_cast<ToolReadingOverlay*>(readingOverlayForPane(*pane, nullptr));
         window.setCentralWidget(overlay);
         window.resize(640, 480);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));

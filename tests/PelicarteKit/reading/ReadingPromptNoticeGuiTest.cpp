@@ -1,5 +1,6 @@
 #include "ReadingTestDoubles.h"
 
+#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -41,10 +42,15 @@ protected:
         dependencies.clock = [this] { return fixture.now; };
         dependencies.log = &fixture.log;
         dependencies.owner = &owner;
-        overlay = new ToolReadingOverlay(
-            {noticeServer, QStringLiteral("work"), std::nullopt, QStringLiteral("Work"), [] {},
-             ReadingPaneConnectionStatus::connected, {}},
-            draft, model, std::move(dependencies));
+        overlay =
+            new ToolReadingOverlay({noticeServer,
+                                    QStringLiteral("work"),
+                                    std::nullopt,
+                                    QStringLiteral("Work"),
+                                    [] {},
+                                    ReadingPaneConnectionStatus::connected,
+                                    {}},
+                                   draft, readingOverlayServices(model), std::move(dependencies));
         window.setCentralWidget(overlay);
         window.resize(640, 560);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));

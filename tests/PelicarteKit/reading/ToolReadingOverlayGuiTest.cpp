@@ -1,5 +1,6 @@
 #include "ReadingTestDoubles.h"
 
+#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -84,7 +85,8 @@ protected:
         dependencies.clock = [this] { return fixture.now; };
         dependencies.log = &fixture.log;
         dependencies.owner = &owner;
-        overlay = new ToolReadingOverlay(std::move(inputs), draft, model, std::move(dependencies));
+        overlay = new ToolReadingOverlay(std::move(inputs), draft, readingOverlayServices(model),
+                                         std::move(dependencies));
         window.setCentralWidget(overlay);
         window.setWindowTitle(QStringLiteral("Work"));
         window.resize(640, 480);
@@ -624,7 +626,7 @@ TEST_F(ToolReadingOverlayGuiTest, Screenshots) {
 
 TEST_F(ToolReadingOverlayGuiTest,
        APaneShowsTheRegisteredOverlayAndDetailedViewReturnsToTheTerminal) {
-    TerminalPaneView::registerReadableOverlayFactory(&ToolReadingOverlay::makeForPane);
+    TerminalPaneView::registerReadableOverlayFactory(&readingOverlayForPane);
     TerminalPaneView::Seams seams;
     seams.log = &fixture.log;
     seams.sessionModel.log = &fixture.log;

@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -80,14 +81,15 @@ protected:
         dependencies.clock = [this] { return fixture.now; };
         dependencies.log = &fixture.log;
         auto& window = *windows.emplace_back(std::make_unique<QMainWindow>());
-        auto* const overlay = new ToolReadingOverlay({remote.id,
-                                                      QStringLiteral("work"),
-                                                      std::nullopt,
-                                                      std::nullopt,
-                                                      {},
-                                                      ReadingPaneConnectionStatus::connected,
-                                                      {}},
-                                                     draft, *model, std::move(dependencies));
+        auto* const overlay =
+            new ToolReadingOverlay({remote.id,
+                                    QStringLiteral("work"),
+                                    std::nullopt,
+                                    std::nullopt,
+                                    {},
+                                    ReadingPaneConnectionStatus::connected,
+                                    {}},
+                                   draft, readingOverlayServices(*model), std::move(dependencies));
         window.setCentralWidget(overlay);
         window.setWindowTitle(QStringLiteral("work"));
         window.resize(600, 420);

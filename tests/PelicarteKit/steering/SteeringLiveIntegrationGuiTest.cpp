@@ -1,4 +1,5 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
+#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -52,7 +53,7 @@ protected:
     static void SetUpTestSuite() {
         WindowedModelOverSshd::SetUpTestSuite();
         StandInAgent(*server).install({QStringLiteral("claude")});
-        TerminalPaneView::registerSteeringBannerFactory(&SteeringSuggestionBanner::makeForPane);
+        TerminalPaneView::registerSteeringBannerFactory(&steeringBannerForPane);
     }
     static void TearDownTestSuite() {
         TerminalPaneView::registerSteeringBannerFactory({});
@@ -185,9 +186,15 @@ TEST_F(SteeringLive, TheGatewaysSummaryReachesTheGistWithoutARefresh) {
     dependencies.sleep = sleeper.function();
     dependencies.log = &fixture.log;
     Published<QString> draft{QString()};
-    auto* const overlay = new ToolReadingOverlay(
-        {box.id, "work", std::nullopt, std::nullopt, {}, ReadingPaneConnectionStatus::connected, {}},
-        draft, *model, std::move(dependencies));
+    auto* const overlay =
+        new ToolReadingOverlay({box.id,
+                                "work",
+                                std::nullopt,
+                                std::nullopt,
+                                {},
+                                ReadingPaneConnectionStatus::connected,
+                                {}},
+                               draft, readingOverlayServices(*model), std::move(dependencies));
     QMainWindow& host = window();
     host.setCentralWidget(overlay);
     ASSERT_TRUE(testing::SuiteWindowManager::showExposed(host));
