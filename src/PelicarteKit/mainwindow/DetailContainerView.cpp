@@ -1,6 +1,7 @@
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/mainwindow/AddServerServices.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/ServerConnections.h"
@@ -155,7 +156,7 @@ void DetailContainerView::rebuildRoot() {
     if (first) {
         m_root = new SessionListView(*first, m_model, m_bus, {}, m_pages);
     } else {
-        m_root = new EmptyStateView(m_model, m_bus, m_pages);
+        m_root = new EmptyStateView(addServerServices(m_model), m_bus, m_pages);
     }
     static_cast<QGridLayout*>(m_pages->layout())->addWidget(m_root, 0, 0);
     m_root->setVisible(m_path.isEmpty());

@@ -16,7 +16,6 @@
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -206,10 +205,10 @@ std::optional<QString> addServerPresentedFingerprint(const std::exception_ptr& e
 
 } // namespace
 
-AddServerView::AddServerView(AppModel& model, std::optional<Server> editing, OnAdded onAdded,
+AddServerView::AddServerView(Services services, std::optional<Server> editing, OnAdded onAdded,
                              QWidget* parent, Environment environment)
-    : QDialog(parent), m_model(model), m_editing(std::move(editing)), m_onAdded(std::move(onAdded)),
-      m_environment(std::move(environment)) {
+    : QDialog(parent), m_services(std::move(services)), m_editing(std::move(editing)),
+      m_onAdded(std::move(onAdded)), m_environment(std::move(environment)) {
     setObjectName(QStringLiteral("addServerSheet"));
     setWindowTitle(isEditing() ? tr("Edit server") : tr("Add server"));
     setWindowModality(Qt::WindowModal);
@@ -248,9 +247,9 @@ AddServerView::AddServerView(AppModel& model, std::optional<Server> editing, OnA
     connect(m_save, &QPushButton::clicked, this, &AddServerView::saveAfterMaybeInstalling);
     outer->addWidget(buttons);
 
-    m_model.account().devicePublicKeyOpenSSH.subscribe(
+    m_services.account.devicePublicKeyOpenSSH.subscribe(
         this, [this](const QString&) { QTimer::singleShot(0, this, [this] { refresh(); }); });
-    m_model.storageNotices().keychainPersistenceWarning.subscribe(
+    m_services.storageNotices.keychainPersistenceWarning.subscribe(
         this, [this](const std::optional<QString>&) {
             QTimer::singleShot(0, this, [this] { refresh(); });
         });
@@ -485,7 +484,7 @@ QWidget* AddServerView::buildManualKeyControls() {
     m_copyKey->setAutoDefault(false);
     connect(m_copyKey, &QPushButton::clicked, this, [this] {
         QGuiApplication::clipboard()->clear();
-        QGuiApplication::clipboard()->setText(m_model.account().devicePublicKeyOpenSSH.get());
+        QGuiApplication::clipboard()->setText(m_services.account.devicePublicKeyOpenSSH.get());
     });
     layout->addWidget(m_copyKey, 0, Qt::AlignLeft);
     m_pasteInstructions = addServerCaption(QString(), panel);
@@ -546,7 +545,7 @@ void AddServerView::loadSSHConfig() {
         m_sshConfigHosts = m_environment.readSSHConfig();
     } else if (m_environment.appStoreBuild) {
         m_sshConfigHosts = SSHConfigBookmarkStore::readBookmarkedConfig(
-                               m_model.standardDefaults().settings(), DiagnosticLog::shared())
+                               m_services.standardDefaults.settings(), DiagnosticLog::shared())
                                .value_or(QList<SSHConfigHost>());
     } else if (const std::optional<QString> path = SSHConfigReader::defaultConfigURL()) {
         try {
@@ -591,7 +590,7 @@ void AddServerView::importSSHConfigViaPanel() {
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return;
     SSHConfigBookmarkStore::saveBookmark(panel.selectedFiles().constFirst(),
-                                         m_model.standardDefaults().settings(),
+                                         m_services.standardDefaults.settings(),
                                          DiagnosticLog::shared());
     loadSSHConfig();
     refresh();
@@ -729,7 +728,7 @@ AddServerRules::ConnectionFields AddServerView::fields() const {
 
 bool AddServerView::duplicateHostHint() const {
     return AddServerRules::duplicateHostExists(
-        m_hostname->text(), m_model.sessionDirectory().servers.get(),
+        m_hostname->text(), m_services.directory.servers.get(),
         m_editing ? std::optional<QUuid>(m_editing->id) : std::nullopt);
 }
 
@@ -755,13 +754,13 @@ bool AddServerView::canSave() const {
 
 bool AddServerView::canRunInstall() const {
     return AddServerRules::installTarget(fields(),
-                                         m_model.account().devicePublicKeyOpenSSH.get()) &&
+                                         m_services.account.devicePublicKeyOpenSSH.get()) &&
            !m_password->text().trimmed().isEmpty();
 }
 
 bool AddServerView::installSucceededForCurrentFields() const {
     const std::optional<AutomaticInstallTarget> current =
-        AddServerRules::installTarget(fields(), m_model.account().devicePublicKeyOpenSSH.get());
+        AddServerRules::installTarget(fields(), m_services.account.devicePublicKeyOpenSSH.get());
     return m_successfulInstallTarget && current && *current == *m_successfulInstallTarget;
 }
 
@@ -771,7 +770,7 @@ std::optional<InstallResult> AddServerView::visibleInstallResult() const {
     if (!m_installResult || m_installResult->succeeded)
         return m_installResult;
     if (m_failedInstallTarget &&
-        AddServerRules::installTarget(fields(), m_model.account().devicePublicKeyOpenSSH.get()) ==
+        AddServerRules::installTarget(fields(), m_services.account.devicePublicKeyOpenSSH.get()) ==
             m_failedInstallTarget)
         return m_installResult;
     if (m_successfulInstallTarget)
@@ -781,7 +780,7 @@ std::optional<InstallResult> AddServerView::visibleInstallResult() const {
 
 bool AddServerView::hasStaleAutomaticInstallSuccess() const {
     return AddServerRules::hasStaleAutomaticInstallSuccess(
-        m_successfulInstallTarget, fields(), m_model.account().devicePublicKeyOpenSSH.get());
+        m_successfulInstallTarget, fields(), m_services.account.devicePublicKeyOpenSSH.get());
 }
 
 QString AddServerView::staleAutomaticInstallMessage() const {
@@ -871,9 +870,9 @@ void AddServerView::saveAfterMaybeInstalling() {
         updated.port = fresh.port;
         updated.username = fresh.username;
         updated.authMethod = fresh.authMethod;
-        m_model.serverConnections().updateServer(updated);
+        m_services.connections.updateServer(updated);
     } else {
-        m_model.serverConnections().addServer(fresh);
+        m_services.connections.addServer(fresh);
         if (m_onAdded)
             m_onAdded(fresh.id);
     }
@@ -896,9 +895,9 @@ void AddServerView::runTestConnection() {
             ? ServerAuthMethod::systemSSHConfig(m_signInMethod.alias)
             : ServerAuthMethod::deviceKey(DeviceKey::keychainAccount);
     const Server server = throwAwayServer(authMethod);
-    auto factory = std::make_shared<SSHConnectionFactory>(m_model.keychain(), m_model.knownHosts(),
-                                                          m_environment.appStoreBuild,
-                                                          m_environment.connections);
+    auto factory = std::make_shared<SSHConnectionFactory>(
+        m_services.keychain, m_services.knownHosts, m_environment.appStoreBuild,
+        m_environment.connections);
     refresh();
     TaskHandle::start(
         [self = QPointer<AddServerView>(this), factory, server, tested = *target,
@@ -938,10 +937,10 @@ void AddServerView::trustNewIdentityAndReconnect() {
     if (!m_hostKeyResetOffer)
         return;
     const HostKeyResetOffer offer = *m_hostKeyResetOffer;
-    m_model.serverConnections().revokeTrustedHostIdentity(offer.host, offer.port);
+    m_services.connections.revokeTrustedHostIdentity(offer.host, offer.port);
     if (offer.presentedFingerprint) {
         try {
-            m_model.knownHosts()->trust(offer.host, offer.port, *offer.presentedFingerprint);
+            m_services.knownHosts->trust(offer.host, offer.port, *offer.presentedFingerprint);
         } catch (const std::exception&) {
             // The retest then meets an unpinned key and reports whatever the transport finds.
         }
@@ -955,20 +954,20 @@ void AddServerView::runAutomaticInstall() {
     m_installInProgress = true;
     const QString password = m_password->text();
     const std::optional<AutomaticInstallTarget> target =
-        AddServerRules::installTarget(fields(), m_model.account().devicePublicKeyOpenSSH.get());
+        AddServerRules::installTarget(fields(), m_services.account.devicePublicKeyOpenSSH.get());
     if (!target || password.trimmed().isEmpty()) {
         m_installInProgress = false;
         refresh();
         return;
     }
-    auto factory = std::make_shared<SSHConnectionFactory>(m_model.keychain(), m_model.knownHosts(),
-                                                          m_environment.appStoreBuild,
-                                                          m_environment.connections);
+    auto factory = std::make_shared<SSHConnectionFactory>(
+        m_services.keychain, m_services.knownHosts, m_environment.appStoreBuild,
+        m_environment.connections);
     const Server verification =
         throwAwayServer(ServerAuthMethod::deviceKey(DeviceKey::keychainAccount));
     refresh();
     TaskHandle::start([self = QPointer<AddServerView>(this), factory, verification,
-                       knownHosts = m_model.knownHosts(), attempt = *target, password,
+                       knownHosts = m_services.knownHosts, attempt = *target, password,
                        limits = addServerLimitsOf(m_environment)](
                           CancellationToken) -> QCoro::Task<void> {
         std::optional<InstallResult> result;
@@ -1116,7 +1115,7 @@ void AddServerView::refreshSignIn() {
     m_installMethod->setChecked(m_signInMethod.kind == SignInMethod::Kind::installKeyAutomatically);
     m_manualMethod->setChecked(m_signInMethod.kind == SignInMethod::Kind::pasteKeyManually);
 
-    const bool warn = m_model.storageNotices().keychainPersistenceWarning.get().has_value();
+    const bool warn = m_services.storageNotices.keychainPersistenceWarning.get().has_value();
     for (SymbolLabel* warning : std::as_const(m_keyWarnings)) {
         warning->set(QStringLiteral("key.slash"),
                      tr("This device key isn't being saved permanently: no keyring is unlocked to "
@@ -1168,7 +1167,7 @@ void AddServerView::refreshInstall() {
 }
 
 void AddServerView::refreshManual() {
-    const QString key = m_model.account().devicePublicKeyOpenSSH.get();
+    const QString key = m_services.account.devicePublicKeyOpenSSH.get();
     m_publicKey->setText(key.isEmpty() ? tr("Generating…") : key);
     m_copyKey->setEnabled(!key.isEmpty());
     const QString user = m_username->text();

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -23,9 +24,15 @@ class QWidget;
 
 namespace pelicarte {
 
-class AppModel;
+struct AccountState;
+class DefaultsStore;
 class FailureBlock;
+class KeychainStoring;
+class KnownHostsStoring;
 class QuickStartRowButton;
+class ServerConnections;
+struct SessionDirectory;
+class StorageNotices;
 class SymbolLabel;
 
 // Where the sheet reads the user's SSH configuration and who the user is.
@@ -51,8 +58,19 @@ public:
 
     using Environment = AddServerEnvironment;
 
-    AddServerView(AppModel& model, std::optional<Server> editing, OnAdded onAdded, QWidget* parent,
-                  Environment environment = {});
+    // What the sheet reads and changes of the model.
+    struct Services {
+        AccountState& account;
+        StorageNotices& storageNotices;
+        DefaultsStore& standardDefaults;
+        const SessionDirectory& directory;
+        ServerConnections& connections;
+        std::shared_ptr<KeychainStoring> keychain;
+        std::shared_ptr<KnownHostsStoring> knownHosts;
+    };
+
+    AddServerView(Services services, std::optional<Server> editing, OnAdded onAdded,
+                  QWidget* parent, Environment environment = {});
 
     bool isEditing() const { return m_editing.has_value(); }
     bool canSave() const;
@@ -119,7 +137,7 @@ private:
     void refreshManual();
     void refreshTest();
 
-    AppModel& m_model;
+    const Services m_services;
     const std::optional<Server> m_editing;
     const OnAdded m_onAdded;
     const Environment m_environment;

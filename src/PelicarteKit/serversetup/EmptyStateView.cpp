@@ -12,9 +12,9 @@
 
 namespace pelicarte {
 
-EmptyStateView::EmptyStateView(AppModel& model, WindowEventBus& windowEvents, QWidget* parent,
-                               Environment environment)
-    : QWidget(parent), m_model(model), m_windowEvents(windowEvents),
+EmptyStateView::EmptyStateView(AddServerView::Services services, WindowEventBus& windowEvents,
+                               QWidget* parent, Environment environment)
+    : QWidget(parent), m_services(std::move(services)), m_windowEvents(windowEvents),
       m_environment(std::move(environment)) {
     setObjectName(QStringLiteral("emptyState"));
     auto* const layout = new QVBoxLayout(this);
@@ -66,7 +66,7 @@ void EmptyStateView::showAddServer() {
         return;
     }
     m_sheet = new AddServerView(
-        m_model, std::nullopt,
+        m_services, std::nullopt,
         // The first saved server replaces this card, so the request goes straight to the bus.
         [bus = QPointer<WindowEventBus>(&m_windowEvents)](const QUuid& id) {
             if (bus)

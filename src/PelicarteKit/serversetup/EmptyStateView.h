@@ -11,7 +11,6 @@
 
 namespace pelicarte {
 
-class AppModel;
 class WindowEventBus;
 
 struct EmptyStateEnvironment {
@@ -27,7 +26,7 @@ class EmptyStateView : public QWidget {
 public:
     using Environment = EmptyStateEnvironment;
 
-    EmptyStateView(AppModel& model, WindowEventBus& windowEvents, QWidget* parent,
+    EmptyStateView(AddServerView::Services services, WindowEventBus& windowEvents, QWidget* parent,
                    Environment environment = {});
 
     // Asks this window's detail column to show the server just added.
@@ -39,7 +38,7 @@ public:
 private:
     static void postOpenNewlyAddedServer(WindowEventBus& bus, const QUuid& serverId);
 
-    AppModel& m_model;
+    const AddServerView::Services m_services;
     WindowEventBus& m_windowEvents;
     const Environment m_environment;
     QPointer<AddServerView> m_sheet;

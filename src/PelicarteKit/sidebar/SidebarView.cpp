@@ -50,6 +50,16 @@
 
 namespace pelicarte {
 
+namespace {
+
+AddServerView::Services addServerServices(AppModel& model) {
+    return {model.account(),          model.storageNotices(),    model.standardDefaults(),
+            model.sessionDirectory(), model.serverConnections(), model.keychain(),
+            model.knownHosts()};
+}
+
+} // namespace
+
 SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFocus& windowFocus,
                          Environment environment, QWidget* parent)
     : QWidget(parent), m_model(model), m_windowEvents(windowEvents), m_windowFocus(windowFocus),
@@ -379,8 +389,8 @@ void SidebarView::setShowingAddServer(bool showing) {
     if (m_addServerSheet)
         return;
     auto* const sheet = new AddServerView(
-        m_model, std::nullopt, [this](const QUuid& id) { openNewlyAddedServer(id); }, this,
-        m_environment.addServer);
+        addServerServices(m_model), std::nullopt,
+        [this](const QUuid& id) { openNewlyAddedServer(id); }, this, m_environment.addServer);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { m_showingAddServer = false; });
     m_addServerSheet = sheet;
@@ -395,8 +405,8 @@ void SidebarView::setEditingServer(std::optional<Server> server) {
     m_editingServer = std::move(server);
     if (!m_editingServer)
         return;
-    auto* const sheet =
-        new AddServerView(m_model, m_editingServer, {}, this, m_environment.addServer);
+    auto* const sheet = new AddServerView(addServerServices(m_model), m_editingServer, {}, this,
+                                          m_environment.addServer);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { m_editingServer.reset(); });
     m_editServerSheet = sheet;

@@ -72,7 +72,8 @@ TEST(AddServerIntegration, InstallingTheKeyWithAPasswordProvesANewServer) {
                      [&requests](const QVariantMap& info) { requests.append(info); });
     EmptyStateView::Environment environment;
     environment.sheet = rig.environment();
-    auto* const card = new EmptyStateView(*rig.model, *bus, &window, environment);
+    auto* const card =
+        new EmptyStateView(addServerServices(*rig.model), *bus, &window, environment);
     window.resize(900, 700);
     card->resize(900, 700);
     window.show();

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/persistence/KeychainStore.h"
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
+#include "PelicarteKit/mainwindow/AddServerServices.h"
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -54,8 +55,8 @@ public:
     AddServerView* openWith(AddServerView::Environment made,
                             std::optional<Server> editing = std::nullopt) {
         auto* const sheet = new AddServerView(
-            *model, std::move(editing), [this](const QUuid& id) { added.append(id); }, nullptr,
-            std::move(made));
+            addServerServices(*model), std::move(editing),
+            [this](const QUuid& id) { added.append(id); }, nullptr, std::move(made));
         sheet->setAttribute(Qt::WA_DeleteOnClose, false);
         sheet->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));

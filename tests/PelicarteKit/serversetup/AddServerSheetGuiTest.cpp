@@ -547,7 +547,8 @@ TEST(FirstRunCard, ShowsItselfOpensTheSheetAndTheGuide) {
     };
     environment.sheet = rig.environment();
     auto* const layout = new QVBoxLayout(&window);
-    auto* const card = new EmptyStateView(*rig.model, *bus, &window, environment);
+    auto* const card =
+        new EmptyStateView(addServerServices(*rig.model), *bus, &window, environment);
     layout->addWidget(card);
     window.resize(900, 640);
     window.show();

@@ -1,0 +1,17 @@
+#include "PelicarteKit/mainwindow/AddServerServices.h"
+
+#include "PelicarteKit/model/AppModel.h"
+
+namespace pelicarte {
+
+AddServerView::Services addServerServices(AppModel& model) {
+    return {.account = model.account(),
+            .storageNotices = model.storageNotices(),
+            .standardDefaults = model.standardDefaults(),
+            .directory = model.sessionDirectory(),
+            .connections = model.serverConnections(),
+            .keychain = model.keychain(),
+            .knownHosts = model.knownHosts()};
+}
+
+} // namespace pelicarte
