@@ -5,6 +5,7 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
+#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -59,7 +60,7 @@ void unchangedRefreshOfALongConversation(benchmark::State& state) {
     };
     dependencies.owner = &owner;
     dependencies.log = &log;
-    ToolReadingOverlay overlay(inputs(), draft, *model, std::move(dependencies));
+    ToolReadingOverlay overlay(inputs(), draft, readingOverlayServices(*model), std::move(dependencies));
     finished(overlay.refresh(CancellationToken()));
     for (auto _ : state) {
         const auto outcome = finished(overlay.refresh(CancellationToken()));
@@ -98,7 +99,7 @@ void rawTranscriptOf20000LinesOnScreen(benchmark::State& state) {
         co_return ReadingViewState{
             {ReadingViewContent::Loading{}}, false, std::nullopt, {}, {}, 0, 0, false, false};
     };
-    ToolReadingOverlay overlay(inputs(), draft, *model, std::move(dependencies));
+    ToolReadingOverlay overlay(inputs(), draft, readingOverlayServices(*model), std::move(dependencies));
     overlay.resize(900, 700);
     QStringList lines;
     for (int line = 0; line < 20000; ++line)

@@ -5,6 +5,7 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
+#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/reading/ReadingDecisionGist.h"
@@ -79,7 +80,7 @@ void BM_PublishedSummaryRedrawsTheGist(benchmark::State& state) {
     const QUuid server = QUuid::createUuid();
     ToolReadingOverlay overlay({server, QStringLiteral("work"), std::nullopt, std::nullopt, {},
                                 ReadingPaneConnectionStatus::connected, {}},
-                               draft, *model, {});
+                               draft, readingOverlayServices(*model), {});
     overlay.resize(800, 900);
     overlay.state = longConversationOnAPrompt();
     overlay.hasLoadedOnce = true;
