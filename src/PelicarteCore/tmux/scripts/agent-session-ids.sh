@@ -17,7 +17,7 @@ printf "%s" "${idx#"$NL"}" | pl_candidates | pl_open_files | while IFS= read -r 
 done
 
 # Agents behind a relay or a user switch, read as their user.
-triples=$(pl_hop_lines "$(ps -eo pid=,args= 2>/dev/null)" | while read -r rpid rargs; do
+triples=$(pl_hop_lines | while read -r rpid rargs; do
   target=""
   case "$rargs" in *ssh*@localhost*tmux*) pl_hop "$rargs"; target=$iu ;; esac
   if [ -z "$target" ] && pl_is_switch "$rargs"; then

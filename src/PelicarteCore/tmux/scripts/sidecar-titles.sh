@@ -2,14 +2,14 @@
 # line per socket and session.
 idx=$NL
 pl_index "$(pl_sockets)"
-PS_ARGS=$(ps -eo pid=,args= 2>/dev/null)
+HOP_LINES=$(pl_hop_lines)
 
 # 1. Sidecars of this user's own Claude processes.
 pl_sidecar_titles "|"
 
 # 2. Relays over ssh to another local user: one elevated program per user finds the sidecars
 # behind all of that user's inner sessions.
-relays=$(pl_hop_lines "$PS_ARGS" | while read -r rpid rargs; do
+relays=$(printf "%s\n" "$HOP_LINES" | while read -r rpid rargs; do
   case "$rargs" in *ssh*@localhost*tmux*) ;; *) continue ;; esac
   pl_hop "$rargs"
   [ -n "$iu" ] && [ -n "$is" ] && [ -n "$ie" ] || continue
@@ -32,7 +32,7 @@ for u in $users; do
 done
 
 # 3. su or sudo inside a pane: the switching process is an ancestor of the Claude process.
-switches=$(pl_hop_lines "$PS_ARGS" | while read -r spid sargs; do
+switches=$(printf "%s\n" "$HOP_LINES" | while read -r spid sargs; do
   pl_is_switch "$sargs" || continue
   pl_switch_target "$sargs"
   case "$st" in ''|-*) continue ;; esac
