@@ -3,8 +3,6 @@ T=$(printf "\t")
 US=$(printf "\037")
 NL="
 "
-HS=$(hostname -s 2>/dev/null)
-HL=$(hostname 2>/dev/null)
 
 # Claude's per-process sidecars: "pid<TAB>conversation id<TAB>name" for each file with a pid and
 # a name or an id.
@@ -239,7 +237,8 @@ pl_agent_files() {
 
 # For each line "number<US>socket<US>session" of the file scrollbacks in the folder $1,
 # "socket|session|||title" with the title of the exited agent whose scrollback the file out holds
-# after the line "$2 number"; nothing for a scrollback without a usable title. A history holds
+# after the line "$2 number"; nothing for a scrollback without a usable title, nor for one that
+# names the host, short (HS) or long (HL). A history holds
 # thousands of lines and only those of the three kinds below can give a title, so awk keeps just
 # those lines, each with the line after it.
 pl_scrollback_titles() {

@@ -1,5 +1,8 @@
 # Session titles and Claude conversation ids, most reliable first: the reader keeps the first
-# line per socket and session.
+# line per socket and session. A title that names the host says nothing; only this script asks
+# for the host's names, since two programs in every discovery script and elevated program added up.
+HS=$(hostname -s 2>/dev/null)
+HL=$(hostname 2>/dev/null)
 idx=$NL
 pl_index "$(pl_sockets)"
 HOP_LINES=$(pl_hop_lines)
