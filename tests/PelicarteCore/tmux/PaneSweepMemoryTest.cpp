@@ -73,8 +73,8 @@ TEST(PaneSweepMemory, KeepsTheLastNamedReadingOfTheProcessTableForThreeSweeps) {
     EXPECT_EQ(memory.walkedProcesses(), "");
     memory.restore(line("a", "QQ==", "41.$1.%1.100.80.24.0", "99") + "\n" +
                    line("b", "Qg==", "41.$2.%2.100.80.24.0", "99") + "\npl-walked 123 45\n");
-    const QString moved = joined({"work", "a", "dGl0bGU=", "QQ==", "QQ==-b", "Y21k", "=", "=",
-                                  "0", "41.$1.%1.104.80.24.0", "99"});
+    const QString moved = joined({"work", "a", "dGl0bGU=", "QQ==", "QQ==-b", "Y21k", "=", "=", "0",
+                                  "41.$1.%1.104.80.24.0", "99"});
     for (int sweep = 1; sweep <= 3; ++sweep) {
         EXPECT_EQ(memory.walkedProcesses(), "123 45") << sweep;
         EXPECT_EQ(memory.restore(moved), swept("a", "QQ==")) << sweep;
@@ -83,6 +83,6 @@ TEST(PaneSweepMemory, KeepsTheLastNamedReadingOfTheProcessTableForThreeSweeps) {
 
     memory.restore(line("a", "QQ==", "41.$1.%1.100.80.24.0", "99"));
     EXPECT_EQ(memory.walkedProcesses(), "");
-    EXPECT_EQ(memory.restore(moved), joined({"work", "a", "dGl0bGU=", "QQ==", "QQ==-b", "Y21k",
-                                             "", "", "0"}));
+    EXPECT_EQ(memory.restore(moved),
+              joined({"work", "a", "dGl0bGU=", "QQ==", "QQ==-b", "Y21k", "", "", "0"}));
 }

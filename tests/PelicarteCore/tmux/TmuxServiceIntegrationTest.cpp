@@ -256,8 +256,8 @@ TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
     const auto first = runTask(service->sampleAllPaneTails(memory));
     tmux("tmux send-keys -t '=moving:' 'echo second-$((6*7))' Enter");
     drawn("tmux", "moving", "second-42");
-    const QString sent =
-        runTask(connection->runCommand(TmuxCommands::captureAllPaneTails(memory->seenStates(), {})));
+    const QString sent = runTask(
+        connection->runCommand(TmuxCommands::captureAllPaneTails(memory->seenStates(), {})));
     EXPECT_TRUE(sent.contains("\x1f"
                               "steady\x1f"));
     EXPECT_TRUE(sent.contains("\x1f=\x1f=\x1f")) << "the pane that held still is captured again";

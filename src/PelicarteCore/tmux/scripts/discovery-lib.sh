@@ -91,13 +91,13 @@ pl_sidecar_titles() {
 
 # "pid args" of the processes whose command lines may hold a relay or a user switch: a
 # fixed-string test that every such command line passes, so the shell reads a few lines instead
-# of every process. Where /proc has command lines, grep picks the candidates from those (each
-# string lies within one argument there) and their arguments are joined as ps shows them, control
-# characters as "?", since a ps, which reads every process, dominated these scripts on a busy
-# server.
+# of every process. Where /proc has command lines, grep picks the candidates from those, whose
+# arguments end at NULs (a string holds within one argument, or spans two as an argument that ends
+# in su or sudo), and their arguments are joined as ps shows them, control characters as "?",
+# since a ps, which reads every process, dominated these scripts on a busy server.
 pl_hop_lines() {
   if [ -r /proc/self/cmdline ]; then
-    _files=$(LC_ALL=C grep -a -l -F -e @localhost -e su /proc/[0-9]*/cmdline 2>/dev/null)
+    _files=$(LC_ALL=C grep -a -l -z -E -e "@localhost|su -|sudo -|su\$|sudo\$" /proc/[0-9]*/cmdline 2>/dev/null)
     [ -n "$_files" ] || return 0
     # shellcheck disable=SC2086
     _lines=$(LC_ALL=C grep -a -z -H "" $_files 2>/dev/null | tr "\n\000" "?\n" | LC_ALL=C awk '
