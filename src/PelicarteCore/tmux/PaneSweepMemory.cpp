@@ -14,7 +14,13 @@ constexpr qsizetype sweepStateField = 9;
 constexpr qsizetype sweepReadAtField = 10;
 constexpr qsizetype sweepTailField = 3;
 constexpr qsizetype sweepBottomField = 4;
+constexpr qsizetype sweepTreeField = 6;
+constexpr qsizetype sweepLiveField = 7;
 const QString keptCaptureMark = QStringLiteral("=");
+// The line that names what the panes ran when this sweep read the process table.
+const QString walkedMark = QStringLiteral("pl-walked ");
+// Sweeps in a row that may keep one reading of the process table.
+constexpr int keptWalkLimit = 3;
 
 // "server pid.$session.%pane.last output.width.height.history", as the sweep prints it.
 bool isPaneState(const QString& state) {
@@ -38,10 +44,21 @@ QString PaneSweepMemory::seenStates() const {
     return QStringList(m_captures.keys()).join(QLatin1Char(' '));
 }
 
+QString PaneSweepMemory::walkedProcesses() const {
+    return m_sweepsSinceWalk < keptWalkLimit ? m_walked : QString();
+}
+
 QString PaneSweepMemory::restore(const QString& output) {
     QHash<QString, Captures> kept;
+    QHash<QString, Processes> processes;
+    QString walked;
+    bool keptProcesses = false;
     QStringList lines;
     for (const QStringView line : QStringView(output).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(walkedMark)) {
+            walked = line.mid(walkedMark.size()).toString();
+            continue;
+        }
         QStringList fields = line.toString().split(sweepSeparator);
         if (fields.size() <= sweepReadAtField) {
             lines.append(line.toString());
@@ -55,13 +72,38 @@ QString PaneSweepMemory::restore(const QString& output) {
             fields[sweepTailField] = earlier->tail;
             fields[sweepBottomField] = earlier->bottom;
         }
+        const QString pane = state.section(QLatin1Char('.'), 0, 2);
+        if (fields[sweepTreeField] == keptCaptureMark) {
+            keptProcesses = true;
+            const Processes earlier = m_processes.value(pane);
+            fields[sweepTreeField] = earlier.tree;
+            fields[sweepLiveField] = earlier.live;
+        }
+        processes.insert(pane, {fields[sweepTreeField], fields[sweepLiveField]});
         if (capturedAfterLastOutput(state, fields[sweepReadAtField]))
             kept.insert(state, {fields[sweepTailField], fields[sweepBottomField]});
         fields.resize(sweepPaneFields);
         lines.append(fields.join(sweepSeparator));
     }
     m_captures = std::move(kept);
+    rememberProcesses(walked, keptProcesses, std::move(processes));
     return lines.join(QLatin1Char('\n'));
+}
+
+// A sweep that read the process table and named what the panes ran starts a new reading to keep;
+// one that kept the reading ages it; any other leaves nothing to keep.
+void PaneSweepMemory::rememberProcesses(const QString& walked, bool kept,
+                                        QHash<QString, Processes> read) {
+    if (!walked.isEmpty()) {
+        m_walked = walked;
+        m_sweepsSinceWalk = 0;
+        m_processes = std::move(read);
+    } else if (kept) {
+        ++m_sweepsSinceWalk;
+    } else {
+        m_walked.clear();
+        m_processes.clear();
+    }
 }
 
 } // namespace pelicarte

@@ -13,9 +13,14 @@ class PaneSweepMemory {
 public:
     // The states to send, separated by blanks.
     QString seenStates() const;
-    // The sweep's output with every kept capture filled in and the state fields dropped; this
-    // sweep's captures replace the kept ones. A line whose capture was kept by an earlier sweep
-    // that is no longer remembered is left out, as if its capture had failed.
+    // What the panes ran at the last sweep that read the process table, to send so that the next
+    // one need not read it again; empty when it must: nothing is remembered, or that reading is
+    // three sweeps old, so a process that starts below a pane is seen within four.
+    QString walkedProcesses() const;
+    // The sweep's output with every kept capture, process tree and liveness filled in and the
+    // state fields dropped; this sweep's captures replace the kept ones. A line whose capture was
+    // kept by an earlier sweep that is no longer remembered is left out, as if its capture had
+    // failed; a pane whose processes are no longer remembered reads as unknown.
     QString restore(const QString& output);
 
 private:
@@ -23,7 +28,17 @@ private:
         QString tail;
         QString bottom;
     };
+    struct Processes {
+        QString tree;
+        QString live;
+    };
+    void rememberProcesses(const QString& walked, bool kept, QHash<QString, Processes> read);
+
     QHash<QString, Captures> m_captures;
+    // By pane ("server pid.$session.%pane"), from the last sweep that read the process table.
+    QHash<QString, Processes> m_processes;
+    QString m_walked;
+    int m_sweepsSinceWalk = 0;
 };
 
 } // namespace pelicarte

@@ -514,13 +514,16 @@ QString TmuxCommands::captureAllPaneTails() {
     return base64Transport(sweepScript);
 }
 
-QString TmuxCommands::captureAllPaneTails(const QString& seenStates) {
-    // The states stand between single quotes, so any other character sends none.
+QString TmuxCommands::captureAllPaneTails(const QString& seenStates,
+                                          const QString& walkedProcesses) {
+    // Both stand between single quotes, so any other character sends none.
     static const QRegularExpression stateCharacters(QStringLiteral("^[0-9.$% ]+$"));
-    if (!stateCharacters.match(seenStates).hasMatch())
-        return captureAllPaneTails();
-    return base64Transport(QStringLiteral("PL_SEEN='") + seenStates + QStringLiteral("'\n") +
-                           sweepScript);
+    QString remembered;
+    if (stateCharacters.match(seenStates).hasMatch())
+        remembered += QStringLiteral("PL_SEEN='") + seenStates + QStringLiteral("'\n");
+    if (stateCharacters.match(walkedProcesses).hasMatch())
+        remembered += QStringLiteral("PL_WALKED='") + walkedProcesses + QStringLiteral("'\n");
+    return base64Transport(remembered + sweepScript);
 }
 
 std::optional<QString> TmuxCommands::samplePaneTail(const QString& sessionName,

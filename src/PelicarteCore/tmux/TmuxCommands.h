@@ -146,9 +146,11 @@ public:
     static QString findSessionAcrossSockets(const QString& sessionName);
 
     // The pane sweep of every session on every socket, already wrapped for transport; with the
-    // states of panes whose captures the caller keeps, those panes are not captured again.
+    // states of panes whose captures the caller keeps, those panes are not captured again, and
+    // with what the panes ran at the caller's last reading of the process table, the table is
+    // not read again while they run the same.
     static QString captureAllPaneTails();
-    static QString captureAllPaneTails(const QString& seenStates);
+    static QString captureAllPaneTails(const QString& seenStates, const QString& walkedProcesses);
     // The one-session sample, or nothing when either name is not a safe token.
     static std::optional<QString> samplePaneTail(const QString& sessionName,
                                                  const Socket& socketName);

@@ -271,8 +271,9 @@ QCoro::Task<QList<PaneTail>> TmuxService::sampleAllPaneTails(CancellationToken c
 QCoro::Task<QList<PaneTail>>
 TmuxService::sampleAllPaneTails(std::shared_ptr<PaneSweepMemory> memory,
                                 CancellationToken cancellation) const {
-    const QString output = co_await run(TmuxCommands::captureAllPaneTails(memory->seenStates()),
-                                        sweepCeiling, cancellation);
+    const QString output = co_await run(
+        TmuxCommands::captureAllPaneTails(memory->seenStates(), memory->walkedProcesses()),
+        sweepCeiling, cancellation);
     co_return TmuxListParser::parsePaneTails(memory->restore(output));
 }
 

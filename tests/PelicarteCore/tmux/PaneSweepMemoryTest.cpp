@@ -63,3 +63,26 @@ TEST(PaneSweepMemory, PassesLinesWithoutAStateAndLeavesOutCapturesItNoLongerHold
     EXPECT_EQ(memory.restore(line("a", "QQ==", "not a state", "105")), swept("a", "QQ=="));
     EXPECT_EQ(memory.seenStates(), "");
 }
+
+// The sweeps after one that read the process table and named what the panes ran keep that
+// reading, pane by pane whatever their output did since, for three sweeps; a reading that was
+// not named (the sweep met a relay) leaves nothing to keep, and a pane it does not hold reads as
+// unknown.
+TEST(PaneSweepMemory, KeepsTheLastNamedReadingOfTheProcessTableForThreeSweeps) {
+    PaneSweepMemory memory;
+    EXPECT_EQ(memory.walkedProcesses(), "");
+    memory.restore(line("a", "QQ==", "41.$1.%1.100.80.24.0", "99") + "\n" +
+                   line("b", "Qg==", "41.$2.%2.100.80.24.0", "99") + "\npl-walked 123 45\n");
+    const QString moved = joined({"work", "a", "dGl0bGU=", "QQ==", "QQ==-b", "Y21k", "=", "=", "0",
+                                  "41.$1.%1.104.80.24.0", "99"});
+    for (int sweep = 1; sweep <= 3; ++sweep) {
+        EXPECT_EQ(memory.walkedProcesses(), "123 45") << sweep;
+        EXPECT_EQ(memory.restore(moved), swept("a", "QQ==")) << sweep;
+    }
+    EXPECT_EQ(memory.walkedProcesses(), "");
+
+    memory.restore(line("a", "QQ==", "41.$1.%1.100.80.24.0", "99"));
+    EXPECT_EQ(memory.walkedProcesses(), "");
+    EXPECT_EQ(memory.restore(moved),
+              joined({"work", "a", "dGl0bGU=", "QQ==", "QQ==-b", "Y21k", "", "", "0"}));
+}

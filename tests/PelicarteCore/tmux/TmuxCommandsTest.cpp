@@ -297,6 +297,22 @@ TEST(TmuxCommands, SweepTravelsAsBase64AndNeverFallsBackToAGuessableTempName) {
     EXPECT_TRUE(script.trimmed().endsWith("true"));
 }
 
+// What a sweep sends back stands between single quotes: a value with any other character than
+// digits, ".", "$", "%" and blanks is not sent, whatever a server printed.
+TEST(TmuxCommands, SweepSendsBackOnlyStatesAndReadingsThatNeedNoQuoting) {
+    const auto script = [](const QString& seen, const QString& walked) {
+        const QString command = TmuxCommands::captureAllPaneTails(seen, walked);
+        return QString::fromUtf8(
+            QByteArray::fromBase64(command.mid(6, command.size() - 24).toLatin1()));
+    };
+    const QString plain = script({}, {});
+    const QString state = "41.$1.%1.100.80.24.0";
+    EXPECT_EQ(script(state, "123 45"), "PL_SEEN='" + state + "'\nPL_WALKED='123 45'\n" + plain);
+    EXPECT_EQ(script({}, "123 45"), "PL_WALKED='123 45'\n" + plain);
+    EXPECT_EQ(script(state, "1'; rm -rf ~ #"), "PL_SEEN='" + state + "'\n" + plain);
+    EXPECT_EQ(TmuxCommands::captureAllPaneTails("x'y", "x'y"), TmuxCommands::captureAllPaneTails());
+}
+
 TEST(TmuxCommands, SamplePaneTailRefusesUnsafeNames) {
     EXPECT_FALSE(TmuxCommands::samplePaneTail("my session", std::nullopt));
     EXPECT_FALSE(TmuxCommands::samplePaneTail("work", QString("o'k")));

@@ -256,8 +256,8 @@ TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
     const auto first = runTask(service->sampleAllPaneTails(memory));
     tmux("tmux send-keys -t '=moving:' 'echo second-$((6*7))' Enter");
     drawn("tmux", "moving", "second-42");
-    const QString sent =
-        runTask(connection->runCommand(TmuxCommands::captureAllPaneTails(memory->seenStates())));
+    const QString sent = runTask(
+        connection->runCommand(TmuxCommands::captureAllPaneTails(memory->seenStates(), {})));
     EXPECT_TRUE(sent.contains("\x1f"
                               "steady\x1f"));
     EXPECT_TRUE(sent.contains("\x1f=\x1f=\x1f")) << "the pane that held still is captured again";
@@ -275,6 +275,42 @@ TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
     EXPECT_EQ(*find(second, "steady"), *find(first, "steady"));
     EXPECT_TRUE(find(second, "steady")->tail.contains("held still"));
     EXPECT_EQ(find(second, "steady")->socketName, "work");
+}
+
+// A sweep reads the process table again only once a pane runs something else than at its last
+// reading; until then the process trees and liveness of that reading stand.
+TEST_F(TmuxServiceIntegration, ASweepReadsTheProcessTableAgainOnlyWhenAPaneRunsSomethingElse) {
+    newSession("agent", {}, "claude");
+    newSession("shell");
+    const auto runs = [](const QString& session, const QByteArray& command) {
+        for (int i = 0; i < 100; ++i) {
+            if (tmux("tmux display-message -p -t '=" + session + ":' '#{pane_current_command}'")
+                    .trimmed() == command)
+                return;
+            QCoro::waitFor(QCoro::sleepFor(50ms));
+        }
+    };
+    runs("agent", "claude");
+    const auto keptMarks = [&](const std::shared_ptr<PaneSweepMemory>& memory) {
+        return runTask(connection->runCommand(
+                           TmuxCommands::captureAllPaneTails({}, memory->walkedProcesses())))
+            .count("\x1f=\x1f=\x1f");
+    };
+
+    const auto memory = std::make_shared<PaneSweepMemory>();
+    const auto first = runTask(service->sampleAllPaneTails(memory));
+    EXPECT_EQ(keptMarks(memory), 2) << "both panes run what they ran: the reading stands";
+    EXPECT_EQ(runTask(service->sampleAllPaneTails(memory)), first);
+
+    tmux("tmux send-keys -t '=shell:' " + quoted(server->directory() + "/bin/codex 1000") +
+         " Enter");
+    runs("shell", "codex");
+    EXPECT_EQ(keptMarks(memory), 0) << "a pane runs something else: the table is read again";
+    const auto after = runTask(service->sampleAllPaneTails(memory));
+    ASSERT_TRUE(find(after, "shell") && find(after, "agent"));
+    EXPECT_EQ(find(after, "shell")->agentAlive, true);
+    EXPECT_EQ(find(after, "agent")->agentAlive, true);
+    EXPECT_EQ(after, runTask(service->sampleAllPaneTails()));
 }
 
 TEST_F(TmuxServiceIntegration, HostileNamesSurviveEveryCommandAndRunNothing) {

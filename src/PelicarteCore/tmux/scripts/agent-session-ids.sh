@@ -16,8 +16,11 @@ printf "%s" "${idx#"$NL"}" | pl_candidates | pl_open_files | while IFS= read -r 
   printf "%s\n" "$row" | pl_rows "$pane" ""
 done
 
-# Agents behind a relay or a user switch, read as their user.
-triples=$(pl_hop_lines "$(ps -eo pid=,args= 2>/dev/null)" | while read -r rpid rargs; do
+# Agents behind a relay or a user switch, read as their user; most servers have none, and the
+# pipes below would start programs for nothing.
+HOP_LINES=$(pl_hop_lines)
+[ -n "$HOP_LINES" ] || exit 0
+triples=$(printf "%s\n" "$HOP_LINES" | while read -r rpid rargs; do
   target=""
   case "$rargs" in *ssh*@localhost*tmux*) pl_hop "$rargs"; target=$iu ;; esac
   if [ -z "$target" ] && pl_is_switch "$rargs"; then

@@ -1,7 +1,7 @@
 # Relays in local panes to another local user's tmux: outer socket|outer session|inner session.
 idx=$NL
 pl_index "$(pl_sockets)"
-pl_hop_lines "$(ps -eo pid=,args= 2>/dev/null)" | while read -r rpid rargs; do
+pl_hop_lines | while read -r rpid rargs; do
   case "$rargs" in *ssh*@localhost*tmux*) ;; *) continue ;; esac
   pl_hop "$rargs"
   [ -n "$ie" ] || continue

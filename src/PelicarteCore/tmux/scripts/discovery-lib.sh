@@ -3,8 +3,6 @@ T=$(printf "\t")
 US=$(printf "\037")
 NL="
 "
-HS=$(hostname -s 2>/dev/null)
-HL=$(hostname 2>/dev/null)
 
 # Claude's per-process sidecars: "pid<TAB>conversation id<TAB>name" for each file with a pid and
 # a name or an id.
@@ -91,10 +89,26 @@ pl_sidecar_titles() {
   done
 }
 
-# The lines of the process list $1 that may hold a relay or a user switch: a fixed-string test
-# that every such command line passes, so the shell reads a few lines instead of every process.
+# "pid args" of the processes whose command lines may hold a relay or a user switch: a
+# fixed-string test that every such command line passes, so the shell reads a few lines instead
+# of every process. Where /proc has command lines, grep picks the candidates from those, whose
+# arguments end at NULs (a string holds within one argument, or spans two as an argument that ends
+# in su or sudo), and their arguments are joined as ps shows them, control characters as "?",
+# since a ps, which reads every process, dominated these scripts on a busy server.
 pl_hop_lines() {
-  printf "%s\n" "$1" | LC_ALL=C grep -a -F -e @localhost -e "su -" -e "sudo -"
+  if [ -r /proc/self/cmdline ]; then
+    _files=$(LC_ALL=C grep -a -l -z -E -e "@localhost|su -|sudo -|su\$|sudo\$" /proc/[0-9]*/cmdline 2>/dev/null)
+    [ -n "$_files" ] || return 0
+    # shellcheck disable=SC2086
+    _lines=$(LC_ALL=C grep -a -z -H "" $_files 2>/dev/null | tr "\n\000" "?\n" | LC_ALL=C awk '
+      { k = index($0, ":"); f = substr($0, 1, k - 1); a = substr($0, k + 1); gsub(/[\001-\037\177]/, "?", a) }
+      f == last { out = out " " a; next }
+      { if (last != "") print out; split(f, w, "/"); out = w[3] " " a; last = f }
+      END { if (last != "") print out }')
+  else
+    _lines=$(ps -eo pid=,args= 2>/dev/null)
+  fi
+  printf "%s\n" "$_lines" | LC_ALL=C grep -a -F -e @localhost -e "su -" -e "sudo -"
 }
 
 # "pid|id|name" for every sidecar's process and its ancestors, at most 12 entries each.
@@ -223,7 +237,8 @@ pl_agent_files() {
 
 # For each line "number<US>socket<US>session" of the file scrollbacks in the folder $1,
 # "socket|session|||title" with the title of the exited agent whose scrollback the file out holds
-# after the line "$2 number"; nothing for a scrollback without a usable title. A history holds
+# after the line "$2 number"; nothing for a scrollback without a usable title, nor for one that
+# names the host, short (HS) or long (HL). A history holds
 # thousands of lines and only those of the three kinds below can give a title, so awk keeps just
 # those lines, each with the line after it.
 pl_scrollback_titles() {

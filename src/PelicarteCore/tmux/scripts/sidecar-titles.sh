@@ -1,62 +1,69 @@
 # Session titles and Claude conversation ids, most reliable first: the reader keeps the first
-# line per socket and session.
+# line per socket and session. A title that names the host says nothing; only this script asks
+# for the host's names, since two programs in every discovery script and elevated program added up.
+HS=$(hostname -s 2>/dev/null)
+HL=$(hostname 2>/dev/null)
 idx=$NL
 pl_index "$(pl_sockets)"
-PS_ARGS=$(ps -eo pid=,args= 2>/dev/null)
+HOP_LINES=$(pl_hop_lines)
 
 # 1. Sidecars of this user's own Claude processes.
 pl_sidecar_titles "|"
 
-# 2. Relays over ssh to another local user: one elevated program per user finds the sidecars
-# behind all of that user's inner sessions.
-relays=$(pl_hop_lines "$PS_ARGS" | while read -r rpid rargs; do
-  case "$rargs" in *ssh*@localhost*tmux*) ;; *) continue ;; esac
-  pl_hop "$rargs"
-  [ -n "$iu" ] && [ -n "$is" ] && [ -n "$ie" ] || continue
-  pl_pane_of "$rpid" 6 || continue
-  printf "%s\t%s\t%s\t%s\n" "$iu" "$is" "$ie" "$pane"
-done | sort -u)
-users=$(printf "%s\n" "$relays" | cut -f1 | sort -u)
-reached=""
-for u in $users; do
-  pl_reachable "$u" || continue
-  reached="$reached $u "
-  socks=$(printf "%s\n" "$relays" | awk -F "$T" -v u="$u" '$1 == u && $2 ~ /^[A-Za-z0-9._-]+$/ { print $2 }' | sort -u)
-  # shellcheck disable=SC2016
-  inner=$(sudo -n -H -u "$u" sh -c "$PL_LIB$NL"'idx=$NL; pl_index "$1"; pl_sidecar_titles ""' sh "$socks" 2>/dev/null)
-  printf "%s\n" "$relays" | while IFS="$T" read -r ru rs re rpane; do
-    [ "$ru" = "$u" ] || continue
-    m=$(pl_first_after "$inner" "$rs|$re|")
-    [ -n "$m" ] && printf "%s|%s|%s|%s\n" "$rpane" "${m%%|*}" "$u" "${m#*|}"
+# Steps 2 to 4 need a process whose command line may hold a relay or a user switch; most servers
+# have none, and the pipes of those steps would start programs for nothing.
+if [ -n "$HOP_LINES" ]; then
+  # 2. Relays over ssh to another local user: one elevated program per user finds the sidecars
+  # behind all of that user's inner sessions.
+  relays=$(printf "%s\n" "$HOP_LINES" | while read -r rpid rargs; do
+    case "$rargs" in *ssh*@localhost*tmux*) ;; *) continue ;; esac
+    pl_hop "$rargs"
+    [ -n "$iu" ] && [ -n "$is" ] && [ -n "$ie" ] || continue
+    pl_pane_of "$rpid" 6 || continue
+    printf "%s\t%s\t%s\t%s\n" "$iu" "$is" "$ie" "$pane"
+  done | sort -u)
+  users=$(printf "%s\n" "$relays" | cut -f1 | sort -u)
+  reached=""
+  for u in $users; do
+    pl_reachable "$u" || continue
+    reached="$reached $u "
+    socks=$(printf "%s\n" "$relays" | awk -F "$T" -v u="$u" '$1 == u && $2 ~ /^[A-Za-z0-9._-]+$/ { print $2 }' | sort -u)
+    # shellcheck disable=SC2016
+    inner=$(sudo -n -H -u "$u" sh -c "$PL_LIB$NL"'idx=$NL; pl_index "$1"; pl_sidecar_titles ""' sh "$socks" 2>/dev/null)
+    printf "%s\n" "$relays" | while IFS="$T" read -r ru rs re rpane; do
+      [ "$ru" = "$u" ] || continue
+      m=$(pl_first_after "$inner" "$rs|$re|")
+      [ -n "$m" ] && printf "%s|%s|%s|%s\n" "$rpane" "${m%%|*}" "$u" "${m#*|}"
+    done
   done
-done
 
-# 3. su or sudo inside a pane: the switching process is an ancestor of the Claude process.
-switches=$(pl_hop_lines "$PS_ARGS" | while read -r spid sargs; do
-  pl_is_switch "$sargs" || continue
-  pl_switch_target "$sargs"
-  case "$st" in ''|-*) continue ;; esac
-  pl_pane_of "$spid" 8 || continue
-  printf "%s\t%s\t%s\n" "$st" "$spid" "$pane"
-done | sort -u)
-for u in $(printf "%s\n" "$switches" | cut -f1 | sort -u); do
-  pl_reachable "$u" || continue
-  chains=$(sudo -n -H -u "$u" sh -c "$PL_LIB${NL}pl_sidecar_chains" sh 2>/dev/null)
-  printf "%s\n" "$switches" | while IFS="$T" read -r su_ spid spane; do
-    [ "$su_" = "$u" ] || continue
-    m=$(pl_first_after "$chains" "$spid|")
-    [ -n "$m" ] && printf "%s|%s|%s|%s\n" "$spane" "${m%%|*}" "$u" "${m#*|}"
-  done | sort -u
-done
+  # 3. su or sudo inside a pane: the switching process is an ancestor of the Claude process.
+  switches=$(printf "%s\n" "$HOP_LINES" | while read -r spid sargs; do
+    pl_is_switch "$sargs" || continue
+    pl_switch_target "$sargs"
+    case "$st" in ''|-*) continue ;; esac
+    pl_pane_of "$spid" 8 || continue
+    printf "%s\t%s\t%s\n" "$st" "$spid" "$pane"
+  done | sort -u)
+  for u in $(printf "%s\n" "$switches" | cut -f1 | sort -u); do
+    pl_reachable "$u" || continue
+    chains=$(sudo -n -H -u "$u" sh -c "$PL_LIB${NL}pl_sidecar_chains" sh 2>/dev/null)
+    printf "%s\n" "$switches" | while IFS="$T" read -r su_ spid spane; do
+      [ "$su_" = "$u" ] || continue
+      m=$(pl_first_after "$chains" "$spid|")
+      [ -n "$m" ] && printf "%s|%s|%s|%s\n" "$spane" "${m%%|*}" "$u" "${m#*|}"
+    done | sort -u
+  done
 
-# 4. The inner pane title of each relay.
-printf "%s\n" "$relays" | while IFS="$T" read -r u is_ ie_ rpane; do
-  case "$reached" in *" $u "*) ;; *) continue ;; esac
-  id=$(pl_session_id "$ie_" sudo -n -u "$u" tmux -u -L "$is_")
-  t=$(sudo -n -u "$u" tmux -L "$is_" display-message -t "$id:" -p '#{pane_title}' 2>/dev/null)
-  case "$t" in ''|"$HS"|"$HL"|"$ie_") continue ;; esac
-  printf "%s||%s\n" "$rpane" "$t"
-done
+  # 4. The inner pane title of each relay.
+  printf "%s\n" "$relays" | while IFS="$T" read -r u is_ ie_ rpane; do
+    case "$reached" in *" $u "*) ;; *) continue ;; esac
+    id=$(pl_session_id "$ie_" sudo -n -u "$u" tmux -u -L "$is_")
+    t=$(sudo -n -u "$u" tmux -L "$is_" display-message -t "$id:" -p '#{pane_title}' 2>/dev/null)
+    case "$t" in ''|"$HS"|"$HL"|"$ie_") continue ;; esac
+    printf "%s||%s\n" "$rpane" "$t"
+  done
+fi
 
 # 5. Scrollback of sessions whose pane title says nothing (the agent has exited). The captures of
 # a socket run as one tmux command file whose output comes back on one stream, each capture after

@@ -42,7 +42,6 @@ function tree(root,   q, depth, seen, h, t, p, c, a, i, k, out) {
   return out
 }
 '
-US=$(printf "\037")
 pl_args() { P="$1" awk 'BEGIN { p = ENVIRON["P"] } $1 == p { sub(/^[ \t]*[0-9]+[ \t]?/, ""); print; exit }' "$td/args"; }
 # The captures of a socket run as one tmux command file whose output comes back on one stream, each
 # capture after a marker line named after the private folder, so its name must need no quoting.
@@ -52,14 +51,13 @@ n=0
 for s in "$dir"/*; do
   [ -e "$s" ] || continue
   sock=${s##*/}
-  tmux -u -L "$sock" list-panes -a -F "#{window_active}#{pane_active}$US#{session_id}$US#{session_name}$US#{pane_pid}$US#{pane_current_command}$US#{alternate_on}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{pane_title}" 2>/dev/null | grep "^11$US" > "$td/panes_$sock"
   [ -s "$td/panes_$sock" ] || continue
   n=$((n + 1))
   : > "$td/captures"
-  S="$sock" N="$n" M="$mark" PL_SEEN="${PL_SEEN-}" LC_ALL=C awk -F "$US" "$PL_LIB"'
+  S="$sock" N="$n" M="$mark" K="$kept" PL_SEEN="${PL_SEEN-}" LC_ALL=C awk -F "$US" "$PL_LIB"'
   BEGIN { td = ENVIRON["TD"]; loadtree(td "/tree"); s = ENVIRON["S"]; print "S" s >> (td "/records") }
   $2 == "" || $4 ~ /[^0-9]/ { next }
-  {
+  ENVIRON["K"] == "" {
     v = ""; hop = ""
     if ($4 != "") {
       c = walk($4, "class")
@@ -115,7 +113,7 @@ if [ -s "$td/hops" ]; then
   done < "$td/hops"
 fi
 [ -s "$td/out" ] || exit 0
-M="$mark" LC_ALL=C awk "$PL_LIB"'
+M="$mark" K="$kept" LC_ALL=C awk "$PL_LIB"'
 function b64(s, final,   n, m, i, r, a, b, c) {
   n = length(s); m = final ? n : n - n % 3; r = ""
   for (i = 1; i + 2 <= m; i += 3) {
@@ -150,9 +148,12 @@ function endrecord() {
 }
 # The fields after the bottom, then the state of the pane and when it was read: a caller that keeps
 # the captures of a pane whose last output came before that time sends its state back as seen.
+# A sweep that kept the reading of the process table the caller sent marks the process tree and
+# liveness as kept.
 function rest_of(r,   p) {
   p = pid[r]
-  printf "\037%s\037%s\037%s\037%s\037%s\037%s\n", b64(cmd[r], 1), b64(p == "" ? "" : tree(p), 1), verdict[sock[r] "\037" sid[r]], alt[r], state[r], now
+  if (kept) printf "\037%s\037=\037=\037%s\037%s\037%s\n", b64(cmd[r], 1), alt[r], state[r], now
+  else printf "\037%s\037%s\037%s\037%s\037%s\037%s\n", b64(cmd[r], 1), b64(p == "" ? "" : tree(p), 1), verdict[sock[r] "\037" sid[r]], alt[r], state[r], now
 }
 BEGIN {
   for (i = 1; i < 256; i++) ord[sprintf("%c", i)] = i
@@ -173,7 +174,7 @@ BEGIN {
     state[r] = f[7]; t = f[8]; for (j = 9; j <= c; j++) t = t "\037" f[j]; title[r] = t
   }
   close(td "/records")
-  mark = ENVIRON["M"] " "; id = ""
+  mark = ENVIRON["M"] " "; id = ""; kept = ENVIRON["K"] != ""
   if ((getline now < (td "/tree.now")) <= 0) now = ""
 }
 index($0, mark) == 1 && split(substr($0, length(mark) + 1), w, " ") == 2 && (w[1] in sock) {
@@ -189,4 +190,7 @@ id == "" { next }
 part == "t" && !started { printf "%s\037%s\037%s\037", sock[id], sess[id], b64(title[id], 1); started = 1 }
 started { add($0) }
 END { endrecord() }' "$td/out"
+# What a later sweep may send back to keep this one's reading of the process table: never after a
+# relay, whose inner pane may change with nothing here changing.
+[ -z "$kept" ] && [ ! -s "$td/hopcand" ] && printf "pl-walked %s\n" "$walked"
 true
