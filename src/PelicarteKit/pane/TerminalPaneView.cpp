@@ -78,6 +78,13 @@ TerminalPaneView::Seams paneViewHostSeams(std::function<void()> dismiss) {
     return seams;
 }
 
+TerminalPaneServices paneServicesOf(AppModel& model) {
+    return {model.sessionDirectory(), model.workspaceList(), model.sessionLabels(),
+            model.statusSampling(),   model.favorites(),     model.steering(),
+            model.focusRun(),         model.curation(),      model.sessionWindows(),
+            model.detachedSessions()};
+}
+
 std::optional<AwaitingState> paneViewSampledState(const AppModel& model,
                                                   const SessionStateKey& key) {
     const auto& states = model.statusSampling().sessionStates.get();
@@ -89,7 +96,8 @@ std::optional<AwaitingState> paneViewSampledState(const AppModel& model,
 
 TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
                                    WindowFocus& windowFocus, Seams seams, QWidget* parent)
-    : QWidget(parent), m_session(std::move(session)), m_model(model), m_windowEvents(windowEvents),
+    : QWidget(parent), m_session(std::move(session)), m_model(model),
+      m_services(paneServicesOf(model)), m_windowEvents(windowEvents),
       m_windowFocus(windowFocus), m_seams(std::move(seams)) {
     setObjectName(QStringLiteral("terminalPane"));
     setAcceptDrops(true);
@@ -681,7 +689,7 @@ void TerminalPaneView::refreshRequested(const QVariantMap& userInfo) {
                        model = QPointer<AppModel>(&m_model),
                        generation](CancellationToken) -> QCoro::Task<void> {
         if (session && model)
-            co_await session->refresh(model, generation);
+            co_await session->refresh(terminalSessionServicesOf(*model), generation);
     });
 }
 
@@ -885,7 +893,7 @@ void TerminalPaneView::startSession(bool forceCleanRepaint, TerminalAttachTrigge
             request.trigger = trigger;
             request.cancellation = cancellation;
             if (session && model)
-                co_await session->start(request, model);
+                co_await session->start(request, terminalSessionServicesOf(*model));
         });
 }
 

@@ -7,6 +7,7 @@
 #include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/pane/RemoteFileUpload.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
+#include "PelicarteKit/pane/TerminalPaneServices.h"
 #include "PelicarteKit/pane/TerminalPaneToolbarProviders.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
@@ -210,6 +211,7 @@ public:
 
     const Session& session() const { return m_session; }
     AppModel& model() const { return m_model; }
+    const TerminalPaneServices& services() const { return m_services; }
     WindowEventBus& windowEvents() const { return m_windowEvents; }
     TerminalPaneToolbar& toolbar() const { return *m_toolbar; }
     // The pane's session for the focus order: no state, no creation time.
@@ -327,6 +329,7 @@ private:
 
     Session m_session;
     AppModel& m_model;
+    const TerminalPaneServices m_services;
     WindowEventBus& m_windowEvents;
     WindowFocus& m_windowFocus;
     Seams m_seams;
