@@ -210,6 +210,8 @@ public:
     DictationPopover* dictationPopover() const { return m_dictationPopover; }
 
     const Session& session() const { return m_session; }
+    // The whole model, for the overlays, popovers and menus other features register to make on
+    // the pane; the pane and its own parts read only services().
     AppModel& model() const { return m_model; }
     const TerminalPaneServices& services() const { return m_services; }
     WindowEventBus& windowEvents() const { return m_windowEvents; }
@@ -326,6 +328,8 @@ private:
     QDateTime now() const;
     DiagnosticLog& log() const;
     void dismiss();
+    // Follows the services, which go together: null once they are gone.
+    QPointer<const StatusSampling> servicesAlive() const;
 
     Session m_session;
     AppModel& m_model;

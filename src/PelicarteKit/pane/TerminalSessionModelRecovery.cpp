@@ -1,6 +1,5 @@
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
-
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/status/ActivityLines.h"
 
@@ -165,8 +164,7 @@ void TerminalSessionModel::performOverflowRecovery() {
     m_lastOverflowRecoveryAt = now();
     // A task of its own, so the pump that overflowed finishes its step first.
     TaskHandle::start(
-        [self = QPointer(this), services = *services(),
-         alive = m_servicesAlive,
+        [self = QPointer(this), services = *services(), alive = m_servicesAlive,
          request = restartOfHeldSession(true, TerminalAttachTrigger::overflowRecovery)](
             CancellationToken token) -> QCoro::Task<void> {
             co_await cancellableSleep(std::chrono::nanoseconds(0), token);

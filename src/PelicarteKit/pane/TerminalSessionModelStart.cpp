@@ -144,9 +144,8 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
                 co_return;
         }
         const std::shared_ptr<SSHConnectionFactoryProviding> factory =
-            m_dependencies.connectionFactoryProvider
-                ? m_dependencies.connectionFactoryProvider
-                : services.connections.makeConnectionFactory();
+            m_dependencies.connectionFactoryProvider ? m_dependencies.connectionFactoryProvider
+                                                     : services.connections.makeConnectionFactory();
         std::shared_ptr<SSHConnection> opened =
             co_await connectWithTransientRetry(factory, *server, request.cancellation);
         if (isStale(self, generation)) {
@@ -352,8 +351,8 @@ void TerminalSessionModel::handleStartFailure(const std::exception_ptr& error,
             startupError.set(QStringLiteral("The session \u201c") + failure.name() +
                              QStringLiteral("\u201d isn't running on the server anymore."));
             if (const TerminalSessionServices* const held = services())
-                held->discovery.forgetSessionEverywhere(
-                    request.serverId, request.sessionName, request.socketName);
+                held->discovery.forgetSessionEverywhere(request.serverId, request.sessionName,
+                                                        request.socketName);
             return;
         }
         raw = failure.rawMessage();

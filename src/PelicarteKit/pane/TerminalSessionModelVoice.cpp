@@ -52,8 +52,8 @@ void TerminalSessionModel::updateLiveTitle(const QString& title) {
     if (liveTitle() != published)
         liveTitle.set(published);
     if (canRecord && m_liveTitleSessionName)
-        held->titles.recordLiveSessionTitle(
-            *m_liveTitleServerId, *m_liveTitleSessionName, m_liveTitleSocketName, t);
+        held->titles.recordLiveSessionTitle(*m_liveTitleServerId, *m_liveTitleSessionName,
+                                            m_liveTitleSocketName, t);
 }
 
 bool TerminalSessionModel::sampledStateShowsAgent() const {
@@ -68,8 +68,8 @@ bool TerminalSessionModel::sampledStateShowsAgent() const {
 bool TerminalSessionModel::honorsVoiceControlMarkers() const {
     return sampledStateShowsAgent() &&
            services()
-               ->labels.agentProfile(*m_liveTitleServerId, *m_liveTitleSessionName,
-                                     m_liveTitleSocketName)
+               ->labels
+               .agentProfile(*m_liveTitleServerId, *m_liveTitleSessionName, m_liveTitleSocketName)
                .honorsVoiceControlMarkers;
 }
 
