@@ -21,12 +21,18 @@ class AppModel;
 class DelayedAction;
 class DelayedActionScheduling;
 class MacUpdateReadyModel;
+class Preferences;
+class SessionCreation;
+class SessionLabels;
+class SessionWindows;
+class StatusSampling;
 class StatusDot;
 class SessionToolbarButton;
 class SessionWindowUpdatePresentationModifier;
 class TerminalPaneView;
 class WindowEventBus;
 class WindowFocus;
+struct SessionDirectory;
 
 // The whole content of a session window: one tmux session's terminal pane under a fixed toolbar
 // tinted by the agent's state, which carries the pane's own buttons too. With "Hide While Working"
@@ -40,6 +46,15 @@ class SessionWindowContent : public QMainWindow {
 public:
     static constexpr std::chrono::seconds collapseGrace{15};
 
+    // What the window reads and changes of the application's state.
+    struct Services {
+        const SessionLabels& labels;
+        StatusSampling& sampling;
+        Preferences& preferences;
+        SessionWindows& windows;
+        const SessionDirectory& directory;
+        SessionCreation& creation;
+    };
     struct Routes {
         std::function<void(const SessionWindowKey&)> openSessionWindow{};
         std::function<void()> openMainWindow{};
@@ -57,8 +72,9 @@ public:
         std::optional<bool> appStoreBuild{};
     };
 
-    SessionWindowContent(SessionWindowKey key, AppModel& model, Routes routes, Options options,
-                         QWidget* parent = nullptr);
+    // paneModel goes on to the pane, for the features it makes on itself.
+    SessionWindowContent(SessionWindowKey key, Services services, AppModel& paneModel,
+                         Routes routes, Options options, QWidget* parent = nullptr);
     ~SessionWindowContent() override;
 
     const SessionWindowKey& key() const { return m_key; }
@@ -106,7 +122,8 @@ private:
     void publishCompressAction();
 
     const SessionWindowKey m_key;
-    AppModel& m_model;
+    const Services m_services;
+    AppModel& m_paneModel;
     const Routes m_routes;
     DelayedActionScheduling& m_graceTimers;
 

@@ -50,7 +50,11 @@ protected:
 
     void make(bool show = true) {
         content = std::make_unique<SessionWindowContent>(
-            key, model,
+            key,
+            SessionWindowContent::Services{model.sessionLabels(), model.statusSampling(),
+                                           model.preferences(), model.sessionWindows(),
+                                           model.sessionDirectory(), model.sessionCreation()},
+            model,
             SessionWindowContent::Routes{
                 .openSessionWindow = [this](const SessionWindowKey& k) { opened.append(k); },
                 .openMainWindow = [this] { ++mainWindowsOpened; },
