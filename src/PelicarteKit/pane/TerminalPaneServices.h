@@ -55,4 +55,31 @@ struct TerminalPaneServices {
     std::shared_ptr<GatewaySession> gatewaySession;
 };
 
+// The services out of the one holder of them all, the application model, which the pane does not
+// otherwise know.
+template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& holder) {
+    return {terminalSessionServicesOf(holder),
+            holder.sessionDirectory(),
+            holder.workspaceList(),
+            holder.sessionLabels(),
+            holder.statusSampling(),
+            holder.serverConnections(),
+            holder.favorites(),
+            holder.steering(),
+            holder.focusRun(),
+            holder.curation(),
+            holder.sessionWindows(),
+            holder.detachedSessions(),
+            holder.credentialGate(),
+            holder.sessionViewing(),
+            holder.preferences(),
+            holder.readingOverlay(),
+            holder.readingIdentity(),
+            holder.tokenAccounts(),
+            holder.accountResume(),
+            holder.sessionRecovery(),
+            holder.agentCommands(),
+            holder.gatewaySession()};
+}
+
 } // namespace pelicarte

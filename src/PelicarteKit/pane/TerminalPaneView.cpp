@@ -2,15 +2,14 @@
 
 #include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionViewing.h"
@@ -78,31 +77,6 @@ TerminalPaneView::Seams paneViewHostSeams(std::function<void()> dismiss) {
     return seams;
 }
 
-TerminalPaneServices paneServicesOf(AppModel& model) {
-    return {terminalSessionServicesOf(model),
-            model.sessionDirectory(),
-            model.workspaceList(),
-            model.sessionLabels(),
-            model.statusSampling(),
-            model.serverConnections(),
-            model.favorites(),
-            model.steering(),
-            model.focusRun(),
-            model.curation(),
-            model.sessionWindows(),
-            model.detachedSessions(),
-            model.credentialGate(),
-            model.sessionViewing(),
-            model.preferences(),
-            model.readingOverlay(),
-            model.readingIdentity(),
-            model.tokenAccounts(),
-            model.accountResume(),
-            model.sessionRecovery(),
-            model.agentCommands(),
-            model.gatewaySession()};
-}
-
 std::optional<AwaitingState> paneViewSampledState(const StatusSampling& sampling,
                                                   const SessionStateKey& key) {
     const auto& states = sampling.sessionStates.get();
@@ -112,10 +86,11 @@ std::optional<AwaitingState> paneViewSampledState(const StatusSampling& sampling
 
 } // namespace
 
-TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
+TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices services,
+                                   AppModel& featureModel, WindowEventBus& windowEvents,
                                    WindowFocus& windowFocus, Seams seams, QWidget* parent)
-    : QWidget(parent), m_session(std::move(session)), m_model(model),
-      m_services(paneServicesOf(model)), m_windowEvents(windowEvents), m_windowFocus(windowFocus),
+    : QWidget(parent), m_session(std::move(session)), m_model(featureModel),
+      m_services(std::move(services)), m_windowEvents(windowEvents), m_windowFocus(windowFocus),
       m_seams(std::move(seams)) {
     setObjectName(QStringLiteral("terminalPane"));
     setAcceptDrops(true);
@@ -159,11 +134,12 @@ TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEvent
     installRequestReceivers();
 }
 
-TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
+TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices services,
+                                   AppModel& featureModel, WindowEventBus& windowEvents,
                                    WindowFocus& windowFocus, std::function<void()> dismiss,
                                    QWidget* parent)
-    : TerminalPaneView(std::move(session), model, windowEvents, windowFocus,
-                       paneViewHostSeams(std::move(dismiss)), parent) {}
+    : TerminalPaneView(std::move(session), std::move(services), featureModel, windowEvents,
+                       windowFocus, paneViewHostSeams(std::move(dismiss)), parent) {}
 
 TerminalPaneView::~TerminalPaneView() {
     if (m_appearanceTask)

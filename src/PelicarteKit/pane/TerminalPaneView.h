@@ -129,13 +129,15 @@ public:
     static constexpr int maxOtherSessionRows = 6;
     static constexpr std::chrono::milliseconds pasteStatusDuration{6000};
 
-    TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
-                     WindowFocus& windowFocus, Seams seams, QWidget* parent = nullptr);
+    // featureModel goes only to what other features make on the pane (see model()).
+    TerminalPaneView(Session session, TerminalPaneServices services, AppModel& featureModel,
+                     WindowEventBus& windowEvents, WindowFocus& windowFocus, Seams seams,
+                     QWidget* parent = nullptr);
     // The pane a window shows with its own bus and focus; dismiss leaves the pane as the host
     // does (goes back, closes the canvas or the window).
-    TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
-                     WindowFocus& windowFocus, std::function<void()> dismiss,
-                     QWidget* parent = nullptr);
+    TerminalPaneView(Session session, TerminalPaneServices services, AppModel& featureModel,
+                     WindowEventBus& windowEvents, WindowFocus& windowFocus,
+                     std::function<void()> dismiss, QWidget* parent = nullptr);
     ~TerminalPaneView() override;
 
     // Server id (upper case), "|", socket name or nothing, "|", session name.

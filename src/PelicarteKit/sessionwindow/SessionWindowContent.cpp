@@ -40,8 +40,8 @@ SessionWindowContent::SessionWindowContent(SessionWindowKey key, Services servic
       m_routes(std::move(routes)),
       m_graceTimers(options.graceTimers ? *options.graceTimers : ContinuousClockTimers::shared()),
       m_windowEvents(new WindowEventBus(this)), m_windowFocus(new WindowFocus(this)) {
-    setWindowTitle(m_services.labels.displayLabel(m_key.serverId, m_key.sessionName,
-                                                  m_key.socketName, std::nullopt));
+    setWindowTitle(m_services.pane.labels.displayLabel(m_key.serverId, m_key.sessionName,
+                                                       m_key.socketName, std::nullopt));
     setAccessibleName(windowTitle());
     buildToolbar();
     buildPane();
@@ -109,9 +109,9 @@ void SessionWindowContent::buildToolbar() {
 }
 
 void SessionWindowContent::buildPane() {
-    m_pane =
-        new TerminalPaneView({m_key.serverId, m_key.sessionName, m_key.socketName, m_key.title},
-                             m_paneModel, *m_windowEvents, *m_windowFocus, m_routes.dismiss, this);
+    m_pane = new TerminalPaneView(
+        {m_key.serverId, m_key.sessionName, m_key.socketName, m_key.title}, m_services.pane,
+        m_paneModel, *m_windowEvents, *m_windowFocus, m_routes.dismiss, this);
     setCentralWidget(m_pane);
     // The pane's buttons stand in the window's toolbar, which stays when the window is tucked.
     m_toolbar->insertWidget(m_collapseAction, &m_pane->toolbar());
@@ -119,7 +119,7 @@ void SessionWindowContent::buildPane() {
 
 void SessionWindowContent::subscribeToModel() {
     const SessionStateKey stateKey{m_key.serverId, m_key.sessionName, m_key.socketName};
-    m_services.sampling.sessionStates.subscribe(
+    m_services.pane.sampling.sessionStates.subscribe(
         this, [this, stateKey](const QHash<SessionStateKey, AwaitingState>& states) {
             const auto found = states.constFind(stateKey);
             const std::optional<AwaitingState> state =
@@ -130,16 +130,16 @@ void SessionWindowContent::subscribeToModel() {
                 workingChanged(isWorking());
             evaluate();
         });
-    m_services.preferences.hideContentWhileWorking.subscribe(this, [this](bool enabled) {
+    m_services.pane.preferences.hideContentWhileWorking.subscribe(this, [this](bool enabled) {
         m_hideWhileWorkingEnabled = enabled;
         evaluate();
     });
-    m_services.windows.sessionsComposingReply.subscribe(
+    m_services.pane.windows.sessionsComposingReply.subscribe(
         this, [this](const QSet<QString>& composing) {
             m_composingReply = composing.contains(m_key.id());
             evaluate();
         });
-    m_services.windows.sessionWindowExpandSignal.subscribe(
+    m_services.pane.windows.sessionWindowExpandSignal.subscribe(
         this, [this](const SessionWindowExpandSignal& signal) {
             m_expandEpoch = signal.epoch(m_key.id());
             if (m_appeared)
@@ -161,9 +161,10 @@ void SessionWindowContent::appear() {
         armCollapseGrace();
     // Expand requests made before the window appeared are not for it.
     m_lastExpandEpoch = m_expandEpoch;
-    m_services.windows.registerPoppedOutWindow(m_key.serverId, m_key.sessionName, m_key.socketName);
-    m_services.windows.recordOpenSessionWindow(m_key.serverId, m_key.sessionName, m_key.socketName,
-                                               m_key.title);
+    m_services.pane.windows.registerPoppedOutWindow(m_key.serverId, m_key.sessionName,
+                                                    m_key.socketName);
+    m_services.pane.windows.recordOpenSessionWindow(m_key.serverId, m_key.sessionName,
+                                                    m_key.socketName, m_key.title);
     publishFocusedValues();
 }
 
@@ -171,9 +172,10 @@ void SessionWindowContent::disappear() {
     if (!m_appeared)
         return;
     m_appeared = false;
-    m_services.windows.unregisterPoppedOutWindow(m_key.serverId, m_key.sessionName,
-                                                 m_key.socketName);
-    m_services.windows.forgetOpenSessionWindow(m_key.serverId, m_key.sessionName, m_key.socketName);
+    m_services.pane.windows.unregisterPoppedOutWindow(m_key.serverId, m_key.sessionName,
+                                                      m_key.socketName);
+    m_services.pane.windows.forgetOpenSessionWindow(m_key.serverId, m_key.sessionName,
+                                                    m_key.socketName);
 }
 
 void SessionWindowContent::armCollapseGrace() {
@@ -303,7 +305,7 @@ void SessionWindowContent::publishCompressAction() {
 }
 
 void SessionWindowContent::showInSidebar() {
-    m_services.windows.pendingSidebarSession.set(
+    m_services.pane.windows.pendingSidebarSession.set(
         SessionNavigationTarget{m_key.serverId, m_key.sessionName, m_key.socketName, m_key.title});
     if (m_routes.openMainWindow)
         m_routes.openMainWindow();
@@ -313,7 +315,7 @@ void SessionWindowContent::showInSidebar() {
 
 void SessionWindowContent::triggerNewSessionInOwnWindow() {
     QList<QUuid> configured;
-    for (const Server& server : m_services.directory.servers())
+    for (const Server& server : m_services.pane.directory.servers())
         configured.append(server.id);
     const std::optional<QUuid> server = NewSessionTarget::resolveServer(
         {.focusedServerId = m_key.serverId,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/pane/TerminalPaneServices.h"
+
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/status/AwaitingState.h"
 
@@ -21,18 +23,13 @@ class AppModel;
 class DelayedAction;
 class DelayedActionScheduling;
 class MacUpdateReadyModel;
-class Preferences;
 class SessionCreation;
-class SessionLabels;
-class SessionWindows;
-class StatusSampling;
 class StatusDot;
 class SessionToolbarButton;
 class SessionWindowUpdatePresentationModifier;
 class TerminalPaneView;
 class WindowEventBus;
 class WindowFocus;
-struct SessionDirectory;
 
 // The whole content of a session window: one tmux session's terminal pane under a fixed toolbar
 // tinted by the agent's state, which carries the pane's own buttons too. With "Hide While Working"
@@ -46,13 +43,9 @@ class SessionWindowContent : public QMainWindow {
 public:
     static constexpr std::chrono::seconds collapseGrace{15};
 
-    // What the window reads and changes of the application's state.
+    // What the window and its pane read and change of the application's state.
     struct Services {
-        const SessionLabels& labels;
-        StatusSampling& sampling;
-        Preferences& preferences;
-        SessionWindows& windows;
-        const SessionDirectory& directory;
+        TerminalPaneServices pane;
         SessionCreation& creation;
     };
     struct Routes {

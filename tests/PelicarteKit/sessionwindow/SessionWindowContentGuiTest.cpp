@@ -51,9 +51,7 @@ protected:
     void make(bool show = true) {
         content = std::make_unique<SessionWindowContent>(
             key,
-            SessionWindowContent::Services{model.sessionLabels(), model.statusSampling(),
-                                           model.preferences(), model.sessionWindows(),
-                                           model.sessionDirectory(), model.sessionCreation()},
+            SessionWindowContent::Services{terminalPaneServicesOf(model), model.sessionCreation()},
             model,
             SessionWindowContent::Routes{
                 .openSessionWindow = [this](const SessionWindowKey& k) { opened.append(k); },
