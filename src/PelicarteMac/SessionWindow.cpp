@@ -23,7 +23,9 @@ SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands&
     layout->setContentsMargins(0, 0, 0, 0);
     AppMenuBar::addTo(*layout, commands);
     routes.dismiss = [this] { close(); };
-    m_content = new SessionWindowContent(m_key, model, std::move(routes), options, this);
+    m_content =
+        new SessionWindowContent(m_key, {terminalPaneServicesOf(model), model.sessionCreation()},
+                                 model, std::move(routes), options, this);
     // A main window is a window of its own unless told otherwise.
     m_content->setWindowFlags(Qt::Widget);
     layout->addWidget(m_content);

@@ -69,8 +69,8 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
     case Case::session: {
         const SessionNavigationTarget target = *m_selection.target();
         return new TerminalPaneView(
-            {target.serverId, target.sessionName, target.socketName, target.title}, model,
-            windowEvents, focus, dismiss, this);
+            {target.serverId, target.sessionName, target.socketName, target.title},
+            terminalPaneServicesOf(model), model, windowEvents, focus, dismiss, this);
     }
     case Case::server:
         return new SessionListView(*m_selection.id(), model, windowEvents, {}, this);

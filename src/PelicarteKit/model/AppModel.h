@@ -234,9 +234,6 @@ public:
     virtual void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
     virtual void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts);
 
-    // Agent accounts: every account session lives on this socket.
-    static constexpr const char* doSomethingForMeSocketName = "kc";
-
     // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
 
     // The session discovery's refresh and sweep of one server; virtual, so tests can count or

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 namespace pelicarte {
@@ -56,7 +57,7 @@ std::unique_ptr<SessionCreation> AppModel::makeSessionCreation() {
             .detachedSessions = m_detachedSessions.get(),
             .favorites = m_favorites.get(),
             .agentDelivery = m_agentDelivery.get(),
-            .agentSocketName = QString::fromLatin1(doSomethingForMeSocketName),
+            .agentSocketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
             .clock = [this] { return m_dependencies.clock(); },
             .runStartedAt = [this] { return m_runStartedAt; },
             .loopSleep =

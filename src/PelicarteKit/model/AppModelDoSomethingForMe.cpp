@@ -10,6 +10,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/TokenAccounts.h"
 
 namespace pelicarte {
 
@@ -82,7 +83,7 @@ std::unique_ptr<DoSomethingForMe> AppModel::makeDoSomethingForMe() {
         DoSomethingForMe::Sources{
             .model = this,
             .directory = m_sessionDirectory.get(),
-            .socketName = QString::fromLatin1(doSomethingForMeSocketName),
+            .socketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
             .targetServerId = [this] { return sessionCreation().doSomethingForMeTargetServerId(); },
             .isCurrent =
                 [this](const SessionWriteLease& lease) {

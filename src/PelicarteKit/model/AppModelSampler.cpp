@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/TokenAccounts.h"
 
 namespace pelicarte {
 
@@ -15,7 +16,7 @@ namespace {
 
 bool isStandingDoSomethingForMe(const SessionStateKey& key) {
     return key.sessionName == QLatin1String(DoSomethingForMe::doSomethingForMeSessionName) &&
-           key.socketName == QLatin1String(AppModel::doSomethingForMeSocketName);
+           key.socketName == QLatin1String(TokenAccounts::doSomethingForMeSocketName);
 }
 
 } // namespace

@@ -61,7 +61,8 @@ std::unique_ptr<TokenAccounts> AppModel::makeTokenAccounts() {
     return std::make_unique<TokenAccounts>(
         TokenAccounts::Sources{.model = this,
                                .directory = m_sessionDirectory.get(),
-                               .accountSocket = QString::fromLatin1(doSomethingForMeSocketName)},
+                               .accountSocket =
+                                   QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName)},
         std::move(followUps));
 }
 

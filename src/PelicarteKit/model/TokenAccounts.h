@@ -40,6 +40,9 @@ class TokenAccounts : public QObject {
     Q_OBJECT
 
 public:
+    // Agent accounts: every account session lives on this socket.
+    static constexpr const char* doSomethingForMeSocketName = "kc";
+
     // Runs a start under a new-terminal attempt on the server; see the model's own start.
     using NewTerminalStart =
         std::function<QCoro::Task<std::optional<QString>>(const ConnectionStateAttempt&)>;

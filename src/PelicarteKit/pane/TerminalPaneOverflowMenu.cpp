@@ -1,7 +1,6 @@
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
@@ -69,7 +68,7 @@ void TerminalPaneOverflowMenu::addWindowItems() {
 
 void TerminalPaneOverflowMenu::openInNewWindow() {
     const TerminalPaneView::Session& session = m_pane.session();
-    m_pane.model().sessionWindows().requestOpenSessionWindow(SessionWindowKey{
+    m_pane.services().windows.requestOpenSessionWindow(SessionWindowKey{
         session.serverId, session.sessionName, session.socketName, m_pane.displayLabel()});
 }
 

@@ -1,7 +1,6 @@
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/FocusRun.h"
@@ -109,8 +108,8 @@ void TerminalPaneToolbar::makeSwitcher() {
     const TerminalPaneView::Session& s = m_pane.session();
     delete m_switcher;
     m_switcher = new SessionSwitcherMenu(
-        {s.serverId, s.sessionName, s.socketName}, m_pane.model().sessionDirectory(),
-        m_pane.model().workspaceList(), m_pane.model().sessionLabels(), m_pane.windowEvents(),
+        {s.serverId, s.sessionName, s.socketName}, m_pane.services().directory,
+        m_pane.services().workspaces, m_pane.services().labels, m_pane.windowEvents(),
         [pane = &m_pane](QUuid serverId) {
             if (const auto& open = TerminalPaneView::toolbarProviders().openServerSessions)
                 open(*pane, serverId);
@@ -125,13 +124,13 @@ void TerminalPaneToolbar::showSession() {
 }
 
 void TerminalPaneToolbar::watchChanges() {
-    AppModel& model = m_pane.model();
+    const TerminalPaneServices& services = m_pane.services();
     const auto later = [this](const auto&) { scheduleRefresh(); };
-    model.favorites().starredSessions.subscribe(this, later);
-    model.sessionDirectory().sessionsByServerId.subscribe(this, later);
-    model.statusSampling().sessionStates.subscribe(this, later);
-    model.statusSampling().sessionsHidingToolActivity.subscribe(this, later);
-    model.steering().steeringConfigs.subscribe(this, later);
+    services.favorites.starredSessions.subscribe(this, later);
+    services.directory.sessionsByServerId.subscribe(this, later);
+    services.sampling.sessionStates.subscribe(this, later);
+    services.sampling.sessionsHidingToolActivity.subscribe(this, later);
+    services.steering.steeringConfigs.subscribe(this, later);
     m_pane.dictation().isRecording.subscribe(this, later);
     m_pane.dictation().isPaused.subscribe(this, later);
     m_pane.sessionModel().liveTitle.subscribe(this, later);
@@ -197,7 +196,9 @@ void TerminalPaneToolbar::refresh() {
 void TerminalPaneToolbar::refreshAgentBadge() {
     const TerminalPaneView::Session& session = m_pane.session();
     const AgentKind kind =
-        m_pane.model().sessionLabels().agentProfile(session.serverId, session.sessionName, session.socketName).kind;
+        m_pane.services()
+            .labels.agentProfile(session.serverId, session.sessionName, session.socketName)
+            .kind;
     const bool wanted = isNonDefaultAssistant(kind) && !m_pane.hideWhileWorkingCollapsed.get();
     if (m_agentBadge && (!wanted || m_badgeKind != kind)) {
         delete m_agentBadge;
@@ -223,7 +224,7 @@ QList<QWidget*> TerminalPaneToolbar::shownItems() const {
 // ---- Looks ----
 
 bool TerminalPaneToolbar::hasNextSession() const {
-    return m_pane.model().focusRun().peekNextMostImportantSession(m_pane.sessionRef()).has_value();
+    return m_pane.services().focusRun.peekNextMostImportantSession(m_pane.sessionRef()).has_value();
 }
 
 TerminalPaneToolbar::Look TerminalPaneToolbar::nextSessionLook() const {
@@ -243,10 +244,10 @@ QString TerminalPaneToolbar::favoriteSymbol(bool starred, std::optional<int> pri
 
 TerminalPaneToolbar::Look TerminalPaneToolbar::favoriteLook() const {
     const TerminalPaneView::Session& s = m_pane.session();
-    const AppModel& model = m_pane.model();
-    const bool starred = model.favorites().isStarred(s.serverId, s.sessionName, s.socketName);
-    const QString symbol = favoriteSymbol(
-        starred, model.favorites().starPriority(s.serverId, s.sessionName, s.socketName));
+    const Favorites& favorites = m_pane.services().favorites;
+    const bool starred = favorites.isStarred(s.serverId, s.sessionName, s.socketName);
+    const QString symbol =
+        favoriteSymbol(starred, favorites.starPriority(s.serverId, s.sessionName, s.socketName));
     if (!starred)
         return {tr("Add to favorites"), symbol, primary(),
                 tr("Add to favorites — click to star, or use the menu to set a priority.")};
@@ -256,7 +257,7 @@ TerminalPaneToolbar::Look TerminalPaneToolbar::favoriteLook() const {
 
 SteeringMode TerminalPaneToolbar::steeringMode() const {
     const TerminalPaneView::Session& s = m_pane.session();
-    const auto& configs = m_pane.model().steering().steeringConfigs.get();
+    const auto& configs = m_pane.services().steering.steeringConfigs.get();
     const auto found = configs.constFind(
         PerSessionSteeringConfig::storageKey(s.serverId, s.socketName, s.sessionName));
     return found == configs.cend() ? SteeringMode::off : found->mode;
@@ -325,7 +326,7 @@ TerminalPaneToolbar::Look TerminalPaneToolbar::readingLook() const {
 
 void TerminalPaneToolbar::goToNextSession() {
     const std::optional<SessionRef> next =
-        m_pane.model().focusRun().nextMostImportantSession(m_pane.sessionRef());
+        m_pane.services().focusRun.nextMostImportantSession(m_pane.sessionRef());
     if (!next)
         return;
     Q_EMIT m_pane.windowEvents().switchSession(
@@ -334,11 +335,11 @@ void TerminalPaneToolbar::goToNextSession() {
 
 void TerminalPaneToolbar::clickFavorite() {
     const TerminalPaneView::Session& s = m_pane.session();
-    AppModel& model = m_pane.model();
-    if (model.favorites().isStarred(s.serverId, s.sessionName, s.socketName))
-        model.favorites().unstar(s.serverId, s.sessionName, s.socketName);
+    Favorites& favorites = m_pane.services().favorites;
+    if (favorites.isStarred(s.serverId, s.sessionName, s.socketName))
+        favorites.unstar(s.serverId, s.sessionName, s.socketName);
     else
-        model.favorites().setStar(s.serverId, s.sessionName, s.socketName, std::nullopt);
+        favorites.setStar(s.serverId, s.sessionName, s.socketName, std::nullopt);
 }
 
 void TerminalPaneToolbar::openSteerPopover() {
@@ -369,7 +370,7 @@ void TerminalPaneToolbar::clickDictate() {
 
 void TerminalPaneToolbar::fillPromptsMenu() {
     m_promptsMenu->clear();
-    const QList<CannedPrompt>& prompts = m_pane.model().curation().cannedPrompts.get();
+    const QList<CannedPrompt>& prompts = m_pane.services().curation.cannedPrompts.get();
     if (prompts.isEmpty()) {
         m_promptsMenu->addAction(tr("No saved prompts yet"))->setEnabled(false);
         return;

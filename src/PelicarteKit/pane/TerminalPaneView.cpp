@@ -2,15 +2,14 @@
 
 #include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/SessionViewing.h"
@@ -78,34 +77,35 @@ TerminalPaneView::Seams paneViewHostSeams(std::function<void()> dismiss) {
     return seams;
 }
 
-std::optional<AwaitingState> paneViewSampledState(const AppModel& model,
+std::optional<AwaitingState> paneViewSampledState(const StatusSampling& sampling,
                                                   const SessionStateKey& key) {
-    const auto& states = model.statusSampling().sessionStates.get();
+    const auto& states = sampling.sessionStates.get();
     const auto found = states.constFind(key);
     return found == states.cend() ? std::nullopt : std::optional(*found);
 }
 
 } // namespace
 
-TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
+TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices services,
+                                   AppModel& featureModel, WindowEventBus& windowEvents,
                                    WindowFocus& windowFocus, Seams seams, QWidget* parent)
-    : QWidget(parent), m_session(std::move(session)), m_model(model), m_windowEvents(windowEvents),
-      m_windowFocus(windowFocus), m_seams(std::move(seams)) {
+    : QWidget(parent), m_session(std::move(session)), m_model(featureModel),
+      m_services(std::move(services)), m_windowEvents(windowEvents), m_windowFocus(windowFocus),
+      m_seams(std::move(seams)) {
     setObjectName(QStringLiteral("terminalPane"));
     setAcceptDrops(true);
     TerminalSessionModel::Dependencies dependencies = m_seams.sessionModel;
     dependencies.seams.authorizeStoredCredentialAccess =
-        [gate = QPointer<CredentialGate>(&model.credentialGate())](
+        [gate = QPointer<CredentialGate>(&m_services.credentialGate)](
             Server server) -> QCoro::Task<void> {
         if (gate)
             co_await gate->authorizeStoredCredentialAccessBeforeConnection(std::move(server));
     };
-    dependencies.seams.noteUserTyped =
-        [model = QPointer<AppModel>(&model)](TerminalSessionSeams::SessionIdentity typed) {
-            if (model)
-                model->sessionViewing().noteUserTyped(typed.serverId, typed.sessionName,
-                                                      typed.socketName);
-        };
+    dependencies.seams.noteUserTyped = [viewing = &m_services.viewing, alive = servicesAlive()](
+                                           TerminalSessionSeams::SessionIdentity typed) {
+        if (alive)
+            viewing->noteUserTyped(typed.serverId, typed.sessionName, typed.socketName);
+    };
     dependencies.seams.recordDuplicateBarDiagnostic =
         [log = dependencies.log](TerminalSessionSeams::DuplicateBarDiagnostic diagnostic)
         -> QCoro::Task<void> {
@@ -134,11 +134,12 @@ TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEvent
     installRequestReceivers();
 }
 
-TerminalPaneView::TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
+TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices services,
+                                   AppModel& featureModel, WindowEventBus& windowEvents,
                                    WindowFocus& windowFocus, std::function<void()> dismiss,
                                    QWidget* parent)
-    : TerminalPaneView(std::move(session), model, windowEvents, windowFocus,
-                       paneViewHostSeams(std::move(dismiss)), parent) {}
+    : TerminalPaneView(std::move(session), std::move(services), featureModel, windowEvents,
+                       windowFocus, paneViewHostSeams(std::move(dismiss)), parent) {}
 
 TerminalPaneView::~TerminalPaneView() {
     if (m_appearanceTask)
@@ -206,6 +207,10 @@ SessionStateKey TerminalPaneView::stateKey() const {
     return {m_session.serverId, m_session.sessionName, m_session.socketName};
 }
 
+QPointer<const StatusSampling> TerminalPaneView::servicesAlive() const {
+    return &m_services.sampling;
+}
+
 SessionRef TerminalPaneView::sessionRef() const {
     return {m_session.serverId, m_session.sessionName, m_session.socketName, std::nullopt,
             std::nullopt};
@@ -220,11 +225,11 @@ QColor TerminalPaneView::backdropColor() const {
 }
 
 TerminalTheme TerminalPaneView::theme() const {
-    return m_model.preferences().effectiveTerminalTheme(paneIdentity());
+    return m_services.preferences.effectiveTerminalTheme(paneIdentity());
 }
 
 bool TerminalPaneView::readableViewOn() const {
-    return m_model.statusSampling().sessionsHidingToolActivity.get().contains(stateKey());
+    return m_services.sampling.sessionsHidingToolActivity.get().contains(stateKey());
 }
 
 // ---- Structure ----
@@ -347,8 +352,8 @@ void TerminalPaneView::showFindBar(bool shown) {
         return;
     m_findBar = new TerminalFindBar(
         {m_session.serverId, m_session.sessionName, m_session.socketName}, *m_sessionModel,
-        m_model.sessionLabels(), m_windowEvents, maxOtherSessionRows,
-        [this] { showingFind.set(false); }, this);
+        m_services.labels, m_windowEvents, maxOtherSessionRows, [this] { showingFind.set(false); },
+        this);
     m_stack->insertWidget(0, m_findBar);
     m_findBar->show();
     m_findBar->activate();
@@ -573,21 +578,21 @@ void TerminalPaneView::installHandlers() {
     onChange(reconnectBannerDismissed, same, rebanner);
     onChange(reconnectInFlight, same, rebanner);
     onChange(missingLauncherHintDismissed, same, rebanner);
-    onChange(m_model.detachedSessions().missingLauncherHint, same, rebanner);
-    onChange(m_model.steering().autoSubmitRequests, same,
+    onChange(m_services.detachedSessions.missingLauncherHint, same, rebanner);
+    onChange(m_services.steering.autoSubmitRequests, same,
              [this, later](const auto&, const auto&) { later([this] { takeAutoSubmit(); }); });
     onChange(m_sessionModel->userTypedTick, same, [this](qint64, qint64) { userTyped(); });
-    onChange(m_model.serverConnections().connectivityRecoveryTick, same,
+    onChange(m_services.connections.connectivityRecoveryTick, same,
              [this](qint64, qint64) { m_sessionModel->reArmAfterRecoveryTrigger(); });
     onChange(
-        m_model.statusSampling().lastSuccessfulSweepAt,
+        m_services.sampling.lastSuccessfulSweepAt,
         [this](const QHash<QUuid, QDateTime>& times) { return times.value(stateKey().serverId); },
         [this](const QDateTime&, const QDateTime& answered) {
             if (answered.isValid())
                 m_sessionModel->serverAnswered();
         });
     onChange(
-        m_model.statusSampling().sessionStates,
+        m_services.sampling.sessionStates,
         [this](const QHash<SessionStateKey, AwaitingState>& states) {
             const auto found = states.constFind(stateKey());
             return found == states.cend() ? std::nullopt : std::optional(*found);
@@ -598,7 +603,7 @@ void TerminalPaneView::installHandlers() {
             later([this] { updateBottomBanner(); });
         });
     onChange(
-        m_model.statusSampling().sessionsHidingToolActivity,
+        m_services.sampling.sessionsHidingToolActivity,
         [this](const QSet<SessionStateKey>& hiding) { return hiding.contains(stateKey()); },
         [this, later](bool wasOn, bool on) {
             later([this] { showReadableOverlay(); });
@@ -606,13 +611,13 @@ void TerminalPaneView::installHandlers() {
                 readableViewClosed();
         });
     onChange(briefDraft, same, [this](const QString&, const QString& draft) {
-        m_model.sessionViewing().noteReplyComposing(paneIdentity(), !draft.isEmpty());
+        m_services.viewing.noteReplyComposing(paneIdentity(), !draft.isEmpty());
     });
     const auto retheme = [this, later](const auto&, const auto&) {
         later([this] { applyTheme(); });
     };
-    onChange(m_model.preferences().terminalTheme, same, retheme);
-    onChange(m_model.preferences().terminalThemeOverrides, same, retheme);
+    onChange(m_services.preferences.terminalTheme, same, retheme);
+    onChange(m_services.preferences.terminalThemeOverrides, same, retheme);
 }
 
 void TerminalPaneView::installRequestReceivers() {
@@ -626,12 +631,12 @@ void TerminalPaneView::connectionEndedChanged(bool ended) {
     if (!ended)
         return;
     TaskHandle::start([pane = QPointer<TerminalPaneView>(this),
-                       model = QPointer<AppModel>(&m_model),
+                       discovery = QPointer<SessionDiscovery>(&m_services.session.discovery),
                        key = stateKey()](CancellationToken) -> QCoro::Task<void> {
-        if (!model)
+        if (!discovery)
             co_return;
-        const bool pruned = co_await model->sessionDiscovery().pruneIfSessionGone(
-            key.serverId, key.sessionName, key.socketName);
+        const bool pruned =
+            co_await discovery->pruneIfSessionGone(key.serverId, key.sessionName, key.socketName);
         if (pruned && pane)
             pane->dismiss();
     });
@@ -640,7 +645,7 @@ void TerminalPaneView::connectionEndedChanged(bool ended) {
 void TerminalPaneView::userTyped() {
     if (!readableViewOn())
         return;
-    const auto& opened = m_model.readingOverlay().readableOpenedAt;
+    const auto& opened = m_services.readingOverlay.readableOpenedAt;
     const auto at = opened.constFind(stateKey());
     const auto steadyNow = ReadingDismissGrace::Clock::now();
     std::optional<ReadingDismissGrace::Clock::time_point> openedAt;
@@ -662,7 +667,7 @@ void TerminalPaneView::readableViewClosed() {
         return;
     }
     // In a bare shell the draft's line breaks would run commands: it stays in the composer.
-    if (!paneViewShowsAgent(paneViewSampledState(m_model, stateKey())))
+    if (!paneViewShowsAgent(paneViewSampledState(m_services.sampling, stateKey())))
         return;
     m_sessionModel->sendUserText(*text);
     briefDraft.set(QString());
@@ -678,10 +683,10 @@ void TerminalPaneView::refreshRequested(const QVariantMap& userInfo) {
     // Claimed before the refresh runs, so every older attach is stale at once.
     const std::uint64_t generation = m_sessionModel->attachGate().claim();
     TaskHandle::start([session = QPointer<TerminalSessionModel>(m_sessionModel),
-                       model = QPointer<AppModel>(&m_model),
+                       services = m_services.session, alive = servicesAlive(),
                        generation](CancellationToken) -> QCoro::Task<void> {
-        if (session && model)
-            co_await session->refresh(model, generation);
+        if (session && alive)
+            co_await session->refresh(services, generation);
     });
 }
 
@@ -712,8 +717,8 @@ void TerminalPaneView::appear() {
     reconnectBannerDismissed.set(false);
     const Session& s = m_session;
     m_windowFocus.set(s.serverId, s.sessionName, s.socketName);
-    m_model.sessionViewing().markCurrentlyViewing(s.serverId, s.sessionName, s.socketName);
-    m_model.sessionViewing().registerActiveTerminal(
+    m_services.viewing.markCurrentlyViewing(s.serverId, s.sessionName, s.socketName);
+    m_services.viewing.registerActiveTerminal(
         s.serverId, s.sessionName, s.socketName,
         [session = QPointer<TerminalSessionModel>(m_sessionModel)](const QByteArray& bytes) {
             if (!session)
@@ -721,15 +726,15 @@ void TerminalPaneView::appear() {
             session->send(bytes);
             session->recordRemoteControlTyped();
         });
-    m_model.sessionViewing().noteReplyComposing(identity, false);
-    m_model.readingIdentity().applyDefaultBriefIfNeeded(s.serverId, s.sessionName, s.socketName);
+    m_services.viewing.noteReplyComposing(identity, false);
+    m_services.readingIdentity.applyDefaultBriefIfNeeded(s.serverId, s.sessionName, s.socketName);
     ++m_terminalFocusGeneration;
     applyTheme();
     showWindowTitle();
     publishFocusedValues();
     configureDictation();
     const bool cleanRepaint =
-        m_model.sessionViewing().consumeCleanRepaintIntent(s.serverId, s.sessionName, s.socketName);
+        m_services.viewing.consumeCleanRepaintIntent(s.serverId, s.sessionName, s.socketName);
     startSession(cleanRepaint, cleanRepaint ? TerminalAttachTrigger::cleanRepaint
                                             : TerminalAttachTrigger::paneAppeared);
 }
@@ -751,13 +756,13 @@ void TerminalPaneView::disappear() {
     if (namesThisSession(m_windowFocus.serverId.get(), m_windowFocus.sessionName.get(),
                          m_windowFocus.socketName.get()))
         m_windowFocus.clear();
-    const SessionWindows& viewing = m_model.sessionWindows();
+    const SessionWindows& viewing = m_services.windows;
     if (namesThisSession(viewing.currentlyViewingServerId.get(),
                          viewing.currentlyViewingSessionName.get(),
                          viewing.currentlyViewingSocketName.get()))
-        m_model.sessionViewing().clearCurrentlyViewing();
+        m_services.viewing.clearCurrentlyViewing();
     // The model forgets it only while it is still this pane's session.
-    m_model.sessionViewing().clearActiveTerminal(s.serverId, s.sessionName, s.socketName);
+    m_services.viewing.clearActiveTerminal(s.serverId, s.sessionName, s.socketName);
 }
 
 void TerminalPaneView::setSession(Session session) {
@@ -783,8 +788,8 @@ void TerminalPaneView::toggleReadableView() {
     if (m_seams.toggleReadableView)
         m_seams.toggleReadableView(stateKey());
     else
-        m_model.sessionViewing().toggleHideToolActivity(m_session.serverId, m_session.sessionName,
-                                                        m_session.socketName);
+        m_services.viewing.toggleHideToolActivity(m_session.serverId, m_session.sessionName,
+                                                  m_session.socketName);
 }
 
 void TerminalPaneView::sendCannedPrompt(const QString& body) {
@@ -848,11 +853,13 @@ void TerminalPaneView::showDictationPopover(bool shown) {
 }
 
 void TerminalPaneView::configureDictation() {
-    m_dictation->cloudSessionProvider = [model = QPointer<AppModel>(&m_model)] {
-        return model ? cloudDictationSession(model->preferences(), *model->gatewaySession())
-                     : std::optional<dictation::CloudDictationSession>();
+    m_dictation->cloudSessionProvider = [preferences =
+                                             QPointer<Preferences>(&m_services.preferences),
+                                         gateway = m_services.gatewaySession] {
+        return preferences ? cloudDictationSession(*preferences, *gateway)
+                           : std::optional<dictation::CloudDictationSession>();
     };
-    const qint64 minutes = m_model.preferences().dictationSilenceTimeoutMinutes.get();
+    const qint64 minutes = m_services.preferences.dictationSilenceTimeoutMinutes.get();
     m_dictation->silenceTimeoutSeconds = double(std::max<qint64>(minutes, 0)) * 60;
     dictationHotkey().setActiveToggle(paneIdentity(), [pane = QPointer<TerminalPaneView>(this)] {
         if (pane)
@@ -873,8 +880,8 @@ void TerminalPaneView::startSession(bool forceCleanRepaint, TerminalAttachTrigge
     if (m_appearanceTask)
         m_appearanceTask->cancel();
     m_appearanceTask = TaskHandle::start(
-        [session = QPointer<TerminalSessionModel>(m_sessionModel),
-         model = QPointer<AppModel>(&m_model), target = m_session, forceCleanRepaint,
+        [session = QPointer<TerminalSessionModel>(m_sessionModel), services = m_services.session,
+         alive = servicesAlive(), target = m_session, forceCleanRepaint,
          trigger](CancellationToken cancellation) -> QCoro::Task<void> {
             // A named request: GCC 12 destroys a braced temporary handed to a coroutine twice.
             TerminalSessionModel::SessionStart request;
@@ -884,15 +891,14 @@ void TerminalPaneView::startSession(bool forceCleanRepaint, TerminalAttachTrigge
             request.forceCleanRepaint = forceCleanRepaint;
             request.trigger = trigger;
             request.cancellation = cancellation;
-            if (session && model)
-                co_await session->start(request, model);
+            if (session && alive)
+                co_await session->start(request, services);
         });
 }
 
 QString TerminalPaneView::displayLabel() const {
-    return m_model.sessionLabels().displayLabel(m_session.serverId, m_session.sessionName,
-                                                m_session.socketName,
-                                                m_sessionModel->liveTitle.get());
+    return m_services.labels.displayLabel(m_session.serverId, m_session.sessionName,
+                                          m_session.socketName, m_sessionModel->liveTitle.get());
 }
 
 void TerminalPaneView::showWindowTitle() {

@@ -7,6 +7,7 @@
 #include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/pane/RemoteFileUpload.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
+#include "PelicarteKit/pane/TerminalPaneServices.h"
 #include "PelicarteKit/pane/TerminalPaneToolbarProviders.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
@@ -128,13 +129,15 @@ public:
     static constexpr int maxOtherSessionRows = 6;
     static constexpr std::chrono::milliseconds pasteStatusDuration{6000};
 
-    TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
-                     WindowFocus& windowFocus, Seams seams, QWidget* parent = nullptr);
+    // featureModel goes only to what other features make on the pane (see model()).
+    TerminalPaneView(Session session, TerminalPaneServices services, AppModel& featureModel,
+                     WindowEventBus& windowEvents, WindowFocus& windowFocus, Seams seams,
+                     QWidget* parent = nullptr);
     // The pane a window shows with its own bus and focus; dismiss leaves the pane as the host
     // does (goes back, closes the canvas or the window).
-    TerminalPaneView(Session session, AppModel& model, WindowEventBus& windowEvents,
-                     WindowFocus& windowFocus, std::function<void()> dismiss,
-                     QWidget* parent = nullptr);
+    TerminalPaneView(Session session, TerminalPaneServices services, AppModel& featureModel,
+                     WindowEventBus& windowEvents, WindowFocus& windowFocus,
+                     std::function<void()> dismiss, QWidget* parent = nullptr);
     ~TerminalPaneView() override;
 
     // Server id (upper case), "|", socket name or nothing, "|", session name.
@@ -209,7 +212,10 @@ public:
     DictationPopover* dictationPopover() const { return m_dictationPopover; }
 
     const Session& session() const { return m_session; }
+    // The whole model, for the overlays, popovers and menus other features register to make on
+    // the pane; the pane and its own parts read only services().
     AppModel& model() const { return m_model; }
+    const TerminalPaneServices& services() const { return m_services; }
     WindowEventBus& windowEvents() const { return m_windowEvents; }
     TerminalPaneToolbar& toolbar() const { return *m_toolbar; }
     // The pane's session for the focus order: no state, no creation time.
@@ -324,9 +330,12 @@ private:
     QDateTime now() const;
     DiagnosticLog& log() const;
     void dismiss();
+    // Follows the services, which go together: null once they are gone.
+    QPointer<const StatusSampling> servicesAlive() const;
 
     Session m_session;
     AppModel& m_model;
+    const TerminalPaneServices m_services;
     WindowEventBus& m_windowEvents;
     WindowFocus& m_windowFocus;
     Seams m_seams;

@@ -1,4 +1,3 @@
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalAppLauncher.h"
@@ -9,7 +8,7 @@
 namespace pelicarte {
 
 void TerminalPaneView::openInExternalTerminal() {
-    const QList<Server>& servers = m_model.sessionDirectory().servers();
+    const QList<Server>& servers = m_services.directory.servers();
     const auto server = std::find_if(servers.cbegin(), servers.cend(), [this](const Server& s) {
         return s.id == m_session.serverId;
     });
@@ -18,8 +17,8 @@ void TerminalPaneView::openInExternalTerminal() {
         return;
     }
     const std::optional<ProviderSessionRef> reference =
-        m_model.sessionLabels().bestKnownProviderSessionRef(
-            m_session.serverId, m_session.sessionName, m_session.socketName);
+        m_services.labels.bestKnownProviderSessionRef(m_session.serverId, m_session.sessionName,
+                                                      m_session.socketName);
     const std::optional<QString> conversationId =
         reference && reference->agentKind == AgentKind::claude && reference->isUsable()
             ? std::optional<QString>(reference->sessionId)

@@ -2,7 +2,6 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -22,7 +21,7 @@
 namespace pelicarte {
 
 std::optional<ProviderSessionRef> TerminalPaneView::knownProviderSessionRefForResume() const {
-    const auto ref = m_model.sessionLabels().bestKnownProviderSessionRef(
+    const auto ref = m_services.labels.bestKnownProviderSessionRef(
         m_session.serverId, m_session.sessionName, m_session.socketName);
     if (!ref || !ref->isUsable())
         return std::nullopt;
@@ -52,7 +51,7 @@ QList<TokenAccount> TerminalPaneView::accountsInMenuOrder(QList<TokenAccount> ac
 
 QList<TokenAccount> TerminalPaneView::resumableAccounts() const {
     QList<TokenAccount> accounts = accountsInMenuOrder(
-        m_model.tokenAccounts().tokenAccountsByServerId.get().value(m_session.serverId));
+        m_services.tokenAccounts.tokenAccountsByServerId.get().value(m_session.serverId));
     accounts.removeIf([](const TokenAccount& account) {
         return account.status != TokenAccount::Status::ok || !account.priority;
     });
@@ -88,8 +87,8 @@ TerminalPaneView::resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice
     reconnectError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
     const AccountResume::InPlaceResumeResult result =
-        co_await m_model.accountResume().resumeInPlace(m_session.serverId, m_session.sessionName,
-                                                       m_session.socketName, *command);
+        co_await m_services.accountResume.resumeInPlace(m_session.serverId, m_session.sessionName,
+                                                        m_session.socketName, *command);
     if (!alive)
         co_return;
     reconnectInFlight.set(false);
@@ -166,7 +165,7 @@ QCoro::Task<void> TerminalPaneView::runReconnect() {
     reconnectError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
     const Session session = m_session;
-    SessionRecovery& recovery = m_model.sessionRecovery();
+    SessionRecovery& recovery = m_services.recovery;
     const QuickRecoveryTarget target =
         recovery.quickRecoveryTarget(session.serverId, session.sessionName, session.socketName);
     OneClickRecoverOutcome outcome;
@@ -243,15 +242,15 @@ QWidget* TerminalPaneView::buildAccountSwitchMenu() {
 void TerminalPaneView::fillAccountSwitchMenu(QMenu& menu) {
     menu.clear();
     const QList<TokenAccount> accounts =
-        m_model.tokenAccounts().tokenAccountsByServerId.get().value(m_session.serverId);
+        m_services.tokenAccounts.tokenAccountsByServerId.get().value(m_session.serverId);
     if (accounts.isEmpty() &&
-        m_model.tokenAccounts().tokenRefreshInFlight.get().contains(m_session.serverId)) {
+        m_services.tokenAccounts.tokenRefreshInFlight.get().contains(m_session.serverId)) {
         menu.addAction(QStringLiteral("Looking up accounts…"))->setEnabled(false);
         return;
     }
     if (accounts.isEmpty()) {
         if (const std::optional<QString> line = TokenAccounts::lookupOutcomeText(
-                m_model.tokenAccounts().tokenLookupOutcomeByServerId.get().value(
+                m_services.tokenAccounts.tokenLookupOutcomeByServerId.get().value(
                     m_session.serverId, TokenLookupOutcome::notRun)))
             menu.addAction(*line)->setEnabled(false);
         connect(menu.addAction(QStringLiteral("Look up available accounts")), &QAction::triggered,
@@ -270,10 +269,10 @@ void TerminalPaneView::fillAccountSwitchMenu(QMenu& menu) {
 }
 
 void TerminalPaneView::refreshAccountList() {
-    TaskHandle::start([model = QPointer<AppModel>(&m_model),
+    TaskHandle::start([accounts = QPointer<TokenAccounts>(&m_services.tokenAccounts),
                        serverId = m_session.serverId](CancellationToken) -> QCoro::Task<void> {
-        if (model)
-            co_await model->tokenAccounts().refreshTokenInventory(serverId);
+        if (accounts)
+            co_await accounts->refreshTokenInventory(serverId);
     });
 }
 
@@ -283,15 +282,16 @@ void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
     accountSwitchInFlight.set(true);
     accountSwitchError.set(std::nullopt);
     TokenAccounts::AccountSwitch change{m_session.sessionName, m_session.socketName, email,
-                                        m_model.workspaceList().activeWorkspaceId.get()};
-    TaskHandle::start([pane = QPointer<TerminalPaneView>(this), model = QPointer<AppModel>(&m_model),
+                                        m_services.workspaces.activeWorkspaceId.get()};
+    TaskHandle::start([pane = QPointer<TerminalPaneView>(this),
+                       accounts = QPointer<TokenAccounts>(&m_services.tokenAccounts),
                        serverId = m_session.serverId,
                        change](CancellationToken) -> QCoro::Task<void> {
         std::optional<QString> name;
         bool threw = false;
         try {
-            if (model)
-                name = co_await model->tokenAccounts().reconnectSessionUsingToken(serverId, change);
+            if (accounts)
+                name = co_await accounts->reconnectSessionUsingToken(serverId, change);
         } catch (...) {
             threw = true;
         }
@@ -301,7 +301,8 @@ void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
         if (threw)
             co_return;
         if (name)
-            pane->openSession(*name, QString::fromLatin1(AppModel::doSomethingForMeSocketName));
+            pane->openSession(*name,
+                              QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName));
         else
             pane->accountSwitchError.set(QStringLiteral("Couldn't start a session on ") +
                                          change.withAccount +

@@ -1,7 +1,6 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Steering.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -35,9 +34,9 @@ QString TerminalPaneView::steeringKey() const {
 
 void TerminalPaneView::clearSteeringSuggestion() {
     const QString key = steeringKey();
-    m_model.steering().steeringSuggestions.modify(
+    m_services.steering.steeringSuggestions.modify(
         [&](auto& suggestions) { suggestions.remove(key); });
-    m_model.steering().steeringErrors.modify([&](auto& errors) { errors.remove(key); });
+    m_services.steering.steeringErrors.modify([&](auto& errors) { errors.remove(key); });
 }
 
 QCoro::Task<void> TerminalPaneView::deliverSteeringSuggestion(SteeringSuggestion suggestion) {
@@ -47,9 +46,9 @@ QCoro::Task<void> TerminalPaneView::deliverSteeringSuggestion(SteeringSuggestion
     steeringSendError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
     const Session session = m_session;
-    AppModel& model = m_model;
+    AgentCommands& commands = m_services.agentCommands;
     if (suggestion.selectionNumber) {
-        const SelectionDigitSendResult result = co_await model.agentCommands().sendSelectionDigit(
+        const SelectionDigitSendResult result = co_await commands.sendSelectionDigit(
             session.serverId, session.sessionName, session.socketName,
             int(*suggestion.selectionNumber));
         if (!alive)
@@ -60,7 +59,7 @@ QCoro::Task<void> TerminalPaneView::deliverSteeringSuggestion(SteeringSuggestion
             steeringSendError.set(
                 QStringLiteral("Couldn’t send that choice — it’s still here to try again."));
     } else if (!suggestion.text.isEmpty()) {
-        const InstructionSendResult result = co_await model.agentCommands().sendInstruction(
+        const InstructionSendResult result = co_await commands.sendInstruction(
             session.serverId, session.sessionName, session.socketName, suggestion.text);
         if (!alive)
             co_return;
@@ -78,14 +77,15 @@ QCoro::Task<void> TerminalPaneView::deliverAutoSubmit(SteeringSuggestion suggest
     steeringSendInFlight.set(true);
     const QPointer<TerminalPaneView> alive(this);
     const Session session = m_session;
-    AppModel& model = m_model;
+    AgentCommands& commands = m_services.agentCommands;
+    Steering& steering = m_services.steering;
     bool putBack = false;
     if (suggestion.selectionNumber) {
-        putBack = co_await model.agentCommands().sendSelectionDigit(
+        putBack = co_await commands.sendSelectionDigit(
                       session.serverId, session.sessionName, session.socketName,
                       int(*suggestion.selectionNumber)) == SelectionDigitSendResult::failed;
     } else if (!suggestion.text.isEmpty()) {
-        const InstructionSendResult result = co_await model.agentCommands().sendInstruction(
+        const InstructionSendResult result = co_await commands.sendInstruction(
             session.serverId, session.sessionName, session.socketName, suggestion.text);
         putBack = result == InstructionSendResult::sessionEnded ||
                   result == InstructionSendResult::failed;
@@ -93,13 +93,13 @@ QCoro::Task<void> TerminalPaneView::deliverAutoSubmit(SteeringSuggestion suggest
     if (!alive)
         co_return;
     if (putBack)
-        model.steering().restageSteeringSuggestion(suggestion, session.serverId,
-                                                   session.sessionName, session.socketName);
+        steering.restageSteeringSuggestion(suggestion, session.serverId, session.sessionName,
+                                           session.socketName);
     steeringSendInFlight.set(false);
 }
 
 void TerminalPaneView::takeAutoSubmit() {
-    std::optional<SteeringSuggestion> request = m_model.steering().consumeAutoSubmit(
+    std::optional<SteeringSuggestion> request = m_services.steering.consumeAutoSubmit(
         m_session.serverId, m_session.sessionName, m_session.socketName);
     if (!request)
         return;

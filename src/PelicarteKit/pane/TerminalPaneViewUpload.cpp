@@ -1,6 +1,5 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
 
@@ -22,8 +21,8 @@ namespace pelicarte {
 
 namespace {
 
-std::optional<Server> paneUploadServer(const AppModel& model, const QUuid& serverId) {
-    for (const Server& server : model.sessionDirectory().servers.get())
+std::optional<Server> paneUploadServer(const SessionDirectory& directory, const QUuid& serverId) {
+    for (const Server& server : directory.servers.get())
         if (server.id == serverId)
             return server;
     return std::nullopt;
@@ -141,7 +140,7 @@ QCoro::Task<QString> TerminalPaneView::uploadForReading(QString localFile, QStri
 }
 
 void TerminalPaneView::pasteClipboardImageToRemote() {
-    const std::optional<Server> server = paneUploadServer(m_model, m_session.serverId);
+    const std::optional<Server> server = paneUploadServer(m_services.directory, m_session.serverId);
     if (!server) {
         showPasteStatus(unknownUploadServerText());
         return;
@@ -176,7 +175,7 @@ void TerminalPaneView::pasteClipboardImageToRemote() {
 }
 
 void TerminalPaneView::uploadDroppedFiles(QList<QUrl> items) {
-    const std::optional<Server> server = paneUploadServer(m_model, m_session.serverId);
+    const std::optional<Server> server = paneUploadServer(m_services.directory, m_session.serverId);
     if (!server) {
         showPasteStatus(unknownUploadServerText());
         return;

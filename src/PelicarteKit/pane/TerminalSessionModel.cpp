@@ -77,6 +77,10 @@ bool TerminalSessionModel::hasSessionIdentity() const {
     return m_liveTitleServerId && m_liveTitleSessionName;
 }
 
+const TerminalSessionServices* TerminalSessionModel::services() const {
+    return m_servicesAlive ? &*m_services : nullptr;
+}
+
 std::optional<QString> TerminalSessionModel::paneIdentityString() const {
     if (!hasSessionIdentity())
         return std::nullopt;

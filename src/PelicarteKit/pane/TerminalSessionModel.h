@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/pane/TerminalAttachTrigger.h"
 #include "PelicarteKit/pane/TerminalBufferSnapshot.h"
 #include "PelicarteKit/pane/TerminalFindSearchDriving.h"
@@ -11,6 +10,7 @@
 #include "PelicarteKit/pane/TerminalRefreshPlan.h"
 #include "PelicarteKit/pane/TerminalRendererDelegate.h"
 #include "PelicarteKit/pane/TerminalSessionSeams.h"
+#include "PelicarteKit/pane/TerminalSessionServices.h"
 
 #include "PelicarteCore/channel/OverflowRecoveryPolicy.h"
 #include "PelicarteCore/channel/SSHTerminalChannel.h"
@@ -129,7 +129,7 @@ public:
     std::shared_ptr<SSHConnection> liveConnection() const { return m_liveConnection; }
 
     // ---- Start and attach ----
-    QCoro::Task<void> start(SessionStart request, AppModel* appModel);
+    QCoro::Task<void> start(SessionStart request, TerminalSessionServices services);
     // Logs whether the server-side pane repeats a tmux status bar, before a clean repaint; a
     // cancelled capture or count records nothing. Never throws.
     static QCoro::Task<void>
@@ -157,7 +157,7 @@ public:
     static QString noAgentNothingTypedMessage();
     // Types the marker only where an agent that honours it runs; off also stops all speech.
     void setVoiceEnabled(bool on);
-    // No while the session, its application model or an agent in its last sample is unknown.
+    // No while the session, its services or an agent in its last sample is unknown.
     bool honorsVoiceControlMarkers() const;
     bool sampledStateShowsAgent() const;
 
@@ -195,7 +195,7 @@ public:
     void resize(int columns, int rows);
     void noteRendererSize(int cols, int rows);
     void applyRendererSizeToChannel();
-    QCoro::Task<void> refresh(AppModel* appModel, std::uint64_t refreshGeneration);
+    QCoro::Task<void> refresh(TerminalSessionServices services, std::uint64_t refreshGeneration);
     std::optional<TerminalRefreshPlan> refreshPlan() const;
     QCoro::Task<void> checkAndAutoHealDisplay(CancellationToken cancellation = {});
     bool handleTerminalBacklogOverflow(std::int64_t totalOverflows);
@@ -240,6 +240,8 @@ private:
     };
 
     bool hasSessionIdentity() const;
+    // The services of the last start; none before one or once they are gone.
+    const TerminalSessionServices* services() const;
     QDateTime now() const;
     DiagnosticLog& log() const;
     void setAutoReattachTask(std::optional<TaskHandle> task);
@@ -253,7 +255,7 @@ private:
     void closeInBackground(std::shared_ptr<SSHTerminalChannel> channel);
 
     // Start and its steps.
-    QCoro::Task<void> startAttempt(SessionStart request, AppModel* appModelArgument,
+    QCoro::Task<void> startAttempt(SessionStart request, TerminalSessionServices services,
                                    std::uint64_t generation);
     // Sends the keys held during the attach of generation to the live channel, or reports them
     // lost when the attach ended without one; a later attach keeps its own.
@@ -270,8 +272,7 @@ private:
                               CancellationToken cancellation);
     QCoro::Task<void> cleanupFailedStartAttempt(std::shared_ptr<SSHConnection> connection,
                                                 std::uint64_t generation);
-    void handleStartFailure(const std::exception_ptr& error, const SessionStart& request,
-                            AppModel* appModel);
+    void handleStartFailure(const std::exception_ptr& error, const SessionStart& request);
     void armRecovery();
     void markConnectionEnded(std::optional<TerminalCloseReason> closeReason);
     void scheduleRendererSizeReapply();
@@ -291,8 +292,8 @@ private:
     bool findInView(const QString& text, std::uint64_t revision, bool forward);
 
     // Reattach.
-    QCoro::Task<void> reattachLoop(QPointer<AppModel> appModel, SessionStart request,
-                                   QDateTime startedAt, CancellationToken cancellation);
+    QCoro::Task<void> reattachLoop(SessionStart request, QDateTime startedAt,
+                                   CancellationToken cancellation);
     void endReattachLoop(bool succeeded, int attempts);
 
     // A wait on the injected sleep, in a follow-up task that holds the model weakly.
@@ -302,8 +303,10 @@ private:
 
     Dependencies m_dependencies;
 
-    // Set by every start.
-    QPointer<AppModel> m_appModel;
+    // Set by every start. The services go together, so the sampling's pointer tells whether they
+    // are still there.
+    std::optional<TerminalSessionServices> m_services;
+    QPointer<const StatusSampling> m_servicesAlive;
     std::optional<QUuid> m_liveTitleServerId;
     std::optional<QString> m_liveTitleSessionName;
     std::optional<QString> m_liveTitleSocketName;

@@ -90,7 +90,7 @@ void TerminalSessionModel::recordUserTyped(const std::optional<QByteArray>& chun
 }
 
 void TerminalSessionModel::recordRemoteControlTyped() {
-    if (m_appModel && hasSessionIdentity() && m_dependencies.seams.noteUserTyped)
+    if (services() && hasSessionIdentity() && m_dependencies.seams.noteUserTyped)
         m_dependencies.seams.noteUserTyped(
             {*m_liveTitleServerId, *m_liveTitleSessionName, m_liveTitleSocketName});
 }

@@ -1,7 +1,6 @@
 #include "PelicarteKit/pane/AutomatedReattachSerializer.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ServerConnections.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -16,8 +15,8 @@ namespace {
 const QString reconnectingMessage = QStringLiteral("Reconnecting to the server\u2026");
 const QString reconnectCategory = QStringLiteral("reconnect");
 
-bool retriesPaused(const QPointer<AppModel>& appModel, const QUuid& serverId) {
-    return appModel && appModel->serverConnections().authRetryPausedServerIds().contains(serverId);
+bool retriesPaused(const TerminalSessionServices& services, const QUuid& serverId) {
+    return services.connections.authRetryPausedServerIds().contains(serverId);
 }
 
 } // namespace
@@ -25,22 +24,21 @@ bool retriesPaused(const QPointer<AppModel>& appModel, const QUuid& serverId) {
 bool TerminalSessionModel::beginAutoReattachIfWarranted() {
     if (m_autoReattachTask)
         return true;
-    if (!hasSessionIdentity() || !m_appModel || retriesPaused(m_appModel, *m_liveTitleServerId))
+    if (!hasSessionIdentity() || !services() || retriesPaused(*services(), *m_liveTitleServerId))
         return false;
     setAutoReattachTask(TaskHandle::start(
-        [self = QPointer(this), appModel = m_appModel,
+        [self = QPointer(this),
          request = restartOfHeldSession(false, TerminalAttachTrigger::autoReattach),
          startedAt = now()](CancellationToken token) -> QCoro::Task<void> {
             // The loop begins in a later turn, once the handle is stored.
             co_await cancellableSleep(std::chrono::nanoseconds(0), token);
             if (self)
-                co_await self->reattachLoop(appModel, request, startedAt, token);
+                co_await self->reattachLoop(request, startedAt, token);
         }));
     return true;
 }
 
-QCoro::Task<void> TerminalSessionModel::reattachLoop(QPointer<AppModel> appModel,
-                                                     SessionStart request, QDateTime startedAt,
+QCoro::Task<void> TerminalSessionModel::reattachLoop(SessionStart request, QDateTime startedAt,
                                                      CancellationToken cancellation) {
     const QPointer self(this);
     request.cancellation = cancellation;
@@ -50,8 +48,8 @@ QCoro::Task<void> TerminalSessionModel::reattachLoop(QPointer<AppModel> appModel
         const SessionReattachPolicy::Decision reattach = m_reattachPolicy.decide(attempts);
         const AutoReconnectPolicy::Decision reconnect =
             m_autoReconnectPolicy.decide(true, attempts, startedAt, now());
-        if (!reattach.shouldReattach || !reconnect.shouldReconnect || !appModel ||
-            retriesPaused(appModel, request.serverId))
+        if (!reattach.shouldReattach || !reconnect.shouldReconnect || !services() ||
+            retriesPaused(*services(), request.serverId))
             break;
         qint64 delayMs = std::max(reattach.delayMs, reconnect.delayMs);
         if (delayMs >= 1)
@@ -74,7 +72,8 @@ QCoro::Task<void> TerminalSessionModel::reattachLoop(QPointer<AppModel> appModel
             AutomatedReattachSerializer::shared().release(request.serverId);
             co_return;
         }
-        co_await start(request, appModel);
+        if (const TerminalSessionServices* const held = services())
+            co_await start(request, *held);
         AutomatedReattachSerializer::shared().release(request.serverId);
         if (!self || cancellation.isCancelled())
             co_return;

@@ -1,7 +1,5 @@
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
-#include "PelicarteKit/model/AppModel.h"
-
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/status/ActivityLines.h"
 
@@ -70,7 +68,7 @@ std::optional<TerminalRefreshPlan> TerminalSessionModel::refreshPlan() const {
                                m_liveTitleSocketName};
 }
 
-QCoro::Task<void> TerminalSessionModel::refresh(AppModel* appModel,
+QCoro::Task<void> TerminalSessionModel::refresh(TerminalSessionServices services,
                                                 std::uint64_t refreshGeneration) {
     if (!m_attachGate.isCurrent(refreshGeneration) || m_manualRefreshInProgress)
         co_return;
@@ -81,17 +79,18 @@ QCoro::Task<void> TerminalSessionModel::refresh(AppModel* appModel,
         co_return;
     }
     const QPointer self(this);
+    const QPointer<const StatusSampling> alive(&services.sampling);
     const std::shared_ptr<SSHTerminalChannel> old = tearDownLocalState();
     feedRenderer(TerminalRefreshPlan::clearDisplayBytes(), std::nullopt, false);
     if (old)
         co_await old->close();
     if (!self)
         co_return;
-    if (m_attachGate.isCurrent(refreshGeneration)) {
+    if (m_attachGate.isCurrent(refreshGeneration) && alive) {
         // Named: a braced temporary inside co_await is destroyed twice by this compiler.
         const SessionStart restart =
             restartOfHeldSession(false, TerminalAttachTrigger::manualRefresh);
-        co_await start(restart, appModel);
+        co_await start(restart, services);
     }
     if (self)
         m_manualRefreshInProgress = false;
@@ -109,7 +108,7 @@ TerminalSessionModel::restartOfHeldSession(bool forceCleanRepaint,
 }
 
 QCoro::Task<void> TerminalSessionModel::checkAndAutoHealDisplay(CancellationToken cancellation) {
-    if (!m_channel || !hasSessionIdentity() || !m_appModel || !m_liveTmuxService)
+    if (!m_channel || !hasSessionIdentity() || !services() || !m_liveTmuxService)
         co_return;
     const QPointer self(this);
     const std::shared_ptr<TmuxService> tmux = m_liveTmuxService;
@@ -130,7 +129,8 @@ QCoro::Task<void> TerminalSessionModel::checkAndAutoHealDisplay(CancellationToke
                               "without the user pressing Fix display."));
     // The repair's own start cancels this check's task: it runs on a token of its own.
     const SessionStart repair = restartOfHeldSession(true, TerminalAttachTrigger::displaySelfHeal);
-    co_await start(repair, m_appModel);
+    if (const TerminalSessionServices* const held = services())
+        co_await start(repair, *held);
 }
 
 bool TerminalSessionModel::handleTerminalBacklogOverflow(std::int64_t totalOverflows) {
@@ -159,17 +159,17 @@ bool TerminalSessionModel::handleTerminalBacklogOverflow(std::int64_t totalOverf
 }
 
 void TerminalSessionModel::performOverflowRecovery() {
-    if (!hasSessionIdentity() || !m_appModel)
+    if (!hasSessionIdentity() || !services())
         return;
     m_lastOverflowRecoveryAt = now();
     // A task of its own, so the pump that overflowed finishes its step first.
     TaskHandle::start(
-        [self = QPointer(this), appModel = m_appModel,
+        [self = QPointer(this), services = *services(), alive = m_servicesAlive,
          request = restartOfHeldSession(true, TerminalAttachTrigger::overflowRecovery)](
             CancellationToken token) -> QCoro::Task<void> {
             co_await cancellableSleep(std::chrono::nanoseconds(0), token);
-            if (self)
-                co_await self->start(request, appModel);
+            if (self && alive)
+                co_await self->start(request, services);
         });
 }
 

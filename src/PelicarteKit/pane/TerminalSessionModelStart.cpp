@@ -1,7 +1,6 @@
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -48,12 +47,13 @@ bool TerminalSessionModel::isStale(const QPointer<TerminalSessionModel>& self,
     return !self || !self->m_attachGate.isCurrent(generation);
 }
 
-QCoro::Task<void> TerminalSessionModel::start(SessionStart request, AppModel* appModel) {
+QCoro::Task<void> TerminalSessionModel::start(SessionStart request,
+                                              TerminalSessionServices services) {
     const QPointer self(this);
     const std::uint64_t generation = m_attachGate.claim();
     m_holdingKeysFor = generation;
     m_heldKeys.clear();
-    co_await startAttempt(std::move(request), appModel, generation);
+    co_await startAttempt(std::move(request), services, generation);
     if (self)
         releaseHeldKeys(generation);
 }
@@ -72,12 +72,11 @@ void TerminalSessionModel::releaseHeldKeys(std::uint64_t generation) {
 }
 
 QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
-                                                     AppModel* appModelArgument,
+                                                     TerminalSessionServices services,
                                                      std::uint64_t generation) {
     const QPointer self(this);
-    const QPointer appModel(appModelArgument);
-    const std::uint64_t epoch =
-        appModel ? appModel->statusSampling().lastIssuedPaneTailAuthorityEpoch() : 0;
+    const QPointer<const StatusSampling> alive(&services.sampling);
+    const std::uint64_t epoch = services.sampling.lastIssuedPaneTailAuthorityEpoch();
 
     const TerminalChannelIdentity identity{request.serverId, request.sessionName,
                                            request.socketName, QUuid::createUuid(), generation};
@@ -100,7 +99,8 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
         m_periodicRecoveryRearmsScheduled = 0;
         m_awaitingConnectivityRecovery = false;
     }
-    m_appModel = appModel;
+    m_services.emplace(services);
+    m_servicesAlive = alive;
     m_liveTitleServerId = request.serverId;
     m_liveTitleSessionName = request.sessionName;
     m_liveTitleSocketName = request.socketName;
@@ -124,9 +124,9 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
     m_pendingPreDelegateBytes.clear();
     m_pendingPreDelegateGeneration.reset();
 
-    if (!appModel)
+    if (!alive)
         co_return;
-    const QList<Server> servers = appModel->sessionDirectory().servers();
+    const QList<Server> servers = services.directory.servers();
     const auto server = std::find_if(servers.begin(), servers.end(), [&](const Server& candidate) {
         return candidate.id == request.serverId;
     });
@@ -144,9 +144,8 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
                 co_return;
         }
         const std::shared_ptr<SSHConnectionFactoryProviding> factory =
-            m_dependencies.connectionFactoryProvider
-                ? m_dependencies.connectionFactoryProvider
-                : appModel->serverConnections().makeConnectionFactory();
+            m_dependencies.connectionFactoryProvider ? m_dependencies.connectionFactoryProvider
+                                                     : services.connections.makeConnectionFactory();
         std::shared_ptr<SSHConnection> opened =
             co_await connectWithTransientRetry(factory, *server, request.cancellation);
         if (isStale(self, generation)) {
@@ -167,7 +166,7 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
     }
     co_await cleanupFailedStartAttempt(connection, generation);
     if (!isStale(self, generation))
-        handleStartFailure(failure, request, appModel);
+        handleStartFailure(failure, request);
 }
 
 // The three reads leave together, so the start waits one round trip for them instead of three;
@@ -338,7 +337,7 @@ TerminalSessionModel::cleanupFailedStartAttempt(std::shared_ptr<SSHConnection> c
 }
 
 void TerminalSessionModel::handleStartFailure(const std::exception_ptr& error,
-                                              const SessionStart& request, AppModel* appModel) {
+                                              const SessionStart& request) {
     const bool mayArm = request.trigger != TerminalAttachTrigger::autoReattach;
     QString raw;
     bool arm = false;
@@ -351,9 +350,9 @@ void TerminalSessionModel::handleStartFailure(const std::exception_ptr& error,
             m_lastAttachSessionGone = true;
             startupError.set(QStringLiteral("The session \u201c") + failure.name() +
                              QStringLiteral("\u201d isn't running on the server anymore."));
-            if (appModel)
-                appModel->sessionDiscovery().forgetSessionEverywhere(
-                    request.serverId, request.sessionName, request.socketName);
+            if (const TerminalSessionServices* const held = services())
+                held->discovery.forgetSessionEverywhere(request.serverId, request.sessionName,
+                                                        request.socketName);
             return;
         }
         raw = failure.rawMessage();

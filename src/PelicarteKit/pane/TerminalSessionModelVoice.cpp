@@ -43,22 +43,23 @@ void TerminalSessionModel::updateLiveTitle(const QString& title) {
     }
     while (!t.isEmpty() && isTitleStatusGlyph(t.front()))
         t = t.mid(1).trimmed();
-    const bool canRecord = m_appModel && m_liveTitleServerId && !t.isEmpty();
-    if (canRecord && !m_appModel->sessionLabels().isUsefulSessionTitle(t, *m_liveTitleServerId))
+    const TerminalSessionServices* const held = services();
+    const bool canRecord = held && m_liveTitleServerId && !t.isEmpty();
+    if (canRecord && !held->labels.isUsefulSessionTitle(t, *m_liveTitleServerId))
         return;
     const std::optional<QString> published =
         t.isEmpty() ? std::nullopt : std::optional<QString>(t);
     if (liveTitle() != published)
         liveTitle.set(published);
     if (canRecord && m_liveTitleSessionName)
-        m_appModel->sessionTitles().recordLiveSessionTitle(
-            *m_liveTitleServerId, *m_liveTitleSessionName, m_liveTitleSocketName, t);
+        held->titles.recordLiveSessionTitle(*m_liveTitleServerId, *m_liveTitleSessionName,
+                                            m_liveTitleSocketName, t);
 }
 
 bool TerminalSessionModel::sampledStateShowsAgent() const {
-    if (!m_appModel || !hasSessionIdentity())
+    if (!services() || !hasSessionIdentity())
         return false;
-    const auto& states = m_appModel->statusSampling().sessionStates();
+    const auto& states = services()->sampling.sessionStates();
     const auto state =
         states.constFind({*m_liveTitleServerId, *m_liveTitleSessionName, m_liveTitleSocketName});
     return state != states.constEnd() && *state != AwaitingState::shellAfterAgent;
@@ -66,8 +67,9 @@ bool TerminalSessionModel::sampledStateShowsAgent() const {
 
 bool TerminalSessionModel::honorsVoiceControlMarkers() const {
     return sampledStateShowsAgent() &&
-           m_appModel
-               ->sessionLabels().agentProfile(*m_liveTitleServerId, *m_liveTitleSessionName, m_liveTitleSocketName)
+           services()
+               ->labels
+               .agentProfile(*m_liveTitleServerId, *m_liveTitleSessionName, m_liveTitleSocketName)
                .honorsVoiceControlMarkers;
 }
 

@@ -3,7 +3,6 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
@@ -34,13 +33,15 @@
 
 namespace pelicarte {
 
-SessionWindowContent::SessionWindowContent(SessionWindowKey key, AppModel& model, Routes routes,
-                                           Options options, QWidget* parent)
-    : QMainWindow(parent), m_key(std::move(key)), m_model(model), m_routes(std::move(routes)),
+SessionWindowContent::SessionWindowContent(SessionWindowKey key, Services services,
+                                           AppModel& paneModel, Routes routes, Options options,
+                                           QWidget* parent)
+    : QMainWindow(parent), m_key(std::move(key)), m_services(services), m_paneModel(paneModel),
+      m_routes(std::move(routes)),
       m_graceTimers(options.graceTimers ? *options.graceTimers : ContinuousClockTimers::shared()),
       m_windowEvents(new WindowEventBus(this)), m_windowFocus(new WindowFocus(this)) {
-    setWindowTitle(m_model.sessionLabels().displayLabel(m_key.serverId, m_key.sessionName,
-                                                        m_key.socketName, std::nullopt));
+    setWindowTitle(m_services.pane.labels.displayLabel(m_key.serverId, m_key.sessionName,
+                                                       m_key.socketName, std::nullopt));
     setAccessibleName(windowTitle());
     buildToolbar();
     buildPane();
@@ -108,9 +109,9 @@ void SessionWindowContent::buildToolbar() {
 }
 
 void SessionWindowContent::buildPane() {
-    m_pane =
-        new TerminalPaneView({m_key.serverId, m_key.sessionName, m_key.socketName, m_key.title},
-                             m_model, *m_windowEvents, *m_windowFocus, m_routes.dismiss, this);
+    m_pane = new TerminalPaneView(
+        {m_key.serverId, m_key.sessionName, m_key.socketName, m_key.title}, m_services.pane,
+        m_paneModel, *m_windowEvents, *m_windowFocus, m_routes.dismiss, this);
     setCentralWidget(m_pane);
     // The pane's buttons stand in the window's toolbar, which stays when the window is tucked.
     m_toolbar->insertWidget(m_collapseAction, &m_pane->toolbar());
@@ -118,7 +119,7 @@ void SessionWindowContent::buildPane() {
 
 void SessionWindowContent::subscribeToModel() {
     const SessionStateKey stateKey{m_key.serverId, m_key.sessionName, m_key.socketName};
-    m_model.statusSampling().sessionStates.subscribe(
+    m_services.pane.sampling.sessionStates.subscribe(
         this, [this, stateKey](const QHash<SessionStateKey, AwaitingState>& states) {
             const auto found = states.constFind(stateKey);
             const std::optional<AwaitingState> state =
@@ -129,16 +130,16 @@ void SessionWindowContent::subscribeToModel() {
                 workingChanged(isWorking());
             evaluate();
         });
-    m_model.preferences().hideContentWhileWorking.subscribe(this, [this](bool enabled) {
+    m_services.pane.preferences.hideContentWhileWorking.subscribe(this, [this](bool enabled) {
         m_hideWhileWorkingEnabled = enabled;
         evaluate();
     });
-    m_model.sessionWindows().sessionsComposingReply.subscribe(
+    m_services.pane.windows.sessionsComposingReply.subscribe(
         this, [this](const QSet<QString>& composing) {
             m_composingReply = composing.contains(m_key.id());
             evaluate();
         });
-    m_model.sessionWindows().sessionWindowExpandSignal.subscribe(
+    m_services.pane.windows.sessionWindowExpandSignal.subscribe(
         this, [this](const SessionWindowExpandSignal& signal) {
             m_expandEpoch = signal.epoch(m_key.id());
             if (m_appeared)
@@ -160,10 +161,10 @@ void SessionWindowContent::appear() {
         armCollapseGrace();
     // Expand requests made before the window appeared are not for it.
     m_lastExpandEpoch = m_expandEpoch;
-    m_model.sessionWindows().registerPoppedOutWindow(m_key.serverId, m_key.sessionName,
-                                                     m_key.socketName);
-    m_model.sessionWindows().recordOpenSessionWindow(m_key.serverId, m_key.sessionName,
-                                                     m_key.socketName, m_key.title);
+    m_services.pane.windows.registerPoppedOutWindow(m_key.serverId, m_key.sessionName,
+                                                    m_key.socketName);
+    m_services.pane.windows.recordOpenSessionWindow(m_key.serverId, m_key.sessionName,
+                                                    m_key.socketName, m_key.title);
     publishFocusedValues();
 }
 
@@ -171,10 +172,10 @@ void SessionWindowContent::disappear() {
     if (!m_appeared)
         return;
     m_appeared = false;
-    m_model.sessionWindows().unregisterPoppedOutWindow(m_key.serverId, m_key.sessionName,
-                                                       m_key.socketName);
-    m_model.sessionWindows().forgetOpenSessionWindow(m_key.serverId, m_key.sessionName,
-                                                     m_key.socketName);
+    m_services.pane.windows.unregisterPoppedOutWindow(m_key.serverId, m_key.sessionName,
+                                                      m_key.socketName);
+    m_services.pane.windows.forgetOpenSessionWindow(m_key.serverId, m_key.sessionName,
+                                                    m_key.socketName);
 }
 
 void SessionWindowContent::armCollapseGrace() {
@@ -304,7 +305,7 @@ void SessionWindowContent::publishCompressAction() {
 }
 
 void SessionWindowContent::showInSidebar() {
-    m_model.sessionWindows().pendingSidebarSession.set(
+    m_services.pane.windows.pendingSidebarSession.set(
         SessionNavigationTarget{m_key.serverId, m_key.sessionName, m_key.socketName, m_key.title});
     if (m_routes.openMainWindow)
         m_routes.openMainWindow();
@@ -314,23 +315,24 @@ void SessionWindowContent::showInSidebar() {
 
 void SessionWindowContent::triggerNewSessionInOwnWindow() {
     QList<QUuid> configured;
-    for (const Server& server : m_model.sessionDirectory().servers())
+    for (const Server& server : m_services.pane.directory.servers())
         configured.append(server.id);
     const std::optional<QUuid> server = NewSessionTarget::resolveServer(
         {.focusedServerId = m_key.serverId,
-         .recentServerId = m_model.sessionCreation().newSessionRecentServerId(),
-         .defaultServerId = m_model.sessionCreation().newSessionDefaultServerId(),
+         .recentServerId = m_services.creation.newSessionRecentServerId(),
+         .defaultServerId = m_services.creation.newSessionDefaultServerId(),
          .configuredServerIds = configured});
     if (!server)
         return;
-    TaskHandle::start([model = QPointer<AppModel>(&m_model), open = m_routes.openSessionWindow,
+    TaskHandle::start([creation = QPointer<SessionCreation>(&m_services.creation),
+                       open = m_routes.openSessionWindow,
                        server = *server](CancellationToken) -> QCoro::Task<void> {
-        if (!model)
+        if (!creation)
             co_return;
         // Named: GCC 12 destroys a braced temporary of a co_await expression twice.
         SessionCreation::NewSessionRequest request;
         const std::optional<QString> name =
-            co_await model->sessionCreation().createSession(server, std::move(request));
+            co_await creation->createSession(server, std::move(request));
         if (name && open)
             open(SessionWindowKey{server, *name, std::nullopt, std::nullopt});
     });

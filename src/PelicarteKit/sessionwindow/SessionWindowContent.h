@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/pane/TerminalPaneServices.h"
+
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/status/AwaitingState.h"
 
@@ -21,6 +23,7 @@ class AppModel;
 class DelayedAction;
 class DelayedActionScheduling;
 class MacUpdateReadyModel;
+class SessionCreation;
 class StatusDot;
 class SessionToolbarButton;
 class SessionWindowUpdatePresentationModifier;
@@ -40,6 +43,11 @@ class SessionWindowContent : public QMainWindow {
 public:
     static constexpr std::chrono::seconds collapseGrace{15};
 
+    // What the window and its pane read and change of the application's state.
+    struct Services {
+        TerminalPaneServices pane;
+        SessionCreation& creation;
+    };
     struct Routes {
         std::function<void(const SessionWindowKey&)> openSessionWindow{};
         std::function<void()> openMainWindow{};
@@ -57,8 +65,9 @@ public:
         std::optional<bool> appStoreBuild{};
     };
 
-    SessionWindowContent(SessionWindowKey key, AppModel& model, Routes routes, Options options,
-                         QWidget* parent = nullptr);
+    // paneModel goes on to the pane, for the features it makes on itself.
+    SessionWindowContent(SessionWindowKey key, Services services, AppModel& paneModel,
+                         Routes routes, Options options, QWidget* parent = nullptr);
     ~SessionWindowContent() override;
 
     const SessionWindowKey& key() const { return m_key; }
@@ -106,7 +115,8 @@ private:
     void publishCompressAction();
 
     const SessionWindowKey m_key;
-    AppModel& m_model;
+    const Services m_services;
+    AppModel& m_paneModel;
     const Routes m_routes;
     DelayedActionScheduling& m_graceTimers;
 

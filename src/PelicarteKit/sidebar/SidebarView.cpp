@@ -596,10 +596,10 @@ void SidebarView::startNewTerminalUsingToken(const QUuid& serverId, const QStrin
         self->creatingTerminal.set(false);
         // A start that made no session says why where the model publishes the server's state.
         if (name)
-            self->openCreatedTerminal({serverId, *name,
-                                       QString::fromLatin1(AppModel::doSomethingForMeSocketName),
-                                       std::nullopt},
-                                      inNewWindow);
+            self->openCreatedTerminal(
+                {serverId, *name, QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
+                 std::nullopt},
+                inNewWindow);
     });
 }
 

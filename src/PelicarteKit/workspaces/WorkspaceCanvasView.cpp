@@ -126,8 +126,8 @@ void WorkspaceCanvasView::showPane(const WorkspaceItem& item) {
     TerminalPaneView::Session session{item.serverId, item.tmuxSessionName, item.socketName,
                                       m_model.sessionLabels().displayLabel(item)};
     if (!m_pane) {
-        m_pane = new TerminalPaneView(std::move(session), m_model, m_windowEvents, m_windowFocus,
-                                      m_close, this);
+        m_pane = new TerminalPaneView(std::move(session), terminalPaneServicesOf(m_model), m_model,
+                                      m_windowEvents, m_windowFocus, m_close, this);
         m_pages->addWidget(m_pane);
     } else {
         const TerminalPaneView::Session& current = m_pane->session();

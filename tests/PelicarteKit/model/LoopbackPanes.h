@@ -41,7 +41,7 @@ public:
         TerminalSessionModel::SessionStart request;
         request.serverId = serverId;
         request.sessionName = sessionName;
-        runTask(pane.start(request, &model));
+        runTask(pane.start(request, terminalSessionServicesOf(model)));
         return pane;
     }
 

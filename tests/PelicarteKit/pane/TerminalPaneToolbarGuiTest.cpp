@@ -84,8 +84,8 @@ protected:
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
         pane = new TerminalPaneView(
-            {toolbarServer, QStringLiteral("work"), std::nullopt, std::nullopt}, model, bus, focus,
-            std::move(seams));
+            {toolbarServer, QStringLiteral("work"), std::nullopt, std::nullopt},
+            terminalPaneServicesOf(model), model, bus, focus, std::move(seams));
         window.setCentralWidget(pane);
         window.resize(900, 360);
         if (show) {

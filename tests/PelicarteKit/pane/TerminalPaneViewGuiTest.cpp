@@ -130,7 +130,8 @@ protected:
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
         pane = new TerminalPaneView({paneServer, QStringLiteral("work"), socket, std::nullopt},
-                                    model, bus, focus, std::move(seams));
+                                    terminalPaneServicesOf(model), model, bus, focus,
+                                    std::move(seams));
         // Every paste ends in a status: the pane's server is not the model's.
         pane->pasteStatus.subscribe(pane, [this](const std::optional<QString>& status) {
             if (status)
@@ -333,7 +334,7 @@ TEST_F(TerminalPaneViewGuiTest, TheShortcutDrivesTheLastPaneAndTheTimeoutBecomes
     seams.log = &fixture.log;
     seams.sessionModel.log = &fixture.log;
     TerminalPaneView second({paneServer, QStringLiteral("second"), std::nullopt, std::nullopt},
-                            model, bus, focus, std::move(seams));
+                            terminalPaneServicesOf(model), model, bus, focus, std::move(seams));
     second.appear();
     EXPECT_EQ(second.dictation().silenceTimeoutSeconds, 0);
 
@@ -427,8 +428,8 @@ TEST_F(TerminalPaneViewGuiTest, TypingWhileReadingClosesAfterTheGrace) {
 // A host's pane has no seam for the switch: typing after the grace closes the readable view
 // through the model.
 TEST_F(TerminalPaneViewGuiTest, AHostsPaneClosesTheReadableViewThroughTheModel) {
-    TerminalPaneView view({paneServer, QStringLiteral("work"), std::nullopt, std::nullopt}, model,
-                          bus, focus, [] {});
+    TerminalPaneView view({paneServer, QStringLiteral("work"), std::nullopt, std::nullopt},
+                          terminalPaneServicesOf(model), model, bus, focus, [] {});
     const SessionStateKey shown = view.stateKey();
     model.statusSampling().sessionsHidingToolActivity.set({shown});
     model.readingOverlay().readableOpenedAt.insert(shown,
@@ -775,7 +776,8 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
     otherSeams.log = &fixture.log;
     otherSeams.sessionModel.log = &fixture.log;
     auto* const other = new TerminalPaneView({paneServer, QStringLiteral("work"), std::nullopt, {}},
-                                             model, otherBus, otherFocus, std::move(otherSeams));
+                                             terminalPaneServicesOf(model), model, otherBus,
+                                             otherFocus, std::move(otherSeams));
     otherWindow.setCentralWidget(other);
     other->sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return other->bottomBanner() != nullptr; }));

@@ -157,6 +157,7 @@ protected:
     }
 
     AppModel& app() { return *fixture.model; }
+    TerminalSessionServices services() { return terminalSessionServicesOf(app()); }
 
     Server serverRecord(int port) {
         Server server = namedServer(QStringLiteral("Loop"));
@@ -253,7 +254,7 @@ TEST_F(TerminalSessionModelIntegration, StartFeedsClearHistoryThenLiveOutput) {
     renderer.terminal.resize(100, 30);
     model.attachRenderer(&renderer);
 
-    runTask(model.start(request(server, "work"), &app()));
+    runTask(model.start(request(server, "work"), services()));
     ASSERT_EQ(model.startupError(), std::nullopt);
     ASSERT_TRUE(model.channel());
     ASSERT_GE(renderer.feeds.size(), 2);
@@ -297,7 +298,7 @@ TEST_F(TerminalSessionModelIntegration, ThePaneLookAndItsHistoryLeaveTogether) {
         TerminalSessionModel& model = pane(std::move(dependencies));
         TerminalSessionModel::SessionStart start = request(server, "together");
         start.forceCleanRepaint = clean;
-        runTask(model.start(start, &app()));
+        runTask(model.start(start, services()));
         ASSERT_TRUE(model.channel());
         const QStringList inspection{TmuxCommands::paneIsAlternate("together", std::nullopt),
                                      TmuxCommands::paneLayoutInfo("together", std::nullopt)};
@@ -316,7 +317,7 @@ TEST_F(TerminalSessionModelIntegration, KeysTypedWhileAttachingArriveInOrderWith
     EngineRenderer renderer;
     model.attachRenderer(&renderer);
 
-    QCoro::Task<void> attaching = model.start(request(server, "early"), &app());
+    QCoro::Task<void> attaching = model.start(request(server, "early"), services());
     ASSERT_FALSE(model.channel()) << "still connecting";
     typeInPane(model, "echo typed-");
     typeInPane(model, "while-");
@@ -355,7 +356,7 @@ TEST_F(TerminalSessionModelIntegration, NoHistoryOnTheAlternateScreenOrWithSever
         TerminalSessionModel& model = pane();
         EngineRenderer renderer;
         model.attachRenderer(&renderer);
-        runTask(model.start(request(server, c.name), &app()));
+        runTask(model.start(request(server, c.name), services()));
         ASSERT_TRUE(model.channel()) << c.name.toStdString();
         EXPECT_FALSE(renderer.fedBytes().contains("recent history")) << c.name.toStdString();
         model.tearDown();
@@ -370,7 +371,7 @@ TEST_F(TerminalSessionModelIntegration, AVanishedSessionIsForgottenWithoutRecove
     recent.lastUsedAt = QDateTime::currentDateTimeUtc();
     app().favorites().recentlyUsedSessions.set({recent});
     TerminalSessionModel& model = pane();
-    runTask(model.start(request(server, "gone"), &app()));
+    runTask(model.start(request(server, "gone"), services()));
     EXPECT_EQ(model.startupError(),
               QStringLiteral("The session \u201cgone\u201d isn't running on the server anymore."));
     EXPECT_EQ(model.startupDiagnostic(), std::nullopt);
@@ -409,7 +410,7 @@ TEST_F(TerminalSessionModelIntegration, TransientConnectFailuresAreRetriedAfterO
             co_return;
         };
         TerminalSessionModel& model = pane(std::move(dependencies));
-        runTask(model.start(request(server, "retry"), &app()));
+        runTask(model.start(request(server, "retry"), services()));
         EXPECT_EQ(factory->calls, c.calls);
         EXPECT_EQ(waits, c.waits);
         EXPECT_EQ(model.channel() != nullptr, c.live);
@@ -437,7 +438,7 @@ TEST_F(TerminalSessionModelIntegration, APaneClosedWhileItConnectsDoesNoMoreWork
             co_return;
         };
         TerminalSessionModel& model = pane(std::move(dependencies));
-        QCoro::Task<void> start = model.start(request(server, "closing"), &app());
+        QCoro::Task<void> start = model.start(request(server, "closing"), services());
         ASSERT_TRUE(waitUntil([&] { return factory->calls == 1; }));
         model.tearDown();
         panes.clear();
@@ -453,8 +454,8 @@ TEST_F(TerminalSessionModelIntegration, ASecondStartLeavesOnlyItsOwnChannel) {
     newSession("twice");
     const Server server = serverRecord(sshd->port());
     TerminalSessionModel& model = pane();
-    auto first = model.start(request(server, "twice"), &app());
-    auto second = model.start(request(server, "twice"), &app());
+    auto first = model.start(request(server, "twice"), services());
+    auto second = model.start(request(server, "twice"), services());
     runTask(std::move(first));
     runTask(std::move(second));
     ASSERT_TRUE(model.channel());
@@ -467,7 +468,7 @@ TEST_F(TerminalSessionModelIntegration, DetachClosesTheChannelAndLeavesTheSessio
     newSession("keep", "tmux set-option -t '=keep:' prefix C-a");
     const Server server = serverRecord(sshd->port());
     TerminalSessionModel& model = pane();
-    runTask(model.start(request(server, "keep"), &app()));
+    runTask(model.start(request(server, "keep"), services()));
     ASSERT_TRUE(model.channel());
     ASSERT_TRUE(waitUntil([] { return attachedClients("keep") == 1; }));
 
@@ -488,16 +489,16 @@ TEST_F(TerminalSessionModelIntegration, RefreshBlanksTheScreenAndAttachesAgain) 
     TerminalSessionModel& model = pane();
     EngineRenderer renderer;
     model.attachRenderer(&renderer);
-    runTask(model.start(request(server, "fresh"), &app()));
+    runTask(model.start(request(server, "fresh"), services()));
     ASSERT_TRUE(model.channel());
     const auto firstChannel = model.channel();
 
     // A request of a superseded generation does nothing.
-    runTask(model.refresh(&app(), model.attachGate().currentGeneration() - 1));
+    runTask(model.refresh(services(), model.attachGate().currentGeneration() - 1));
     EXPECT_EQ(model.channel(), firstChannel);
 
     const int fedBefore = renderer.feeds.size();
-    runTask(model.refresh(&app(), model.attachGate().currentGeneration()));
+    runTask(model.refresh(services(), model.attachGate().currentGeneration()));
     ASSERT_GT(renderer.feeds.size(), fedBefore + 1);
     EXPECT_EQ(renderer.feeds[fedBefore].bytes, TerminalRefreshPlan::clearDisplayBytes());
     EXPECT_EQ(renderer.feeds[fedBefore + 1].bytes,
@@ -521,7 +522,7 @@ TEST_F(TerminalSessionModelIntegration, ACutLinkReattachesAfterTwoToTwoAndAHalfS
     TerminalSessionModel& model = pane(std::move(dependencies));
     EngineRenderer renderer;
     model.attachRenderer(&renderer);
-    runTask(model.start(request(server, "cut"), &app()));
+    runTask(model.start(request(server, "cut"), services()));
     ASSERT_TRUE(model.channel());
 
     const std::size_t before = sleeper.requested.size();
@@ -558,7 +559,7 @@ TEST_F(TerminalSessionModelIntegration, AServerThatAnswersEndsTheBackoffAtOnce) 
     newSession("answer");
     const Server server = serverRecord(relay.port());
     TerminalSessionModel& model = pane();
-    runTask(model.start(request(server, "answer"), &app()));
+    runTask(model.start(request(server, "answer"), services()));
     ASSERT_TRUE(model.channel());
     const std::size_t before = sleeper.requested.size();
     relay.cut();
@@ -596,7 +597,7 @@ TEST_F(TerminalSessionModelIntegration, PanesOfOneServerReattachOneAfterTheOther
         dependencies.terminalReplyActivationHook = hookFor(index);
         dependencies.jitter = [](qint64) { return qint64(0); };
         models[index] = &pane(std::move(dependencies));
-        runTask(models[index]->start(request(server, index == 0 ? "one" : "two"), &app()));
+        runTask(models[index]->start(request(server, index == 0 ? "one" : "two"), services()));
         ASSERT_TRUE(models[index]->channel());
     }
     attaches.clear();
@@ -628,7 +629,7 @@ TEST_F(TerminalSessionModelIntegration, FiveFailedReattachesGiveUpThenRecoveryRe
     dependencies.connectionFactoryProvider = factory;
     dependencies.jitter = [](qint64 bound) { return bound; };
     TerminalSessionModel& model = pane(std::move(dependencies));
-    runTask(model.start(request(server, "lost"), &app()));
+    runTask(model.start(request(server, "lost"), services()));
     ASSERT_TRUE(model.channel());
 
     factory->failWith = SSHError::authenticationFailed("Permission denied (publickey).");
@@ -678,7 +679,7 @@ TEST_F(TerminalSessionModelIntegration, CleanRepaintRecordsTheDuplicateStatusBar
     TerminalSessionModel& model = pane(std::move(dependencies));
     TerminalSessionModel::SessionStart start = request(server, "work");
     start.forceCleanRepaint = true;
-    runTask(model.start(start, &app()));
+    runTask(model.start(start, services()));
     ASSERT_EQ(model.startupError(), std::nullopt);
     ASSERT_TRUE(seen);
     const QStringList repaired = logMessages(fixture.log, "FixDisplay");
@@ -709,7 +710,7 @@ TEST_F(TerminalSessionModelIntegration, VoiceMarkersReachTheSessionByteForByte) 
                "tmux respawn-pane -k -t '=voice:' 'stty raw -echo; cat > \"$HOME/voice-typed\"'");
     const Server server = serverRecord(sshd->port());
     TerminalSessionModel& model = pane();
-    runTask(model.start(request(server, "voice"), &app()));
+    runTask(model.start(request(server, "voice"), services()));
     ASSERT_TRUE(model.channel());
     app().statusSampling().sessionStates.set(
         {{SessionStateKey{server.id, QStringLiteral("voice"), std::nullopt},

@@ -50,7 +50,7 @@ protected:
 
     // A start that stops at the server lookup, leaving the identity and the handle's authority.
     void startUnknownServer(TerminalSessionModel& pane, std::optional<QString> socket = {}) {
-        runTask(pane.start(request(std::move(socket)), &appModel()));
+        runTask(pane.start(request(std::move(socket)), services()));
     }
 
     static TerminalSessionModel::SessionStart request(std::optional<QString> socket = {}) {
@@ -66,6 +66,7 @@ protected:
             fixture.make();
         return *fixture.model;
     }
+    TerminalSessionServices services() { return terminalSessionServicesOf(appModel()); }
 
     // Installs channel on the handle for the current attach, as a live start does.
     void installOnHandle(TerminalSessionModel& pane, std::shared_ptr<SSHTerminalChannel> channel,
@@ -111,7 +112,7 @@ TEST_F(TerminalSessionModelTest, ReplyAuthorityAppliesOnlyNewerEpochsOfTheCurren
     TerminalSessionModel& pane = make(std::move(dependencies));
     while (appModel().statusSampling().lastIssuedPaneTailAuthorityEpoch() < 40)
         appModel().statusSampling().issuePaneTailAuthorityEpoch();
-    auto starting = pane.start(request(), &appModel());
+    auto starting = pane.start(request(), services());
 
     struct Case {
         std::uint64_t epoch;

@@ -50,7 +50,9 @@ protected:
 
     void make(bool show = true) {
         content = std::make_unique<SessionWindowContent>(
-            key, model,
+            key,
+            SessionWindowContent::Services{terminalPaneServicesOf(model), model.sessionCreation()},
+            model,
             SessionWindowContent::Routes{
                 .openSessionWindow = [this](const SessionWindowKey& k) { opened.append(k); },
                 .openMainWindow = [this] { ++mainWindowsOpened; },

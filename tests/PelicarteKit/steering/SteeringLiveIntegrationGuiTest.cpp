@@ -95,7 +95,8 @@ protected:
         seams.sessionModel.log = &fixture.log;
         seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
         pane = new TerminalPaneView({box.id, QStringLiteral("work"), std::nullopt, std::nullopt},
-                                    *model, bus, focus, std::move(seams));
+                                    terminalPaneServicesOf(*model), *model, bus, focus,
+                                    std::move(seams));
         QMainWindow& host = window();
         host.setCentralWidget(pane);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(host));

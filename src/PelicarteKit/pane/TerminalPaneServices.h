@@ -1,0 +1,85 @@
+#pragma once
+
+#include "PelicarteKit/pane/TerminalSessionServices.h"
+
+#include <memory>
+
+namespace pelicarte {
+
+class AccountResume;
+class AgentCommands;
+class CredentialGate;
+class Curation;
+class Favorites;
+class FocusRun;
+class GatewaySession;
+class Preferences;
+class ReadingIdentity;
+class ReadingOverlay;
+class ServerConnections;
+class SessionLabels;
+class SessionRecovery;
+class SessionViewing;
+class SessionWindows;
+class StatusSampling;
+class Steering;
+class TokenAccounts;
+class WorkspaceList;
+struct DetachedSessions;
+struct SessionDirectory;
+
+// What the pane, its toolbar, menus and banners read and change of the application's state; the
+// session's own part goes on to its session model.
+struct TerminalPaneServices {
+    TerminalSessionServices session;
+    SessionDirectory& directory;
+    WorkspaceList& workspaces;
+    const SessionLabels& labels;
+    StatusSampling& sampling;
+    ServerConnections& connections;
+    Favorites& favorites;
+    Steering& steering;
+    FocusRun& focusRun;
+    const Curation& curation;
+    SessionWindows& windows;
+    DetachedSessions& detachedSessions;
+    CredentialGate& credentialGate;
+    SessionViewing& viewing;
+    Preferences& preferences;
+    const ReadingOverlay& readingOverlay;
+    ReadingIdentity& readingIdentity;
+    TokenAccounts& tokenAccounts;
+    AccountResume& accountResume;
+    SessionRecovery& recovery;
+    AgentCommands& agentCommands;
+    std::shared_ptr<GatewaySession> gatewaySession;
+};
+
+// The services out of the one holder of them all, the application model, which the pane does not
+// otherwise know.
+template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& holder) {
+    return {terminalSessionServicesOf(holder),
+            holder.sessionDirectory(),
+            holder.workspaceList(),
+            holder.sessionLabels(),
+            holder.statusSampling(),
+            holder.serverConnections(),
+            holder.favorites(),
+            holder.steering(),
+            holder.focusRun(),
+            holder.curation(),
+            holder.sessionWindows(),
+            holder.detachedSessions(),
+            holder.credentialGate(),
+            holder.sessionViewing(),
+            holder.preferences(),
+            holder.readingOverlay(),
+            holder.readingIdentity(),
+            holder.tokenAccounts(),
+            holder.accountResume(),
+            holder.sessionRecovery(),
+            holder.agentCommands(),
+            holder.gatewaySession()};
+}
+
+} // namespace pelicarte
