@@ -168,7 +168,11 @@ void RootView::showDoSomethingForMeSheet() {
 void RootView::showFindSheet() {
     if (m_findSheet)
         return;
-    m_findSheet = new FindSessionsView(m_model, m_bus, {.scheduling = &m_scheduling, .clock = {}, .modifiers = {}}, this);
+    m_findSheet = new FindSessionsView(
+        {m_model.sessionDirectory(), m_model.workspaceList(), m_model.sessionLabels(),
+         m_model.statusSampling(), m_model.favorites(), m_model.detachedConversations()},
+        m_model.sessionWindows(), m_bus,
+        {.scheduling = &m_scheduling, .clock = {}, .modifiers = {}}, this);
     m_findSheet->open();
 }
 

@@ -314,7 +314,7 @@ void SidebarView::setNewTagTarget(std::optional<SessionStateKey> target) {
     m_newTagTarget = std::move(target);
     if (!m_newTagTarget)
         return;
-    m_newTagSheet = TagSheets::openNewTag(m_model, *m_newTagTarget, this);
+    m_newTagSheet = TagSheets::openNewTag(m_model.curation(), *m_newTagTarget, this);
     connect(m_newTagSheet, &QDialog::finished, this, [this] { m_newTagTarget.reset(); });
 }
 
@@ -343,7 +343,7 @@ void SidebarView::setShowingManageTags(bool showing) {
     }
     if (m_manageTagsSheet)
         return;
-    m_manageTagsSheet = TagSheets::openManageTags(m_model, this);
+    m_manageTagsSheet = TagSheets::openManageTags(m_model.curation(), this);
     connect(m_manageTagsSheet, &QDialog::finished, this, [this] { m_showingManageTags = false; });
 }
 

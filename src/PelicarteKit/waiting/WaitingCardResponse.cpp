@@ -119,7 +119,10 @@ QWidget* WaitingCard::buildResponseArea() {
     column->addWidget(buildControlRow(m_response));
     column->addWidget(buildResumeSection(m_response));
     if (m_detailed) {
-        m_contextEditor = new SessionContextEditor(m_model, m_ref, nullptr, m_response);
+        m_contextEditor =
+            new SessionContextEditor({m_model.steering(), m_model.storageNotices(),
+                                      m_model.preferences(), m_model.gatewaySession()},
+                                     m_ref, nullptr, m_response);
         column->addWidget(m_contextEditor);
     }
     m_responseFade = new QGraphicsOpacityEffect(m_response);

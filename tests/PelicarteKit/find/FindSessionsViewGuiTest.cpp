@@ -49,7 +49,10 @@ protected:
     // The sheet, shown and focused, on the test's clock.
     FindSessionsView& showSheet() {
         // Nothing held, whatever earlier tests left in the application's modifier state.
-        sheet = new FindSessionsView(model, bus,
+        sheet = new FindSessionsView({model.sessionDirectory(), model.workspaceList(),
+                                      model.sessionLabels(), model.statusSampling(),
+                                      model.favorites(), model.detachedConversations()},
+                                     model.sessionWindows(), bus,
                                      {.scheduling = &delays,
                                       .clock = [this] { return fixture.now; },
                                       .modifiers = [] { return Qt::KeyboardModifiers(); }});
