@@ -87,11 +87,22 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     if (!now)
         now = [] { return QDateTime::currentDateTimeUtc(); };
     m_groups = new SpecialGroupsSection(
-        *this, {m_model, m_windowEvents, m_windowFocus, m_selection, m_openWindow}, std::move(now),
-        content);
+        *this,
+        {m_model.favorites(), m_model.sessionLabels(), m_model.sessionWindows(),
+         m_model.statusSampling(), m_model.sessionDirectory(), m_model.workspaceList(),
+         m_windowEvents, m_windowFocus, m_selection, m_openWindow},
+        {m_model.sessionGroups(), m_model.detachedConversations(), m_model.detachedAssists(),
+         m_model.sessionTitles(), m_model.preferences()},
+        std::move(now), content);
     m_specialGroups = makeSection(tr("Session groups"), m_groups);
     m_specialGroups->setObjectName(QStringLiteral("sidebarSpecialGroups"));
-    m_workspaces = new WorkspacesSection(*this, m_model, m_windowEvents, m_windowFocus, content);
+    m_workspaces = new WorkspacesSection(
+        *this,
+        {m_model.workspaceList(), m_model.sessionGroups(), m_model.statusSampling(),
+         m_model.sessionLabels(), m_model.curation(), m_model.favorites(), m_model.sessionWindows(),
+         m_model.serverConnections(), m_model.sessionCreation(), m_model.detachedSessions(),
+         m_model.sessionUpkeep()},
+        m_windowEvents, m_windowFocus, content);
 
     auto* const rows = new QVBoxLayout(content);
     rows->setContentsMargins(6, 6, 6, 6);

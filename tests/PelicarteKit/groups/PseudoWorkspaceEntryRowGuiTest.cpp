@@ -60,7 +60,15 @@ protected:
         return made;
     }
     Row::Environment environment() {
-        return {model, bus, focus, selection,
+        return {model.favorites(),
+                model.sessionLabels(),
+                model.sessionWindows(),
+                model.statusSampling(),
+                model.sessionDirectory(),
+                model.workspaceList(),
+                bus,
+                focus,
+                selection,
                 [this](const SessionWindowKey& key) { opened.append(key); }};
     }
 

@@ -30,7 +30,17 @@ protected:
         group.setExpanded = [this](bool value) { open = value; };
         group.overviewSelection = overview;
         auto made = std::make_unique<PseudoWorkspaceRow>(
-            PseudoWorkspaceEntryRow::Environment{model, bus, focus, selection, {}}, group);
+            PseudoWorkspaceEntryRow::Environment{model.favorites(),
+                                                 model.sessionLabels(),
+                                                 model.sessionWindows(),
+                                                 model.statusSampling(),
+                                                 model.sessionDirectory(),
+                                                 model.workspaceList(),
+                                                 bus,
+                                                 focus,
+                                                 selection,
+                                                 {}},
+            group);
         made->resize(280, 400);
         made->show();
         return made;
