@@ -79,7 +79,8 @@ std::unique_ptr<AppModel> findBenchModel(const QTemporaryDir& folder) {
 void TwoWordQuery(benchmark::State& state) {
     const QTemporaryDir folder;
     const std::unique_ptr<AppModel> model = findBenchModel(folder);
-    const FindSessionSearch search(*model, FindSessionSourceScope::both);
+    const FindSessionSearch search(FindSessionSearch::Sources::of(*model),
+                                   FindSessionSourceScope::both);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     qsizetype rows = 0;
     for (auto _ : state) {
@@ -97,7 +98,8 @@ void TwoWordQueryFreshTails(benchmark::State& state) {
     const std::unique_ptr<AppModel> model = findBenchModel(folder);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (auto _ : state) {
-        const FindSessionSearch search(*model, FindSessionSourceScope::both);
+        const FindSessionSearch search(FindSessionSearch::Sources::of(*model),
+                                       FindSessionSourceScope::both);
         benchmark::DoNotOptimize(search.unifiedResults(QStringLiteral("haystack needle"), now));
     }
 }
@@ -107,7 +109,8 @@ BENCHMARK(TwoWordQueryFreshTails)->Unit(benchmark::kMillisecond);
 void KnownSessions(benchmark::State& state) {
     const QTemporaryDir folder;
     const std::unique_ptr<AppModel> model = findBenchModel(folder);
-    const FindSessionSearch search(*model, FindSessionSourceScope::both);
+    const FindSessionSearch search(FindSessionSearch::Sources::of(*model),
+                                   FindSessionSourceScope::both);
     for (auto _ : state)
         benchmark::DoNotOptimize(search.allKnownSessions());
 }

@@ -9,6 +9,7 @@
 
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -77,7 +78,7 @@ void groupsRefreshOnAPublication(benchmark::State& state, bool compact) {
     GroupsBenchSessions sessions = fillGroupsBenchModel(*model);
     WindowEventBus bus;
     WindowFocus focus;
-    SidebarView view(*model, bus, focus);
+    SidebarView view(RootView::sidebarServices(*model), bus, focus);
     if (compact)
         view.compactGroups().tapChip(PseudoWorkspaceKind::inProgress);
     view.resize(320, 900);
@@ -108,7 +109,7 @@ void groupsListRefreshAlone(benchmark::State& state) {
     GroupsBenchSessions sessions = fillGroupsBenchModel(*model);
     WindowEventBus bus;
     WindowFocus focus;
-    SidebarView view(*model, bus, focus);
+    SidebarView view(RootView::sidebarServices(*model), bus, focus);
     view.resize(320, 900);
     view.show();
     QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "OffscreenBenchMain.h"
 #include "PublicationBench.h"
 
+#include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/sessions/SessionListView.h"
@@ -53,7 +54,7 @@ void sessionListRefreshesOnAPublication(benchmark::State& state) {
     model->statusSampling().sessionStates.set(states);
     model->sessionDirectory().sessionsByServerId.set({{server.id, roster}});
     WindowEventBus bus;
-    SessionListView view(server.id, *model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(*model), bus);
     view.resize(900, 700);
     view.show();
     QCoreApplication::processEvents();

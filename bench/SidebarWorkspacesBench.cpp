@@ -5,6 +5,7 @@
 #include "OffscreenBenchMain.h"
 #include "PublicationBench.h"
 
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -56,7 +57,7 @@ void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
     model->statusSampling().sessionStates.set(states);
     WindowEventBus bus;
     WindowFocus focus;
-    SidebarView view(*model, bus, focus);
+    SidebarView view(RootView::sidebarServices(*model), bus, focus);
     for (const Workspace& workspace : workspaces)
         view.setWorkspaceExpanded(workspace.id, true);
     view.resize(320, 900);

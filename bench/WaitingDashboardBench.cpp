@@ -8,6 +8,7 @@
 #include "PublicationBench.h"
 
 #include "PelicarteKit/groups/SessionGroupInputs.h"
+#include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
@@ -133,7 +134,8 @@ void canvasShowsItsFirstScreen(benchmark::State& state) {
     WindowFocus focus;
     qsizetype made = 0;
     for (auto _ : state) {
-        WorkspaceCanvasView canvas(workspace.id, *model, bus, focus, [] {});
+        WorkspaceCanvasView canvas(workspace.id, DetailRouteView::canvasSources(*model, bus, focus),
+                                   bus, [] {});
         canvas.resize(900, 800);
         canvas.show();
         QCoreApplication::processEvents();

@@ -8,7 +8,7 @@ class QLabel;
 
 namespace pelicarte {
 
-class AppModel;
+struct SessionDirectory;
 
 // One row of the find list: the "press n" badge for the first nine rows (an empty box of the same
 // size after them), then an open session's status, label and socket, or a past conversation's
@@ -20,8 +20,9 @@ public:
     static constexpr int badgeWidth = 54;
     static constexpr int badgeHeight = 22;
 
-    FindResultRow(const AppModel& model, int index, const FindSessionSearch::UnifiedResult& item,
-                  const QString& debouncedQuery, QWidget* parent = nullptr);
+    FindResultRow(const SessionDirectory& directory, int index,
+                  const FindSessionSearch::UnifiedResult& item, const QString& debouncedQuery,
+                  QWidget* parent = nullptr);
 
     const FindSessionSearch::UnifiedResult& item() const { return m_item; }
     // "press 1" to "press 9", empty from the tenth row on.
@@ -37,7 +38,7 @@ protected:
 private:
     QWidget* numberBadge(int index);
     QWidget* openRowBody(const FindSessionSearch::FindResult& result);
-    QWidget* detachedRowBody(const AppModel& model, const DetachedConversationRef& ref,
+    QWidget* detachedRowBody(const SessionDirectory& directory, const DetachedConversationRef& ref,
                              const QString& debouncedQuery);
     QWidget* textColumn(QWidget* firstLine, const QString& secondLine);
 

@@ -1,6 +1,5 @@
 #include "PelicarteKit/find/FindSessionSearch.h"
 
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -100,9 +99,9 @@ QString FindSessionSearch::KnownSession::key() const {
     return sessionRowId(serverId, socket, name);
 }
 
-FindSessionSearch::FindSessionSearch(const AppModel& model, FindSessionSourceScope scope,
+FindSessionSearch::FindSessionSearch(const Sources& sources, FindSessionSourceScope scope,
                                      FindFoldedTexts* foldedTails)
-    : m_model(model), m_scope(scope),
+    : m_sources(sources), m_scope(scope),
       m_ownFoldedTails(foldedTails ? nullptr : std::make_unique<FindFoldedTexts>()),
       m_foldedTails(foldedTails ? *foldedTails : *m_ownFoldedTails) {}
 
@@ -114,20 +113,20 @@ QString FindSessionSearch::serverName(const QList<Server>& servers, const QUuid&
 }
 
 QList<FindSessionSearch::KnownSession> FindSessionSearch::allKnownSessions() const {
-    const QList<Server>& servers = m_model.sessionDirectory().servers.get();
+    const QList<Server>& servers = m_sources.directory.servers.get();
     QHash<QUuid, QString> names;
     for (const Server& server : servers)
         names.insert(server.id, server.displayName);
     const auto nameOf = [&names](const QUuid& id) {
         return names.value(id, QStringLiteral("Unknown server"));
     };
-    const auto& lists = m_model.sessionDirectory().sessionsByServerId.get();
+    const auto& lists = m_sources.directory.sessionsByServerId.get();
     QSet<QString> seen;
     QList<KnownSession> known;
-    for (const Workspace& workspace : m_model.workspaceList().workspaces.get())
+    for (const Workspace& workspace : m_sources.workspaces.workspaces.get())
         for (const WorkspaceItem& item : workspace.items) {
             KnownSession session{item.serverId,   item.tmuxSessionName,
-                                 item.socketName, m_model.sessionLabels().displayLabel(item),
+                                 item.socketName, m_sources.labels.displayLabel(item),
                                  std::nullopt,    nameOf(item.serverId)};
             const QString key = session.key();
             if (seen.contains(key))
@@ -150,11 +149,10 @@ QList<FindSessionSearch::KnownSession> FindSessionSearch::allKnownSessions() con
               [](const QUuid& a, const QUuid& b) { return a.toString() < b.toString(); });
     order += others;
     for (const QUuid& serverId : std::as_const(order))
-        for (const TmuxSession& live : m_model.sessionLabels().visibleSessions(serverId)) {
-            KnownSession session{
-                serverId,        live.name,
-                live.socketName, m_model.sessionLabels().displayLabel(live, serverId),
-                live.title,      nameOf(serverId)};
+        for (const TmuxSession& live : m_sources.labels.visibleSessions(serverId)) {
+            KnownSession session{serverId,        live.name,
+                                 live.socketName, m_sources.labels.displayLabel(live, serverId),
+                                 live.title,      nameOf(serverId)};
             const QString key = session.key();
             if (seen.contains(key))
                 continue;
@@ -166,7 +164,7 @@ QList<FindSessionSearch::KnownSession> FindSessionSearch::allKnownSessions() con
 
 FindSessionSearch::FindResult FindSessionSearch::openResult(const KnownSession& session,
                                                             QString id, QString subtitle) const {
-    const auto& states = m_model.statusSampling().sessionStates.get();
+    const auto& states = m_sources.statusSampling.sessionStates.get();
     const auto state = states.constFind({session.serverId, session.name, session.socket});
     return {std::move(id),
             session.serverId,
@@ -209,7 +207,7 @@ FindSessionSearch::scrollbackMatches(const QString& trimmed, const QSet<QString>
         const QString key = session.key();
         if (excluding.contains(key))
             continue;
-        const std::optional<QString> tail = m_model.statusSampling().scrollbackText(
+        const std::optional<QString> tail = m_sources.statusSampling.scrollbackText(
             {session.serverId, session.name, session.socket});
         if (!tail || tail->isEmpty())
             continue;
@@ -245,7 +243,7 @@ FindSessionSearch::openRows(const QString& trimmed, const QDateTime& now) const 
             open.append({result, MatchClass::content});
     }
     QHash<QString, QDateTime> lastUsed;
-    for (const RecentlyUsedSession& recent : m_model.favorites().recentlyUsedSessions.get()) {
+    for (const RecentlyUsedSession& recent : m_sources.favorites.recentlyUsedSessions.get()) {
         const QString id = sessionRowId(recent.serverId, recent.socketName, recent.tmuxSessionName);
         if (!lastUsed.contains(id))
             lastUsed.insert(id, recent.lastUsedAt);
@@ -264,10 +262,10 @@ FindSessionSearch::openRows(const QString& trimmed, const QDateTime& now) const 
 
 QList<FindSessionSearch::UnifiedResult> FindSessionSearch::pastRows(const QString& trimmed) const {
     const QList<DetachedConversationRef>& displayed =
-        m_model.detachedConversations().detachedClaudeSessions.get();
+        m_sources.detached.detachedClaudeSessions.get();
     const QList<DetachedConversationRef> pool =
         trimmed.isEmpty() ? QList<DetachedConversationRef>{}
-                          : m_model.detachedConversations().detachedConversationSearchPool();
+                          : m_sources.detached.detachedConversationSearchPool();
     QList<UnifiedResult> rows;
     for (const DetachedMatch& match : detachedFilteredForFind(trimmed, displayed, pool))
         rows.append({QStringLiteral("det|") + match.ref.id(), match.ref,

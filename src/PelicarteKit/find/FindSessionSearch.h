@@ -21,11 +21,16 @@
 
 namespace pelicarte {
 
-class AppModel;
+class DetachedConversations;
+class Favorites;
+class SessionLabels;
+class StatusSampling;
+class WorkspaceList;
 struct Server;
+struct SessionDirectory;
 
 // The find sheet's search: open sessions by name or screen text, past conversations by title or
-// listing text, title matches first and most recently used first. Reads the model's state at the
+// listing text, title matches first and most recently used first. Reads the features' state at the
 // moment of the call and never fails; it keeps only the case folds of unchanged screen tails, which
 // change no result.
 class FindSessionSearch {
@@ -83,9 +88,24 @@ public:
 
     static constexpr int excerptContext = 30;
 
+    // The features searched; the find sheet follows the same ones.
+    struct Sources {
+        SessionDirectory& directory;
+        WorkspaceList& workspaces;
+        SessionLabels& labels;
+        StatusSampling& statusSampling;
+        Favorites& favorites;
+        DetachedConversations& detached;
+
+        template <typename Owner> static Sources of(Owner& owner) {
+            return {owner.sessionDirectory(), owner.workspaceList(), owner.sessionLabels(),
+                    owner.statusSampling(),   owner.favorites(),     owner.detachedConversations()};
+        }
+    };
+
     // Screen tails are folded into foldedTails when given, so a caller that keeps it folds each
     // tail once while it stays the same; else into folds of this search alone.
-    FindSessionSearch(const AppModel& model, FindSessionSourceScope scope,
+    FindSessionSearch(const Sources& sources, FindSessionSourceScope scope,
                       FindFoldedTexts* foldedTails = nullptr);
 
     QList<UnifiedResult> unifiedResults(const QString& query, const QDateTime& now) const;
@@ -126,7 +146,7 @@ private:
     QList<UnifiedResult> openRows(const QString& trimmed, const QDateTime& now) const;
     QList<UnifiedResult> pastRows(const QString& trimmed) const;
 
-    const AppModel& m_model;
+    const Sources m_sources;
     FindSessionSourceScope m_scope;
     std::unique_ptr<FindFoldedTexts> m_ownFoldedTails;
     FindFoldedTexts& m_foldedTails;

@@ -3,7 +3,6 @@
 #include "PelicarteKit/find/FindResultRow.h"
 #include "PelicarteKit/find/FindRowCommands.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -52,9 +51,10 @@ std::optional<QString> findTitleIfDifferent(const FindSessionSearch::FindResult&
 
 } // namespace
 
-FindSessionsView::FindSessionsView(AppModel& model, WindowEventBus& windowEvents,
+FindSessionsView::FindSessionsView(const FindSessionSearch::Sources& sources,
+                                   SessionWindows& windows, WindowEventBus& windowEvents,
                                    Environment environment, QWidget* parent)
-    : QDialog(parent), m_model(model), m_windowEvents(windowEvents),
+    : QDialog(parent), m_sources(sources), m_windows(windows), m_windowEvents(windowEvents),
       m_scheduling(environment.scheduling ? *environment.scheduling
                                           : DelayedActionScheduling::timers()),
       m_clock(environment.clock ? std::move(environment.clock)
@@ -207,13 +207,13 @@ QWidget* FindSessionsView::emptyHintView() {
 
 void FindSessionsView::followModel() {
     const auto redraw = [this](const auto&) { scheduleRefresh(); };
-    m_model.sessionDirectory().servers.subscribe(this, redraw);
-    m_model.sessionDirectory().sessionsByServerId.subscribe(this, redraw);
-    m_model.workspaceList().workspaces.subscribe(this, redraw);
-    m_model.statusSampling().sessionStates.subscribe(this, redraw);
-    m_model.favorites().recentlyUsedSessions.subscribe(this, redraw);
-    m_model.detachedConversations().detachedClaudeSessions.subscribe(this, redraw);
-    m_model.detachedConversations().detachedRefreshInFlight.subscribe(this, redraw);
+    m_sources.directory.servers.subscribe(this, redraw);
+    m_sources.directory.sessionsByServerId.subscribe(this, redraw);
+    m_sources.workspaces.workspaces.subscribe(this, redraw);
+    m_sources.statusSampling.sessionStates.subscribe(this, redraw);
+    m_sources.favorites.recentlyUsedSessions.subscribe(this, redraw);
+    m_sources.detached.detachedClaudeSessions.subscribe(this, redraw);
+    m_sources.detached.detachedRefreshInFlight.subscribe(this, redraw);
 }
 
 // Published values are stored after their subscribers run: redraw once the writes are done.
@@ -237,13 +237,13 @@ void FindSessionsView::showEvent(QShowEvent* event) {
 }
 
 void FindSessionsView::loadPastConversations() {
-    const DetachedConversations& detached = m_model.detachedConversations();
+    const DetachedConversations& detached = m_sources.detached;
     if (!detached.detachedClaudeSessions.get().isEmpty() || detached.detachedRefreshInFlight.get())
         return;
-    TaskHandle::start([model = QPointer<AppModel>(&m_model)](CancellationToken)
-                          -> QCoro::Task<void> {
-        if (model)
-            co_await model->detachedConversations().refreshAllDetachedClaudeSessions();
+    TaskHandle::start([detached = QPointer<DetachedConversations>(&m_sources.detached)](
+                          CancellationToken) -> QCoro::Task<void> {
+        if (detached)
+            co_await detached->refreshAllDetachedClaudeSessions();
     });
 }
 
@@ -259,7 +259,8 @@ bool FindSessionsView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QList<FindSessionsView::UnifiedResult> FindSessionsView::unifiedResults(const QString& query) {
-    return FindSessionSearch(m_model, m_sourceScope, &m_foldedTails).unifiedResults(query, m_clock());
+    return FindSessionSearch(m_sources, m_sourceScope, &m_foldedTails)
+        .unifiedResults(query, m_clock());
 }
 
 void FindSessionsView::setSourceScope(FindSessionSourceScope scope) {
@@ -302,7 +303,7 @@ void FindSessionsView::refreshList() {
         while (!trimmed.isEmpty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
             trimmed.chop(1);
         const FindSessionsEmptyHint hint = FindSessionsEmptyHint::emptyHint(
-            trimmed, m_sourceScope, m_model.detachedConversations().detachedRefreshInFlight.get());
+            trimmed, m_sourceScope, m_sources.detached.detachedRefreshInFlight.get());
         m_hintTitle->setText(hint.title);
         m_hintDetail->setText(hint.detail.value_or(QString()));
         m_hintDetail->setVisible(hint.detail.has_value());
@@ -322,7 +323,7 @@ void FindSessionsView::refreshList() {
 void FindSessionsView::addRow(int index, const UnifiedResult& item) {
     auto* const listItem = new QListWidgetItem(m_list);
     listItem->setData(Qt::UserRole, item.id);
-    auto* const row = new FindResultRow(m_model, index, item, m_debouncedQuery, m_list);
+    auto* const row = new FindResultRow(m_sources.directory, index, item, m_debouncedQuery, m_list);
     const QString title =
         item.open() ? item.open()->label
                     : (item.detached()->entry.title.isEmpty() ? tr("(unnamed conversation)")
@@ -404,7 +405,7 @@ void FindSessionsView::open(const FindResult& result, Qt::KeyboardModifiers modi
 }
 
 void FindSessionsView::openInNewWindow(const FindResult& result) {
-    m_model.sessionWindows().requestOpenSessionWindow(SessionWindowKey{
+    m_windows.requestOpenSessionWindow(SessionWindowKey{
         result.serverId, result.sessionName, result.socketName, findTitleIfDifferent(result)});
     accept();
 }

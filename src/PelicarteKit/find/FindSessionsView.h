@@ -20,10 +20,10 @@ class QToolButton;
 
 namespace pelicarte {
 
-class AppModel;
 class DelayedAction;
 class DelayedActionScheduling;
 class FindResultRow;
+class SessionWindows;
 class WindowEventBus;
 
 // The Find sheet over a main window: one query field with a 150 ms debounce, the "Look in" scope,
@@ -47,7 +47,8 @@ public:
         std::function<Qt::KeyboardModifiers()> modifiers;
     };
 
-    FindSessionsView(AppModel& model, WindowEventBus& windowEvents, Environment environment,
+    FindSessionsView(const FindSessionSearch::Sources& sources, SessionWindows& windows,
+                     WindowEventBus& windowEvents, Environment environment,
                      QWidget* parent = nullptr);
     ~FindSessionsView() override;
 
@@ -91,7 +92,8 @@ private:
     void loadPastConversations();
     void showRowMenu(const QPoint& at);
 
-    AppModel& m_model;
+    const FindSessionSearch::Sources m_sources;
+    SessionWindows& m_windows;
     WindowEventBus& m_windowEvents;
     DelayedActionScheduling& m_scheduling;
     std::function<QDateTime()> m_clock;

@@ -5,7 +5,6 @@
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
@@ -168,22 +167,21 @@ void PseudoWorkspaceEntryRow::setEntry(const SessionRef& ref, Options options) {
 }
 
 std::optional<int> PseudoWorkspaceEntryRow::favoritePriority() const {
-    return m_environment.model.favorites().starPriority(m_ref.serverId, m_ref.sessionName,
-                                                        m_ref.socketName);
+    return m_environment.favorites.starPriority(m_ref.serverId, m_ref.sessionName,
+                                                m_ref.socketName);
 }
 
 bool PseudoWorkspaceEntryRow::isDisconnectedFavorite() const {
     if (!m_options.showsDisconnectedState)
         return false;
     const std::optional<FavoriteReconnect::LiveState> live =
-        m_environment.model.favorites().favoriteLiveState(m_ref);
+        m_environment.favorites.favoriteLiveState(m_ref);
     return live && *live != FavoriteReconnect::LiveState::connected;
 }
 
 bool PseudoWorkspaceEntryRow::showsFavoriteBadge() const {
     return m_options.markStarred &&
-           m_environment.model.favorites().isStarred(m_ref.serverId, m_ref.sessionName,
-                                                     m_ref.socketName) &&
+           m_environment.favorites.isStarred(m_ref.serverId, m_ref.sessionName, m_ref.socketName) &&
            (!m_options.markPriorityOnly || favoritePriority());
 }
 
@@ -211,9 +209,9 @@ QString PseudoWorkspaceEntryRow::displayNameOf(bool disconnected) const {
     item.serverId = m_ref.serverId;
     item.tmuxSessionName = m_ref.sessionName;
     item.socketName = m_ref.socketName;
-    const QString label = m_environment.model.sessionLabels().displayLabel(item);
+    const QString label = m_environment.labels.displayLabel(item);
     if (label == m_ref.sessionName && disconnected)
-        return m_environment.model.favorites().rememberedFavoriteTitle(m_ref).value_or(label);
+        return m_environment.favorites.rememberedFavoriteTitle(m_ref).value_or(label);
     return label;
 }
 
@@ -231,7 +229,7 @@ QString PseudoWorkspaceEntryRow::disconnectedHelpOf(bool disconnected) const {
     if (!disconnected)
         return {};
     if (const std::optional<QDateTime> seen =
-            m_environment.model.favorites().disconnectedFavoriteLastSeen(m_ref))
+            m_environment.favorites.disconnectedFavoriteLastSeen(m_ref))
         return tr("Disconnected (last active ") +
                LastActiveText::relative(*seen, QDateTime::currentDateTime()) +
                tr("). Click to reconnect and resume the conversation.");
@@ -239,12 +237,11 @@ QString PseudoWorkspaceEntryRow::disconnectedHelpOf(bool disconnected) const {
 }
 
 QString PseudoWorkspaceEntryRow::accessibilityRowValue() const {
-    AppModel& model = m_environment.model;
     QStringList parts;
     if (isCurrent())
         parts << tr("Current session");
-    if (model.sessionWindows().hasOpenSessionWindow(m_ref.serverId, m_ref.sessionName,
-                                                    m_ref.socketName))
+    if (m_environment.windows.hasOpenSessionWindow(m_ref.serverId, m_ref.sessionName,
+                                                   m_ref.socketName))
         parts << tr("Open in a window");
     if (m_options.isBroken)
         parts << tr("Broken connection");
@@ -260,12 +257,12 @@ QString PseudoWorkspaceEntryRow::accessibilityRowValue() const {
         parts << StatusDot::stateSentence(*m_ref.state);
     if (const std::optional<QDateTime> since = staleSince())
         parts << StaleSnapshotBanner::asOf(*since);
-    const qint64 count = model.sessionLabels().sessionRunningSubagentCount(
+    const qint64 count = m_environment.labels.sessionRunningSubagentCount(
         m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     if (count >= 1)
         parts << QString::number(count) + (count == 1 ? tr(" sub-agent") : tr(" sub-agents")) +
                      tr(" still running");
-    else if (model.statusSampling().sessionsWithRunningSubagents.get().contains(
+    else if (m_environment.statusSampling.sessionsWithRunningSubagents.get().contains(
                  {m_ref.serverId, m_ref.sessionName, m_ref.socketName}))
         parts << tr("Sub-agents still running");
     if (m_environment.selection.selectMode.get())
@@ -278,8 +275,7 @@ QString PseudoWorkspaceEntryRow::accessibilityRowValue() const {
 }
 
 std::optional<QDateTime> PseudoWorkspaceEntryRow::staleSince() const {
-    const QHash<QUuid, QDateTime>& stale =
-        m_environment.model.sessionDirectory().staleSnapshotSince.get();
+    const QHash<QUuid, QDateTime>& stale = m_environment.directory.staleSnapshotSince.get();
     if (const auto since = stale.constFind(m_ref.serverId); since != stale.cend())
         return *since;
     return std::nullopt;
@@ -299,7 +295,6 @@ void PseudoWorkspaceEntryRow::refresh() {
 }
 
 PseudoWorkspaceEntryRow::Look PseudoWorkspaceEntryRow::currentLook() const {
-    AppModel& model = m_environment.model;
     const SessionStateKey key{m_ref.serverId, m_ref.sessionName, m_ref.socketName};
     Look look;
     look.current = isCurrent();
@@ -308,14 +303,14 @@ PseudoWorkspaceEntryRow::Look PseudoWorkspaceEntryRow::currentLook() const {
     look.ticked = look.selecting && m_environment.selection.isSelected(m_ref.id());
     look.badge = showsFavoriteBadge();
     look.priority = look.badge ? favoritePriority() : std::nullopt;
-    look.ownWindow = model.sessionWindows().hasOpenSessionWindow(m_ref.serverId, m_ref.sessionName,
-                                                                 m_ref.socketName);
+    look.ownWindow = m_environment.windows.hasOpenSessionWindow(m_ref.serverId, m_ref.sessionName,
+                                                                m_ref.socketName);
     look.name = displayNameOf(look.disconnected);
     look.socket = m_ref.socketName.value_or(QString());
     look.help = disconnectedHelpOf(look.disconnected);
     look.dot = {m_ref.state, SessionRowKind::active,
-                model.statusSampling().sessionsWithRunningSubagents.get().contains(key),
-                static_cast<int>(model.sessionLabels().sessionRunningSubagentCount(
+                m_environment.statusSampling.sessionsWithRunningSubagents.get().contains(key),
+                static_cast<int>(m_environment.labels.sessionRunningSubagentCount(
                     m_ref.serverId, m_ref.sessionName, m_ref.socketName))};
     look.isBroken = m_options.isBroken;
     look.subtitle = m_options.subtitle;
@@ -489,51 +484,55 @@ void PseudoWorkspaceEntryRow::postOpenSession() {
     Q_EMIT m_environment.windowEvents.openSession(navigationTarget());
 }
 
-void PseudoWorkspaceEntryRow::openSessionWindow(AppModel& model, const OpenWindow& openWindow,
+void PseudoWorkspaceEntryRow::openSessionWindow(SessionWindows& windows,
+                                                const OpenWindow& openWindow,
                                                 const SessionNavigationTarget& target) {
     const SessionWindowKey key{target.serverId, target.sessionName, target.socketName,
                                target.title};
     if (openWindow)
         openWindow(key);
-    model.sessionWindows().sessionWindowExpandSignal.modify(
+    windows.sessionWindowExpandSignal.modify(
         [&key](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
 }
 
 void PseudoWorkspaceEntryRow::openInNewWindow(const SessionNavigationTarget& target) {
-    openSessionWindow(m_environment.model, m_environment.openWindow, target);
+    openSessionWindow(m_environment.windows, m_environment.openWindow, target);
 }
 
 void PseudoWorkspaceEntryRow::reconnectThen(
-    std::function<void(AppModel&, const SessionNavigationTarget&)> open) {
+    std::function<void(SessionWindows&, const SessionNavigationTarget&)> open) {
     // Not the row's: it runs on when the row is rebuilt meanwhile. A second activation while one
-    // runs gets nothing back from the model, in this window or another.
-    TaskHandle::start([model = QPointer<AppModel>(&m_environment.model), ref = m_ref,
+    // runs gets nothing back from the favourites, in this window or another. The windows go with
+    // the favourites.
+    TaskHandle::start([favorites = QPointer<Favorites>(&m_environment.favorites),
+                       windows = &m_environment.windows, ref = m_ref,
                        open = std::move(open)](CancellationToken) -> QCoro::Task<void> {
-        if (!model)
+        if (!favorites)
             co_return;
         std::optional<SessionRef> opened;
         try {
-            opened = co_await model->favorites().reconnectFavorite(ref);
+            opened = co_await favorites->reconnectFavorite(ref);
         } catch (const std::exception&) {
             co_return;
         }
-        if (opened && model)
-            open(*model, {opened->serverId, opened->sessionName, opened->socketName, std::nullopt});
+        if (opened && favorites)
+            open(*windows,
+                 {opened->serverId, opened->sessionName, opened->socketName, std::nullopt});
     });
 }
 
 void PseudoWorkspaceEntryRow::reconnectAndOpenFavorite() {
     reconnectThen([bus = QPointer<WindowEventBus>(&m_environment.windowEvents)](
-                      AppModel&, const SessionNavigationTarget& target) {
+                      SessionWindows&, const SessionNavigationTarget& target) {
         if (bus)
             Q_EMIT bus->openSession(target);
     });
 }
 
 void PseudoWorkspaceEntryRow::reconnectAndOpenFavoriteInNewWindow() {
-    reconnectThen([openWindow = m_environment.openWindow](AppModel& model,
+    reconnectThen([openWindow = m_environment.openWindow](SessionWindows& windows,
                                                           const SessionNavigationTarget& target) {
-        openSessionWindow(model, openWindow, target);
+        openSessionWindow(windows, openWindow, target);
     });
 }
 
@@ -546,7 +545,6 @@ QMenu* PseudoWorkspaceEntryRow::buildContextMenu(QWidget* parent) {
         connect(added, &QAction::triggered, this, action);
     };
     const SessionRef ref = m_ref;
-    AppModel& model = m_environment.model;
     WindowEventBus& bus = m_environment.windowEvents;
     const auto sessionInfo = [ref] {
         return WindowRequestInfo::session(ref.serverId, ref.sessionName, ref.socketName);
@@ -561,8 +559,8 @@ QMenu* PseudoWorkspaceEntryRow::buildContextMenu(QWidget* parent) {
     item(tr("Fix display"), QStringLiteral("rectangle.stack.badge.minus"),
          [&bus, sessionInfo] { Q_EMIT bus.requestFixDisplaySession(sessionInfo()); });
     menu->addSeparator();
-    menu->addMenu(FavoriteMenus::priorityMenu(model.favorites(), ref.serverId, ref.sessionName,
-                                              ref.socketName, menu));
+    menu->addMenu(FavoriteMenus::priorityMenu(m_environment.favorites, ref.serverId,
+                                              ref.sessionName, ref.socketName, menu));
     if (m_options.allowsWorkspaceFiling) {
         menu->addSeparator();
         addMoveToMenu(*menu);
@@ -594,7 +592,7 @@ QMenu* PseudoWorkspaceEntryRow::buildContextMenu(QWidget* parent) {
 
 void PseudoWorkspaceEntryRow::addMoveToMenu(QMenu& menu) {
     const QList<Workspace> workspaces =
-        WorkspaceNameOrder::sorted(m_environment.model.workspaceList().workspaces.get());
+        WorkspaceNameOrder::sorted(m_environment.workspaces.workspaces.get());
     if (workspaces.isEmpty())
         return;
     QMenu* const moveTo = menu.addMenu(tr("Move to"));
@@ -602,7 +600,7 @@ void PseudoWorkspaceEntryRow::addMoveToMenu(QMenu& menu) {
     for (const Workspace& workspace : workspaces)
         connect(moveTo->addAction(workspace.name), &QAction::triggered, this,
                 [this, id = workspace.id] {
-                    m_environment.model.workspaceList().moveItemAcrossWorkspaces(
+                    m_environment.workspaces.moveItemAcrossWorkspaces(
                         m_ref.serverId, m_ref.sessionName, m_ref.socketName, id);
                 });
 }

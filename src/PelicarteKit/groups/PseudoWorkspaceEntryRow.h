@@ -21,17 +21,22 @@ class QMenu;
 
 namespace pelicarte {
 
-class AppModel;
 class ElidingLabel;
+class Favorites;
+class SessionLabels;
 class SessionSelectionModel;
+class SessionWindows;
 class SocketBadge;
+class StatusSampling;
 class WindowEventBus;
 class WindowFocus;
+class WorkspaceList;
+struct SessionDirectory;
 
 // One live session of a computed group: its name, status glyphs, favourite badge and status dot,
 // highlighted while this window shows it. It opens the session, reconnects a starred session whose
 // tmux session is gone before opening it, ticks in select mode, files into a workspace through
-// its menu or an additive drag. It keeps no state: all comes from its options, the model and the
+// its menu or an additive drag. It keeps no state: all comes from its options, the features and the
 // window's objects, and refresh() reads them again.
 class PseudoWorkspaceEntryRow : public SessionLineFrame {
     Q_OBJECT
@@ -43,7 +48,13 @@ public:
 
     // What every row of one window shares.
     struct Environment {
-        AppModel& model;
+        // The features the rows read and change.
+        Favorites& favorites;
+        const SessionLabels& labels;
+        SessionWindows& windows;
+        const StatusSampling& statusSampling;
+        const SessionDirectory& directory;
+        WorkspaceList& workspaces;
         WindowEventBus& windowEvents;
         WindowFocus& windowFocus;
         SessionSelectionModel& selection;
@@ -146,9 +157,9 @@ private:
     void applySocket(const QString& socket);
     void toggleSelection(bool shiftDown);
     void openInNewWindow(const SessionNavigationTarget& target);
-    static void openSessionWindow(AppModel& model, const OpenWindow& openWindow,
+    static void openSessionWindow(SessionWindows& windows, const OpenWindow& openWindow,
                                   const SessionNavigationTarget& target);
-    void reconnectThen(std::function<void(AppModel&, const SessionNavigationTarget&)> open);
+    void reconnectThen(std::function<void(SessionWindows&, const SessionNavigationTarget&)> open);
     void postOpenSession();
     void addMoveToMenu(QMenu& menu);
     QList<SessionRef> selectionGroup() const;

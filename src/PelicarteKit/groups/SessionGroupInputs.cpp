@@ -1,7 +1,6 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
@@ -13,37 +12,33 @@
 
 namespace pelicarte {
 
-void SessionGroupInputs::follow(NextTurnRedraw& redraw, AppModel& model) {
-    redraw.follow(model.sessionDirectory().servers);
-    redraw.follow(model.sessionDirectory().sessionsByServerId);
-    redraw.follow(model.sessionDirectory().hiddenServerIds);
-    redraw.follow(model.sessionDirectory().staleSnapshotSince);
-    redraw.follow(model.sessionDirectory().sessionLabelsByServerId);
-    redraw.follow(model.detachedConversations().detachedClaudeSessions);
-    redraw.follow(model.detachedConversations().detachedClaudeSessionsTotal);
-    redraw.follow(model.detachedConversations().detachedRefreshInFlight);
-    redraw.follow(model.detachedAssists().resumeScanInProgress);
-    redraw.follow(model.detachedConversations().bulkRecoverInFlight);
-    redraw.follow(model.detachedConversations().bulkRecoverCompleted);
-    redraw.follow(model.detachedConversations().bulkRecoverTotal);
-    redraw.follow(model.detachedConversations().detachedParentLinksByServerId);
-    redraw.follow(model.detachedAssists().resumeAssessmentsBySessionId);
-    redraw.follow(model.sessionTitles().provisionalTitlesBySessionId);
-    redraw.follow(model.sessionTitles().provisionalTitleInFlight);
-    redraw.follow(model.sessionTitles().liveSessionTitles);
-    redraw.follow(model.sessionTitles().restoredSessionTitles);
-    redraw.follow(model.favorites().starredSessions);
-    redraw.follow(model.favorites().recentlyUsedSessions);
-    redraw.follow(model.sessionWindows().openSessionWindows);
-    redraw.follow(model.workspaceList().workspaces);
+void SessionGroupInputs::follow(NextTurnRedraw& redraw) const {
+    redraw.follow(directory.servers);
+    redraw.follow(directory.sessionsByServerId);
+    redraw.follow(directory.hiddenServerIds);
+    redraw.follow(directory.staleSnapshotSince);
+    redraw.follow(directory.sessionLabelsByServerId);
+    redraw.follow(detachedConversations.detachedClaudeSessions);
+    redraw.follow(detachedConversations.detachedClaudeSessionsTotal);
+    redraw.follow(detachedConversations.detachedRefreshInFlight);
+    redraw.follow(detachedAssists.resumeScanInProgress);
+    redraw.follow(detachedConversations.bulkRecoverInFlight);
+    redraw.follow(detachedConversations.bulkRecoverCompleted);
+    redraw.follow(detachedConversations.bulkRecoverTotal);
+    redraw.follow(detachedConversations.detachedParentLinksByServerId);
+    redraw.follow(detachedAssists.resumeAssessmentsBySessionId);
+    redraw.follow(titles.provisionalTitlesBySessionId);
+    redraw.follow(titles.provisionalTitleInFlight);
+    redraw.follow(titles.liveSessionTitles);
+    redraw.follow(titles.restoredSessionTitles);
+    redraw.follow(favorites.starredSessions);
+    redraw.follow(favorites.recentlyUsedSessions);
+    redraw.follow(windows.openSessionWindows);
+    redraw.follow(workspaces.workspaces);
     // Every sampled fact of a session, its screen included (which decides whether it counts as an
     // agent's or only as another terminal).
-    QObject::connect(&model.statusSampling(), &StatusSampling::sessionChanged, &redraw,
+    QObject::connect(&statusSampling, &StatusSampling::sessionChanged, &redraw,
                      &NextTurnRedraw::schedule);
-}
-
-std::function<void(NextTurnRedraw&)> SessionGroupInputs::follower(AppModel& model) {
-    return [&model](NextTurnRedraw& redraw) { follow(redraw, model); };
 }
 
 } // namespace pelicarte

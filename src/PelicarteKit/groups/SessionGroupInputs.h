@@ -4,15 +4,45 @@
 
 namespace pelicarte {
 
-class AppModel;
+class DetachedAssists;
+class DetachedConversations;
+class Favorites;
 class NextTurnRedraw;
+class SessionTitles;
+class SessionWindows;
+class StatusSampling;
+class WorkspaceList;
+struct SessionDirectory;
 
 // The published values that the computed session groups and the sessions' display labels are
 // derived from, and the sampled screens, for the views that show them.
 struct SessionGroupInputs {
-    static void follow(NextTurnRedraw& redraw, AppModel& model);
-    // The same follow, for a view that is handed it instead of the model.
-    static std::function<void(NextTurnRedraw&)> follower(AppModel& model);
+    SessionDirectory& directory;
+    DetachedConversations& detachedConversations;
+    DetachedAssists& detachedAssists;
+    SessionTitles& titles;
+    Favorites& favorites;
+    SessionWindows& windows;
+    WorkspaceList& workspaces;
+    StatusSampling& statusSampling;
+
+    void follow(NextTurnRedraw& redraw) const;
+
+    // The inputs of an owner of these features, reached by their accessors; the owner's header is
+    // needed only where it is handed in.
+    template <typename Owner> static SessionGroupInputs of(Owner& owner) {
+        return {owner.sessionDirectory(), owner.detachedConversations(),
+                owner.detachedAssists(),  owner.sessionTitles(),
+                owner.favorites(),        owner.sessionWindows(),
+                owner.workspaceList(),    owner.statusSampling()};
+    }
+    template <typename Owner> static void follow(NextTurnRedraw& redraw, Owner& owner) {
+        of(owner).follow(redraw);
+    }
+    // The same follow, for a view that is handed it instead of the owner.
+    template <typename Owner> static std::function<void(NextTurnRedraw&)> follower(Owner& owner) {
+        return [inputs = of(owner)](NextTurnRedraw& redraw) { inputs.follow(redraw); };
+    }
 };
 
 } // namespace pelicarte

@@ -154,7 +154,8 @@ void DetailContainerView::rebuildRoot() {
     m_rootBuilt = true;
     m_rootServerId = first;
     if (first) {
-        m_root = new SessionListView(*first, m_model, m_bus, {}, m_pages);
+        m_root = new SessionListView(*first, DetailRouteView::sessionListServices(m_model), m_bus,
+                                     {}, m_pages);
     } else {
         m_root = new EmptyStateView(addServerServices(m_model), m_bus, m_pages);
     }

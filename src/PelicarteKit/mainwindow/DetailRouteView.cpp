@@ -61,6 +61,29 @@ void DetailRouteView::showEvent(QShowEvent* event) {
                                        QStringLiteral("route ") + m_selection.diagnosticLabel());
 }
 
+SessionListView::Services DetailRouteView::sessionListServices(AppModel& model) {
+    return {model.sessionDirectory(), model.statusSampling(),
+            model.workspaceList(),    model.serverConnections(),
+            model.sessionLabels(),    model.sessionWindows(),
+            model.favorites(),        model.sessionViewing(),
+            model.sessionDiscovery(), model.sessionCreation(),
+            model.tokenAccounts(),    [&model](QUuid id) { return model.refreshSessions(id); }};
+}
+
+WorkspaceCanvasView::Sources DetailRouteView::canvasSources(AppModel& model, WindowEventBus& bus,
+                                                            WindowFocus& focus) {
+    return {model.workspaceList(),
+            model.sessionDirectory(),
+            model.sessionLabels(),
+            model.sessionWindows(),
+            SessionGroupInputs::follower(model),
+            [&model, &bus, &focus](TerminalPaneView::Session session, std::function<void()> dismiss,
+                                   QWidget* parent) {
+                return new TerminalPaneView(std::move(session), terminalPaneServicesOf(model), model, bus, focus,
+                                            std::move(dismiss), parent);
+            }};
+}
+
 QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEvents,
                                       WindowFocus& focus) {
     using Case = SidebarSelection::Case;
@@ -73,10 +96,11 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
             terminalPaneServicesOf(model), model, windowEvents, focus, dismiss, this);
     }
     case Case::server:
-        return new SessionListView(*m_selection.id(), model, windowEvents, {}, this);
+        return new SessionListView(*m_selection.id(), sessionListServices(model), windowEvents, {},
+                                   this);
     case Case::workspace:
-        return new WorkspaceCanvasView(*m_selection.id(), model, windowEvents, focus, dismiss,
-                                       this);
+        return new WorkspaceCanvasView(*m_selection.id(), canvasSources(model, windowEvents, focus),
+                                       windowEvents, dismiss, this);
     case Case::workspaceOverview:
         return new WorkspaceOverviewView(
             WorkspaceOverviewView::Source::workspace(*m_selection.id()),
@@ -88,7 +112,10 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
     case Case::settings:
         return new SettingsView(settingsViewServices(model), this);
     case Case::allWorkspaces:
-        return new WorkspacesOverviewView(model, windowEvents, this);
+        return new WorkspacesOverviewView({model.workspaceList(), model.sessionDirectory(),
+                                           model.sessionLabels(),
+                                           SessionGroupInputs::follower(model)},
+                                          windowEvents, this);
     case Case::performance:
         return new PerformanceView({.snapshots = &model.performanceSnapshots(),
                                     .defaults = &model.standardDefaults(),

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/navigation/SidebarSelection.h"
+#include "PelicarteKit/sessions/SessionListView.h"
+#include "PelicarteKit/workspaces/WorkspaceCanvasView.h"
 
 #include <QWidget>
 
@@ -20,6 +22,12 @@ public:
                     WindowFocus& focus, QWidget* parent = nullptr);
 
     const SidebarSelection& selection() const { return m_selection; }
+
+    // What a server's session list and a workspace's canvas read of the model, as a route or the
+    // stack's root shows them.
+    static SessionListView::Services sessionListServices(AppModel& model);
+    static WorkspaceCanvasView::Sources canvasSources(AppModel& model, WindowEventBus& bus,
+                                                      WindowFocus& focus);
 
 Q_SIGNALS:
     // The destination's pane or canvas was dismissed: the stack goes back from it.

@@ -3,6 +3,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/mainwindow/AddServerServices.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
 #include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
@@ -37,6 +38,32 @@ constexpr auto rootAdoptionWait = 150ms;
 
 } // namespace
 
+SidebarView::Services RootView::sidebarServices(AppModel& model) {
+    return {model.sessionDirectory(),
+            model.workspaceList(),
+            model.favorites(),
+            model.curation(),
+            model.sessionGroups(),
+            model.statusSampling(),
+            model.sessionLabels(),
+            model.sessionTitles(),
+            model.sessionWindows(),
+            model.serverConnections(),
+            model.sessionCreation(),
+            model.sessionRecovery(),
+            model.detachedSessions(),
+            model.detachedConversations(),
+            model.detachedAssists(),
+            model.sessionUpkeep(),
+            model.tokenAccounts(),
+            model.preferences(),
+            [&model](std::optional<Server> editing, AddServerView::OnAdded onAdded, QWidget* parent,
+                     AddServerEnvironment environment) {
+                return new AddServerView(addServerServices(model), std::move(editing), std::move(onAdded), parent,
+                                         std::move(environment));
+            }};
+}
+
 RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
                    Environment environment, QWidget* parent)
     : QWidget(parent), m_model(model), m_bus(bus),
@@ -44,7 +71,8 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
                                                  : DelayedActionScheduling::timers()),
       m_persistenceBanner(new PersistenceBanner(model, this)),
       m_splitter(new QSplitter(Qt::Horizontal, this)),
-      m_sidebar(new SidebarView(model, bus, focus, std::move(environment.sidebar), m_splitter)),
+      m_sidebar(new SidebarView(sidebarServices(model), bus, focus, std::move(environment.sidebar),
+                                m_splitter)),
       m_detail(
           new DetailContainerView(model, bus, focus, std::move(environment.detail), m_splitter)) {
     setObjectName(QStringLiteral("rootView"));
@@ -168,7 +196,9 @@ void RootView::showDoSomethingForMeSheet() {
 void RootView::showFindSheet() {
     if (m_findSheet)
         return;
-    m_findSheet = new FindSessionsView(m_model, m_bus, {.scheduling = &m_scheduling, .clock = {}, .modifiers = {}}, this);
+    m_findSheet = new FindSessionsView(
+        FindSessionSearch::Sources::of(m_model), m_model.sessionWindows(), m_bus,
+        {.scheduling = &m_scheduling, .clock = {}, .modifiers = {}}, this);
     m_findSheet->open();
 }
 

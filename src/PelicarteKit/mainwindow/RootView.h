@@ -38,6 +38,9 @@ public:
 
     RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus, Environment environment,
              QWidget* parent = nullptr);
+
+    // What the sidebar reads of the model.
+    static SidebarView::Services sidebarServices(AppModel& model);
     ~RootView() override;
 
     DetailContainerView& detail() const { return *m_detail; }

@@ -21,7 +21,9 @@ WaitingCardEnvironment waitingCardServices(AppModel& model) {
     environment.agentCommands = &model.agentCommands();
     environment.ensureWaitingDecisionSummary = waitingSummaryStarter(model);
     environment.makeContextEditor = [&model](const SessionRef& ref, QWidget* parent) {
-        return new SessionContextEditor(model, ref, nullptr, parent);
+        return new SessionContextEditor({model.steering(), model.storageNotices(), model.preferences(),
+                                         model.gatewaySession()},
+                                        ref, nullptr, parent);
     };
     return environment;
 }

@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/CloudDictation.h"
+#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
 
@@ -31,10 +31,11 @@ QLabel* contextCaption(const QString& text, qreal scale, QWidget* parent) {
 
 } // namespace
 
-SessionContextEditor::SessionContextEditor(AppModel& model, SessionRef ref,
+SessionContextEditor::SessionContextEditor(Services services, SessionRef ref,
                                            std::unique_ptr<DictationControlling> dictation,
                                            QWidget* parent)
-    : QFrame(parent), m_model(model), m_ref(std::move(ref)), m_dictation(std::move(dictation)) {
+    : QFrame(parent), m_services(std::move(services)), m_ref(std::move(ref)),
+      m_dictation(std::move(dictation)) {
     if (!m_dictation) {
         auto own = std::make_unique<DictationSessionModel>();
         m_ownDictation = own.get();
@@ -110,7 +111,7 @@ SessionContextEditor::SessionContextEditor(AppModel& model, SessionRef ref,
         QMetaObject::invokeMethod(
             this, [this] { render(); }, Qt::QueuedConnection);
     };
-    m_model.steering().steeringConfigs.subscribe(this, later);
+    m_services.steering.steeringConfigs.subscribe(this, later);
     m_dictation->isRecording.subscribe(this, later);
     m_dictation->partialText.subscribe(this, later);
     render();
@@ -129,7 +130,7 @@ void SessionContextEditor::setText(const QString& text) {
 }
 
 QString SessionContextEditor::storedNote() const {
-    return m_model.steering().sessionContext(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    return m_services.steering.sessionContext(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
 }
 
 void SessionContextEditor::showEvent(QShowEvent* event) {
@@ -137,9 +138,11 @@ void SessionContextEditor::showEvent(QShowEvent* event) {
     if (!std::exchange(m_loaded, true))
         setText(storedNote());
     if (m_ownDictation)
-        m_ownDictation->cloudSessionProvider = [model = QPointer<AppModel>(&m_model)] {
-            return model ? cloudDictationSession(model->preferences(), *model->gatewaySession()) : std::nullopt;
-        };
+        m_ownDictation->cloudSessionProvider =
+            [preferences = QPointer<const Preferences>(&m_services.preferences),
+             gateway = m_services.gatewaySession] {
+                return preferences ? cloudDictationSession(*preferences, *gateway) : std::nullopt;
+            };
 }
 
 void SessionContextEditor::hideEvent(QHideEvent* event) {
@@ -149,11 +152,11 @@ void SessionContextEditor::hideEvent(QHideEvent* event) {
 
 // "Saved" shows only once the note reached the disk; a failed write shows the model's message.
 void SessionContextEditor::save() {
-    m_model.steering().setSessionContext(m_ref.serverId, m_ref.sessionName, m_ref.socketName,
-                                         text());
-    if (m_model.storageNotices().saveErrorSource() ==
+    m_services.steering.setSessionContext(m_ref.serverId, m_ref.sessionName, m_ref.socketName,
+                                          text());
+    if (m_services.storageNotices.saveErrorSource() ==
         QLatin1String(Steering::steeringConfigsSaveSource))
-        m_saveError = m_model.storageNotices().lastSaveError.get();
+        m_saveError = m_services.storageNotices.lastSaveError.get();
     else
         m_justSaved = true;
     render();

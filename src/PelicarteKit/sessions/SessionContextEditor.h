@@ -14,9 +14,12 @@ class QToolButton;
 
 namespace pelicarte {
 
-class AppModel;
 class DictationControlling;
 class DictationSessionModel;
+class GatewaySession;
+class Preferences;
+class Steering;
+class StorageNotices;
 
 // A session's context note: background on what the session is for that the waiting summaries
 // take along, typed or dictated and saved only on request. The note lives in the session's
@@ -25,8 +28,16 @@ class SessionContextEditor : public QFrame {
     Q_OBJECT
 
 public:
+    struct Services {
+        Steering& steering;
+        const StorageNotices& storageNotices;
+        // The cloud stream's credentials, for a dictation controller of its own.
+        const Preferences& preferences;
+        std::shared_ptr<GatewaySession> gatewaySession;
+    };
+
     // A dictation controller of its own unless the embedder passes one.
-    SessionContextEditor(AppModel& model, SessionRef ref,
+    SessionContextEditor(Services services, SessionRef ref,
                          std::unique_ptr<DictationControlling> dictation = nullptr,
                          QWidget* parent = nullptr);
     ~SessionContextEditor() override;
@@ -53,7 +64,7 @@ private:
     void render();
     void toggleDictation();
 
-    AppModel& m_model;
+    const Services m_services;
     SessionRef m_ref;
     std::unique_ptr<DictationControlling> m_dictation;
     DictationSessionModel* m_ownDictation = nullptr;
@@ -64,7 +75,7 @@ private:
     QLabel* m_confirmation = nullptr;
     bool m_loaded = false;
     bool m_justSaved = false;
-    // The model's message when the last save of this editor failed to reach the disk.
+    // The storage's message when the last save of this editor failed to reach the disk.
     std::optional<QString> m_saveError;
 };
 

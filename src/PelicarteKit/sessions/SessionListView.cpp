@@ -1,7 +1,6 @@
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/model/SessionCreation.h"
 
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -54,31 +53,31 @@ namespace {
 
 constexpr qsizetype sessionListHeadlineLength = 140;
 
-using SessionListTask = std::function<QCoro::Task<void>(AppModel&)>;
-
-void sessionListStart(AppModel& model, SessionListTask work) {
-    TaskHandle::start([model = QPointer<AppModel>(&model),
+// Runs the work unless the feature it belongs to has gone.
+void sessionListStart(QObject& feature, std::function<QCoro::Task<void>()> work) {
+    TaskHandle::start([feature = QPointer<QObject>(&feature),
                        work = std::move(work)](CancellationToken) -> QCoro::Task<void> {
-        if (model)
-            co_await work(*model);
+        if (feature)
+            co_await work();
     });
 }
 
 } // namespace
 
-SessionListView::SessionListView(const QUuid& serverId, AppModel& model,
+SessionListView::SessionListView(const QUuid& serverId, Services services,
                                  WindowEventBus& windowEvents, SessionRow::Clock now,
                                  QWidget* parent)
-    : QWidget(parent), m_serverId(serverId), m_model(model), m_windowEvents(windowEvents),
-      m_now(std::move(now)), m_toolbar(new QToolBar(this)), m_banners(new QWidget(this)),
-      m_bannerLayout(new QVBoxLayout(m_banners)), m_rowLayout(new QVBoxLayout),
-      m_notFound(new QLabel(tr("Server not found."), this)), m_footer(new QLabel(this)),
-      m_pickerHeader(new WorkspacePicker(model.workspaceList(), WorkspacePicker::Layout::header)),
+    : QWidget(parent), m_serverId(serverId), m_services(std::move(services)),
+      m_windowEvents(windowEvents), m_now(std::move(now)), m_toolbar(new QToolBar(this)),
+      m_banners(new QWidget(this)), m_bannerLayout(new QVBoxLayout(m_banners)),
+      m_rowLayout(new QVBoxLayout), m_notFound(new QLabel(tr("Server not found."), this)),
+      m_footer(new QLabel(this)),
+      m_pickerHeader(new WorkspacePicker(m_services.workspaces, WorkspacePicker::Layout::header)),
       m_pickerRow(
-          new WorkspacePicker(model.workspaceList(), WorkspacePicker::Layout::row, m_banners)),
+          new WorkspacePicker(m_services.workspaces, WorkspacePicker::Layout::row, m_banners)),
       m_ended(new EndedSessionsSection(this)),
       m_accountMenus(new SessionAccountMenus(
-          model.tokenAccounts(), model.workspaceList(), serverId,
+          m_services.tokenAccounts, m_services.workspaces, serverId,
           [this](const SessionNavigationTarget& target) { openSession(target); }, this)) {
     setObjectName(QStringLiteral("sessionList"));
     auto* const outer = new QVBoxLayout(this);
@@ -110,15 +109,15 @@ SessionListView::SessionListView(const QUuid& serverId, AppModel& model,
             &SessionListView::dismissEndedSession);
 
     const auto later = [this](const auto&) { scheduleRefresh(); };
-    m_model.sessionDirectory().servers.subscribe(this, later);
-    m_model.sessionDirectory().sessionsByServerId.subscribe(this, later);
-    m_model.sessionDirectory().staleSnapshotSince.subscribe(this, later);
-    m_model.sessionDirectory().sessionLabelsByServerId.subscribe(this, later);
-    m_model.statusSampling().sessionStates.subscribe(this, later);
-    m_model.workspaceList().workspaces.subscribe(this, later);
-    m_model.workspaceList().activeWorkspaceId.subscribe(this, later);
-    m_model.serverConnections().connectionState.subscribe(this, later);
-    m_model.serverConnections().authRetryPausedServerIds.subscribe(this, later);
+    m_services.directory.servers.subscribe(this, later);
+    m_services.directory.sessionsByServerId.subscribe(this, later);
+    m_services.directory.staleSnapshotSince.subscribe(this, later);
+    m_services.directory.sessionLabelsByServerId.subscribe(this, later);
+    m_services.statusSampling.sessionStates.subscribe(this, later);
+    m_services.workspaces.workspaces.subscribe(this, later);
+    m_services.workspaces.activeWorkspaceId.subscribe(this, later);
+    m_services.connections.connectionState.subscribe(this, later);
+    m_services.connections.authRetryPausedServerIds.subscribe(this, later);
     m_refreshPending = false;
     refresh();
 }
@@ -141,8 +140,9 @@ void SessionListView::buildToolbar() {
 
 void SessionListView::refreshServerSessions() {
     const QUuid serverId = m_serverId;
-    sessionListStart(m_model,
-                     [serverId](AppModel& model) { return model.refreshSessions(serverId); });
+    sessionListStart(m_services.discovery, [refresh = m_services.refreshSessions, serverId] {
+        return refresh(serverId);
+    });
 }
 
 // A publication announces before it stores: read the model once the change has landed.
@@ -161,11 +161,11 @@ void SessionListView::scheduleRefresh() {
 }
 
 QList<TmuxSession> SessionListView::workspaceSessions() const {
-    const QList<TmuxSession> visible = m_model.sessionLabels().visibleSessions(m_serverId);
-    const std::optional<QUuid> active = m_model.workspaceList().activeWorkspaceId.get();
+    const QList<TmuxSession> visible = m_services.labels.visibleSessions(m_serverId);
+    const std::optional<QUuid> active = m_services.workspaces.activeWorkspaceId.get();
     if (!active)
         return visible;
-    for (const Workspace& workspace : m_model.workspaceList().workspaces.get()) {
+    for (const Workspace& workspace : m_services.workspaces.workspaces.get()) {
         if (workspace.id != *active)
             continue;
         QList<SessionIdentity> held;
@@ -182,9 +182,9 @@ QList<TmuxSession> SessionListView::workspaceSessions() const {
 }
 
 int SessionListView::otherWorkspaceCount(const QList<TmuxSession>& shown) const {
-    const std::optional<QUuid> active = m_model.workspaceList().activeWorkspaceId.get();
+    const std::optional<QUuid> active = m_services.workspaces.activeWorkspaceId.get();
     QSet<SessionIdentity> elsewhere;
-    for (const Workspace& workspace : m_model.workspaceList().workspaces.get())
+    for (const Workspace& workspace : m_services.workspaces.workspaces.get())
         if (workspace.id != active)
             for (const WorkspaceItem& item : workspace.items)
                 if (item.serverId == m_serverId)
@@ -192,7 +192,7 @@ int SessionListView::otherWorkspaceCount(const QList<TmuxSession>& shown) const 
     for (const TmuxSession& session : shown)
         elsewhere.remove({session.name, session.socketName});
     int count = 0;
-    for (const TmuxSession& session : m_model.sessionLabels().visibleSessions(m_serverId))
+    for (const TmuxSession& session : m_services.labels.visibleSessions(m_serverId))
         count += elsewhere.contains({session.name, session.socketName});
     return count;
 }
@@ -208,7 +208,7 @@ QString SessionListView::footerText() const {
 }
 
 void SessionListView::refresh() {
-    const QList<Server> servers = m_model.sessionDirectory().servers.get();
+    const QList<Server> servers = m_services.directory.servers.get();
     const auto server = std::find_if(servers.cbegin(), servers.cend(),
                                      [this](const Server& s) { return s.id == m_serverId; });
     const bool found = server != servers.cend();
@@ -226,7 +226,7 @@ void SessionListView::refresh() {
     }
     setWindowTitle(server->displayName);
     const QList<TmuxSession> sessions = workspaceSessions();
-    const auto& states = m_model.statusSampling().sessionStates.get();
+    const auto& states = m_services.statusSampling.sessionStates.get();
     QList<TmuxSession> live;
     QList<TmuxSession> ended;
     for (const TmuxSession& session : sessions)
@@ -244,17 +244,17 @@ void SessionListView::refresh() {
     m_pickerHeader->setVisible(!live.isEmpty());
     delete m_empty;
     m_empty = nullptr;
-    const auto phase = m_model.serverConnections().presentationProjection(m_serverId).phase.kind();
+    const auto phase = m_services.connections.presentationProjection(m_serverId).phase.kind();
     using Kind = ServerPresentationProjection::Phase::Kind;
     // Before the first listing nothing is known about the server's sessions.
-    const bool listed = m_model.sessionDirectory().sessionsByServerId.get().contains(m_serverId);
+    const bool listed = m_services.directory.sessionsByServerId.get().contains(m_serverId);
     const bool emptyState =
         listed && live.isEmpty() && (phase == Kind::idle || phase == Kind::connected);
     m_pickerRow->setVisible(emptyState);
     if (emptyState) {
-        const std::optional<QUuid> active = m_model.workspaceList().activeWorkspaceId.get();
+        const std::optional<QUuid> active = m_services.workspaces.activeWorkspaceId.get();
         QString workspaceName;
-        for (const Workspace& workspace : m_model.workspaceList().workspaces.get())
+        for (const Workspace& workspace : m_services.workspaces.workspaces.get())
             if (active && workspace.id == *active)
                 workspaceName = workspace.name;
         m_empty = new EmptySessionsView(
@@ -269,7 +269,7 @@ void SessionListView::refresh() {
 void SessionListView::refreshEnded(const QList<TmuxSession>& ended) {
     QList<EndedSessionsSection::Entry> entries;
     for (const TmuxSession& session : ended)
-        entries.append({session, m_model.sessionLabels().displayLabel(session, m_serverId)});
+        entries.append({session, m_services.labels.displayLabel(session, m_serverId)});
     m_ended->setEntries(entries);
     m_ended->setVisible(!entries.isEmpty());
 }
@@ -282,22 +282,18 @@ void SessionListView::refreshBanners() {
         delete item;
     }
     const ServerPresentationProjection projection =
-        m_model.serverConnections().presentationProjection(m_serverId);
+        m_services.connections.presentationProjection(m_serverId);
     using Kind = ServerPresentationProjection::Phase::Kind;
-    const auto stale = m_model.sessionDirectory().staleSnapshotSince.get().constFind(m_serverId);
+    const auto stale = m_services.directory.staleSnapshotSince.get().constFind(m_serverId);
     const QUuid serverId = m_serverId;
     switch (projection.phase.kind()) {
     case Kind::failed:
         m_bannerLayout->addWidget(new ConnectionFailureBanner(
-            *projection.phase.diagnostic(),
+            *projection.phase.diagnostic(), [this] { refreshServerSessions(); },
             [this, serverId] {
-                sessionListStart(m_model, [serverId](AppModel& model) {
-                    return model.refreshSessions(serverId);
-                });
-            },
-            [this, serverId] {
-                sessionListStart(m_model, [serverId](AppModel& model) {
-                    return model.serverConnections().trustNewHostIdentityAndReconnect(serverId);
+                ServerConnections& connections = m_services.connections;
+                sessionListStart(connections, [&connections, serverId] {
+                    return connections.trustNewHostIdentityAndReconnect(serverId);
                 });
             },
             m_banners));
@@ -306,7 +302,7 @@ void SessionListView::refreshBanners() {
         auto* const progress = new QProgressBar(m_banners);
         progress->setRange(0, 0);
         QString name;
-        for (const Server& server : m_model.sessionDirectory().servers.get())
+        for (const Server& server : m_services.directory.servers.get())
             if (server.id == serverId)
                 name = server.displayName;
         progress->setFormat(tr("Connecting to ") + name + tr("…"));
@@ -317,23 +313,24 @@ void SessionListView::refreshBanners() {
     }
     case Kind::idle:
     case Kind::connected:
-        if (stale != m_model.sessionDirectory().staleSnapshotSince.get().cend()) {
+        if (stale != m_services.directory.staleSnapshotSince.get().cend()) {
             auto* const banner = new StaleSnapshotBanner(m_banners);
             banner->setSince(*stale);
             m_bannerLayout->addWidget(banner);
         }
         break;
     }
-    if (m_model.serverConnections().authRetryPausedServerIds.get().contains(serverId)) {
+    if (m_services.connections.authRetryPausedServerIds.get().contains(serverId)) {
         QString name;
-        for (const Server& server : m_model.sessionDirectory().servers.get())
+        for (const Server& server : m_services.directory.servers.get())
             if (server.id == serverId)
                 name = server.displayName;
         m_bannerLayout->addWidget(new AuthRetriesPausedBanner(
             name,
             [this, serverId] {
-                sessionListStart(m_model, [serverId](AppModel& model) {
-                    return model.serverConnections().resumeAutomaticRetries(serverId);
+                ServerConnections& connections = m_services.connections;
+                sessionListStart(connections, [&connections, serverId] {
+                    return connections.resumeAutomaticRetries(serverId);
                 });
             },
             m_banners));
@@ -343,16 +340,16 @@ void SessionListView::refreshBanners() {
 SessionRow::Inputs SessionListView::rowInputs(const TmuxSession& session) const {
     SessionRow::Inputs in;
     in.session = session;
-    in.displayLabel = m_model.sessionLabels().displayLabel(session, m_serverId);
+    in.displayLabel = m_services.labels.displayLabel(session, m_serverId);
     const SessionStateKey key{m_serverId, session.name, session.socketName};
-    const auto& states = m_model.statusSampling().sessionStates.get();
+    const auto& states = m_services.statusSampling.sessionStates.get();
     if (const auto state = states.constFind(key); state != states.cend())
         in.status = *state;
-    const auto& stale = m_model.sessionDirectory().staleSnapshotSince.get();
+    const auto& stale = m_services.directory.staleSnapshotSince.get();
     if (const auto since = stale.constFind(m_serverId); since != stale.cend())
         in.staleSince = *since;
     in.peekRawText =
-        m_model.statusSampling().scrollbackText({m_serverId, session.name, session.socketName});
+        m_services.statusSampling.scrollbackText({m_serverId, session.name, session.socketName});
     const QString plainTail =
         in.peekRawText ? SessionStatus::stripANSI(*in.peekRawText) : QString();
     in.agentKind = AgentProfile::identify(session.currentCommand, std::nullopt, plainTail).kind;
@@ -415,7 +412,7 @@ void SessionListView::openSession(const SessionNavigationTarget& target) {
 }
 
 void SessionListView::openInNewWindow(const SessionNavigationTarget& target) {
-    m_model.sessionWindows().requestOpenSessionWindow(
+    m_services.windows.requestOpenSessionWindow(
         SessionWindowKey{target.serverId, target.sessionName, target.socketName, target.title});
 }
 
@@ -559,19 +556,18 @@ QMenu* SessionListView::contextMenu(const SessionRow& row) {
     MenuSymbols::set(*newWindow, QStringLiteral("macwindow.badge.plus"));
     connect(newWindow, &QAction::triggered, this, [this, opened] { openInNewWindow(opened); });
     menu->addSeparator();
-    menu->addMenu(FavoriteMenus::priorityMenu(m_model.favorites(), m_serverId, session.name,
+    menu->addMenu(FavoriteMenus::priorityMenu(m_services.favorites, m_serverId, session.name,
                                               session.socketName, menu));
     m_accountMenus->addSubmenus(*menu, session);
     QAction* const fixDisplay = menu->addAction(tr("Fix display"));
     MenuSymbols::set(*fixDisplay, QStringLiteral("rectangle.stack.badge.minus"));
     connect(fixDisplay, &QAction::triggered, this, [this, opened] {
-        m_model.sessionViewing().requestCleanRepaint(m_serverId, opened.sessionName,
-                                                     opened.socketName);
+        m_services.viewing.requestCleanRepaint(m_serverId, opened.sessionName, opened.socketName);
         openSession(opened);
     });
     menu->addMenu(moveToWorkspaceMenu({session.name, session.socketName}, menu));
     QMenu* const membership = menu->addMenu(tr("Workspaces"));
-    WorkspaceMembershipMenu::addItems(*membership, m_model.workspaceList(), m_serverId, session);
+    WorkspaceMembershipMenu::addItems(*membership, m_services.workspaces, m_serverId, session);
     return menu;
 }
 
@@ -584,12 +580,12 @@ QString SessionListView::moveMenuTitle(qsizetype targetCount) {
 QMenu* SessionListView::moveToWorkspaceMenu(const SessionIdentity& identity, QWidget* parent) {
     const QList<SessionIdentity> targets = SessionMoveSelection::targets(identity, m_selection);
     auto* const menu = new QMenu(moveMenuTitle(targets.size()), parent);
-    for (const Workspace& workspace : m_model.workspaceList().workspaces.get()) {
+    for (const Workspace& workspace : m_services.workspaces.workspaces.get()) {
         QAction* const entry = menu->addAction(workspace.name);
         connect(entry, &QAction::triggered, this, [this, targets, to = workspace.id] {
             for (const SessionIdentity& moved : targets)
-                m_model.workspaceList().moveItemAcrossWorkspaces(m_serverId, moved.name,
-                                                                 moved.socketName, to);
+                m_services.workspaces.moveItemAcrossWorkspaces(m_serverId, moved.name,
+                                                               moved.socketName, to);
             m_selection.clear();
             markSelection();
         });
@@ -598,9 +594,8 @@ QMenu* SessionListView::moveToWorkspaceMenu(const SessionIdentity& identity, QWi
 }
 
 void SessionListView::dismissEndedSession(const TmuxSession& session) {
-    m_model.workspaceList().dismissEndedSession({m_serverId, session.name, session.socketName});
-    m_model.sessionDiscovery().forgetSessionEverywhere(m_serverId, session.name,
-                                                       session.socketName);
+    m_services.workspaces.dismissEndedSession({m_serverId, session.name, session.socketName});
+    m_services.discovery.forgetSessionEverywhere(m_serverId, session.name, session.socketName);
 }
 
 void SessionListView::startNewSession() {
@@ -610,14 +605,15 @@ void SessionListView::startNewSession() {
     m_newSession->setEnabled(false);
     if (m_empty)
         m_empty->setStarting(true);
-    TaskHandle::start([self = QPointer<SessionListView>(this), model = QPointer<AppModel>(&m_model),
+    TaskHandle::start([self = QPointer<SessionListView>(this),
+                       creation = QPointer<SessionCreation>(&m_services.creation),
                        serverId = m_serverId](CancellationToken) -> QCoro::Task<void> {
-        if (!model)
+        if (!creation)
             co_return;
         // Named: GCC 12 destroys a braced temporary of a co_await expression twice.
         SessionCreation::NewSessionRequest request;
         const std::optional<QString> name =
-            co_await model->sessionCreation().createSession(serverId, std::move(request));
+            co_await creation->createSession(serverId, std::move(request));
         if (!self)
             co_return;
         self->m_startingNewSession = false;

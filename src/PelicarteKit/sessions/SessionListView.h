@@ -14,6 +14,10 @@
 
 #include <functional>
 
+namespace QCoro {
+template <typename T> class Task;
+}
+
 class QLabel;
 class QMenu;
 class QMouseEvent;
@@ -22,15 +26,25 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class AppModel;
 class EmptySessionsView;
 class EndedSessionsSection;
+class Favorites;
+class ServerConnections;
 class SessionAccountMenus;
+class SessionCreation;
+class SessionDiscovery;
+class SessionLabels;
+class SessionViewing;
+class SessionWindows;
+class StatusSampling;
+class TokenAccounts;
 class WindowEventBus;
+class WorkspaceList;
 class WorkspacePicker;
+struct SessionDirectory;
 
 // The main window's page for one server: banners that explain its connection, its live
-// sessions in the active workspace, the ended ones, and the empty state. Derived from the model
+// sessions in the active workspace, the ended ones, and the empty state. Derived from the features
 // on every publication; rows are kept by session id and reused.
 class SessionListView : public QWidget {
     Q_OBJECT
@@ -46,7 +60,23 @@ public:
         }
     };
 
-    SessionListView(const QUuid& serverId, AppModel& model, WindowEventBus& windowEvents,
+    struct Services {
+        SessionDirectory& directory;
+        StatusSampling& statusSampling;
+        WorkspaceList& workspaces;
+        ServerConnections& connections;
+        const SessionLabels& labels;
+        SessionWindows& windows;
+        Favorites& favorites;
+        SessionViewing& viewing;
+        SessionDiscovery& discovery;
+        SessionCreation& creation;
+        TokenAccounts& tokenAccounts;
+        // The discovery's refresh of one server, as the model runs it.
+        std::function<QCoro::Task<void>(QUuid serverId)> refreshSessions;
+    };
+
+    SessionListView(const QUuid& serverId, Services services, WindowEventBus& windowEvents,
                     SessionRow::Clock now = {}, QWidget* parent = nullptr);
 
     // The server's visible sessions that the active workspace holds, in the model's order.
@@ -108,7 +138,7 @@ private:
     void buildToolbar();
 
     QUuid m_serverId;
-    AppModel& m_model;
+    const Services m_services;
     WindowEventBus& m_windowEvents;
     SessionRow::Clock m_now;
     bool m_refreshPending = false;

@@ -1,6 +1,5 @@
 #include "PelicarteKit/sessions/TagSheets.h"
 
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/sessions/ManageTagsSheet.h"
 #include "PelicarteKit/sessions/NewTagSheet.h"
@@ -9,19 +8,19 @@
 
 namespace pelicarte {
 
-void TagSheets::createAndApply(AppModel& model, const SessionStateKey& target, const QString& name,
-                               TagColor color) {
-    const std::optional<Tag> tag = model.curation().createTag(name, color);
+void TagSheets::createAndApply(Curation& curation, const SessionStateKey& target,
+                               const QString& name, TagColor color) {
+    const std::optional<Tag> tag = curation.createTag(name, color);
     if (tag)
-        model.curation().toggleTag(tag->id, target.serverId, target.sessionName, target.socketName);
+        curation.toggleTag(tag->id, target.serverId, target.sessionName, target.socketName);
 }
 
-NewTagSheet* TagSheets::openNewTag(AppModel& model, const SessionStateKey& target,
+NewTagSheet* TagSheets::openNewTag(Curation& curation, const SessionStateKey& target,
                                    QWidget* parent) {
     auto* const sheet = new NewTagSheet(
-        [model = QPointer<AppModel>(&model), target](const QString& name, TagColor color) {
-            if (model)
-                createAndApply(*model, target, name, color);
+        [curation = QPointer<Curation>(&curation), target](const QString& name, TagColor color) {
+            if (curation)
+                createAndApply(*curation, target, name, color);
         },
         parent);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -29,25 +28,24 @@ NewTagSheet* TagSheets::openNewTag(AppModel& model, const SessionStateKey& targe
     return sheet;
 }
 
-ManageTagsSheet* TagSheets::openManageTags(AppModel& model, QWidget* parent) {
-    const QPointer<AppModel> guarded(&model);
+ManageTagsSheet* TagSheets::openManageTags(Curation& curation, QWidget* parent) {
+    const QPointer<Curation> guarded(&curation);
     auto* const sheet = new ManageTagsSheet(
-        model.curation().tags.get(),
+        curation.tags.get(),
         [guarded](const QUuid& id, const QString& name) {
             if (guarded)
-                guarded->curation().renameTag(id, name);
+                guarded->renameTag(id, name);
         },
         [guarded](const QUuid& id, TagColor color) {
             if (guarded)
-                guarded->curation().recolorTag(id, color);
+                guarded->recolorTag(id, color);
         },
         [guarded](const QUuid& id) {
             if (guarded)
-                guarded->curation().deleteTag(id);
+                guarded->deleteTag(id);
         },
         parent);
-    model.curation().tags.subscribe(sheet,
-                                    [sheet](const QList<Tag>& tags) { sheet->setTags(tags); });
+    curation.tags.subscribe(sheet, [sheet](const QList<Tag>& tags) { sheet->setTags(tags); });
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
     return sheet;

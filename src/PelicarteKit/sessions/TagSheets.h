@@ -8,20 +8,20 @@ class QWidget;
 
 namespace pelicarte {
 
-class AppModel;
+class Curation;
 class ManageTagsSheet;
 class NewTagSheet;
 
-// The tag sheets wired to the model, for any view that offers them (the sidebar, a terminal
+// The tag sheets wired to the curation, for any view that offers them (the sidebar, a terminal
 // pane). Each opens window-modal over parent and deletes itself when closed.
 namespace TagSheets {
 
 // Creates the tag and, when one came back, puts it on the target session.
-void createAndApply(AppModel& model, const SessionStateKey& target, const QString& name,
+void createAndApply(Curation& curation, const SessionStateKey& target, const QString& name,
                     TagColor color);
-NewTagSheet* openNewTag(AppModel& model, const SessionStateKey& target, QWidget* parent);
-// Lists the model's tags as they change; rename, recolour and delete go straight to the model.
-ManageTagsSheet* openManageTags(AppModel& model, QWidget* parent);
+NewTagSheet* openNewTag(Curation& curation, const SessionStateKey& target, QWidget* parent);
+// Lists the tags as they change; rename, recolour and delete go straight to the curation.
+ManageTagsSheet* openManageTags(Curation& curation, QWidget* parent);
 
 } // namespace TagSheets
 

@@ -18,19 +18,19 @@ namespace pelicarte {
 namespace {
 
 void paneTagMenu(QMenu& menu, TerminalPaneView& pane) {
-    AppModel& model = pane.model();
+    Curation& curation = pane.model().curation();
     const TerminalPaneView::Session s = pane.session();
     const SessionStateKey target{s.serverId, s.sessionName, s.socketName};
-    TagPickerMenu{model.curation().tags.get(),
-                  [&model, s](const Tag& tag) {
-                      return model.curation().sessionHasTag(tag.id, s.serverId, s.sessionName,
-                                                            s.socketName);
+    TagPickerMenu{curation.tags.get(),
+                  [&curation, s](const Tag& tag) {
+                      return curation.sessionHasTag(tag.id, s.serverId, s.sessionName,
+                                                    s.socketName);
                   },
-                  [&model, s](const Tag& tag) {
-                      model.curation().toggleTag(tag.id, s.serverId, s.sessionName, s.socketName);
+                  [&curation, s](const Tag& tag) {
+                      curation.toggleTag(tag.id, s.serverId, s.sessionName, s.socketName);
                   },
-                  [&model, &pane, target] { TagSheets::openNewTag(model, target, &pane); },
-                  [&model, &pane] { TagSheets::openManageTags(model, &pane); }}
+                  [&curation, &pane, target] { TagSheets::openNewTag(curation, target, &pane); },
+                  [&curation, &pane] { TagSheets::openManageTags(curation, &pane); }}
         .addTo(menu);
 }
 

@@ -5,7 +5,6 @@
 
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
@@ -50,32 +49,23 @@
 
 namespace pelicarte {
 
-namespace {
-
-AddServerView::Services addServerServices(AppModel& model) {
-    return {model.account(),          model.storageNotices(),    model.standardDefaults(),
-            model.sessionDirectory(), model.serverConnections(), model.keychain(),
-            model.knownHosts()};
-}
-
-} // namespace
-
-SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFocus& windowFocus,
+SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, WindowFocus& windowFocus,
                          Environment environment, QWidget* parent)
-    : QWidget(parent), m_model(model), m_windowEvents(windowEvents), m_windowFocus(windowFocus),
-      m_environment(std::move(environment)),
+    : QWidget(parent), m_services(std::move(services)), m_windowEvents(windowEvents),
+      m_windowFocus(windowFocus), m_environment(std::move(environment)),
       m_refresh(new NextTurnRedraw([this] { rebuild(); }, this)),
-      m_recovery(new SidebarRecovery(*this, model.sessionRecovery(), model.detachedConversations(),
-                                     model.detachedSessions(), windowEvents,
+      m_recovery(new SidebarRecovery(*this, m_services.recovery, m_services.detachedConversations,
+                                     m_services.detachedSessions, windowEvents,
                                      m_environment.toastSleeper)),
       m_list(new QScrollArea(this)) {
     setObjectName(QStringLiteral("sidebarView"));
     m_openWindow = m_environment.openWindow;
     if (!m_openWindow)
-        m_openWindow = [model = QPointer<AppModel>(&m_model)](const SessionWindowKey& key) {
-            if (model)
-                model->sessionWindows().sessionWindowOpenRequest.set(
-                    SessionWindowOpenRequest::forKey(key));
+        // The windows go with the favourites.
+        m_openWindow = [favorites = QPointer<Favorites>(&m_services.favorites),
+                        windows = &m_services.windows](const SessionWindowKey& key) {
+            if (favorites)
+                windows->sessionWindowOpenRequest.set(SessionWindowOpenRequest::forKey(key));
         };
 
     auto* const content = new QWidget(m_list);
@@ -84,24 +74,33 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     m_anchor->setObjectName(QStringLiteral("sidebarTopAnchor"));
     m_anchor->setFixedHeight(0);
     m_selectBar = new SidebarSelectBar(
-        m_model.sessionLabels(), m_model.sessionWindows(), m_selection,
+        m_services.labels, m_services.windows, m_selection,
         [this](const SessionWindowKey& key) { m_openWindow(key); }, content);
     m_newTerminalRow = new NewTerminalRow(*this,
-                                          {m_model.sessionDirectory(), m_model.serverConnections(),
-                                           m_model.preferences(), m_model.tokenAccounts()},
+                                          {m_services.directory, m_services.connections,
+                                           m_services.preferences, m_services.tokenAccounts},
                                           content);
     m_newTerminalSection = m_newTerminalRow;
-    m_servers =
-        new ServersSection(*this, m_model.serverConnections(), m_model.sessionDirectory(), content);
+    m_servers = new ServersSection(*this, m_services.connections, m_services.directory, content);
     std::function<QDateTime()> now = m_environment.now;
     if (!now)
         now = [] { return QDateTime::currentDateTimeUtc(); };
     m_groups = new SpecialGroupsSection(
-        *this, {m_model, m_windowEvents, m_windowFocus, m_selection, m_openWindow}, std::move(now),
-        content);
+        *this,
+        {m_services.favorites, m_services.labels, m_services.windows, m_services.statusSampling,
+         m_services.directory, m_services.workspaces, m_windowEvents, m_windowFocus, m_selection,
+         m_openWindow},
+        {m_services.groups, m_services.detachedConversations, m_services.detachedAssists,
+         m_services.titles, m_services.preferences},
+        std::move(now), content);
     m_specialGroups = makeSection(tr("Session groups"), m_groups);
     m_specialGroups->setObjectName(QStringLiteral("sidebarSpecialGroups"));
-    m_workspaces = new WorkspacesSection(*this, m_model, m_windowEvents, m_windowFocus, content);
+    m_workspaces = new WorkspacesSection(
+        *this,
+        {m_services.workspaces, m_services.groups, m_services.statusSampling, m_services.labels,
+         m_services.curation, m_services.favorites, m_services.windows, m_services.connections,
+         m_services.creation, m_services.detachedSessions, m_services.upkeep},
+        m_windowEvents, m_windowFocus, content);
 
     auto* const rows = new QVBoxLayout(content);
     rows->setContentsMargins(6, 6, 6, 6);
@@ -128,7 +127,7 @@ SidebarView::SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
     m_toastOverlay = new SidebarToastOverlay(
-        *this, m_model.detachedSessions(), m_list,
+        *this, m_services.detachedSessions, m_list,
         m_environment.toastTransition.value_or(SidebarToastOverlay::defaultTransition));
 
     listen();
@@ -156,9 +155,9 @@ QWidget* SidebarView::makeSection(const QString& header, QWidget* content) {
 }
 
 void SidebarView::listen() {
-    m_refresh->follow(m_model.sessionDirectory().servers);
-    m_refresh->follow(m_model.workspaceList().workspaces);
-    m_refresh->follow(m_model.workspaceList().activeWorkspaceId);
+    m_refresh->follow(m_services.directory.servers);
+    m_refresh->follow(m_services.workspaces.workspaces);
+    m_refresh->follow(m_services.workspaces.activeWorkspaceId);
     m_refresh->follow(m_windowFocus.serverId);
     m_refresh->follow(m_windowFocus.sessionName);
     m_refresh->follow(m_windowFocus.socketName);
@@ -166,7 +165,7 @@ void SidebarView::listen() {
 
     followFocus();
 
-    m_model.sessionCreation().pendingDuplicateWindow.subscribe(
+    m_services.creation.pendingDuplicateWindow.subscribe(
         this, [this, first = true](const std::optional<SessionWindowKey>& key) mutable {
             if (!std::exchange(first, false))
                 openDuplicateWindow(key);
@@ -182,7 +181,11 @@ void SidebarView::listen() {
 
 void SidebarView::followGroups() {
     auto* const groups = new NextTurnRedraw([this] { m_groups->refresh(); }, this);
-    SessionGroupInputs::follow(*groups, m_model);
+    SessionGroupInputs{m_services.directory,       m_services.detachedConversations,
+                       m_services.detachedAssists, m_services.titles,
+                       m_services.favorites,       m_services.windows,
+                       m_services.workspaces,      m_services.statusSampling}
+        .follow(*groups);
     groups->follow(m_windowFocus.serverId);
     groups->follow(m_windowFocus.sessionName);
     groups->follow(m_windowFocus.socketName);
@@ -191,7 +194,7 @@ void SidebarView::followGroups() {
 }
 
 void SidebarView::rebuild() {
-    const QList<Server>& servers = m_model.sessionDirectory().servers.get();
+    const QList<Server>& servers = m_services.directory.servers.get();
     m_selectBar->setVisible(!servers.isEmpty());
     const std::optional<Server> quickStart = quickStartServer(servers);
     m_newTerminalSection->setVisible(quickStart.has_value());
@@ -261,7 +264,7 @@ void SidebarView::expandWorkspaceHoldingCurrentSession(AutoExpandTrigger trigger
         return;
     }
     QSet<QUuid> holding;
-    for (const Workspace& workspace : m_model.workspaceList().workspacesContainingSession(
+    for (const Workspace& workspace : m_services.workspaces.workspacesContainingSession(
              *sessionName, *serverId, m_windowFocus.socketName.get()))
         holding.insert(workspace.id);
     if (holding == expandedWorkspaces)
@@ -278,7 +281,7 @@ void SidebarView::scrollSidebarToTop() {
 
 QString SidebarView::defaultNewWorkspaceName() const {
     QSet<QString> taken;
-    for (const Workspace& workspace : m_model.workspaceList().workspaces.get())
+    for (const Workspace& workspace : m_services.workspaces.workspaces.get())
         taken.insert(workspace.name.normalized(QString::NormalizationForm_C));
     const QString base = tr("Untitled");
     if (!taken.contains(base))
@@ -292,19 +295,19 @@ QString SidebarView::defaultNewWorkspaceName() const {
 }
 
 void SidebarView::addNewWorkspaceAndStartRename() {
-    const QUuid id = m_model.workspaceList().addWorkspace(defaultNewWorkspaceName());
+    const QUuid id = m_services.workspaces.addWorkspace(defaultNewWorkspaceName());
     expandedWorkspaces.insert(id);
     pendingRenameWorkspaceId = id;
     m_workspaces->scheduleRefresh();
 }
 
 QList<Workspace> SidebarView::sortedWorkspaces() const {
-    QList<Workspace> sorted = WorkspaceNameOrder::sorted(m_model.workspaceList().workspaces.get());
+    QList<Workspace> sorted = WorkspaceNameOrder::sorted(m_services.workspaces.workspaces.get());
     const std::optional<QUuid> serverId = m_windowFocus.serverId.get();
     const std::optional<QString> sessionName = m_windowFocus.sessionName.get();
     if (!serverId || !sessionName)
         return sorted;
-    const QList<Workspace> holding = m_model.workspaceList().workspacesContainingSession(
+    const QList<Workspace> holding = m_services.workspaces.workspacesContainingSession(
         *sessionName, *serverId, m_windowFocus.socketName.get());
     if (holding.isEmpty())
         return sorted;
@@ -324,7 +327,7 @@ void SidebarView::setNewTagTarget(std::optional<SessionStateKey> target) {
     m_newTagTarget = std::move(target);
     if (!m_newTagTarget)
         return;
-    m_newTagSheet = TagSheets::openNewTag(m_model, *m_newTagTarget, this);
+    m_newTagSheet = TagSheets::openNewTag(m_services.curation, *m_newTagTarget, this);
     connect(m_newTagSheet, &QDialog::finished, this, [this] { m_newTagTarget.reset(); });
 }
 
@@ -336,9 +339,9 @@ void SidebarView::setRecoverTarget(std::optional<RecoverSessionContext> target) 
     m_recoverTarget = std::move(target);
     if (!m_recoverTarget)
         return;
-    m_recoverSheet = new RecoverSessionSheet(
-        m_model.sessionRecovery(), m_model.detachedConversations(), m_windowEvents,
-        m_recoverTarget->serverId, m_recoverTarget->workspaceId, this);
+    m_recoverSheet = new RecoverSessionSheet(m_services.recovery, m_services.detachedConversations,
+                                             m_windowEvents, m_recoverTarget->serverId,
+                                             m_recoverTarget->workspaceId, this);
     m_recoverSheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_recoverSheet, &QDialog::finished, this, [this] { m_recoverTarget.reset(); });
     m_recoverSheet->open();
@@ -353,7 +356,7 @@ void SidebarView::setShowingManageTags(bool showing) {
     }
     if (m_manageTagsSheet)
         return;
-    m_manageTagsSheet = TagSheets::openManageTags(m_model, this);
+    m_manageTagsSheet = TagSheets::openManageTags(m_services.curation, this);
     connect(m_manageTagsSheet, &QDialog::finished, this, [this] { m_showingManageTags = false; });
 }
 
@@ -388,9 +391,9 @@ void SidebarView::setShowingAddServer(bool showing) {
     }
     if (m_addServerSheet)
         return;
-    auto* const sheet = new AddServerView(
-        addServerServices(m_model), std::nullopt,
-        [this](const QUuid& id) { openNewlyAddedServer(id); }, this, m_environment.addServer);
+    AddServerView* const sheet = m_services.makeAddServer(
+        std::nullopt, [this](const QUuid& id) { openNewlyAddedServer(id); }, this,
+        m_environment.addServer);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { m_showingAddServer = false; });
     m_addServerSheet = sheet;
@@ -405,8 +408,8 @@ void SidebarView::setEditingServer(std::optional<Server> server) {
     m_editingServer = std::move(server);
     if (!m_editingServer)
         return;
-    auto* const sheet = new AddServerView(addServerServices(m_model), m_editingServer, {}, this,
-                                          m_environment.addServer);
+    AddServerView* const sheet =
+        m_services.makeAddServer(m_editingServer, {}, this, m_environment.addServer);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { m_editingServer.reset(); });
     m_editServerSheet = sheet;
@@ -437,7 +440,7 @@ void SidebarView::presentDeleteConfirmation() {
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
     connect(remove, &QPushButton::clicked, this, [this, id = server.id] {
-        m_model.serverConnections().deleteServer(id);
+        m_services.connections.deleteServer(id);
         setServerPendingDeletion(std::nullopt);
     });
     // Cancel, Escape or closing the window: the server stays and nothing is pending.
@@ -481,13 +484,13 @@ QSet<PseudoWorkspaceKind> SidebarView::initialPseudoExpansion() {
 
 QString SidebarView::navigationTitle() const {
     QString workspaceName = tr("All sessions");
-    if (const std::optional<QUuid> active = m_model.workspaceList().activeWorkspaceId.get())
-        for (const Workspace& workspace : m_model.workspaceList().workspaces.get())
+    if (const std::optional<QUuid> active = m_services.workspaces.activeWorkspaceId.get())
+        for (const Workspace& workspace : m_services.workspaces.workspaces.get())
             if (workspace.id == *active) {
                 workspaceName = workspace.name;
                 break;
             }
-    const QList<Server>& servers = m_model.sessionDirectory().servers.get();
+    const QList<Server>& servers = m_services.directory.servers.get();
     std::optional<QString> serverName;
     if (const std::optional<QUuid> focused = m_windowFocus.serverId.get())
         for (const Server& server : servers)
@@ -526,14 +529,14 @@ void SidebarView::openDuplicateWindow(const std::optional<SessionWindowKey>& key
     // The request is stored after its subscribers hear of it: clear it a turn later, unless a
     // newer one has taken its place.
     QTimer::singleShot(0, this, [this, handled = *key] {
-        auto& pending = m_model.sessionCreation().pendingDuplicateWindow;
+        auto& pending = m_services.creation.pendingDuplicateWindow;
         if (pending.get() == handled)
             pending.set(std::nullopt);
     });
 }
 
 QString SidebarView::newTerminalButtonLabel(const Server& server) const {
-    if (const std::optional<TerminalLauncher> launcher = m_model.preferences().defaultLauncher())
+    if (const std::optional<TerminalLauncher> launcher = m_services.preferences.defaultLauncher())
         return tr("New ") + launcher->displayLabel() + tr(" terminal on ") + server.displayName;
     return tr("New terminal on ") + server.displayName;
 }
@@ -543,11 +546,11 @@ void SidebarView::startNewTerminal(const QUuid& serverId, std::optional<QString>
     if (creatingTerminal.get())
         return;
     creatingTerminal.set(true);
-    const std::optional<QUuid> workspace = m_model.workspaceList().activeWorkspaceId.get();
-    TaskHandle::start([self = QPointer<SidebarView>(this), model = QPointer<AppModel>(&m_model),
-                       serverId, command, workspace,
-                       inNewWindow](CancellationToken) -> QCoro::Task<void> {
-        if (!model)
+    const std::optional<QUuid> workspace = m_services.workspaces.activeWorkspaceId.get();
+    TaskHandle::start([self = QPointer<SidebarView>(this),
+                       creation = QPointer<SessionCreation>(&m_services.creation), serverId,
+                       command, workspace, inNewWindow](CancellationToken) -> QCoro::Task<void> {
+        if (!creation)
             co_return;
         std::optional<QString> name;
         bool cancelled = false;
@@ -555,7 +558,7 @@ void SidebarView::startNewTerminal(const QUuid& serverId, std::optional<QString>
         SessionCreation::NewSessionRequest request{
             .name = std::nullopt, .fileInto = workspace, .command = command};
         try {
-            name = co_await model->sessionCreation().createSession(serverId, std::move(request));
+            name = co_await creation->createSession(serverId, std::move(request));
         } catch (const CancellationError&) {
             cancelled = true;
         }
@@ -578,16 +581,16 @@ void SidebarView::startNewTerminalUsingToken(const QUuid& serverId, const QStrin
     if (creatingTerminal.get())
         return;
     creatingTerminal.set(true);
-    const std::optional<QUuid> workspace = m_model.workspaceList().activeWorkspaceId.get();
-    TaskHandle::start([self = QPointer<SidebarView>(this), model = QPointer<AppModel>(&m_model),
-                       serverId, email, workspace,
-                       inNewWindow](CancellationToken) -> QCoro::Task<void> {
-        if (!model)
+    const std::optional<QUuid> workspace = m_services.workspaces.activeWorkspaceId.get();
+    TaskHandle::start([self = QPointer<SidebarView>(this),
+                       accounts = QPointer<TokenAccounts>(&m_services.tokenAccounts),
+                       socket = m_services.tokenAccounts.accountSocket(), serverId, email,
+                       workspace, inNewWindow](CancellationToken) -> QCoro::Task<void> {
+        if (!accounts)
             co_return;
         std::optional<QString> name;
         try {
-            name =
-                co_await model->tokenAccounts().createSessionUsingToken(serverId, email, workspace);
+            name = co_await accounts->createSessionUsingToken(serverId, email, workspace);
         } catch (const CancellationError&) {
             name.reset();
         }
@@ -596,10 +599,7 @@ void SidebarView::startNewTerminalUsingToken(const QUuid& serverId, const QStrin
         self->creatingTerminal.set(false);
         // A start that made no session says why where the model publishes the server's state.
         if (name)
-            self->openCreatedTerminal(
-                {serverId, *name, QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
-                 std::nullopt},
-                inNewWindow);
+            self->openCreatedTerminal({serverId, *name, socket, std::nullopt}, inNewWindow);
     });
 }
 
@@ -611,23 +611,24 @@ void SidebarView::openCreatedTerminal(const SessionNavigationTarget& target, boo
     const SessionWindowKey key{target.serverId, target.sessionName, target.socketName,
                                target.title};
     m_openWindow(key);
-    m_model.sessionWindows().sessionWindowExpandSignal.modify(
+    m_services.windows.sessionWindowExpandSignal.modify(
         [&key](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
 }
 
 void SidebarView::addTerminal(const QUuid& workspaceId) {
-    const std::optional<Server> server = quickStartServer(m_model.sessionDirectory().servers.get());
+    const std::optional<Server> server = quickStartServer(m_services.directory.servers.get());
     if (!server || creatingTerminal.get())
         return;
     creatingTerminal.set(true);
-    TaskHandle::start([self = QPointer<SidebarView>(this), model = QPointer<AppModel>(&m_model),
+    TaskHandle::start([self = QPointer<SidebarView>(this),
+                       creation = QPointer<SessionCreation>(&m_services.creation),
                        serverId = server->id, workspaceId](CancellationToken) -> QCoro::Task<void> {
-        if (!model)
+        if (!creation)
             co_return;
         std::optional<QString> name;
         SessionCreation::NewSessionRequest request;
         try {
-            name = co_await model->sessionCreation().createSession(serverId, std::move(request));
+            name = co_await creation->createSession(serverId, std::move(request));
         } catch (const CancellationError&) {
             name.reset();
         }
@@ -640,14 +641,14 @@ void SidebarView::addTerminal(const QUuid& workspaceId) {
         item.id = QUuid::createUuid();
         item.serverId = serverId;
         item.tmuxSessionName = *name;
-        model->workspaceList().addItem(item, workspaceId);
+        self->m_services.workspaces.addItem(item, workspaceId);
         Q_EMIT self->m_windowEvents.openSession({serverId, *name, std::nullopt, std::nullopt});
     });
 }
 
 QString SidebarView::newTerminalFailureMessage(const QUuid& serverId) {
     const ServerPresentationProjection projection =
-        m_model.serverConnections().presentationProjection(serverId);
+        m_services.connections.presentationProjection(serverId);
     if (const std::optional<ConnectionDiagnostic>& failure = projection.failureDiagnostic()) {
         if (failure->suggestedAction)
             return failure->userFacingMessage + QLatin1Char(' ') + *failure->suggestedAction;

@@ -34,8 +34,25 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class AppModel;
 class CompactSpecialGroupsBar;
+class Curation;
+class DetachedAssists;
+class DetachedConversations;
+class Favorites;
+class Preferences;
+class ServerConnections;
+class SessionCreation;
+class SessionGroups;
+class SessionLabels;
+class SessionRecovery;
+class SessionTitles;
+class SessionUpkeep;
+class SessionWindows;
+class StatusSampling;
+class TokenAccounts;
+class WorkspaceList;
+struct DetachedSessions;
+struct SessionDirectory;
 class SpecialGroupsSection;
 class NewTerminalRow;
 class ServersSection;
@@ -49,7 +66,7 @@ class WorkspacesSection;
 // The left column of one main window: the new-terminal row, the servers, the computed groups and
 // the workspaces, with the sheets and the confirmation they open. All of its state is its own and
 // lives as long as the window's sidebar; it sets the window's title. It talks to the rest of its
-// window only through the window's bus, and to servers only through the model.
+// window only through the window's bus, and to servers only through the features it is given.
 class SidebarView : public QWidget {
     Q_OBJECT
 
@@ -57,7 +74,7 @@ public:
     using OpenWindow = std::function<void(const SessionWindowKey&)>;
 
     struct Environment {
-        // Opens or brings forward a session's own window; absent: asks the model to.
+        // Opens or brings forward a session's own window; absent: asks the session windows to.
         OpenWindow openWindow;
         // The pause before a toast is cleared; absent: the event loop's timer.
         SidebarRecovery::Sleeper toastSleeper;
@@ -69,7 +86,33 @@ public:
         std::function<QDateTime()> now;
     };
 
-    SidebarView(AppModel& model, WindowEventBus& windowEvents, WindowFocus& windowFocus,
+    // The features the sidebar and its sections read and change.
+    struct Services {
+        SessionDirectory& directory;
+        WorkspaceList& workspaces;
+        Favorites& favorites;
+        Curation& curation;
+        const SessionGroups& groups;
+        StatusSampling& statusSampling;
+        const SessionLabels& labels;
+        SessionTitles& titles;
+        SessionWindows& windows;
+        ServerConnections& connections;
+        SessionCreation& creation;
+        SessionRecovery& recovery;
+        DetachedSessions& detachedSessions;
+        DetachedConversations& detachedConversations;
+        DetachedAssists& detachedAssists;
+        SessionUpkeep& upkeep;
+        TokenAccounts& tokenAccounts;
+        Preferences& preferences;
+        // The sheet that adds a server, or edits the one given.
+        std::function<AddServerView*(std::optional<Server> editing, AddServerView::OnAdded onAdded,
+                                     QWidget* parent, AddServerEnvironment environment)>
+            makeAddServer;
+    };
+
+    SidebarView(Services services, WindowEventBus& windowEvents, WindowFocus& windowFocus,
                 Environment environment = {}, QWidget* parent = nullptr);
     ~SidebarView() override;
 
@@ -199,7 +242,7 @@ private:
     FocusedSession currentFocus() const;
     void followFocus();
 
-    AppModel& m_model;
+    const Services m_services;
     WindowEventBus& m_windowEvents;
     WindowFocus& m_windowFocus;
     Environment m_environment;

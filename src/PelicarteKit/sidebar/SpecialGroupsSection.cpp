@@ -3,7 +3,6 @@
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -34,10 +33,12 @@ bool staysARowInCompact(Kind kind) {
 
 SpecialGroupsSection::SpecialGroupsSection(SidebarView& sidebar,
                                            const PseudoWorkspaceEntryRow::Environment& environment,
-                                           std::function<QDateTime()> now, QWidget* parent)
-    : QWidget(parent), m_sidebar(sidebar), m_environment(environment), m_now(std::move(now)),
-      m_bar(new CompactSpecialGroupsBar(environment, environment.model.sessionGroups(),
-                                        environment.model.detachedConversations(),
+                                           Sources sources, std::function<QDateTime()> now,
+                                           QWidget* parent)
+    : QWidget(parent), m_sidebar(sidebar), m_environment(environment),
+      m_sources(std::move(sources)), m_now(std::move(now)),
+      m_bar(new CompactSpecialGroupsBar(environment, m_sources.groups,
+                                        m_sources.detachedConversations,
                                         sidebar.compactSpecialSelection, detachedActions(), this)),
       m_detached(makeDetachedRow()) {
     setObjectName(QStringLiteral("specialGroupsSection"));
@@ -56,12 +57,12 @@ DetachedConversationsRow::Actions SpecialGroupsSection::detachedActions() {
         TaskHandle::start([work](CancellationToken) -> QCoro::Task<void> { co_await work(); });
     };
     const QPointer<SidebarView> sidebar(&m_sidebar);
-    const QPointer<AppModel> model(&m_environment.model);
+    const QPointer<DetachedConversations> detached(&m_sources.detachedConversations);
     DetachedConversationsRow::Actions actions;
-    actions.onRefresh = [run, model] {
-        run([model]() -> QCoro::Task<void> {
-            if (model)
-                co_await model->detachedConversations().refreshAllDetachedClaudeSessions();
+    actions.onRefresh = [run, detached] {
+        run([detached]() -> QCoro::Task<void> {
+            if (detached)
+                co_await detached->refreshAllDetachedClaudeSessions();
         });
     };
     actions.onRecover = [run, sidebar](const DetachedConversationRef& ref) {
@@ -86,9 +87,8 @@ DetachedConversationsRow::Actions SpecialGroupsSection::detachedActions() {
 }
 
 DetachedConversationsRow* SpecialGroupsSection::makeDetachedRow() {
-    AppModel& model = m_environment.model;
     return new DetachedConversationsRow(
-        model.detachedConversations(), model.detachedAssists(), model.sessionTitles(),
+        m_sources.detachedConversations, m_sources.detachedAssists, m_sources.titles,
         [this] { return m_sidebar.pseudoExpansion(Kind::detachedConversations); },
         [this](bool open) {
             m_sidebar.setPseudoExpansion(Kind::detachedConversations, open);
@@ -111,7 +111,8 @@ void SpecialGroupsSection::addGroup(Kind kind, PseudoWorkspaceRow::Group group) 
 }
 
 void SpecialGroupsSection::buildGroups() {
-    AppModel& model = m_environment.model;
+    Favorites& favoriteStore = m_environment.favorites;
+    const SessionGroups& groups = m_sources.groups;
     const auto overview = [](Kind kind) { return SidebarSelection::groupOverview(kind); };
     const auto filed = [&](QString title, QString symbol, QColor accent, QString hint) {
         PseudoWorkspaceRow::Group group;
@@ -148,11 +149,12 @@ void SpecialGroupsSection::buildGroups() {
               IconCatalogue::accent(palette()), tr("Sessions you type into will show up here."));
     recent.overviewSelection = overview(Kind::recentlyUsed);
     recent.markStarred = true;
-    recent.contextItems = [&model](QMenu& menu, const SessionRef& ref) {
-        QObject::connect(
-            menu.addAction(tr("Forget this entry")), &QAction::triggered, &model, [&model, ref] {
-                model.favorites().forgetRecentlyUsed(ref.serverId, ref.sessionName, ref.socketName);
-            });
+    recent.contextItems = [&favoriteStore](QMenu& menu, const SessionRef& ref) {
+        QObject::connect(menu.addAction(tr("Forget this entry")), &QAction::triggered,
+                         &favoriteStore, [&favoriteStore, ref] {
+                             favoriteStore.forgetRecentlyUsed(ref.serverId, ref.sessionName,
+                                                              ref.socketName);
+                         });
     };
     addGroup(Kind::recentlyUsed, recent);
     auto favorites = filed(tr("More favorites"), QStringLiteral("star.fill"), yellow,
@@ -162,8 +164,8 @@ void SpecialGroupsSection::buildGroups() {
     favorites.markStarred = true;
     favorites.markPriorityOnly = true;
     favorites.showsDisconnectedState = true;
-    favorites.contextItems = [&model](QMenu& menu, const SessionRef& ref) {
-        menu.addMenu(FavoriteMenus::priorityMenu(model.favorites(), ref.serverId, ref.sessionName,
+    favorites.contextItems = [&favoriteStore](QMenu& menu, const SessionRef& ref) {
+        menu.addMenu(FavoriteMenus::priorityMenu(favoriteStore, ref.serverId, ref.sessionName,
                                                  ref.socketName, &menu));
     };
     addGroup(Kind::starred, favorites);
@@ -171,8 +173,8 @@ void SpecialGroupsSection::buildGroups() {
                         tr("Plain terminals that aren't coding sessions — like kcstartup — show "
                            "up here."));
     others.overviewSelection = overview(Kind::otherTerminals);
-    others.labelProvider = [&model](const SessionRef& ref) {
-        return model.sessionGroups().otherTerminalLabel(ref);
+    others.labelProvider = [&groups](const SessionRef& ref) {
+        return groups.otherTerminalLabel(ref);
     };
     addGroup(Kind::otherTerminals, others);
     auto deputies =
@@ -180,11 +182,9 @@ void SpecialGroupsSection::buildGroups() {
               tr("Deputies are always-on assistants. No deputy sessions have been "
                  "found on saved servers yet."));
     deputies.allowsWorkspaceFiling = false;
-    deputies.labelProvider = [&model](const SessionRef& ref) {
-        return model.sessionGroups().deputyLabel(ref);
-    };
-    deputies.subtitleProvider = [&model](const SessionRef& ref) {
-        return model.sessionGroups().deputySubtitle(ref);
+    deputies.labelProvider = [&groups](const SessionRef& ref) { return groups.deputyLabel(ref); };
+    deputies.subtitleProvider = [&groups](const SessionRef& ref) {
+        return groups.deputySubtitle(ref);
     };
     addGroup(Kind::deputies, deputies);
     auto broken = filed(tr("Broken connections"), QStringLiteral("bolt.horizontal.icloud"), red,
@@ -196,35 +196,34 @@ void SpecialGroupsSection::buildGroups() {
 
 QList<SessionRef> SpecialGroupsSection::entriesFor(Kind kind, const QStringList& visibleRecents,
                                                    QHash<Kind, QList<SessionRef>>& computed) const {
-    AppModel& model = m_environment.model;
+    const SessionGroups& groups = m_sources.groups;
     // The needs-you order reuses the two lists shown above it.
     const auto group = [&](Kind of) {
         auto found = computed.find(of);
         if (found == computed.end())
-            found = computed.insert(of, model.sessionGroups().sessionRefs(of));
+            found = computed.insert(of, groups.sessionRefs(of));
         return *found;
     };
     switch (kind) {
     case Kind::waitingForYou:
-        return SessionGroups::orderedNeedingYou(group(Kind::attentionNeeded),
-                                                group(Kind::rateLimited),
-                                                model.sessionGroups().waitingForYouSessions());
+        return SessionGroups::orderedNeedingYou(
+            group(Kind::attentionNeeded), group(Kind::rateLimited), groups.waitingForYouSessions());
     case Kind::recentlyUsed:
-        return SidebarFavorites::recentlyUsedEntries(model.sessionGroups(), visibleRecents);
+        return SidebarFavorites::recentlyUsedEntries(groups, visibleRecents);
     case Kind::starred:
-        return SidebarFavorites::moreFavoriteEntries(model.sessionGroups(), visibleRecents);
+        return SidebarFavorites::moreFavoriteEntries(groups, visibleRecents);
     default:
         return group(kind);
     }
 }
 
 void SpecialGroupsSection::refresh() {
-    m_compact = m_environment.model.preferences().useCompactSpecialGroups();
+    m_compact = m_sources.preferences.useCompactSpecialGroups();
     m_bar->setVisible(m_compact);
     if (m_compact)
         m_bar->refresh();
     const QStringList visibleRecents =
-        SidebarFavorites::recentlyUsedVisibleIds(m_environment.model.sessionGroups(), m_now());
+        SidebarFavorites::recentlyUsedVisibleIds(m_sources.groups, m_now());
     QHash<Kind, QList<SessionRef>> computed;
     for (const Kind kind : std::as_const(m_order)) {
         PseudoWorkspaceRow* const row = m_rows.value(kind);
@@ -243,7 +242,7 @@ void SpecialGroupsSection::refresh() {
     }
     m_detached->setVisible(!m_compact);
     if (!m_compact) {
-        const DetachedConversations& detached = m_environment.model.detachedConversations();
+        const DetachedConversations& detached = m_sources.detachedConversations;
         m_detached->setEntries(detached.detachedClaudeSessions.get(),
                                detached.detachedRefreshInFlight.get());
     }

@@ -13,6 +13,11 @@
 namespace pelicarte {
 
 class CompactSpecialGroupsBar;
+class DetachedAssists;
+class DetachedConversations;
+class Preferences;
+class SessionGroups;
+class SessionTitles;
 class SidebarView;
 
 // The computed groups of the sidebar, in the variant the preference names each time it is drawn:
@@ -21,8 +26,17 @@ class SpecialGroupsSection : public QWidget {
     Q_OBJECT
 
 public:
+    // What the section reads beyond its rows' features.
+    struct Sources {
+        const SessionGroups& groups;
+        DetachedConversations& detachedConversations;
+        DetachedAssists& detachedAssists;
+        const SessionTitles& titles;
+        const Preferences& preferences;
+    };
+
     SpecialGroupsSection(SidebarView& sidebar,
-                         const PseudoWorkspaceEntryRow::Environment& environment,
+                         const PseudoWorkspaceEntryRow::Environment& environment, Sources sources,
                          std::function<QDateTime()> now, QWidget* parent = nullptr);
 
     // Reads the groups, the preference and the favourites again.
@@ -45,6 +59,7 @@ private:
 
     SidebarView& m_sidebar;
     PseudoWorkspaceEntryRow::Environment m_environment;
+    const Sources m_sources;
     std::function<QDateTime()> m_now;
     CompactSpecialGroupsBar* m_bar;
     QHash<PseudoWorkspaceKind, PseudoWorkspaceRow*> m_rows;

@@ -7,7 +7,6 @@
 #include "PelicarteKit/groups/SingleOrDoubleClick.h"
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/SessionGroups.h"
@@ -77,10 +76,10 @@ bool carriesSession(const QMimeData& data) {
 
 } // namespace
 
-WorkspaceSidebarRow::WorkspaceSidebarRow(AppModel& model, WindowEventBus& windowEvents,
+WorkspaceSidebarRow::WorkspaceSidebarRow(const Services& services, WindowEventBus& windowEvents,
                                          WindowFocus& windowFocus, Wiring wiring, QWidget* parent)
-    : QWidget(parent), m_model(model), m_windowEvents(windowEvents), m_windowFocus(windowFocus),
-      m_wiring(std::move(wiring)), m_header(new WorkspaceHeader(this)),
+    : QWidget(parent), m_services(services), m_windowEvents(windowEvents),
+      m_windowFocus(windowFocus), m_wiring(std::move(wiring)), m_header(new WorkspaceHeader(this)),
       m_disclosure(new QToolButton(m_header)), m_folder(new QLabel(m_header)),
       m_name(new QLabel(m_header)), m_nameField(new QLineEdit(m_header)),
       m_count(new QLabel(m_header)),
@@ -180,7 +179,7 @@ void WorkspaceSidebarRow::scheduleAutoRename() {
 }
 
 void WorkspaceSidebarRow::refresh() {
-    const QList<WorkspaceItem> shown = m_model.sessionGroups().visibleWorkspaceItems(m_workspace);
+    const QList<WorkspaceItem> shown = m_services.groups.visibleWorkspaceItems(m_workspace);
     refreshHeader(shown.size());
     const bool open = m_wiring.expanded && m_wiring.expanded();
     m_content->setVisible(open);
@@ -205,8 +204,8 @@ void WorkspaceSidebarRow::refreshHeader(qsizetype shown) {
 }
 
 void WorkspaceSidebarRow::refreshLines(const QList<WorkspaceItem>& items) {
-    const auto& states = m_model.statusSampling().sessionStates.get();
-    const auto& withSubagents = m_model.statusSampling().sessionsWithRunningSubagents.get();
+    const auto& states = m_services.statusSampling.sessionStates.get();
+    const auto& withSubagents = m_services.statusSampling.sessionsWithRunningSubagents.get();
     QHash<QUuid, WorkspaceSessionLine*> kept;
     QList<WorkspaceSessionLine*> order;
     auto* const layout = static_cast<QVBoxLayout*>(m_content->layout());
@@ -216,17 +215,17 @@ void WorkspaceSidebarRow::refreshLines(const QList<WorkspaceItem>& items) {
         const std::optional<AwaitingState> state =
             found == states.cend() ? std::nullopt : std::optional(*found);
         WorkspaceSessionLine::Content content;
-        content.label = m_model.sessionLabels().displayLabel(item);
+        content.label = m_services.labels.displayLabel(item);
         content.target = target(item, content.label);
         content.isCurrent = isCurrent(item);
         if (selecting())
             content.ticked = m_wiring.selection->isSelected(key.identity());
-        content.tags =
-            m_model.curation().tagsForSession(item.serverId, item.tmuxSessionName, item.socketName);
+        content.tags = m_services.curation.tagsForSession(item.serverId, item.tmuxSessionName,
+                                                          item.socketName);
         content.dot = {state,
                        SessionRowKinds::classify(state, item.claudeConversationId.has_value()),
                        withSubagents.contains(key),
-                       static_cast<int>(m_model.sessionLabels().sessionRunningSubagentCount(
+                       static_cast<int>(m_services.labels.sessionRunningSubagentCount(
                            item.serverId, item.tmuxSessionName, item.socketName))};
         WorkspaceSessionLine* line = m_lines.take(item.id);
         if (line) {
@@ -287,7 +286,7 @@ bool WorkspaceSidebarRow::selecting() const {
 
 QList<SessionRef> WorkspaceSidebarRow::workspaceSelectRefs() const {
     QList<SessionRef> refs;
-    for (const WorkspaceItem& item : m_model.sessionGroups().visibleWorkspaceItems(m_workspace))
+    for (const WorkspaceItem& item : m_services.groups.visibleWorkspaceItems(m_workspace))
         refs.append(
             {item.serverId, item.tmuxSessionName, item.socketName, std::nullopt, std::nullopt});
     return refs;
@@ -298,8 +297,8 @@ QString WorkspaceSidebarRow::selectionGroupKey() const {
 }
 
 QString WorkspaceSidebarRow::sidebarHoverHint(const WorkspaceItem& item) const {
-    const QString label = m_model.sessionLabels().displayLabel(item);
-    const std::optional<QDateTime> last = m_model.sessionLabels().lastActivity(item);
+    const QString label = m_services.labels.displayLabel(item);
+    const std::optional<QDateTime> last = m_services.labels.lastActivity(item);
     if (!last)
         return label;
     return label + tr(" — last active ") +
@@ -308,7 +307,7 @@ QString WorkspaceSidebarRow::sidebarHoverHint(const WorkspaceItem& item) const {
 }
 
 SessionNavigationTarget WorkspaceSidebarRow::target(const WorkspaceItem& item) const {
-    return target(item, m_model.sessionLabels().displayLabel(item));
+    return target(item, m_services.labels.displayLabel(item));
 }
 
 SessionNavigationTarget WorkspaceSidebarRow::target(const WorkspaceItem& item,
@@ -323,7 +322,7 @@ void WorkspaceSidebarRow::openOwnWindow(const WorkspaceItem& item) {
                                navigation.title};
     if (m_wiring.openWindow)
         m_wiring.openWindow(key);
-    m_model.sessionWindows().sessionWindowExpandSignal.modify(
+    m_services.windows.sessionWindowExpandSignal.modify(
         [&key](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
 }
 
@@ -356,9 +355,8 @@ void WorkspaceSidebarRow::postSessionRequest(void (WindowEventBus::*request)(con
 }
 
 void WorkspaceSidebarRow::copyConnectionInfo(const WorkspaceItem& item) {
-    const SessionConnectionInfo info = m_model.serverConnections().connectionInfo(
-        item.serverId, item.tmuxSessionName, item.socketName,
-        m_model.sessionLabels().displayLabel(item));
+    const SessionConnectionInfo info = m_services.connections.connectionInfo(
+        item.serverId, item.tmuxSessionName, item.socketName, m_services.labels.displayLabel(item));
     QClipboard* const clipboard = QApplication::clipboard();
     clipboard->clear();
     clipboard->setText(info.clipboardText());
@@ -383,31 +381,31 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
     // A duplicate starts on the default socket only.
     if (!item.socketName)
         add(tr("Duplicate Session"), QStringLiteral("plus.square.on.square"), [this, item] {
-            m_model.sessionCreation().duplicateSession(item.serverId, item.tmuxSessionName,
-                                                       item.socketName,
-                                                       m_model.sessionLabels().displayLabel(item));
-        })->setEnabled(!m_model.detachedSessions().duplicateInFlight.get());
+            m_services.creation.duplicateSession(item.serverId, item.tmuxSessionName,
+                                                 item.socketName,
+                                                 m_services.labels.displayLabel(item));
+        })->setEnabled(!m_services.detachedSessions.duplicateInFlight.get());
     menu.addSeparator();
 
-    menu.addMenu(FavoriteMenus::priorityMenu(m_model.favorites(), item.serverId,
+    menu.addMenu(FavoriteMenus::priorityMenu(m_services.favorites, item.serverId,
                                              item.tmuxSessionName, item.socketName, &menu));
-    const bool destination = m_model.curation().isDispatchDestination(
+    const bool destination = m_services.curation.isDispatchDestination(
         item.serverId, item.tmuxSessionName, item.socketName);
     add(destination ? tr("Remove as Dispatch destination") : tr("Make a Dispatch destination"),
         destination ? QStringLiteral("paperplane.fill") : QStringLiteral("paperplane"),
         [this, item] {
-            m_model.curation().toggleDispatchDestination(item.serverId, item.tmuxSessionName,
-                                                         item.socketName);
+            m_services.curation.toggleDispatchDestination(item.serverId, item.tmuxSessionName,
+                                                          item.socketName);
         });
     const SessionStateKey tagTarget{item.serverId, item.tmuxSessionName, item.socketName};
-    TagPickerMenu{m_model.curation().tags.get(),
+    TagPickerMenu{m_services.curation.tags.get(),
                   [this, item](const Tag& tag) {
-                      return m_model.curation().sessionHasTag(
+                      return m_services.curation.sessionHasTag(
                           tag.id, item.serverId, item.tmuxSessionName, item.socketName);
                   },
                   [this, item](const Tag& tag) {
-                      m_model.curation().toggleTag(tag.id, item.serverId, item.tmuxSessionName,
-                                                   item.socketName);
+                      m_services.curation.toggleTag(tag.id, item.serverId, item.tmuxSessionName,
+                                                    item.socketName);
                   },
                   [this, tagTarget] {
                       if (m_wiring.onNewTag)
@@ -437,13 +435,13 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
     menu.addSeparator();
     // Leaves this workspace only; the tmux session keeps running.
     add(tr("Remove from this workspace"), QStringLiteral("minus.circle"),
-        [this, id = item.id, workspaceId] { m_model.workspaceList().removeItem(id, workspaceId); })
+        [this, id = item.id, workspaceId] { m_services.workspaces.removeItem(id, workspaceId); })
         ->setProperty("destructive", true);
 }
 
 QList<Workspace> WorkspaceSidebarRow::moveTargets() const {
     QList<Workspace> others;
-    for (const Workspace& workspace : m_model.workspaceList().workspaces.get())
+    for (const Workspace& workspace : m_services.workspaces.workspaces.get())
         if (workspace.id != m_workspace.id)
             others.append(workspace);
     return WorkspaceNameOrder::sorted(std::move(others));
@@ -457,8 +455,8 @@ void WorkspaceSidebarRow::moveToWorkspaceMenu(QMenu& menu, const WorkspaceItem& 
     const QUuid from = m_workspace.id;
     for (const Workspace& target : targets)
         submenu->addAction(target.name, [this, item, from, to = target.id] {
-            m_model.workspaceList().moveItem(item.serverId, item.tmuxSessionName, item.socketName,
-                                             from, to);
+            m_services.workspaces.moveItem(item.serverId, item.tmuxSessionName, item.socketName,
+                                           from, to);
         });
 }
 
@@ -469,14 +467,14 @@ void WorkspaceSidebarRow::moveAllSessionsMenu(QMenu& menu) {
     QMenu* const submenu = menu.addMenu(tr("Move all sessions to"));
     for (const Workspace& target : targets)
         submenu->addAction(target.name, [this, from = m_workspace.id, to = target.id] {
-            m_model.workspaceList().moveAllItems(from, to);
+            m_services.workspaces.moveAllItems(from, to);
         });
 }
 
 void WorkspaceSidebarRow::fillHeaderMenu(QMenu& menu) {
     menu.addAction(tr("Rename workspace"), this, &WorkspaceSidebarRow::beginRename);
     moveAllSessionsMenu(menu);
-    const WorkspaceList& list = m_model.workspaceList();
+    const WorkspaceList& list = m_services.workspaces;
     const QUuid id = m_workspace.id;
     const bool hasItems = !m_workspace.items.isEmpty();
     if (list.bulkCategorizingWorkspaceIds.get().contains(id)) {
@@ -484,12 +482,11 @@ void WorkspaceSidebarRow::fillHeaderMenu(QMenu& menu) {
     } else {
         menu.addAction(tr("Auto-categorize sessions"), this,
                        [this, id] {
-                           TaskHandle::start(
-                               [upkeep = QPointer<SessionUpkeep>(&m_model.sessionUpkeep()),
-                                id](CancellationToken) -> QCoro::Task<void> {
-                                   if (upkeep)
-                                       co_await upkeep->autoCategorizeAllSessions(id);
-                               });
+                           TaskHandle::start([upkeep = QPointer<SessionUpkeep>(&m_services.upkeep),
+                                              id](CancellationToken) -> QCoro::Task<void> {
+                               if (upkeep)
+                                   co_await upkeep->autoCategorizeAllSessions(id);
+                           });
                        })
             ->setEnabled(hasItems && list.workspaces.get().size() >= 2);
     }
@@ -498,10 +495,10 @@ void WorkspaceSidebarRow::fillHeaderMenu(QMenu& menu) {
     } else {
         menu.addAction(tr("Clean up content-less sessions"), this,
                        [this, id] {
-                           TaskHandle::start([model = QPointer<AppModel>(&m_model),
+                           TaskHandle::start([upkeep = QPointer<SessionUpkeep>(&m_services.upkeep),
                                               id](CancellationToken) -> QCoro::Task<void> {
-                               if (model)
-                                   co_await model->sessionUpkeep().cleanUpContentlessSessions(id);
+                               if (upkeep)
+                                   co_await upkeep->cleanUpContentlessSessions(id);
                            });
                        })
             ->setEnabled(hasItems);
@@ -533,7 +530,7 @@ void WorkspaceSidebarRow::showHeaderMenu(const QPoint& at) {
 void WorkspaceSidebarRow::activateHeader() {
     if (m_editingName)
         return;
-    m_model.workspaceList().setActiveWorkspace(m_workspace.id);
+    m_services.workspaces.setActiveWorkspace(m_workspace.id);
     if (m_wiring.setExpanded)
         m_wiring.setExpanded(true);
     Q_EMIT m_windowEvents.openSidebar(
@@ -562,7 +559,7 @@ void WorkspaceSidebarRow::commitRename() {
     if (m_nameField->hasFocus())
         m_header->setFocus(Qt::OtherFocusReason);
     if (changed)
-        m_model.workspaceList().renameWorkspace(id, trimmed);
+        m_services.workspaces.renameWorkspace(id, trimmed);
 }
 
 void WorkspaceSidebarRow::cancelRename() {
@@ -575,8 +572,8 @@ void WorkspaceSidebarRow::cancelRename() {
 bool WorkspaceSidebarRow::acceptDrop(const QMimeData& payload) {
     if (const std::optional<SessionNavigationTarget> moved =
             SessionDragPayload::moveTarget(payload)) {
-        m_model.workspaceList().moveItemAcrossWorkspaces(moved->serverId, moved->sessionName,
-                                                         moved->socketName, m_workspace.id);
+        m_services.workspaces.moveItemAcrossWorkspaces(moved->serverId, moved->sessionName,
+                                                       moved->socketName, m_workspace.id);
         return true;
     }
     if (const std::optional<AdditiveSessionTarget> added =
@@ -586,7 +583,7 @@ bool WorkspaceSidebarRow::acceptDrop(const QMimeData& payload) {
         item.serverId = added->serverId;
         item.tmuxSessionName = added->sessionName;
         item.socketName = added->socketName;
-        m_model.workspaceList().addItem(item, m_workspace.id);
+        m_services.workspaces.addItem(item, m_workspace.id);
         return true;
     }
     return false;
@@ -630,7 +627,7 @@ void WorkspaceSidebarRow::confirmDeletion() {
     const std::optional<WorkspaceDeletionConfirmationRequest> request =
         std::exchange(m_deletionConfirmation.pending, std::nullopt);
     if (request)
-        m_model.workspaceList().deleteWorkspace(request->id);
+        m_services.workspaces.deleteWorkspace(request->id);
 }
 
 QString WorkspaceSidebarRow::deletionTitle(const WorkspaceDeletionConfirmationState& state) {

@@ -24,12 +24,22 @@ class QToolButton;
 
 namespace pelicarte {
 
-class AppModel;
+class Curation;
+class Favorites;
+class ServerConnections;
+class SessionCreation;
+class SessionGroups;
+class SessionLabels;
 class SessionSelectionModel;
+class SessionUpkeep;
+class SessionWindows;
 class SingleOrDoubleClick;
+class StatusSampling;
 class WindowEventBus;
 class WindowFocus;
+class WorkspaceList;
 class WorkspaceSessionLine;
+struct DetachedSessions;
 
 // One workspace of the sidebar: a header (folder, name or its inline rename field, the count of
 // shown sessions) that opens the workspace, takes dropped sessions and carries the workspace's
@@ -39,6 +49,21 @@ class WorkspaceSidebarRow : public QWidget {
     Q_OBJECT
 
 public:
+    // The features the row reads and changes.
+    struct Services {
+        WorkspaceList& workspaces;
+        const SessionGroups& groups;
+        StatusSampling& statusSampling;
+        const SessionLabels& labels;
+        Curation& curation;
+        Favorites& favorites;
+        SessionWindows& windows;
+        ServerConnections& connections;
+        SessionCreation& creation;
+        DetachedSessions& detachedSessions;
+        SessionUpkeep& upkeep;
+    };
+
     // What the creator hands in: the expansion flag, the requests the row passes up.
     struct Wiring {
         std::function<bool()> expanded;
@@ -52,11 +77,11 @@ public:
         SessionSelectionModel* selection = nullptr;
     };
 
-    WorkspaceSidebarRow(AppModel& model, WindowEventBus& windowEvents, WindowFocus& windowFocus,
-                        Wiring wiring, QWidget* parent = nullptr);
+    WorkspaceSidebarRow(const Services& services, WindowEventBus& windowEvents,
+                        WindowFocus& windowFocus, Wiring wiring, QWidget* parent = nullptr);
 
     // A new value of the workspace (and whether its rename should start on its own), then a
-    // redraw from the model.
+    // redraw from the features.
     void setWorkspace(const Workspace& workspace, bool autoStartRename);
     void refresh();
     const Workspace& workspace() const { return m_workspace; }
@@ -126,7 +151,7 @@ private:
     void setDropTargeted(bool targeted);
     std::optional<WorkspaceItem> findItem(const QUuid& itemId) const;
 
-    AppModel& m_model;
+    const Services m_services;
     WindowEventBus& m_windowEvents;
     WindowFocus& m_windowFocus;
     Wiring m_wiring;

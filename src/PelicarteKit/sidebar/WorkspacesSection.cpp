@@ -3,7 +3,6 @@
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
@@ -25,10 +24,11 @@
 
 namespace pelicarte {
 
-WorkspacesSection::WorkspacesSection(SidebarView& sidebar, AppModel& model,
+WorkspacesSection::WorkspacesSection(SidebarView& sidebar,
+                                     const WorkspaceSidebarRow::Services& services,
                                      WindowEventBus& windowEvents, WindowFocus& windowFocus,
                                      QWidget* parent)
-    : QWidget(parent), m_sidebar(sidebar), m_model(model), m_windowEvents(windowEvents),
+    : QWidget(parent), m_sidebar(sidebar), m_services(services), m_windowEvents(windowEvents),
       m_windowFocus(windowFocus), m_refresh(new NextTurnRedraw([this] { refreshNow(); }, this)),
       m_workspacesRefresh(new NextTurnRedraw([this] { refreshWorkspaces(); }, this)),
       m_sampledRefresh(new NextTurnRedraw([this] { refreshSampledSessions(); }, this)),
@@ -132,14 +132,14 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar, AppModel& model,
              m_plus, m_waiting, m_allWorkspaces, m_performance, m_addWorkspace})
         control->installEventFilter(&m_sidebar);
 
-    m_workspacesRefresh->follow(m_model.workspaceList().workspaces);
-    connect(&m_model.statusSampling(), &StatusSampling::sessionChanged, this,
+    m_workspacesRefresh->follow(m_services.workspaces.workspaces);
+    connect(&m_services.statusSampling, &StatusSampling::sessionChanged, this,
             [this](const SessionStateKey& key) {
                 m_sampledSessions.insert(key);
                 m_sampledRefresh->schedule();
             });
-    m_refresh->follow(m_model.curation().tags);
-    m_refresh->follow(m_model.curation().sessionTags);
+    m_refresh->follow(m_services.curation.tags);
+    m_refresh->follow(m_services.curation.sessionTags);
     m_refresh->follow(m_sidebar.selection().selectMode);
     m_refresh->follow(m_sidebar.selection().selected);
     m_refresh->follow(m_windowFocus.serverId);
@@ -167,13 +167,13 @@ void WorkspacesSection::scheduleRefresh() {
 void WorkspacesSection::refreshNow() {
     m_sampledSessions.clear();
     refreshWaitingBadge();
-    m_hint->setVisible(m_model.workspaceList().workspaces.get().isEmpty());
+    m_hint->setVisible(m_services.workspaces.workspaces.get().isEmpty());
     refreshRows(RowRefresh::every);
 }
 
 // A change of the list redraws the rows of the workspaces it changed, and places them.
 void WorkspacesSection::refreshWorkspaces() {
-    m_hint->setVisible(m_model.workspaceList().workspaces.get().isEmpty());
+    m_hint->setVisible(m_services.workspaces.workspaces.get().isEmpty());
     refreshRows(RowRefresh::changed);
 }
 
@@ -192,9 +192,9 @@ void WorkspacesSection::refreshSampledSessions() {
 
 void WorkspacesSection::refreshWaitingBadge() {
     const qsizetype waiting =
-        SessionGroups::orderedNeedingYou(m_model.sessionGroups().attentionNeededSessions(),
-                                         m_model.sessionGroups().rateLimitedSessions(),
-                                         m_model.sessionGroups().waitingForYouSessions())
+        SessionGroups::orderedNeedingYou(m_services.groups.attentionNeededSessions(),
+                                         m_services.groups.rateLimitedSessions(),
+                                         m_services.groups.waitingForYouSessions())
             .size();
     m_waitingBadge->setText(QString::number(waiting));
     m_waitingBadge->setVisible(waiting != 0);
@@ -214,7 +214,7 @@ WorkspaceSidebarRow* WorkspacesSection::makeRow(const QUuid& workspaceId) {
     wiring.onManageTags = [this] { m_sidebar.setShowingManageTags(true); };
     wiring.openWindow = [this](const SessionWindowKey& key) { m_sidebar.openSessionWindow(key); };
     wiring.selection = &m_sidebar.selection();
-    auto* const row = new WorkspaceSidebarRow(m_model, m_windowEvents, m_windowFocus,
+    auto* const row = new WorkspaceSidebarRow(m_services, m_windowEvents, m_windowFocus,
                                               std::move(wiring), m_rowLayout->parentWidget());
     row->addTerminalButton()->installEventFilter(&m_sidebar);
     return row;
@@ -250,7 +250,7 @@ void WorkspacesSection::refreshRows(RowRefresh which) {
 }
 
 void WorkspacesSection::fillAllWorkspacesMenu(QMenu& menu) {
-    const WorkspaceList& list = m_model.workspaceList();
+    const WorkspaceList& list = m_services.workspaces;
     if (list.isCategorizingAllWorkspaces.get()) {
         menu.addAction(tr("Sorting sessions…"))->setEnabled(false);
         return;
@@ -260,12 +260,11 @@ void WorkspacesSection::fillAllWorkspacesMenu(QMenu& menu) {
                                       [](const Workspace& w) { return !w.items.isEmpty(); });
     menu.addAction(tr("Auto-categorize all sessions"), this,
                    [this] {
-                       TaskHandle::start(
-                           [upkeep = QPointer<SessionUpkeep>(&m_model.sessionUpkeep())](
-                               CancellationToken) -> QCoro::Task<void> {
-                               if (upkeep)
-                                   co_await upkeep->autoCategorizeAllWorkspaces();
-                           });
+                       TaskHandle::start([upkeep = QPointer<SessionUpkeep>(&m_services.upkeep)](
+                                             CancellationToken) -> QCoro::Task<void> {
+                           if (upkeep)
+                               co_await upkeep->autoCategorizeAllWorkspaces();
+                       });
                    })
         ->setEnabled(workspaces.size() >= 2 && anyItems);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
 
 #include <QHash>
 #include <QList>
@@ -16,12 +17,10 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class AppModel;
 class NextTurnRedraw;
 class SidebarView;
 class WindowEventBus;
 class WindowFocus;
-class WorkspaceSidebarRow;
 
 // The sidebar's last section: "Waiting for you" with its count, the "All workspaces" and
 // "Performance" overviews, one row per workspace (the one holding this window's session first,
@@ -30,8 +29,9 @@ class WorkspacesSection : public QWidget {
     Q_OBJECT
 
 public:
-    WorkspacesSection(SidebarView& sidebar, AppModel& model, WindowEventBus& windowEvents,
-                      WindowFocus& windowFocus, QWidget* parent);
+    // The section reads what its rows read.
+    WorkspacesSection(SidebarView& sidebar, const WorkspaceSidebarRow::Services& services,
+                      WindowEventBus& windowEvents, WindowFocus& windowFocus, QWidget* parent);
 
     // Redraws on the next turn, however many changes ask.
     void scheduleRefresh();
@@ -58,7 +58,7 @@ private:
     void refreshWaitingBadge();
 
     SidebarView& m_sidebar;
-    AppModel& m_model;
+    const WorkspaceSidebarRow::Services m_services;
     WindowEventBus& m_windowEvents;
     WindowFocus& m_windowFocus;
     NextTurnRedraw* m_refresh;

@@ -1,14 +1,11 @@
 #include "PelicarteKit/workspaces/WorkspaceCanvasView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/groups/SessionGroupInputs.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/FleetStaleBanner.h"
-#include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/NothingHereView.h"
 #include "PelicarteKit/waiting/ScrollBand.h"
@@ -24,23 +21,23 @@
 
 namespace pelicarte {
 
-WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, AppModel& model,
-                                         WindowEventBus& windowEvents, WindowFocus& windowFocus,
-                                         std::function<void()> close, QWidget* parent)
-    : QWidget(parent), m_workspaceId(workspaceId), m_model(model), m_windowEvents(windowEvents),
-      m_windowFocus(windowFocus), m_close(std::move(close)), m_pages(new QStackedLayout(this)),
+WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, Sources sources,
+                                         WindowEventBus& windowEvents, std::function<void()> close,
+                                         QWidget* parent)
+    : QWidget(parent), m_workspaceId(workspaceId), m_sources(std::move(sources)),
+      m_windowEvents(windowEvents), m_close(std::move(close)), m_pages(new QStackedLayout(this)),
       m_missing(new QLabel(tr("Workspace not found."), this)),
       m_empty(new NothingHereView({QStringLiteral("rectangle.3.group"), {}, 0.6, 10},
                                   tr("No terminals in this workspace yet"), this)),
       m_list(new QScrollArea(this)), m_header(new ViewHeader(4)),
-      m_rows(new TerminalRowList(model.sessionLabels(),
+      m_rows(new TerminalRowList(m_sources.labels,
                                  [this](const WorkspaceItem& item) {
                                      return TerminalRowCard::Actions{
                                          [this, item] { openTerminal(item); },
                                          [this, item] { openTerminalInNewWindow(item); }};
                                  })),
       m_band(new ScrollBand(*m_list)), m_redraw(new NextTurnRedraw([this] { refresh(); }, this)) {
-    SessionGroupInputs::follow(*m_redraw, m_model);
+    m_sources.followInputs(*m_redraw);
     setObjectName(QStringLiteral("workspaceCanvas"));
     m_missing->setObjectName(QStringLiteral("workspaceNotFound"));
     m_missing->setTextFormat(Qt::PlainText);
@@ -53,7 +50,7 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, AppModel& mod
     auto* const column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    column->addWidget(new FleetStaleBanner(model.sessionDirectory().staleSnapshotSince, content));
+    column->addWidget(new FleetStaleBanner(m_sources.directory.staleSnapshotSince, content));
     m_header->setParent(content);
     column->addWidget(m_header);
     m_rows->setParent(content);
@@ -85,7 +82,7 @@ WorkspaceCanvasView::layoutChoice(const std::optional<Workspace>& workspace) {
 }
 
 std::optional<Workspace> WorkspaceCanvasView::workspace() const {
-    for (const Workspace& candidate : m_model.workspaceList().workspaces.get())
+    for (const Workspace& candidate : m_sources.workspaces.workspaces.get())
         if (candidate.id == m_workspaceId)
             return candidate;
     return std::nullopt;
@@ -124,10 +121,9 @@ void WorkspaceCanvasView::refresh() {
 
 void WorkspaceCanvasView::showPane(const WorkspaceItem& item) {
     TerminalPaneView::Session session{item.serverId, item.tmuxSessionName, item.socketName,
-                                      m_model.sessionLabels().displayLabel(item)};
+                                      m_sources.labels.displayLabel(item)};
     if (!m_pane) {
-        m_pane = new TerminalPaneView(std::move(session), terminalPaneServicesOf(m_model), m_model,
-                                      m_windowEvents, m_windowFocus, m_close, this);
+        m_pane = m_sources.makePane(std::move(session), m_close, this);
         m_pages->addWidget(m_pane);
     } else {
         const TerminalPaneView::Session& current = m_pane->session();
@@ -146,15 +142,13 @@ void WorkspaceCanvasView::followBand() {
 }
 
 void WorkspaceCanvasView::openTerminal(const WorkspaceItem& item) {
-    Q_EMIT m_windowEvents.openSession(
-        SessionNavigationTarget{item.serverId, item.tmuxSessionName, item.socketName,
-                                m_model.sessionLabels().displayLabel(item)});
+    Q_EMIT m_windowEvents.openSession(SessionNavigationTarget{
+        item.serverId, item.tmuxSessionName, item.socketName, m_sources.labels.displayLabel(item)});
 }
 
 void WorkspaceCanvasView::openTerminalInNewWindow(const WorkspaceItem& item) {
-    m_model.sessionWindows().requestOpenSessionWindow(
-        SessionWindowKey{item.serverId, item.tmuxSessionName, item.socketName,
-                         m_model.sessionLabels().displayLabel(item)});
+    m_sources.windows.requestOpenSessionWindow(SessionWindowKey{
+        item.serverId, item.tmuxSessionName, item.socketName, m_sources.labels.displayLabel(item)});
 }
 
 } // namespace pelicarte

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/pane/TerminalPaneView.h"
+
 #include "PelicarteCore/model/Workspace.h"
 
 #include <QUuid>
@@ -14,15 +16,16 @@ class QStackedLayout;
 
 namespace pelicarte {
 
-class AppModel;
 class NothingHereView;
 class NextTurnRedraw;
 class ScrollBand;
-class TerminalPaneView;
+class SessionLabels;
+class SessionWindows;
 class TerminalRowList;
 class ViewHeader;
 class WindowEventBus;
-class WindowFocus;
+class WorkspaceList;
+struct SessionDirectory;
 
 // One workspace's terminals: the only one live, two or more as a list of cards, an empty state,
 // or a note when no workspace has the id. The layout is chosen again on every publication.
@@ -38,10 +41,23 @@ public:
         bool operator==(const LayoutChoice&) const = default;
     };
 
+    // The pane of the one terminal, made with the dismiss that closes the canvas.
+    using MakePane = std::function<TerminalPaneView*(
+        TerminalPaneView::Session session, std::function<void()> dismiss, QWidget* parent)>;
+
+    struct Sources {
+        WorkspaceList& workspaces;
+        SessionDirectory& directory;
+        const SessionLabels& labels;
+        SessionWindows& windows;
+        // The follow of what the cards' rows are derived from.
+        std::function<void(NextTurnRedraw&)> followInputs;
+        MakePane makePane;
+    };
+
     // close leaves the canvas, as its one terminal's pane does when it is dismissed.
-    WorkspaceCanvasView(const QUuid& workspaceId, AppModel& model, WindowEventBus& windowEvents,
-                        WindowFocus& windowFocus, std::function<void()> close,
-                        QWidget* parent = nullptr);
+    WorkspaceCanvasView(const QUuid& workspaceId, Sources sources, WindowEventBus& windowEvents,
+                        std::function<void()> close, QWidget* parent = nullptr);
 
     static LayoutChoice layoutChoice(const std::optional<Workspace>& workspace);
     std::optional<Workspace> workspace() const;
@@ -63,9 +79,8 @@ private:
     void followBand();
 
     const QUuid m_workspaceId;
-    AppModel& m_model;
+    const Sources m_sources;
     WindowEventBus& m_windowEvents;
-    WindowFocus& m_windowFocus;
     const std::function<void()> m_close;
     QStackedLayout* m_pages;
     QLabel* m_missing;

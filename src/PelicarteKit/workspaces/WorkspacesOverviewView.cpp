@@ -1,9 +1,7 @@
 #include "PelicarteKit/workspaces/WorkspacesOverviewView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -25,17 +23,17 @@
 
 namespace pelicarte {
 
-WorkspacesOverviewView::WorkspacesOverviewView(AppModel& model, WindowEventBus& windowEvents,
+WorkspacesOverviewView::WorkspacesOverviewView(Sources sources, WindowEventBus& windowEvents,
                                                QWidget* parent)
-    : QWidget(parent), m_model(model), m_windowEvents(windowEvents), m_header(new ViewHeader(2)),
-      m_newWorkspace(new QPushButton(tr("New workspace"))),
+    : QWidget(parent), m_sources(std::move(sources)), m_windowEvents(windowEvents),
+      m_header(new ViewHeader(2)), m_newWorkspace(new QPushButton(tr("New workspace"))),
       m_empty(new NothingHereView({QStringLiteral("rectangle.3.group"), {}, 0.6, 8},
                                   tr("No workspaces yet"))),
       m_gridBox(new QWidget),
       m_grid(new AdaptiveCardGrid(AdaptiveCardGrid::workspaceMetrics, m_gridBox)),
       m_sheet(new NewWorkspaceSheet(this)),
       m_redraw(new NextTurnRedraw([this] { refresh(); }, this)) {
-    SessionGroupInputs::follow(*m_redraw, m_model);
+    m_sources.followInputs(*m_redraw);
     setObjectName(QStringLiteral("workspacesOverview"));
     setWindowTitle(tr("Workspaces"));
     m_empty->setHint(tr("Workspaces group related terminals so you can switch between projects "
@@ -107,7 +105,7 @@ void WorkspacesOverviewView::commitNewWorkspace() {
     const QString name = m_sheet->draft().trimmed();
     if (name.isEmpty())
         return;
-    m_model.workspaceList().addWorkspace(name);
+    m_sources.workspaces.addWorkspace(name);
     m_sheet->accept();
 }
 
@@ -124,7 +122,7 @@ QList<WorkspaceOverviewCard*> WorkspacesOverviewView::cards() const {
 }
 
 void WorkspacesOverviewView::refresh() {
-    const QList<Workspace>& workspaces = m_model.workspaceList().workspaces.get();
+    const QList<Workspace>& workspaces = m_sources.workspaces.workspaces.get();
     m_header->setTexts(tr("Workspaces"), countLine(workspaces.size()));
     m_empty->setVisible(workspaces.isEmpty());
     m_gridBox->setVisible(!workspaces.isEmpty());
@@ -136,8 +134,8 @@ void WorkspacesOverviewView::refresh() {
             card->setWorkspace(workspace);
             card->refresh();
         } else {
-            card = new WorkspaceOverviewCard(workspace, m_model.sessionDirectory(),
-                                             m_model.sessionLabels(), m_gridBox);
+            card = new WorkspaceOverviewCard(workspace, m_sources.directory, m_sources.labels,
+                                             m_gridBox);
             connect(card, &WorkspaceOverviewCard::clicked, this,
                     [this, id = workspace.id] { openWorkspace(id); });
         }

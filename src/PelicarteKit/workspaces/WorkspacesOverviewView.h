@@ -5,19 +5,23 @@
 #include <QHash>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
 namespace pelicarte {
 
 class AdaptiveCardGrid;
-class AppModel;
 class NothingHereView;
 class NextTurnRedraw;
 class NewWorkspaceSheet;
+class SessionLabels;
 class ViewHeader;
 class WindowEventBus;
+class WorkspaceList;
 class WorkspaceOverviewCard;
+struct SessionDirectory;
 
 // Every workspace as a card in a grid sorted by name; a card opens its canvas, and "New
 // workspace" names and creates one in a sheet.
@@ -25,7 +29,16 @@ class WorkspacesOverviewView : public QWidget {
     Q_OBJECT
 
 public:
-    WorkspacesOverviewView(AppModel& model, WindowEventBus& windowEvents,
+    // The workspaces shown and added, what their cards read, and the follow of what the cards'
+    // rows are derived from.
+    struct Sources {
+        WorkspaceList& workspaces;
+        const SessionDirectory& directory;
+        const SessionLabels& labels;
+        std::function<void(NextTurnRedraw&)> followInputs;
+    };
+
+    WorkspacesOverviewView(Sources sources, WindowEventBus& windowEvents,
                            QWidget* parent = nullptr);
 
     // A stable sort by name, locale-aware and without letter case.
@@ -50,7 +63,7 @@ private:
     void refresh();
     void openWorkspace(const QUuid& workspaceId);
 
-    AppModel& m_model;
+    const Sources m_sources;
     WindowEventBus& m_windowEvents;
     ViewHeader* m_header;
     QPushButton* m_newWorkspace;

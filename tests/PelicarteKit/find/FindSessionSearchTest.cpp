@@ -49,11 +49,12 @@ protected:
         model.sessionDirectory().servers.set({server});
     }
 
+    Search::Sources sources() { return Search::Sources::of(model); }
     QStringList ids(const QString& query,
                     FindSessionSourceScope scope = FindSessionSourceScope::both) {
         QStringList found;
         for (const Search::UnifiedResult& row :
-             Search(model, scope).unifiedResults(query, fixture.now))
+             Search(sources(), scope).unifiedResults(query, fixture.now))
             found << row.id;
         return found;
     }
@@ -74,7 +75,8 @@ TEST_F(FindSessionSearchTest, WordsMatchInAnyOrderAcrossLabelAndPaneTitleButNotS
     EXPECT_EQ(ids("API REFACT"), QStringList{"open|name|" + key("api")});
     EXPECT_TRUE(ids("Alpha").isEmpty()) << "server and socket names are not searched";
     // A blank query lists every session as a title match; a tab does not split words.
-    const auto all = Search(model, FindSessionSourceScope::both).unifiedResults("  ", fixture.now);
+    const auto all =
+        Search(sources(), FindSessionSourceScope::both).unifiedResults("  ", fixture.now);
     ASSERT_EQ(all.size(), 2);
     EXPECT_EQ(all[0].matchClass, Match::title);
     EXPECT_EQ(all[1].open()->subtitle, "On Alpha");
@@ -107,11 +109,12 @@ TEST_F(FindSessionSearchTest, WorkspaceItemsListOnceWithTheirFirstLabelAndUnknow
         {{{server.id, "shared", std::nullopt}, AwaitingState::agentBusy}});
 
     const QList<Search::KnownSession> known =
-        Search(model, FindSessionSourceScope::both).allKnownSessions();
+        Search(sources(), FindSessionSourceScope::both).allKnownSessions();
     ASSERT_EQ(known.size(), 2);
     EXPECT_EQ(known[0].label, "First label");
     EXPECT_EQ(known[1].serverName, "Unknown server");
-    const auto rows = Search(model, FindSessionSourceScope::both).unifiedResults("", fixture.now);
+    const auto rows =
+        Search(sources(), FindSessionSourceScope::both).unifiedResults("", fixture.now);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].open()->status, AwaitingState::agentBusy);
     EXPECT_EQ(rows[1].open()->subtitle, "On Unknown server");
@@ -125,7 +128,7 @@ TEST_F(FindSessionSearchTest, ContentMatchesNeedTwoCharactersAndFollowTitleMatch
                                            paneTail("n-notes", "needle here too")},
                                           server.id);
     const auto rows =
-        Search(model, FindSessionSourceScope::open).unifiedResults("needle", fixture.now);
+        Search(sources(), FindSessionSourceScope::open).unifiedResults("needle", fixture.now);
     ASSERT_EQ(rows.size(), 2) << "a name match is not listed again by its screen";
     EXPECT_EQ(rows[0].id, "open|name|" + key("n-notes"));
     EXPECT_EQ(rows[1].id, "open|scrollback|" + key("build"));
@@ -144,7 +147,8 @@ TEST_F(FindSessionSearchTest, RecencyOrdersWithinAClassAcrossOpenAndPast) {
     const DetachedConversationRef past =
         pastConversation(server.id, "c1", "old chat", "10 min ago · 4 msgs · ~/src");
     model.detachedConversations().detachedClaudeSessions.set({past});
-    const auto rows = Search(model, FindSessionSourceScope::both).unifiedResults("", fixture.now);
+    const auto rows =
+        Search(sources(), FindSessionSourceScope::both).unifiedResults("", fixture.now);
     QStringList order;
     for (const auto& row : rows)
         order << row.id;

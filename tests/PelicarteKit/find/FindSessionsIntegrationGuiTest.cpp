@@ -59,9 +59,12 @@ protected:
             QTest::qWait(50);
         return condition();
     }
+    FindSessionSearch::Sources sources() const {
+        return FindSessionSearch::Sources::of(*model);
+    }
     QStringList shownIds(const QString& query) const {
         QStringList ids;
-        for (const auto& row : FindSessionSearch(*model, FindSessionSourceScope::open)
+        for (const auto& row : FindSessionSearch(sources(), FindSessionSourceScope::open)
                                    .unifiedResults(query, QDateTime::currentDateTimeUtc()))
             ids << row.id;
         return ids;
@@ -89,7 +92,7 @@ TEST_F(FindSessionsIntegration, FindsASessionByTheTextInItsPaneAndOpensItByNumbe
                QStringList{"open|name|" + key + "notes", "open|scrollback|" + key + "build"};
     })) << shownIds("needle").join(", ").toStdString();
 
-    sheet = new FindSessionsView(*model, bus,
+    sheet = new FindSessionsView(sources(), model->sessionWindows(), bus,
                                  {.scheduling = &delays,
                                   .clock = [] { return QDateTime::currentDateTimeUtc(); },
                                   .modifiers = [] { return Qt::KeyboardModifiers(); }});

@@ -1,6 +1,7 @@
 #include "PelicarteKit/groups/CompactDetachedList.h"
 #include "PelicarteKit/groups/CompactDetachedRow.h"
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -356,7 +357,8 @@ TEST(CompactDetachedChipTest, AnotherChipAndBackKeepsTheListAsItWas) {
     WindowEventBus bus;
     WindowFocus focus;
     QWidget window;
-    auto* const sidebar = new SidebarView(model, bus, focus, {}, &window);
+    auto* const sidebar =
+        new SidebarView(RootView::sidebarServices(model), bus, focus, {}, &window);
     auto* const layout = new QVBoxLayout(&window);
     layout->addWidget(sidebar);
     window.resize(300, 700);

@@ -1,6 +1,7 @@
 #include "PelicarteKit/groups/CompactDetachedRow.h"
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -81,7 +82,7 @@ protected:
     CompactSpecialGroupsBarGuiTest() : model(fixture.make()) {
         server = testing::namedServer("chips");
         model.sessionDirectory().servers.set({server});
-        sidebar = new SidebarView(model, bus, focus, {}, &window);
+        sidebar = new SidebarView(RootView::sidebarServices(model), bus, focus, {}, &window);
         auto* const layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(sidebar);

@@ -2,6 +2,7 @@
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -49,8 +50,8 @@ protected:
     SidebarView& addSidebar(WindowEventBus& windowBus, WindowFocus& windowFocus) {
         SidebarView::Environment environment;
         environment.openWindow = [this](const SessionWindowKey& key) { opened.append(key); };
-        sidebars.push_back(
-            std::make_unique<SidebarView>(*model, windowBus, windowFocus, environment));
+        sidebars.push_back(std::make_unique<SidebarView>(RootView::sidebarServices(*model),
+                                                         windowBus, windowFocus, environment));
         sidebars.back()->resize(300, 700);
         sidebars.back()->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sidebars.back().get()));

@@ -10,6 +10,8 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 
+#include "EntryRowEnvironment.h"
+
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QMenu>
@@ -60,8 +62,9 @@ protected:
         return made;
     }
     Row::Environment environment() {
-        return {model, bus, focus, selection,
-                [this](const SessionWindowKey& key) { opened.append(key); }};
+        return testing::entryRowEnvironment(
+            model, bus, focus, selection,
+            [this](const SessionWindowKey& key) { opened.append(key); });
     }
 
     testing::AppModelFixture fixture;

@@ -5,6 +5,8 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 
+#include "EntryRowEnvironment.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -30,7 +32,7 @@ protected:
         group.setExpanded = [this](bool value) { open = value; };
         group.overviewSelection = overview;
         auto made = std::make_unique<PseudoWorkspaceRow>(
-            PseudoWorkspaceEntryRow::Environment{model, bus, focus, selection, {}}, group);
+            testing::entryRowEnvironment(model, bus, focus, selection), group);
         made->resize(280, 400);
         made->show();
         return made;

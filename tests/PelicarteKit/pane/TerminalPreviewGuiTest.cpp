@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -111,7 +112,7 @@ protected:
 };
 
 TEST_F(TerminalPreviewRowGuiTest, InAClickableRowTheIconOpensOnlyThePopover) {
-    SessionListView view(server.id, model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     QList<SessionNavigationTarget> opened;
     QObject::connect(&bus, &WindowEventBus::openSession,
                      [&](const SessionNavigationTarget& target) { opened << target; });

@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -70,7 +71,7 @@ protected:
 };
 
 TEST_F(EndedSessionsGuiTest, SectionStartsCollapsedCountsAndToggles) {
-    SessionListView view(server.id, model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     EndedSessionsSection& section = *view.endedSection();
     EXPECT_FALSE(section.isHidden());
     EXPECT_EQ(view.rows().size(), 1);
@@ -92,7 +93,7 @@ TEST_F(EndedSessionsGuiTest, SectionStartsCollapsedCountsAndToggles) {
 }
 
 TEST_F(EndedSessionsGuiTest, PressesOpenWithTheBetterLabelAsTitle) {
-    SessionListView view(server.id, model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     view.endedSection()->toggle();
     view.resize(560, 420);
     view.show();
@@ -121,7 +122,7 @@ TEST_F(EndedSessionsGuiTest, PressesOpenWithTheBetterLabelAsTitle) {
 
 TEST_F(EndedSessionsGuiTest, DismissForgetsTheSessionEverywhere) {
     model.workspaceList().activeWorkspaceId.set(workspace.id);
-    SessionListView view(server.id, model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     view.endedSection()->toggle();
     view.resize(560, 420);
     view.show();
@@ -150,7 +151,7 @@ TEST_F(EndedSessionsGuiTest, DismissForgetsTheSessionEverywhere) {
 }
 
 TEST_F(EndedSessionsGuiTest, ArrowsReachTheEndedRowsAndTheMenuKeyOpensDismiss) {
-    SessionListView view(server.id, model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     view.resize(560, 420);
     view.show();
     view.activateWindow();

@@ -68,8 +68,10 @@ protected:
         ref.serverId = serverId;
         ref.sessionName = "work";
         ref.socketName = std::move(socket);
-        editors.push_back(
-            std::make_unique<SessionContextEditor>(*model, ref, std::move(dictation)));
+        editors.push_back(std::make_unique<SessionContextEditor>(
+            SessionContextEditor::Services{model->steering(), model->storageNotices(),
+                                           model->preferences(), model->gatewaySession()},
+            ref, std::move(dictation)));
         SessionContextEditor& editor = *editors.back();
         editor.resize(420, 200);
         editor.show();

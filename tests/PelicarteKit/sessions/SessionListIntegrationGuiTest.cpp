@@ -2,6 +2,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteKit/icons/StatusDot.h"
+#include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/ServerConnections.h"
@@ -99,7 +100,7 @@ TEST_F(SessionListIntegration, ShowsLiveAndEndedAgentsAndActsOnThem) {
     // A second client on "busy": a control-mode client, gone with its server or in two minutes.
     tmux("(sleep 120 | tmux -C attach -t busy >/dev/null 2>&1 &) ; true");
 
-    SessionListView view(box.id, *model, bus);
+    SessionListView view(box.id, DetailRouteView::sessionListServices(*model), bus);
     view.resize(640, 520);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -177,7 +178,7 @@ TEST_F(SessionListIntegration, ShowsLiveAndEndedAgentsAndActsOnThem) {
 }
 
 TEST_F(SessionListIntegration, AnUnknownServerFetchesNothing) {
-    SessionListView view(QUuid::createUuid(), *model, bus);
+    SessionListView view(QUuid::createUuid(), DetailRouteView::sessionListServices(*model), bus);
     int attempts = 0;
     model->serverConnections().connectionState.subscribe(&view, [&](const ConnectionState& state) {
         attempts += state == ConnectionState::idle() ? 0 : 1;

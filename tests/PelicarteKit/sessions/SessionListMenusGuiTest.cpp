@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -197,7 +198,7 @@ TEST_F(SessionListMenusGuiTest, PickerNamesTheActiveWorkspaceAndChoosesOne) {
 // default socket's one.
 TEST_F(SessionListMenusGuiTest, MembershipMatchesTheSocketToo) {
     model.workspaceList().workspaces.set({workspace("Infra", {item("work-1")})});
-    SessionListView view(server.id, model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1"), session("work-1", "kc")});
 
     std::unique_ptr<QMenu> onKc(view.contextMenu(*view.rows().at(1)));
@@ -219,7 +220,7 @@ TEST_F(SessionListMenusGuiTest, MoveActsOnTheSelectionThatHoldsTheRightClickedRo
     const Workspace infra = workspace("Infra", {item("a"), item("b"), item("c"), item("d")});
     const Workspace web = workspace("Web");
     model.workspaceList().workspaces.set({infra, web});
-    SessionListView view(server.id, model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("a"), session("b"), session("c"), session("d")});
     for (const char* name : {"a", "b", "c"})
         view.handleRowTap({name, std::nullopt}, {}, Qt::ShiftModifier);
@@ -243,7 +244,7 @@ TEST_F(SessionListMenusGuiTest, MoveActsOnTheSelectionThatHoldsTheRightClickedRo
 }
 
 TEST_F(SessionListMenusGuiTest, RowMenuOpensInANewWindowAndFixesTheDisplay) {
-    SessionListView view(server.id, model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1", "kc")});
     std::unique_ptr<QMenu> menu(view.contextMenu(*view.rows().at(0)));
     EXPECT_EQ(menuTexts(*menu),
@@ -268,7 +269,7 @@ TEST_F(SessionListMenusGuiTest, RowMenuOpensInANewWindowAndFixesTheDisplay) {
 }
 
 TEST_F(SessionListMenusGuiTest, ReconnectQuestionClosesWithoutReconnecting) {
-    SessionListView view(server.id, model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     SessionAccountMenus& accounts = view.accountMenus();
     accounts.setPendingReconnect(
         PendingReconnect{QUuid::createUuid(), "work-1", "kc", "ana@example.com"});

@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -59,7 +60,7 @@ protected:
 };
 
 TEST_F(SessionListViewGuiTest, UnknownServerShowsOnlyServerNotFound) {
-    SessionListView view(QUuid::createUuid(), model, bus);
+    SessionListView view(QUuid::createUuid(), DetailRouteView::sessionListServices(model), bus);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     const auto labelsShown = view.findChildren<QLabel*>();
@@ -72,7 +73,7 @@ TEST_F(SessionListViewGuiTest, UnknownServerShowsOnlyServerNotFound) {
 }
 
 TEST_F(SessionListViewGuiTest, RowsFollowPublicationsAndAreReusedById) {
-    SessionListView view(server.id, model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1"), session("work-2", "kc"), session("work-3")});
     ASSERT_EQ(labels(view), QStringList({"work-1", "work-2", "work-3"}));
     SessionRow* const kept = view.rows().at(1);
@@ -111,7 +112,7 @@ TEST_F(SessionListViewGuiTest, WorkspaceFiltersByExactIdentityWithAFooter) {
     }
     model.workspaceList().workspaces.set({workspace, other});
     model.workspaceList().activeWorkspaceId.set(workspace.id);
-    SessionListView view(server.id, model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1"), session("work-2"), session("work-3"), session("work-4"),
           session("work-5")});
     EXPECT_EQ(labels(view), QStringList({"work-1"}));
@@ -134,13 +135,13 @@ TEST_F(SessionListViewGuiTest, AWorkspaceItemOfAnotherServerShowsNothingHere) {
     workspace.items = {elsewhere};
     model.workspaceList().workspaces.set({workspace});
     model.workspaceList().activeWorkspaceId.set(workspace.id);
-    SessionListView view(server.id, model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1")});
     EXPECT_TRUE(labels(view).isEmpty());
 }
 
 TEST_F(SessionListViewGuiTest, PressesOpenSelectOrAskForAWindow) {
-    SessionListView view(server.id, model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1"), session("work-2")});
     QList<SessionNavigationTarget> opened;
     QObject::connect(&bus, &WindowEventBus::openSession,
@@ -178,7 +179,7 @@ TEST_F(SessionListViewGuiTest, PressesOpenSelectOrAskForAWindow) {
 
 TEST_F(SessionListViewGuiTest, EmptyServerShowsTheEmptyStateAndPausedBanner) {
     model.serverConnections().authRetryPausedServerIds.set({server.id});
-    SessionListView view(server.id, model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     QCoreApplication::processEvents();
     EXPECT_EQ(view.findChild<EmptySessionsView*>(), nullptr) << "not listed yet";
     EXPECT_NE(view.findChild<AuthRetriesPausedBanner*>(), nullptr);
@@ -204,7 +205,7 @@ TEST_F(SessionListViewGuiTest, EmptyServerShowsTheEmptyStateAndPausedBanner) {
 }
 
 TEST_F(SessionListViewGuiTest, ListLookedAtAndReachedByTheKeyboard) {
-    SessionListView view(server.id, model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     TmuxSession attached = session("work-1");
     attached.isAttached = true;
     list({attached, session("work-2", "kc"), session("work-3")});
@@ -239,7 +240,7 @@ TEST_F(SessionListViewGuiTest, ListLookedAtAndReachedByTheKeyboard) {
 }
 
 TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
-    SessionListView view(server.id, model, bus);
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1"), session("work-2")});
     model.statusSampling().sessionStates.set(
         {{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},

@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/RecoveryClaim.h"
@@ -59,7 +60,8 @@ protected:
         SidebarView::Environment environment;
         environment.toastSleeper = pauses.sleeper();
         environment.toastTransition = std::chrono::milliseconds(0);
-        sidebar = new SidebarView(model, bus, focus, std::move(environment), &window);
+        sidebar = new SidebarView(RootView::sidebarServices(model), bus, focus,
+                                  std::move(environment), &window);
         auto* const layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(sidebar);
@@ -286,7 +288,8 @@ TEST(SidebarToastMotion, TheToastSlidesAndFadesInAndOut) {
     WindowEventBus bus;
     WindowFocus focus;
     QWidget window;
-    auto* const sidebar = new SidebarView(model, bus, focus, {}, &window);
+    auto* const sidebar =
+        new SidebarView(RootView::sidebarServices(model), bus, focus, {}, &window);
     auto* const layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(sidebar);

@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -83,7 +84,8 @@ protected:
             holds.append(duration);
             co_return;
         };
-        sidebar = new SidebarView(*model, bus, focus, std::move(environment), &window);
+        sidebar = new SidebarView(RootView::sidebarServices(*model), bus, focus,
+                                  std::move(environment), &window);
         auto* const layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(sidebar);

@@ -1,4 +1,5 @@
 #include "PelicarteKit/groups/SessionSelectionModel.h"
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
@@ -28,7 +29,8 @@ protected:
         model.sessionDirectory().servers.set({server});
         SidebarView::Environment environment;
         environment.openWindow = [this](const SessionWindowKey& key) { opened.append(key); };
-        sidebar = new SidebarView(model, bus, focus, std::move(environment), &window);
+        sidebar = new SidebarView(RootView::sidebarServices(model), bus, focus,
+                                  std::move(environment), &window);
         auto* const layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(sidebar);

@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -97,7 +98,8 @@ protected:
 
         SidebarView::Environment environment;
         environment.openWindow = [this](const SessionWindowKey& key) { opened.append(key); };
-        sidebar = std::make_unique<SidebarView>(*model, bus, focus, std::move(environment));
+        sidebar = std::make_unique<SidebarView>(RootView::sidebarServices(*model), bus, focus,
+                                                std::move(environment));
         sidebar->resize(300, 600);
         sidebar->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sidebar.get()));

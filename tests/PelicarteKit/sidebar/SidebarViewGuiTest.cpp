@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ServerConnections.h"
@@ -87,7 +88,8 @@ protected:
     SidebarView& open() {
         SidebarView::Environment environment;
         environment.openWindow = [this](const SessionWindowKey& key) { opened.append(key); };
-        sidebar = new SidebarView(model, bus, focus, std::move(environment), &window);
+        sidebar = new SidebarView(RootView::sidebarServices(model), bus, focus,
+                                  std::move(environment), &window);
         auto* const layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(sidebar);

@@ -1,6 +1,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/groups/LastActiveText.h"
 #include "PelicarteKit/icons/StatusDot.h"
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
@@ -115,7 +116,8 @@ protected:
     SidebarView& open() {
         SidebarView::Environment environment;
         environment.openWindow = [this](const SessionWindowKey& key) { opened.append(key); };
-        sidebar = new SidebarView(model, bus, focus, std::move(environment), &window);
+        sidebar = new SidebarView(RootView::sidebarServices(model), bus, focus,
+                                  std::move(environment), &window);
         auto* const layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(sidebar);
@@ -429,7 +431,7 @@ TEST_F(SidebarWorkspacesGuiTest, ExpansionFollowsTheWindowsSessionAndANewSidebar
     settle();
     WindowFocus second;
     second.set(server.id, "three", std::nullopt);
-    SidebarView other(model, bus, second);
+    SidebarView other(RootView::sidebarServices(model), bus, second);
     other.resize(300, 400);
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));

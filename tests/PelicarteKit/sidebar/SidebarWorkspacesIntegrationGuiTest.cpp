@@ -1,3 +1,4 @@
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -43,7 +44,7 @@ protected:
         filing.name = QStringLiteral("Filing");
         model->workspaceList().workspaces.set({filing});
 
-        sidebar = std::make_unique<SidebarView>(*model, bus, focus);
+        sidebar = std::make_unique<SidebarView>(RootView::sidebarServices(*model), bus, focus);
         sidebar->resize(300, 600);
         sidebar->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sidebar.get()));

@@ -3,6 +3,7 @@
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedConversations.h"
@@ -45,7 +46,8 @@ protected:
     void showSidebar() {
         SidebarView::Environment environment;
         environment.now = [this] { return fixture.now; };
-        sidebar = new SidebarView(model, bus, focus, std::move(environment), &window);
+        sidebar = new SidebarView(RootView::sidebarServices(model), bus, focus,
+                                  std::move(environment), &window);
         auto* const layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(sidebar);

@@ -1,3 +1,5 @@
+#include "PelicarteKit/groups/SessionGroupInputs.h"
+#include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -98,9 +100,15 @@ protected:
         return *view;
     }
     WorkspaceCanvasView& canvas(const QUuid& id) {
-        return host(new WorkspaceCanvasView(id, model, bus, focus, [this] { ++canvasCloses; }));
+        return host(new WorkspaceCanvasView(id, DetailRouteView::canvasSources(model, bus, focus),
+                                            bus, [this] { ++canvasCloses; }));
     }
-    WorkspacesOverviewView& overview() { return host(new WorkspacesOverviewView(model, bus)); }
+    WorkspacesOverviewView& overview() {
+        return host(
+            new WorkspacesOverviewView({model.workspaceList(), model.sessionDirectory(),
+                                        model.sessionLabels(), SessionGroupInputs::follower(model)},
+                                       bus));
+    }
     TmuxSession listed(const QString& name, std::optional<QString> socket,
                        std::optional<QDateTime> activity) {
         TmuxSession session;
