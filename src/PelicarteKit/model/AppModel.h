@@ -35,7 +35,6 @@ class AgentCommands;
 class AgentInstructionFiles;
 class CloudBackup;
 class CredentialGate;
-struct ConnectionAttemptFollowUps;
 class Curation;
 class Diagnostics;
 class RemoteControlRequests;
@@ -83,8 +82,7 @@ template <typename T> class Published;
 class TmuxService;
 
 // The one application model: the state every window sees, on the GUI thread. Construction only
-// wires it together and reads the preferences; bootstrap() fills it from the stores. Published
-// properties relay their announcements through aboutToChange().
+// wires it together and reads the preferences; bootstrap() fills it from the stores.
 class AppModel : public QObject, public SessionNotificationTarget {
     Q_OBJECT
 
@@ -93,7 +91,7 @@ public:
     ~AppModel() override;
 
     // Published state, one holder per feature; a view includes the headers of the features it
-    // reads. Every value relays its announcements through aboutToChange().
+    // reads and observes their values.
     SessionDirectory& sessionDirectory() { return *m_sessionDirectory; }
     const SessionDirectory& sessionDirectory() const { return *m_sessionDirectory; }
     WorkspaceList& workspaceList() { return *m_workspaceList; }
@@ -281,12 +279,6 @@ public:
     virtual void emitServerRebootNotification(const QUuid& serverId, qsizetype droppedCount);
     virtual void removeDeliveredNotification(const QString& identifier);
 
-    // ---- Viewing ----
-
-    // The workspaces filing the session (socket compared canonically), in list order.
-    QList<Workspace> workspaces(const QString& containingSessionNamed, const QUuid& on,
-                                const std::optional<QString>& socketName) const;
-
     // ---- Session-window requests ----
 
     // The notices' way to the session windows' own request.
@@ -296,10 +288,6 @@ public:
 
     // The notice's reply goes to the assistant.
     void sendDoSomethingForMeReply(const QString& reply) override;
-
-Q_SIGNALS:
-    // Emitted before any published property changes.
-    void aboutToChange();
 
 private:
     // The features' state, built before the constructor's body so that it finds their values.
@@ -350,40 +338,10 @@ private:
     const std::unique_ptr<PerformanceSnapshots> m_performanceSnapshots;
     const std::unique_ptr<SessionDiscovery> m_sessionDiscovery;
 
-    // The makers. Those given the dependencies run before the model keeps them, and take their
-    // stores and the sign-in from those given.
-    std::unique_ptr<ServerConnections>
-    makeServerConnections(const AppModelDependencies& dependencies);
-    std::unique_ptr<StatusSampling> makeStatusSampling();
-    std::unique_ptr<Curation> makeCuration(const AppModelDependencies& dependencies);
-    std::unique_ptr<WorkspaceList> makeWorkspaceList(const AppModelDependencies& dependencies);
-    std::unique_ptr<Favorites> makeFavorites(const AppModelDependencies& dependencies);
-    std::unique_ptr<SessionTitles> makeSessionTitles(const AppModelDependencies& dependencies);
-    std::unique_ptr<SessionGroups> makeSessionGroups();
-    std::unique_ptr<DetachedConversations> makeDetachedConversations();
-    std::unique_ptr<SessionWindows> makeSessionWindows(const AppModelDependencies& dependencies);
-    std::unique_ptr<RemoteControlRequests> makeRemoteControl();
-    std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport();
-    std::unique_ptr<FocusRun> makeFocusRun();
-    std::unique_ptr<ReadingIdentity> makeReadingIdentity();
-    std::unique_ptr<CloudBackup> makeCloudBackup(const AppModelDependencies& dependencies);
-    std::unique_ptr<SettingsSync> makeSettingsSync(const AppModelDependencies& dependencies);
-    std::unique_ptr<DetachedAssists> makeDetachedAssists(const AppModelDependencies& dependencies);
-    std::unique_ptr<TokenAccounts> makeTokenAccounts();
-    std::unique_ptr<AccountResume> makeAccountResume();
-    bool signedInWithUsableKey() const;
-    std::unique_ptr<DoSomethingForMe> makeDoSomethingForMe();
-    std::unique_ptr<AgentDelivery> makeAgentDelivery();
-    std::unique_ptr<AgentCommands> makeAgentCommands(const AppModelDependencies& dependencies);
-    std::unique_ptr<Steering> makeSteering(const AppModelDependencies& dependencies);
-    std::unique_ptr<SteeringTriggers>
-    makeSteeringTriggers(const AppModelDependencies& dependencies);
-    std::unique_ptr<SessionNotifications>
-    makeSessionNotifications(const AppModelDependencies& dependencies);
-    std::unique_ptr<AgentInstructionFiles> makeAgentInstructionFiles();
-    std::unique_ptr<PerformanceSnapshots> makePerformanceSnapshots();
-    std::unique_ptr<SessionLabels> makeSessionLabels();
-    std::unique_ptr<SessionViewing> makeSessionViewing();
+    // The makers of the features, kept beside their wiring.
+    struct Wiring;
+    friend struct Wiring;
+
     // The Boolean preferences of the standard defaults read first, in their reading order.
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
     void installPreferenceObservers();
@@ -431,32 +389,6 @@ private:
     std::optional<std::optional<QString>> m_lastAvatarApiKey;
     std::optional<TaskHandle> m_detachedRosterDebounce;
     const std::unique_ptr<LiveDebugSupport> m_liveDebugSupport;
-
-    // ---- Servers, workspaces and their items; session references, groups and visibility ----
-    const Server* savedServer(const QUuid& serverId) const;
-    // The first listed session of the server with this name and exactly this socket.
-    const TmuxSession* listedSession(const QUuid& serverId, const QString& sessionName,
-                                     const std::optional<QString>& socketName) const;
-
-    // ---- Agent text ----
-    // ---- Session upkeep ----
-    std::unique_ptr<SessionUpkeep> makeSessionUpkeep(const AppModelDependencies& dependencies);
-
-    // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
-    std::unique_ptr<SessionDiscovery> makeSessionDiscovery();
-
-    // The connection and attempt steps that the new sessions and the recoveries run under.
-    ConnectionAttemptFollowUps connectionAttemptFollowUps();
-    std::unique_ptr<SessionCreation> makeSessionCreation();
-    std::unique_ptr<SessionRecovery> makeSessionRecovery();
-    // ---- The reading state ----
-    std::unique_ptr<ReadingFetches> makeReadingFetches();
-
-    std::optional<QString> resolvedClaudeOwnerUser(const QUuid& serverId,
-                                                   const QString& sessionName,
-                                                   const std::optional<QString>& socketName,
-                                                   const LiveTitleKey& exactKey) const;
-
 };
 
 } // namespace pelicarte
