@@ -258,26 +258,10 @@ public:
     void stopStatusSampler();
     bool statusSamplerRunning() const { return m_statusSamplerTask.has_value(); }
 
-    // Follow-ups of the publication: waiting summaries, steering and automatic resume.
+    // The views' and the steering triggers' way to a waiting summary; test cards count it here.
     virtual void ensureWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
                                               const std::optional<QString>& socketName,
                                               AwaitingState state);
-    virtual void clearWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
-                                             const std::optional<QString>& socketName);
-    virtual void evictWaitingDecisionState(const SessionStateKey& key);
-    virtual void considerSteering(const SessionStateKey& key, std::optional<AwaitingState> state,
-                                  const QString& scrollbackTail);
-
-    // The follow-ups' way to the automatic resume; tests record it here.
-    virtual void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger);
-    // The follow-ups' way to the notices; tests record them here.
-    virtual void emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
-                                            const SessionStateKey& key, const QString& rawTail);
-    virtual void emitSessionActivityNotification(SessionActivityNotifier::Event event,
-                                                 const SessionStateKey& key,
-                                                 const QString& rawTail);
-    virtual void emitServerRebootNotification(const QUuid& serverId, qsizetype droppedCount);
-    virtual void removeDeliveredNotification(const QString& identifier);
 
     // ---- Session-window requests ----
 

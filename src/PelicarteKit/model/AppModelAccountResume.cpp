@@ -15,10 +15,6 @@
 
 namespace pelicarte {
 
-void AppModel::considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger) {
-    accountResume().considerAutoResumeInPlace(key, trigger);
-}
-
 std::unique_ptr<AccountResume> AppModel::Wiring::makeAccountResume(AppModel& model) {
     AccountResume::FollowUps followUps{
         .connect =

@@ -1,5 +1,6 @@
 // The model's wiring of the session notices: the labels they show and the automatic resume the
-// exit notice raises; the follow-ups of the status publication reach them here.
+// exit notice raises.
+#include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/SessionLabels.h"
@@ -25,26 +26,8 @@ AppModel::Wiring::makeSessionNotifications(AppModel& model,
                 }},
         SessionNotifications::FollowUps{
             .considerAutoResume = [&model](const SessionStateKey& key, AutoResumeTrigger trigger) {
-                model.considerAutoResumeInPlace(key, trigger);
+                model.accountResume().considerAutoResumeInPlace(key, trigger);
             }});
-}
-
-void AppModel::emitSessionActivityNotification(SessionActivityNotifier::Event event,
-                                               const SessionStateKey& key, const QString& rawTail) {
-    sessionNotifications().emitSessionActivityNotification(event, key, rawTail);
-}
-
-void AppModel::emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
-                                          const SessionStateKey& key, const QString& rawTail) {
-    sessionNotifications().emitDoSomethingForMeUpdate(event, key, rawTail);
-}
-
-void AppModel::emitServerRebootNotification(const QUuid& serverId, qsizetype droppedCount) {
-    sessionNotifications().emitServerRebootNotification(serverId, droppedCount);
-}
-
-void AppModel::removeDeliveredNotification(const QString& identifier) {
-    sessionNotifications().removeDeliveredNotification(identifier);
 }
 
 } // namespace pelicarte

@@ -9,6 +9,8 @@
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/SteeringTriggers.h"
 
 namespace pelicarte {
 
@@ -25,18 +27,21 @@ std::unique_ptr<StatusSampling> AppModel::Wiring::makeStatusSampling(AppModel& m
     StatusSampling::FollowUps followUps{
         .ensureWaitingSummary =
             [&model](const SessionStateKey& key, AwaitingState state) {
-                model.ensureWaitingDecisionSummary(key.serverId, key.sessionName, key.socketName,
-                                                   state);
+                model.steeringTriggers().ensureWaitingDecisionSummary(
+                    key.serverId, key.sessionName, key.socketName, state);
             },
         .clearWaitingSummary =
             [&model](const SessionStateKey& key) {
-                model.clearWaitingDecisionSummary(key.serverId, key.sessionName, key.socketName);
+                model.steeringTriggers().clearWaitingDecisionSummary(key.serverId, key.sessionName,
+                                                                     key.socketName);
             },
         .evictWaitingState =
-            [&model](const SessionStateKey& key) { model.evictWaitingDecisionState(key); },
+            [&model](const SessionStateKey& key) {
+                model.steeringTriggers().evictWaitingDecisionState(key);
+            },
         .rateLimited =
             [&model](const SessionStateKey& key) {
-                model.considerAutoResumeInPlace(key, AutoResumeTrigger::rateLimited);
+                model.accountResume().considerAutoResumeInPlace(key, AutoResumeTrigger::rateLimited);
             },
         .resetAutoResume =
             [&model](const SessionStateKey& key) {
@@ -49,7 +54,7 @@ std::unique_ptr<StatusSampling> AppModel::Wiring::makeStatusSampling(AppModel& m
             [&model] {
                 model.doSomethingForMe().doSomethingForMeWatchKey.reset();
                 model.doSomethingForMe().doSomethingForMeWatcherMemory = {};
-                model.removeDeliveredNotification(
+                model.sessionNotifications().removeDeliveredNotification(
                     QLatin1String(SessionNotifications::doSomethingForMeNotificationId));
             },
         .followWatchedTask =
@@ -57,17 +62,17 @@ std::unique_ptr<StatusSampling> AppModel::Wiring::makeStatusSampling(AppModel& m
                      const QString& rawTail) {
                 if (const auto event = DoSomethingForMeWatcher().step(
                         model.doSomethingForMe().doSomethingForMeWatcherMemory, current))
-                    model.emitDoSomethingForMeUpdate(*event, key, rawTail);
+                    model.sessionNotifications().emitDoSomethingForMeUpdate(*event, key, rawTail);
             },
         .notifyActivity =
             [&model](SessionActivityNotifier::Event event, const SessionStateKey& key,
                      const QString& rawTail) {
-                model.emitSessionActivityNotification(event, key, rawTail);
+                model.sessionNotifications().emitSessionActivityNotification(event, key, rawTail);
             },
         .considerSteering =
             [&model](const SessionStateKey& key, std::optional<AwaitingState> state,
                      const QString& cleanedTail) {
-                model.considerSteering(key, state, cleanedTail);
+                model.steering().considerSteering(key, state, cleanedTail);
             },
         .notePaneTitle =
             [&model](const SessionStateKey& key, const QString& paneTitle) {
@@ -84,7 +89,7 @@ std::unique_ptr<StatusSampling> AppModel::Wiring::makeStatusSampling(AppModel& m
             },
         .serverRebooted =
             [&model](const QUuid& serverId, qsizetype droppedCount) {
-                model.emitServerRebootNotification(serverId, droppedCount);
+                model.sessionNotifications().emitServerRebootNotification(serverId, droppedCount);
             },
     };
     return std::make_unique<StatusSampling>(

@@ -18,9 +18,4 @@ std::unique_ptr<Steering> AppModel::Wiring::makeSteering(AppModel& model,
         .clock = [&model] { return model.m_dependencies.clock(); }});
 }
 
-void AppModel::considerSteering(const SessionStateKey& key, std::optional<AwaitingState> state,
-                                const QString& scrollbackTail) {
-    steering().considerSteering(key, state, scrollbackTail);
-}
-
 } // namespace pelicarte

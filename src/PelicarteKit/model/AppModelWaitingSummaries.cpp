@@ -41,13 +41,4 @@ void AppModel::ensureWaitingDecisionSummary(const QUuid& serverId, const QString
     steeringTriggers().ensureWaitingDecisionSummary(serverId, sessionName, socketName, state);
 }
 
-void AppModel::clearWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
-                                           const std::optional<QString>& socketName) {
-    steeringTriggers().clearWaitingDecisionSummary(serverId, sessionName, socketName);
-}
-
-void AppModel::evictWaitingDecisionState(const SessionStateKey& key) {
-    steeringTriggers().evictWaitingDecisionState(key);
-}
-
 } // namespace pelicarte

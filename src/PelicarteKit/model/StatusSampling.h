@@ -70,7 +70,10 @@ public:
         const SessionWindows* windows = nullptr;
     };
 
-    StatusSampling(Sources sources, FollowUps followUps);
+    StatusSampling(Sources sources, FollowUps initialFollowUps);
+
+    // The follow-ups as wired; a test may replace one to record its calls.
+    FollowUps followUps;
 
 private:
     // First, since the published values are built on its model.
@@ -160,7 +163,6 @@ private:
     void noteChangedKeys(const QSet<SessionStateKey>& keys);
     void announceChangedKeys();
 
-    const FollowUps m_followUps;
     struct TimedPaneTail {
         PaneTail sample;
         QDateTime at;
