@@ -222,15 +222,6 @@ public:
     // The snapshot loop's pass; it hands over to the performance snapshots.
     virtual QCoro::Task<void> takePerformanceSnapshot();
     virtual void rebuildDetachedClaudeSessions();
-    virtual QCoro::Task<void> autoBackUpToCloud();
-
-    // The steps of the settings sync that it hands back to the model; virtual, so tests can
-    // count each call.
-    virtual void scheduleAutoBackup();
-    virtual void mergeSyncedWorkspaces(const QList<SyncedWorkspace>& workspaces);
-    virtual void mergeTagsAdditively(const QList<Tag>& tags);
-    virtual void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
-    virtual void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts);
 
     // Agent accounts: every account session lives on this socket.
     static constexpr const char* doSomethingForMeSocketName = "kc";

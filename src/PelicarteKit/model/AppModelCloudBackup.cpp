@@ -30,8 +30,4 @@ AppModel::Wiring::makeCloudBackup(AppModel& model, const AppModelDependencies& d
         std::move(followUps));
 }
 
-QCoro::Task<void> AppModel::autoBackUpToCloud() {
-    return cloudBackup().autoBackUpToCloud();
-}
-
 } // namespace pelicarte

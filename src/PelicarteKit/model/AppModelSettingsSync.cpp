@@ -1,7 +1,7 @@
-// Wires the settings document and its sync to the features it reads and writes, and keeps the
-// steps tests stand in for on the model.
+// Wires the settings document and its sync to the features it reads and writes.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
+#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/SettingsSync.h"
 
 namespace pelicarte {
@@ -9,21 +9,21 @@ namespace pelicarte {
 std::unique_ptr<SettingsSync>
 AppModel::Wiring::makeSettingsSync(AppModel& model, const AppModelDependencies& dependencies) {
     SettingsSync::FollowUps followUps{
-        .autoBackUpToCloud = [&model] { return model.autoBackUpToCloud(); },
-        .scheduleAutoBackup = [&model] { model.scheduleAutoBackup(); },
+        .autoBackUpToCloud = [&model] { return model.cloudBackup().autoBackUpToCloud(); },
+        .scheduleAutoBackup = [&model] { model.settingsSync().scheduleAutoBackup(); },
         .mergeSyncedWorkspaces =
             [&model](const QList<SyncedWorkspace>& workspaces) {
-                model.mergeSyncedWorkspaces(workspaces);
+                model.settingsSync().mergeSyncedWorkspaces(workspaces);
             },
         .mergeTagsAdditively =
-            [&model](const QList<Tag>& tags) { model.mergeTagsAdditively(tags); },
+            [&model](const QList<Tag>& tags) { model.settingsSync().mergeTagsAdditively(tags); },
         .mergeCannedPromptsAdditively =
             [&model](const QList<CannedPrompt>& prompts) {
-                model.mergeCannedPromptsAdditively(prompts);
+                model.settingsSync().mergeCannedPromptsAdditively(prompts);
             },
         .mergeSteeringPromptsAdditively =
             [&model](const QList<SteeringPrompt>& prompts) {
-                model.mergeSteeringPromptsAdditively(prompts);
+                model.settingsSync().mergeSteeringPromptsAdditively(prompts);
             }};
     return std::make_unique<SettingsSync>(
         SettingsSync::Sources{
@@ -44,26 +44,6 @@ AppModel::Wiring::makeSettingsSync(AppModel& model, const AppModelDependencies& 
             .cannedPromptsStore = dependencies.cannedPromptsStore,
             .steeringPromptStore = dependencies.steeringPromptStore},
         std::move(followUps));
-}
-
-void AppModel::scheduleAutoBackup() {
-    settingsSync().scheduleAutoBackup();
-}
-
-void AppModel::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& workspaces) {
-    settingsSync().mergeSyncedWorkspaces(workspaces);
-}
-
-void AppModel::mergeTagsAdditively(const QList<Tag>& tags) {
-    settingsSync().mergeTagsAdditively(tags);
-}
-
-void AppModel::mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts) {
-    settingsSync().mergeCannedPromptsAdditively(prompts);
-}
-
-void AppModel::mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts) {
-    settingsSync().mergeSteeringPromptsAdditively(prompts);
 }
 
 } // namespace pelicarte

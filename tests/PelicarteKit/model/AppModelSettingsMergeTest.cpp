@@ -25,11 +25,12 @@ namespace app_model_settings_merge_test {
 // Counts the backups that run.
 class SyncingAppModel : public AppModel {
 public:
-    using AppModel::AppModel;
-
-    QCoro::Task<void> autoBackUpToCloud() override {
-        ++backups;
-        co_return;
+    explicit SyncingAppModel(AppModelDependencies dependencies, QObject* parent = nullptr)
+        : AppModel(std::move(dependencies), parent) {
+        settingsSync().followUps.autoBackUpToCloud = [this]() -> QCoro::Task<void> {
+            ++backups;
+            co_return;
+        };
     }
 
     int backups = 0;
