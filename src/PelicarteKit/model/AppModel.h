@@ -2,22 +2,16 @@
 
 #include "PelicarteKit/events/SessionNotificationTarget.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/model/AutoResumeInPlace.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
-#include "PelicarteCore/model/CannedPrompt.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
-#include "PelicarteCore/model/SteeringPrompt.h"
-#include "PelicarteCore/model/Tag.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/model/Workspace.h"
-#include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
 #include "PelicarteCore/status/AwaitingState.h"
-#include "PelicarteCore/status/SessionActivityNotifier.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 
 #include <QDateTime>
@@ -77,7 +71,6 @@ class TokenAccounts;
 class SessionViewing;
 class WorkspaceList;
 class ConnectionState;
-struct SyncedWorkspace;
 template <typename T> class Published;
 class TmuxService;
 
