@@ -20,7 +20,7 @@ public:
     using Observer = std::function<void(const T& oldValue)>;
 
     explicit Published(T initial = T{}) : m_value(std::move(initial)) {}
-    // A property of owner: the owner finds it among its children to relay its announcements.
+    // A property of owner, one of its children.
     Published(QObject* owner, T initial) : PublishedNotifier(owner), m_value(std::move(initial)) {}
 
     const T& get() const { return m_value; }

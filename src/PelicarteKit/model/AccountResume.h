@@ -48,8 +48,8 @@ public:
         std::function<CancellationToken(const CancellationToken& stop)> backgroundCancellation;
     };
 
-    // The published values are the model's children, so that the model relays their
-    // announcements; the rest is read through the features and functions given.
+    // The published values are the model's children; the rest is read through the features and
+    // functions given.
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;

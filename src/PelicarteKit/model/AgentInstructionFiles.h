@@ -38,8 +38,7 @@ public:
         std::function<QCoro::Task<void>(Server)> authorizeCredentialAccess;
     };
 
-    // The published values are the model's children, so that the model relays their
-    // announcements; the saved servers are read from the directory.
+    // The published values are the model's children; the saved servers are read from the directory.
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;

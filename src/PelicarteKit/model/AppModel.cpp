@@ -11,6 +11,7 @@
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AgentInstructionFiles.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/CuratedLists.h"
@@ -131,26 +132,28 @@ public:
 
 AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     : QObject(parent), m_sessionDirectory(std::make_unique<SessionDirectory>(this)),
-      m_workspaceList(makeWorkspaceList(dependencies)),
+      m_workspaceList(Wiring::makeWorkspaceList(*this, dependencies)),
       m_listedSessionIndex(std::make_unique<ListedSessionIndex>()),
-      m_curation(makeCuration(dependencies)),
+      m_curation(Wiring::makeCuration(*this, dependencies)),
       m_detachedSessions(std::make_unique<DetachedSessions>(this)),
-      m_steeringTriggers(makeSteeringTriggers(dependencies)),
+      m_steeringTriggers(Wiring::makeSteeringTriggers(*this, dependencies)),
       m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
           .model = this, .storageIsEphemeral = dependencies.storageIsEphemeral})),
-      m_serverConnections(makeServerConnections(dependencies)),
-      m_sessionWindows(makeSessionWindows(dependencies)), m_statusSampling(makeStatusSampling()),
-      m_favorites(makeFavorites(dependencies)),
-      m_sessionTitles(makeSessionTitles(dependencies)),
-      m_sessionGroups(makeSessionGroups()),
-      m_detachedConversations(makeDetachedConversations()),
-      m_detachedAssists(makeDetachedAssists(dependencies)), m_accountResume(makeAccountResume()),
+      m_serverConnections(Wiring::makeServerConnections(*this, dependencies)),
+      m_sessionWindows(Wiring::makeSessionWindows(*this, dependencies)),
+      m_statusSampling(Wiring::makeStatusSampling(*this)),
+      m_favorites(Wiring::makeFavorites(*this, dependencies)),
+      m_sessionTitles(Wiring::makeSessionTitles(*this, dependencies)),
+      m_sessionGroups(Wiring::makeSessionGroups(*this)),
+      m_detachedConversations(Wiring::makeDetachedConversations(*this)),
+      m_detachedAssists(Wiring::makeDetachedAssists(*this, dependencies)),
+      m_accountResume(Wiring::makeAccountResume(*this)),
       m_account(std::make_unique<AccountState>(this)),
       m_profileAvatar(std::make_unique<ProfileAvatar>(ProfileAvatar::Sources{
           .model = this,
           .session = dependencies.gatewaySession,
           .identityService = [this] { return m_dependencies.identityService(); }})),
-      m_steering(makeSteering(dependencies)),
+      m_steering(Wiring::makeSteering(*this, dependencies)),
       m_preferences(std::make_unique<Preferences>(Preferences::Sources{
           .model = this,
           .standardDefaults = [this]() -> DefaultsStore& {
@@ -158,24 +161,28 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           },
           .themeDefaults = [this]() -> DefaultsStore& { return *m_dependencies.themeDefaults; },
           .storageIsEphemeral = dependencies.storageIsEphemeral})),
-      m_sessionLabels(makeSessionLabels()),
-      m_tokenAccounts(makeTokenAccounts()), m_remoteControl(makeRemoteControl()),
-      m_doSomethingForMe(makeDoSomethingForMe()), m_sessionUpkeep(makeSessionUpkeep(dependencies)),
+      m_sessionLabels(Wiring::makeSessionLabels(*this)),
+      m_tokenAccounts(Wiring::makeTokenAccounts(*this)),
+      m_remoteControl(Wiring::makeRemoteControl(*this)),
+      m_doSomethingForMe(Wiring::makeDoSomethingForMe(*this)),
+      m_sessionUpkeep(Wiring::makeSessionUpkeep(*this, dependencies)),
       m_readingOverlay(std::make_unique<ReadingOverlay>(
           ReadingOverlay::Sources{.clock = [this] { return m_dependencies.clock(); }})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
-      m_sessionViewing(makeSessionViewing()),
-      m_readingIdentity(makeReadingIdentity()),
+      m_sessionViewing(Wiring::makeSessionViewing(*this)),
+      m_readingIdentity(Wiring::makeReadingIdentity(*this)),
       m_readingPaths(std::make_unique<ReadingPaths>(
           ReadingPaths::Sources{.directory = m_sessionDirectory.get()},
           ReadingPaths::FollowUps{
               .connect =
                   [this](const Server& server) { return serverConnections().connectTo(server); }})),
-      m_readingFetches(makeReadingFetches()), m_cloudBackup(makeCloudBackup(dependencies)),
-      m_focusRun(makeFocusRun()), m_agentDelivery(makeAgentDelivery()),
-      m_sessionCreation(makeSessionCreation()), m_sessionRecovery(makeSessionRecovery()),
-      m_sessionNotifications(makeSessionNotifications(dependencies)),
-      m_agentInstructionFiles(makeAgentInstructionFiles()),
+      m_readingFetches(Wiring::makeReadingFetches(*this)),
+      m_cloudBackup(Wiring::makeCloudBackup(*this, dependencies)),
+      m_focusRun(Wiring::makeFocusRun(*this)), m_agentDelivery(Wiring::makeAgentDelivery(*this)),
+      m_sessionCreation(Wiring::makeSessionCreation(*this)),
+      m_sessionRecovery(Wiring::makeSessionRecovery(*this)),
+      m_sessionNotifications(Wiring::makeSessionNotifications(*this, dependencies)),
+      m_agentInstructionFiles(Wiring::makeAgentInstructionFiles(*this)),
       m_diagnostics(std::make_unique<Diagnostics>(
           Diagnostics::Sources{.directory = m_sessionDirectory.get(),
                                .account = m_account.get(),
@@ -187,14 +194,12 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           .log = [this]() -> DiagnosticLog& { return log(); },
           .ownerAuthorization = [this] { return m_dependencies.ownerAuthorization; },
           .runsAsRoot = [this] { return m_dependencies.effectiveUserId == 0u; }})),
-      m_settingsSync(makeSettingsSync(dependencies)),
-      m_agentCommands(makeAgentCommands(dependencies)),
-      m_performanceSnapshots(makePerformanceSnapshots()),
-      m_sessionDiscovery(makeSessionDiscovery()), m_dependencies(std::move(dependencies)),
-      m_liveDebugSupport(makeLiveDebugSupport()) {
-    for (PublishedNotifier* property : findChildren<PublishedNotifier*>(Qt::FindDirectChildrenOnly))
-        connect(property, &PublishedNotifier::aboutToChange, this, &AppModel::aboutToChange);
-
+      m_settingsSync(Wiring::makeSettingsSync(*this, dependencies)),
+      m_agentCommands(Wiring::makeAgentCommands(*this, dependencies)),
+      m_performanceSnapshots(Wiring::makePerformanceSnapshots(*this)),
+      m_sessionDiscovery(Wiring::makeSessionDiscovery(*this)),
+      m_dependencies(std::move(dependencies)),
+      m_liveDebugSupport(Wiring::makeLiveDebugSupport(*this)) {
     auto& d = m_dependencies;
     if (!d.standardDefaults)
         d.standardDefaults = DefaultsStore::standard();

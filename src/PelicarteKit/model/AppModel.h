@@ -2,22 +2,16 @@
 
 #include "PelicarteKit/events/SessionNotificationTarget.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/model/AutoResumeInPlace.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
-#include "PelicarteCore/model/CannedPrompt.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
-#include "PelicarteCore/model/SteeringPrompt.h"
-#include "PelicarteCore/model/Tag.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/model/Workspace.h"
-#include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
 #include "PelicarteCore/status/AwaitingState.h"
-#include "PelicarteCore/status/SessionActivityNotifier.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 
 #include <QDateTime>
@@ -35,7 +29,6 @@ class AgentCommands;
 class AgentInstructionFiles;
 class CloudBackup;
 class CredentialGate;
-struct ConnectionAttemptFollowUps;
 class Curation;
 class Diagnostics;
 class RemoteControlRequests;
@@ -78,13 +71,11 @@ class TokenAccounts;
 class SessionViewing;
 class WorkspaceList;
 class ConnectionState;
-struct SyncedWorkspace;
 template <typename T> class Published;
 class TmuxService;
 
 // The one application model: the state every window sees, on the GUI thread. Construction only
-// wires it together and reads the preferences; bootstrap() fills it from the stores. Published
-// properties relay their announcements through aboutToChange().
+// wires it together and reads the preferences; bootstrap() fills it from the stores.
 class AppModel : public QObject, public SessionNotificationTarget {
     Q_OBJECT
 
@@ -93,7 +84,7 @@ public:
     ~AppModel() override;
 
     // Published state, one holder per feature; a view includes the headers of the features it
-    // reads. Every value relays its announcements through aboutToChange().
+    // reads and observes their values.
     SessionDirectory& sessionDirectory() { return *m_sessionDirectory; }
     const SessionDirectory& sessionDirectory() const { return *m_sessionDirectory; }
     WorkspaceList& workspaceList() { return *m_workspaceList; }
@@ -224,15 +215,6 @@ public:
     // The snapshot loop's pass; it hands over to the performance snapshots.
     virtual QCoro::Task<void> takePerformanceSnapshot();
     virtual void rebuildDetachedClaudeSessions();
-    virtual QCoro::Task<void> autoBackUpToCloud();
-
-    // The steps of the settings sync that it hands back to the model; virtual, so tests can
-    // count each call.
-    virtual void scheduleAutoBackup();
-    virtual void mergeSyncedWorkspaces(const QList<SyncedWorkspace>& workspaces);
-    virtual void mergeTagsAdditively(const QList<Tag>& tags);
-    virtual void mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts);
-    virtual void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts);
 
     // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
 
@@ -257,32 +239,10 @@ public:
     void stopStatusSampler();
     bool statusSamplerRunning() const { return m_statusSamplerTask.has_value(); }
 
-    // Follow-ups of the publication: waiting summaries, steering and automatic resume.
+    // The views' and the steering triggers' way to a waiting summary; test cards count it here.
     virtual void ensureWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
                                               const std::optional<QString>& socketName,
                                               AwaitingState state);
-    virtual void clearWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
-                                             const std::optional<QString>& socketName);
-    virtual void evictWaitingDecisionState(const SessionStateKey& key);
-    virtual void considerSteering(const SessionStateKey& key, std::optional<AwaitingState> state,
-                                  const QString& scrollbackTail);
-
-    // The follow-ups' way to the automatic resume; tests record it here.
-    virtual void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger);
-    // The follow-ups' way to the notices; tests record them here.
-    virtual void emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
-                                            const SessionStateKey& key, const QString& rawTail);
-    virtual void emitSessionActivityNotification(SessionActivityNotifier::Event event,
-                                                 const SessionStateKey& key,
-                                                 const QString& rawTail);
-    virtual void emitServerRebootNotification(const QUuid& serverId, qsizetype droppedCount);
-    virtual void removeDeliveredNotification(const QString& identifier);
-
-    // ---- Viewing ----
-
-    // The workspaces filing the session (socket compared canonically), in list order.
-    QList<Workspace> workspaces(const QString& containingSessionNamed, const QUuid& on,
-                                const std::optional<QString>& socketName) const;
 
     // ---- Session-window requests ----
 
@@ -293,10 +253,6 @@ public:
 
     // The notice's reply goes to the assistant.
     void sendDoSomethingForMeReply(const QString& reply) override;
-
-Q_SIGNALS:
-    // Emitted before any published property changes.
-    void aboutToChange();
 
 private:
     // The features' state, built before the constructor's body so that it finds their values.
@@ -347,40 +303,10 @@ private:
     const std::unique_ptr<PerformanceSnapshots> m_performanceSnapshots;
     const std::unique_ptr<SessionDiscovery> m_sessionDiscovery;
 
-    // The makers. Those given the dependencies run before the model keeps them, and take their
-    // stores and the sign-in from those given.
-    std::unique_ptr<ServerConnections>
-    makeServerConnections(const AppModelDependencies& dependencies);
-    std::unique_ptr<StatusSampling> makeStatusSampling();
-    std::unique_ptr<Curation> makeCuration(const AppModelDependencies& dependencies);
-    std::unique_ptr<WorkspaceList> makeWorkspaceList(const AppModelDependencies& dependencies);
-    std::unique_ptr<Favorites> makeFavorites(const AppModelDependencies& dependencies);
-    std::unique_ptr<SessionTitles> makeSessionTitles(const AppModelDependencies& dependencies);
-    std::unique_ptr<SessionGroups> makeSessionGroups();
-    std::unique_ptr<DetachedConversations> makeDetachedConversations();
-    std::unique_ptr<SessionWindows> makeSessionWindows(const AppModelDependencies& dependencies);
-    std::unique_ptr<RemoteControlRequests> makeRemoteControl();
-    std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport();
-    std::unique_ptr<FocusRun> makeFocusRun();
-    std::unique_ptr<ReadingIdentity> makeReadingIdentity();
-    std::unique_ptr<CloudBackup> makeCloudBackup(const AppModelDependencies& dependencies);
-    std::unique_ptr<SettingsSync> makeSettingsSync(const AppModelDependencies& dependencies);
-    std::unique_ptr<DetachedAssists> makeDetachedAssists(const AppModelDependencies& dependencies);
-    std::unique_ptr<TokenAccounts> makeTokenAccounts();
-    std::unique_ptr<AccountResume> makeAccountResume();
-    bool signedInWithUsableKey() const;
-    std::unique_ptr<DoSomethingForMe> makeDoSomethingForMe();
-    std::unique_ptr<AgentDelivery> makeAgentDelivery();
-    std::unique_ptr<AgentCommands> makeAgentCommands(const AppModelDependencies& dependencies);
-    std::unique_ptr<Steering> makeSteering(const AppModelDependencies& dependencies);
-    std::unique_ptr<SteeringTriggers>
-    makeSteeringTriggers(const AppModelDependencies& dependencies);
-    std::unique_ptr<SessionNotifications>
-    makeSessionNotifications(const AppModelDependencies& dependencies);
-    std::unique_ptr<AgentInstructionFiles> makeAgentInstructionFiles();
-    std::unique_ptr<PerformanceSnapshots> makePerformanceSnapshots();
-    std::unique_ptr<SessionLabels> makeSessionLabels();
-    std::unique_ptr<SessionViewing> makeSessionViewing();
+    // The makers of the features, kept beside their wiring.
+    struct Wiring;
+    friend struct Wiring;
+
     // The Boolean preferences of the standard defaults read first, in their reading order.
     std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
     void installPreferenceObservers();
@@ -428,32 +354,6 @@ private:
     std::optional<std::optional<QString>> m_lastAvatarApiKey;
     std::optional<TaskHandle> m_detachedRosterDebounce;
     const std::unique_ptr<LiveDebugSupport> m_liveDebugSupport;
-
-    // ---- Servers, workspaces and their items; session references, groups and visibility ----
-    const Server* savedServer(const QUuid& serverId) const;
-    // The first listed session of the server with this name and exactly this socket.
-    const TmuxSession* listedSession(const QUuid& serverId, const QString& sessionName,
-                                     const std::optional<QString>& socketName) const;
-
-    // ---- Agent text ----
-    // ---- Session upkeep ----
-    std::unique_ptr<SessionUpkeep> makeSessionUpkeep(const AppModelDependencies& dependencies);
-
-    // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
-    std::unique_ptr<SessionDiscovery> makeSessionDiscovery();
-
-    // The connection and attempt steps that the new sessions and the recoveries run under.
-    ConnectionAttemptFollowUps connectionAttemptFollowUps();
-    std::unique_ptr<SessionCreation> makeSessionCreation();
-    std::unique_ptr<SessionRecovery> makeSessionRecovery();
-    // ---- The reading state ----
-    std::unique_ptr<ReadingFetches> makeReadingFetches();
-
-    std::optional<QString> resolvedClaudeOwnerUser(const QUuid& serverId,
-                                                   const QString& sessionName,
-                                                   const std::optional<QString>& socketName,
-                                                   const LiveTitleKey& exactKey) const;
-
 };
 
 } // namespace pelicarte

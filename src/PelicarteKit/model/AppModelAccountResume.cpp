@@ -2,6 +2,7 @@
 // each session and the background cancellation they ask of other features.
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -14,61 +15,60 @@
 
 namespace pelicarte {
 
-void AppModel::considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger) {
-    accountResume().considerAutoResumeInPlace(key, trigger);
-}
-
-std::unique_ptr<AccountResume> AppModel::makeAccountResume() {
+std::unique_ptr<AccountResume> AppModel::Wiring::makeAccountResume(AppModel& model) {
     AccountResume::FollowUps followUps{
-        .connect = [this](const Server& server) { return serverConnections().connectTo(server); },
+        .connect =
+            [&model](const Server& server) { return model.serverConnections().connectTo(server); },
         .waitForAgentReady =
-            [this](std::shared_ptr<SSHConnection> connection, std::optional<QString> socketName,
-                   QString sessionName, double timeout, AgentProfile profile,
-                   AppModelTaskScope scope) {
-                return agentDelivery().waitForAgentReady(
+            [&model](std::shared_ptr<SSHConnection> connection, std::optional<QString> socketName,
+                     QString sessionName, double timeout, AgentProfile profile,
+                     AppModelTaskScope scope) {
+                return model.agentDelivery().waitForAgentReady(
                     std::move(connection), std::move(socketName), std::move(sessionName), timeout,
                     std::move(profile), std::move(scope));
             },
         .backgroundCancellation =
-            [this](const CancellationToken& stop) { return backgroundCancellation(stop); },
+            [&model](const CancellationToken& stop) { return model.backgroundCancellation(stop); },
     };
     return std::make_unique<AccountResume>(
         AccountResume::Sources{
-            .model = this,
-            .directory = m_sessionDirectory.get(),
-            .serverConnections = m_serverConnections.get(),
-            .statusSampling = m_statusSampling.get(),
-            .autoResumeExitedAgents = [this] { return preferences().autoResumeExitedAgents.get(); },
-            .log = [this]() -> DiagnosticLog& { return log(); },
+            .model = &model,
+            .directory = model.m_sessionDirectory.get(),
+            .serverConnections = model.m_serverConnections.get(),
+            .statusSampling = model.m_statusSampling.get(),
+            .autoResumeExitedAgents =
+                [&model] { return model.preferences().autoResumeExitedAgents.get(); },
+            .log = [&model]() -> DiagnosticLog& { return model.log(); },
             .commandPollingSleep =
-                [this](quint64 nanoseconds, CancellationToken cancellation) {
-                    return commandPollingSleep(nanoseconds, std::move(cancellation));
+                [&model](quint64 nanoseconds, CancellationToken cancellation) {
+                    return model.commandPollingSleep(nanoseconds, std::move(cancellation));
                 },
             .messageOf = &ServerConnections::rawMessageOf,
             .agentProfile =
-                [this](const SessionStateKey& key) {
-                    return sessionLabels().agentProfile(key.serverId, key.sessionName, key.socketName);
+                [&model](const SessionStateKey& key) {
+                    return model.sessionLabels().agentProfile(key.serverId, key.sessionName,
+                                                              key.socketName);
                 },
             .connectionInfo =
-                [this](const SessionStateKey& key, const QString& displayName) {
-                    return serverConnections().connectionInfo(key.serverId, key.sessionName,
-                                                              key.socketName, displayName);
+                [&model](const SessionStateKey& key, const QString& displayName) {
+                    return model.serverConnections().connectionInfo(key.serverId, key.sessionName,
+                                                                    key.socketName, displayName);
                 },
             .recoverableConversationId =
-                [this](const SessionStateKey& key) -> std::optional<QString> {
+                [&model](const SessionStateKey& key) -> std::optional<QString> {
                 const std::optional<SessionRecovery::OneClickRecoverHint> hint =
-                    sessionRecovery().oneClickRecoverHint(key.serverId, key.sessionName,
-                                                          key.socketName);
+                    model.sessionRecovery().oneClickRecoverHint(key.serverId, key.sessionName,
+                                                                key.socketName);
                 return hint ? std::optional(hint->value) : std::nullopt;
             },
             .bestKnownProviderSessionRef =
-                [this](const SessionStateKey& key) {
-                    return sessionLabels().bestKnownProviderSessionRef(
+                [&model](const SessionStateKey& key) {
+                    return model.sessionLabels().bestKnownProviderSessionRef(
                         key.serverId, key.sessionName, key.socketName);
                 },
             .isAttachedToFocusedSession =
-                [this](const SessionStateKey& key) {
-                    return sessionNotifications().isAttachedToFocusedSession(key);
+                [&model](const SessionStateKey& key) {
+                    return model.sessionNotifications().isAttachedToFocusedSession(key);
                 }},
         std::move(followUps));
 }

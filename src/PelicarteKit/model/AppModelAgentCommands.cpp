@@ -2,6 +2,7 @@
 // router's client, the deliveries and the new agent session a request may start.
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
@@ -10,47 +11,51 @@
 namespace pelicarte {
 
 std::unique_ptr<AgentCommands>
-AppModel::makeAgentCommands(const AppModelDependencies& dependencies) {
+AppModel::Wiring::makeAgentCommands(AppModel& model, const AppModelDependencies& dependencies) {
     return std::make_unique<AgentCommands>(
         AgentCommands::Sources{
-            .model = this,
-            .directory = m_sessionDirectory.get(),
-            .statusSampling = m_statusSampling.get(),
-            .favorites = m_favorites.get(),
-            .curation = m_curation.get(),
-            .delivery = m_agentDelivery.get(),
-            .notifications = m_sessionNotifications.get(),
+            .model = &model,
+            .directory = model.m_sessionDirectory.get(),
+            .statusSampling = model.m_statusSampling.get(),
+            .favorites = model.m_favorites.get(),
+            .curation = model.m_curation.get(),
+            .delivery = model.m_agentDelivery.get(),
+            .notifications = model.m_sessionNotifications.get(),
             .session = dependencies.gatewaySession,
             .dispatchClient =
-                [this](const QString& apiKey) { return gatewayClients().dispatchClient(apiKey); },
+                [&model](const QString& apiKey) {
+                    return model.gatewayClients().dispatchClient(apiKey);
+                },
             .displayLabel =
-                [this](const QUuid& serverId, const QString& sessionName,
-                       const std::optional<QString>& socketName) {
-                    return sessionLabels().displayLabel(serverId, sessionName, socketName,
-                                                        std::nullopt);
+                [&model](const QUuid& serverId, const QString& sessionName,
+                         const std::optional<QString>& socketName) {
+                    return model.sessionLabels().displayLabel(serverId, sessionName, socketName,
+                                                              std::nullopt);
                 },
             .workspaceName =
-                [this](const QUuid& serverId, const QString& sessionName,
-                       const std::optional<QString>& socketName) {
-                    return sessionLabels().workspaceName(serverId, sessionName, socketName);
+                [&model](const QUuid& serverId, const QString& sessionName,
+                         const std::optional<QString>& socketName) {
+                    return model.sessionLabels().workspaceName(serverId, sessionName, socketName);
                 },
             .commandPollingSleep =
-                [this](quint64 nanoseconds, CancellationToken cancellation) {
-                    return commandPollingSleep(nanoseconds, std::move(cancellation));
+                [&model](quint64 nanoseconds, CancellationToken cancellation) {
+                    return model.commandPollingSleep(nanoseconds, std::move(cancellation));
                 },
             .isCancellation =
                 [](const std::exception_ptr& error) {
                     return ServerConnections::isCancellation(error);
                 }},
-        AgentCommands::FollowUps{
-            .connect =
-                [this](const Server& server) { return serverConnections().connectTo(server); },
-            .createAgentSessionAndSend =
-                [this](std::optional<QString> suggestedName, QString payload,
-                       AppModelTaskScope scope) {
-                    return sessionCreation().createAgentSessionAndSend(
-                        std::move(suggestedName), std::move(payload), std::move(scope));
-                }});
+        AgentCommands::FollowUps{.connect =
+                                     [&model](const Server& server) {
+                                         return model.serverConnections().connectTo(server);
+                                     },
+                                 .createAgentSessionAndSend =
+                                     [&model](std::optional<QString> suggestedName, QString payload,
+                                              AppModelTaskScope scope) {
+                                         return model.sessionCreation().createAgentSessionAndSend(
+                                             std::move(suggestedName), std::move(payload),
+                                             std::move(scope));
+                                     }});
 }
 
 } // namespace pelicarte

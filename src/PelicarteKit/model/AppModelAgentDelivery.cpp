@@ -2,23 +2,24 @@
 // connections it reads.
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/ServerConnections.h"
 
 namespace pelicarte {
 
-std::unique_ptr<AgentDelivery> AppModel::makeAgentDelivery() {
+std::unique_ptr<AgentDelivery> AppModel::Wiring::makeAgentDelivery(AppModel& model) {
     return std::make_unique<AgentDelivery>(
-        AgentDelivery::Sources{.directory = m_sessionDirectory.get(),
-                               .statusSampling = m_statusSampling.get(),
-                               .favorites = m_favorites.get(),
-                               .clock = [this] { return m_dependencies.clock(); },
+        AgentDelivery::Sources{.directory = model.m_sessionDirectory.get(),
+                               .statusSampling = model.m_statusSampling.get(),
+                               .favorites = model.m_favorites.get(),
+                               .clock = [&model] { return model.m_dependencies.clock(); },
                                .commandPollingSleep =
-                                   [this](quint64 nanoseconds, CancellationToken cancellation) {
-                                       return commandPollingSleep(nanoseconds,
-                                                                  std::move(cancellation));
+                                   [&model](quint64 nanoseconds, CancellationToken cancellation) {
+                                       return model.commandPollingSleep(nanoseconds,
+                                                                        std::move(cancellation));
                                    }},
-        AgentDelivery::FollowUps{.connect = [this](const Server& server) {
-            return serverConnections().connectTo(server);
+        AgentDelivery::FollowUps{.connect = [&model](const Server& server) {
+            return model.serverConnections().connectTo(server);
         }});
 }
 

@@ -2,6 +2,7 @@
 // they ask of other features.
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/ServerConnections.h"
 
@@ -9,13 +10,14 @@
 
 namespace pelicarte {
 
-std::unique_ptr<AgentInstructionFiles> AppModel::makeAgentInstructionFiles() {
+std::unique_ptr<AgentInstructionFiles>
+AppModel::Wiring::makeAgentInstructionFiles(AppModel& model) {
     return std::make_unique<AgentInstructionFiles>(
         AgentInstructionFiles::Sources{
-            .model = this,
-            .directory = m_sessionDirectory.get(),
+            .model = &model,
+            .directory = model.m_sessionDirectory.get(),
             .connectionFactory =
-                [this] { return serverConnections().backgroundConnectionFactory(); },
+                [&model] { return model.serverConnections().backgroundConnectionFactory(); },
             .isCancellation = &ServerConnections::isCancellation,
             .failureMessage =
                 [](const std::exception_ptr& failure) {
@@ -23,10 +25,12 @@ std::unique_ptr<AgentInstructionFiles> AppModel::makeAgentInstructionFiles() {
                 }},
         AgentInstructionFiles::FollowUps{
             .connect =
-                [this](const Server& server) { return serverConnections().connectTo(server); },
+                [&model](const Server& server) {
+                    return model.serverConnections().connectTo(server);
+                },
             .authorizeCredentialAccess =
-                [this](Server server) {
-                    return credentialGate().authorizeStoredCredentialAccessBeforeConnection(
+                [&model](Server server) {
+                    return model.credentialGate().authorizeStoredCredentialAccessBeforeConnection(
                         std::move(server));
                 }});
 }

@@ -2,6 +2,7 @@
 // and what other features forget of a deleted server.
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -11,40 +12,42 @@
 namespace pelicarte {
 
 std::unique_ptr<ServerConnections>
-AppModel::makeServerConnections(const AppModelDependencies& dependencies) {
+AppModel::Wiring::makeServerConnections(AppModel& model, const AppModelDependencies& dependencies) {
     ServerConnections::FollowUps followUps{
-        .refreshSessions = [this](QUuid serverId) { return refreshSessions(serverId); },
+        .refreshSessions = [&model](QUuid serverId) { return model.refreshSessions(serverId); },
         .forgetServer =
-            [this](const QUuid& serverId) {
-                sessionDiscovery().forgetServer(serverId);
-                agentInstructionFiles().forgetServer(serverId);
-                detachedConversations().forgetDetachedClaudeSessions(serverId);
-                statusSampling().forgetServer(serverId);
+            [&model](const QUuid& serverId) {
+                model.sessionDiscovery().forgetServer(serverId);
+                model.agentInstructionFiles().forgetServer(serverId);
+                model.detachedConversations().forgetDetachedClaudeSessions(serverId);
+                model.statusSampling().forgetServer(serverId);
             },
     };
     return std::make_unique<ServerConnections>(
         ServerConnections::Sources{
-            .model = this,
-            .directory = m_sessionDirectory.get(),
-            .storageNotices = m_storageNotices.get(),
+            .model = &model,
+            .directory = model.m_sessionDirectory.get(),
+            .storageNotices = model.m_storageNotices.get(),
             .serverStore = dependencies.serverStore,
             .keychain = dependencies.keychain,
             .knownHosts = dependencies.knownHosts,
-            .log = [this]() -> DiagnosticLog& { return log(); },
-            .standardDefaults = [this]() -> DefaultsStore& {
-                return *m_dependencies.standardDefaults;
+            .log = [&model]() -> DiagnosticLog& { return model.log(); },
+            .standardDefaults = [&model]() -> DefaultsStore& {
+                return *model.m_dependencies.standardDefaults;
             },
-            .deviceKeyFile = [this] { return m_dependencies.deviceKeyFileStore(); },
+            .deviceKeyFile = [&model] { return model.m_dependencies.deviceKeyFileStore(); },
             .backgroundConnectionFactory =
-                [this] {
-                    return m_dependencies.backgroundConnectionFactoryProvider(
-                        m_dependencies.keychain, m_dependencies.knownHosts);
+                [&model] {
+                    return model.m_dependencies.backgroundConnectionFactoryProvider(
+                        model.m_dependencies.keychain, model.m_dependencies.knownHosts);
                 },
-            .statusSampling = [this]() -> const StatusSampling& { return statusSampling(); },
+            .statusSampling = [&model]() -> const StatusSampling& {
+                return model.statusSampling();
+            },
             .sessionId =
-                [this](const QUuid& serverId, const QString& sessionName,
-                       const std::optional<QString>& socketName) {
-                    return sessionLabels().resolvedClaudeSessionId(
+                [&model](const QUuid& serverId, const QString& sessionName,
+                         const std::optional<QString>& socketName) {
+                    return model.sessionLabels().resolvedClaudeSessionId(
                         serverId, sessionName, socketName,
                         LiveTitleKey{serverId, sessionName, socketName});
                 }},

@@ -1,6 +1,7 @@
 // The model's wiring of new sessions, duplicates and new agent sessions: the connections, the
 // connection attempts, the listing and the titles they ask of other features.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
@@ -12,73 +13,81 @@
 
 namespace pelicarte {
 
-ConnectionAttemptFollowUps AppModel::connectionAttemptFollowUps() {
+ConnectionAttemptFollowUps AppModel::Wiring::connectionAttemptFollowUps(AppModel& model) {
     return {
-        .connect = [this](const Server& server) { return serverConnections().connectTo(server); },
+        .connect =
+            [&model](const Server& server) { return model.serverConnections().connectTo(server); },
         .beginAttempt =
-            [this](const QUuid& serverId, SessionWriteSource source) {
-                return serverConnections().beginConnectionStateAttempt(serverId, source);
+            [&model](const QUuid& serverId, SessionWriteSource source) {
+                return model.serverConnections().beginConnectionStateAttempt(serverId, source);
             },
         .finishAttempt =
-            [this](const ConnectionStateAttempt& attempt, const ConnectionState& state) {
-                serverConnections().finishConnectionStateAttempt(attempt, state);
+            [&model](const ConnectionStateAttempt& attempt, const ConnectionState& state) {
+                model.serverConnections().finishConnectionStateAttempt(attempt, state);
             },
         .cancelAttempt =
-            [this](const ConnectionStateAttempt& attempt) {
-                serverConnections().cancelConnectionStateAttempt(attempt);
+            [&model](const ConnectionStateAttempt& attempt) {
+                model.serverConnections().cancelConnectionStateAttempt(attempt);
             },
     };
 }
 
-std::unique_ptr<SessionCreation> AppModel::makeSessionCreation() {
+std::unique_ptr<SessionCreation> AppModel::Wiring::makeSessionCreation(AppModel& model) {
     SessionCreation::FollowUps followUps{
-        .connection = connectionAttemptFollowUps(),
+        .connection = Wiring::connectionAttemptFollowUps(model),
         .publishListing =
-            [this](const QUuid& serverId, const QList<TmuxSession>& fresh) {
-                sessionDiscovery().publishMergedListing(serverId, fresh);
+            [&model](const QUuid& serverId, const QList<TmuxSession>& fresh) {
+                model.sessionDiscovery().publishMergedListing(serverId, fresh);
             },
         .backfillUnfiledSessions =
-            [this](const QUuid& serverId) { workspaceList().backfillUnfiledSessions(serverId); },
+            [&model](const QUuid& serverId) {
+                model.workspaceList().backfillUnfiledSessions(serverId);
+            },
         .backfillCachedTitles =
-            [this](const QUuid& serverId) { sessionTitles().backfillCachedTitles(serverId); },
+            [&model](const QUuid& serverId) {
+                model.sessionTitles().backfillCachedTitles(serverId);
+            },
         .applySidecarTitles =
-            [this](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
-                return sessionTitles().applySidecarTitles(serverId, service,
-                                                          std::move(cancellation));
+            [&model](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
+                return model.sessionTitles().applySidecarTitles(serverId, service,
+                                                                std::move(cancellation));
             },
     };
     return std::make_unique<SessionCreation>(
         SessionCreation::Sources{
-            .model = this,
-            .directory = m_sessionDirectory.get(),
-            .connections = m_serverConnections.get(),
-            .workspaceList = m_workspaceList.get(),
-            .preferences = m_preferences.get(),
-            .detachedSessions = m_detachedSessions.get(),
-            .favorites = m_favorites.get(),
-            .agentDelivery = m_agentDelivery.get(),
+            .model = &model,
+            .directory = model.m_sessionDirectory.get(),
+            .connections = model.m_serverConnections.get(),
+            .workspaceList = model.m_workspaceList.get(),
+            .preferences = model.m_preferences.get(),
+            .detachedSessions = model.m_detachedSessions.get(),
+            .favorites = model.m_favorites.get(),
+            .agentDelivery = model.m_agentDelivery.get(),
             .agentSocketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
-            .clock = [this] { return m_dependencies.clock(); },
-            .runStartedAt = [this] { return m_runStartedAt; },
+            .clock = [&model] { return model.m_dependencies.clock(); },
+            .runStartedAt = [&model] { return model.m_runStartedAt; },
             .loopSleep =
-                [this](std::chrono::nanoseconds duration, CancellationToken cancellation) {
-                    return m_dependencies.loopSleep(duration, std::move(cancellation));
+                [&model](std::chrono::nanoseconds duration, CancellationToken cancellation) {
+                    return model.m_dependencies.loopSleep(duration, std::move(cancellation));
                 },
             .commandPollingSleep =
-                [this](quint64 nanoseconds, CancellationToken cancellation) {
-                    return commandPollingSleep(nanoseconds, std::move(cancellation));
+                [&model](quint64 nanoseconds, CancellationToken cancellation) {
+                    return model.commandPollingSleep(nanoseconds, std::move(cancellation));
                 },
             .backgroundCancellation =
-                [this](const CancellationToken& stop) { return backgroundCancellation(stop); },
+                [&model](const CancellationToken& stop) {
+                    return model.backgroundCancellation(stop);
+                },
             .isListed =
-                [this](const QUuid& serverId, const QString& sessionName) {
-                    return listedSession(serverId, sessionName, std::nullopt) != nullptr;
+                [&model](const QUuid& serverId, const QString& sessionName) {
+                    return Wiring::listedSession(model, {serverId, sessionName, std::nullopt}) !=
+                           nullptr;
                 },
             .connectionInfo =
-                [this](const QUuid& serverId, const QString& sessionName,
-                       const QString& displayName) {
-                    return serverConnections().connectionInfo(serverId, sessionName, std::nullopt,
-                                                              displayName);
+                [&model](const QUuid& serverId, const QString& sessionName,
+                         const QString& displayName) {
+                    return model.serverConnections().connectionInfo(serverId, sessionName,
+                                                                    std::nullopt, displayName);
                 }},
         std::move(followUps));
 }

@@ -1,6 +1,7 @@
 // The model's wiring of the detached conversations and their assists: the connections, the auth
 // breaker, the recoveries and the organizer they ask of other features.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
@@ -15,61 +16,67 @@
 
 namespace pelicarte {
 
-std::unique_ptr<DetachedConversations> AppModel::makeDetachedConversations() {
+std::unique_ptr<DetachedConversations>
+AppModel::Wiring::makeDetachedConversations(AppModel& model) {
     DetachedConversations::FollowUps followUps{
-        .connect = [this](const Server& server) { return serverConnections().connectTo(server); },
+        .connect =
+            [&model](const Server& server) { return model.serverConnections().connectTo(server); },
         .noteConnectOutcome =
-            [this](const QUuid& serverId, std::exception_ptr failure) {
-                serverConnections().noteConnectResult(serverId, failure);
+            [&model](const QUuid& serverId, std::exception_ptr failure) {
+                model.serverConnections().noteConnectResult(serverId, failure);
             },
         .recoverClaudeSession =
-            [this](QUuid serverId, QString conversationId, std::optional<QString> ownerUser,
-                   std::optional<QUuid> fileInto) {
-                return sessionRecovery().recoverClaudeSession(serverId, std::move(conversationId),
-                                                              std::move(ownerUser), fileInto);
+            [&model](QUuid serverId, QString conversationId, std::optional<QString> ownerUser,
+                     std::optional<QUuid> fileInto) {
+                return model.sessionRecovery().recoverClaudeSession(
+                    serverId, std::move(conversationId), std::move(ownerUser), fileInto);
             },
         .recoverAgentSession =
-            [this](QUuid serverId, KCRScriptParser::Entry entry, std::optional<QUuid> fileInto) {
-                return sessionRecovery().recoverAgentSession(serverId, std::move(entry), fileInto);
+            [&model](QUuid serverId, KCRScriptParser::Entry entry, std::optional<QUuid> fileInto) {
+                return model.sessionRecovery().recoverAgentSession(serverId, std::move(entry),
+                                                                   fileInto);
             },
         .rosterRebuilt =
-            [this] {
-                detachedAssists().reconcileProvisionalTitles();
-                detachedAssists().reconcileResumeAssessments();
+            [&model] {
+                model.detachedAssists().reconcileProvisionalTitles();
+                model.detachedAssists().reconcileResumeAssessments();
             },
     };
     return std::make_unique<DetachedConversations>(
         DetachedConversations::Sources{
-            .model = this,
-            .directory = m_sessionDirectory.get(),
-            .serverConnections = m_serverConnections.get(),
+            .model = &model,
+            .directory = model.m_sessionDirectory.get(),
+            .serverConnections = model.m_serverConnections.get(),
             .openConversationIds =
-                [this](const QUuid& serverId) {
-                    return sessionDiscovery().openConversationIds(serverId);
+                [&model](const QUuid& serverId) {
+                    return model.sessionDiscovery().openConversationIds(serverId);
                 },
             .loopSleep =
-                [this](std::chrono::nanoseconds duration, CancellationToken cancellation) {
-                    return m_dependencies.loopSleep(duration, std::move(cancellation));
+                [&model](std::chrono::nanoseconds duration, CancellationToken cancellation) {
+                    return model.m_dependencies.loopSleep(duration, std::move(cancellation));
                 }},
         std::move(followUps));
 }
 
 std::unique_ptr<DetachedAssists>
-AppModel::makeDetachedAssists(const AppModelDependencies& dependencies) {
+AppModel::Wiring::makeDetachedAssists(AppModel& model, const AppModelDependencies& dependencies) {
     DetachedAssists::FollowUps followUps{
-        .connect = [this](const Server& server) { return serverConnections().connectTo(server); },
+        .connect =
+            [&model](const Server& server) { return model.serverConnections().connectTo(server); },
         .askOrganizer =
-            [this](OpenAIChatRequest request, QString apiKey) {
-                return sessionUpkeep().askOrganizerChat(std::move(request), std::move(apiKey));
+            [&model](OpenAIChatRequest request, QString apiKey) {
+                return model.sessionUpkeep().askOrganizerChat(std::move(request),
+                                                              std::move(apiKey));
             },
-        .resumeChat = [this] { return gatewayClients().client(GatewayFeature::resumeCheck); },
+        .resumeChat =
+            [&model] { return model.gatewayClients().client(GatewayFeature::resumeCheck); },
     };
     return std::make_unique<DetachedAssists>(
-        DetachedAssists::Sources{.model = this,
-                                 .clock = [this] { return m_dependencies.clock(); },
-                                 .directory = m_sessionDirectory.get(),
-                                 .conversations = m_detachedConversations.get(),
-                                 .titles = m_sessionTitles.get(),
+        DetachedAssists::Sources{.model = &model,
+                                 .clock = [&model] { return model.m_dependencies.clock(); },
+                                 .directory = model.m_sessionDirectory.get(),
+                                 .conversations = model.m_detachedConversations.get(),
+                                 .titles = model.m_sessionTitles.get(),
                                  .gatewaySession = dependencies.gatewaySession,
                                  .provisionalTitlesStore = dependencies.provisionalTitlesStore},
         std::move(followUps));

@@ -1,6 +1,7 @@
 // The model's wiring of "Do Something For Me": the connections, deliveries, connection states,
 // listings, titles and notices it asks of other features.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/ConnectionState.h"
@@ -14,80 +15,83 @@
 
 namespace pelicarte {
 
-std::unique_ptr<DoSomethingForMe> AppModel::makeDoSomethingForMe() {
+std::unique_ptr<DoSomethingForMe> AppModel::Wiring::makeDoSomethingForMe(AppModel& model) {
     DoSomethingForMe::FollowUps followUps{
-        .connect = [this](const Server& server) { return serverConnections().connectTo(server); },
+        .connect =
+            [&model](const Server& server) { return model.serverConnections().connectTo(server); },
         .ensureLauncherAvailable =
-            [this](std::shared_ptr<SSHConnection> connection, QString launcher,
-                   AppModelTaskScope scope) {
-                return agentDelivery().ensureManagedLauncherAvailable(
+            [&model](std::shared_ptr<SSHConnection> connection, QString launcher,
+                     AppModelTaskScope scope) {
+                return model.agentDelivery().ensureManagedLauncherAvailable(
                     std::move(connection), std::move(launcher), std::move(scope));
             },
         .waitForAgentReady =
-            [this](std::shared_ptr<SSHConnection> connection, QString socketName,
-                   QString sessionName, double timeout, AgentProfile profile,
-                   AppModelTaskScope scope) {
-                return agentDelivery().waitForAgentReady(
+            [&model](std::shared_ptr<SSHConnection> connection, QString socketName,
+                     QString sessionName, double timeout, AgentProfile profile,
+                     AppModelTaskScope scope) {
+                return model.agentDelivery().waitForAgentReady(
                     std::move(connection), std::move(socketName), std::move(sessionName), timeout,
                     std::move(profile), std::move(scope));
             },
         .paste =
-            [this](std::shared_ptr<SSHConnection> connection, QString socketName,
-                   QString sessionName, QString payload, AppModelTaskScope scope) {
-                return agentDelivery().pasteIntoSession(
+            [&model](std::shared_ptr<SSHConnection> connection, QString socketName,
+                     QString sessionName, QString payload, AppModelTaskScope scope) {
+                return model.agentDelivery().pasteIntoSession(
                     std::move(connection), std::move(socketName), std::move(sessionName),
                     std::move(payload), std::nullopt, std::move(scope));
             },
         .sendText =
-            [this](SessionStateKey key, QString text) {
-                return agentDelivery().sendText(key.serverId, key.sessionName, key.socketName,
-                                                std::move(text));
+            [&model](SessionStateKey key, QString text) {
+                return model.agentDelivery().sendText(key.serverId, key.sessionName, key.socketName,
+                                                      std::move(text));
             },
         .beginAttempt =
-            [this](const QUuid& serverId) {
-                return serverConnections().beginConnectionStateAttempt(
+            [&model](const QUuid& serverId) {
+                return model.serverConnections().beginConnectionStateAttempt(
                     serverId, SessionWriteSource::doSomethingForMe);
             },
         .finishAttempt =
-            [this](const ConnectionStateAttempt& attempt, const QUuid& serverId,
-                   std::exception_ptr failure) {
-                serverConnections().finishConnectionStateAttempt(
+            [&model](const ConnectionStateAttempt& attempt, const QUuid& serverId,
+                     std::exception_ptr failure) {
+                model.serverConnections().finishConnectionStateAttempt(
                     attempt, failure ? ConnectionState::failed(
                                            serverId, ServerConnections::diagnosticOf(failure))
                                      : ConnectionState::connected(serverId));
             },
         .cancelAttempt =
-            [this](const ConnectionStateAttempt& attempt) {
-                serverConnections().cancelConnectionStateAttempt(attempt);
+            [&model](const ConnectionStateAttempt& attempt) {
+                model.serverConnections().cancelConnectionStateAttempt(attempt);
             },
         .publishListing =
-            [this](const QUuid& serverId, const QList<TmuxSession>& fresh) {
-                sessionDiscovery().publishMergedListing(serverId, fresh);
+            [&model](const QUuid& serverId, const QList<TmuxSession>& fresh) {
+                model.sessionDiscovery().publishMergedListing(serverId, fresh);
             },
         .fileNewSession =
-            [this](const QUuid& serverId, const QString& sessionName, const QString& socketName) {
-                sessionCreation().fileNewSession(serverId, sessionName, socketName, std::nullopt);
+            [&model](const QUuid& serverId, const QString& sessionName, const QString& socketName) {
+                model.sessionCreation().fileNewSession(serverId, sessionName, socketName,
+                                                       std::nullopt);
             },
         .refreshTitles =
-            [this](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
-                sessionTitles().backfillCachedTitles(serverId);
-                return sessionTitles().applySidecarTitles(serverId, service,
-                                                          std::move(cancellation));
+            [&model](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
+                model.sessionTitles().backfillCachedTitles(serverId);
+                return model.sessionTitles().applySidecarTitles(serverId, service,
+                                                                std::move(cancellation));
             },
         .postReplyFailure =
-            [this](const SessionStateKey& key, bool unconfirmed) {
-                sessionNotifications().postReplyFailure(key, unconfirmed);
+            [&model](const SessionStateKey& key, bool unconfirmed) {
+                model.sessionNotifications().postReplyFailure(key, unconfirmed);
             },
     };
     return std::make_unique<DoSomethingForMe>(
         DoSomethingForMe::Sources{
-            .model = this,
-            .directory = m_sessionDirectory.get(),
+            .model = &model,
+            .directory = model.m_sessionDirectory.get(),
             .socketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
-            .targetServerId = [this] { return sessionCreation().doSomethingForMeTargetServerId(); },
+            .targetServerId =
+                [&model] { return model.sessionCreation().doSomethingForMeTargetServerId(); },
             .isCurrent =
-                [this](const SessionWriteLease& lease) {
-                    return serverConnections().isCurrent(lease);
+                [&model](const SessionWriteLease& lease) {
+                    return model.serverConnections().isCurrent(lease);
                 },
             .failureMessage =
                 [](std::exception_ptr failure) {

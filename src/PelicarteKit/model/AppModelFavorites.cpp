@@ -1,6 +1,7 @@
 // The model's wiring of the favourites: the starts a reconnection asks of recovery and session
 // creation, and the saves it reports.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionRecovery.h"
@@ -8,42 +9,44 @@
 
 namespace pelicarte {
 
-std::unique_ptr<Favorites> AppModel::makeFavorites(const AppModelDependencies& dependencies) {
+std::unique_ptr<Favorites>
+AppModel::Wiring::makeFavorites(AppModel& model, const AppModelDependencies& dependencies) {
     Favorites::FollowUps followUps{
         .resumeConversation =
-            [this](QUuid serverId, FavoriteReconnect::ResumeConversation resume,
-                   AppModelTaskScope scope) {
-                return sessionRecovery().recoverClaudeSession(serverId, resume.conversationId,
-                                                              resume.ownerUser, std::nullopt,
-                                                              std::move(scope));
+            [&model](QUuid serverId, FavoriteReconnect::ResumeConversation resume,
+                     AppModelTaskScope scope) {
+                return model.sessionRecovery().recoverClaudeSession(serverId, resume.conversationId,
+                                                                    resume.ownerUser, std::nullopt,
+                                                                    std::move(scope));
             },
         .resumeAgentConversation =
-            [this](QUuid serverId, FavoriteReconnect::ResumeAgentConversation agent,
-                   AppModelTaskScope scope) {
+            [&model](QUuid serverId, FavoriteReconnect::ResumeAgentConversation agent,
+                     AppModelTaskScope scope) {
                 KCRScriptParser::Entry entry{agent.ref.sessionId, QString(),
                                              std::nullopt,        agent.ref.ownerUser,
                                              agent.ref.agentKind, agent.ref.resumeProfile};
-                return sessionRecovery().recoverAgentSession(serverId, std::move(entry),
-                                                             std::nullopt, std::move(scope));
+                return model.sessionRecovery().recoverAgentSession(serverId, std::move(entry),
+                                                                   std::nullopt, std::move(scope));
             },
         .startFreshSession =
-            [this](QUuid serverId, FavoriteReconnect::FreshSession fresh, AppModelTaskScope scope) {
+            [&model](QUuid serverId, FavoriteReconnect::FreshSession fresh,
+                     AppModelTaskScope scope) {
                 SessionCreation::NewSessionRequest request{std::nullopt, std::nullopt,
                                                            fresh.launcherCommand};
-                return sessionCreation().createSession(serverId, std::move(request),
-                                                       std::move(scope));
+                return model.sessionCreation().createSession(serverId, std::move(request),
+                                                             std::move(scope));
             },
         .saveList =
-            [this](const QString& source, const QString& prefix,
-                   const std::function<void()>& write) {
-                storageNotices().saveList(source, prefix, write);
+            [&model](const QString& source, const QString& prefix,
+                     const std::function<void()>& write) {
+                model.storageNotices().saveList(source, prefix, write);
             },
     };
     return std::make_unique<Favorites>(
-        Favorites::Sources{.model = this,
-                           .clock = [this] { return m_dependencies.clock(); },
-                           .directory = m_sessionDirectory.get(),
-                           .sampling = m_statusSampling.get(),
+        Favorites::Sources{.model = &model,
+                           .clock = [&model] { return model.m_dependencies.clock(); },
+                           .directory = model.m_sessionDirectory.get(),
+                           .sampling = model.m_statusSampling.get(),
                            .starredStore = dependencies.starredSessionsStore,
                            .recentlyUsedStore = dependencies.recentlyUsedStore},
         std::move(followUps));

@@ -1,17 +1,18 @@
 // Wires the focus run to the needing sessions, their samples, the cached order and the streak.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/SessionGroups.h"
 
 namespace pelicarte {
 
-std::unique_ptr<FocusRun> AppModel::makeFocusRun() {
+std::unique_ptr<FocusRun> AppModel::Wiring::makeFocusRun(AppModel& model) {
     return std::make_unique<FocusRun>(FocusRun::Sources{
-        .statusSampling = m_statusSampling.get(),
-        .sessionWindows = m_sessionWindows.get(),
-        .preferences = m_preferences.get(),
-        .sessionsNeedingYou = [this] { return sessionGroups().sessionsNeedingYou(); },
-        .clock = [this] { return m_dependencies.clock(); }});
+        .statusSampling = model.m_statusSampling.get(),
+        .sessionWindows = model.m_sessionWindows.get(),
+        .preferences = model.m_preferences.get(),
+        .sessionsNeedingYou = [&model] { return model.sessionGroups().sessionsNeedingYou(); },
+        .clock = [&model] { return model.m_dependencies.clock(); }});
 }
 
 } // namespace pelicarte

@@ -1,5 +1,6 @@
 // The wiring of live debug: what it reads of the model and the work it hands back.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/Diagnostics.h"
@@ -8,39 +9,42 @@
 
 namespace pelicarte {
 
-std::unique_ptr<LiveDebugSupport> AppModel::makeLiveDebugSupport() {
+std::unique_ptr<LiveDebugSupport> AppModel::Wiring::makeLiveDebugSupport(AppModel& model) {
     return std::make_unique<LiveDebugSupport>(
         LiveDebugSupport::Sources{
-            .model = this,
-            .directory = m_sessionDirectory.get(),
-            .serverConnections = m_serverConnections.get(),
-            .statusSampling = m_statusSampling.get(),
-            .gatewaySession = m_dependencies.gatewaySession,
+            .model = &model,
+            .directory = model.m_sessionDirectory.get(),
+            .serverConnections = model.m_serverConnections.get(),
+            .statusSampling = model.m_statusSampling.get(),
+            .gatewaySession = model.m_dependencies.gatewaySession,
             .sessionFactory =
-                [this](LiveDebugSessioning::Callbacks callbacks) {
-                    return m_dependencies.liveDebugSessionFactory(std::move(callbacks));
+                [&model](LiveDebugSessioning::Callbacks callbacks) {
+                    return model.m_dependencies.liveDebugSessionFactory(std::move(callbacks));
                 },
-            .clock = [this] { return m_dependencies.clock(); },
+            .clock = [&model] { return model.m_dependencies.clock(); },
             .loopSleep =
-                [this](std::chrono::nanoseconds duration, CancellationToken cancellation) {
-                    return m_dependencies.loopSleep(duration, std::move(cancellation));
+                [&model](std::chrono::nanoseconds duration, CancellationToken cancellation) {
+                    return model.m_dependencies.loopSleep(duration, std::move(cancellation));
                 },
-            .showSignIn = [this](GatewaySession& session) { m_dependencies.showSignIn(session); },
-            .log = [this]() -> DiagnosticLog& { return log(); },
+            .showSignIn =
+                [&model](GatewaySession& session) { model.m_dependencies.showSignIn(session); },
+            .log = [&model]() -> DiagnosticLog& { return model.log(); },
             .report =
-                [this](const QDateTime& generatedAt) {
-                    return diagnostics().diagnosticsReport(generatedAt);
+                [&model](const QDateTime& generatedAt) {
+                    return model.diagnostics().diagnosticsReport(generatedAt);
                 },
-            .serverSummaries = [this] { return diagnostics().serverSummaries(); }},
+            .serverSummaries = [&model] { return model.diagnostics().serverSummaries(); }},
         LiveDebugSupport::FollowUps{
             .confirmOwner =
-                [this](QString reason, QString step) {
-                    return credentialGate().confirmOwner(reason, step);
+                [&model](QString reason, QString step) {
+                    return model.credentialGate().confirmOwner(reason, step);
                 },
             .updateServer =
-                [this](const Server& server) { serverConnections().updateServer(server); },
+                [&model](const Server& server) { model.serverConnections().updateServer(server); },
             .makeDefault =
-                [this](const QUuid& serverId) { serverConnections().makeDefault(serverId); }});
+                [&model](const QUuid& serverId) {
+                    model.serverConnections().makeDefault(serverId);
+                }});
 }
 
 } // namespace pelicarte

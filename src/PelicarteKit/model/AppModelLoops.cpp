@@ -127,8 +127,6 @@ void AppModel::applySteeringKeyAvailability(const std::optional<QString>& apiKey
     const bool available = !apiKey.value_or(QString()).isEmpty() && !expired;
     if (available != steering().hasSteeringAPIKey.get())
         steering().hasSteeringAPIKey.set(available);
-    else
-        Q_EMIT aboutToChange();
 }
 
 void AppModel::installObservers() {
@@ -161,8 +159,6 @@ void AppModel::installObservers() {
         });
     });
     liveDebugSupport().installSession();
-    connect(&liveDebugSupport().liveDebug(), &LiveDebugSessioning::aboutToChange, this,
-            &AppModel::aboutToChange, Qt::QueuedConnection);
     sessionDirectory().sessionsByServerId.subscribe(
         this, [this](const QHash<QUuid, QList<TmuxSession>>&) {
             debounce(m_detachedRosterDebounce, detachedRosterDebounceInterval,

@@ -1,34 +1,36 @@
 // Wires the performance snapshots to the features whose counts they record, and keeps the pass
 // tests stand in for on the model.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/SessionGroups.h"
 
 namespace pelicarte {
 
-std::unique_ptr<PerformanceSnapshots> AppModel::makePerformanceSnapshots() {
+std::unique_ptr<PerformanceSnapshots> AppModel::Wiring::makePerformanceSnapshots(AppModel& model) {
     return std::make_unique<PerformanceSnapshots>(
         PerformanceSnapshots::Sources{
-            .model = this,
-            .directory = m_sessionDirectory.get(),
-            .sessionWindows = m_sessionWindows.get(),
-            .statusSampling = m_statusSampling.get(),
-            .detachedConversations = m_detachedConversations.get(),
-            .favorites = m_favorites.get(),
-            .storageNotices = m_storageNotices.get(),
-            .sessionsNeedingYou = [this] { return sessionGroups().sessionsNeedingYou(); },
-            .inProgressSessions = [this] { return sessionGroups().inProgressSessions(); },
+            .model = &model,
+            .directory = model.m_sessionDirectory.get(),
+            .sessionWindows = model.m_sessionWindows.get(),
+            .statusSampling = model.m_statusSampling.get(),
+            .detachedConversations = model.m_detachedConversations.get(),
+            .favorites = model.m_favorites.get(),
+            .storageNotices = model.m_storageNotices.get(),
+            .sessionsNeedingYou = [&model] { return model.sessionGroups().sessionsNeedingYou(); },
+            .inProgressSessions = [&model] { return model.sessionGroups().inProgressSessions(); },
             .brokenConnectionSessions =
-                [this] { return sessionGroups().brokenConnectionSessions(); },
-            .totalLiveSessionCount = [this] { return sessionDirectory().totalLiveSessionCount(); },
-            .log = [this]() -> DiagnosticLog& { return log(); },
-            .clock = [this] { return m_dependencies.clock(); },
+                [&model] { return model.sessionGroups().brokenConnectionSessions(); },
+            .totalLiveSessionCount =
+                [&model] { return model.sessionDirectory().totalLiveSessionCount(); },
+            .log = [&model]() -> DiagnosticLog& { return model.log(); },
+            .clock = [&model] { return model.m_dependencies.clock(); },
             .loopSleep =
-                [this](std::chrono::nanoseconds duration, CancellationToken cancellation) {
-                    return m_dependencies.loopSleep(duration, std::move(cancellation));
+                [&model](std::chrono::nanoseconds duration, CancellationToken cancellation) {
+                    return model.m_dependencies.loopSleep(duration, std::move(cancellation));
                 }},
         PerformanceSnapshots::FollowUps{
-            .takePerformanceSnapshot = [this] { return takePerformanceSnapshot(); }});
+            .takePerformanceSnapshot = [&model] { return model.takePerformanceSnapshot(); }});
 }
 
 QCoro::Task<void> AppModel::takePerformanceSnapshot() {

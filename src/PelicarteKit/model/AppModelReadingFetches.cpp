@@ -1,6 +1,7 @@
 // The model's wiring of the reading state: the connections, the session's identity and owners,
 // the overlay's bookkeeping and the first view's status rules it asks of other features.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
@@ -9,24 +10,24 @@
 
 namespace pelicarte {
 
-std::unique_ptr<ReadingFetches> AppModel::makeReadingFetches() {
+std::unique_ptr<ReadingFetches> AppModel::Wiring::makeReadingFetches(AppModel& model) {
     ReadingFetches::FollowUps followUps{
         .connect =
-            [this](const Server& server, CancellationToken cancellation) {
-                return serverConnections().connectTo(server, std::move(cancellation));
+            [&model](const Server& server, CancellationToken cancellation) {
+                return model.serverConnections().connectTo(server, std::move(cancellation));
             },
         .noteConnectOutcome =
-            [this](const QUuid& serverId, std::exception_ptr failure) {
-                serverConnections().noteConnectResult(serverId, failure);
+            [&model](const QUuid& serverId, std::exception_ptr failure) {
+                model.serverConnections().noteConnectResult(serverId, failure);
             },
         .resolveIdentity =
-            [this](const SessionStateKey& key) {
-                readingIdentity().eagerlyResolveReadingIdentity(key.serverId, key.sessionName,
-                                                                key.socketName);
+            [&model](const SessionStateKey& key) {
+                model.readingIdentity().eagerlyResolveReadingIdentity(key.serverId, key.sessionName,
+                                                                      key.socketName);
             },
         .readableOpenedAt =
-            [this](const SessionStateKey& key, const QDateTime& now) {
-                auto& openedAt = readingOverlay().readableOpenedAt;
+            [&model](const SessionStateKey& key, const QDateTime& now) {
+                auto& openedAt = model.readingOverlay().readableOpenedAt;
                 if (!openedAt.contains(key))
                     openedAt.insert(key, now);
                 return openedAt.value(key);
@@ -36,27 +37,27 @@ std::unique_ptr<ReadingFetches> AppModel::makeReadingFetches() {
     };
     return std::make_unique<ReadingFetches>(
         ReadingFetches::Sources{
-            .directory = m_sessionDirectory.get(),
-            .statusSampling = m_statusSampling.get(),
-            .titles = m_sessionTitles.get(),
-            .serverConnections = m_serverConnections.get(),
-            .clock = [this] { return m_dependencies.clock(); },
+            .directory = model.m_sessionDirectory.get(),
+            .statusSampling = model.m_statusSampling.get(),
+            .titles = model.m_sessionTitles.get(),
+            .serverConnections = model.m_serverConnections.get(),
+            .clock = [&model] { return model.m_dependencies.clock(); },
             .conversationId =
-                [this](const SessionStateKey& key) {
-                    return serverConnections()
+                [&model](const SessionStateKey& key) {
+                    return model.serverConnections()
                         .connectionInfo(key.serverId, key.sessionName, key.socketName,
                                         key.sessionName)
                         .sessionId;
                 },
             .agentKind =
-                [this](const SessionStateKey& key) {
-                    return readingIdentity().readingAgentKind(key.serverId, key.sessionName,
-                                                              key.socketName);
+                [&model](const SessionStateKey& key) {
+                    return model.readingIdentity().readingAgentKind(key.serverId, key.sessionName,
+                                                                    key.socketName);
                 },
             .claudeOwnerUser =
-                [this](const SessionStateKey& key, const LiveTitleKey& exactKey) {
-                    return resolvedClaudeOwnerUser(key.serverId, key.sessionName, key.socketName,
-                                                   exactKey);
+                [&model](const SessionStateKey& key, const LiveTitleKey& exactKey) {
+                    return model.sessionLabels().resolvedClaudeOwnerUser(
+                        key.serverId, key.sessionName, key.socketName, exactKey);
                 },
             .titleAcrossSocketSpellings =
                 [](const QHash<LiveTitleKey, QString>& titles, const SessionStateKey& key) {
@@ -64,8 +65,8 @@ std::unique_ptr<ReadingFetches> AppModel::makeReadingFetches() {
                         titles, key.serverId, key.sessionName, key.socketName);
                 },
             .remoteSummary =
-                [this](const SessionStateKey& key) -> std::optional<ReadingRemoteSummary> {
-                const auto& summaries = readingOverlay().readingRemoteSummaries;
+                [&model](const SessionStateKey& key) -> std::optional<ReadingRemoteSummary> {
+                const auto& summaries = model.readingOverlay().readingRemoteSummaries;
                 if (const auto found = summaries.constFind(key); found != summaries.cend())
                     return *found;
                 return std::nullopt;

@@ -1,39 +1,43 @@
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionViewing.h"
 
 namespace pelicarte {
 
-std::unique_ptr<ReadingIdentity> AppModel::makeReadingIdentity() {
+std::unique_ptr<ReadingIdentity> AppModel::Wiring::makeReadingIdentity(AppModel& model) {
     ReadingIdentity::FollowUps followUps{
-        .connect = [this](const Server& server) { return serverConnections().connectTo(server); },
+        .connect =
+            [&model](const Server& server) { return model.serverConnections().connectTo(server); },
         .refreshTitles =
-            [this](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
-                return sessionTitles().applySidecarTitles(serverId, service,
-                                                          std::move(cancellation));
+            [&model](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
+                return model.sessionTitles().applySidecarTitles(serverId, service,
+                                                                std::move(cancellation));
             },
         .refreshWorkingDirs =
-            [this](QUuid serverId, const TmuxService& service) {
-                return refreshAgentChildCounts(serverId, service);
+            [&model](QUuid serverId, const TmuxService& service) {
+                return model.refreshAgentChildCounts(serverId, service);
             },
         .forgetParseMemo =
-            [this](const SessionStateKey& key) { readingFetches().readingParseMemos.remove(key); },
+            [&model](const SessionStateKey& key) {
+                model.readingFetches().readingParseMemos.remove(key);
+            },
     };
     ReadingIdentity::Sources sources{
-        .clock = [this] { return m_dependencies.clock(); },
-        .directory = m_sessionDirectory.get(),
-        .serverConnections = m_serverConnections.get(),
-        .titles = m_sessionTitles.get(),
-        .preferences = m_preferences.get(),
-        .statusSampling = m_statusSampling.get(),
-        .overlay = m_readingOverlay.get(),
+        .clock = [&model] { return model.m_dependencies.clock(); },
+        .directory = model.m_sessionDirectory.get(),
+        .serverConnections = model.m_serverConnections.get(),
+        .titles = model.m_sessionTitles.get(),
+        .preferences = model.m_preferences.get(),
+        .statusSampling = model.m_statusSampling.get(),
+        .overlay = model.m_readingOverlay.get(),
         .conversationId =
-            [this](const SessionStateKey& key) {
-                return serverConnections()
+            [&model](const SessionStateKey& key) {
+                return model.serverConnections()
                     .connectionInfo(key.serverId, key.sessionName, key.socketName, key.sessionName)
                     .sessionId;
             },
@@ -42,8 +46,8 @@ std::unique_ptr<ReadingIdentity> AppModel::makeReadingIdentity() {
                 return SessionLabels::titleAcrossSocketSpellings(titles, key.serverId,
                                                                  key.sessionName, key.socketName);
             },
-        .persistedViewModes = &m_sessionViewing->persistedSessionViewModes(),
-        .restoringThisLaunch = &m_sessionIdentitiesRestoringThisLaunch,
+        .persistedViewModes = &model.m_sessionViewing->persistedSessionViewModes(),
+        .restoringThisLaunch = &model.m_sessionIdentitiesRestoringThisLaunch,
     };
     return std::make_unique<ReadingIdentity>(std::move(sources), std::move(followUps));
 }

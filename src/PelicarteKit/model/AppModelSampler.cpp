@@ -2,6 +2,7 @@
 // features, and the hand-off of a sweep's rows.
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
@@ -9,6 +10,8 @@
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/model/SteeringTriggers.h"
 
 namespace pelicarte {
 
@@ -21,70 +24,80 @@ bool isStandingDoSomethingForMe(const SessionStateKey& key) {
 
 } // namespace
 
-std::unique_ptr<StatusSampling> AppModel::makeStatusSampling() {
+std::unique_ptr<StatusSampling> AppModel::Wiring::makeStatusSampling(AppModel& model) {
     StatusSampling::FollowUps followUps{
         .ensureWaitingSummary =
-            [this](const SessionStateKey& key, AwaitingState state) {
-                ensureWaitingDecisionSummary(key.serverId, key.sessionName, key.socketName, state);
+            [&model](const SessionStateKey& key, AwaitingState state) {
+                model.steeringTriggers().ensureWaitingDecisionSummary(
+                    key.serverId, key.sessionName, key.socketName, state);
             },
         .clearWaitingSummary =
-            [this](const SessionStateKey& key) {
-                clearWaitingDecisionSummary(key.serverId, key.sessionName, key.socketName);
+            [&model](const SessionStateKey& key) {
+                model.steeringTriggers().clearWaitingDecisionSummary(key.serverId, key.sessionName,
+                                                                     key.socketName);
             },
-        .evictWaitingState = [this](const SessionStateKey& key) { evictWaitingDecisionState(key); },
+        .evictWaitingState =
+            [&model](const SessionStateKey& key) {
+                model.steeringTriggers().evictWaitingDecisionState(key);
+            },
         .rateLimited =
-            [this](const SessionStateKey& key) {
-                considerAutoResumeInPlace(key, AutoResumeTrigger::rateLimited);
+            [&model](const SessionStateKey& key) {
+                model.accountResume().considerAutoResumeInPlace(key, AutoResumeTrigger::rateLimited);
             },
         .resetAutoResume =
-            [this](const SessionStateKey& key) { accountResume().resetAutoResumeInPlace(key); },
+            [&model](const SessionStateKey& key) {
+                model.accountResume().resetAutoResumeInPlace(key);
+            },
         .isStandingTaskSession = isStandingDoSomethingForMe,
-        .watchedTaskSession = [this] { return doSomethingForMe().doSomethingForMeWatchKey; },
+        .watchedTaskSession =
+            [&model] { return model.doSomethingForMe().doSomethingForMeWatchKey; },
         .stopWatchingTask =
-            [this] {
-                doSomethingForMe().doSomethingForMeWatchKey.reset();
-                doSomethingForMe().doSomethingForMeWatcherMemory = {};
-                removeDeliveredNotification(
+            [&model] {
+                model.doSomethingForMe().doSomethingForMeWatchKey.reset();
+                model.doSomethingForMe().doSomethingForMeWatcherMemory = {};
+                model.sessionNotifications().removeDeliveredNotification(
                     QLatin1String(SessionNotifications::doSomethingForMeNotificationId));
             },
         .followWatchedTask =
-            [this](const SessionStateKey& key, std::optional<AwaitingState> current,
-                   const QString& rawTail) {
+            [&model](const SessionStateKey& key, std::optional<AwaitingState> current,
+                     const QString& rawTail) {
                 if (const auto event = DoSomethingForMeWatcher().step(
-                        doSomethingForMe().doSomethingForMeWatcherMemory, current))
-                    emitDoSomethingForMeUpdate(*event, key, rawTail);
+                        model.doSomethingForMe().doSomethingForMeWatcherMemory, current))
+                    model.sessionNotifications().emitDoSomethingForMeUpdate(*event, key, rawTail);
             },
         .notifyActivity =
-            [this](SessionActivityNotifier::Event event, const SessionStateKey& key,
-                   const QString& rawTail) {
-                emitSessionActivityNotification(event, key, rawTail);
+            [&model](SessionActivityNotifier::Event event, const SessionStateKey& key,
+                     const QString& rawTail) {
+                model.sessionNotifications().emitSessionActivityNotification(event, key, rawTail);
             },
         .considerSteering =
-            [this](const SessionStateKey& key, std::optional<AwaitingState> state,
-                   const QString& cleanedTail) { considerSteering(key, state, cleanedTail); },
+            [&model](const SessionStateKey& key, std::optional<AwaitingState> state,
+                     const QString& cleanedTail) {
+                model.steering().considerSteering(key, state, cleanedTail);
+            },
         .notePaneTitle =
-            [this](const SessionStateKey& key, const QString& paneTitle) {
+            [&model](const SessionStateKey& key, const QString& paneTitle) {
                 const QString title = SessionLabels::cleanAssistantTitle(paneTitle);
                 if (!title.isEmpty() && title != key.sessionName)
-                    sessionTitles().recordLiveSessionTitle(key.serverId, key.sessionName,
-                                                           key.socketName, title);
+                    model.sessionTitles().recordLiveSessionTitle(key.serverId, key.sessionName,
+                                                                 key.socketName, title);
             },
         .pruneViewModes =
-            [this](const QUuid& serverId, const QSet<QString>& liveIdentities,
-                   const QSet<QString>& restorableIdentities) {
-                sessionViewing().pruneSessionViewModes(serverId, liveIdentities,
-                                                       restorableIdentities);
+            [&model](const QUuid& serverId, const QSet<QString>& liveIdentities,
+                     const QSet<QString>& restorableIdentities) {
+                model.sessionViewing().pruneSessionViewModes(serverId, liveIdentities,
+                                                             restorableIdentities);
             },
         .serverRebooted =
-            [this](const QUuid& serverId, qsizetype droppedCount) {
-                emitServerRebootNotification(serverId, droppedCount);
+            [&model](const QUuid& serverId, qsizetype droppedCount) {
+                model.sessionNotifications().emitServerRebootNotification(serverId, droppedCount);
             },
     };
     return std::make_unique<StatusSampling>(
-        StatusSampling::Sources{.model = this,
-                                .clock = [this] { return m_dependencies.clock(); },
-                                .directory = m_sessionDirectory.get(),
-                                .windows = m_sessionWindows.get()},
+        StatusSampling::Sources{.model = &model,
+                                .clock = [&model] { return model.m_dependencies.clock(); },
+                                .directory = model.m_sessionDirectory.get(),
+                                .windows = model.m_sessionWindows.get()},
         std::move(followUps));
 }
 

@@ -1,64 +1,66 @@
 // The model's wiring of the session discovery: the per-server steps of other features it asks
 // for, and the steps tests may stand in for.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionLabels.h"
 
 namespace pelicarte {
 
-std::unique_ptr<SessionDiscovery> AppModel::makeSessionDiscovery() {
+std::unique_ptr<SessionDiscovery> AppModel::Wiring::makeSessionDiscovery(AppModel& model) {
     SessionDiscovery::FollowUps followUps{
         .applyPaneTailsDetached =
-            [this](QList<PaneTail> tails, QUuid serverId, std::optional<quint64> epoch) {
-                return applyPaneTailsDetached(std::move(tails), serverId, epoch);
+            [&model](QList<PaneTail> tails, QUuid serverId, std::optional<quint64> epoch) {
+                return model.applyPaneTailsDetached(std::move(tails), serverId, epoch);
             },
         .refreshLastHumanTurns =
-            [this](QUuid serverId, const TmuxService& service) {
-                return refreshLastHumanTurns(serverId, service);
+            [&model](QUuid serverId, const TmuxService& service) {
+                return model.refreshLastHumanTurns(serverId, service);
             },
         .refreshDeputyDirectory =
-            [this](QUuid serverId, const TmuxService& service) {
-                return refreshDeputyDirectory(serverId, service);
+            [&model](QUuid serverId, const TmuxService& service) {
+                return model.refreshDeputyDirectory(serverId, service);
             },
         .refreshAgentChildCounts =
-            [this](QUuid serverId, const TmuxService& service) {
-                return refreshAgentChildCounts(serverId, service);
+            [&model](QUuid serverId, const TmuxService& service) {
+                return model.refreshAgentChildCounts(serverId, service);
             },
-        .runSessionOrganizer = [this](QUuid serverId) { return runSessionOrganizer(serverId); },
+        .runSessionOrganizer =
+            [&model](QUuid serverId) { return model.runSessionOrganizer(serverId); },
         .reconcileDerivedSessionNames =
-            [this](QUuid serverId) { return reconcileDerivedSessionNames(serverId); },
+            [&model](QUuid serverId) { return model.reconcileDerivedSessionNames(serverId); },
     };
     return std::make_unique<SessionDiscovery>(
         SessionDiscovery::Sources{
-            .directory = m_sessionDirectory.get(),
-            .workspaceList = m_workspaceList.get(),
-            .favorites = m_favorites.get(),
-            .statusSampling = m_statusSampling.get(),
-            .samplingExtras = m_samplingExtras.get(),
-            .sessionTitles = m_sessionTitles.get(),
-            .preferences = m_preferences.get(),
-            .connections = m_serverConnections.get(),
-            .clock = [this] { return m_dependencies.clock(); },
-            .log = [this]() -> DiagnosticLog& { return log(); },
+            .directory = model.m_sessionDirectory.get(),
+            .workspaceList = model.m_workspaceList.get(),
+            .favorites = model.m_favorites.get(),
+            .statusSampling = model.m_statusSampling.get(),
+            .samplingExtras = model.m_samplingExtras.get(),
+            .sessionTitles = model.m_sessionTitles.get(),
+            .preferences = model.m_preferences.get(),
+            .connections = model.m_serverConnections.get(),
+            .clock = [&model] { return model.m_dependencies.clock(); },
+            .log = [&model]() -> DiagnosticLog& { return model.log(); },
             .resolvedClaudeSessionId =
-                [this](const QUuid& serverId, const QString& sessionName,
-                       const std::optional<QString>& socketName, const LiveTitleKey& exactKey) {
-                    return sessionLabels().resolvedClaudeSessionId(serverId, sessionName,
-                                                                   socketName, exactKey);
+                [&model](const QUuid& serverId, const QString& sessionName,
+                         const std::optional<QString>& socketName, const LiveTitleKey& exactKey) {
+                    return model.sessionLabels().resolvedClaudeSessionId(serverId, sessionName,
+                                                                         socketName, exactKey);
                 },
             .resolvedClaudeOwnerUser =
-                [this](const QUuid& serverId, const QString& sessionName,
-                       const std::optional<QString>& socketName, const LiveTitleKey& exactKey) {
-                    return resolvedClaudeOwnerUser(serverId, sessionName, socketName, exactKey);
+                [&model](const QUuid& serverId, const QString& sessionName,
+                         const std::optional<QString>& socketName, const LiveTitleKey& exactKey) {
+                    return model.sessionLabels().resolvedClaudeOwnerUser(serverId, sessionName,
+                                                                         socketName, exactKey);
                 },
             .belongsOnlyInOtherTerminals =
-                [this](const QUuid& serverId, const QString& sessionName,
-                       const std::optional<QString>& socketName) {
-                    return sessionGroups().sessionBelongsOnlyInOtherTerminals(serverId, sessionName,
-                                                                              socketName);
-                },
-            .announceChange = [this] { Q_EMIT aboutToChange(); }},
+                [&model](const QUuid& serverId, const QString& sessionName,
+                         const std::optional<QString>& socketName) {
+                    return model.sessionGroups().sessionBelongsOnlyInOtherTerminals(
+                        serverId, sessionName, socketName);
+                }},
         std::move(followUps));
 }
 

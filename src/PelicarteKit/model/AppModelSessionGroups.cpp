@@ -1,36 +1,37 @@
 // The model's wiring of the session groups: the listing, visibility and titles it asks of other
 // features.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionLabels.h"
 
 namespace pelicarte {
 
-std::unique_ptr<SessionGroups> AppModel::makeSessionGroups() {
+std::unique_ptr<SessionGroups> AppModel::Wiring::makeSessionGroups(AppModel& model) {
     return std::make_unique<SessionGroups>(SessionGroups::Sources{
-        .directory = m_sessionDirectory.get(),
-        .workspaces = m_workspaceList.get(),
-        .favorites = m_favorites.get(),
-        .statusSampling = m_statusSampling.get(),
-        .titles = m_sessionTitles.get(),
+        .directory = model.m_sessionDirectory.get(),
+        .workspaces = model.m_workspaceList.get(),
+        .favorites = model.m_favorites.get(),
+        .statusSampling = model.m_statusSampling.get(),
+        .titles = model.m_sessionTitles.get(),
         .listedSession =
-            [this](const QUuid& serverId, const QString& sessionName,
-                   const std::optional<QString>& socketName) {
-                return listedSession(serverId, sessionName, socketName);
+            [&model](const QUuid& serverId, const QString& sessionName,
+                     const std::optional<QString>& socketName) {
+                return Wiring::listedSession(model, {serverId, sessionName, socketName});
             },
         .visibleToViewer =
-            [this](const QUuid& serverId, const QString& sessionName) {
-                return sessionLabels().sessionVisibleToCurrentViewer(serverId, sessionName);
+            [&model](const QUuid& serverId, const QString& sessionName) {
+                return model.sessionLabels().sessionVisibleToCurrentViewer(serverId, sessionName);
             },
         .usefulTitle =
-            [this](const QString& title, const QUuid& serverId) {
-                return sessionLabels().isUsefulSessionTitle(title, serverId);
+            [&model](const QString& title, const QUuid& serverId) {
+                return model.sessionLabels().isUsefulSessionTitle(title, serverId);
             },
         .conversationId =
-            [this](const QUuid& serverId, const QString& sessionName,
-                   const std::optional<QString>& socketName) {
-                return sessionLabels().resolvedClaudeSessionId(serverId, sessionName, socketName,
-                                                               {serverId, sessionName, socketName});
+            [&model](const QUuid& serverId, const QString& sessionName,
+                     const std::optional<QString>& socketName) {
+                return model.sessionLabels().resolvedClaudeSessionId(
+                    serverId, sessionName, socketName, {serverId, sessionName, socketName});
             }});
 }
 

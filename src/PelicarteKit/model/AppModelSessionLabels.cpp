@@ -1,32 +1,31 @@
 // Wires the session labels to the listing lookup, the cached titles and the groups' filter the
 // model keeps.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 
 namespace pelicarte {
 
-std::unique_ptr<SessionLabels> AppModel::makeSessionLabels() {
+std::unique_ptr<SessionLabels> AppModel::Wiring::makeSessionLabels(AppModel& model) {
     return std::make_unique<SessionLabels>(SessionLabels::Sources{
-        .directory = m_sessionDirectory.get(),
-        .workspaceList = m_workspaceList.get(),
-        .favorites = m_favorites.get(),
-        .titles = m_sessionTitles.get(),
-        .statusSampling = m_statusSampling.get(),
-        .preferences = m_preferences.get(),
+        .directory = model.m_sessionDirectory.get(),
+        .workspaceList = model.m_workspaceList.get(),
+        .favorites = model.m_favorites.get(),
+        .titles = model.m_sessionTitles.get(),
+        .statusSampling = model.m_statusSampling.get(),
+        .preferences = model.m_preferences.get(),
         .listedSession =
-            [this](const SessionStateKey& key) {
-                return listedSession(key.serverId, key.sessionName, key.socketName);
-            },
+            [&model](const SessionStateKey& key) { return Wiring::listedSession(model, key); },
         .firstCachedTitle =
-            [this](const SessionStateKey& key) {
-                return sessionTitles().firstCachedTitle(key.serverId, key.sessionName,
-                                                        key.socketName);
+            [&model](const SessionStateKey& key) {
+                return model.sessionTitles().firstCachedTitle(key.serverId, key.sessionName,
+                                                              key.socketName);
             },
         .shownInGroups =
-            [this](const QUuid& serverId, const QString& sessionName) {
-                return sessionGroups().shownInGroups(serverId, sessionName);
+            [&model](const QUuid& serverId, const QString& sessionName) {
+                return model.sessionGroups().shownInGroups(serverId, sessionName);
             }});
 }
 

@@ -1,17 +1,13 @@
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/ListedSessionIndex.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 namespace pelicarte {
 
-const Server* AppModel::savedServer(const QUuid& serverId) const {
-    return sessionDirectory().savedServer(serverId);
-}
-
-const TmuxSession* AppModel::listedSession(const QUuid& serverId, const QString& sessionName,
-                                           const std::optional<QString>& socketName) const {
-    return m_listedSessionIndex->find(sessionDirectory().sessionsByServerId.get(),
-                                      {serverId, sessionName, socketName});
+const TmuxSession* AppModel::Wiring::listedSession(const AppModel& model,
+                                                   const SessionStateKey& key) {
+    return model.m_listedSessionIndex->find(model.sessionDirectory().sessionsByServerId.get(), key);
 }
 
 } // namespace pelicarte

@@ -1,6 +1,7 @@
 // The model's wiring of the session upkeep: the labels, titles, gateway client, renames, exits,
 // connections and refreshes it asks of other features, and the sweep's hand-off to it.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/GatewayClients.h"
@@ -12,48 +13,50 @@
 namespace pelicarte {
 
 std::unique_ptr<SessionUpkeep>
-AppModel::makeSessionUpkeep(const AppModelDependencies& dependencies) {
+AppModel::Wiring::makeSessionUpkeep(AppModel& model, const AppModelDependencies& dependencies) {
     SessionUpkeep::FollowUps followUps{
         .sendRenameCommand =
-            [this](SessionStateKey key, QString name, AgentProfile profile) {
-                return agentDelivery().sendRenameCommand(key.serverId, std::move(key.sessionName),
-                                                         std::move(key.socketName), std::move(name),
-                                                         std::move(profile));
+            [&model](SessionStateKey key, QString name, AgentProfile profile) {
+                return model.agentDelivery().sendRenameCommand(
+                    key.serverId, std::move(key.sessionName), std::move(key.socketName),
+                    std::move(name), std::move(profile));
             },
         .sendExitKeys =
-            [this](std::shared_ptr<SSHConnection> connection, QString sessionName,
-                   std::optional<QString> socketName, AppModelTaskScope scope) {
-                return agentDelivery().sendExitKeys(std::move(connection), std::move(sessionName),
-                                                    std::move(socketName), std::move(scope));
+            [&model](std::shared_ptr<SSHConnection> connection, QString sessionName,
+                     std::optional<QString> socketName, AppModelTaskScope scope) {
+                return model.agentDelivery().sendExitKeys(std::move(connection),
+                                                          std::move(sessionName),
+                                                          std::move(socketName), std::move(scope));
             },
         .refreshSessions =
-            [this](QUuid serverId, AppModelTaskScope scope) {
-                return refreshSessions(serverId, std::move(scope));
+            [&model](QUuid serverId, AppModelTaskScope scope) {
+                return model.refreshSessions(serverId, std::move(scope));
             },
     };
     return std::make_unique<SessionUpkeep>(
         SessionUpkeep::Sources{
-            .directory = m_sessionDirectory.get(),
-            .workspaces = m_workspaceList.get(),
-            .statusSampling = m_statusSampling.get(),
-            .preferences = m_preferences.get(),
+            .directory = model.m_sessionDirectory.get(),
+            .workspaces = model.m_workspaceList.get(),
+            .statusSampling = model.m_statusSampling.get(),
+            .preferences = model.m_preferences.get(),
             .gatewaySession = dependencies.gatewaySession,
-            .organizerChat = [this] { return gatewayClients().client(GatewayFeature::organizing); },
+            .organizerChat =
+                [&model] { return model.gatewayClients().client(GatewayFeature::organizing); },
             .displayLabel =
-                [this](const TmuxSession& session, const QUuid& serverId) {
-                    return sessionLabels().displayLabel(session, serverId);
+                [&model](const TmuxSession& session, const QUuid& serverId) {
+                    return model.sessionLabels().displayLabel(session, serverId);
                 },
             .agentTitle =
-                [this](const SessionStateKey& key) {
+                [&model](const SessionStateKey& key) {
                     return SessionLabels::titleAcrossSocketSpellings(
-                        sessionTitles().liveSessionTitles.get(), key.serverId, key.sessionName,
-                        key.socketName);
+                        model.sessionTitles().liveSessionTitles.get(), key.serverId,
+                        key.sessionName, key.socketName);
                 },
             .connectionFactory =
-                [this] { return serverConnections().backgroundConnectionFactory(); },
+                [&model] { return model.serverConnections().backgroundConnectionFactory(); },
             .pause =
-                [this](quint64 nanoseconds, CancellationToken cancellation) {
-                    return commandPollingSleep(nanoseconds, std::move(cancellation));
+                [&model](quint64 nanoseconds, CancellationToken cancellation) {
+                    return model.commandPollingSleep(nanoseconds, std::move(cancellation));
                 }},
         std::move(followUps));
 }

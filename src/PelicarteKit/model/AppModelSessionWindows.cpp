@@ -1,6 +1,7 @@
 // The model's wiring of the session windows: the best-known conversations they save, the swept
 // servers their restore waits for, and the view modes carried over when windows are reopened.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
@@ -10,31 +11,30 @@
 namespace pelicarte {
 
 std::unique_ptr<SessionWindows>
-AppModel::makeSessionWindows(const AppModelDependencies& dependencies) {
+AppModel::Wiring::makeSessionWindows(AppModel& model, const AppModelDependencies& dependencies) {
     return std::make_unique<SessionWindows>(
-        SessionWindows::Sources{
-            .model = this,
-            .directory = m_sessionDirectory.get(),
-            .openWindowsStore = dependencies.openSessionWindowsStore,
-            .frontmostStore = dependencies.frontmostWindowStore,
-            .bestKnownConversationId =
-                [this](const ExistingSessionRef& ref) {
-                    return sessionLabels().bestKnownConversationId(ref.serverId, ref.sessionName,
-                                                                   ref.socketName);
-                },
-            .bestKnownProviderSessionRef =
-                [this](const ExistingSessionRef& ref) {
-                    return sessionLabels().bestKnownProviderSessionRef(
-                        ref.serverId, ref.sessionName, ref.socketName);
-                },
-            .sweptServerIds = [this]() -> const QSet<QUuid>& {
-                return sessionDiscovery().sweptServerIds();
-            }},
+        SessionWindows::Sources{.model = &model,
+                                .directory = model.m_sessionDirectory.get(),
+                                .openWindowsStore = dependencies.openSessionWindowsStore,
+                                .frontmostStore = dependencies.frontmostWindowStore,
+                                .bestKnownConversationId =
+                                    [&model](const ExistingSessionRef& ref) {
+                                        return model.sessionLabels().bestKnownConversationId(
+                                            ref.serverId, ref.sessionName, ref.socketName);
+                                    },
+                                .bestKnownProviderSessionRef =
+                                    [&model](const ExistingSessionRef& ref) {
+                                        return model.sessionLabels().bestKnownProviderSessionRef(
+                                            ref.serverId, ref.sessionName, ref.socketName);
+                                    },
+                                .sweptServerIds = [&model]() -> const QSet<QUuid>& {
+                                    return model.sessionDiscovery().sweptServerIds();
+                                }},
         SessionWindows::FollowUps{
-            .restoringWindows = [this](const QList<OpenSessionWindow>& windows) {
-                sessionViewing().migrateRenamedSessionViewModes(windows);
+            .restoringWindows = [&model](const QList<OpenSessionWindow>& windows) {
+                model.sessionViewing().migrateRenamedSessionViewModes(windows);
                 for (const OpenSessionWindow& window : windows)
-                    m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
+                    model.m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
             }});
 }
 

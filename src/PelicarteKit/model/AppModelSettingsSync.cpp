@@ -1,62 +1,49 @@
-// Wires the settings document and its sync to the features it reads and writes, and keeps the
-// steps tests stand in for on the model.
+// Wires the settings document and its sync to the features it reads and writes.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
+#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/SettingsSync.h"
 
 namespace pelicarte {
 
-std::unique_ptr<SettingsSync> AppModel::makeSettingsSync(const AppModelDependencies& dependencies) {
+std::unique_ptr<SettingsSync>
+AppModel::Wiring::makeSettingsSync(AppModel& model, const AppModelDependencies& dependencies) {
     SettingsSync::FollowUps followUps{
-        .autoBackUpToCloud = [this] { return autoBackUpToCloud(); },
-        .scheduleAutoBackup = [this] { scheduleAutoBackup(); },
+        .autoBackUpToCloud = [&model] { return model.cloudBackup().autoBackUpToCloud(); },
+        .scheduleAutoBackup = [&model] { model.settingsSync().scheduleAutoBackup(); },
         .mergeSyncedWorkspaces =
-            [this](const QList<SyncedWorkspace>& workspaces) { mergeSyncedWorkspaces(workspaces); },
-        .mergeTagsAdditively = [this](const QList<Tag>& tags) { mergeTagsAdditively(tags); },
+            [&model](const QList<SyncedWorkspace>& workspaces) {
+                model.settingsSync().mergeSyncedWorkspaces(workspaces);
+            },
+        .mergeTagsAdditively =
+            [&model](const QList<Tag>& tags) { model.settingsSync().mergeTagsAdditively(tags); },
         .mergeCannedPromptsAdditively =
-            [this](const QList<CannedPrompt>& prompts) { mergeCannedPromptsAdditively(prompts); },
+            [&model](const QList<CannedPrompt>& prompts) {
+                model.settingsSync().mergeCannedPromptsAdditively(prompts);
+            },
         .mergeSteeringPromptsAdditively =
-            [this](const QList<SteeringPrompt>& prompts) {
-                mergeSteeringPromptsAdditively(prompts);
+            [&model](const QList<SteeringPrompt>& prompts) {
+                model.settingsSync().mergeSteeringPromptsAdditively(prompts);
             }};
     return std::make_unique<SettingsSync>(
         SettingsSync::Sources{
-            .directory = m_sessionDirectory.get(),
-            .workspaceList = m_workspaceList.get(),
-            .curation = m_curation.get(),
-            .steering = m_steering.get(),
-            .preferences = m_preferences.get(),
-            .cloudBackup = m_cloudBackup.get(),
+            .directory = model.m_sessionDirectory.get(),
+            .workspaceList = model.m_workspaceList.get(),
+            .curation = model.m_curation.get(),
+            .steering = model.m_steering.get(),
+            .preferences = model.m_preferences.get(),
+            .cloudBackup = model.m_cloudBackup.get(),
             .session = dependencies.gatewaySession,
-            .settingsSyncClient = [this] { return m_dependencies.settingsSyncClient; },
-            .clock = [this] { return m_dependencies.clock(); },
+            .settingsSyncClient = [&model] { return model.m_dependencies.settingsSyncClient; },
+            .clock = [&model] { return model.m_dependencies.clock(); },
             .loopSleep =
-                [this](std::chrono::nanoseconds duration, CancellationToken cancellation) {
-                    return m_dependencies.loopSleep(duration, std::move(cancellation));
+                [&model](std::chrono::nanoseconds duration, CancellationToken cancellation) {
+                    return model.m_dependencies.loopSleep(duration, std::move(cancellation));
                 },
             .tagStore = dependencies.tagStore,
             .cannedPromptsStore = dependencies.cannedPromptsStore,
             .steeringPromptStore = dependencies.steeringPromptStore},
         std::move(followUps));
-}
-
-void AppModel::scheduleAutoBackup() {
-    settingsSync().scheduleAutoBackup();
-}
-
-void AppModel::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& workspaces) {
-    settingsSync().mergeSyncedWorkspaces(workspaces);
-}
-
-void AppModel::mergeTagsAdditively(const QList<Tag>& tags) {
-    settingsSync().mergeTagsAdditively(tags);
-}
-
-void AppModel::mergeCannedPromptsAdditively(const QList<CannedPrompt>& prompts) {
-    settingsSync().mergeCannedPromptsAdditively(prompts);
-}
-
-void AppModel::mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& prompts) {
-    settingsSync().mergeSteeringPromptsAdditively(prompts);
 }
 
 } // namespace pelicarte

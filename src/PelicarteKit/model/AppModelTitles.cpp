@@ -1,6 +1,7 @@
 // The model's wiring of the session titles: the usefulness of a title that the labels judge, and
 // the swept servers and detached conversations that the sidecars bring up to date.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -8,21 +9,23 @@
 namespace pelicarte {
 
 std::unique_ptr<SessionTitles>
-AppModel::makeSessionTitles(const AppModelDependencies& dependencies) {
+AppModel::Wiring::makeSessionTitles(AppModel& model, const AppModelDependencies& dependencies) {
     return std::make_unique<SessionTitles>(
-        SessionTitles::Sources{.model = this,
-                               .clock = [this] { return m_dependencies.clock(); },
-                               .directory = m_sessionDirectory.get(),
-                               .workspaceList = m_workspaceList.get(),
-                               .favorites = m_favorites.get(),
+        SessionTitles::Sources{.model = &model,
+                               .clock = [&model] { return model.m_dependencies.clock(); },
+                               .directory = model.m_sessionDirectory.get(),
+                               .workspaceList = model.m_workspaceList.get(),
+                               .favorites = model.m_favorites.get(),
                                .store = dependencies.sessionTitleStore,
                                .isUsefulSessionTitle =
-                                   [this](const QString& title, const QUuid& serverId) {
-                                       return sessionLabels().isUsefulSessionTitle(title, serverId);
+                                   [&model](const QString& title, const QUuid& serverId) {
+                                       return model.sessionLabels().isUsefulSessionTitle(title,
+                                                                                         serverId);
                                    }},
         SessionTitles::FollowUps{
-            .noteSwept = [this](const QUuid& serverId) { sessionDiscovery().noteSwept(serverId); },
-            .rebuildDetachedClaudeSessions = [this] { rebuildDetachedClaudeSessions(); }});
+            .noteSwept =
+                [&model](const QUuid& serverId) { model.sessionDiscovery().noteSwept(serverId); },
+            .rebuildDetachedClaudeSessions = [&model] { model.rebuildDetachedClaudeSessions(); }});
 }
 
 } // namespace pelicarte

@@ -1,6 +1,7 @@
 // The model's wiring of the agent accounts: the connections, the new-terminal attempt, the
 // session listing and the filing a start or a switch asks of other features.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/ServerConnections.h"
@@ -13,54 +14,55 @@
 
 namespace pelicarte {
 
-std::unique_ptr<TokenAccounts> AppModel::makeTokenAccounts() {
+std::unique_ptr<TokenAccounts> AppModel::Wiring::makeTokenAccounts(AppModel& model) {
     TokenAccounts::FollowUps followUps{
-        .connect = [this](const Server& server) { return serverConnections().connectTo(server); },
+        .connect =
+            [&model](const Server& server) { return model.serverConnections().connectTo(server); },
         .underNewTerminalAttempt =
-            [this](QUuid serverId, TokenAccounts::NewTerminalStart start) {
-                return sessionCreation().underNewTerminalAttempt(serverId, std::move(start));
+            [&model](QUuid serverId, TokenAccounts::NewTerminalStart start) {
+                return model.sessionCreation().underNewTerminalAttempt(serverId, std::move(start));
             },
         .pollForNewTmuxSession =
-            [this](std::shared_ptr<SSHConnection> connection, QString sessionName,
-                   double timeoutSeconds, std::optional<QString> socketName,
-                   AppModelTaskScope scope) {
-                return sessionCreation().pollForNewTmuxSession(
+            [&model](std::shared_ptr<SSHConnection> connection, QString sessionName,
+                     double timeoutSeconds, std::optional<QString> socketName,
+                     AppModelTaskScope scope) {
+                return model.sessionCreation().pollForNewTmuxSession(
                     std::move(connection), std::move(sessionName), timeoutSeconds,
                     std::move(socketName), std::move(scope));
             },
         .finishStartAttempt =
-            [this](const ConnectionStateAttempt& attempt, bool shown) {
+            [&model](const ConnectionStateAttempt& attempt, bool shown) {
                 const QUuid& serverId = attempt.dataLease.serverId;
-                serverConnections().finishConnectionStateAttempt(
+                model.serverConnections().finishConnectionStateAttempt(
                     attempt, shown ? ConnectionState::connected(serverId)
                                    : ConnectionState::failed(
                                          serverId, SessionCreation::newSessionNoShowDiagnostic()));
             },
         .mergeSessionList =
-            [this](const QUuid& serverId, const QList<TmuxSession>& fresh) {
-                return sessionDiscovery().mergeSessionList(serverId, fresh);
+            [&model](const QUuid& serverId, const QList<TmuxSession>& fresh) {
+                return model.sessionDiscovery().mergeSessionList(serverId, fresh);
             },
         .isCurrent =
-            [this](const SessionWriteLease& dataLease) {
-                return serverConnections().isCurrent(dataLease);
+            [&model](const SessionWriteLease& dataLease) {
+                return model.serverConnections().isCurrent(dataLease);
             },
-        .fileNewSession = [this](QUuid serverId, QString name, std::optional<QString> socketName,
-                                 std::optional<QUuid> fileInto, const TmuxService& service,
-                                 CancellationToken cancellation) -> QCoro::Task<void> {
-            sessionCreation().fileNewSession(serverId, name, socketName, fileInto);
-            sessionTitles().backfillCachedTitles(serverId);
+        .fileNewSession = [&model](QUuid serverId, QString name, std::optional<QString> socketName,
+                                   std::optional<QUuid> fileInto, const TmuxService& service,
+                                   CancellationToken cancellation) -> QCoro::Task<void> {
+            model.sessionCreation().fileNewSession(serverId, name, socketName, fileInto);
+            model.sessionTitles().backfillCachedTitles(serverId);
             co_await whileAlive(
-                this, sessionTitles().applySidecarTitles(serverId, service, cancellation));
+                &model, model.sessionTitles().applySidecarTitles(serverId, service, cancellation));
         },
         .forgetSessionEverywhere =
-            [this](const QUuid& serverId, const QString& sessionName,
-                   const std::optional<QString>& socketName) {
-                sessionDiscovery().forgetSessionEverywhere(serverId, sessionName, socketName);
+            [&model](const QUuid& serverId, const QString& sessionName,
+                     const std::optional<QString>& socketName) {
+                model.sessionDiscovery().forgetSessionEverywhere(serverId, sessionName, socketName);
             },
     };
     return std::make_unique<TokenAccounts>(
-        TokenAccounts::Sources{.model = this,
-                               .directory = m_sessionDirectory.get(),
+        TokenAccounts::Sources{.model = &model,
+                               .directory = model.m_sessionDirectory.get(),
                                .accountSocket =
                                    QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName)},
         std::move(followUps));

@@ -1,6 +1,7 @@
 // Wires the viewing of sessions to the windows, workspaces, reading state and recents it marks,
 // and keeps the model's own ways to the workspaces of a session and to the session windows.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionViewing.h"
@@ -9,33 +10,32 @@
 
 namespace pelicarte {
 
-std::unique_ptr<SessionViewing> AppModel::makeSessionViewing() {
+std::unique_ptr<SessionViewing> AppModel::Wiring::makeSessionViewing(AppModel& model) {
     return std::make_unique<SessionViewing>(
-        SessionViewing::Sources{.sessionWindows = m_sessionWindows.get(),
-                                .workspaceList = m_workspaceList.get(),
-                                .overlay = m_readingOverlay.get(),
-                                .statusSampling = m_statusSampling.get(),
-                                .favorites = m_favorites.get(),
-                                .storageNotices = m_storageNotices.get(),
-                                .standardDefaults = [this]() -> DefaultsStore& {
-                                    return *m_dependencies.standardDefaults;
+        SessionViewing::Sources{.sessionWindows = model.m_sessionWindows.get(),
+                                .workspaceList = model.m_workspaceList.get(),
+                                .overlay = model.m_readingOverlay.get(),
+                                .statusSampling = model.m_statusSampling.get(),
+                                .favorites = model.m_favorites.get(),
+                                .storageNotices = model.m_storageNotices.get(),
+                                .standardDefaults = [&model]() -> DefaultsStore& {
+                                    return *model.m_dependencies.standardDefaults;
                                 },
-                                .clock = [this] { return m_dependencies.clock(); }},
-        SessionViewing::FollowUps{
-            .readingViewShown =
-                [this](const SessionStateKey& key) { readingIdentity().readingViewShown(key); },
-            .readingViewLeft =
-                [this](const SessionStateKey& key) { readingIdentity().readingViewLeft(key); },
-            .fileIntoActiveWorkspace =
-                [this](const SessionStateKey& key) {
-                    sessionCreation().fileNewSession(key.serverId, key.sessionName, key.socketName,
-                                                     std::nullopt);
-                }});
-}
-
-QList<Workspace> AppModel::workspaces(const QString& containingSessionNamed, const QUuid& on,
-                                      const std::optional<QString>& socketName) const {
-    return workspaceList().workspacesContainingSession(containingSessionNamed, on, socketName);
+                                .clock = [&model] { return model.m_dependencies.clock(); }},
+        SessionViewing::FollowUps{.readingViewShown =
+                                      [&model](const SessionStateKey& key) {
+                                          model.readingIdentity().readingViewShown(key);
+                                      },
+                                  .readingViewLeft =
+                                      [&model](const SessionStateKey& key) {
+                                          model.readingIdentity().readingViewLeft(key);
+                                      },
+                                  .fileIntoActiveWorkspace =
+                                      [&model](const SessionStateKey& key) {
+                                          model.sessionCreation().fileNewSession(
+                                              key.serverId, key.sessionName, key.socketName,
+                                              std::nullopt);
+                                      }});
 }
 
 void AppModel::requestOpenSessionWindow(const SessionWindowKey& key) {

@@ -1,5 +1,6 @@
 // Wires the waiting summaries to the sign-in, the sampled screens and the steering settings.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -9,43 +10,35 @@
 namespace pelicarte {
 
 std::unique_ptr<SteeringTriggers>
-AppModel::makeSteeringTriggers(const AppModelDependencies& dependencies) {
+AppModel::Wiring::makeSteeringTriggers(AppModel& model, const AppModelDependencies& dependencies) {
     return std::make_unique<SteeringTriggers>(
         SteeringTriggers::Sources{
-            .model = this,
+            .model = &model,
             .session = dependencies.gatewaySession,
             .scrollbackTail =
-                [this](const SessionStateKey& key) {
-                    return statusSampling().recentScrollbackTails().value(key);
+                [&model](const SessionStateKey& key) {
+                    return model.statusSampling().recentScrollbackTails().value(key);
                 },
             .steeringContext =
-                [this](const QString& key) {
-                    return steering().steeringConfigs.get().value(key).context;
+                [&model](const QString& key) {
+                    return model.steering().steeringConfigs.get().value(key).context;
                 },
-            .steeringModelName = [this] { return steering().steeringModelName.get(); },
-            .clock = [this] { return m_dependencies.clock(); },
+            .steeringModelName = [&model] { return model.steering().steeringModelName.get(); },
+            .clock = [&model] { return model.m_dependencies.clock(); },
             .askForSummary =
-                [this](const SessionStateKey& key, AwaitingState state) {
-                    ensureWaitingDecisionSummary(key.serverId, key.sessionName, key.socketName,
-                                                 state);
+                [&model](const SessionStateKey& key, AwaitingState state) {
+                    model.ensureWaitingDecisionSummary(key.serverId, key.sessionName,
+                                                       key.socketName, state);
                 }},
-        SteeringTriggers::Summarizer{
-            .chat = [this] { return gatewayClients().client(GatewayFeature::waitingSummary); }});
+        SteeringTriggers::Summarizer{.chat = [&model] {
+            return model.gatewayClients().client(GatewayFeature::waitingSummary);
+        }});
 }
 
 void AppModel::ensureWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName,
                                             AwaitingState state) {
     steeringTriggers().ensureWaitingDecisionSummary(serverId, sessionName, socketName, state);
-}
-
-void AppModel::clearWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
-                                           const std::optional<QString>& socketName) {
-    steeringTriggers().clearWaitingDecisionSummary(serverId, sessionName, socketName);
-}
-
-void AppModel::evictWaitingDecisionState(const SessionStateKey& key) {
-    steeringTriggers().evictWaitingDecisionState(key);
 }
 
 } // namespace pelicarte

@@ -1,6 +1,7 @@
 // The model's wiring of the workspaces: the saves they report, the servers an import brings and
 // the sessions that never go into the default workspace.
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StorageNotices.h"
@@ -9,39 +10,40 @@
 namespace pelicarte {
 
 std::unique_ptr<WorkspaceList>
-AppModel::makeWorkspaceList(const AppModelDependencies& dependencies) {
+AppModel::Wiring::makeWorkspaceList(AppModel& model, const AppModelDependencies& dependencies) {
     WorkspaceList::FollowUps followUps{
         .reportSaveFailure =
-            [this](const QString& source, const QString& message) {
-                storageNotices().reportSaveFailure(source, message);
+            [&model](const QString& source, const QString& message) {
+                model.storageNotices().reportSaveFailure(source, message);
             },
         .noteSaveSucceeded =
-            [this](const QString& source) { storageNotices().noteSaveSucceeded(source); },
+            [&model](const QString& source) { model.storageNotices().noteSaveSucceeded(source); },
         .publishImportedServers =
-            [this](const QList<Server>& servers) {
-                const auto& notice = storageNotices().serverLoadNotice.get();
+            [&model](const QList<Server>& servers) {
+                const auto& notice = model.storageNotices().serverLoadNotice.get();
                 if (notice && notice->kind() == ServerLoadNotice::Kind::couldNotRead &&
                     !servers.isEmpty())
-                    storageNotices().serverLoadNotice.set(std::nullopt);
-                sessionDirectory().servers.set(servers);
+                    model.storageNotices().serverLoadNotice.set(std::nullopt);
+                model.sessionDirectory().servers.set(servers);
             },
         .showLoadNotice =
-            [this](WorkspaceLoadNotice notice) {
-                storageNotices().workspaceLoadNotice.set(notice);
+            [&model](WorkspaceLoadNotice notice) {
+                model.storageNotices().workspaceLoadNotice.set(notice);
             },
     };
     return std::make_unique<WorkspaceList>(
-        WorkspaceList::Sources{.model = this,
-                               .clock = [this] { return m_dependencies.clock(); },
-                               .directory = m_sessionDirectory.get(),
-                               .workspaceStore = dependencies.workspaceStore,
-                               .serverStore = dependencies.serverStore,
-                               .knownHosts = dependencies.knownHosts,
-                               .onlyInOtherTerminals =
-                                   [this](const SessionStateKey& key) {
-                                       return sessionGroups().sessionBelongsOnlyInOtherTerminals(
-                                           key.serverId, key.sessionName, key.socketName);
-                                   }},
+        WorkspaceList::Sources{
+            .model = &model,
+            .clock = [&model] { return model.m_dependencies.clock(); },
+            .directory = model.m_sessionDirectory.get(),
+            .workspaceStore = dependencies.workspaceStore,
+            .serverStore = dependencies.serverStore,
+            .knownHosts = dependencies.knownHosts,
+            .onlyInOtherTerminals =
+                [&model](const SessionStateKey& key) {
+                    return model.sessionGroups().sessionBelongsOnlyInOtherTerminals(
+                        key.serverId, key.sessionName, key.socketName);
+                }},
         std::move(followUps));
 }
 

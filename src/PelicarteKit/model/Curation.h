@@ -34,8 +34,7 @@ public:
             saveList;
     };
 
-    // The published values are the model's children, so that the model relays their
-    // announcements.
+    // The published values are the model's children.
     struct Sources {
         QObject* model = nullptr;
         std::function<QDateTime()> clock;

@@ -49,8 +49,8 @@ public:
         std::function<std::shared_ptr<OpenAIChatClienting>()> resumeChat;
     };
 
-    // The published values are the model's children, so that the model relays their
-    // announcements; the provisional titles are the session titles' own.
+    // The published values are the model's children; the provisional titles are the session titles'
+    // own.
     struct Sources {
         QObject* model = nullptr;
         std::function<QDateTime()> clock;

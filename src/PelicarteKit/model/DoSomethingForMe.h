@@ -92,8 +92,7 @@ public:
         std::function<void(const SessionStateKey& key, bool unconfirmed)> postReplyFailure;
     };
 
-    // The published values are the model's children, so that the model relays their
-    // announcements; the rest is read through the features given.
+    // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;

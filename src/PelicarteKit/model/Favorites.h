@@ -52,8 +52,7 @@ public:
             saveList;
     };
 
-    // The published values are the model's children, so that the model relays their
-    // announcements; the rest is read through the features given.
+    // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
         std::function<QDateTime()> clock;

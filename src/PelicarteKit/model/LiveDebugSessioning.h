@@ -13,8 +13,7 @@
 
 namespace pelicarte {
 
-// The live-debug session with support, as the application model drives it. aboutToChange
-// announces every coming change of its state, isActive's included.
+// The live-debug session with support, as the application model drives it.
 class LiveDebugSessioning : public QObject {
     Q_OBJECT
 
@@ -26,8 +25,6 @@ public:
         std::function<AppStateSnapshot()> snapshotProvider;
         std::function<void(const LiveDebugMutationProposal&)> onMutationProposal;
     };
-
-    LiveDebugSessioning();
 
     // True while a session with support runs; subscribers get the current value at once.
     Published<bool> isActive{this, false};
@@ -45,9 +42,6 @@ public:
     virtual void stop() = 0;
     // Sends the outcome while a session runs; drops it otherwise.
     virtual void sendMutationOutcome(const LiveDebugMutationOutcome& outcome) = 0;
-
-Q_SIGNALS:
-    void aboutToChange();
 };
 
 } // namespace pelicarte

@@ -45,9 +45,8 @@ public:
         std::function<void(const QUuid&)> makeDefault;
     };
 
-    // The published values are the model's children, so that the model relays their
-    // announcements. The functions are asked on each use: the model completes its dependencies
-    // after building this.
+    // The published values are the model's children. The functions are asked on each use: the model
+    // completes its dependencies after building this.
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;

@@ -38,8 +38,8 @@ class PerformanceSnapshots : public QObject {
     Q_OBJECT
 
 public:
-    // The published value is the model's child, so that the model relays its announcements. The
-    // computed groups the counts are taken from are asked for on each snapshot.
+    // The published value is the model's child. The computed groups the counts are taken from are
+    // asked for on each snapshot.
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;

@@ -36,9 +36,8 @@ public:
     static constexpr const char* compactSpecialGroupsUserDefaultsKey =
         "pelicarte.compactSpecialGroups";
 
-    // The published values are the model's children, so that the model relays their
-    // announcements. The defaults are asked for on each use: the model settles them after
-    // building its features.
+    // The published values are the model's children. The defaults are asked for on each use: the
+    // model settles them after building its features.
     struct Sources {
         QObject* model = nullptr;
         std::function<DefaultsStore&()> standardDefaults;

@@ -29,8 +29,8 @@ class ProfileAvatar : public QObject {
     Q_OBJECT
 
 public:
-    // The published values are the model's children, so that the model relays their
-    // announcements. The identity service is asked for on each call that reaches it.
+    // The published values are the model's children. The identity service is asked for on each call
+    // that reaches it.
     struct Sources {
         QObject* model = nullptr;
         // Its key and cookie are read; a 401 marks it expired.

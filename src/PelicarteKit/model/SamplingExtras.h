@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 
 #include "PelicarteCore/tmux/PaneSweepMemory.h"
@@ -14,8 +15,8 @@ namespace pelicarte {
 
 // What the per-server extras of the status sweep remember between sweeps. Memory only.
 struct SamplingExtras {
-    // The "Other terminals" sessions last announced; a sweep announces only a changed set.
-    QSet<SessionStateKey> lastConfirmedOtherTerminalKeys;
+    // The "Other terminals" sessions last published; a sweep publishes only a changed set.
+    Published<QSet<SessionStateKey>> lastConfirmedOtherTerminalKeys;
     // Per server, the captures of its last status sweep, so the next one captures only the panes
     // that moved on.
     QHash<QUuid, std::shared_ptr<PaneSweepMemory>> paneSweepMemories;

@@ -54,9 +54,8 @@ public:
         std::function<void(const QUuid& serverId)> forgetServer;
     };
 
-    // The published values are the model's children, so that the model relays their
-    // announcements. The functions are read at each use: the model fills in the process's own
-    // after the service is built.
+    // The published values are the model's children. The functions are read at each use: the model
+    // fills in the process's own after the service is built.
     struct Sources {
         QObject* model = nullptr;
         SessionDirectory* directory = nullptr;

@@ -61,8 +61,7 @@ public:
             applySidecarTitles;
     };
 
-    // The published values are the model's children, so that the model relays their
-    // announcements; the rest is read through the features given.
+    // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
         SessionDirectory* directory = nullptr;

@@ -622,11 +622,10 @@ void SessionDiscovery::refreshOtherTerminalDisplayIfChanged() {
         if (m_sources.belongsOnlyInOtherTerminals(tail.key().serverId, tail.key().sessionName,
                                                   tail.key().socketName))
             keys.insert(tail.key());
-    QSet<SessionStateKey>& confirmed = m_sources.samplingExtras->lastConfirmedOtherTerminalKeys;
-    if (keys == confirmed)
-        return;
-    confirmed = std::move(keys);
-    m_sources.announceChange();
+    Published<QSet<SessionStateKey>>& confirmed =
+        m_sources.samplingExtras->lastConfirmedOtherTerminalKeys;
+    if (keys != confirmed.get())
+        confirmed.set(std::move(keys));
 }
 
 // ---- Checking one session ----

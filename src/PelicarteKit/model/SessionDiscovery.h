@@ -67,8 +67,6 @@ public:
         std::function<bool(const QUuid& serverId, const QString& sessionName,
                            const std::optional<QString>& socketName)>
             belongsOnlyInOtherTerminals;
-        // Tells the views that a value they derive changed without a published value changing.
-        std::function<void()> announceChange;
     };
 
     // The work of other features that a refresh, a sweep or a check sets off, and the per-server

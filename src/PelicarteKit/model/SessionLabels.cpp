@@ -206,6 +206,34 @@ SessionLabels::resolvedClaudeSessionId(const QUuid& serverId, const QString& ses
     return std::nullopt;
 }
 
+std::optional<QString>
+SessionLabels::resolvedClaudeOwnerUser(const QUuid& serverId, const QString& sessionName,
+                                       const std::optional<QString>& socketName,
+                                       const LiveTitleKey& exactKey) const {
+    const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
+    const auto& owners = m_sources.titles->claudeOwnerUsersByTmux.get();
+    for (const LiveTitleKey& key : {exactKey, LiveTitleKey{serverId, sessionName, std::nullopt},
+                                    LiveTitleKey{serverId, sessionName, socket}})
+        if (const auto owner = owners.constFind(key);
+            owner != owners.cend() && !owner->trimmed().isEmpty())
+            return owner->trimmed();
+    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get())
+        for (const WorkspaceItem& item : workspace.items) {
+            if (item.serverId != serverId || item.tmuxSessionName != sessionName ||
+                Workspace::canonicalSocket(item.socketName) != socket)
+                continue;
+            const std::optional<ProviderSessionRef>& ref = item.providerSessionRef;
+            const QString owner = ref ? ref->ownerUser.value_or(QString()).trimmed() : QString();
+            if (!ref || ref->agentKind != AgentKind::claude || owner.isEmpty())
+                continue;
+            const QString itemId = item.claudeConversationId.value_or(QString()).trimmed();
+            if (itemId.isEmpty() ||
+                itemId.compare(ref->sessionId.trimmed(), Qt::CaseInsensitive) == 0)
+                return owner;
+        }
+    return std::nullopt;
+}
+
 QString SessionLabels::displayLabel(const WorkspaceItem& item) const {
     const TmuxSession* listed = listedSession(item.serverId, item.tmuxSessionName, item.socketName);
     return resolvedDisplayLabel(

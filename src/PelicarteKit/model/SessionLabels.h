@@ -89,6 +89,11 @@ public:
                                                    const QString& sessionName,
                                                    const std::optional<QString>& socketName,
                                                    const LiveTitleKey& exactKey) const;
+    // The user a Claude conversation runs as: the live owner, else its workspace item's.
+    std::optional<QString> resolvedClaudeOwnerUser(const QUuid& serverId,
+                                                   const QString& sessionName,
+                                                   const std::optional<QString>& socketName,
+                                                   const LiveTitleKey& exactKey) const;
     // The one display name of a live session, the agent's live title weighed first.
     QString displayLabel(const QUuid& serverId, const QString& sessionName,
                          const std::optional<QString>& socketName,

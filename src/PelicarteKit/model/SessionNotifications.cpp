@@ -32,8 +32,8 @@ QString withServerLabel(QString body, const std::optional<QString>& serverLabel)
 
 } // namespace
 
-SessionNotifications::SessionNotifications(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+SessionNotifications::SessionNotifications(Sources sources, FollowUps initialFollowUps)
+    : followUps(std::move(initialFollowUps)), m_sources(std::move(sources)) {}
 
 void SessionNotifications::postNotification(const SystemNotification& notification) {
     if (m_sources.storageIsEphemeral || !m_sources.notifications)
@@ -82,7 +82,7 @@ void SessionNotifications::emitSessionActivityNotification(SessionActivityNotifi
                       json::uuidText(banner.id), std::nullopt, notificationUserInfoValues(target),
                       target.id()});
     if (event == Event::agentExited)
-        m_followUps.considerAutoResume(key, AutoResumeTrigger::deadShell);
+        followUps.considerAutoResume(key, AutoResumeTrigger::deadShell);
 }
 
 void SessionNotifications::emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,

@@ -51,7 +51,10 @@ public:
             displayLabel;
     };
 
-    SessionNotifications(Sources sources, FollowUps followUps);
+    SessionNotifications(Sources sources, FollowUps initialFollowUps);
+
+    // The follow-ups as wired; a test may replace one to record its calls.
+    FollowUps followUps;
 
     void emitSessionActivityNotification(SessionActivityNotifier::Event event,
                                          const SessionStateKey& key, const QString& rawTail);
@@ -90,7 +93,6 @@ private:
                                     const std::optional<QString>& socketName) const;
 
     const Sources m_sources;
-    const FollowUps m_followUps;
 };
 
 } // namespace pelicarte

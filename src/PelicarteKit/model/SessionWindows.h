@@ -36,8 +36,8 @@ struct SessionDirectory;
 // open windows are saved on every change; the frontmost one is remembered and restored first.
 class SessionWindows {
 public:
-    // The published values are the model's children, so that the model relays their
-    // announcements. Either store may be absent, and then nothing is saved.
+    // The published values are the model's children. Either store may be absent, and then nothing
+    // is saved.
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;

@@ -110,8 +110,8 @@ void syncWriteRestoredList(const std::shared_ptr<ListStoring<T>>& store, const Q
 
 } // namespace
 
-SettingsSync::SettingsSync(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+SettingsSync::SettingsSync(Sources sources, FollowUps initialFollowUps)
+    : followUps(std::move(initialFollowUps)), m_sources(std::move(sources)) {}
 
 // A pending backup or debounce ends with the service: left running it would back up for a
 // model that is gone.
@@ -326,10 +326,10 @@ QCoro::Task<void> SettingsSync::autoSyncFromCloudOnLaunch() {
     m_sources.cloudBackup->storeCloudSyncVersion(snapshot->version);
     if (!payload)
         co_return;
-    m_followUps.mergeSyncedWorkspaces(payload->workspaces);
-    m_followUps.mergeTagsAdditively(payload->tags);
-    m_followUps.mergeCannedPromptsAdditively(payload->cannedPrompts);
-    m_followUps.mergeSteeringPromptsAdditively(payload->steeringPrompts);
+    followUps.mergeSyncedWorkspaces(payload->workspaces);
+    followUps.mergeTagsAdditively(payload->tags);
+    followUps.mergeCannedPromptsAdditively(payload->cannedPrompts);
+    followUps.mergeSteeringPromptsAdditively(payload->steeringPrompts);
     m_sources.cloudBackup->markCloudSynced();
 }
 
@@ -372,7 +372,7 @@ void SettingsSync::debounceAutoBackup() {
                               CancellationToken token) -> QCoro::Task<void> {
             co_await sleep(autoBackupDebounceInterval, token);
             if (self)
-                self->m_followUps.scheduleAutoBackup();
+                self->followUps.scheduleAutoBackup();
         });
 }
 
@@ -382,7 +382,7 @@ void SettingsSync::scheduleAutoBackup() {
     m_autoBackupTask = TaskHandle::start(
         [self = QPointer<SettingsSync>(this)](CancellationToken) -> QCoro::Task<void> {
             if (self)
-                co_await self->m_followUps.autoBackUpToCloud();
+                co_await self->followUps.autoBackUpToCloud();
         });
 }
 

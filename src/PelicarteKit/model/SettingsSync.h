@@ -58,8 +58,7 @@ public:
         std::shared_ptr<ListStoring<SteeringPrompt>> steeringPromptStore;
     };
 
-    // The steps the model may stand in for: the backup itself, its schedule and the merges at
-    // launch.
+    // The backup itself, its schedule and the merges at launch.
     struct FollowUps {
         std::function<QCoro::Task<void>()> autoBackUpToCloud;
         std::function<void()> scheduleAutoBackup;
@@ -69,8 +68,11 @@ public:
         std::function<void(const QList<SteeringPrompt>&)> mergeSteeringPromptsAdditively;
     };
 
-    SettingsSync(Sources sources, FollowUps followUps);
+    SettingsSync(Sources sources, FollowUps initialFollowUps);
     ~SettingsSync() override;
+
+    // The follow-ups as wired; a test may replace one to record its calls.
+    FollowUps followUps;
 
     // Settings backup: the merge at launch and the debounced automatic backup.
     QCoro::Task<void> autoSyncFromCloudOnLaunch();
@@ -98,7 +100,6 @@ private:
     void debounceAutoBackup();
 
     const Sources m_sources;
-    const FollowUps m_followUps;
     std::optional<TaskHandle> m_autoBackupTask;
     // Lives while the automatic backup watches its properties; set once.
     QObject* m_autoBackupSubscription = nullptr;

@@ -123,8 +123,8 @@ QSet<SessionStateKey> changedKeys(const QSet<SessionStateKey>& before,
 
 } // namespace
 
-StatusSampling::StatusSampling(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
+StatusSampling::StatusSampling(Sources sources, FollowUps initialFollowUps)
+    : followUps(std::move(initialFollowUps)), m_sources(std::move(sources)) {
     watchKeyedValues();
 }
 
@@ -217,9 +217,9 @@ void StatusSampling::publishPaneSample(const PaneTail& row,
     const std::optional<AwaitingState> state = classification.state;
     if (state == AwaitingState::agentAwaitingDecision || state == AwaitingState::agentReady ||
         state == AwaitingState::agentReadyUserTyping)
-        m_followUps.ensureWaitingSummary(key, *state);
+        followUps.ensureWaitingSummary(key, *state);
     else
-        m_followUps.clearWaitingSummary(key);
+        followUps.clearWaitingSummary(key);
     if (!everSaw && classification.scrollbackHasAgentTraces)
         noteAgentSeen(key);
     if (classification.consecutiveAgentDead == 0)
@@ -272,18 +272,18 @@ void StatusSampling::publishSampledState(const PaneSampleClassification& classif
         statusDebugLine(key.sessionName, sampledStateText(previous) + QStringLiteral(" -> ") +
                                              sampledStateText(state));
     if (previous == AwaitingState::shellAfterAgent && state != AwaitingState::shellAfterAgent)
-        m_followUps.resetAutoResume(key);
+        followUps.resetAutoResume(key);
     setEntry(sessionStates, key, std::optional(state));
     m_unclassifiedSampleCounts.remove(key);
     const bool rateLimited = classification.awaitingPromptIsRateLimit;
     const bool wasRateLimited = rateLimitedSessionKeys.get().contains(key);
     if (rateLimited && !wasRateLimited) {
         setMembership(rateLimitedSessionKeys, key, true);
-        if (!m_followUps.isStandingTaskSession(key))
-            m_followUps.rateLimited(key);
+        if (!followUps.isStandingTaskSession(key))
+            followUps.rateLimited(key);
     } else if (!rateLimited && wasRateLimited) {
         setMembership(rateLimitedSessionKeys, key, false);
-        m_followUps.resetAutoResume(key);
+        followUps.resetAutoResume(key);
     }
 }
 
@@ -292,17 +292,17 @@ void StatusSampling::followSampledState(const PaneTail& row,
                                         const PaneSampleClassification& classification) {
     const SessionStateKey& key = classification.key;
     const std::optional<AwaitingState> current = publishedState(key);
-    if (m_followUps.watchedTaskSession() == key) {
-        m_followUps.followWatchedTask(key, current, row.tail);
-    } else if (!m_followUps.isStandingTaskSession(key)) {
+    if (followUps.watchedTaskSession() == key) {
+        followUps.followWatchedTask(key, current, row.tail);
+    } else if (!followUps.isStandingTaskSession(key)) {
         SessionActivityNotifier::Memory& memory = m_activityNotifierMemory[key];
         for (const SessionActivityNotifier::Event event : m_activityNotifier.step(
                  memory, current, classification.outputSignature, m_sources.clock()))
-            m_followUps.notifyActivity(event, key, row.tail);
+            followUps.notifyActivity(event, key, row.tail);
     }
-    m_followUps.considerSteering(key, classification.state, classification.cleanedTail);
+    followUps.considerSteering(key, classification.state, classification.cleanedTail);
     if (row.paneTitle)
-        m_followUps.notePaneTitle(key, *row.paneTitle);
+        followUps.notePaneTitle(key, *row.paneTitle);
 }
 
 // The sessions of the server that two sweeps in a row missed.
@@ -317,7 +317,7 @@ QSet<SessionStateKey> StatusSampling::confirmedMissing(const QUuid& serverId,
     addSampledKeysOf(sessionAgentKinds.get(), serverId, candidates);
     addSampledMembersOf(sessionsHidingToolActivity.get(), serverId, candidates);
     addSampledKeysOf(m_recentPaneTailSamples, serverId, candidates);
-    const std::optional<SessionStateKey> watched = m_followUps.watchedTaskSession();
+    const std::optional<SessionStateKey> watched = followUps.watchedTaskSession();
     if (watched && watched->serverId == serverId)
         candidates.insert(*watched);
     QSet<SessionStateKey> missing;
@@ -365,10 +365,10 @@ void StatusSampling::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& 
     for (const SessionStateKey& key : viewKeys) {
         setMembership(sessionsHidingToolActivity, key, false);
         m_recentPaneTailSamples.remove(key);
-        m_followUps.evictWaitingState(key);
+        followUps.evictWaitingState(key);
     }
-    if (const auto watched = m_followUps.watchedTaskSession(); watched && shouldPrune(*watched))
-        m_followUps.stopWatchingTask();
+    if (const auto watched = followUps.watchedTaskSession(); watched && shouldPrune(*watched))
+        followUps.stopWatchingTask();
     for (const SessionStateKey& key : sampledKeysWhere(sessionAgentChildCounts.get(), shouldPrune))
         setEntry(sessionAgentChildCounts, key, std::optional<qint64>());
     for (const SessionStateKey& key : sampledKeysWhere(sessionWorkingDirs.get(), shouldPrune))
@@ -384,12 +384,12 @@ void StatusSampling::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& 
         for (const OpenSessionWindow& window : m_sources.windows->openSessionWindows.get())
             if (window.serverId == serverId)
                 restorableIdentities.insert(window.identity());
-        m_followUps.pruneViewModes(serverId, liveIdentities, restorableIdentities);
+        followUps.pruneViewModes(serverId, liveIdentities, restorableIdentities);
     }
     const qsizetype count = listed.size();
     const qsizetype previous = m_previousSessionCountsByServerId.value(serverId, count);
     if (previous >= rebootDropThreshold && previous - count >= rebootDropThreshold)
-        m_followUps.serverRebooted(serverId, previous - count);
+        followUps.serverRebooted(serverId, previous - count);
     m_previousSessionCountsByServerId.insert(serverId, count);
 }
 
@@ -402,8 +402,8 @@ void StatusSampling::forgetSessionState(const SessionStateKey& key) {
     m_sessionsMissingFromSampleCounts.remove(key);
     m_activityNotifierMemory.remove(key);
     setMembership(rateLimitedSessionKeys, key, false);
-    m_followUps.resetAutoResume(key);
-    m_followUps.evictWaitingState(key);
+    followUps.resetAutoResume(key);
+    followUps.evictWaitingState(key);
 }
 
 // ---- Keyed change notices ----

@@ -62,8 +62,7 @@ public:
         std::function<void(const QUuid& serverId, qsizetype droppedCount)> serverRebooted;
     };
 
-    // The published values are the model's children, so that the model relays their
-    // announcements; the rest is read through the features given.
+    // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
         std::function<QDateTime()> clock;
@@ -71,7 +70,10 @@ public:
         const SessionWindows* windows = nullptr;
     };
 
-    StatusSampling(Sources sources, FollowUps followUps);
+    StatusSampling(Sources sources, FollowUps initialFollowUps);
+
+    // The follow-ups as wired; a test may replace one to record its calls.
+    FollowUps followUps;
 
 private:
     // First, since the published values are built on its model.
@@ -161,7 +163,6 @@ private:
     void noteChangedKeys(const QSet<SessionStateKey>& keys);
     void announceChangedKeys();
 
-    const FollowUps m_followUps;
     struct TimedPaneTail {
         PaneTail sample;
         QDateTime at;

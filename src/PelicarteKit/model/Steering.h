@@ -45,8 +45,8 @@ public:
     // The save-error source of the steering settings store.
     static constexpr const char* steeringConfigsSaveSource = "steeringConfigs";
 
-    // The published values are the model's children, so that the model relays their
-    // announcements. The chat client and the clock are asked for on each use.
+    // The published values are the model's children. The chat client and the clock are asked for on
+    // each use.
     struct Sources {
         QObject* model = nullptr;
         std::shared_ptr<SteeringPromptStoring> promptStore;

@@ -30,9 +30,8 @@ class SteeringTriggers : public QObject {
     Q_OBJECT
 
 public:
-    // The published values are the model's children, so that the model relays their
-    // announcements. The screen, the steering settings and the clock are asked for on each
-    // request.
+    // The published values are the model's children. The screen, the steering settings and the
+    // clock are asked for on each request.
     struct Sources {
         QObject* model = nullptr;
         // Its key is read; no request while there is none.

@@ -18,8 +18,7 @@ class StorageNotices : public QObject {
     Q_OBJECT
 
 public:
-    // The published values are the model's children, so that the model relays their
-    // announcements.
+    // The published values are the model's children.
     struct Sources {
         QObject* model = nullptr;
         // Nothing of this run is written to disk.

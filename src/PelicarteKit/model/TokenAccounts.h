@@ -73,8 +73,8 @@ public:
             forgetSessionEverywhere;
     };
 
-    // The published values are the model's children, so that the model relays their
-    // announcements. Every account session lives on the account socket.
+    // The published values are the model's children. Every account session lives on the account
+    // socket.
     struct Sources {
         QObject* model = nullptr;
         SessionDirectory* directory = nullptr;

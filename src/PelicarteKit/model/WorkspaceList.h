@@ -44,8 +44,7 @@ public:
         std::function<void(WorkspaceLoadNotice notice)> showLoadNotice;
     };
 
-    // The published values are the model's children, so that the model relays their
-    // announcements; the rest is read through the features given.
+    // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
         std::function<QDateTime()> clock;

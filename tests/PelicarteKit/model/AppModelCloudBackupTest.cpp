@@ -511,14 +511,14 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
 // status is written into the freed model.
 TEST_F(AppModelCloudBackupTest, AModelDestroyedWhileTheAccountAnswersStoresNothing) {
     const std::vector<std::pair<const char*, std::function<QCoro::Task<void>(AppModel&)>>>
-        operations{{"back up",
-                    [](AppModel& model) { return model.cloudBackup().backUpSettingsToCloud(); }},
-                   {"restore",
-                    [](AppModel& model) { return model.cloudBackup().restoreSettingsFromCloud(); }},
-                   {"automatic", [](AppModel& model) { return model.autoBackUpToCloud(); }},
-                   {"at launch", [](AppModel& model) {
-                        return model.settingsSync().autoSyncFromCloudOnLaunch();
-                    }}};
+        operations{
+            {"back up",
+             [](AppModel& model) { return model.cloudBackup().backUpSettingsToCloud(); }},
+            {"restore",
+             [](AppModel& model) { return model.cloudBackup().restoreSettingsFromCloud(); }},
+            {"automatic", [](AppModel& model) { return model.cloudBackup().autoBackUpToCloud(); }},
+            {"at launch",
+             [](AppModel& model) { return model.settingsSync().autoSyncFromCloudOnLaunch(); }}};
     for (const auto& [name, operation] : operations) {
         SCOPED_TRACE(name);
         AppModelFixture fixture;

@@ -1,4 +1,5 @@
 #include "AppModelFixture.h"
+#include "ModelAnnouncements.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -7,6 +8,7 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::ModelAnnouncements;
 using pelicarte::testing::namedServer;
 
 namespace app_model_detached_roster_test {
@@ -59,10 +61,9 @@ TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) 
     EXPECT_EQ(shown.at(0).serverId, first.id) << "age 0 is the first entry of the first server";
 
     // The same pool again announces nothing.
-    int announcements = 0;
-    QObject::connect(&model, &AppModel::aboutToChange, [&] { ++announcements; });
+    const ModelAnnouncements announcements(model);
     model.detachedConversations().rebuildDetachedClaudeSessions();
-    EXPECT_EQ(announcements, 0);
+    EXPECT_EQ(announcements.count, 0);
 }
 
 } // namespace app_model_detached_roster_test

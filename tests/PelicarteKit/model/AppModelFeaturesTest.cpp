@@ -1,4 +1,5 @@
 #include "AppModelFixture.h"
+#include "ModelAnnouncements.h"
 
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AgentCommands.h"
@@ -20,6 +21,7 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::ModelAnnouncements;
 
 namespace app_model_features_test {
 
@@ -77,17 +79,16 @@ const FeatureValue featureValues[] = {
      [](AppModel& m) -> PublishedNotifier& { return m.preferences().focusStreakResetsOnClose; }},
 };
 
-// Whichever feature holds a value, its writes are announced by the model, once each.
-TEST(AppModelFeatures, EveryFeatureRelaysItsAnnouncementsThroughTheModel) {
+// Whichever feature holds a value, it is the model's child, so a probe of the model hears it once.
+TEST(AppModelFeatures, EveryFeatureHoldsItsValuesAsTheModelsChildren) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    int announcements = 0;
-    QObject::connect(&model, &AppModel::aboutToChange, [&] { ++announcements; });
+    ModelAnnouncements announcements(model);
     for (const FeatureValue& entry : featureValues) {
         SCOPED_TRACE(entry.name);
-        announcements = 0;
+        announcements.count = 0;
         Q_EMIT entry.value(model).aboutToChange();
-        EXPECT_EQ(announcements, 1);
+        EXPECT_EQ(announcements.count, 1);
     }
 }
 

@@ -16,25 +16,20 @@ using namespace pelicarte::testing;
 
 namespace app_model_notifications_test {
 
-// Records the dead-shell trigger the exit notice raises.
-class ResumeRecordingModel : public AppModel {
-public:
-    using AppModel::AppModel;
-    void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger trigger) override {
-        if (trigger == AutoResumeTrigger::deadShell)
-            deadShellTriggers.append(key.sessionName);
-    }
-    QStringList deadShellTriggers;
-};
-
 const QString workingTail = QStringLiteral("$ make\nAll 42 tests passed\n");
 
 class AppModelNotifications : public ::testing::Test {
 protected:
-    ResumeRecordingModel& make(bool ephemeral = false) {
+    AppModel& make(bool ephemeral = false) {
         fixture.dependencies.notifications = notifications;
         fixture.dependencies.storageIsEphemeral = ephemeral;
-        ResumeRecordingModel& model = fixture.make<ResumeRecordingModel>();
+        AppModel& model = fixture.make();
+        // Records the dead-shell trigger the exit notice raises.
+        model.sessionNotifications().followUps.considerAutoResume =
+            [this](const SessionStateKey& key, AutoResumeTrigger trigger) {
+                if (trigger == AutoResumeTrigger::deadShell)
+                    deadShellTriggers.append(key.sessionName);
+            };
         Server saved = namedServer(QStringLiteral("Box"));
         saved.id = server;
         model.sessionDirectory().servers.set({saved});
@@ -55,6 +50,7 @@ protected:
         std::make_shared<RecordingNotifications>();
     const QUuid server = QUuid::createUuid();
     const QString serverText = server.toString(QUuid::WithoutBraces).toUpper();
+    QStringList deadShellTriggers;
 };
 
 TEST_F(AppModelNotifications, ActivityNoticesTellWhatHappenedAndWhere) {
@@ -151,29 +147,29 @@ TEST_F(AppModelNotifications, AnUnknownServerAddsNoSecondLine) {
 }
 
 TEST_F(AppModelNotifications, TheExitSwitchSilencesTheNoticeAndTheDeadShellTrigger) {
-    ResumeRecordingModel& model = make();
+    AppModel& model = make();
     model.preferences().notifyOnSessionExited.set(false);
     model.sessionNotifications().emitSessionActivityNotification(
         SessionActivityNotifier::Event::agentExited, key(QStringLiteral("api")), workingTail);
     EXPECT_TRUE(notifications->posted.isEmpty());
-    EXPECT_TRUE(model.deadShellTriggers.isEmpty());
+    EXPECT_TRUE(deadShellTriggers.isEmpty());
 
     model.preferences().notifyOnSessionExited.set(true);
     model.sessionNotifications().emitSessionActivityNotification(
         SessionActivityNotifier::Event::agentExited, key(QStringLiteral("api")), workingTail);
     EXPECT_EQ(notifications->posted.size(), 1);
-    EXPECT_EQ(model.deadShellTriggers, QStringList{QStringLiteral("api")});
+    EXPECT_EQ(deadShellTriggers, QStringList{QStringLiteral("api")});
 }
 
 TEST_F(AppModelNotifications, AnEphemeralRunPostsNothingButStillRaisesTheTrigger) {
-    ResumeRecordingModel& model = make(true);
+    AppModel& model = make(true);
     model.sessionNotifications().emitSessionActivityNotification(
         SessionActivityNotifier::Event::agentExited, key(QStringLiteral("api")), workingTail);
     model.sessionNotifications().emitDoSomethingForMeUpdate(
         DoSomethingForMeWatcher::Event::completed, key(QStringLiteral("api")), workingTail);
     model.sessionNotifications().emitServerRebootNotification(server, 3);
     EXPECT_TRUE(notifications->posted.isEmpty());
-    EXPECT_EQ(model.deadShellTriggers, QStringList{QStringLiteral("api")});
+    EXPECT_EQ(deadShellTriggers, QStringList{QStringLiteral("api")});
 }
 
 TEST_F(AppModelNotifications, EachSwitchSilencesItsOwnKind) {

@@ -1,5 +1,6 @@
 #include "AppModelFixture.h"
 #include "ManualSleeper.h"
+#include "ModelAnnouncements.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteKit/model/AccountState.h"
@@ -19,6 +20,7 @@
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::ManualSleeper;
+using pelicarte::testing::ModelAnnouncements;
 
 namespace app_model_preferences_test {
 
@@ -171,14 +173,14 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
 TEST(AppModelPreferences, ThemeOverridesChangeOnlyWhenTheyDiffer) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    int announcements = 0;
-    QObject::connect(&model, &AppModel::aboutToChange, [&] { ++announcements; });
+    int writes = 0;
+    model.preferences().terminalThemeOverrides.observe([&](const auto&) { ++writes; });
 
     model.preferences().setTerminalThemeOverride(std::nullopt, "pane"); // nothing to clear
     EXPECT_FALSE(fixture.writtenStandard()->contains("pelicarte.terminalThemeOverrides"));
     model.preferences().setTerminalThemeOverride(TerminalTheme::mint, "pane");
     model.preferences().setTerminalThemeOverride(TerminalTheme::mint, "pane"); // the same again
-    EXPECT_EQ(announcements, 1);
+    EXPECT_EQ(writes, 1);
     EXPECT_EQ(model.preferences().effectiveTerminalTheme("pane"), TerminalTheme::mint);
     model.preferences().terminalTheme.set(TerminalTheme::dark);
     EXPECT_EQ(model.preferences().effectiveTerminalTheme("elsewhere"), TerminalTheme::dark);
@@ -261,11 +263,10 @@ TEST(AppModelLaunchers, ResolutionAtLaunch) {
 TEST(AppModelLaunchers, SettingTheDefaultCommand) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    int announcements = 0;
-    QObject::connect(&model, &AppModel::aboutToChange, [&] { ++announcements; });
+    const ModelAnnouncements announcements(model);
 
     model.preferences().setDefaultNewTerminalCommand("  claude \n");
-    EXPECT_EQ(announcements, 0);
+    EXPECT_EQ(announcements.count, 0);
     // A default id naming no launcher falls back to the first.
     model.preferences().defaultLauncherId.set(QUuid::createUuid());
     model.preferences().setDefaultNewTerminalCommand(" claude --resume ");

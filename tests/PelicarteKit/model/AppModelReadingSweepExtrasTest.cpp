@@ -1,6 +1,7 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteKit/model/ReadingPaths.h"
+#include "PelicarteKit/model/SamplingExtras.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -95,15 +96,19 @@ TEST_F(AppModelReadingSweepExtras, EvictionDropsOnlyUntitledPlainTerminalsFromTh
     EXPECT_EQ(model->workspaceList().workspaces.get().first().updatedAt, after.updatedAt);
 }
 
-TEST_F(AppModelReadingSweepExtras, TheOtherTerminalsAnnouncementComesOnlyWhenTheSetChanges) {
-    int announcements = 0;
-    QObject::connect(model, &AppModel::aboutToChange, [&] { ++announcements; });
+TEST_F(AppModelReadingSweepExtras, TheOtherTerminalsSetIsPublishedOnlyWhenItChanges) {
+    Published<QSet<SessionStateKey>>& shown =
+        model->samplingExtras().lastConfirmedOtherTerminalKeys;
+    int writes = 0;
+    shown.observe([&](const auto&) { ++writes; });
     model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
-    EXPECT_EQ(announcements, 0);
-    model->sampleTail({box, QStringLiteral("shell"), std::nullopt});
+    EXPECT_EQ(writes, 0);
+    const SessionStateKey shell{box, QStringLiteral("shell"), std::nullopt};
+    model->sampleTail(shell);
     model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
     model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
-    EXPECT_EQ(announcements, 1);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(shown.get(), QSet<SessionStateKey>{shell});
 }
 
 TEST_F(AppModelReadingSweepExtras, DeputyCardsFollowValidAnswersAndGoOnFailure) {

@@ -106,7 +106,7 @@ TEST(AppModelServices, GatewayClientsPostTheirUseCaseAndCostTagToTheConfiguredGa
 
 TEST(AppModelServices, TheLiveDebugSessionServesTheModelWhileItLives) {
     AppModelFixture fixture;
-    RecordingAppModel& model = fixture.make<RecordingAppModel>();
+    fixture.make<RecordingAppModel>();
     const LiveDebugSessioning::Callbacks& callbacks = fixture.liveDebug->callbacks;
     EXPECT_EQ(callbacks.sessionTTL, 1800s);
     EXPECT_EQ(callbacks.snapshotProvider().connectionState, "idle");
@@ -117,15 +117,6 @@ TEST(AppModelServices, TheLiveDebugSessionServesTheModelWhileItLives) {
     ASSERT_EQ(fixture.liveDebug->outcomes.size(), 1) << "a malformed proposal is answered at once";
     EXPECT_EQ(fixture.liveDebug->outcomes.at(0).id, "p1");
     EXPECT_EQ(fixture.liveDebug->outcomes.at(0).state, LiveDebugMutationState::invalid);
-
-    // Announcements of the session reach the model's observers on a later turn.
-    ManualSleeper::drain();
-    int announcements = 0;
-    QObject::connect(&model, &AppModel::aboutToChange, [&] { ++announcements; });
-    Q_EMIT fixture.liveDebug->aboutToChange();
-    EXPECT_EQ(announcements, 0);
-    ManualSleeper::drain();
-    EXPECT_EQ(announcements, 1);
 
     // Once the model is gone the session answers from an empty snapshot and drops proposals.
     const LiveDebugSessioning::Callbacks kept = callbacks;

@@ -1,5 +1,6 @@
 #include "AppModelFixture.h"
 #include "ManualSleeper.h"
+#include "ModelAnnouncements.h"
 
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -16,6 +17,7 @@
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::ManualSleeper;
+using pelicarte::testing::ModelAnnouncements;
 using pelicarte::testing::namedServer;
 
 namespace app_model_settings_merge_test {
@@ -23,11 +25,12 @@ namespace app_model_settings_merge_test {
 // Counts the backups that run.
 class SyncingAppModel : public AppModel {
 public:
-    using AppModel::AppModel;
-
-    QCoro::Task<void> autoBackUpToCloud() override {
-        ++backups;
-        co_return;
+    explicit SyncingAppModel(AppModelDependencies dependencies, QObject* parent = nullptr)
+        : AppModel(std::move(dependencies), parent) {
+        settingsSync().followUps.autoBackUpToCloud = [this]() -> QCoro::Task<void> {
+            ++backups;
+            co_return;
+        };
     }
 
     int backups = 0;
@@ -75,10 +78,9 @@ TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenT
 
     // The same backup again changes, announces and saves nothing.
     tagStore->saveAll({});
-    int announcements = 0;
-    QObject::connect(&model, &AppModel::aboutToChange, [&] { ++announcements; });
+    const ModelAnnouncements announcements(model);
     model.settingsSync().mergeTagsAdditively({backedUp, added});
-    EXPECT_EQ(announcements, 0);
+    EXPECT_EQ(announcements.count, 0);
     EXPECT_TRUE(tagStore->loadAll().isEmpty());
 
     const CannedPrompt prompt{QUuid::createUuid(), QStringLiteral("Go"), QStringLiteral("go on"),

@@ -60,7 +60,8 @@ TEST(AppModelState, SubscriberSeesTheOldListWhileTheNewOneIsDelivered) {
         seen.emplace_back(delivered.size(), model.sessionDirectory().servers.get().size());
     });
     int announcements = 0;
-    QObject::connect(&model, &AppModel::aboutToChange, [&] { ++announcements; });
+    QObject::connect(&model.sessionDirectory().servers, &PublishedNotifier::aboutToChange,
+                     [&] { ++announcements; });
     model.sessionDirectory().servers.set({});
     model.sessionDirectory().servers.set({}); // equal writes announce and deliver too
 

@@ -87,7 +87,7 @@ protected:
     void sample(const SessionStateKey& s, AwaitingState state, const QString& screen) {
         model->show(s, screen);
         const qsizetype before = gateway.requests().size();
-        model->considerSteering(s, state, screen);
+        model->steering().considerSteering(s, state, screen);
         ASSERT_TRUE(StandInAgent::waitUntil(
             [&] { return !model->steering().steeringInFlight.get().contains(keyOf(s)); }));
         EXPECT_LE(gateway.requests().size(), before + 1);
@@ -202,10 +202,10 @@ TEST_F(AppModelSteeringTest, ALateReplyIsDroppedOnceSteeringChanged) {
         gateway.script({{FakeAIGateway::textReply(pickTwo), std::chrono::milliseconds(300)}});
         const qsizetype before = gateway.requests().size();
         model->show(s, menu);
-        model->considerSteering(s, AwaitingState::agentBusy, "busy");
-        model->considerSteering(s, AwaitingState::agentAwaitingDecision, menu);
+        model->steering().considerSteering(s, AwaitingState::agentBusy, "busy");
+        model->steering().considerSteering(s, AwaitingState::agentAwaitingDecision, menu);
         after(6);
-        model->considerSteering(s, AwaitingState::agentAwaitingDecision, menu);
+        model->steering().considerSteering(s, AwaitingState::agentAwaitingDecision, menu);
         ASSERT_TRUE(StandInAgent::waitUntil([&] { return gateway.requests().size() > before; }));
         change();
         ASSERT_TRUE(StandInAgent::waitUntil(
@@ -345,7 +345,7 @@ TEST_F(AppModelSteeringTest, DeletingAPromptHealsEverySessionThatUsedIt) {
 
     // The engine remembers a first stop for "on"; the heal forgets it.
     model->show(on, menu);
-    model->considerSteering(on, AwaitingState::agentReady, menu);
+    model->steering().considerSteering(on, AwaitingState::agentReady, menu);
     model->steering().handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
     EXPECT_EQ(configStore->saves, saves + 1);
     const auto& configs = model->steering().steeringConfigs.get();
@@ -356,7 +356,7 @@ TEST_F(AppModelSteeringTest, DeletingAPromptHealsEverySessionThatUsedIt) {
 
     configure(SteeringMode::suggest, on, std::nullopt);
     after(6);
-    model->considerSteering(on, AwaitingState::agentReady, menu);
+    model->steering().considerSteering(on, AwaitingState::agentReady, menu);
     EXPECT_EQ(error(on), "Pick a steering prompt for this session in the Steer popover.");
 }
 

@@ -152,14 +152,14 @@ TEST_F(AppModelWaitingSummariesTest, AReplyLandsAfterAClearButNotAfterAnEviction
 }
 
 TEST_F(AppModelWaitingSummariesTest, SteeringRunsWithTheEffectiveModeOrShowsWhyNot) {
-    model->considerSteering(session, AwaitingState::agentReady, "screen");
+    model->steering().considerSteering(session, AwaitingState::agentReady, "screen");
     EXPECT_TRUE(model->runs.isEmpty()) << "no configuration";
 
     const QUuid deleted = QUuid::createUuid();
     setConfig(SteeringMode::autoSteer, {}, deleted);
     for (int sample = 0; sample < 2; ++sample) {
         model->steering().steeringErrors.set({});
-        model->considerSteering(session, AwaitingState::agentReady, "screen");
+        model->steering().considerSteering(session, AwaitingState::agentReady, "screen");
         EXPECT_EQ(model->steering().steeringErrors.get().value(key),
                   "Pick a steering prompt for this session in the Steer popover.");
     }
@@ -169,12 +169,12 @@ TEST_F(AppModelWaitingSummariesTest, SteeringRunsWithTheEffectiveModeOrShowsWhyN
     prompt.allowsAutoSubmit = true;
     model->steering().steeringPrompts.set({prompt});
     fixture.dependencies.gatewaySession->sessionExpired.set(true);
-    model->considerSteering(session, AwaitingState::agentReady, "screen");
+    model->steering().considerSteering(session, AwaitingState::agentReady, "screen");
     EXPECT_EQ(model->steering().steeringErrors.get().value(key),
               "Sign in to your Norvanta account in Settings > Account to enable steering.");
     fixture.dependencies.gatewaySession->sessionExpired.set(false);
 
-    model->considerSteering(session, AwaitingState::agentReady, "screen");
+    model->steering().considerSteering(session, AwaitingState::agentReady, "screen");
     ASSERT_EQ(model->runs.size(), 1);
     EXPECT_EQ(model->runs[0].config.mode, SteeringMode::autoSteer);
     EXPECT_EQ(model->runs[0].apiKey, "key");
@@ -187,7 +187,7 @@ TEST_F(AppModelWaitingSummariesTest, SteeringRunsWithTheEffectiveModeOrShowsWhyN
     model->steering().steeringConfigs.set(
         {{PerSessionSteeringConfig::storageKey(deputy.serverId, std::nullopt, deputy.sessionName),
           config}});
-    model->considerSteering(deputy, AwaitingState::agentReady, "screen");
+    model->steering().considerSteering(deputy, AwaitingState::agentReady, "screen");
     ASSERT_EQ(model->runs.size(), 2);
     EXPECT_EQ(model->runs[1].config.mode, SteeringMode::suggest);
 }

@@ -3,6 +3,7 @@
 #include "AppModelFixture.h"
 
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/persistence/InMemoryListStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
@@ -19,39 +20,32 @@ namespace pelicarte::testing {
 // "autoResume:work", "summary:work:agentReady", "reboot:2".
 class PublishingAppModel : public AppModel {
 public:
-    using AppModel::AppModel;
+    explicit PublishingAppModel(AppModelDependencies dependencies, QObject* parent = nullptr)
+        : AppModel(std::move(dependencies), parent) {
+        StatusSampling::FollowUps& followUps = statusSampling().followUps;
+        followUps.ensureWaitingSummary = [this](const SessionStateKey& key, AwaitingState state) {
+            recordSummary(key.sessionName, state);
+        };
+        followUps.clearWaitingSummary = record("clearSummary:");
+        followUps.evictWaitingState = record("evict:");
+        followUps.considerSteering = [this](const SessionStateKey& key,
+                                            std::optional<AwaitingState>, const QString&) {
+            calls.append("steer:" + key.sessionName);
+        };
+        followUps.rateLimited = record("autoResume:");
+        followUps.notifyActivity = [this](SessionActivityNotifier::Event,
+                                          const SessionStateKey& key, const QString&) {
+            calls.append("activity:" + key.sessionName);
+        };
+        followUps.serverRebooted = [this](const QUuid&, qsizetype droppedCount) {
+            calls.append("reboot:" + QString::number(droppedCount));
+        };
+    }
 
+    // The steering triggers' requests for a summary, recorded as the sampling's.
     void ensureWaitingDecisionSummary(const QUuid&, const QString& sessionName,
                                       const std::optional<QString>&, AwaitingState state) override {
-        calls.append("summary:" + sessionName + ":" + SessionStatus::rawValue(state));
-    }
-    void clearWaitingDecisionSummary(const QUuid&, const QString& sessionName,
-                                     const std::optional<QString>&) override {
-        calls.append("clearSummary:" + sessionName);
-    }
-    void evictWaitingDecisionState(const SessionStateKey& key) override {
-        calls.append("evict:" + key.sessionName);
-    }
-    void considerSteering(const SessionStateKey& key, std::optional<AwaitingState>,
-                          const QString&) override {
-        calls.append("steer:" + key.sessionName);
-    }
-    void considerAutoResumeInPlace(const SessionStateKey& key, AutoResumeTrigger) override {
-        calls.append("autoResume:" + key.sessionName);
-    }
-    void emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event, const SessionStateKey& key,
-                                    const QString&) override {
-        calls.append("dsfm:" + key.sessionName);
-    }
-    void emitSessionActivityNotification(SessionActivityNotifier::Event, const SessionStateKey& key,
-                                         const QString&) override {
-        calls.append("activity:" + key.sessionName);
-    }
-    void emitServerRebootNotification(const QUuid&, qsizetype droppedCount) override {
-        calls.append("reboot:" + QString::number(droppedCount));
-    }
-    void removeDeliveredNotification(const QString& identifier) override {
-        calls.append("removeDelivered:" + identifier);
+        recordSummary(sessionName, state);
     }
 
     // As the session metadata sweep of the server would.
@@ -66,6 +60,15 @@ public:
     }
 
     QStringList calls;
+
+private:
+    std::function<void(const SessionStateKey&)> record(const QString& prefix) {
+        return
+            [this, prefix](const SessionStateKey& key) { calls.append(prefix + key.sessionName); };
+    }
+    void recordSummary(const QString& sessionName, AwaitingState state) {
+        calls.append("summary:" + sessionName + ":" + SessionStatus::rawValue(state));
+    }
 };
 
 // A list store that counts its saves.

@@ -5,6 +5,7 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SettingsSync.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -18,7 +19,21 @@ namespace pelicarte::testing {
 // is attached ("name@3").
 class RecordingAppModel : public AppModel {
 public:
-    using AppModel::AppModel;
+    explicit RecordingAppModel(AppModelDependencies dependencies, QObject* parent = nullptr)
+        : AppModel(std::move(dependencies), parent) {
+        SettingsSync::FollowUps& sync = settingsSync().followUps;
+        sync.scheduleAutoBackup = [this] { note(QStringLiteral("backup")); };
+        sync.mergeSyncedWorkspaces = [this](const auto&) {
+            note(QStringLiteral("mergeWorkspaces"));
+        };
+        sync.mergeTagsAdditively = [this](const auto&) { note(QStringLiteral("mergeTags")); };
+        sync.mergeCannedPromptsAdditively = [this](const auto&) {
+            note(QStringLiteral("mergeCannedPrompts"));
+        };
+        sync.mergeSteeringPromptsAdditively = [this](const auto&) {
+            note(QStringLiteral("mergeSteeringPrompts"));
+        };
+    }
 
     QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope = {}) override {
         note(QStringLiteral("refresh:") + name(serverId));
@@ -42,17 +57,6 @@ public:
         co_return;
     }
     void rebuildDetachedClaudeSessions() override { note(QStringLiteral("roster")); }
-    void scheduleAutoBackup() override { note(QStringLiteral("backup")); }
-    void mergeSyncedWorkspaces(const QList<SyncedWorkspace>&) override {
-        note(QStringLiteral("mergeWorkspaces"));
-    }
-    void mergeTagsAdditively(const QList<Tag>&) override { note(QStringLiteral("mergeTags")); }
-    void mergeCannedPromptsAdditively(const QList<CannedPrompt>&) override {
-        note(QStringLiteral("mergeCannedPrompts"));
-    }
-    void mergeSteeringPromptsAdditively(const QList<SteeringPrompt>&) override {
-        note(QStringLiteral("mergeSteeringPrompts"));
-    }
 
     // The calls whose text starts with prefix.
     QStringList callsTo(const QString& prefix) const {
