@@ -40,7 +40,7 @@ struct TerminalPaneServices {
     Favorites& favorites;
     Steering& steering;
     FocusRun& focusRun;
-    const Curation& curation;
+    Curation& curation;
     SessionWindows& windows;
     DetachedSessions& detachedSessions;
     CredentialGate& credentialGate;

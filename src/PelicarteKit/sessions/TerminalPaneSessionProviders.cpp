@@ -1,7 +1,7 @@
 #include "PelicarteKit/sessions/TerminalPaneSessionProviders.h"
 
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -18,7 +18,7 @@ namespace pelicarte {
 namespace {
 
 void paneTagMenu(QMenu& menu, TerminalPaneView& pane) {
-    Curation& curation = pane.model().curation();
+    Curation& curation = pane.services().curation;
     const TerminalPaneView::Session s = pane.session();
     const SessionStateKey target{s.serverId, s.sessionName, s.socketName};
     TagPickerMenu{curation.tags.get(),
@@ -37,8 +37,8 @@ void paneTagMenu(QMenu& menu, TerminalPaneView& pane) {
 QWidget* paneInfoPopover(TerminalPaneView& pane, QWidget* anchor) {
     const TerminalPaneView::Session& s = pane.session();
     auto* const popover = new SessionConnectionInfoPopover(
-        pane.model().serverConnections().connectionInfo(s.serverId, s.sessionName, s.socketName,
-                                                        pane.displayLabel()),
+        pane.services().connections.connectionInfo(s.serverId, s.sessionName, s.socketName,
+                                                   pane.displayLabel()),
         anchor);
     popover->adjustSize();
     popover->move(anchor->mapToGlobal(QPoint(0, anchor->height())));
@@ -55,7 +55,7 @@ TerminalPaneToolbarProviders TerminalPaneSessionProviders::make() {
     };
     providers.fillFavoriteMenu = [](QMenu& menu, TerminalPaneView& pane) {
         const TerminalPaneView::Session& s = pane.session();
-        FavoriteMenus::addItems(menu, pane.model().favorites(), s.serverId, s.sessionName,
+        FavoriteMenus::addItems(menu, pane.services().favorites, s.serverId, s.sessionName,
                                 s.socketName);
     };
     providers.addTagMenu = &paneTagMenu;
