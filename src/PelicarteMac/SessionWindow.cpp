@@ -25,7 +25,7 @@ SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands&
     routes.dismiss = [this] { close(); };
     m_content =
         new SessionWindowContent(m_key, {terminalPaneServicesOf(model), model.sessionCreation()},
-                                 model, std::move(routes), options, this);
+                                 std::move(routes), options, this);
     // A main window is a window of its own unless told otherwise.
     m_content->setWindowFlags(Qt::Widget);
     layout->addWidget(m_content);

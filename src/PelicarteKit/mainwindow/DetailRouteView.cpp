@@ -79,8 +79,8 @@ WorkspaceCanvasView::Sources DetailRouteView::canvasSources(AppModel& model, Win
             SessionGroupInputs::follower(model),
             [&model, &bus, &focus](TerminalPaneView::Session session, std::function<void()> dismiss,
                                    QWidget* parent) {
-                return new TerminalPaneView(std::move(session), terminalPaneServicesOf(model), model, bus, focus,
-                                            std::move(dismiss), parent);
+                return new TerminalPaneView(std::move(session), terminalPaneServicesOf(model), bus,
+                                            focus, std::move(dismiss), parent);
             }};
 }
 
@@ -93,7 +93,7 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
         const SessionNavigationTarget target = *m_selection.target();
         return new TerminalPaneView(
             {target.serverId, target.sessionName, target.socketName, target.title},
-            terminalPaneServicesOf(model), model, windowEvents, focus, dismiss, this);
+            terminalPaneServicesOf(model), windowEvents, focus, dismiss, this);
     }
     case Case::server:
         return new SessionListView(*m_selection.id(), sessionListServices(model), windowEvents, {},

@@ -1,6 +1,5 @@
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 
-#include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/steering/SteerPopover.h"
@@ -8,33 +7,36 @@
 
 namespace pelicarte {
 
+ToolReadingOverlay::Services readingOverlayServices(const TerminalPaneServices& services) {
+    return {.preferences = services.preferences,
+            .sessionLabels = services.labels,
+            .profileAvatar = services.profileAvatar,
+            .sessionDirectory = services.directory,
+            .steeringTriggers = services.steeringTriggers,
+            .readingOverlay = services.readingOverlay,
+            .readingFetches = services.readingFetches,
+            .readingPaths = services.readingPaths,
+            .agentCommands = services.agentCommands,
+            .sessionNotifications = services.sessionNotifications,
+            .ensureWaitingDecisionSummary = services.ensureWaitingDecisionSummary};
+}
+
 ToolReadingOverlay::Services readingOverlayServices(AppModel& model) {
-    return {.preferences = model.preferences(),
-            .sessionLabels = model.sessionLabels(),
-            .profileAvatar = model.profileAvatar(),
-            .sessionDirectory = model.sessionDirectory(),
-            .steeringTriggers = model.steeringTriggers(),
-            .readingOverlay = model.readingOverlay(),
-            .readingFetches = model.readingFetches(),
-            .readingPaths = model.readingPaths(),
-            .agentCommands = model.agentCommands(),
-            .sessionNotifications = model.sessionNotifications(),
-            .ensureWaitingDecisionSummary = waitingSummaryStarter(model)};
+    return readingOverlayServices(terminalPaneServicesOf(model));
 }
 
 QWidget* readingOverlayForPane(TerminalPaneView& pane, QWidget* parent) {
-    AppModel& model = pane.model();
-    return ToolReadingOverlay::makeForPane(pane, readingOverlayServices(model),
-                                           model.sessionViewing(), parent);
+    return ToolReadingOverlay::makeForPane(pane, readingOverlayServices(pane.services()),
+                                           pane.services().viewing, parent);
 }
 
 QWidget* steeringBannerForPane(TerminalPaneView& pane, QWidget* parent) {
-    return SteeringSuggestionBanner::makeForPane(pane, pane.model().steering(), parent);
+    return SteeringSuggestionBanner::makeForPane(pane, pane.services().steering, parent);
 }
 
 QWidget* steerPopoverForPane(TerminalPaneView& pane, QWidget* anchor) {
-    AppModel& model = pane.model();
-    return SteerPopover::makeForPane(pane, model.steering(), *model.gatewaySession(), anchor);
+    const TerminalPaneServices& services = pane.services();
+    return SteerPopover::makeForPane(pane, services.steering, *services.gatewaySession, anchor);
 }
 
 } // namespace pelicarte

@@ -6,11 +6,13 @@ namespace pelicarte {
 
 class AppModel;
 class TerminalPaneView;
+struct TerminalPaneServices;
 
-// The model's services that a reading overlay reads and changes.
+// The services that a reading overlay reads and changes, out of the pane's or the model's.
+ToolReadingOverlay::Services readingOverlayServices(const TerminalPaneServices& services);
 ToolReadingOverlay::Services readingOverlayServices(AppModel& model);
 
-// The pane's seams for the views of other features, each over the pane's model.
+// The pane's seams for the views of other features, each over the pane's services.
 QWidget* readingOverlayForPane(TerminalPaneView& pane, QWidget* parent);
 QWidget* steeringBannerForPane(TerminalPaneView& pane, QWidget* parent);
 QWidget* steerPopoverForPane(TerminalPaneView& pane, QWidget* anchor);

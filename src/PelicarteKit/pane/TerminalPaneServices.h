@@ -2,10 +2,16 @@
 
 #include "PelicarteKit/pane/TerminalSessionServices.h"
 
+#include <QString>
+#include <QUuid>
+
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace pelicarte {
 
+enum class AwaitingState;
 class AccountResume;
 class AgentCommands;
 class CredentialGate;
@@ -14,27 +20,37 @@ class Favorites;
 class FocusRun;
 class GatewaySession;
 class Preferences;
+class ProfileAvatar;
+class ReadingFetches;
 class ReadingIdentity;
 class ReadingOverlay;
+class ReadingPaths;
 class ServerConnections;
 class SessionLabels;
+class SessionNotifications;
 class SessionRecovery;
 class SessionViewing;
 class SessionWindows;
 class StatusSampling;
 class Steering;
+class SteeringTriggers;
 class TokenAccounts;
 class WorkspaceList;
 struct DetachedSessions;
 struct SessionDirectory;
 
 // What the pane, its toolbar, menus and banners read and change of the application's state; the
-// session's own part goes on to its session model.
+// session's own part goes on to its session model, and the views other features make on the pane
+// read the rest.
 struct TerminalPaneServices {
+    using SummaryStarter = std::function<void(const QUuid& serverId, const QString& sessionName,
+                                              const std::optional<QString>& socketName,
+                                              AwaitingState state)>;
+
     TerminalSessionServices session;
     SessionDirectory& directory;
     WorkspaceList& workspaces;
-    const SessionLabels& labels;
+    SessionLabels& labels;
     StatusSampling& sampling;
     ServerConnections& connections;
     Favorites& favorites;
@@ -46,13 +62,20 @@ struct TerminalPaneServices {
     CredentialGate& credentialGate;
     SessionViewing& viewing;
     Preferences& preferences;
-    const ReadingOverlay& readingOverlay;
+    ReadingOverlay& readingOverlay;
+    ReadingFetches& readingFetches;
+    ReadingPaths& readingPaths;
+    ProfileAvatar& profileAvatar;
+    SteeringTriggers& steeringTriggers;
+    SessionNotifications& sessionNotifications;
     ReadingIdentity& readingIdentity;
     TokenAccounts& tokenAccounts;
     AccountResume& accountResume;
     SessionRecovery& recovery;
     AgentCommands& agentCommands;
     std::shared_ptr<GatewaySession> gatewaySession;
+    // Starts the decision summary of a session in that state, if it has none yet.
+    SummaryStarter ensureWaitingDecisionSummary;
 };
 
 // The services out of the one holder of them all, the application model, which the pane does not
@@ -74,12 +97,21 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.sessionViewing(),
             holder.preferences(),
             holder.readingOverlay(),
+            holder.readingFetches(),
+            holder.readingPaths(),
+            holder.profileAvatar(),
+            holder.steeringTriggers(),
+            holder.sessionNotifications(),
             holder.readingIdentity(),
             holder.tokenAccounts(),
             holder.accountResume(),
             holder.sessionRecovery(),
             holder.agentCommands(),
-            holder.gatewaySession()};
+            holder.gatewaySession(),
+            [&holder](const QUuid& serverId, const QString& sessionName,
+                      const std::optional<QString>& socketName, AwaitingState state) {
+                holder.ensureWaitingDecisionSummary(serverId, sessionName, socketName, state);
+            }};
 }
 
 } // namespace pelicarte

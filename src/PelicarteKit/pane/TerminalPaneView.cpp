@@ -87,11 +87,10 @@ std::optional<AwaitingState> paneViewSampledState(const StatusSampling& sampling
 } // namespace
 
 TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices services,
-                                   AppModel& featureModel, WindowEventBus& windowEvents,
-                                   WindowFocus& windowFocus, Seams seams, QWidget* parent)
-    : QWidget(parent), m_session(std::move(session)), m_model(featureModel),
-      m_services(std::move(services)), m_windowEvents(windowEvents), m_windowFocus(windowFocus),
-      m_seams(std::move(seams)) {
+                                   WindowEventBus& windowEvents, WindowFocus& windowFocus,
+                                   Seams seams, QWidget* parent)
+    : QWidget(parent), m_session(std::move(session)), m_services(std::move(services)),
+      m_windowEvents(windowEvents), m_windowFocus(windowFocus), m_seams(std::move(seams)) {
     setObjectName(QStringLiteral("terminalPane"));
     setAcceptDrops(true);
     TerminalSessionModel::Dependencies dependencies = m_seams.sessionModel;
@@ -135,11 +134,10 @@ TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices service
 }
 
 TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices services,
-                                   AppModel& featureModel, WindowEventBus& windowEvents,
-                                   WindowFocus& windowFocus, std::function<void()> dismiss,
-                                   QWidget* parent)
-    : TerminalPaneView(std::move(session), std::move(services), featureModel, windowEvents,
-                       windowFocus, paneViewHostSeams(std::move(dismiss)), parent) {}
+                                   WindowEventBus& windowEvents, WindowFocus& windowFocus,
+                                   std::function<void()> dismiss, QWidget* parent)
+    : TerminalPaneView(std::move(session), std::move(services), windowEvents, windowFocus,
+                       paneViewHostSeams(std::move(dismiss)), parent) {}
 
 TerminalPaneView::~TerminalPaneView() {
     if (m_appearanceTask)

@@ -43,7 +43,6 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
-class AppModel;
 class DiagnosticLog;
 class StartupErrorBanner;
 struct SessionRef;
@@ -129,15 +128,13 @@ public:
     static constexpr int maxOtherSessionRows = 6;
     static constexpr std::chrono::milliseconds pasteStatusDuration{6000};
 
-    // featureModel goes only to what other features make on the pane (see model()).
-    TerminalPaneView(Session session, TerminalPaneServices services, AppModel& featureModel,
-                     WindowEventBus& windowEvents, WindowFocus& windowFocus, Seams seams,
-                     QWidget* parent = nullptr);
+    TerminalPaneView(Session session, TerminalPaneServices services, WindowEventBus& windowEvents,
+                     WindowFocus& windowFocus, Seams seams, QWidget* parent = nullptr);
     // The pane a window shows with its own bus and focus; dismiss leaves the pane as the host
     // does (goes back, closes the canvas or the window).
-    TerminalPaneView(Session session, TerminalPaneServices services, AppModel& featureModel,
-                     WindowEventBus& windowEvents, WindowFocus& windowFocus,
-                     std::function<void()> dismiss, QWidget* parent = nullptr);
+    TerminalPaneView(Session session, TerminalPaneServices services, WindowEventBus& windowEvents,
+                     WindowFocus& windowFocus, std::function<void()> dismiss,
+                     QWidget* parent = nullptr);
     ~TerminalPaneView() override;
 
     // Server id (upper case), "|", socket name or nothing, "|", session name.
@@ -212,9 +209,7 @@ public:
     DictationPopover* dictationPopover() const { return m_dictationPopover; }
 
     const Session& session() const { return m_session; }
-    // The whole model, for the overlays, popovers and menus other features register to make on
-    // the pane; the pane and its own parts read only services().
-    AppModel& model() const { return m_model; }
+    // What the pane, its own parts and the views other features make on it read.
     const TerminalPaneServices& services() const { return m_services; }
     WindowEventBus& windowEvents() const { return m_windowEvents; }
     TerminalPaneToolbar& toolbar() const { return *m_toolbar; }
@@ -334,7 +329,6 @@ private:
     QPointer<const StatusSampling> servicesAlive() const;
 
     Session m_session;
-    AppModel& m_model;
     const TerminalPaneServices m_services;
     WindowEventBus& m_windowEvents;
     WindowFocus& m_windowFocus;

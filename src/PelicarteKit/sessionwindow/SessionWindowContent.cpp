@@ -33,11 +33,9 @@
 
 namespace pelicarte {
 
-SessionWindowContent::SessionWindowContent(SessionWindowKey key, Services services,
-                                           AppModel& paneModel, Routes routes, Options options,
-                                           QWidget* parent)
-    : QMainWindow(parent), m_key(std::move(key)), m_services(services), m_paneModel(paneModel),
-      m_routes(std::move(routes)),
+SessionWindowContent::SessionWindowContent(SessionWindowKey key, Services services, Routes routes,
+                                           Options options, QWidget* parent)
+    : QMainWindow(parent), m_key(std::move(key)), m_services(services), m_routes(std::move(routes)),
       m_graceTimers(options.graceTimers ? *options.graceTimers : ContinuousClockTimers::shared()),
       m_windowEvents(new WindowEventBus(this)), m_windowFocus(new WindowFocus(this)) {
     setWindowTitle(m_services.pane.labels.displayLabel(m_key.serverId, m_key.sessionName,
@@ -111,7 +109,7 @@ void SessionWindowContent::buildToolbar() {
 void SessionWindowContent::buildPane() {
     m_pane = new TerminalPaneView(
         {m_key.serverId, m_key.sessionName, m_key.socketName, m_key.title}, m_services.pane,
-        m_paneModel, *m_windowEvents, *m_windowFocus, m_routes.dismiss, this);
+        *m_windowEvents, *m_windowFocus, m_routes.dismiss, this);
     setCentralWidget(m_pane);
     // The pane's buttons stand in the window's toolbar, which stays when the window is tucked.
     m_toolbar->insertWidget(m_collapseAction, &m_pane->toolbar());

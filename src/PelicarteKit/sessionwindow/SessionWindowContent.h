@@ -19,7 +19,6 @@ class QToolBar;
 
 namespace pelicarte {
 
-class AppModel;
 class DelayedAction;
 class DelayedActionScheduling;
 class MacUpdateReadyModel;
@@ -65,9 +64,8 @@ public:
         std::optional<bool> appStoreBuild{};
     };
 
-    // paneModel goes on to the pane, for the features it makes on itself.
-    SessionWindowContent(SessionWindowKey key, Services services, AppModel& paneModel,
-                         Routes routes, Options options, QWidget* parent = nullptr);
+    SessionWindowContent(SessionWindowKey key, Services services, Routes routes, Options options,
+                         QWidget* parent = nullptr);
     ~SessionWindowContent() override;
 
     const SessionWindowKey& key() const { return m_key; }
@@ -116,7 +114,6 @@ private:
 
     const SessionWindowKey m_key;
     const Services m_services;
-    AppModel& m_paneModel;
     const Routes m_routes;
     DelayedActionScheduling& m_graceTimers;
 

@@ -53,9 +53,9 @@ protected:
         TerminalPaneView::Seams seams;
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
-        auto* const pane = new TerminalPaneView({box.id, name, std::nullopt, std::nullopt},
-                                                terminalPaneServicesOf(*model), *model, bus, focus,
-                                                std::move(seams));
+        auto* const pane =
+            new TerminalPaneView({box.id, name, std::nullopt, std::nullopt},
+                                 terminalPaneServicesOf(*model), bus, focus, std::move(seams));
         window.centralWidget()->layout()->addWidget(pane);
         if (!window.isVisible()) {
             EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));

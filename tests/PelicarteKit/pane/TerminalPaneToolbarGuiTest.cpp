@@ -85,7 +85,7 @@ protected:
         seams.sessionModel.log = &fixture.log;
         pane = new TerminalPaneView(
             {toolbarServer, QStringLiteral("work"), std::nullopt, std::nullopt},
-            terminalPaneServicesOf(model), model, bus, focus, std::move(seams));
+            terminalPaneServicesOf(model), bus, focus, std::move(seams));
         window.setCentralWidget(pane);
         window.resize(900, 360);
         if (show) {

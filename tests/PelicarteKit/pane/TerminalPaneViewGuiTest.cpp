@@ -130,8 +130,7 @@ protected:
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
         pane = new TerminalPaneView({paneServer, QStringLiteral("work"), socket, std::nullopt},
-                                    terminalPaneServicesOf(model), model, bus, focus,
-                                    std::move(seams));
+                                    terminalPaneServicesOf(model), bus, focus, std::move(seams));
         // Every paste ends in a status: the pane's server is not the model's.
         pane->pasteStatus.subscribe(pane, [this](const std::optional<QString>& status) {
             if (status)
@@ -334,7 +333,7 @@ TEST_F(TerminalPaneViewGuiTest, TheShortcutDrivesTheLastPaneAndTheTimeoutBecomes
     seams.log = &fixture.log;
     seams.sessionModel.log = &fixture.log;
     TerminalPaneView second({paneServer, QStringLiteral("second"), std::nullopt, std::nullopt},
-                            terminalPaneServicesOf(model), model, bus, focus, std::move(seams));
+                            terminalPaneServicesOf(model), bus, focus, std::move(seams));
     second.appear();
     EXPECT_EQ(second.dictation().silenceTimeoutSeconds, 0);
 
@@ -429,7 +428,7 @@ TEST_F(TerminalPaneViewGuiTest, TypingWhileReadingClosesAfterTheGrace) {
 // through the model.
 TEST_F(TerminalPaneViewGuiTest, AHostsPaneClosesTheReadableViewThroughTheModel) {
     TerminalPaneView view({paneServer, QStringLiteral("work"), std::nullopt, std::nullopt},
-                          terminalPaneServicesOf(model), model, bus, focus, [] {});
+                          terminalPaneServicesOf(model), bus, focus, [] {});
     const SessionStateKey shown = view.stateKey();
     model.statusSampling().sessionsHidingToolActivity.set({shown});
     model.readingOverlay().readableOpenedAt.insert(shown,
@@ -776,8 +775,8 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
     otherSeams.log = &fixture.log;
     otherSeams.sessionModel.log = &fixture.log;
     auto* const other = new TerminalPaneView({paneServer, QStringLiteral("work"), std::nullopt, {}},
-                                             terminalPaneServicesOf(model), model, otherBus,
-                                             otherFocus, std::move(otherSeams));
+                                             terminalPaneServicesOf(model), otherBus, otherFocus,
+                                             std::move(otherSeams));
     otherWindow.setCentralWidget(other);
     other->sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return other->bottomBanner() != nullptr; }));

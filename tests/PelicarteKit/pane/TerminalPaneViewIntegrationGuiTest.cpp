@@ -86,8 +86,8 @@ protected:
             return cancellableSleep(wait, std::move(cancellation));
         };
         pane = new TerminalPaneView({server.id, sessionName, std::nullopt, std::nullopt},
-                                    terminalPaneServicesOf(*fixture.model), *fixture.model, bus,
-                                    focus, std::move(seams));
+                                    terminalPaneServicesOf(*fixture.model), bus, focus,
+                                    std::move(seams));
         window.setCentralWidget(pane);
         window.resize(720, 420);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));

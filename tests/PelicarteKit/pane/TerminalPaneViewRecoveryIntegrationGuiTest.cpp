@@ -105,8 +105,8 @@ protected:
         seams.sessionModel.log = &fixture.log;
         seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
         pane = new TerminalPaneView({box.id, QStringLiteral("w"), std::nullopt, std::nullopt},
-                                    terminalPaneServicesOf(*fixture.model), *fixture.model, bus,
-                                    focus, std::move(seams));
+                                    terminalPaneServicesOf(*fixture.model), bus, focus,
+                                    std::move(seams));
         window.setCentralWidget(pane);
         window.resize(720, 420);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));

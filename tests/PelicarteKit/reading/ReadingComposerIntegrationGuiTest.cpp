@@ -69,7 +69,7 @@ protected:
         pane = std::make_unique<TerminalPaneView>(
             TerminalPaneView::Session{remote.id, QStringLiteral("work"), std::nullopt,
                                       std::nullopt},
-            terminalPaneServicesOf(*fixture.model), *fixture.model, bus, focus, std::move(seams));
+            terminalPaneServicesOf(*fixture.model), bus, focus, std::move(seams));
         auto* const overlay =
             qobject_cast<ToolReadingOverlay*>(readingOverlayForPane(*pane, nullptr));
         window.setCentralWidget(overlay);

@@ -632,7 +632,7 @@ TEST_F(ToolReadingOverlayGuiTest,
     seams.sessionModel.log = &fixture.log;
     auto* const pane =
         new TerminalPaneView({overlayServer, QStringLiteral("work"), std::nullopt, std::nullopt},
-                             terminalPaneServicesOf(model), model, bus, focus, std::move(seams));
+                             terminalPaneServicesOf(model), bus, focus, std::move(seams));
     window.setCentralWidget(pane);
     ASSERT_TRUE(testing::SuiteWindowManager::showExposed(window));
     model.sessionViewing().toggleHideToolActivity(overlayServer, QStringLiteral("work"),

@@ -52,7 +52,6 @@ protected:
         content = std::make_unique<SessionWindowContent>(
             key,
             SessionWindowContent::Services{terminalPaneServicesOf(model), model.sessionCreation()},
-            model,
             SessionWindowContent::Routes{
                 .openSessionWindow = [this](const SessionWindowKey& k) { opened.append(k); },
                 .openMainWindow = [this] { ++mainWindowsOpened; },

@@ -95,8 +95,7 @@ protected:
         seams.sessionModel.log = &fixture.log;
         seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
         pane = new TerminalPaneView({box.id, QStringLiteral("work"), std::nullopt, std::nullopt},
-                                    terminalPaneServicesOf(*model), *model, bus, focus,
-                                    std::move(seams));
+                                    terminalPaneServicesOf(*model), bus, focus, std::move(seams));
         QMainWindow& host = window();
         host.setCentralWidget(pane);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(host));
