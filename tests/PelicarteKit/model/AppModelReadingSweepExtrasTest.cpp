@@ -184,7 +184,7 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
             return agentListFails ? ScriptedReply::error(SSHError::channelClosed())
                                   : ScriptedReply::text(QStringLiteral(
                                         R"([{"status":"running","parent_id":"a1"}])"));
-        if (command == TmuxCommands::paneAgentBindings)
+        if (command == TmuxCommands::paneAgentBindings({}))
             return ScriptedReply::text(
                 QStringLiteral("default|main|a1\nkc|side|a2\n").replace('|', QChar(0x1f)));
         // The binding and working-dir listings split their fields by the unit separator.
@@ -230,7 +230,7 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
         {"last-turns", every,
          [&](TailsModel& m, const TmuxService& s) { return m.refreshLastHumanTurns(box, s); }},
         {"child-counts",
-         [](const QString& command) { return command == TmuxCommands::paneAgentBindings; },
+         [](const QString& command) { return command == TmuxCommands::paneAgentBindings({}); },
          [&](TailsModel& m, const TmuxService& s) { return m.refreshAgentChildCounts(box, s); }},
         {"download", [](const QString& command) { return command.contains("wc -c"); },
          [&](TailsModel& m, const TmuxService&) {
@@ -238,7 +238,7 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
          }},
     };
     scripted.reply = [](const QString& command) {
-        if (command == TmuxCommands::paneAgentBindings)
+        if (command == TmuxCommands::paneAgentBindings({}))
             return ScriptedReply::text(
                 QStringLiteral("default|main|a1\n").replace('|', QChar(0x1f)));
         if (command.contains("wc -c"))
