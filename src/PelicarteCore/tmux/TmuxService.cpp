@@ -472,9 +472,8 @@ QCoro::Task<QString> TmuxService::fetchAgentListJSON(CancellationToken cancellat
     co_return co_await run(TmuxCommands::agentListJSON, listingCeiling, cancellation);
 }
 
-QCoro::Task<QString>
-TmuxService::samplePaneAgentBindings(std::shared_ptr<PaneBindingMemory> memory,
-                                     CancellationToken cancellation) const {
+QCoro::Task<QString> TmuxService::samplePaneAgentBindings(std::shared_ptr<PaneBindingMemory> memory,
+                                                          CancellationToken cancellation) const {
     const QString output = co_await run(TmuxCommands::paneAgentBindings(memory->boundStates()),
                                         listingCeiling, cancellation);
     co_return memory->restore(output);

@@ -568,8 +568,7 @@ QCoro::Task<void> SessionDiscovery::refreshAgentChildCounts(QUuid serverId,
             m_sources.samplingExtras->paneBindingMemories[serverId];
         if (!memory)
             memory = std::make_shared<PaneBindingMemory>();
-        const QString bindings =
-            co_await whileAlive(this, service.samplePaneAgentBindings(memory));
+        const QString bindings = co_await whileAlive(this, service.samplePaneAgentBindings(memory));
         QList<std::pair<SessionStateKey, qint64>> counts;
         for (const SessionChildCount& count :
              AgentChildCounts::join(AgentChildCounts::parsePaneBindings(bindings),

@@ -33,12 +33,20 @@ TEST(PaneBindingMemory, FillsKeptPanesFromTheLastRunByState) {
     EXPECT_EQ(memory.restore(bindingLine({"default", "renamed", "=", "41.%1.100.claude"}) + "\n" +
                              bindingLine({"work", "b", "=", "41.%2.101.bash"}) + "\n" +
                              bindingLine({"work", "c", "=", "41.%3.102.node"}) + "\n" +
-                             bindingLine({"work", "d|e\x1f" "f", "id-d", "41.%4.103.node"}) + "\n" +
-                             bindingLine({"kc", "old", "id-old"}) + "\n"),
+                             bindingLine({"work",
+                                          "d|e\x1f"
+                                          "f",
+                                          "id-d", "41.%4.103.node"}) +
+                             "\n" + bindingLine({"kc", "old", "id-old"}) + "\n"),
               bindingLine({"default", "renamed", "id-a"}) + "\n" +
-                  bindingLine({"work", "d|e\x1f" "f", "id-d"}) + "\n" + bindingLine({"kc", "old", "id-old"}))
+                  bindingLine({"work",
+                               "d|e\x1f"
+                               "f",
+                               "id-d"}) +
+                  "\n" + bindingLine({"kc", "old", "id-old"}))
         << "an unknown kept state has no binding; a line without a state passes as it is";
-    EXPECT_EQ(sortedStates(memory), "41.%1.100.claude 41.%2.101.bash 41.%3.102.node 41.%4.103.node");
+    EXPECT_EQ(sortedStates(memory),
+              "41.%1.100.claude 41.%2.101.bash 41.%3.102.node 41.%4.103.node");
 
     // A pane gone from the run is forgotten.
     memory.restore(bindingLine({"default", "a", "=", "41.%1.100.claude"}));
