@@ -501,7 +501,14 @@ const QString TmuxCommands::paneWorkingDirs = forEachSocket(QStringLiteral(
 
 const QString TmuxCommands::agentInstructionReadiness = script(tmuxscripts::instructionReadiness);
 
-const QString TmuxCommands::paneAgentBindings = script(tmuxscripts::paneAgents);
+QString TmuxCommands::paneAgentBindings(const QString& boundStates) {
+    static const QString bindingScript = script(tmuxscripts::paneAgents);
+    // They stand between single quotes, so any other character sends none.
+    static const QRegularExpression stateCharacters(QStringLiteral("^[A-Za-z0-9.%_ -]+$"));
+    if (!stateCharacters.match(boundStates).hasMatch())
+        return bindingScript;
+    return QStringLiteral("PL_BOUND='") + boundStates + QStringLiteral("'\n") + bindingScript;
+}
 
 QString TmuxCommands::findSessionAcrossSockets(const QString& sessionName) {
     const QString tmuxCall = QStringLiteral(R"X(tmux -L "$name" )X");

@@ -142,7 +142,9 @@ public:
     static const QString fetchDeputyDirectoryScript;
     static const QString paneWorkingDirs;
     static const QString agentInstructionReadiness;
-    static const QString paneAgentBindings;
+    // The agent binding of every pane; panes whose states the caller sends with their bindings
+    // are not walked again.
+    static QString paneAgentBindings(const QString& boundStates);
     static QString findSessionAcrossSockets(const QString& sessionName);
 
     // The pane sweep of every session on every socket, already wrapped for transport; with the

@@ -4,6 +4,7 @@
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentResumeScriptParser.h"
+#include "PelicarteCore/tmux/PaneBindingMemory.h"
 #include "PelicarteCore/tmux/PaneSweepMemory.h"
 #include "PelicarteCore/tmux/TmuxPrograms.h"
 #include "PelicarteCore/tmux/TmuxSocket.h"
@@ -471,8 +472,11 @@ QCoro::Task<QString> TmuxService::fetchAgentListJSON(CancellationToken cancellat
     co_return co_await run(TmuxCommands::agentListJSON, listingCeiling, cancellation);
 }
 
-QCoro::Task<QString> TmuxService::samplePaneAgentBindings(CancellationToken cancellation) const {
-    co_return co_await run(TmuxCommands::paneAgentBindings, listingCeiling, cancellation);
+QCoro::Task<QString> TmuxService::samplePaneAgentBindings(std::shared_ptr<PaneBindingMemory> memory,
+                                                          CancellationToken cancellation) const {
+    const QString output = co_await run(TmuxCommands::paneAgentBindings(memory->boundStates()),
+                                        listingCeiling, cancellation);
+    co_return memory->restore(output);
 }
 
 QCoro::Task<QString> TmuxService::samplePaneWorkingDirs(CancellationToken cancellation) const {

@@ -23,6 +23,7 @@
 
 namespace pelicarte {
 
+class PaneBindingMemory;
 class PaneSweepMemory;
 
 // Talks to tmux on one server over one connection: runs the command texts of TmuxCommands and
@@ -198,7 +199,9 @@ public:
 
     // Raw outputs for their own readers.
     QCoro::Task<QString> fetchAgentListJSON(CancellationToken cancellation = {}) const;
-    QCoro::Task<QString> samplePaneAgentBindings(CancellationToken cancellation = {}) const;
+    // The bindings as if every pane was walked; the memory keeps them for the next run.
+    QCoro::Task<QString> samplePaneAgentBindings(std::shared_ptr<PaneBindingMemory> memory,
+                                                 CancellationToken cancellation = {}) const;
     QCoro::Task<QString> samplePaneWorkingDirs(CancellationToken cancellation = {}) const;
     // Empty when the command fails; only cancellation is thrown.
     QCoro::Task<QString> fetchAgentParentLinks(CancellationToken cancellation = {}) const;

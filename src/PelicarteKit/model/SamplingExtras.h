@@ -3,6 +3,7 @@
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 
+#include "PelicarteCore/tmux/PaneBindingMemory.h"
 #include "PelicarteCore/tmux/PaneSweepMemory.h"
 
 #include <QHash>
@@ -20,6 +21,9 @@ struct SamplingExtras {
     // Per server, the captures of its last status sweep, so the next one captures only the panes
     // that moved on.
     QHash<QUuid, std::shared_ptr<PaneSweepMemory>> paneSweepMemories;
+    // Per server, the agent bindings of its last binding run, so the next one walks only the
+    // panes that run something else.
+    QHash<QUuid, std::shared_ptr<PaneBindingMemory>> paneBindingMemories;
 };
 
 } // namespace pelicarte

@@ -564,7 +564,11 @@ QCoro::Task<void> SessionDiscovery::refreshAgentChildCounts(QUuid serverId,
     StatusSampling& sampling = *m_sources.statusSampling;
     try {
         const QString agentList = co_await whileAlive(this, service.fetchAgentListJSON());
-        const QString bindings = co_await whileAlive(this, service.samplePaneAgentBindings());
+        std::shared_ptr<PaneBindingMemory>& memory =
+            m_sources.samplingExtras->paneBindingMemories[serverId];
+        if (!memory)
+            memory = std::make_shared<PaneBindingMemory>();
+        const QString bindings = co_await whileAlive(this, service.samplePaneAgentBindings(memory));
         QList<std::pair<SessionStateKey, qint64>> counts;
         for (const SessionChildCount& count :
              AgentChildCounts::join(AgentChildCounts::parsePaneBindings(bindings),

@@ -313,6 +313,16 @@ TEST(TmuxCommands, SweepSendsBackOnlyStatesAndReadingsThatNeedNoQuoting) {
     EXPECT_EQ(TmuxCommands::captureAllPaneTails("x'y", "x'y"), TmuxCommands::captureAllPaneTails());
 }
 
+// The binding run's states stand between single quotes too: letters, digits, ".", "%", "_", "-"
+// and blanks are sent, a value with anything else is not.
+TEST(TmuxCommands, BindingRunSendsBackOnlyStatesThatNeedNoQuoting) {
+    const QString plain = TmuxCommands::paneAgentBindings({});
+    const QString states = "41.%1.100.claude 41.%2.101.my_agent-2";
+    EXPECT_EQ(TmuxCommands::paneAgentBindings(states), "PL_BOUND='" + states + "'\n" + plain);
+    EXPECT_EQ(TmuxCommands::paneAgentBindings("41.%1.100.x'; rm -rf ~ #"), plain);
+    EXPECT_EQ(TmuxCommands::paneAgentBindings("41.%1.100.$(x)"), plain);
+}
+
 TEST(TmuxCommands, SamplePaneTailRefusesUnsafeNames) {
     EXPECT_FALSE(TmuxCommands::samplePaneTail("my session", std::nullopt));
     EXPECT_FALSE(TmuxCommands::samplePaneTail("work", QString("o'k")));

@@ -2,6 +2,7 @@
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentChildCounts.h"
+#include "PelicarteCore/tmux/PaneBindingMemory.h"
 #include "PelicarteCore/tmux/PaneSweepMemory.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 #include "PelicarteCore/tmux/TmuxScripts.h"
@@ -668,8 +669,28 @@ TEST_F(TmuxServiceIntegration, BindsEachPaneToTheFirstAgentIdOfItsProcessTree) {
         {"work", "login", "id-login"},
         {"work", "w\u00f6rk \u00fc", "id-utf"},
     };
-    const QString output = runTask(service->samplePaneAgentBindings());
+    const auto memory = std::make_shared<PaneBindingMemory>();
+    const QString output = runTask(service->samplePaneAgentBindings(memory));
     EXPECT_EQ(AgentChildCounts::parsePaneBindings(output), expected) << output.toStdString();
+
+    // A second run walks no pane: each one keeps the binding of the first.
+    const QString kept =
+        runTask(connection->runCommand(TmuxCommands::paneAgentBindings(memory->boundStates())));
+    EXPECT_EQ(kept.count(QStringLiteral("\x1f=\x1f")), 14) << kept.toStdString();
+    const QString restored = memory->restore(kept);
+    EXPECT_EQ(AgentChildCounts::parsePaneBindings(restored), expected) << restored.toStdString();
+
+    // A pane that runs another process is walked again; the others keep theirs.
+    tmux("tmux respawn-pane -k -t '=direct:' " + quoted("exec " + with("id-respawned", agent)));
+    QList<PaneAgentBinding> respawned = expected;
+    respawned[2].agentId = "id-respawned";
+    QList<PaneAgentBinding> afterRespawn;
+    for (int i = 0; i < 100 && afterRespawn != respawned; ++i) {
+        QCoro::waitFor(QCoro::sleepFor(50ms));
+        afterRespawn =
+            AgentChildCounts::parsePaneBindings(runTask(service->samplePaneAgentBindings(memory)));
+    }
+    EXPECT_EQ(afterRespawn, respawned);
 
     // Where grep cannot split at NULs, ps shows the same environments.
     const QString plainGrep = server->directory() + "/plain-grep";
@@ -683,7 +704,9 @@ TEST_F(TmuxServiceIntegration, BindsEachPaneToTheFirstAgentIdOfItsProcessTree) {
     grep.setPermissions(grep.permissions() | QFile::ExeOwner);
     const QString throughPs =
         runTask(connection->runCommand("PATH=" + quoted(plainGrep) + ":$PATH; export PATH; { " +
-                                       TmuxCommands::paneAgentBindings + "\n} 2>&1"));
-    EXPECT_EQ(AgentChildCounts::parsePaneBindings(throughPs), expected) << throughPs.toStdString();
+                                       TmuxCommands::paneAgentBindings({}) + "\n} 2>&1"));
+    EXPECT_EQ(AgentChildCounts::parsePaneBindings(PaneBindingMemory().restore(throughPs)),
+              respawned)
+        << throughPs.toStdString();
     EXPECT_FALSE(throughPs.contains("invalid option")); // nor do its errors, on either stream
 }

@@ -184,7 +184,7 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
             return agentListFails ? ScriptedReply::error(SSHError::channelClosed())
                                   : ScriptedReply::text(QStringLiteral(
                                         R"([{"status":"running","parent_id":"a1"}])"));
-        if (command == TmuxCommands::paneAgentBindings)
+        if (command == TmuxCommands::paneAgentBindings({}))
             return ScriptedReply::text(
                 QStringLiteral("default|main|a1\nkc|side|a2\n").replace('|', QChar(0x1f)));
         // The binding and working-dir listings split their fields by the unit separator.
@@ -209,6 +209,29 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
     EXPECT_EQ(model->statusSampling().sessionWorkingDirs.get().size(), 2);
 }
 
+// The next binding run of a server sends the pane states of its last one, and a pane the server
+// kept counts under its binding as before.
+TEST_F(AppModelReadingSweepExtras, ABindingRunSendsTheLastRunsPaneStates) {
+    const QString state = QStringLiteral("41.%1.100.claude");
+    scripted.reply = [&](const QString& command) {
+        if (command == TmuxCommands::agentListJSON)
+            return ScriptedReply::text(
+                QStringLiteral(R"([{"status":"running","parent_id":"a1"}])"));
+        const QString id =
+            QLatin1String(command == TmuxCommands::paneAgentBindings(state) ? "=" : "a1");
+        if (command.contains(QStringLiteral("AGENT_ID")))
+            return ScriptedReply::text(QStringList{"default", "main", id, state}.join(QChar(0x1f)));
+        return ScriptedReply::text({});
+    };
+    const QHash<SessionStateKey, qint64> counted{{{box, QStringLiteral("main"), std::nullopt}, 1}};
+    for (int round = 0; round < 2; ++round) {
+        model->statusSampling().sessionAgentChildCounts.set({});
+        run(model->refreshAgentChildCounts(box, service));
+        EXPECT_EQ(model->statusSampling().sessionAgentChildCounts.get(), counted) << round;
+    }
+    EXPECT_EQ(scripted.sent(QStringLiteral("PL_BOUND='") + state + QLatin1Char('\'')), 1);
+}
+
 // An opened file's download as a step whose answer is not looked at.
 QCoro::Task<void> downloadStep(AppModel& model, std::shared_ptr<SSHConnection> connection) {
     co_await model.readingPaths().downloadRemoteFile(std::move(connection),
@@ -230,7 +253,7 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
         {"last-turns", every,
          [&](TailsModel& m, const TmuxService& s) { return m.refreshLastHumanTurns(box, s); }},
         {"child-counts",
-         [](const QString& command) { return command == TmuxCommands::paneAgentBindings; },
+         [](const QString& command) { return command == TmuxCommands::paneAgentBindings({}); },
          [&](TailsModel& m, const TmuxService& s) { return m.refreshAgentChildCounts(box, s); }},
         {"download", [](const QString& command) { return command.contains("wc -c"); },
          [&](TailsModel& m, const TmuxService&) {
@@ -238,7 +261,7 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
          }},
     };
     scripted.reply = [](const QString& command) {
-        if (command == TmuxCommands::paneAgentBindings)
+        if (command == TmuxCommands::paneAgentBindings({}))
             return ScriptedReply::text(
                 QStringLiteral("default|main|a1\n").replace('|', QChar(0x1f)));
         if (command.contains("wc -c"))

@@ -2,17 +2,21 @@
 # else of each of its children in pid order and, for a child without one, of that child's
 # children. A program per process dominated the server's load, so one process table, one awk and
 # one grep over the candidates' environments serve every pane of every socket.
+# Each pane prints its state too (server, pane, process, foreground command); a caller that knows
+# a state's binding sends it in PL_BOUND, and that pane prints "=" instead of being walked: its
+# processes, and so their environments, are most likely those of that run. Without a pane to
+# walk, the process table is not read at all.
 US=$(printf "\037")
 dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"
 [ -d "$dir" ] || exit 0
 panes=$(for s in "$dir"/*; do
   [ -e "$s" ] || continue
   sock=${s##*/}
-  tmux -u -L "$sock" list-panes -a -F "#{pane_pid}$US#{session_name}" 2>/dev/null |
+  tmux -u -L "$sock" list-panes -a -F "#{pane_pid}$US#{pid}.#{pane_id}.#{pane_pid}.#{pane_current_command}$US#{session_name}" 2>/dev/null |
     while IFS= read -r l; do printf "%s$US%s\n" "$sock" "$l"; done
 done)
 [ -n "$panes" ] || exit 0
-{ ps -eo pid=,ppid= 2>/dev/null; printf "%s\n" "$US"; printf "%s\n" "$panes"; } | LC_ALL=C awk '
+printf "%s\n" "$panes" | PL_BOUND=" ${PL_BOUND-} " LC_ALL=C awk '
 # The first AGENT_ID of each readable environment, cut at a line break as a line-wise read would.
 # grep reads its own environment first: without that line it cannot split at NULs, and ps reads
 # those processes instead.
@@ -39,8 +43,8 @@ function fromps(   cmd, line, p, n, w, i) {
   }
   close(cmd)
 }
-function candidate(p, line) {
-  order[np] = order[np] " " p
+function candidate(i, p,   line) {
+  order[i] = order[i] " " p
   if (p in seen) return
   seen[p] = 1
   if ((getline line < ("/proc/" p "/environ")) >= 0) {
@@ -49,26 +53,37 @@ function candidate(p, line) {
     if (++nf == 2000) { fromenviron(files); files = ""; nf = 0 }
   } else fallback = fallback " " p
 }
-!tree { if ($0 == "\037") tree = 1; else { split($0, w, " "); kids[w[2]] = kids[w[2]] " " w[1] }; next }
-{
-  s = index($0, "\037"); rest = substr($0, s + 1); t = index(rest, "\037")
-  pid = substr(rest, 1, t - 1)
-  if (s == 0 || t == 0 || pid !~ /^[0-9]+$/) next
-  sock[++np] = substr($0, 1, s - 1); sess[np] = substr(rest, t + 1)
-  candidate(pid)
-  nc = split(kids[pid], c, " ")
-  for (i = 1; i <= nc; i++) {
-    candidate(c[i])
-    ng = split(kids[c[i]], g, " ")
-    for (j = 1; j <= ng; j++) candidate(g[j])
+function walk(i,   nc, c, ng, g, j, k) {
+  candidate(i, pid[i])
+  nc = split(kids[pid[i]], c, " ")
+  for (j = 1; j <= nc; j++) {
+    candidate(i, c[j])
+    ng = split(kids[c[j]], g, " ")
+    for (k = 1; k <= ng; k++) candidate(i, g[k])
   }
 }
+{
+  n = split($0, f, "\037")
+  if (n < 4 || f[2] !~ /^[0-9]+$/) next
+  sock[++np] = f[1]; pid[np] = f[2]; st = f[3]; gsub(/[^A-Za-z0-9.%_-]/, "_", st); state[np] = st
+  sess[np] = substr($0, length(f[1] f[2] f[3]) + 4)
+  if (index(ENVIRON["PL_BOUND"], " " st " ")) known[np] = 1; else unknown++
+}
 END {
+  if (unknown) {
+    while (("ps -eo pid=,ppid= 2>/dev/null" | getline line) > 0) { split(line, w, " "); kids[w[2]] = kids[w[2]] " " w[1] }
+    close("ps -eo pid=,ppid= 2>/dev/null")
+  }
+  for (i = 1; i <= np; i++) if (!(i in known)) walk(i)
   if (files != "") fromenviron(files)
   if (fallback != "") fromps()
   for (i = 1; i <= np; i++) {
-    n = split(order[i], c, " ")
-    for (j = 1; j <= n; j++) if (value[c[j]] != "") { printf "%s\037%s\037%s\n", sock[i], sess[i], value[c[j]]; break }
+    id = "="
+    if (!(i in known)) {
+      id = ""; n = split(order[i], c, " ")
+      for (j = 1; j <= n; j++) if (value[c[j]] != "") { id = value[c[j]]; break }
+    }
+    printf "%s\037%s\037%s\037%s\n", sock[i], sess[i], id, state[i]
   }
 }'
 true
