@@ -1,5 +1,6 @@
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 
+#include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/steering/SteerPopover.h"
@@ -18,7 +19,7 @@ ToolReadingOverlay::Services readingOverlayServices(const TerminalPaneServices& 
             .readingPaths = services.readingPaths,
             .agentCommands = services.agentCommands,
             .sessionNotifications = services.sessionNotifications,
-            .ensureWaitingDecisionSummary = services.ensureWaitingDecisionSummary};
+            .ensureWaitingDecisionSummary = waitingSummaryStarter(services.steeringTriggers)};
 }
 
 ToolReadingOverlay::Services readingOverlayServices(AppModel& model) {

@@ -1,6 +1,7 @@
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/sessions/SessionContextEditor.h"
 
 namespace pelicarte {
@@ -19,7 +20,7 @@ WaitingCardEnvironment waitingCardServices(AppModel& model) {
     environment.sessionRecovery = &model.sessionRecovery();
     environment.sessionWindows = &model.sessionWindows();
     environment.agentCommands = &model.agentCommands();
-    environment.ensureWaitingDecisionSummary = waitingSummaryStarter(model);
+    environment.ensureWaitingDecisionSummary = waitingSummaryStarter(model.steeringTriggers());
     environment.makeContextEditor = [&model](const SessionRef& ref, QWidget* parent) {
         return new SessionContextEditor({model.steering(), model.storageNotices(), model.preferences(),
                                          model.gatewaySession()},
@@ -28,10 +29,10 @@ WaitingCardEnvironment waitingCardServices(AppModel& model) {
     return environment;
 }
 
-WaitingCardEnvironment::SummaryStarter waitingSummaryStarter(AppModel& model) {
-    return [&model](const QUuid& serverId, const QString& sessionName,
-                    const std::optional<QString>& socketName, AwaitingState state) {
-        model.ensureWaitingDecisionSummary(serverId, sessionName, socketName, state);
+WaitingCardEnvironment::SummaryStarter waitingSummaryStarter(SteeringTriggers& triggers) {
+    return [&triggers](const QUuid& serverId, const QString& sessionName,
+                       const std::optional<QString>& socketName, AwaitingState state) {
+        triggers.askForSummary({serverId, sessionName, socketName}, state);
     };
 }
 

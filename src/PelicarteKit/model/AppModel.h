@@ -11,7 +11,6 @@
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/model/Workspace.h"
-#include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 
 #include <QDateTime>
@@ -238,11 +237,6 @@ public:
     // Cancels the sampler loop, if any; a sweep already running finishes its own work.
     void stopStatusSampler();
     bool statusSamplerRunning() const { return m_statusSamplerTask.has_value(); }
-
-    // The views' and the steering triggers' way to a waiting summary; test cards count it here.
-    virtual void ensureWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
-                                              const std::optional<QString>& socketName,
-                                              AwaitingState state);
 
     // ---- Session-window requests ----
 

@@ -24,21 +24,10 @@ AppModel::Wiring::makeSteeringTriggers(AppModel& model, const AppModelDependenci
                     return model.steering().steeringConfigs.get().value(key).context;
                 },
             .steeringModelName = [&model] { return model.steering().steeringModelName.get(); },
-            .clock = [&model] { return model.m_dependencies.clock(); },
-            .askForSummary =
-                [&model](const SessionStateKey& key, AwaitingState state) {
-                    model.ensureWaitingDecisionSummary(key.serverId, key.sessionName,
-                                                       key.socketName, state);
-                }},
+            .clock = [&model] { return model.m_dependencies.clock(); }},
         SteeringTriggers::Summarizer{.chat = [&model] {
             return model.gatewayClients().client(GatewayFeature::waitingSummary);
         }});
-}
-
-void AppModel::ensureWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
-                                            const std::optional<QString>& socketName,
-                                            AwaitingState state) {
-    steeringTriggers().ensureWaitingDecisionSummary(serverId, sessionName, socketName, state);
 }
 
 } // namespace pelicarte

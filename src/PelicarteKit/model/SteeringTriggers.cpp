@@ -122,7 +122,7 @@ void SteeringTriggers::regenerateWaitingDecisionSummary(const QUuid& serverId,
     const QString key = PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName);
     m_fingerprints.remove(key);
     m_lastAttemptAt.remove(key);
-    m_sources.askForSummary({serverId, sessionName, socketName}, state);
+    askForSummary({serverId, sessionName, socketName}, state);
 }
 
 } // namespace pelicarte

@@ -41,8 +41,6 @@ public:
         std::function<QString(const QString&)> steeringContext;
         std::function<QString()> steeringModelName;
         std::function<QDateTime()> clock;
-        // The model's way to ask for a summary, which the refresh takes; tests record it.
-        std::function<void(const SessionStateKey&, AwaitingState)> askForSummary;
     };
 
     // The request's client and texts and the reading of its reply; tests put their own.
@@ -71,6 +69,12 @@ public:
     void ensureWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
                                       const std::optional<QString>& socketName,
                                       AwaitingState state);
+    // How the regeneration, the waiting cards and the reading view ask for a summary; tests
+    // replace it to record the asks.
+    std::function<void(const SessionStateKey&, AwaitingState)> askForSummary =
+        [this](const SessionStateKey& key, AwaitingState state) {
+            ensureWaitingDecisionSummary(key.serverId, key.sessionName, key.socketName, state);
+        };
     // Forgets the stored summary; a request still running lands afterwards.
     void clearWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
                                      const std::optional<QString>& socketName);

@@ -2,16 +2,10 @@
 
 #include "PelicarteKit/pane/TerminalSessionServices.h"
 
-#include <QString>
-#include <QUuid>
-
-#include <functional>
 #include <memory>
-#include <optional>
 
 namespace pelicarte {
 
-enum class AwaitingState;
 class AccountResume;
 class AgentCommands;
 class CredentialGate;
@@ -43,10 +37,6 @@ struct SessionDirectory;
 // session's own part goes on to its session model, and the views other features make on the pane
 // read the rest.
 struct TerminalPaneServices {
-    using SummaryStarter = std::function<void(const QUuid& serverId, const QString& sessionName,
-                                              const std::optional<QString>& socketName,
-                                              AwaitingState state)>;
-
     TerminalSessionServices session;
     SessionDirectory& directory;
     WorkspaceList& workspaces;
@@ -74,8 +64,6 @@ struct TerminalPaneServices {
     SessionRecovery& recovery;
     AgentCommands& agentCommands;
     std::shared_ptr<GatewaySession> gatewaySession;
-    // Starts the decision summary of a session in that state, if it has none yet.
-    SummaryStarter ensureWaitingDecisionSummary;
 };
 
 // The services out of the one holder of them all, the application model, which the pane does not
@@ -107,11 +95,7 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.accountResume(),
             holder.sessionRecovery(),
             holder.agentCommands(),
-            holder.gatewaySession(),
-            [&holder](const QUuid& serverId, const QString& sessionName,
-                      const std::optional<QString>& socketName, AwaitingState state) {
-                holder.ensureWaitingDecisionSummary(serverId, sessionName, socketName, state);
-            }};
+            holder.gatewaySession()};
 }
 
 } // namespace pelicarte

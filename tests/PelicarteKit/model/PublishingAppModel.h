@@ -4,6 +4,7 @@
 
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/SteeringTriggers.h"
 
 #include "PelicarteCore/persistence/InMemoryListStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
@@ -26,6 +27,8 @@ public:
         followUps.ensureWaitingSummary = [this](const SessionStateKey& key, AwaitingState state) {
             recordSummary(key.sessionName, state);
         };
+        // The steering triggers' requests for a summary, recorded as the sampling's.
+        steeringTriggers().askForSummary = followUps.ensureWaitingSummary;
         followUps.clearWaitingSummary = record("clearSummary:");
         followUps.evictWaitingState = record("evict:");
         followUps.considerSteering = [this](const SessionStateKey& key,
@@ -40,12 +43,6 @@ public:
         followUps.serverRebooted = [this](const QUuid&, qsizetype droppedCount) {
             calls.append("reboot:" + QString::number(droppedCount));
         };
-    }
-
-    // The steering triggers' requests for a summary, recorded as the sampling's.
-    void ensureWaitingDecisionSummary(const QUuid&, const QString& sessionName,
-                                      const std::optional<QString>&, AwaitingState state) override {
-        recordSummary(sessionName, state);
     }
 
     // As the session metadata sweep of the server would.

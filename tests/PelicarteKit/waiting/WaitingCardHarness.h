@@ -24,14 +24,15 @@ namespace pelicarte::testing {
 // ("name:agentReady"); asking for one regenerates nothing further.
 class CardModel : public AppModel {
 public:
-    using AppModel::AppModel;
+    explicit CardModel(AppModelDependencies dependencies, QObject* parent = nullptr)
+        : AppModel(std::move(dependencies), parent) {
+        steeringTriggers().askForSummary = [this](const SessionStateKey& key, AwaitingState state) {
+            ensured.append(key.sessionName + ":" + SessionStatus::rawValue(state));
+        };
+    }
 
     void setTail(const SessionRef& ref, const QString& text) {
         statusSampling().noteScrollbackTail({ref.serverId, ref.sessionName, ref.socketName}, text);
-    }
-    void ensureWaitingDecisionSummary(const QUuid&, const QString& sessionName,
-                                      const std::optional<QString>&, AwaitingState state) override {
-        ensured.append(sessionName + ":" + SessionStatus::rawValue(state));
     }
     QStringList ensured;
 };
