@@ -168,7 +168,10 @@ void DesktopWindows::setWords(quint32 window, quint32 name, quint32 type,
                               const QList<quint32>& words) const {
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, name, type, 32,
                         quint32(words.size()), words.constData());
-    xcb_flush(connection_);
+    // A round trip, not only a flush: the toolkit maps the window over its own connection next,
+    // and the server may take that map first and hand the window manager the old properties.
+    const ReplyPtr<xcb_get_input_focus_reply_t> processed(
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
 void DesktopWindows::addWindowStates(quint32 window, const QList<QByteArray>& states) const {
