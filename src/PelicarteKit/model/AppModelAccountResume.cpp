@@ -10,7 +10,6 @@
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionRecovery.h"
-#include "PelicarteKit/model/StatusSampling.h"
 
 namespace pelicarte {
 
