@@ -8,7 +8,6 @@
 
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ReadingFetches.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"

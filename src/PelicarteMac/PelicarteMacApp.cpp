@@ -13,7 +13,6 @@
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionWindows.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/sessionwindow/NotificationSessionOpener.h"
 #include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
@@ -25,6 +24,7 @@
 #include "PelicarteKit/update/MacUpdateReadySceneContainer.h"
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 

@@ -6,7 +6,6 @@
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 

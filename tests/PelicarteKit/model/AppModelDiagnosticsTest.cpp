@@ -4,7 +4,6 @@
 #include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/ServerConnections.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/support/DiagnosticsUploader.h"
 
 #include "PelicarteCore/services/LiveDebugResponder.h"

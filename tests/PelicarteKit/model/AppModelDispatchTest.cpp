@@ -10,7 +10,6 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/dispatch/DispatchCandidate.h"
 #include "PelicarteCore/dispatch/DispatchHistoryEntry.h"

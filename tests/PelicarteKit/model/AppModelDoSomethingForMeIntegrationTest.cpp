@@ -2,7 +2,6 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/DoSomethingForMe.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "support/StandInAgent.h"

@@ -1,7 +1,6 @@
 #include "PublishingAppModel.h"
 
 #include "PelicarteKit/model/ModelOverSshd.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "support/StandInAgent.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "RecordingAppModel.h"
 

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/StarredSession.h"
+#include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/model/Workspace.h"
 
 #include <QUuid>

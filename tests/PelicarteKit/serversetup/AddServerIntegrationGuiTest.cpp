@@ -3,6 +3,7 @@
 #include "PelicarteCore/process/SystemCommandExecution.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"

@@ -5,7 +5,6 @@
 #include "PelicarteKit/mainwindow/AddServerServices.h"
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AppModelFixture.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/serversetup/AddServerView.h"
 #include "PelicarteKit/serversetup/FailureBlock.h"
 #include "PelicarteKit/serversetup/QuickStartRowButton.h"

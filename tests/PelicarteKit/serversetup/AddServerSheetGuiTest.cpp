@@ -3,6 +3,7 @@
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"

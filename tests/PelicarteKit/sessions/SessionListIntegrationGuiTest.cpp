@@ -7,7 +7,6 @@
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/sessions/AgentBadge.h"
 #include "PelicarteKit/sessions/AttachmentBadge.h"
@@ -17,6 +16,9 @@
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+
+#include "PelicarteCore/model/AgentKind.h"
+#include "PelicarteCore/status/AwaitingState.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/StandInAgent.h"

@@ -8,7 +8,6 @@
 #include "PelicarteKit/account/SettingsSyncClient.h"
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/settings/BackupTab.h"
 #include "PelicarteKit/settings/SettingsView.h"
 

@@ -6,7 +6,6 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/TokenAccounts.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/sessions/AccountMenuRows.h"
 #include "PelicarteKit/sessions/SessionAccountMenus.h"
 #include "PelicarteKit/shell/WindowEventBus.h"

@@ -3,8 +3,9 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/ServerConnections.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/support/LiveDebugSession.h"
+
+#include "PelicarteCore/model/Server.h"
 
 #include "fakes/FakeLiveDebugRelay.h"
 #include "support/RunTask.h"
