@@ -163,6 +163,9 @@ public:
     static const QString discoverSidecarTitles;
     static const QString discoverAgentSessionIds;
     static const QString listCrossAccountPairings;
+    // The agent files script; panes whose states the caller sends with their files are not
+    // walked again.
+    static QString discoverAgentSessionIdsKeeping(const QString& boundStates);
 
     // A Claude conversation and the local user who owns it, when not the connected one.
     struct TranscriptOwnerPair {

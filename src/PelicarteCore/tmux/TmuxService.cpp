@@ -298,8 +298,17 @@ TmuxService::discoverSidecarTitles(CancellationToken cancellation) const {
 
 QCoro::Task<QList<TmuxListParser::AgentSessionId>>
 TmuxService::discoverAgentSessionIds(CancellationToken cancellation) const {
-    co_return TmuxListParser::parseAgentSessionIds(
-        co_await run(TmuxCommands::discoverAgentSessionIds, listingCeiling, cancellation));
+    auto ids = discoverAgentSessionIds(std::make_shared<PaneBindingMemory>(), cancellation);
+    co_return co_await std::move(ids);
+}
+
+QCoro::Task<QList<TmuxListParser::AgentSessionId>>
+TmuxService::discoverAgentSessionIds(std::shared_ptr<PaneBindingMemory> memory,
+                                     CancellationToken cancellation) const {
+    const QString output =
+        co_await run(TmuxCommands::discoverAgentSessionIdsKeeping(memory->boundStates()),
+                     listingCeiling, cancellation);
+    co_return TmuxListParser::parseAgentSessionIds(memory->restore(output, u'|'));
 }
 
 QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>

@@ -148,6 +148,10 @@ public:
     discoverSidecarTitles(CancellationToken cancellation = {}) const;
     QCoro::Task<QList<TmuxListParser::AgentSessionId>>
     discoverAgentSessionIds(CancellationToken cancellation = {}) const;
+    // The files as if every pane was walked; the memory keeps them for the next run.
+    QCoro::Task<QList<TmuxListParser::AgentSessionId>>
+    discoverAgentSessionIds(std::shared_ptr<PaneBindingMemory> memory,
+                            CancellationToken cancellation = {}) const;
     QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>
     listCrossAccountPairings(CancellationToken cancellation = {}) const;
     QCoro::Task<QList<TmuxListParser::LastHumanTurn>>
