@@ -519,6 +519,14 @@ QString TmuxCommands::paneAgentBindings(const QString& boundStates) {
     return boundStatesLine(boundStates) + bindingScript;
 }
 
+QString TmuxCommands::together(const QStringList& commands) {
+    QString script;
+    for (const QString& command : commands)
+        script += QStringLiteral("(\n") + command +
+                  QStringLiteral("\n); printf '\\n\\037pelicarte-part %s\\n' \"$?\"\n");
+    return script;
+}
+
 QString TmuxCommands::findSessionAcrossSockets(const QString& sessionName) {
     const QString tmuxCall = QStringLiteral(R"X(tmux -L "$name" )X");
     return forEachSocket(tmuxCall + QStringLiteral("has-session ") +

@@ -492,6 +492,20 @@ QCoro::Task<QString> TmuxService::samplePaneWorkingDirs(CancellationToken cancel
     co_return co_await run(TmuxCommands::paneWorkingDirs, listingCeiling, cancellation);
 }
 
+QCoro::Task<TmuxService::PaneExtras>
+TmuxService::samplePaneExtras(std::shared_ptr<PaneBindingMemory> memory,
+                              CancellationToken cancellation) const {
+    const QString command = TmuxCommands::together(
+        {TmuxCommands::agentListJSON, TmuxCommands::paneAgentBindings(memory->boundStates()),
+         TmuxCommands::paneWorkingDirs});
+    const QList<std::optional<QString>> parts =
+        TmuxListParser::parseTogether(co_await run(command, listingCeiling, cancellation), 3);
+    PaneExtras extras{parts[0], parts[1], parts[2]};
+    if (extras.bindings)
+        extras.bindings = memory->restore(*extras.bindings);
+    co_return extras;
+}
+
 QCoro::Task<QString> TmuxService::fetchAgentParentLinks(CancellationToken cancellation) const {
     static const QString command =
         QStringLiteral(

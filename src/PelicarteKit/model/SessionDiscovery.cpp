@@ -570,30 +570,27 @@ QCoro::Task<void> SessionDiscovery::refreshLastHumanTurns(QUuid serverId,
 QCoro::Task<void> SessionDiscovery::refreshAgentChildCounts(QUuid serverId,
                                                             const TmuxService& service) {
     StatusSampling& sampling = *m_sources.statusSampling;
+    const auto memory = memoryOf(m_sources.samplingExtras->paneBindingMemories, serverId);
+    TmuxService::PaneExtras extras;
     try {
-        const QString agentList = co_await whileAlive(this, service.fetchAgentListJSON());
-        const auto memory = memoryOf(m_sources.samplingExtras->paneBindingMemories, serverId);
-        const QString bindings = co_await whileAlive(this, service.samplePaneAgentBindings(memory));
+        extras = co_await whileAlive(this, service.samplePaneExtras(memory));
+    } catch (...) {
+        co_return;
+    }
+    if (extras.agentList && extras.bindings) {
         QList<std::pair<SessionStateKey, qint64>> counts;
-        for (const SessionChildCount& count :
-             AgentChildCounts::join(AgentChildCounts::parsePaneBindings(bindings),
-                                    AgentChildCounts::runningChildCountsByParent(agentList)))
+        for (const SessionChildCount& count : AgentChildCounts::join(
+                 AgentChildCounts::parsePaneBindings(*extras.bindings),
+                 AgentChildCounts::runningChildCountsByParent(*extras.agentList)))
             counts.append({{serverId, count.sessionName, count.socketName}, count.count});
         const auto& current = sampling.sessionAgentChildCounts.get();
         if (auto next = withServerSlice(current, serverId, counts); next != current)
             sampling.sessionAgentChildCounts.set(std::move(next));
-    } catch (const CancellationError&) {
-        co_return;
-    } catch (...) {
     }
-    QString workingDirs;
-    try {
-        workingDirs = co_await whileAlive(this, service.samplePaneWorkingDirs());
-    } catch (...) {
+    if (!extras.workingDirs)
         co_return;
-    }
     QList<std::pair<SessionStateKey, QString>> dirs;
-    for (const PaneWorkingDirs::Entry& entry : PaneWorkingDirs::parse(workingDirs))
+    for (const PaneWorkingDirs::Entry& entry : PaneWorkingDirs::parse(*extras.workingDirs))
         dirs.append({{serverId, entry.sessionName, entry.socketName}, entry.workingDirectory});
     const auto& current = sampling.sessionWorkingDirs.get();
     if (auto next = withServerSlice(current, serverId, dirs); next != current)

@@ -656,6 +656,26 @@ TEST_F(TmuxServiceIntegration, AgentFilesOfUnchangedPanesAreKeptWithoutAProcessR
     EXPECT_EQ(respawned[3].sessionName, "shell");
 }
 
+// The child-count pass's reads in one command answer what each answers on its own, and a part
+// that fails stops neither the others nor the whole.
+TEST_F(TmuxServiceIntegration, ReadsRunTogetherAnswerAsTheyDoAlone) {
+    newSession("main");
+    newSession("build", "work", "claude");
+    const auto extras = runTask(service->samplePaneExtras(std::make_shared<PaneBindingMemory>()));
+    EXPECT_EQ(extras.agentList, runTask(service->fetchAgentListJSON()));
+    EXPECT_EQ(extras.bindings,
+              runTask(service->samplePaneAgentBindings(std::make_shared<PaneBindingMemory>())));
+    EXPECT_EQ(extras.workingDirs, runTask(service->samplePaneWorkingDirs()));
+    EXPECT_EQ(extras.workingDirs->count('\n'), 2);
+
+    const QString together =
+        TmuxCommands::together({"printf a", "exit 3", "echo b; false", "echo c"});
+    const QList<std::optional<QString>> expected{QString("a"), std::nullopt, std::nullopt,
+                                                 QString("c\n")};
+    EXPECT_EQ(TmuxListParser::parseTogether(runTask(connection->runCommand(together)), 4),
+              expected);
+}
+
 // The agent tool gives its agents AGENT_ID in their environment. A pane is bound to the first id
 // of its own process, else of each child in pid order and, for a child without one, of that
 // child's children; never deeper. The expected ids are what the per-process walk found on these
