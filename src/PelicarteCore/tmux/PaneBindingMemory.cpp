@@ -1,14 +1,12 @@
 #include "PelicarteCore/tmux/PaneBindingMemory.h"
 
-#include <QStringList>
-
 namespace pelicarte {
 
 namespace {
 
 constexpr QChar bindingSeparator(0x1f);
 const QString keptBindingMark = QStringLiteral("=");
-// Runs in a row that may keep the bindings of unchanged panes.
+// Runs in a row that may keep the answers of unchanged panes.
 constexpr int keptRunLimit = 3;
 
 } // namespace
@@ -18,28 +16,34 @@ QString PaneBindingMemory::boundStates() const {
                                      : QString();
 }
 
-// A line is socket, session, agent id and the pane's state; the last two are split off from the
-// end, so a session name keeps whatever it holds.
-QString PaneBindingMemory::restore(const QString& output) {
-    QHash<QString, QString> bindings;
+// The answer and the state are split off from the end, so a session name keeps whatever it
+// holds; only the separator after the socket becomes the joiner.
+QString PaneBindingMemory::restore(const QString& output, QChar joiner) {
+    QHash<QString, QStringList> bindings;
     bool kept = false;
     QStringList lines;
     for (const QStringView line : QStringView(output).split(u'\n', Qt::SkipEmptyParts)) {
         const qsizetype stateAt = line.lastIndexOf(bindingSeparator);
         const qsizetype idAt = stateAt > 0 ? line.lastIndexOf(bindingSeparator, stateAt - 1) : -1;
-        if (idAt < 0 || line.indexOf(bindingSeparator) == idAt) {
+        const qsizetype socketEnd = line.indexOf(bindingSeparator);
+        if (idAt < 0 || socketEnd == idAt) {
             lines.append(line.toString());
             continue;
         }
         const QString state = line.mid(stateAt + 1).toString();
-        QString id = line.mid(idAt + 1, stateAt - idAt - 1).toString();
+        const QString id = line.mid(idAt + 1, stateAt - idAt - 1).toString();
+        const QString pane = line.left(socketEnd).toString() + joiner +
+                             line.mid(socketEnd + 1, idAt - socketEnd - 1).toString() + joiner;
+        QStringList& answers = bindings[state];
         if (id == keptBindingMark) {
             kept = true;
-            id = m_bindings.value(state);
+            answers = m_bindings.value(state);
+            for (const QString& answer : std::as_const(answers))
+                lines.append(pane + answer);
+        } else if (!id.isEmpty()) {
+            answers.append(id);
+            lines.append(pane + id);
         }
-        bindings.insert(state, id);
-        if (!id.isEmpty())
-            lines.append(line.left(idAt + 1).toString() + id);
     }
     m_bindings = std::move(bindings);
     m_runsKept = kept ? m_runsKept + 1 : 0;

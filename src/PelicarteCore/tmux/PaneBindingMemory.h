@@ -1,27 +1,32 @@
 #pragma once
 
+#include <QChar>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace pelicarte {
 
-// The agent bindings of one server's last binding run, keyed by each pane's state as the run
-// printed it (server, pane, process, foreground command). The next run sends those states, the
-// server walks only the panes whose state changed, and the kept bindings fill in the rest: the
-// lines come out as if every pane was walked.
+// What one server's last run of a pane-walking script found in each pane (the agent bindings, or
+// the conversation files the agents hold open), keyed by each pane's state as the run printed it
+// (server, pane, process, foreground command). The next run sends those states, the server walks
+// only the panes whose state changed, and the kept answers fill in the rest: the lines come out
+// as if every pane was walked.
 class PaneBindingMemory {
 public:
     // The states to send, separated by blanks; empty when every pane must be walked: nothing is
-    // remembered, or the bindings were kept three runs in a row, so an agent that starts below
+    // remembered, or the answers were kept three runs in a row, so an agent that starts below
     // an unchanged pane is seen within four.
     QString boundStates() const;
-    // The run's output with every kept binding filled in, the state fields and the panes
-    // without an agent dropped; this run's bindings replace the remembered ones.
-    QString restore(const QString& output);
+    // The run's output with every kept answer filled in, the state fields and the empty answers
+    // dropped; this run's answers replace the remembered ones. A line is socket, session, answer
+    // and state, split by the unit separator; its restored form joins the first three with
+    // joiner. A pane may print several answers.
+    QString restore(const QString& output, QChar joiner = QChar(0x1f));
 
 private:
-    // By pane state; empty for a pane without an agent.
-    QHash<QString, QString> m_bindings;
+    // By pane state; empty for a pane without an answer.
+    QHash<QString, QStringList> m_bindings;
     int m_runsKept = 0;
 };
 

@@ -154,22 +154,35 @@ QString exactSessionId(const QString& sessionName, const QString& tmuxCall) {
 
 // The discovery scripts share their helpers and hand them whole to the programs they run as
 // another user, so the helpers travel as text in PL_LIB as well as being defined.
-QString discoveryScript(std::string_view body) {
+QString discoveryScript(std::string_view body, const QString& preamble = {}) {
     static const QString library = script(tmuxscripts::sessionHops) +
                                    script(tmuxscripts::exactSession) +
                                    script(tmuxscripts::discoveryLib);
-    return TmuxCommands::base64Transport(QStringLiteral("PL_LIB=$(cat <<'PLEOF'\n") + library +
-                                         QStringLiteral("PLEOF\n)\neval \"$PL_LIB\"\n") +
+    return TmuxCommands::base64Transport(preamble + QStringLiteral("PL_LIB=$(cat <<'PLEOF'\n") +
+                                         library + QStringLiteral("PLEOF\n)\neval \"$PL_LIB\"\n") +
                                          script(body));
+}
+
+// The states of the panes whose answers the caller keeps, for a pane-walking script; they stand
+// between single quotes, so any other character sends none.
+QString boundStatesLine(const QString& boundStates) {
+    static const QRegularExpression stateCharacters(QStringLiteral("^[A-Za-z0-9.%_ -]+$"));
+    if (!stateCharacters.match(boundStates).hasMatch())
+        return {};
+    return QStringLiteral("PL_BOUND='") + boundStates + QStringLiteral("'\n");
 }
 
 } // namespace
 
 const QString TmuxCommands::discoverSidecarTitles = discoveryScript(tmuxscripts::sidecarTitles);
 
-const QString TmuxCommands::discoverAgentSessionIds =
-    QStringLiteral("{ kctmux --pelicarte-session-identities 2>/dev/null || true; ") +
-    discoveryScript(tmuxscripts::agentSessionIds) + QStringLiteral("; }");
+const QString TmuxCommands::discoverAgentSessionIds = discoverAgentSessionIdsKeeping({});
+
+QString TmuxCommands::discoverAgentSessionIdsKeeping(const QString& boundStates) {
+    return QStringLiteral("{ kctmux --pelicarte-session-identities 2>/dev/null || true; ") +
+           discoveryScript(tmuxscripts::agentSessionIds, boundStatesLine(boundStates)) +
+           QStringLiteral("; }");
+}
 
 const QString TmuxCommands::listCrossAccountPairings =
     discoveryScript(tmuxscripts::crossAccountPairings);
@@ -503,11 +516,15 @@ const QString TmuxCommands::agentInstructionReadiness = script(tmuxscripts::inst
 
 QString TmuxCommands::paneAgentBindings(const QString& boundStates) {
     static const QString bindingScript = script(tmuxscripts::paneAgents);
-    // They stand between single quotes, so any other character sends none.
-    static const QRegularExpression stateCharacters(QStringLiteral("^[A-Za-z0-9.%_ -]+$"));
-    if (!stateCharacters.match(boundStates).hasMatch())
-        return bindingScript;
-    return QStringLiteral("PL_BOUND='") + boundStates + QStringLiteral("'\n") + bindingScript;
+    return boundStatesLine(boundStates) + bindingScript;
+}
+
+QString TmuxCommands::together(const QStringList& commands) {
+    QString script;
+    for (const QString& command : commands)
+        script += QStringLiteral("(\n") + command +
+                  QStringLiteral("\n); printf '\\n\\037pelicarte-part %s\\n' \"$?\"\n");
+    return script;
 }
 
 QString TmuxCommands::findSessionAcrossSockets(const QString& sessionName) {

@@ -145,6 +145,9 @@ public:
     // The agent binding of every pane; panes whose states the caller sends with their bindings
     // are not walked again.
     static QString paneAgentBindings(const QString& boundStates);
+    // The commands one after another in one run, each in its own subshell and followed by a line
+    // of the unit separator, "pelicarte-part" and its exit status, so one channel serves them all.
+    static QString together(const QStringList& commands);
     static QString findSessionAcrossSockets(const QString& sessionName);
 
     // The pane sweep of every session on every socket, already wrapped for transport; with the
@@ -163,6 +166,9 @@ public:
     static const QString discoverSidecarTitles;
     static const QString discoverAgentSessionIds;
     static const QString listCrossAccountPairings;
+    // The agent files script; panes whose states the caller sends with their files are not
+    // walked again.
+    static QString discoverAgentSessionIdsKeeping(const QString& boundStates);
 
     // A Claude conversation and the local user who owns it, when not the connected one.
     struct TranscriptOwnerPair {

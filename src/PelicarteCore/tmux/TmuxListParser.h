@@ -57,6 +57,9 @@ public:
     static QList<AgentSessionId> parseAgentSessionIds(const QString& output);
     static QList<LastHumanTurn> parseLastHumanTurns(const QString& output);
     static QList<CrossAccountPairing> parseCrossAccountPairings(const QString& output);
+    // The outputs of the commands run by TmuxCommands::together, in order: each as its own
+    // run prints it, none for one that failed or whose end never came.
+    static QList<std::optional<QString>> parseTogether(const QString& output, qsizetype count);
 };
 
 } // namespace pelicarte

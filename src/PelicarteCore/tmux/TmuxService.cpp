@@ -298,8 +298,17 @@ TmuxService::discoverSidecarTitles(CancellationToken cancellation) const {
 
 QCoro::Task<QList<TmuxListParser::AgentSessionId>>
 TmuxService::discoverAgentSessionIds(CancellationToken cancellation) const {
-    co_return TmuxListParser::parseAgentSessionIds(
-        co_await run(TmuxCommands::discoverAgentSessionIds, listingCeiling, cancellation));
+    auto ids = discoverAgentSessionIds(std::make_shared<PaneBindingMemory>(), cancellation);
+    co_return co_await std::move(ids);
+}
+
+QCoro::Task<QList<TmuxListParser::AgentSessionId>>
+TmuxService::discoverAgentSessionIds(std::shared_ptr<PaneBindingMemory> memory,
+                                     CancellationToken cancellation) const {
+    const QString output =
+        co_await run(TmuxCommands::discoverAgentSessionIdsKeeping(memory->boundStates()),
+                     listingCeiling, cancellation);
+    co_return TmuxListParser::parseAgentSessionIds(memory->restore(output, u'|'));
 }
 
 QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>
@@ -481,6 +490,20 @@ QCoro::Task<QString> TmuxService::samplePaneAgentBindings(std::shared_ptr<PaneBi
 
 QCoro::Task<QString> TmuxService::samplePaneWorkingDirs(CancellationToken cancellation) const {
     co_return co_await run(TmuxCommands::paneWorkingDirs, listingCeiling, cancellation);
+}
+
+QCoro::Task<TmuxService::PaneExtras>
+TmuxService::samplePaneExtras(std::shared_ptr<PaneBindingMemory> memory,
+                              CancellationToken cancellation) const {
+    const QString command = TmuxCommands::together(
+        {TmuxCommands::agentListJSON, TmuxCommands::paneAgentBindings(memory->boundStates()),
+         TmuxCommands::paneWorkingDirs});
+    const QList<std::optional<QString>> parts =
+        TmuxListParser::parseTogether(co_await run(command, listingCeiling, cancellation), 3);
+    PaneExtras extras{parts[0], parts[1], parts[2]};
+    if (extras.bindings)
+        extras.bindings = memory->restore(*extras.bindings);
+    co_return extras;
 }
 
 QCoro::Task<QString> TmuxService::fetchAgentParentLinks(CancellationToken cancellation) const {

@@ -92,6 +92,14 @@ public:
 
     const std::shared_ptr<SSHConnection>& connection() const { return m_connection; }
 
+    // What the child-count pass reads, each as its own operation gives it; none for a part that
+    // failed.
+    struct PaneExtras {
+        std::optional<QString> agentList;
+        std::optional<QString> bindings;
+        std::optional<QString> workingDirs;
+    };
+
     // Every session on every socket, and the sockets whose server failed to answer (a socket
     // without a server is no failure: it simply lists nothing).
     struct SessionListing {
@@ -148,6 +156,10 @@ public:
     discoverSidecarTitles(CancellationToken cancellation = {}) const;
     QCoro::Task<QList<TmuxListParser::AgentSessionId>>
     discoverAgentSessionIds(CancellationToken cancellation = {}) const;
+    // The files as if every pane was walked; the memory keeps them for the next run.
+    QCoro::Task<QList<TmuxListParser::AgentSessionId>>
+    discoverAgentSessionIds(std::shared_ptr<PaneBindingMemory> memory,
+                            CancellationToken cancellation = {}) const;
     QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>
     listCrossAccountPairings(CancellationToken cancellation = {}) const;
     QCoro::Task<QList<TmuxListParser::LastHumanTurn>>
@@ -203,6 +215,9 @@ public:
     QCoro::Task<QString> samplePaneAgentBindings(std::shared_ptr<PaneBindingMemory> memory,
                                                  CancellationToken cancellation = {}) const;
     QCoro::Task<QString> samplePaneWorkingDirs(CancellationToken cancellation = {}) const;
+    // The three above in one command, since a channel costs the server more than they do.
+    QCoro::Task<PaneExtras> samplePaneExtras(std::shared_ptr<PaneBindingMemory> memory,
+                                             CancellationToken cancellation = {}) const;
     // Empty when the command fails; only cancellation is thrown.
     QCoro::Task<QString> fetchAgentParentLinks(CancellationToken cancellation = {}) const;
     QCoro::Task<QString> fetchDeputyDirectoryJSON(CancellationToken cancellation = {}) const;

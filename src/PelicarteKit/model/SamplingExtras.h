@@ -24,6 +24,9 @@ struct SamplingExtras {
     // Per server, the agent bindings of its last binding run, so the next one walks only the
     // panes that run something else.
     QHash<QUuid, std::shared_ptr<PaneBindingMemory>> paneBindingMemories;
+    // Per server, the conversation files its panes' agents held open at its last read, so the
+    // next one walks only the panes that run something else.
+    QHash<QUuid, std::shared_ptr<PaneBindingMemory>> paneFileMemories;
 };
 
 } // namespace pelicarte

@@ -46,6 +46,16 @@ constexpr qint64 staleAfterMisses = 3;
 // Sessions idle longer than this are left out of the last-turn pass.
 constexpr qint64 lastTurnWindowSeconds = 259200;
 
+// The server's memory among memories, made on first use.
+template <typename Memory>
+std::shared_ptr<Memory> memoryOf(QHash<QUuid, std::shared_ptr<Memory>>& memories,
+                                 const QUuid& serverId) {
+    std::shared_ptr<Memory>& memory = memories[serverId];
+    if (!memory)
+        memory = std::make_shared<Memory>();
+    return memory;
+}
+
 bool isDeputyRoster(const QList<TmuxSession>& roster) {
     return std::any_of(roster.cbegin(), roster.cend(), [](const TmuxSession& session) {
         return DeputySessionFilter::isDeputySession(session.socketName, session.name);
@@ -300,9 +310,10 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     const TmuxService service(opened);
     // When the slower half is due, its reads run on the server beside the pane sample rather
     // than after it: they take longer than the sample, and nothing in them waits for it.
+    const auto filesMemory = memoryOf(m_sources.samplingExtras->paneFileMemories, serverId);
     std::optional<QCoro::Task<SlowerHalfReads>> slowerHalfReads;
     if (slowerHalfDue(serverId, m_sources.clock()))
-        slowerHalfReads.emplace(SlowerHalfReads::read(service, cancellation));
+        slowerHalfReads.emplace(SlowerHalfReads::read(service, filesMemory, cancellation));
     QList<PaneTail> tails;
     quint64 epoch = 0;
     try {
@@ -310,10 +321,7 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
             this, m_sources.sessionTitles->refreshRemoteHostname(serverId, service, cancellation));
         cancellation.throwIfCancelled();
         epoch = m_sources.statusSampling->issuePaneTailAuthorityEpoch();
-        std::shared_ptr<PaneSweepMemory>& memory =
-            m_sources.samplingExtras->paneSweepMemories[serverId];
-        if (!memory)
-            memory = std::make_shared<PaneSweepMemory>();
+        const auto memory = memoryOf(m_sources.samplingExtras->paneSweepMemories, serverId);
         tails = co_await whileAlive(this, service.sampleAllPaneTails(memory, cancellation));
     } catch (const CancellationError&) {
         co_return;
@@ -339,7 +347,7 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
         co_return;
     m_lastSidecarTitleRefreshAt.insert(serverId, now);
     if (!slowerHalfReads)
-        slowerHalfReads.emplace(SlowerHalfReads::read(service, cancellation));
+        slowerHalfReads.emplace(SlowerHalfReads::read(service, filesMemory, cancellation));
     SlowerHalfReads reads = co_await whileAlive(this, std::move(*slowerHalfReads));
     co_await whileAlive(this, sweepSlowerHalf(server, service, std::move(reads), std::move(scope)));
 }
@@ -562,33 +570,27 @@ QCoro::Task<void> SessionDiscovery::refreshLastHumanTurns(QUuid serverId,
 QCoro::Task<void> SessionDiscovery::refreshAgentChildCounts(QUuid serverId,
                                                             const TmuxService& service) {
     StatusSampling& sampling = *m_sources.statusSampling;
+    const auto memory = memoryOf(m_sources.samplingExtras->paneBindingMemories, serverId);
+    TmuxService::PaneExtras extras;
     try {
-        const QString agentList = co_await whileAlive(this, service.fetchAgentListJSON());
-        std::shared_ptr<PaneBindingMemory>& memory =
-            m_sources.samplingExtras->paneBindingMemories[serverId];
-        if (!memory)
-            memory = std::make_shared<PaneBindingMemory>();
-        const QString bindings = co_await whileAlive(this, service.samplePaneAgentBindings(memory));
+        extras = co_await whileAlive(this, service.samplePaneExtras(memory));
+    } catch (...) {
+        co_return;
+    }
+    if (extras.agentList && extras.bindings) {
         QList<std::pair<SessionStateKey, qint64>> counts;
-        for (const SessionChildCount& count :
-             AgentChildCounts::join(AgentChildCounts::parsePaneBindings(bindings),
-                                    AgentChildCounts::runningChildCountsByParent(agentList)))
+        for (const SessionChildCount& count : AgentChildCounts::join(
+                 AgentChildCounts::parsePaneBindings(*extras.bindings),
+                 AgentChildCounts::runningChildCountsByParent(*extras.agentList)))
             counts.append({{serverId, count.sessionName, count.socketName}, count.count});
         const auto& current = sampling.sessionAgentChildCounts.get();
         if (auto next = withServerSlice(current, serverId, counts); next != current)
             sampling.sessionAgentChildCounts.set(std::move(next));
-    } catch (const CancellationError&) {
-        co_return;
-    } catch (...) {
     }
-    QString workingDirs;
-    try {
-        workingDirs = co_await whileAlive(this, service.samplePaneWorkingDirs());
-    } catch (...) {
+    if (!extras.workingDirs)
         co_return;
-    }
     QList<std::pair<SessionStateKey, QString>> dirs;
-    for (const PaneWorkingDirs::Entry& entry : PaneWorkingDirs::parse(workingDirs))
+    for (const PaneWorkingDirs::Entry& entry : PaneWorkingDirs::parse(*extras.workingDirs))
         dirs.append({{serverId, entry.sessionName, entry.socketName}, entry.workingDirectory});
     const auto& current = sampling.sessionWorkingDirs.get();
     if (auto next = withServerSlice(current, serverId, dirs); next != current)

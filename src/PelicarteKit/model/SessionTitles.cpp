@@ -301,7 +301,8 @@ QCoro::Task<void> SessionTitles::applySidecarTitles(QUuid serverId, const TmuxSe
                                                     CancellationToken cancellation) {
     SidecarReads reads;
     try {
-        reads = co_await whileAlive(this, SidecarReads::read(service, cancellation));
+        reads = co_await whileAlive(
+            this, SidecarReads::read(service, std::make_shared<PaneBindingMemory>(), cancellation));
     } catch (...) {
         co_return;
     }

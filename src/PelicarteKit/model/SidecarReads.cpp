@@ -2,9 +2,11 @@
 
 namespace pelicarte {
 
-QCoro::Task<SidecarReads> SidecarReads::read(TmuxService service, CancellationToken cancellation) {
+QCoro::Task<SidecarReads> SidecarReads::read(TmuxService service,
+                                             std::shared_ptr<PaneBindingMemory> filesMemory,
+                                             CancellationToken cancellation) {
     auto titles = service.discoverSidecarTitles(cancellation);
-    auto ids = service.discoverAgentSessionIds(cancellation);
+    auto ids = service.discoverAgentSessionIds(std::move(filesMemory), cancellation);
     SidecarReads reads;
     try {
         reads.sidecars = co_await std::move(titles);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/tmux/PaneBindingMemory.h"
 #include "PelicarteCore/tmux/TmuxListParser.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 
@@ -8,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace pelicarte {
@@ -19,8 +21,11 @@ struct SidecarReads {
     std::optional<QList<TmuxListParser::AgentSessionId>> agentIds;
     bool agentIdsCancelled = false;
 
-    // Both reads at once. The task holds its own service, so it may outlive its caller's.
-    static QCoro::Task<SidecarReads> read(TmuxService service, CancellationToken cancellation);
+    // Both reads at once, the ids through the server's memory of its panes' files. The task
+    // holds its own service, so it may outlive its caller's.
+    static QCoro::Task<SidecarReads> read(TmuxService service,
+                                          std::shared_ptr<PaneBindingMemory> filesMemory,
+                                          CancellationToken cancellation);
 };
 
 } // namespace pelicarte

@@ -5,8 +5,9 @@
 namespace pelicarte {
 
 QCoro::Task<SlowerHalfReads> SlowerHalfReads::read(TmuxService service,
+                                                   std::shared_ptr<PaneBindingMemory> filesMemory,
                                                    CancellationToken cancellation) {
-    auto sidecars = SidecarReads::read(service, cancellation);
+    auto sidecars = SidecarReads::read(service, std::move(filesMemory), cancellation);
     auto listing = noneOnFailure(service.listSessions(cancellation));
     SlowerHalfReads reads;
     try {

@@ -15,7 +15,9 @@ struct SlowerHalfReads {
     SidecarReads sidecars;
 
     // The task holds its own service, so it may outlive its caller's.
-    static QCoro::Task<SlowerHalfReads> read(TmuxService service, CancellationToken cancellation);
+    static QCoro::Task<SlowerHalfReads> read(TmuxService service,
+                                             std::shared_ptr<PaneBindingMemory> filesMemory,
+                                             CancellationToken cancellation);
 };
 
 } // namespace pelicarte

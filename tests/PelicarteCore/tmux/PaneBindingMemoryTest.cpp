@@ -68,3 +68,26 @@ TEST(PaneBindingMemory, WalksEveryPaneAfterThreeKeptRuns) {
     memory.restore(walked);
     EXPECT_EQ(memory.boundStates(), "41.%1.100.claude");
 }
+
+// A pane may print several answers, or none; a kept pane gives back all of its state's answers,
+// joined as asked, and a walked pane without one is remembered too.
+TEST(PaneBindingMemory, KeepsEveryAnswerOfAPaneJoinedAsAsked) {
+    PaneBindingMemory memory;
+    const QString chat = "gemini|ab1|/h/.gemini/tmp/p/chats/session-ab1.json|";
+    const QString rollout = "codex|0123|/h/.codex/sessions/rollout-0123.jsonl|";
+    EXPECT_EQ(memory.restore(bindingLine({"default", "api", "", "41.%1.100.node"}) + "\n" +
+                                 bindingLine({"default", "api", chat, "41.%1.100.node"}) + "\n" +
+                                 bindingLine({"default", "api", rollout, "41.%1.100.node"}) + "\n" +
+                                 bindingLine({"work", "sh", "", "41.%2.101.bash"}) + "\n" +
+                                 "default|x|codex|9|/h/r.jsonl|bob\n",
+                             u'|'),
+              "default|api|" + chat + "\ndefault|api|" + rollout +
+                  "\ndefault|x|codex|9|/h/r.jsonl|bob");
+    EXPECT_EQ(sortedStates(memory), "41.%1.100.node 41.%2.101.bash");
+
+    EXPECT_EQ(memory.restore(bindingLine({"work", "sh", "=", "41.%2.101.bash"}) + "\n" +
+                                 bindingLine({"default", "a|pi", "=", "41.%1.100.node"}),
+                             u'|'),
+              "default|a|pi|" + chat + "\ndefault|a|pi|" + rollout);
+    EXPECT_EQ(sortedStates(memory), "41.%1.100.node 41.%2.101.bash");
+}

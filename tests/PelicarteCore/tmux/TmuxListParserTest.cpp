@@ -163,6 +163,19 @@ TEST(TmuxListParser, AgentSessionIds) {
     EXPECT_EQ(ids[2], (A{"antigravity", std::nullopt, "x", "", "/q", std::nullopt, std::nullopt}));
 }
 
+// Each part as it printed itself: a failed part, and the parts whose end never came, are none.
+TEST(TmuxListParser, PartsRunTogether) {
+    const auto ended = [](const QString& text, const char* status) {
+        return text + QStringLiteral("\n\x1fpelicarte-part ") + QLatin1String(status);
+    };
+    const QString lookalike = QStringLiteral("a\x1f|b\npelicarte-part 0\n");
+    const QString output = ended("[]", "0\n") + ended(lookalike, "0\n") + ended("half", "2\n") +
+                           ended("", "0\n") + ended("cut short", "");
+    const QList<std::optional<QString>> expected{QString("[]"), lookalike,    std::nullopt,
+                                                 QString(),     std::nullopt, std::nullopt};
+    EXPECT_EQ(TmuxListParser::parseTogether(output, 6), expected);
+}
+
 TEST(TmuxListParser, LastHumanTurnsAndPairings) {
     const auto turns = TmuxListParser::parseLastHumanTurns(
         "a|1700000000.5\nb|0\nc|x\nd|1|2\na|1800000000\n|5\ne|inf\n");

@@ -71,6 +71,19 @@ protected:
 
     static QString quoted(const QString& value) { return "'" + TmuxCommands::escape(value) + "'"; }
 
+    // An empty Codex rollout and Gemini chat, where those agents keep them.
+    static std::pair<QString, QString> conversationFiles() {
+        const QString rollout = server->directory() +
+                                "/.codex/sessions/rollout-2025-03-01T10-00-00-"
+                                "01234567-89ab-4def-8123-456789abcdef.jsonl";
+        const QString chat =
+            server->directory() + "/.gemini/tmp/p/chats/session-2025-03-01T10-00-ab1.json";
+        tmux("mkdir -p " + quoted(QFileInfo(rollout).path()) + " " +
+             quoted(QFileInfo(chat).path()) + " && : > " + quoted(rollout) + " && : > " +
+             quoted(chat));
+        return {rollout, chat};
+    }
+
     // The session's attached clients once the first shows, or 0 after five seconds.
     int clientsOnceAttached(const QString& name, const std::optional<QString>& socket) const {
         int clients = 0;
@@ -503,12 +516,7 @@ TEST_F(TmuxServiceIntegration, AttachSetsItsOptionsOnTheAttachedSessionOnly) {
 // one-pass sweep, scrollback titles and agent files report exactly what the per-session runs do.
 TEST_F(TmuxServiceIntegration, OnePassReadsReportWhatPerSessionReadsReport) {
     const QString bin = server->directory() + "/bin";
-    const QString rollout = server->directory() + "/.codex/sessions/rollout-2025-03-01T10-00-00-"
-                                                  "01234567-89ab-4def-8123-456789abcdef.jsonl";
-    const QString chat =
-        server->directory() + "/.gemini/tmp/p/chats/session-2025-03-01T10-00-ab1.json";
-    tmux("mkdir -p " + quoted(QFileInfo(rollout).path()) + " " + quoted(QFileInfo(chat).path()) +
-         " && : > " + quoted(rollout) + " && : > " + quoted(chat));
+    const auto [rollout, chat] = conversationFiles();
     // Each pane draws its text, then its program sleeps: the screens and process trees hold
     // still while the two forms read them. The agents' stand-ins draw nothing.
     const struct {
@@ -593,6 +601,79 @@ TEST_F(TmuxServiceIntegration, OnePassReadsReportWhatPerSessionReadsReport) {
                               perSessionDiscovery("agent-session-ids.sh")))));
     ASSERT_EQ(agentFiles.size(), 3);
     EXPECT_EQ(agentFiles[0].sessionName, "api");
+}
+
+// A pane that runs what it ran at the last read keeps its conversation files without a look at
+// the process table, under the session name it has now; a pane that runs something new is read.
+TEST_F(TmuxServiceIntegration, AgentFilesOfUnchangedPanesAreKeptWithoutAProcessRead) {
+    const QString bin = server->directory() + "/bin";
+    const auto [rollout, chat] = conversationFiles();
+    const QString holdingBoth =
+        "exec 3>>" + quoted(chat) + " 4>>" + quoted(rollout) + "; exec " + bin + "/node 1000";
+    tmux("tmux new-session -d -s api " + quoted(holdingBoth) +
+         " && tmux -L work new-session -d -s shell");
+    // The process table's reader notes every run.
+    const QString tools = server->directory() + "/logging-ps";
+    const QString psRuns = server->directory() + "/ps-runs";
+    QDir().mkpath(tools);
+    QFile ps(tools + "/ps");
+    ASSERT_TRUE(ps.open(QIODevice::WriteOnly));
+    ps.write(("#!/bin/sh\necho run >> " + quoted(psRuns) + "\nexec /bin/ps \"$@\"\n").toUtf8());
+    ps.close();
+    ps.setPermissions(ps.permissions() | QFile::ExeOwner);
+    const auto memory = std::make_shared<PaneBindingMemory>();
+    const auto runKept = [&] {
+        QFile::remove(psRuns);
+        const QString output = runTask(connection->runCommand(
+            "PATH=" + quoted(tools) + ":$PATH; export PATH; " +
+            TmuxCommands::discoverAgentSessionIdsKeeping(memory->boundStates())));
+        return TmuxListParser::parseAgentSessionIds(memory->restore(output, u'|'));
+    };
+    QList<TmuxListParser::AgentSessionId> first;
+    for (int i = 0; i < 100 && first.size() < 2; ++i)
+        first = runTask(service->discoverAgentSessionIds(memory));
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first, runTask(service->discoverAgentSessionIds()));
+
+    EXPECT_EQ(runKept(), first);
+    EXPECT_FALSE(QFile::exists(psRuns));
+
+    tmux("tmux rename-session -t '=api' 'api 2'");
+    QList<TmuxListParser::AgentSessionId> renamed = first;
+    for (auto& id : renamed)
+        id.sessionName = "api 2";
+    EXPECT_EQ(runKept(), renamed);
+    EXPECT_FALSE(QFile::exists(psRuns));
+
+    tmux("tmux -L work respawn-pane -k -t '=shell:' " + quoted(holdingBoth));
+    QList<TmuxListParser::AgentSessionId> respawned;
+    for (int i = 0; i < 100 && respawned.size() < 4; ++i)
+        respawned = runKept();
+    EXPECT_TRUE(QFile::exists(psRuns));
+    ASSERT_EQ(respawned.size(), 4);
+    EXPECT_EQ(respawned.mid(0, 2), renamed);
+    EXPECT_EQ(respawned[2].socketName, "work");
+    EXPECT_EQ(respawned[3].sessionName, "shell");
+}
+
+// The child-count pass's reads in one command answer what each answers on its own, and a part
+// that fails stops neither the others nor the whole.
+TEST_F(TmuxServiceIntegration, ReadsRunTogetherAnswerAsTheyDoAlone) {
+    newSession("main");
+    newSession("build", "work", "claude");
+    const auto extras = runTask(service->samplePaneExtras(std::make_shared<PaneBindingMemory>()));
+    EXPECT_EQ(extras.agentList, runTask(service->fetchAgentListJSON()));
+    EXPECT_EQ(extras.bindings,
+              runTask(service->samplePaneAgentBindings(std::make_shared<PaneBindingMemory>())));
+    EXPECT_EQ(extras.workingDirs, runTask(service->samplePaneWorkingDirs()));
+    EXPECT_EQ(extras.workingDirs->count('\n'), 2);
+
+    const QString together =
+        TmuxCommands::together({"printf a", "exit 3", "echo b; false", "echo c"});
+    const QList<std::optional<QString>> expected{QString("a"), std::nullopt, std::nullopt,
+                                                 QString("c\n")};
+    EXPECT_EQ(TmuxListParser::parseTogether(runTask(connection->runCommand(together)), 4),
+              expected);
 }
 
 // The agent tool gives its agents AGENT_ID in their environment. A pane is bound to the first id

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace pelicarte;
 using namespace pelicarte::testing;
 
@@ -135,9 +137,12 @@ TEST_F(AppModelReadingIdentity, AnEagerRunReadsTheConversationIdsThenTheWorkingD
     ManualSleeper::drain();
     QCoreApplication::processEvents();
     const qsizetype ids = scripted.commands.indexOf(TmuxCommands::discoverSidecarTitles);
-    const qsizetype dirs = scripted.commands.indexOf(TmuxCommands::paneWorkingDirs);
+    const auto readsDirs = std::find_if(
+        scripted.commands.cbegin(), scripted.commands.cend(),
+        [](const QString& command) { return command.contains(TmuxCommands::paneWorkingDirs); });
     ASSERT_GE(ids, 0) << scripted.commands.join(QLatin1Char('\n')).toStdString();
-    EXPECT_LT(ids, dirs);
+    ASSERT_NE(readsDirs, scripted.commands.cend());
+    EXPECT_LT(ids, readsDirs - scripted.commands.cbegin());
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(scripted.closes, 1);
     EXPECT_FALSE(model->readingIdentity().eagerReadingResolveInFlightSince.contains(box.id));

@@ -53,6 +53,21 @@ WorkspaceItem itemOf(const QUuid& serverId, const QString& name, std::optional<Q
     return item;
 }
 
+// What TmuxCommands::together prints for parts that printed these texts and exited so.
+QString partsOutput(const QList<std::pair<QString, int>>& parts) {
+    QString output;
+    for (const auto& [text, status] : parts)
+        output += text + QStringLiteral("\n\x1fpelicarte-part ") + QString::number(status) +
+                  QLatin1Char('\n');
+    return output;
+}
+
+// The child-count pass's one command, answered by its parts.
+bool isPaneExtras(const QString& command) {
+    return command.contains(QStringLiteral("AGENT_ID")) &&
+           command.contains(QStringLiteral("agent list --json"));
+}
+
 TEST_F(AppModelReadingSweepExtras, EvictionDropsOnlyUntitledPlainTerminalsFromTheCatchAll) {
     struct Case {
         const char* name;
@@ -180,16 +195,14 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
     model->statusSampling().sessionWorkingDirs.set({{elsewhere, QStringLiteral("/far")}});
     bool agentListFails = false;
     scripted.reply = [&](const QString& command) {
-        if (command == TmuxCommands::agentListJSON)
-            return agentListFails ? ScriptedReply::error(SSHError::channelClosed())
-                                  : ScriptedReply::text(QStringLiteral(
-                                        R"([{"status":"running","parent_id":"a1"}])"));
-        if (command == TmuxCommands::paneAgentBindings({}))
-            return ScriptedReply::text(
-                QStringLiteral("default|main|a1\nkc|side|a2\n").replace('|', QChar(0x1f)));
+        if (!isPaneExtras(command))
+            return ScriptedReply::text({});
         // The binding and working-dir listings split their fields by the unit separator.
-        return ScriptedReply::text(
-            QStringLiteral("default|main|/srv/app\nkc|side|/home/x\n").replace('|', QChar(0x1f)));
+        return ScriptedReply::text(partsOutput(
+            {{QStringLiteral(R"([{"status":"running","parent_id":"a1"}])"), agentListFails ? 1 : 0},
+             {QStringLiteral("default|main|a1\nkc|side|a2\n").replace('|', QChar(0x1f)), 0},
+             {QStringLiteral("default|main|/srv/app\nkc|side|/home/x\n").replace('|', QChar(0x1f)),
+              0}}));
     };
     run(model->refreshAgentChildCounts(box, service));
     EXPECT_EQ(model->statusSampling().sessionAgentChildCounts.get(),
@@ -214,13 +227,14 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
 TEST_F(AppModelReadingSweepExtras, ABindingRunSendsTheLastRunsPaneStates) {
     const QString state = QStringLiteral("41.%1.100.claude");
     scripted.reply = [&](const QString& command) {
-        if (command == TmuxCommands::agentListJSON)
+        const QString id = QLatin1String(
+            command.contains(QStringLiteral("PL_BOUND='") + state + QLatin1Char('\'')) ? "="
+                                                                                       : "a1");
+        if (isPaneExtras(command))
             return ScriptedReply::text(
-                QStringLiteral(R"([{"status":"running","parent_id":"a1"}])"));
-        const QString id =
-            QLatin1String(command == TmuxCommands::paneAgentBindings(state) ? "=" : "a1");
-        if (command.contains(QStringLiteral("AGENT_ID")))
-            return ScriptedReply::text(QStringList{"default", "main", id, state}.join(QChar(0x1f)));
+                partsOutput({{QStringLiteral(R"([{"status":"running","parent_id":"a1"}])"), 0},
+                             {QStringList{"default", "main", id, state}.join(QChar(0x1f)), 0},
+                             {{}, 0}}));
         return ScriptedReply::text({});
     };
     const QHash<SessionStateKey, qint64> counted{{{box, QStringLiteral("main"), std::nullopt}, 1}};
@@ -252,8 +266,7 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
          [&](TailsModel& m, const TmuxService& s) { return m.refreshDeputyDirectory(box, s); }},
         {"last-turns", every,
          [&](TailsModel& m, const TmuxService& s) { return m.refreshLastHumanTurns(box, s); }},
-        {"child-counts",
-         [](const QString& command) { return command == TmuxCommands::paneAgentBindings({}); },
+        {"child-counts", isPaneExtras,
          [&](TailsModel& m, const TmuxService& s) { return m.refreshAgentChildCounts(box, s); }},
         {"download", [](const QString& command) { return command.contains("wc -c"); },
          [&](TailsModel& m, const TmuxService&) {
@@ -261,9 +274,11 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
          }},
     };
     scripted.reply = [](const QString& command) {
-        if (command == TmuxCommands::paneAgentBindings({}))
-            return ScriptedReply::text(
-                QStringLiteral("default|main|a1\n").replace('|', QChar(0x1f)));
+        if (isPaneExtras(command))
+            return ScriptedReply::text(partsOutput(
+                {{QStringLiteral("[]"), 0},
+                 {QStringLiteral("default|main|a1\n").replace('|', QChar(0x1f)), 0},
+                 {QStringLiteral("default|main|/srv\n").replace('|', QChar(0x1f)), 0}}));
         if (command.contains("wc -c"))
             return ScriptedReply::text(QStringLiteral("12"));
         return ScriptedReply::text(QStringLiteral(

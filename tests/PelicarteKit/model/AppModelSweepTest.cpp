@@ -151,9 +151,10 @@ TEST_F(AppModelSweep, AnEmptyListingKeepsTheRosterAndAFullOneReplacesIt) {
 TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
     QString listed = QStringLiteral("first");
     scripted.reply = [&](const QString& command) {
-        return isSweep(command) && listed == "lost" ? ScriptedReply::error(SSHError::channelClosed())
-               : isListing(command)                 ? ScriptedReply::text(listingLine(listed))
-                                                    : ScriptedReply::text({});
+        return isSweep(command) && listed == "lost"
+                   ? ScriptedReply::error(SSHError::channelClosed())
+               : isListing(command) ? ScriptedReply::text(listingLine(listed))
+                                    : ScriptedReply::text({});
     };
     const auto rosterNames = [&] {
         QStringList names;
@@ -183,6 +184,30 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
     sweepAt(24);
     EXPECT_EQ(scripted.sent(TmuxCommands::listAllSessions), 3);
     EXPECT_EQ(rosterNames(), QStringList{"second"});
+}
+
+// A server's next slower half sends the pane states of its last read of the agents' files, and
+// a pane the server kept keeps its conversation file.
+TEST_F(AppModelSweep, TheNextAgentFilesReadSendsTheLastReadsPaneStates) {
+    const QString state = QStringLiteral("41.%1.100.codex");
+    const QString keeping = TmuxCommands::discoverAgentSessionIdsKeeping(state);
+    scripted.reply = [&](const QString& command) {
+        const QString answer =
+            QLatin1String(command == keeping ? "=" : "codex|cx-1|/h/.codex/r.jsonl|");
+        if (command == TmuxCommands::discoverAgentSessionIds || command == keeping)
+            return ScriptedReply::text(
+                QStringList{"default", "api", answer, state}.join(QChar(0x1f)));
+        return ScriptedReply::text({});
+    };
+    const LiveTitleKey api{box.id, QStringLiteral("api"), std::nullopt};
+    for (const double at : {0.0, 16.0}) {
+        model->sessionTitles().codexSessionPathsByTmux.set({});
+        sweepAt(at);
+        EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux.get().value(api),
+                  "/h/.codex/r.jsonl")
+            << at;
+    }
+    EXPECT_EQ(scripted.sent(keeping), 1);
 }
 
 TEST_F(AppModelSweep, OrganizerTasksFollowTheirSettingsAndTheDeputyDirectoryIsAskedOnce) {

@@ -1,20 +1,52 @@
 # The conversation files that Codex, Gemini, Qwen and Antigravity agents hold open, per pane.
+# Each pane's lines carry its state (server, pane, process, foreground command): a pane walked
+# prints "socket<US>session<US><US>state" and one line per file with "agent|id|path|" as its third
+# field; a pane whose state the caller sends in PL_BOUND prints "=" there instead of being walked,
+# since its processes, and so their open files, are most likely those of that run. A state with
+# other characters cannot travel back, so that pane's files come as plain lines. Without a pane to
+# walk, the process table is not read at all.
 idx=$NL
-pl_index "$(pl_sockets)"
+pl_index "$(pl_sockets)" "$US#{pid}.#{pane_id}.#{pane_pid}.#{pane_current_command}"
 [ "$idx" = "$NL" ] && exit 0
-PL_PS=$(ps -eo pid=,ppid=,comm= 2>/dev/null)
 
-pl_rows() {
-  while IFS= read -r row; do
-    a=${row%%"$T"*}; r=${row#*"$T"}; sid=${r%%"$T"*}; path=${r#*"$T"}
-    [ -n "$path" ] && printf "%s|%s|%s|%s|%s\n" "$1" "$a" "$sid" "$path" "$2"
+# "=" or "+" (walk), a tab and the pane's "socket<US>session<US>state", in the panes' order; the
+# panes to walk as "pid|socket<US>session<US>state".
+plan=""; walk=""
+printf "%s" "${idx#"$NL"}" | {
+  while IFS= read -r l; do
+    state=${l##*"$US"}; p=${l%"$US"*}; pid=${p%%|*}; p=${p#*|}
+    key="${p%%|*}$US${p#*|}$US$state"
+    case "$state" in
+      *[!A-Za-z0-9.%_-]*) ;;
+      *) case " ${PL_BOUND-} " in *" $state "*) plan="$plan=$T$key$NL"; continue ;; esac ;;
+    esac
+    plan="$plan+$T$key$NL"; walk="$walk$pid|$key$NL"
   done
-}
-
-# This user's agents.
-printf "%s" "${idx#"$NL"}" | pl_candidates | pl_open_files | while IFS= read -r pane && IFS= read -r row; do
-  printf "%s\n" "$row" | pl_rows "$pane" ""
-done
+  if [ -n "$walk" ]; then
+    PL_PS=$(ps -eo pid=,ppid=,comm= 2>/dev/null)
+    printf "%s" "$walk" | pl_candidates | pl_open_files
+  fi
+  printf "%s\n%s" "$US" "$plan"
+} | LC_ALL=C awk -v us="$US" '
+  part == 0 {
+    if ($0 == us) { part = 1; next }
+    key = $0; getline row
+    split(row, f, "\t"); t = index(row, "\t"); r = substr(row, t + 1); path = substr(r, index(r, "\t") + 1)
+    if (path != "") files[key] = files[key] "\n" f[1] "|" f[2] "|" path "|"
+    next
+  }
+  {
+    flag = substr($0, 1, 1); key = substr($0, 3)
+    n = split(key, k, us); st = k[n]; pane = substr(key, 1, length(key) - length(st) - 1)
+    if (flag == "=") { print pane us "=" us st; next }
+    plain = st ~ /[^A-Za-z0-9.%_-]/
+    if (!plain) print pane us us st
+    m = split(substr(files[key], 2), file, "\n")
+    for (i = 1; i <= m; i++) {
+      if (plain) { s = pane; sub(us, "|", s); print s "|" file[i] }
+      else print pane us file[i] us st
+    }
+  }'
 
 # Agents behind a relay or a user switch, read as their user; most servers have none, and the
 # pipes below would start programs for nothing.
@@ -28,7 +60,7 @@ triples=$(printf "%s\n" "$HOP_LINES" | while read -r rpid rargs; do
   fi
   case "$target" in ''|-*) continue ;; esac
   pl_pane_of "$rpid" 8 || continue
-  printf "%s\t%s\t%s\n" "$target" "$rpid" "$pane"
+  printf "%s\t%s\t%s\n" "$target" "$rpid" "${pane%"$US"*}"
 done | sort -u)
 for u in $(printf "%s\n" "$triples" | cut -f1 | sort -u); do
   pl_reachable "$u" || continue
@@ -36,7 +68,10 @@ for u in $(printf "%s\n" "$triples" | cut -f1 | sort -u); do
     [ "$tu" = "$u" ] || continue
     # shellcheck disable=SC2016
     sudo -n -H -u "$u" sh -c "$PL_LIB$NL"'PL_PS=$(ps -eo pid=,ppid=,comm= 2>/dev/null); pl_agent_files "$1"' sh "$tpid" 2>/dev/null |
-      pl_rows "$tpane" "$u"
+      while IFS= read -r row; do
+        a=${row%%"$T"*}; r=${row#*"$T"}; sid=${r%%"$T"*}; path=${r#*"$T"}
+        [ -n "$path" ] && printf "%s|%s|%s|%s|%s\n" "$tpane" "$a" "$sid" "$path" "$u"
+      done
   done
 done
 true

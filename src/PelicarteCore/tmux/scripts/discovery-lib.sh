@@ -30,11 +30,11 @@ pl_sockets() {
 }
 
 # Adds "pid|socket|session" for every pane of the sockets named one a line in $1 to idx, which
-# starts and ends with a line feed.
+# starts and ends with a line feed; each line ends with the pane's format $2, when given.
 pl_index() {
   _old=$IFS; IFS=$NL; set -f
   for _s in $1; do
-    _b=$(tmux -u -L "$_s" list-panes -a -F "#{pane_pid}|$_s|#{session_name}" 2>/dev/null)
+    _b=$(tmux -u -L "$_s" list-panes -a -F "#{pane_pid}|$_s|#{session_name}${2-}" 2>/dev/null)
     [ -n "$_b" ] && idx="$idx$_b$NL"
   done
   IFS=$_old; set +f
