@@ -83,9 +83,15 @@ protected:
             return ScriptedReply::text(replies.value(command));
         };
     }
+    // The samples written whole: the capture writes a sample's description last, on its own thread.
     QStringList samples() const {
-        return QDir(stateHome.filePath(QStringLiteral("Pelicarte/Logs/readable-misrenders")))
-            .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QDir folder(stateHome.filePath(QStringLiteral("Pelicarte/Logs/readable-misrenders")));
+        QStringList complete;
+        for (const QString& sample : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (QFileInfo::exists(folder.filePath(sample + QStringLiteral("/meta.json"))))
+                complete << sample;
+        }
+        return complete;
     }
 
     QTemporaryDir stateHome;
