@@ -2,10 +2,38 @@
 
 #include "DictationKit/local/PocketsphinxDecoding.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QList>
 #include <QThread>
 
 namespace dictation {
+namespace {
+
+// Decoding threads told to end but perhaps still loading their decoder. The application waits
+// for them as it goes: a thread that handled an event after that would find no application.
+QList<QPointer<QThread>>& endingThreads() {
+    static QList<QPointer<QThread>> threads;
+    return threads;
+}
+
+void awaitEndingThreads() {
+    for (const QPointer<QThread>& thread : std::as_const(endingThreads())) {
+        if (thread)
+            thread->wait();
+    }
+    endingThreads().clear();
+}
+
+void keepUntilTheApplicationGoes(QThread* thread) {
+    static const bool awaited = (qAddPostRoutine(awaitEndingThreads), true);
+    Q_UNUSED(awaited);
+    QList<QPointer<QThread>>& threads = endingThreads();
+    threads.removeIf([](const QPointer<QThread>& ended) { return ended.isNull(); });
+    threads.append(thread);
+}
+
+} // namespace
 
 std::optional<QString> PocketsphinxRecognizer::modelDirectory() {
     const QString folder = QStringLiteral(POCKETSPHINX_MODEL_DIR);
@@ -24,6 +52,7 @@ PocketsphinxRecognizer::~PocketsphinxRecognizer() {
     // The decoding ends with its thread, never blocking this one on a decoder still loading.
     QObject::disconnect(decoding_, nullptr, this, nullptr);
     thread_->quit();
+    keepUntilTheApplicationGoes(thread_);
 }
 
 void PocketsphinxRecognizer::append(const QByteArray& pcm) {
