@@ -71,11 +71,11 @@ function(pelicarte_compile_fast target)
 endfunction()
 
 # pelicarte_library(<name> [NO_QT] DIRS <dir>... [EXCLUDE <file>...] [LINKS <target>...]
-# [PCH <header>...]): a static library of our own code, without the named files (an executable's
-# main); NO_QT keeps Qt's code generators away from it. PCH lists the outside headers to
-# precompile; the module's tests precompile them too.
+# [PCH <header>... | REUSE_PCH <target>]): a static library of our own code, without the named
+# files (an executable's main); NO_QT keeps Qt's code generators away from it. PCH lists the
+# outside headers to precompile; the module's tests precompile them too.
 function(pelicarte_library name)
-    cmake_parse_arguments(ARG "NO_QT" "" "DIRS;EXCLUDE;LINKS;PCH" ${ARGN})
+    cmake_parse_arguments(ARG "NO_QT" "REUSE_PCH" "DIRS;EXCLUDE;LINKS;PCH" ${ARGN})
     pelicarte_sources(files ${ARG_DIRS})
     if(ARG_EXCLUDE)
         list(REMOVE_ITEM files ${ARG_EXCLUDE})
@@ -94,10 +94,46 @@ function(pelicarte_library name)
     target_compile_options(${name} PRIVATE ${PELICARTE_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    pelicarte_compile_fast(${name} PCH ${ARG_PCH})
+    pelicarte_compile_fast(${name} PCH ${ARG_PCH} REUSE_PCH ${ARG_REUSE_PCH})
     if(NOT ARG_NO_QT)
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
     endif()
+endfunction()
+
+# pelicarte_folder_module(<name> LINKS <target>... PCH <header>...): a module whose folders are
+# libraries of their own (pelicarte_module_folder), so that a change in one folder rebuilds that
+# folder's batches and moc file only. <name> links them all. Every folder links LINKS, which bring
+# the precompiled headers: the first folder compiles them and the others reuse that, which GCC
+# allows where they define at least what the first folder did. The module's tests precompile the
+# same headers.
+function(pelicarte_folder_module name)
+    cmake_parse_arguments(ARG "" "" "LINKS;PCH" ${ARGN})
+    add_library(${name} INTERFACE)
+    set_target_properties(${name} PROPERTIES PRECOMPILE_HEADERS "${ARG_PCH}"
+        PELICARTE_FOLDER_LINKS "${ARG_LINKS}")
+endfunction()
+
+# pelicarte_module_folder(<module> <folder> [FOLDERS <folder>...] [LINKS <target>...]): the
+# library <module>_<folder> of one folder of a folder module, on the module's folders it includes
+# (FOLDERS, which scripts/check-layout.sh keeps true to the includes) and on other targets (LINKS).
+function(pelicarte_module_folder module folder)
+    cmake_parse_arguments(ARG "" "" "FOLDERS;LINKS" ${ARGN})
+    list(TRANSFORM ARG_FOLDERS PREPEND "${module}_")
+    set(target ${module}_${folder})
+    get_target_property(pchOwner ${module} PELICARTE_PCH_OWNER)
+    if(pchOwner)
+        set(pch REUSE_PCH ${pchOwner})
+    else()
+        get_target_property(headers ${module} PRECOMPILE_HEADERS)
+        set(pch PCH ${headers})
+        set_target_properties(${module} PROPERTIES PELICARTE_PCH_OWNER ${target})
+    endif()
+    get_target_property(moduleLinks ${module} PELICARTE_FOLDER_LINKS)
+    pelicarte_library(${target} DIRS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}"
+        LINKS ${ARG_FOLDERS} ${moduleLinks} ${ARG_LINKS} ${pch})
+    # Moc needs the folder's own headers only: it need not wait for the folders below to build.
+    set_target_properties(${target} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)
+    target_link_libraries(${module} INTERFACE ${target})
 endfunction()
 
 # Starting a test process (loading Qt, and for window tests an X server and a window manager)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Keeps the include graph one-way: a folder of PelicarteCore or PelicarteKit includes only itself
 # and folders below it, the terminal engine and buffer use no Qt, and no module includes a module above it.
+# Each Kit folder's library links exactly the Kit folders it includes (CMake cannot tell: every folder
+# shares one include root).
 # Prints each offending include and fails if there is one.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
@@ -14,10 +16,20 @@ kit_order="events icons account model dictation dispatch shell onboarding pane r
            remotecontrol find mainwindow"
 # Modules, bottom up (the terminal view is the module KestrixView).
 module_order="Kestrix PelicarteCore KestrixView DictationKit PelicarteKit PelicarteLoginPage PelicarteMac"
+# The Kit folders each Kit folder's library links, as "folder:linked,linked;...": the FOLDERS of
+# every pelicarte_module_folder call.
+kit_links=$(tr '\n' ' ' < PelicarteKit/CMakeLists.txt |
+    grep -oE 'pelicarte_module_folder\(PelicarteKit [^)]*\)' |
+    awk '{ sub(/\)$/, "", $2); out = $2 ":"; listing = 0
+           for (i = 3; i <= NF; i++) {
+               if ($i ~ /^[A-Z]+\)?$/) listing = ($i == "FOLDERS")
+               else if (listing) { sub(/\)$/, "", $i); out = out $i "," }
+           }
+           printf "%s;", out }')
 
 grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' . --include='*.h' --include='*.cpp' |
     sed 's|^\./||' |
-    awk -v core="$core_order" -v kit="$kit_order" -v modules="$module_order" '
+    awk -v core="$core_order" -v kit="$kit_order" -v modules="$module_order" -v links="$kit_links" '
     function moduleOf(path) {
         if (path ~ /^Kestrix\/view\//) return "KestrixView"
         sub(/\/.*/, "", path)
@@ -35,6 +47,12 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' . --include='*.h' 
         n = split(core, c, /[[:space:]]+/); for (i = 1; i <= n; i++) coreRank[c[i]] = i
         n = split(kit, k, /[[:space:]]+/); for (i = 1; i <= n; i++) kitRank[k[i]] = i
         n = split(modules, m, /[[:space:]]+/); for (i = 1; i <= n; i++) moduleRank[m[i]] = i
+        n = split(links, l, ";")
+        for (i = 1; i < n; i++) {
+            split(l[i], parts, ":"); linked[parts[1]] = 1
+            count = split(parts[2], folders, ",")
+            for (j = 1; j < count; j++) declared[parts[1], folders[j]] = 1
+        }
     }
     {
         file = $0; sub(/:.*/, "", file)
@@ -54,10 +72,23 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' . --include='*.h' 
 
         if (from == "PelicarteCore" && to == "PelicarteCore")
             checkFolders(coreRank)
-        if (from == "PelicarteKit" && to == "PelicarteKit")
+        if (from == "PelicarteKit" && to == "PelicarteKit") {
             checkFolders(kitRank)
+            split(file, f, "/"); split(target, t, "/")
+            if (f[2] != t[2]) {
+                included[f[2], t[2]] = 1
+                if (!((f[2], t[2]) in declared)) fail("include without a link (" f[2] " to " t[2] ")")
+            }
+        }
     }
     END {
+        # A folder library links only the folders it includes.
+        for (pair in declared) if (!(pair in included)) {
+            split(pair, p, SUBSEP); print "link without an include: " p[1] " to " p[2]; failures++
+        }
+        for (folder in kitRank) if (!(folder in linked)) {
+            print "folder without a library: " folder; failures++
+        }
         if (failures) { print "check-layout: " failures " include(s) break the layering"; exit 1 }
         print "check-layout: the include graph is one-way"
     }'

@@ -4,6 +4,8 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/Preferences.h"
 
+#include "CloudDictationSetting.h"
+
 namespace pelicarte {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 QUrl cloudDictationStreamURL() {
     QUrl url;
     url.setScheme(QStringLiteral("wss"));
-    url.setHost(QStringLiteral(PELICARTE_CLOUD_DICTATION_HOST));
+    url.setHost(QString::fromLatin1(setting::cloudDictationHost));
     url.setPath(QStringLiteral("/api/v1/dictation/stream"));
     return url;
 }

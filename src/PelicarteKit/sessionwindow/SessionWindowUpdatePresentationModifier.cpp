@@ -29,6 +29,10 @@ SessionUpdateActionLocation SessionWindowUpdatePresentationModifier::actionLocat
          .appStoreBuild = m_options.appStoreBuild});
 }
 
+MacUpdateReadyBanner* SessionWindowUpdatePresentationModifier::banner() const {
+    return m_banner;
+}
+
 void SessionWindowUpdatePresentationModifier::evaluate() {
     const SessionUpdateActionLocation location = actionLocation();
     if (location == SessionUpdateActionLocation::banner && !m_banner)

@@ -36,7 +36,7 @@ public:
     SessionUpdateActionLocation actionLocation() const;
     WindowCollapser& collapser() const { return *m_collapser; }
     // Present while the banner shows over the content.
-    MacUpdateReadyBanner* banner() const { return m_banner; }
+    MacUpdateReadyBanner* banner() const;
 
 private:
     void evaluate();
