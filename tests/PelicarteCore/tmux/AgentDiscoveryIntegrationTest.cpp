@@ -145,6 +145,7 @@ TEST_F(AgentDiscovery, SidecarsNameTheirSessionsAndScrollbackNamesExitedOnes) {
                              idBoth + " \"Sidecar wins\"");
     startSession("old", "printf \"x\\nSession renamed to:  Alpha\\n   beta\\n\"; exec sleep 1000");
     startSession("prompt", "printf \"Session renamed to: Alpha\\n  $ ls\\n\"; exec sleep 1000");
+    startSession("scrolled", "printf \"Session renamed to: Deep\\n\"; seq 1 100; exec sleep 1000");
     startSession("boxed", "printf \"\\342\\224\\200\\342\\224\\200 Ship it \\342\\224\\200\\n\"; "
                           "exec sleep 1000");
     startSession("quoted", "printf \"\\\"Refactor\\\" 10:42 and \\\"Deploy\\\" 11:05\\n\"; "
@@ -158,6 +159,7 @@ TEST_F(AgentDiscovery, SidecarsNameTheirSessionsAndScrollbackNamesExitedOnes) {
         {"both", {std::nullopt, "both", "Sidecar wins", idBoth, std::nullopt}},
         {"old", {std::nullopt, "old", "Alpha beta", std::nullopt, std::nullopt}},
         {"prompt", {std::nullopt, "prompt", "Alpha", std::nullopt, std::nullopt}},
+        {"scrolled", {std::nullopt, "scrolled", "Deep", std::nullopt, std::nullopt}},
         {"boxed", {std::nullopt, "boxed", "Ship it", std::nullopt, std::nullopt}},
         {"quoted", {std::nullopt, "quoted", "Deploy", std::nullopt, std::nullopt}},
     };

@@ -3,6 +3,10 @@ T=$(printf "\t")
 US=$(printf "\037")
 NL="
 "
+# A piece of a box-drawn line, and the lines of the kinds that can give a scrollback title (an
+# extended regular expression, for awk and for tmux's search of a pane).
+BAR=$(printf "\342\224\200")
+PL_TITLE_KINDS="Session renamed to:|$BAR|\"[^\"]+\" [0-9][0-9]:[0-9][0-9]"
 
 # Claude's per-process sidecars: "pid<TAB>conversation id<TAB>name" for each file with a pid and
 # a name or an id.
@@ -94,10 +98,11 @@ pl_sidecar_titles() {
 # of every process. Where /proc has command lines, grep picks the candidates from those, whose
 # arguments end at NULs (a string holds within one argument, or spans two as an argument that ends
 # in su or sudo), and their arguments are joined as ps shows them, control characters as "?",
-# since a ps, which reads every process, dominated these scripts on a busy server.
+# since a ps, which reads every process, dominated these scripts on a busy server. The brackets
+# keep grep from finding its own command line, which would start the pipeline below for nothing.
 pl_hop_lines() {
   if [ -r /proc/self/cmdline ]; then
-    _files=$(LC_ALL=C grep -a -l -z -E -e "@localhost|su -|sudo -|su\$|sudo\$" /proc/[0-9]*/cmdline 2>/dev/null)
+    _files=$(LC_ALL=C grep -a -l -z -E -e "@localhos[t]|s[u] -|sud[o] -|s[u]\$|sud[o]\$" /proc/[0-9]*/cmdline 2>/dev/null)
     [ -n "$_files" ] || return 0
     # shellcheck disable=SC2086
     _lines=$(LC_ALL=C grep -a -z -H "" $_files 2>/dev/null | tr "\n\000" "?\n" | LC_ALL=C awk '
@@ -238,13 +243,11 @@ pl_agent_files() {
 # For each line "number<US>socket<US>session" of the file scrollbacks in the folder $1,
 # "socket|session|||title" with the title of the exited agent whose scrollback the file out holds
 # after the line "$2 number"; nothing for a scrollback without a usable title, nor for one that
-# names the host, short (HS) or long (HL). A history holds
-# thousands of lines and only those of the three kinds below can give a title, so awk keeps just
-# those lines, each with the line after it.
+# names the host, short (HS) or long (HL). A history holds thousands of lines and only those of
+# the kinds in PL_TITLE_KINDS can give a title, so awk keeps just those lines, each with the line
+# after it.
 pl_scrollback_titles() {
-  _bar=$(printf "\342\224\200")
-  LC_ALL=C awk -F "$US" -v hs="$HS" -v hl="$HL" -v bar="$_bar" -v mark="$2 " -v list="$1/scrollbacks" '
-    BEGIN { kinds = "Session renamed to:|" bar "|\"[^\"]+\" [0-9][0-9]:[0-9][0-9]" }
+  LC_ALL=C awk -F "$US" -v hs="$HS" -v hl="$HL" -v bar="$BAR" -v kinds="$PL_TITLE_KINDS" -v mark="$2 " -v list="$1/scrollbacks" '
     function usable(t) { return t != "" && t != hs && t != hl }
     function title(f,   j, i, k, t, nx, key, s, last) {
       key = "Session renamed to:"
