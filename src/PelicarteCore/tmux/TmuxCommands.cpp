@@ -154,14 +154,19 @@ QString exactSessionId(const QString& sessionName, const QString& tmuxCall) {
 
 // The discovery scripts share their helpers and hand them whole to the programs they run as
 // another user, so the helpers travel as text in PL_LIB as well as being defined.
-QString discoveryScript(std::string_view body, const QString& preamble = {}) {
-    static const QString library = script(tmuxscripts::sessionHops) +
-                                   script(tmuxscripts::exactSession) +
-                                   script(tmuxscripts::discoveryLib);
-    return TmuxCommands::base64Transport(preamble + QStringLiteral("PL_LIB=$(cat <<'PLEOF'\n") +
-                                         library + QStringLiteral("PLEOF\n)\neval \"$PL_LIB\"\n") +
-                                         script(body));
+const QString discoveryLibrary =
+    QStringLiteral("PL_LIB=$(cat <<'PLEOF'\n") + script(tmuxscripts::sessionHops) +
+    script(tmuxscripts::exactSession) + script(tmuxscripts::discoveryLib) +
+    QStringLiteral("PLEOF\n)\neval \"$PL_LIB\"\n");
+
+// The command lines that may hold a relay or a user switch, for the scripts that follow them.
+const QString hopLines = QStringLiteral("HOP_LINES=$(pl_hop_lines)\n");
+
+QString discoveryScript(const QString& body) {
+    return TmuxCommands::base64Transport(discoveryLibrary + body);
 }
+
+const QString sidecarTitlesBody = script(tmuxscripts::sidecarTitles);
 
 // The states of the panes whose answers the caller keeps, for a pane-walking script; they stand
 // between single quotes, so any other character sends none.
@@ -172,20 +177,31 @@ QString boundStatesLine(const QString& boundStates) {
     return QStringLiteral("PL_BOUND='") + boundStates + QStringLiteral("'\n");
 }
 
+QString agentSessionIdsBody(const QString& boundStates) {
+    return boundStatesLine(boundStates) + script(tmuxscripts::agentSessionIds);
+}
+
 } // namespace
 
-const QString TmuxCommands::discoverSidecarTitles = discoveryScript(tmuxscripts::sidecarTitles);
+const QString TmuxCommands::discoverSidecarTitles = discoveryScript(hopLines + sidecarTitlesBody);
 
 const QString TmuxCommands::discoverAgentSessionIds = discoverAgentSessionIdsKeeping({});
 
 QString TmuxCommands::discoverAgentSessionIdsKeeping(const QString& boundStates) {
     return QStringLiteral("{ kctmux --pelicarte-session-identities 2>/dev/null || true; ") +
-           discoveryScript(tmuxscripts::agentSessionIds, boundStatesLine(boundStates)) +
-           QStringLiteral("; }");
+           discoveryScript(hopLines + agentSessionIdsBody(boundStates)) + QStringLiteral("; }");
+}
+
+QString TmuxCommands::discoveryRound(const QString& boundStates) {
+    return discoveryScript(
+        hopLines +
+        together({listAllSessions, sidecarTitlesBody,
+                  QStringLiteral("kctmux --pelicarte-session-identities 2>/dev/null || true\n") +
+                      agentSessionIdsBody(boundStates)}));
 }
 
 const QString TmuxCommands::listCrossAccountPairings =
-    discoveryScript(tmuxscripts::crossAccountPairings);
+    discoveryScript(script(tmuxscripts::crossAccountPairings));
 
 QString TmuxCommands::sessionTarget(const QString& sessionName, const QString& tmuxCall) {
     return QStringLiteral("-t \"") + exactSessionId(sessionName, tmuxCall) + QLatin1Char('"');

@@ -311,6 +311,23 @@ TmuxService::discoverAgentSessionIds(std::shared_ptr<PaneBindingMemory> memory,
     co_return TmuxListParser::parseAgentSessionIds(memory->restore(output, u'|'));
 }
 
+QCoro::Task<TmuxService::DiscoveryRound>
+TmuxService::discoveryRound(std::shared_ptr<PaneBindingMemory> filesMemory,
+                            CancellationToken cancellation) const {
+    const QString command = TmuxCommands::discoveryRound(filesMemory->boundStates());
+    const QList<std::optional<QString>> parts =
+        TmuxListParser::parseTogether(co_await run(command, listingCeiling, cancellation), 3);
+    DiscoveryRound round;
+    if (parts[0])
+        round.listing = TmuxListParser::parse(*parts[0]);
+    if (parts[1])
+        round.sidecars = TmuxListParser::parseSidecarTitles(*parts[1]);
+    if (parts[2])
+        round.agentIds =
+            TmuxListParser::parseAgentSessionIds(filesMemory->restore(*parts[2], u'|'));
+    co_return round;
+}
+
 QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>
 TmuxService::listCrossAccountPairings(CancellationToken cancellation) const {
     co_return TmuxListParser::parseCrossAccountPairings(

@@ -100,6 +100,14 @@ public:
         std::optional<QString> workingDirs;
     };
 
+    // What the discovery round reads, each as its own operation gives it; none for a part that
+    // failed.
+    struct DiscoveryRound {
+        std::optional<QList<TmuxSession>> listing;
+        std::optional<QList<TmuxListParser::SidecarTitle>> sidecars;
+        std::optional<QList<TmuxListParser::AgentSessionId>> agentIds;
+    };
+
     // Every session on every socket, and the sockets whose server failed to answer (a socket
     // without a server is no failure: it simply lists nothing).
     struct SessionListing {
@@ -160,6 +168,10 @@ public:
     QCoro::Task<QList<TmuxListParser::AgentSessionId>>
     discoverAgentSessionIds(std::shared_ptr<PaneBindingMemory> memory,
                             CancellationToken cancellation = {}) const;
+    // listSessions, discoverSidecarTitles and discoverAgentSessionIds in one command, since a
+    // channel and the setup each script repeats cost the server more than they do.
+    QCoro::Task<DiscoveryRound> discoveryRound(std::shared_ptr<PaneBindingMemory> filesMemory,
+                                               CancellationToken cancellation = {}) const;
     QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>
     listCrossAccountPairings(CancellationToken cancellation = {}) const;
     QCoro::Task<QList<TmuxListParser::LastHumanTurn>>

@@ -140,6 +140,25 @@ inline bool isSweep(const QString& command) {
     return command == TmuxCommands::captureAllPaneTails();
 }
 
+// The slower half's discovery round of a server whose agent files no pane keeps.
+inline bool isDiscoveryRound(const QString& command) {
+    return command == TmuxCommands::discoveryRound({});
+}
+
+// What TmuxCommands::together prints for parts that printed these texts and exited so.
+inline QString partsOutput(const QList<std::pair<QString, int>>& parts) {
+    QString output;
+    for (const auto& [text, status] : parts)
+        output += text + QStringLiteral("\n\x1fpelicarte-part ") + QString::number(status) +
+                  QLatin1Char('\n');
+    return output;
+}
+
+// What the discovery round prints when its listing, titles and agent files parts print these.
+inline QString discoveryRoundOutput(const QString& listing, const QString& ids = {}) {
+    return partsOutput({{listing, 0}, {{}, 0}, {ids, 0}});
+}
+
 // A model whose per-server extras of other features are recorded ("apply@<epoch>",
 // "organizer", "reconcile", "deputy", "humanTurns", "childCounts"), with the operations it runs
 // for itself open to tests.

@@ -48,9 +48,8 @@ printf "%s" "${idx#"$NL"}" | {
     }
   }'
 
-# Agents behind a relay or a user switch, read as their user; most servers have none, and the
-# pipes below would start programs for nothing.
-HOP_LINES=$(pl_hop_lines)
+# Agents behind a relay or a user switch (HOP_LINES holds what pl_hop_lines printed), read as
+# their user; most servers have none, and the pipes below would start programs for nothing.
 [ -n "$HOP_LINES" ] || exit 0
 triples=$(printf "%s\n" "$HOP_LINES" | while read -r rpid rargs; do
   target=""
