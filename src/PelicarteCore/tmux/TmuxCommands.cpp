@@ -153,11 +153,13 @@ QString exactSessionId(const QString& sessionName, const QString& tmuxCall) {
 }
 
 // The discovery scripts share their helpers and hand them whole to the programs they run as
-// another user, so the helpers travel as text in PL_LIB as well as being defined.
+// another user, so the helpers travel as text in PL_LIB as well as being defined. The text stands
+// between single quotes rather than in a here-document, which would cost a program to read.
 const QString discoveryLibrary =
-    QStringLiteral("PL_LIB=$(cat <<'PLEOF'\n") + script(tmuxscripts::sessionHops) +
-    script(tmuxscripts::exactSession) + script(tmuxscripts::discoveryLib) +
-    QStringLiteral("PLEOF\n)\neval \"$PL_LIB\"\n");
+    QStringLiteral("PL_LIB=") +
+    quoted(script(tmuxscripts::sessionHops) + script(tmuxscripts::exactSession) +
+           script(tmuxscripts::discoveryLib)) +
+    QStringLiteral("\neval \"$PL_LIB\"\n");
 
 // The command lines that may hold a relay or a user switch, for the scripts that follow them.
 const QString hopLines = QStringLiteral("HOP_LINES=$(pl_hop_lines)\n");
