@@ -568,6 +568,11 @@ QString TmuxCommands::captureAllPaneTails(const QString& seenStates,
     return base64Transport(remembered + sweepScript);
 }
 
+QString TmuxCommands::hostnameThenPaneTails(const QString& seenStates,
+                                            const QString& walkedProcesses) {
+    return together({remoteHostname}) + captureAllPaneTails(seenStates, walkedProcesses);
+}
+
 std::optional<QString> TmuxCommands::samplePaneTail(const QString& sessionName,
                                                     const Socket& socketName) {
     const QString socket =

@@ -156,6 +156,9 @@ public:
     // not read again while they run the same.
     static QString captureAllPaneTails();
     static QString captureAllPaneTails(const QString& seenStates, const QString& walkedProcesses);
+    // remoteHostname as the one part of together, then that sweep, whose exit status the run's
+    // is, so one channel serves both.
+    static QString hostnameThenPaneTails(const QString& seenStates, const QString& walkedProcesses);
     // The one-session sample, or nothing when either name is not a safe token.
     static std::optional<QString> samplePaneTail(const QString& sessionName,
                                                  const Socket& socketName);

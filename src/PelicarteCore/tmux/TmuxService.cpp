@@ -103,9 +103,12 @@ TmuxService::listSessionsWithFailures(CancellationToken cancellation) const {
 
 QCoro::Task<std::optional<QString>>
 TmuxService::remoteHostname(CancellationToken cancellation) const {
-    const QString name =
-        (co_await run(TmuxCommands::remoteHostname, probeCeiling, cancellation)).trimmed();
-    co_return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+    co_return hostnameFrom(co_await run(TmuxCommands::remoteHostname, probeCeiling, cancellation));
+}
+
+std::optional<QString> TmuxService::hostnameFrom(const QString& output) {
+    const QString name = output.trimmed();
+    return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
 }
 
 QCoro::Task<QList<AgentInstructionReadinessRow>>
@@ -276,6 +279,17 @@ TmuxService::sampleAllPaneTails(std::shared_ptr<PaneSweepMemory> memory,
         TmuxCommands::captureAllPaneTails(memory->seenStates(), memory->walkedProcesses()),
         sweepCeiling, cancellation);
     co_return TmuxListParser::parsePaneTails(memory->restore(output));
+}
+
+QCoro::Task<TmuxService::HostAndPaneTails>
+TmuxService::sampleHostAndPaneTails(std::shared_ptr<PaneSweepMemory> memory,
+                                    CancellationToken cancellation) const {
+    const QString output = co_await run(
+        TmuxCommands::hostnameThenPaneTails(memory->seenStates(), memory->walkedProcesses()),
+        sweepCeiling, cancellation);
+    const TmuxListParser::TogetherThen read = TmuxListParser::parseTogetherThen(output, 1);
+    co_return HostAndPaneTails{read.parts[0] ? hostnameFrom(*read.parts[0]) : std::nullopt,
+                               TmuxListParser::parsePaneTails(memory->restore(read.rest))};
 }
 
 QCoro::Task<std::optional<PaneTail>>

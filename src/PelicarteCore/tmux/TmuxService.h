@@ -115,6 +115,9 @@ public:
         QList<Socket> failedSockets;
     };
 
+    // remoteHostname's output trimmed; none when it is blank.
+    static std::optional<QString> hostnameFrom(const QString& output);
+
     // Throws SSHError::other for a name that is empty or holds a control character.
     static void requireSessionName(const QString& name);
 
@@ -153,6 +156,15 @@ public:
     // One sweep of every session on every socket, in one command; with a memory, the panes that
     // held still since its last sweep keep their captures from there.
     QCoro::Task<QList<PaneTail>> sampleAllPaneTails(CancellationToken cancellation = {}) const;
+    // The server's host name (none when its probe failed) and the panes, as remoteHostname and
+    // sampleAllPaneTails with the memory give them, from one command.
+    struct HostAndPaneTails {
+        std::optional<QString> hostname;
+        QList<PaneTail> tails;
+    };
+    // Fails as the sample alone does.
+    QCoro::Task<HostAndPaneTails> sampleHostAndPaneTails(std::shared_ptr<PaneSweepMemory> memory,
+                                                         CancellationToken cancellation = {}) const;
     QCoro::Task<QList<PaneTail>> sampleAllPaneTails(std::shared_ptr<PaneSweepMemory> memory,
                                                     CancellationToken cancellation = {}) const;
     // One session; none without contacting the server when a name is not a safe token.
