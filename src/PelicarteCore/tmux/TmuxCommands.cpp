@@ -164,6 +164,13 @@ const QString discoveryLibrary =
 // The command lines that may hold a relay or a user switch, for the scripts that follow them.
 const QString hopLines = QStringLiteral("HOP_LINES=$(pl_hop_lines)\n");
 
+// Every pane of every socket, for the scripts that find a process's pane; the agent files script
+// needs each pane's state too, which the titles script leaves aside.
+const QString paneIndex = QStringLiteral("idx=$NL\npl_index \"$(pl_sockets)\"\n");
+const QString paneIndexWithStates =
+    QStringLiteral("idx=$NL\npl_index \"$(pl_sockets)\" "
+                   "\"$US#{pid}.#{pane_id}.#{pane_pid}.#{pane_current_command}\"\n");
+
 QString discoveryScript(const QString& body) {
     return TmuxCommands::base64Transport(discoveryLibrary + body);
 }
@@ -185,18 +192,20 @@ QString agentSessionIdsBody(const QString& boundStates) {
 
 } // namespace
 
-const QString TmuxCommands::discoverSidecarTitles = discoveryScript(hopLines + sidecarTitlesBody);
+const QString TmuxCommands::discoverSidecarTitles =
+    discoveryScript(hopLines + paneIndex + sidecarTitlesBody);
 
 const QString TmuxCommands::discoverAgentSessionIds = discoverAgentSessionIdsKeeping({});
 
 QString TmuxCommands::discoverAgentSessionIdsKeeping(const QString& boundStates) {
     return QStringLiteral("{ kctmux --pelicarte-session-identities 2>/dev/null || true; ") +
-           discoveryScript(hopLines + agentSessionIdsBody(boundStates)) + QStringLiteral("; }");
+           discoveryScript(hopLines + paneIndexWithStates + agentSessionIdsBody(boundStates)) +
+           QStringLiteral("; }");
 }
 
 QString TmuxCommands::discoveryRound(const QString& boundStates) {
     return discoveryScript(
-        hopLines +
+        hopLines + paneIndexWithStates +
         together({listAllSessions, sidecarTitlesBody,
                   QStringLiteral("kctmux --pelicarte-session-identities 2>/dev/null || true\n") +
                       agentSessionIdsBody(boundStates)}));

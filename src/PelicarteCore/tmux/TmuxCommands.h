@@ -174,7 +174,8 @@ public:
     static QString discoverAgentSessionIdsKeeping(const QString& boundStates);
     // The listing of every socket, the session titles and the agent files script (keeping the
     // panes whose states the caller sends) as the three parts of one run, in the form together
-    // gives them: one channel, one transport and one read of the relay candidates serve them all.
+    // gives them: one channel, one transport, one pane index and one read of the relay candidates
+    // serve them all.
     static QString discoveryRound(const QString& boundStates);
 
     // A Claude conversation and the local user who owns it, when not the connected one.

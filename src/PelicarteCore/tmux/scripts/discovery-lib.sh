@@ -45,13 +45,13 @@ pl_index() {
 }
 
 # Walks up from pid $1, checking it and at most $2 - 1 ancestors; sets pane to the
-# "socket|session" of the first one that is a pane's process.
+# "socket|session" of the first one that is a pane's process (without the format idx may add).
 pl_pane_of() {
   _cur=$1; _n=0; pane=""
   case "$_cur" in ''|*[!0-9]*) return 1 ;; esac
   while [ "$_n" -lt "$2" ]; do
     case "$idx" in
-      *"$NL$_cur|"*) pane=${idx#*"$NL$_cur|"}; pane=${pane%%"$NL"*}; return 0 ;;
+      *"$NL$_cur|"*) pane=${idx#*"$NL$_cur|"}; pane=${pane%%"$NL"*}; pane=${pane%%"$US"*}; return 0 ;;
     esac
     _cur=$(ps -o ppid= -p "$_cur" 2>/dev/null | tr -d " ")
     case "$_cur" in ''|0|1) return 1 ;; esac
@@ -61,7 +61,7 @@ pl_pane_of() {
 }
 
 # For each line "pid<TAB>rest" on stdin whose pid or one of its first $1 - 1 ancestors is a
-# pane's process in idx, two lines: that pane's "socket|session", then rest. pl_pane_of over one
+# pane's process in idx, two lines: that pane's "socket|session" (without idx's format), then rest. pl_pane_of over one
 # process table for all lines, since a ps per step is a program per agent.
 pl_panes_of() {
   { ps -eo pid=,ppid= 2>/dev/null; printf "%s\n" "$US"; printf "%s\n" "$idx"; printf "%s\n" "$US"; cat; } |
@@ -69,7 +69,8 @@ pl_panes_of() {
       part == 0 { if ($0 == "\037") part = 1; else parent[$1] = $2; next }
       part == 1 {
         if ($0 == "\037") { part = 2; next }
-        k = index($0, "|"); if (k > 1 && !(substr($0, 1, k - 1) in pane)) pane[substr($0, 1, k - 1)] = substr($0, k + 1)
+        k = index($0, "|"); p = substr($0, k + 1); sub(/\037.*/, "", p)
+        if (k > 1 && !(substr($0, 1, k - 1) in pane)) pane[substr($0, 1, k - 1)] = p
         next
       }
       {

@@ -1,11 +1,9 @@
 # Session titles and Claude conversation ids, most reliable first: the reader keeps the first
 # line per socket and session. A title that names the host says nothing; only this script asks
 # for the host's names, since two programs in every discovery script and elevated program added up.
-# HOP_LINES holds what pl_hop_lines printed.
+# HOP_LINES holds what pl_hop_lines printed, idx what pl_index added of every socket.
 HS=$(hostname -s 2>/dev/null)
 HL=$(hostname 2>/dev/null)
-idx=$NL
-pl_index "$(pl_sockets)"
 
 # 1. Sidecars of this user's own Claude processes.
 pl_sidecar_titles "|"
