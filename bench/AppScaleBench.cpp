@@ -23,6 +23,7 @@
 #include "Kestrix/view/TerminalView.h"
 
 #include "ProcessFigures.h"
+#include "ServerCpu.h"
 
 #include "support/PaintCount.h"
 #include "support/PrivateDisplay.h"
@@ -232,71 +233,6 @@ Typing typeInto(const Screen& screen, const QRect& area, const QString& logPath)
     return typing;
 }
 
-// CPU seconds (user and system, reaped children included) of one process.
-double processCpuSeconds(const QString& pid) {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray stat = file.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 15)
-        return 0;
-    double ticks = 0;
-    for (int field = 11; field <= 14; ++field) // utime, stime, cutime, cstime
-        ticks += fields[field].toDouble();
-    return ticks / double(::sysconf(_SC_CLK_TCK));
-}
-
-// Every process's parent and name, as /proc has them now.
-struct ProcessTable {
-    QHash<int, int> parents;
-    QHash<int, QString> names;
-
-    static ProcessTable read() {
-        ProcessTable table;
-        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            const int pid = entry.toInt();
-            QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (pid <= 0 || !file.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray stat = file.readAll();
-            const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
-            table.names[pid] = QString::fromUtf8(stat.mid(open + 1, close - open - 1));
-            table.parents[pid] = stat.mid(close + 2).split(' ').value(1).toInt();
-        }
-        return table;
-    }
-    bool descendsFrom(int pid, const QList<int>& roots) const {
-        for (int hops = 0; pid > 1 && hops < 64; ++hops, pid = parents.value(pid))
-            if (roots.contains(pid))
-                return true;
-        return false;
-    }
-};
-
-// What the server spends serving its watchers: its sshd with every session and command under it,
-// and the tmux server, not the agents themselves.
-double serverCpuSeconds(const QList<int>& roots) {
-    const ProcessTable table = ProcessTable::read();
-    double seconds = 0;
-    for (auto it = table.names.cbegin(); it != table.names.cend(); ++it)
-        if (it.value() != QLatin1String("claude") && table.descendsFrom(it.key(), roots))
-            seconds += processCpuSeconds(QString::number(it.key()));
-    return seconds;
-}
-
-// The loopback sshd (a child of this process) and the account's tmux server.
-QList<int> serverRoots(const SshServer& server) {
-    QList<int> roots;
-    const ProcessTable table = ProcessTable::read();
-    for (auto it = table.parents.cbegin(); it != table.parents.cend(); ++it)
-        if (it.value() == int(::getpid()) && table.names.value(it.key()) == QLatin1String("sshd"))
-            roots.append(it.key());
-    roots.append(
-        server.runAsKeyUser(QStringLiteral("tmux display-message -p '#{pid}'")).trimmed().toInt());
-    return roots;
-}
-
 // A process's CPU and its children's, as a share of one core over a window.
 double ownCpuSeconds() {
     rusage usage{};
@@ -405,12 +341,12 @@ public:
     }
     void activate() const { xdotool({"windowactivate", "--sync", m_window}); }
     double cpuSeconds() const {
-        double seconds = processCpuSeconds(QString::number(m_process.processId()));
+        double seconds = bench::processCpuSeconds(QString::number(m_process.processId()));
         for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
             QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
             if (pid.toInt() > 0 && stat.open(QIODevice::ReadOnly) &&
                 stat.readAll().split(' ').value(3).toLongLong() == m_process.processId())
-                seconds += processCpuSeconds(pid);
+                seconds += bench::processCpuSeconds(pid);
         }
         return seconds;
     }
@@ -477,15 +413,15 @@ void report(const Figures& f) {
 }
 
 void measureAnchor(const SshServer& server, const Screen& screen, Figures& f) {
-    const QList<int> roots = serverRoots(server);
+    const QList<int> roots = bench::serverRoots(server, {QStringLiteral("default")});
     {
         Anchor watching(server, QStringLiteral("agent-1"));
         if (!watching.waitForFirstScreen(screen))
             qFatal("xterm showed no screen");
         f.anchorOpen = watching.opened;
-        const double server0 = serverCpuSeconds(roots), own0 = watching.cpuSeconds();
+        const double server0 = bench::serverCpuSeconds(roots), own0 = watching.cpuSeconds();
         std::this_thread::sleep_for(std::chrono::seconds(steadySeconds));
-        f.anchorServerCpu = 100 * (serverCpuSeconds(roots) - server0) / steadySeconds;
+        f.anchorServerCpu = 100 * (bench::serverCpuSeconds(roots) - server0) / steadySeconds;
         f.anchorCpu = 100 * (watching.cpuSeconds() - own0) / steadySeconds;
     }
     Anchor typing(server, QStringLiteral("echo-xterm"));
@@ -512,7 +448,7 @@ QRect topRows(QWidget& view) {
 }
 
 void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box, Figures& f) {
-    const QList<int> roots = serverRoots(server);
+    const QList<int> roots = bench::serverRoots(server, {QStringLiteral("default")});
     app.delegate().applicationDidFinishLaunching();
     MacSplashController::shared().dismiss();
     if (!QTest::qWaitForWindowExposed(app.openMainWindow()))
@@ -526,9 +462,9 @@ void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box
     // The sampling loops come round once before the steady state is measured.
     spinFor(20000);
     progress("app: listed and sampled");
-    const double server0 = serverCpuSeconds(roots), own0 = ownCpuSeconds();
+    const double server0 = bench::serverCpuSeconds(roots), own0 = ownCpuSeconds();
     spinFor(steadySeconds * 1000);
-    f.appServerCpu = 100 * (serverCpuSeconds(roots) - server0) / steadySeconds;
+    f.appServerCpu = 100 * (bench::serverCpuSeconds(roots) - server0) / steadySeconds;
     f.appCpu = 100 * (ownCpuSeconds() - own0) / steadySeconds;
 
     const qint64 opening = bench::monotonicNanoseconds();

@@ -1,6 +1,8 @@
 // Wall time and GUI-thread CPU time of one status sweep of a server with 100 tmux sessions by the
 // application model (connect, host name, pane sample and, every sweep here, the slower half:
-// listing, sidecar titles and agent ids), in-process (libssh) and through /usr/bin/ssh.
+// listing, sidecar titles and agent ids), in-process (libssh) and through /usr/bin/ssh; and the
+// server's CPU time (its sshd with all under it, and its tmux servers) for one 16 s round of the
+// in-process model: two sweeps, one of them with the slower half and the child-count pass.
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/AppModelFixture.h"
@@ -8,6 +10,7 @@
 #include "PelicarteKit/model/SessionDiscovery.h"
 
 #include "LoopbackModelBench.h"
+#include "ServerCpu.h"
 
 #include <ctime>
 
@@ -49,6 +52,30 @@ void sweepThroughSystemSsh(benchmark::State& state) {
     sweep(state, true);
 }
 
+void roundOnTheServer(benchmark::State& state) {
+    SshServer& server = bench::serverWithOneHundredSessions();
+    pelicarte::testing::AppModelFixture fixture;
+    const Server box = bench::makeModelOnLoopback(fixture, server, false);
+    AppModel& model = *fixture.model;
+    const QList<int> roots =
+        bench::serverRoots(server, {QStringLiteral("default"), QStringLiteral("work")});
+    const auto sweepAfter = [&](int seconds) {
+        fixture.now = fixture.now.addSecs(seconds);
+        pelicarte::testing::runTask(model.sessionDiscovery().sampleSessionStatuses(box.id));
+    };
+    // The first round reads what later rounds keep.
+    sweepAfter(16);
+    double serverMs = 0;
+    for (auto _ : state) {
+        const double before = bench::serverCpuSeconds(roots);
+        sweepAfter(8);
+        sweepAfter(8);
+        serverMs += 1000 * (bench::serverCpuSeconds(roots) - before);
+    }
+    state.counters["server_ms"] = benchmark::Counter(serverMs, benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(roundOnTheServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(sweepInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(sweepThroughSystemSsh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -153,15 +153,29 @@ QString exactSessionId(const QString& sessionName, const QString& tmuxCall) {
 }
 
 // The discovery scripts share their helpers and hand them whole to the programs they run as
-// another user, so the helpers travel as text in PL_LIB as well as being defined.
-QString discoveryScript(std::string_view body, const QString& preamble = {}) {
-    static const QString library = script(tmuxscripts::sessionHops) +
-                                   script(tmuxscripts::exactSession) +
-                                   script(tmuxscripts::discoveryLib);
-    return TmuxCommands::base64Transport(preamble + QStringLiteral("PL_LIB=$(cat <<'PLEOF'\n") +
-                                         library + QStringLiteral("PLEOF\n)\neval \"$PL_LIB\"\n") +
-                                         script(body));
+// another user, so the helpers travel as text in PL_LIB as well as being defined. The text stands
+// between single quotes rather than in a here-document, which would cost a program to read.
+const QString discoveryLibrary =
+    QStringLiteral("PL_LIB=") +
+    quoted(script(tmuxscripts::sessionHops) + script(tmuxscripts::exactSession) +
+           script(tmuxscripts::discoveryLib)) +
+    QStringLiteral("\neval \"$PL_LIB\"\n");
+
+// The command lines that may hold a relay or a user switch, for the scripts that follow them.
+const QString hopLines = QStringLiteral("HOP_LINES=$(pl_hop_lines)\n");
+
+// Every pane of every socket, for the scripts that find a process's pane; the agent files script
+// needs each pane's state too, which the titles script leaves aside.
+const QString paneIndex = QStringLiteral("idx=$NL\npl_index \"$(pl_sockets)\"\n");
+const QString paneIndexWithStates =
+    QStringLiteral("idx=$NL\npl_index \"$(pl_sockets)\" "
+                   "\"$US#{pid}.#{pane_id}.#{pane_pid}.#{pane_current_command}\"\n");
+
+QString discoveryScript(const QString& body) {
+    return TmuxCommands::base64Transport(discoveryLibrary + body);
 }
+
+const QString sidecarTitlesBody = script(tmuxscripts::sidecarTitles);
 
 // The states of the panes whose answers the caller keeps, for a pane-walking script; they stand
 // between single quotes, so any other character sends none.
@@ -172,20 +186,33 @@ QString boundStatesLine(const QString& boundStates) {
     return QStringLiteral("PL_BOUND='") + boundStates + QStringLiteral("'\n");
 }
 
+QString agentSessionIdsBody(const QString& boundStates) {
+    return boundStatesLine(boundStates) + script(tmuxscripts::agentSessionIds);
+}
+
 } // namespace
 
-const QString TmuxCommands::discoverSidecarTitles = discoveryScript(tmuxscripts::sidecarTitles);
+const QString TmuxCommands::discoverSidecarTitles =
+    discoveryScript(hopLines + paneIndex + sidecarTitlesBody);
 
 const QString TmuxCommands::discoverAgentSessionIds = discoverAgentSessionIdsKeeping({});
 
 QString TmuxCommands::discoverAgentSessionIdsKeeping(const QString& boundStates) {
     return QStringLiteral("{ kctmux --pelicarte-session-identities 2>/dev/null || true; ") +
-           discoveryScript(tmuxscripts::agentSessionIds, boundStatesLine(boundStates)) +
+           discoveryScript(hopLines + paneIndexWithStates + agentSessionIdsBody(boundStates)) +
            QStringLiteral("; }");
 }
 
+QString TmuxCommands::discoveryRound(const QString& boundStates) {
+    return discoveryScript(
+        hopLines + paneIndexWithStates +
+        together({listAllSessions, sidecarTitlesBody,
+                  QStringLiteral("kctmux --pelicarte-session-identities 2>/dev/null || true\n") +
+                      agentSessionIdsBody(boundStates)}));
+}
+
 const QString TmuxCommands::listCrossAccountPairings =
-    discoveryScript(tmuxscripts::crossAccountPairings);
+    discoveryScript(script(tmuxscripts::crossAccountPairings));
 
 QString TmuxCommands::sessionTarget(const QString& sessionName, const QString& tmuxCall) {
     return QStringLiteral("-t \"") + exactSessionId(sessionName, tmuxCall) + QLatin1Char('"');
@@ -548,6 +575,11 @@ QString TmuxCommands::captureAllPaneTails(const QString& seenStates,
     if (stateCharacters.match(walkedProcesses).hasMatch())
         remembered += QStringLiteral("PL_WALKED='") + walkedProcesses + QStringLiteral("'\n");
     return base64Transport(remembered + sweepScript);
+}
+
+QString TmuxCommands::hostnameThenPaneTails(const QString& seenStates,
+                                            const QString& walkedProcesses) {
+    return together({remoteHostname}) + captureAllPaneTails(seenStates, walkedProcesses);
 }
 
 std::optional<QString> TmuxCommands::samplePaneTail(const QString& sessionName,

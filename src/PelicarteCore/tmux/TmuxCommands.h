@@ -156,6 +156,9 @@ public:
     // not read again while they run the same.
     static QString captureAllPaneTails();
     static QString captureAllPaneTails(const QString& seenStates, const QString& walkedProcesses);
+    // remoteHostname as the one part of together, then that sweep, whose exit status the run's
+    // is, so one channel serves both.
+    static QString hostnameThenPaneTails(const QString& seenStates, const QString& walkedProcesses);
     // The one-session sample, or nothing when either name is not a safe token.
     static std::optional<QString> samplePaneTail(const QString& sessionName,
                                                  const Socket& socketName);
@@ -169,6 +172,11 @@ public:
     // The agent files script; panes whose states the caller sends with their files are not
     // walked again.
     static QString discoverAgentSessionIdsKeeping(const QString& boundStates);
+    // The listing of every socket, the session titles and the agent files script (keeping the
+    // panes whose states the caller sends) as the three parts of one run, in the form together
+    // gives them: one channel, one transport, one pane index and one read of the relay candidates
+    // serve them all.
+    static QString discoveryRound(const QString& boundStates);
 
     // A Claude conversation and the local user who owns it, when not the connected one.
     struct TranscriptOwnerPair {

@@ -368,24 +368,30 @@ TmuxListParser::parseCrossAccountPairings(const QString& output) {
         });
 }
 
-// Each output ends where the line feed before its marker begins; that line feed is the marker's.
 QList<std::optional<QString>> TmuxListParser::parseTogether(const QString& output,
                                                             qsizetype count) {
+    return parseTogetherThen(output, count).parts;
+}
+
+// Each output ends where the line feed before its marker begins; that line feed is the marker's.
+TmuxListParser::TogetherThen TmuxListParser::parseTogetherThen(const QString& output,
+                                                               qsizetype count) {
     static const QString marker = QStringLiteral("\n\x1fpelicarte-part ");
-    QList<std::optional<QString>> parts;
+    TogetherThen read;
     qsizetype from = 0;
-    while (parts.size() < count) {
+    while (read.parts.size() < count) {
         const qsizetype at = output.indexOf(marker, from);
         const qsizetype statusAt = at + marker.size();
         const qsizetype end = at < 0 ? -1 : output.indexOf(u'\n', statusAt);
         if (end < 0)
             break;
         const bool succeeded = QStringView(output).sliced(statusAt, end - statusAt) == u"0";
-        parts.append(succeeded ? std::optional(output.mid(from, at - from)) : std::nullopt);
+        read.parts.append(succeeded ? std::optional(output.mid(from, at - from)) : std::nullopt);
         from = end + 1;
     }
-    parts.resize(count);
-    return parts;
+    read.parts.resize(count);
+    read.rest = output.mid(from);
+    return read;
 }
 
 } // namespace pelicarte

@@ -60,6 +60,13 @@ public:
     // The outputs of the commands run by TmuxCommands::together, in order: each as its own
     // run prints it, none for one that failed or whose end never came.
     static QList<std::optional<QString>> parseTogether(const QString& output, qsizetype count);
+    // The same for the first count commands of a run that goes on with others of its own, and
+    // what it printed after them (after the last end that came, when some never came).
+    struct TogetherThen {
+        QList<std::optional<QString>> parts;
+        QString rest;
+    };
+    static TogetherThen parseTogetherThen(const QString& output, qsizetype count);
 };
 
 } // namespace pelicarte

@@ -103,9 +103,12 @@ TmuxService::listSessionsWithFailures(CancellationToken cancellation) const {
 
 QCoro::Task<std::optional<QString>>
 TmuxService::remoteHostname(CancellationToken cancellation) const {
-    const QString name =
-        (co_await run(TmuxCommands::remoteHostname, probeCeiling, cancellation)).trimmed();
-    co_return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+    co_return hostnameFrom(co_await run(TmuxCommands::remoteHostname, probeCeiling, cancellation));
+}
+
+std::optional<QString> TmuxService::hostnameFrom(const QString& output) {
+    const QString name = output.trimmed();
+    return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
 }
 
 QCoro::Task<QList<AgentInstructionReadinessRow>>
@@ -278,6 +281,17 @@ TmuxService::sampleAllPaneTails(std::shared_ptr<PaneSweepMemory> memory,
     co_return TmuxListParser::parsePaneTails(memory->restore(output));
 }
 
+QCoro::Task<TmuxService::HostAndPaneTails>
+TmuxService::sampleHostAndPaneTails(std::shared_ptr<PaneSweepMemory> memory,
+                                    CancellationToken cancellation) const {
+    const QString output = co_await run(
+        TmuxCommands::hostnameThenPaneTails(memory->seenStates(), memory->walkedProcesses()),
+        sweepCeiling, cancellation);
+    const TmuxListParser::TogetherThen read = TmuxListParser::parseTogetherThen(output, 1);
+    co_return HostAndPaneTails{read.parts[0] ? hostnameFrom(*read.parts[0]) : std::nullopt,
+                               TmuxListParser::parsePaneTails(memory->restore(read.rest))};
+}
+
 QCoro::Task<std::optional<PaneTail>>
 TmuxService::samplePaneTail(QString sessionName, Socket socketName,
                             CancellationToken cancellation) const {
@@ -309,6 +323,23 @@ TmuxService::discoverAgentSessionIds(std::shared_ptr<PaneBindingMemory> memory,
         co_await run(TmuxCommands::discoverAgentSessionIdsKeeping(memory->boundStates()),
                      listingCeiling, cancellation);
     co_return TmuxListParser::parseAgentSessionIds(memory->restore(output, u'|'));
+}
+
+QCoro::Task<TmuxService::DiscoveryRound>
+TmuxService::discoveryRound(std::shared_ptr<PaneBindingMemory> filesMemory,
+                            CancellationToken cancellation) const {
+    const QString command = TmuxCommands::discoveryRound(filesMemory->boundStates());
+    const QList<std::optional<QString>> parts =
+        TmuxListParser::parseTogether(co_await run(command, listingCeiling, cancellation), 3);
+    DiscoveryRound round;
+    if (parts[0])
+        round.listing = TmuxListParser::parse(*parts[0]);
+    if (parts[1])
+        round.sidecars = TmuxListParser::parseSidecarTitles(*parts[1]);
+    if (parts[2])
+        round.agentIds =
+            TmuxListParser::parseAgentSessionIds(filesMemory->restore(*parts[2], u'|'));
+    co_return round;
 }
 
 QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>

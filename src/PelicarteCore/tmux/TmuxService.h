@@ -100,12 +100,23 @@ public:
         std::optional<QString> workingDirs;
     };
 
+    // What the discovery round reads, each as its own operation gives it; none for a part that
+    // failed.
+    struct DiscoveryRound {
+        std::optional<QList<TmuxSession>> listing;
+        std::optional<QList<TmuxListParser::SidecarTitle>> sidecars;
+        std::optional<QList<TmuxListParser::AgentSessionId>> agentIds;
+    };
+
     // Every session on every socket, and the sockets whose server failed to answer (a socket
     // without a server is no failure: it simply lists nothing).
     struct SessionListing {
         QList<TmuxSession> sessions;
         QList<Socket> failedSockets;
     };
+
+    // remoteHostname's output trimmed; none when it is blank.
+    static std::optional<QString> hostnameFrom(const QString& output);
 
     // Throws SSHError::other for a name that is empty or holds a control character.
     static void requireSessionName(const QString& name);
@@ -145,6 +156,15 @@ public:
     // One sweep of every session on every socket, in one command; with a memory, the panes that
     // held still since its last sweep keep their captures from there.
     QCoro::Task<QList<PaneTail>> sampleAllPaneTails(CancellationToken cancellation = {}) const;
+    // The server's host name (none when its probe failed) and the panes, as remoteHostname and
+    // sampleAllPaneTails with the memory give them, from one command.
+    struct HostAndPaneTails {
+        std::optional<QString> hostname;
+        QList<PaneTail> tails;
+    };
+    // Fails as the sample alone does.
+    QCoro::Task<HostAndPaneTails> sampleHostAndPaneTails(std::shared_ptr<PaneSweepMemory> memory,
+                                                         CancellationToken cancellation = {}) const;
     QCoro::Task<QList<PaneTail>> sampleAllPaneTails(std::shared_ptr<PaneSweepMemory> memory,
                                                     CancellationToken cancellation = {}) const;
     // One session; none without contacting the server when a name is not a safe token.
@@ -160,6 +180,10 @@ public:
     QCoro::Task<QList<TmuxListParser::AgentSessionId>>
     discoverAgentSessionIds(std::shared_ptr<PaneBindingMemory> memory,
                             CancellationToken cancellation = {}) const;
+    // listSessions, discoverSidecarTitles and discoverAgentSessionIds in one command, since a
+    // channel and the setup each script repeats cost the server more than they do.
+    QCoro::Task<DiscoveryRound> discoveryRound(std::shared_ptr<PaneBindingMemory> filesMemory,
+                                               CancellationToken cancellation = {}) const;
     QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>
     listCrossAccountPairings(CancellationToken cancellation = {}) const;
     QCoro::Task<QList<TmuxListParser::LastHumanTurn>>

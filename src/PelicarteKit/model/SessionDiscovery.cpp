@@ -317,12 +317,14 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     QList<PaneTail> tails;
     quint64 epoch = 0;
     try {
-        co_await whileAlive(
-            this, m_sources.sessionTitles->refreshRemoteHostname(serverId, service, cancellation));
-        cancellation.throwIfCancelled();
         epoch = m_sources.statusSampling->issuePaneTailAuthorityEpoch();
         const auto memory = memoryOf(m_sources.samplingExtras->paneSweepMemories, serverId);
-        tails = co_await whileAlive(this, service.sampleAllPaneTails(memory, cancellation));
+        TmuxService::HostAndPaneTails sample =
+            co_await whileAlive(this, service.sampleHostAndPaneTails(memory, cancellation));
+        // A failed probe leaves the name as it was.
+        if (sample.hostname)
+            m_sources.sessionTitles->rememberRemoteHostname(*sample.hostname, serverId);
+        tails = std::move(sample.tails);
     } catch (const CancellationError&) {
         co_return;
     } catch (...) {

@@ -1,21 +1,22 @@
 #include "PelicarteKit/model/SlowerHalfReads.h"
 
-#include "PelicarteCore/concurrency/NoneOnFailure.h"
-
 namespace pelicarte {
 
 QCoro::Task<SlowerHalfReads> SlowerHalfReads::read(TmuxService service,
                                                    std::shared_ptr<PaneBindingMemory> filesMemory,
                                                    CancellationToken cancellation) {
-    auto sidecars = SidecarReads::read(service, std::move(filesMemory), cancellation);
-    auto listing = noneOnFailure(service.listSessions(cancellation));
     SlowerHalfReads reads;
     try {
-        reads.listing = co_await std::move(listing);
+        TmuxService::DiscoveryRound round =
+            co_await service.discoveryRound(std::move(filesMemory), cancellation);
+        reads.listing = std::move(round.listing);
+        reads.sidecars.sidecars = std::move(round.sidecars);
+        reads.sidecars.agentIds = std::move(round.agentIds);
     } catch (const CancellationError&) {
         reads.listingCancelled = true;
+        reads.sidecars.agentIdsCancelled = true;
+    } catch (...) {
     }
-    reads.sidecars = co_await std::move(sidecars);
     co_return reads;
 }
 

@@ -7,8 +7,8 @@
 namespace pelicarte {
 
 // What the slower half of a status sweep reads from the server: the listing (none when it
-// failed) and the sidecar pass's reads. The sweep starts them beside its pane sample, so the
-// server runs them all at once.
+// failed) and the sidecar pass's reads, all from one command. The sweep starts it beside its pane
+// sample, so the server runs them all at once.
 struct SlowerHalfReads {
     std::optional<QList<TmuxSession>> listing;
     bool listingCancelled = false;

@@ -1,5 +1,6 @@
 #include "PelicarteCore/presentation/DetachedSessionParentMap.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/tmux/PaneBindingMemory.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/RunTask.h"
 #include "support/SshServerSuite.h"
@@ -145,6 +146,7 @@ TEST_F(AgentDiscovery, SidecarsNameTheirSessionsAndScrollbackNamesExitedOnes) {
                              idBoth + " \"Sidecar wins\"");
     startSession("old", "printf \"x\\nSession renamed to:  Alpha\\n   beta\\n\"; exec sleep 1000");
     startSession("prompt", "printf \"Session renamed to: Alpha\\n  $ ls\\n\"; exec sleep 1000");
+    startSession("scrolled", "printf \"Session renamed to: Deep\\n\"; seq 1 100; exec sleep 1000");
     startSession("boxed", "printf \"\\342\\224\\200\\342\\224\\200 Ship it \\342\\224\\200\\n\"; "
                           "exec sleep 1000");
     startSession("quoted", "printf \"\\\"Refactor\\\" 10:42 and \\\"Deploy\\\" 11:05\\n\"; "
@@ -158,6 +160,7 @@ TEST_F(AgentDiscovery, SidecarsNameTheirSessionsAndScrollbackNamesExitedOnes) {
         {"both", {std::nullopt, "both", "Sidecar wins", idBoth, std::nullopt}},
         {"old", {std::nullopt, "old", "Alpha beta", std::nullopt, std::nullopt}},
         {"prompt", {std::nullopt, "prompt", "Alpha", std::nullopt, std::nullopt}},
+        {"scrolled", {std::nullopt, "scrolled", "Deep", std::nullopt, std::nullopt}},
         {"boxed", {std::nullopt, "boxed", "Ship it", std::nullopt, std::nullopt}},
         {"quoted", {std::nullopt, "quoted", "Deploy", std::nullopt, std::nullopt}},
     };
@@ -165,6 +168,31 @@ TEST_F(AgentDiscovery, SidecarsNameTheirSessionsAndScrollbackNamesExitedOnes) {
         SCOPED_TRACE(session.toStdString());
         EXPECT_EQ(titleOf(titles, session), title);
     }
+}
+
+// One command serves the listing, the titles and the agent files, each answered as alone.
+TEST_F(AgentDiscovery, TheDiscoveryRoundAnswersAsItsReadsDoAlone) {
+    const QString uuid = "01234567-89ab-4def-8123-456789abcdef";
+    const QString rollout =
+        home + "/.codex/sessions/2025/03/01/rollout-2025-03-01T10-00-00-" + uuid + ".jsonl";
+    write(rollout.mid(home.size() + 1), "{}\n");
+    startSession("work", "$HOME/bin/claude " + idWork + " \"Fix login\"");
+    startSession("old", "printf \"Session renamed to: Alpha\\n\"; exec sleep 1000");
+    startSession("api", "exec $HOME/bin/codex " + rollout);
+    awaitFiles(home + "/.claude/sessions", 1);
+    QElapsedTimer timer;
+    timer.start();
+    while (runTask(service->discoverAgentSessionIds()).isEmpty() && timer.elapsed() < 10000)
+        QThread::msleep(50);
+
+    const auto round = runTask(service->discoveryRound(std::make_shared<PaneBindingMemory>()));
+    ASSERT_TRUE(round.listing && round.sidecars && round.agentIds);
+    EXPECT_EQ(round.listing, runTask(service->listSessions()));
+    EXPECT_EQ(round.sidecars, runTask(service->discoverSidecarTitles()));
+    EXPECT_EQ(round.agentIds, runTask(service->discoverAgentSessionIds()));
+    EXPECT_EQ(round.listing->size(), 3);
+    EXPECT_EQ(round.sidecars->size(), 2);
+    EXPECT_EQ(round.agentIds->size(), 1);
 }
 
 // The walk from a Claude process to its pane checks the process and at most 9 ancestors.

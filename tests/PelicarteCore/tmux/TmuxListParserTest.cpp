@@ -174,6 +174,12 @@ TEST(TmuxListParser, PartsRunTogether) {
     const QList<std::optional<QString>> expected{QString("[]"), lookalike,    std::nullopt,
                                                  QString(),     std::nullopt, std::nullopt};
     EXPECT_EQ(TmuxListParser::parseTogether(output, 6), expected);
+
+    // What follows the parts is the rest, from the last end that came.
+    EXPECT_EQ(TmuxListParser::parseTogetherThen(output, 2).rest,
+              ended("half", "2\n") + ended("", "0\n") + ended("cut short", ""));
+    EXPECT_EQ(TmuxListParser::parseTogetherThen(output, 6).rest, ended("cut short", ""));
+    EXPECT_EQ(TmuxListParser::parseTogetherThen("no end", 1).rest, "no end");
 }
 
 TEST(TmuxListParser, LastHumanTurnsAndPairings) {

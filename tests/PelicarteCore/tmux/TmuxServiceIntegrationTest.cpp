@@ -656,6 +656,18 @@ TEST_F(TmuxServiceIntegration, AgentFilesOfUnchangedPanesAreKeptWithoutAProcessR
     EXPECT_EQ(respawned[3].sessionName, "shell");
 }
 
+// The sweep's host name and panes come in one command as each comes alone.
+TEST_F(TmuxServiceIntegration, TheHostNameComesWithTheSampleAsItComesAlone) {
+    newSession("main");
+    newSession("build", "work", "claude");
+    const auto memory = std::make_shared<PaneSweepMemory>();
+    const auto sample = runTask(service->sampleHostAndPaneTails(memory));
+    EXPECT_EQ(sample.hostname, runTask(service->remoteHostname()));
+    EXPECT_TRUE(sample.hostname);
+    EXPECT_EQ(sample.tails, runTask(service->sampleAllPaneTails()));
+    EXPECT_EQ(sample.tails.size(), 2);
+}
+
 // The child-count pass's reads in one command answer what each answers on its own, and a part
 // that fails stops neither the others nor the whole.
 TEST_F(TmuxServiceIntegration, ReadsRunTogetherAnswerAsTheyDoAlone) {

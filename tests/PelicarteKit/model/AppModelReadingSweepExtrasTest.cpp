@@ -53,15 +53,6 @@ WorkspaceItem itemOf(const QUuid& serverId, const QString& name, std::optional<Q
     return item;
 }
 
-// What TmuxCommands::together prints for parts that printed these texts and exited so.
-QString partsOutput(const QList<std::pair<QString, int>>& parts) {
-    QString output;
-    for (const auto& [text, status] : parts)
-        output += text + QStringLiteral("\n\x1fpelicarte-part ") + QString::number(status) +
-                  QLatin1Char('\n');
-    return output;
-}
-
 // The child-count pass's one command, answered by its parts.
 bool isPaneExtras(const QString& command) {
     return command.contains(QStringLiteral("AGENT_ID")) &&

@@ -123,7 +123,7 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
         sweepAt(at);
     EXPECT_EQ(model->calls.filter("apply@"),
               QStringList({"apply@1", "apply@2", "apply@3", "apply@4"}));
-    EXPECT_EQ(scripted.sent(TmuxCommands::listAllSessions), 2);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({})), 2);
     EXPECT_EQ(model->count("childCounts"), 2);
     EXPECT_EQ(model->count("humanTurns"), 2);
 }
@@ -132,12 +132,17 @@ TEST_F(AppModelSweep, AnEmptyListingKeepsTheRosterAndAFullOneReplacesIt) {
     TmuxSession old;
     old.name = QStringLiteral("old");
     model->sessionDirectory().sessionsByServerId.set({{box.id, {old}}});
+    scripted.reply = [](const QString& command) {
+        return ScriptedReply::text(isDiscoveryRound(command) ? discoveryRoundOutput({})
+                                                             : QString());
+    };
     sweepAt(0);
     EXPECT_EQ(model->sessionDirectory().sessionsByServerId.get().value(box.id),
               QList<TmuxSession>{old});
 
     scripted.reply = [](const QString& command) {
-        return ScriptedReply::text(isListing(command) ? listingLine("new") : QString());
+        return ScriptedReply::text(
+            isDiscoveryRound(command) ? discoveryRoundOutput(listingLine("new")) : QString());
     };
     sweepAt(16);
     const QList<TmuxSession> roster =
@@ -153,8 +158,9 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
     scripted.reply = [&](const QString& command) {
         return isSweep(command) && listed == "lost"
                    ? ScriptedReply::error(SSHError::channelClosed())
-               : isListing(command) ? ScriptedReply::text(listingLine(listed))
-                                    : ScriptedReply::text({});
+               : isDiscoveryRound(command)
+                   ? ScriptedReply::text(discoveryRoundOutput(listingLine(listed)))
+                   : ScriptedReply::text({});
     };
     const auto rosterNames = [&] {
         QStringList names;
@@ -165,9 +171,7 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
     };
     scripted.hold = isSweep;
     auto held = model->sessionDiscovery().sampleSessionStatuses(box.id);
-    EXPECT_EQ(scripted.sent(TmuxCommands::listAllSessions), 1);
-    EXPECT_EQ(scripted.sent(TmuxCommands::discoverSidecarTitles), 1);
-    EXPECT_EQ(scripted.sent(TmuxCommands::discoverAgentSessionIds), 1);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({})), 1);
     EXPECT_TRUE(rosterNames().isEmpty());
     EXPECT_FALSE(model->sessionDiscovery().sweptServerIds().contains(box.id));
     scripted.release();
@@ -178,11 +182,11 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
 
     listed = QStringLiteral("lost");
     sweepAt(16);
-    EXPECT_EQ(scripted.sent(TmuxCommands::listAllSessions), 2);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({})), 2);
     EXPECT_EQ(rosterNames(), QStringList{"first"});
     listed = QStringLiteral("second");
     sweepAt(24);
-    EXPECT_EQ(scripted.sent(TmuxCommands::listAllSessions), 3);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({})), 3);
     EXPECT_EQ(rosterNames(), QStringList{"second"});
 }
 
@@ -190,13 +194,13 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
 // a pane the server kept keeps its conversation file.
 TEST_F(AppModelSweep, TheNextAgentFilesReadSendsTheLastReadsPaneStates) {
     const QString state = QStringLiteral("41.%1.100.codex");
-    const QString keeping = TmuxCommands::discoverAgentSessionIdsKeeping(state);
+    const QString keeping = TmuxCommands::discoveryRound(state);
     scripted.reply = [&](const QString& command) {
         const QString answer =
             QLatin1String(command == keeping ? "=" : "codex|cx-1|/h/.codex/r.jsonl|");
-        if (command == TmuxCommands::discoverAgentSessionIds || command == keeping)
-            return ScriptedReply::text(
-                QStringList{"default", "api", answer, state}.join(QChar(0x1f)));
+        if (isDiscoveryRound(command) || command == keeping)
+            return ScriptedReply::text(discoveryRoundOutput(
+                {}, QStringList{"default", "api", answer, state}.join(QChar(0x1f))));
         return ScriptedReply::text({});
     };
     const LiveTitleKey api{box.id, QStringLiteral("api"), std::nullopt};
@@ -212,8 +216,9 @@ TEST_F(AppModelSweep, TheNextAgentFilesReadSendsTheLastReadsPaneStates) {
 
 TEST_F(AppModelSweep, OrganizerTasksFollowTheirSettingsAndTheDeputyDirectoryIsAskedOnce) {
     scripted.reply = [](const QString& command) {
-        return ScriptedReply::text(isListing(command) ? listingLine("agent-night-owl", "kcstartup")
-                                                      : QString());
+        return ScriptedReply::text(isDiscoveryRound(command) ? discoveryRoundOutput(listingLine(
+                                                                   "agent-night-owl", "kcstartup"))
+                                                             : QString());
     };
     struct Case {
         bool autoFile;

@@ -40,7 +40,7 @@ TEST(AppModelTeardown, OperationsSuspendedWhenTheModelGoesStopQuietly) {
     // Only the steps under way finish; the model's next steps (the sweep, the listing) never start.
     const QStringList after = scripted.commands.mid(sentBefore);
     EXPECT_FALSE(std::any_of(after.cbegin(), after.cend(), [](const QString& command) {
-        return isSweep(command) || isListing(command);
+        return isSweep(command) || isListing(command) || isDiscoveryRound(command);
     })) << after.join('\n').toStdString();
     EXPECT_EQ(scripted.closes, scripted.connects);
 }

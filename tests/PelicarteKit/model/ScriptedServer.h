@@ -136,8 +136,30 @@ inline bool isListing(const QString& command) {
     return command == TmuxCommands::listAllSessions;
 }
 
+// A pane sample of a server whose panes no sweep keeps: a refresh's, or a sweep's with its host
+// name probe.
 inline bool isSweep(const QString& command) {
-    return command == TmuxCommands::captureAllPaneTails();
+    return command == TmuxCommands::captureAllPaneTails() ||
+           command == TmuxCommands::hostnameThenPaneTails({}, {});
+}
+
+// The slower half's discovery round of a server whose agent files no pane keeps.
+inline bool isDiscoveryRound(const QString& command) {
+    return command == TmuxCommands::discoveryRound({});
+}
+
+// What TmuxCommands::together prints for parts that printed these texts and exited so.
+inline QString partsOutput(const QList<std::pair<QString, int>>& parts) {
+    QString output;
+    for (const auto& [text, status] : parts)
+        output += text + QStringLiteral("\n\x1fpelicarte-part ") + QString::number(status) +
+                  QLatin1Char('\n');
+    return output;
+}
+
+// What the discovery round prints when its listing, titles and agent files parts print these.
+inline QString discoveryRoundOutput(const QString& listing, const QString& ids = {}) {
+    return partsOutput({{listing, 0}, {{}, 0}, {ids, 0}});
 }
 
 // A model whose per-server extras of other features are recorded ("apply@<epoch>",

@@ -4,9 +4,8 @@
 # field; a pane whose state the caller sends in PL_BOUND prints "=" there instead of being walked,
 # since its processes, and so their open files, are most likely those of that run. A state with
 # other characters cannot travel back, so that pane's files come as plain lines. Without a pane to
-# walk, the process table is not read at all.
-idx=$NL
-pl_index "$(pl_sockets)" "$US#{pid}.#{pane_id}.#{pane_pid}.#{pane_current_command}"
+# walk, the process table is not read at all. idx holds what pl_index added of every socket, each
+# pane with its state.
 [ "$idx" = "$NL" ] && exit 0
 
 # "=" or "+" (walk), a tab and the pane's "socket<US>session<US>state", in the panes' order; the
@@ -48,9 +47,8 @@ printf "%s" "${idx#"$NL"}" | {
     }
   }'
 
-# Agents behind a relay or a user switch, read as their user; most servers have none, and the
-# pipes below would start programs for nothing.
-HOP_LINES=$(pl_hop_lines)
+# Agents behind a relay or a user switch (HOP_LINES holds what pl_hop_lines printed), read as
+# their user; most servers have none, and the pipes below would start programs for nothing.
 [ -n "$HOP_LINES" ] || exit 0
 triples=$(printf "%s\n" "$HOP_LINES" | while read -r rpid rargs; do
   target=""

@@ -3,6 +3,10 @@ T=$(printf "\t")
 US=$(printf "\037")
 NL="
 "
+# A piece of a box-drawn line, and the lines of the kinds that can give a scrollback title (an
+# extended regular expression, for awk and for tmux's search of a pane).
+BAR=$(printf "\342\224\200")
+PL_TITLE_KINDS="Session renamed to:|$BAR|\"[^\"]+\" [0-9][0-9]:[0-9][0-9]"
 
 # Claude's per-process sidecars: "pid<TAB>conversation id<TAB>name" for each file with a pid and
 # a name or an id.
@@ -41,13 +45,13 @@ pl_index() {
 }
 
 # Walks up from pid $1, checking it and at most $2 - 1 ancestors; sets pane to the
-# "socket|session" of the first one that is a pane's process.
+# "socket|session" of the first one that is a pane's process (without the format idx may add).
 pl_pane_of() {
   _cur=$1; _n=0; pane=""
   case "$_cur" in ''|*[!0-9]*) return 1 ;; esac
   while [ "$_n" -lt "$2" ]; do
     case "$idx" in
-      *"$NL$_cur|"*) pane=${idx#*"$NL$_cur|"}; pane=${pane%%"$NL"*}; return 0 ;;
+      *"$NL$_cur|"*) pane=${idx#*"$NL$_cur|"}; pane=${pane%%"$NL"*}; pane=${pane%%"$US"*}; return 0 ;;
     esac
     _cur=$(ps -o ppid= -p "$_cur" 2>/dev/null | tr -d " ")
     case "$_cur" in ''|0|1) return 1 ;; esac
@@ -57,7 +61,7 @@ pl_pane_of() {
 }
 
 # For each line "pid<TAB>rest" on stdin whose pid or one of its first $1 - 1 ancestors is a
-# pane's process in idx, two lines: that pane's "socket|session", then rest. pl_pane_of over one
+# pane's process in idx, two lines: that pane's "socket|session" (without idx's format), then rest. pl_pane_of over one
 # process table for all lines, since a ps per step is a program per agent.
 pl_panes_of() {
   { ps -eo pid=,ppid= 2>/dev/null; printf "%s\n" "$US"; printf "%s\n" "$idx"; printf "%s\n" "$US"; cat; } |
@@ -65,7 +69,8 @@ pl_panes_of() {
       part == 0 { if ($0 == "\037") part = 1; else parent[$1] = $2; next }
       part == 1 {
         if ($0 == "\037") { part = 2; next }
-        k = index($0, "|"); if (k > 1 && !(substr($0, 1, k - 1) in pane)) pane[substr($0, 1, k - 1)] = substr($0, k + 1)
+        k = index($0, "|"); p = substr($0, k + 1); sub(/\037.*/, "", p)
+        if (k > 1 && !(substr($0, 1, k - 1) in pane)) pane[substr($0, 1, k - 1)] = p
         next
       }
       {
@@ -94,10 +99,11 @@ pl_sidecar_titles() {
 # of every process. Where /proc has command lines, grep picks the candidates from those, whose
 # arguments end at NULs (a string holds within one argument, or spans two as an argument that ends
 # in su or sudo), and their arguments are joined as ps shows them, control characters as "?",
-# since a ps, which reads every process, dominated these scripts on a busy server.
+# since a ps, which reads every process, dominated these scripts on a busy server. The brackets
+# keep grep from finding its own command line, which would start the pipeline below for nothing.
 pl_hop_lines() {
   if [ -r /proc/self/cmdline ]; then
-    _files=$(LC_ALL=C grep -a -l -z -E -e "@localhost|su -|sudo -|su\$|sudo\$" /proc/[0-9]*/cmdline 2>/dev/null)
+    _files=$(LC_ALL=C grep -a -l -z -E -e "@localhos[t]|s[u] -|sud[o] -|s[u]\$|sud[o]\$" /proc/[0-9]*/cmdline 2>/dev/null)
     [ -n "$_files" ] || return 0
     # shellcheck disable=SC2086
     _lines=$(LC_ALL=C grep -a -z -H "" $_files 2>/dev/null | tr "\n\000" "?\n" | LC_ALL=C awk '
@@ -238,13 +244,11 @@ pl_agent_files() {
 # For each line "number<US>socket<US>session" of the file scrollbacks in the folder $1,
 # "socket|session|||title" with the title of the exited agent whose scrollback the file out holds
 # after the line "$2 number"; nothing for a scrollback without a usable title, nor for one that
-# names the host, short (HS) or long (HL). A history holds
-# thousands of lines and only those of the three kinds below can give a title, so awk keeps just
-# those lines, each with the line after it.
+# names the host, short (HS) or long (HL). A history holds thousands of lines and only those of
+# the kinds in PL_TITLE_KINDS can give a title, so awk keeps just those lines, each with the line
+# after it.
 pl_scrollback_titles() {
-  _bar=$(printf "\342\224\200")
-  LC_ALL=C awk -F "$US" -v hs="$HS" -v hl="$HL" -v bar="$_bar" -v mark="$2 " -v list="$1/scrollbacks" '
-    BEGIN { kinds = "Session renamed to:|" bar "|\"[^\"]+\" [0-9][0-9]:[0-9][0-9]" }
+  LC_ALL=C awk -F "$US" -v hs="$HS" -v hl="$HL" -v bar="$BAR" -v kinds="$PL_TITLE_KINDS" -v mark="$2 " -v list="$1/scrollbacks" '
     function usable(t) { return t != "" && t != hs && t != hl }
     function title(f,   j, i, k, t, nx, key, s, last) {
       key = "Session renamed to:"

@@ -9,11 +9,12 @@
 US=$(printf "\037")
 dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"
 [ -d "$dir" ] || exit 0
+# Each socket's panes follow a line of the unit separator and the socket's name, so no shell loop
+# reads them line by line.
 panes=$(for s in "$dir"/*; do
   [ -e "$s" ] || continue
-  sock=${s##*/}
-  tmux -u -L "$sock" list-panes -a -F "#{pane_pid}$US#{pid}.#{pane_id}.#{pane_pid}.#{pane_current_command}$US#{session_name}" 2>/dev/null |
-    while IFS= read -r l; do printf "%s$US%s\n" "$sock" "$l"; done
+  printf "%s%s\n" "$US" "${s##*/}"
+  tmux -u -L "${s##*/}" list-panes -a -F "#{pane_pid}$US#{pid}.#{pane_id}.#{pane_pid}.#{pane_current_command}$US#{session_name}" 2>/dev/null
 done)
 [ -n "$panes" ] || exit 0
 printf "%s\n" "$panes" | PL_BOUND=" ${PL_BOUND-} " LC_ALL=C awk '
@@ -62,11 +63,12 @@ function walk(i,   nc, c, ng, g, j, k) {
     for (k = 1; k <= ng; k++) candidate(i, g[k])
   }
 }
+index($0, "\037") == 1 { socket = substr($0, 2); next }
 {
   n = split($0, f, "\037")
-  if (n < 4 || f[2] !~ /^[0-9]+$/) next
-  sock[++np] = f[1]; pid[np] = f[2]; st = f[3]; gsub(/[^A-Za-z0-9.%_-]/, "_", st); state[np] = st
-  sess[np] = substr($0, length(f[1] f[2] f[3]) + 4)
+  if (n < 3 || f[1] !~ /^[0-9]+$/) next
+  sock[++np] = socket; pid[np] = f[1]; st = f[2]; gsub(/[^A-Za-z0-9.%_-]/, "_", st); state[np] = st
+  sess[np] = substr($0, length(f[1] f[2]) + 3)
   if (index(ENVIRON["PL_BOUND"], " " st " ")) known[np] = 1; else unknown++
 }
 END {

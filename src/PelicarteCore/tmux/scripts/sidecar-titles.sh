@@ -1,11 +1,9 @@
 # Session titles and Claude conversation ids, most reliable first: the reader keeps the first
 # line per socket and session. A title that names the host says nothing; only this script asks
 # for the host's names, since two programs in every discovery script and elevated program added up.
+# HOP_LINES holds what pl_hop_lines printed, idx what pl_index added of every socket.
 HS=$(hostname -s 2>/dev/null)
 HL=$(hostname 2>/dev/null)
-idx=$NL
-pl_index "$(pl_sockets)"
-HOP_LINES=$(pl_hop_lines)
 
 # 1. Sidecars of this user's own Claude processes.
 pl_sidecar_titles "|"
@@ -68,7 +66,8 @@ fi
 # 5. Scrollback of sessions whose pane title says nothing (the agent has exited). The captures of
 # a socket run as one tmux command file whose output comes back on one stream, each capture after
 # a marker line named after a private folder, so its name must need no quoting; one awk pass
-# reads them all.
+# reads them all. A pane without history shows all it holds, so when tmux finds no line of a kind
+# that can give a title on its screen, its capture could not give one either and is not taken.
 td=$(mktemp -d 2>/dev/null) || td=""
 case "$td" in
   ''|*[!A-Za-z0-9/._-]*) ;;
@@ -79,8 +78,10 @@ case "$td" in
     pl_sockets > "$td/sockets"
     while IFS= read -r sock; do
       : > "$td/captures"
-      tmux -u -L "$sock" list-sessions -F "#{session_id}$US#{session_name}$US#{pane_title}" > "$td/sessions" 2>/dev/null < /dev/null
+      tmux -u -L "$sock" list-sessions -F "#{?history_size,1,#{C/r:$PL_TITLE_KINDS}}$US#{session_id}$US#{session_name}$US#{pane_title}" > "$td/sessions" 2>/dev/null < /dev/null
       while IFS= read -r l; do
+        case "$l" in 0"$US"*) continue ;; esac
+        l=${l#*"$US"}
         id=${l%%"$US"*}; r=${l#*"$US"}; sess=${r%%"$US"*}; title=${r#*"$US"}
         case "$title" in ''|"$HS"|"$HL") ;; *) continue ;; esac
         case "$id" in '$'*) ;; *) continue ;; esac
