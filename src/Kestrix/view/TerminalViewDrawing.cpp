@@ -1,3 +1,4 @@
+#include "Kestrix/buffer/CellStyle.h"
 #include "Kestrix/engine/KittyPlaceholderDecoder.h"
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/BlockElementMapping.h"
@@ -75,8 +76,9 @@ struct RowBuilder {
     }
 };
 
+// Cells of one attribute, compared as its two words.
 struct RunKey {
-    Attribute attribute;
+    CellStyle attribute;
     bool highlight = false;
     bool selected = false;
     friend bool operator==(const RunKey&, const RunKey&) = default;
@@ -121,7 +123,7 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
             builder.segment = ViewLineSegment{c, w, 0, {}};
         }
         const bool isSelected = selected && rangesOverlap(selected->first, selected->second, c, w);
-        const RunKey key{cell.attribute, highlight, isSelected};
+        const RunKey key{line.styleAt(c).withoutPayload(), highlight, isSelected};
         // Neighbours with equal attributes share the run's dictionary.
         if (runKey != key) {
             builder.flush();
