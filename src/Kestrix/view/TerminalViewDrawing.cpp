@@ -48,18 +48,25 @@ struct RowBuilder {
         pendingEnds.clear();
     }
     // Character offsets are only kept once a character is not one UTF-16 unit.
+    void append(char16_t unit) {
+        pendingText.push_back(unit);
+        if (!pendingEnds.empty()) {
+            pendingEnds.push_back(static_cast<qsizetype>(pendingText.size()));
+        }
+    }
     void append(QStringView character) {
-        const bool tracked = !pendingEnds.empty() || character.size() != 1;
-        if (tracked && pendingEnds.empty()) {
+        if (character.size() == 1) {
+            append(static_cast<char16_t>(character.front().unicode()));
+            return;
+        }
+        if (pendingEnds.empty()) {
             for (std::size_t end = 1; end <= pendingText.size(); ++end) {
                 pendingEnds.push_back(static_cast<qsizetype>(end));
             }
         }
         pendingText.append(reinterpret_cast<const char16_t*>(character.data()),
                            static_cast<std::size_t>(character.size()));
-        if (tracked) {
-            pendingEnds.push_back(static_cast<qsizetype>(pendingText.size()));
-        }
+        pendingEnds.push_back(static_cast<qsizetype>(pendingText.size()));
     }
     void close() {
         flush();
@@ -158,8 +165,7 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
             builder.previousPlaceholder.reset();
         } else if (cell.code >= 0 && cell.code < 0xD800) {
             // A plain character of the basic plane, the common case: no cluster, no placeholder.
-            const char16_t character = cell.code == 0 ? u' ' : static_cast<char16_t>(cell.code);
-            builder.append(QStringView(&character, 1));
+            builder.append(cell.code == 0 ? u' ' : static_cast<char16_t>(cell.code));
             builder.previousPlaceholder.reset();
         } else {
             const std::u32string character = terminal_->character(cell.code);
