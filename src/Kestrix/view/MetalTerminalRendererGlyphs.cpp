@@ -145,9 +145,12 @@ const GlyphEntry* MetalTerminalRenderer::glyphEntry(const ScaledFont& font, quin
         invalidateGlyphs();
     }
     atlas.write(*region, bitmap->pixels, bitmap->width, bitmap->height);
-    const GlyphEntry entry{*region, QSize(bitmap->width, bitmap->height), bitmap->bearing,
+    const GlyphEntry entry{*region,
+                           QSize(bitmap->width, bitmap->height),
+                           bitmap->bearing,
                            bitmap->isColor,
-                           bitmap->isColor ? GlyphAtlasKind::color : GlyphAtlasKind::grayscale};
+                           bitmap->isColor ? GlyphAtlasKind::color : GlyphAtlasKind::grayscale,
+                           region->textureCoordinates(atlas.size())};
     return &table.insert(glyph, entry);
 }
 

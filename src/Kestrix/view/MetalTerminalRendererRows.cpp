@@ -36,18 +36,12 @@ void appendColorCell(std::vector<ColorCell>& output, std::array<float, 4> rect,
         ColorCell{{x0, y0}, {x1 - x0, y1 - y0}, {color[0], color[1], color[2], color[3]}});
 }
 
+// texture: the atlas region's texture coordinates (AtlasRegion::textureCoordinates).
 void appendTextCell(std::vector<TextCell>& output, const std::array<float, 4>& rect,
-                    const AtlasRegion& region, int atlasSize, const std::array<float, 4>& color,
+                    const std::array<float, 4>& texture, const std::array<float, 4>& color,
                     const std::optional<ClipRect>& clip) {
-    const float side = static_cast<float>(atlasSize);
-    std::array<float, 8> quad{rect[0],
-                              rect[1],
-                              rect[2],
-                              rect[3],
-                              region.x / side,
-                              region.y / side,
-                              (region.x + region.width) / side,
-                              (region.y + region.height) / side};
+    std::array<float, 8> quad{rect[0],    rect[1],    rect[2],    rect[3],
+                              texture[0], texture[1], texture[2], texture[3]};
     if (clip) {
         const auto cut = ClipRect::clip(quad, clip);
         if (!cut) {
@@ -190,8 +184,8 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
         const double y0 = std::round(rowBottomPx);
         const double y1 = y0 + (antiAliasBlocks ? s * ch : cellHeightPx);
         appendTextCell(out.glyphCellsGray, transformRect(x0, y0, x0 + widthPx, y1, mode, pivotY),
-                       entry->region, grayscaleAtlas_->size(), toFloats(item.foregroundColor),
-                       clip);
+                       entry->region.textureCoordinates(grayscaleAtlas_->size()),
+                       toFloats(item.foregroundColor), clip);
     }
     for (const BlockElementRenderItem& item : info.blockElements) {
         const int widthPx =
@@ -206,8 +200,9 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
         const double x1 = antiAliasBlocks ? x0 + cw * s * item.columnWidth : x0 + widthPx;
         const double y0 = antiAliasBlocks ? rowBottomPx : std::round(rowBottomPx);
         appendTextCell(out.glyphCellsGray,
-                       transformRect(x0, y0, x1, y0 + cellHeightPx, mode, pivotY), entry->region,
-                       grayscaleAtlas_->size(), toFloats(item.foregroundColor), clip);
+                       transformRect(x0, y0, x1, y0 + cellHeightPx, mode, pivotY),
+                       entry->region.textureCoordinates(grayscaleAtlas_->size()),
+                       toFloats(item.foregroundColor), clip);
     }
 
     const RowPlacement placement{s, cw, ch, rowBottom, mode, clip, pivotY};
@@ -298,7 +293,7 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
                 appendTextCell(entry->isColor ? out.glyphCellsColor : out.glyphCellsGray,
                                transformRect(x0, y0, x0 + entry->size.width(),
                                              y0 + entry->size.height(), mode, pivotY),
-                               entry->region, atlasFor(*entry).size(),
+                               entry->textureCoordinates,
                                entry->isColor ? std::array<float, 4>{1, 1, 1, 1} : foreground,
                                glyphClip);
             });
