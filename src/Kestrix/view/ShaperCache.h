@@ -40,6 +40,11 @@ public:
 
     static constexpr int maxEntries = 2048;
 
+    ShaperCache() = default;
+    // The fonts asked for lately point into the tables: a copy would point into this one's.
+    ShaperCache(const ShaperCache&) = delete;
+    ShaperCache& operator=(const ShaperCache&) = delete;
+
     static Key keyFor(const QString& text, const QFont& font);
 
     std::optional<Run> shape(const QString& text, const QFont& font);
