@@ -134,6 +134,11 @@ public:
         return {written, pending};
     }
     int getWidth(int index) const { return storedCell::width(stored(index)); }
+    std::int32_t codeAt(int index) const { return storedCell::code(stored(index)); }
+    // A cell's attribute and payload as the two words of its style, which compare at once.
+    const CellStyle& styleAt(int index) const {
+        return (*styles_)[storedCell::style(stored(index))];
+    }
     std::vector<CharData> getData() const;
     std::string debugDescription() const;
 

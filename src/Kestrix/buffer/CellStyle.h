@@ -40,11 +40,18 @@ struct CellStyle {
         return attribute;
     }
     constexpr TinyAtom payload() const { return TinyAtom{static_cast<std::uint16_t>(rest >> 48)}; }
+    // The same attribute with no payload: equal exactly when the attributes are.
+    constexpr CellStyle withoutPayload() const {
+        CellStyle style = *this;
+        style.rest &= ~payloadMask;
+        return style;
+    }
 
     friend constexpr bool operator==(const CellStyle&, const CellStyle&) = default;
 
 private:
     static constexpr int overlineBit = 47;
+    static constexpr std::uint64_t payloadMask = std::uint64_t{0xFFFF} << 48;
     static constexpr std::uint8_t underlineMask = 0x7F;
     // No colour has this bit pattern: its tag byte is beyond every kind.
     static constexpr std::uint32_t noColor = 0xFFFFFFFF;

@@ -1,8 +1,10 @@
 #include "Kestrix/view/CellGrid.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace kestrix {
 
@@ -10,13 +12,18 @@ namespace {
 
 constexpr int maxCellSide = 255;
 
-// Records hold whole pixels exactly when they lie on them.
-std::optional<int> wholeNumber(float value) {
-    if (!(std::abs(value) < 1e6F)) {
-        return std::nullopt;
+// Records hold whole pixels exactly when they lie on them: whether every value does, and which.
+// One pass without branches, which the compiler vectorises: every glyph of a frame comes here.
+template <std::size_t N>
+bool wholeNumbers(const std::array<float, N>& values, std::array<int, N>& whole) {
+    bool all = true;
+    for (std::size_t i = 0; i < N; ++i) {
+        // Far out (or NaN) becomes a value that is not whole, and converts safely.
+        const float value = std::abs(values[i]) < 1e6F ? values[i] : 0.5F;
+        whole[i] = static_cast<int>(value);
+        all = all & (static_cast<float>(whole[i]) == value);
     }
-    const auto whole = static_cast<int>(value);
-    return static_cast<float>(whole) == value ? std::optional(whole) : std::nullopt;
+    return all;
 }
 
 // Premultiplied channels, red in the low byte.
@@ -41,28 +48,53 @@ std::uint32_t premultiplied(const float color[4]) {
     return over(color, 0);
 }
 
+// The cells of a run share their colours, so the last colour drawn over a packed one is kept
+// rather than worked out again for every cell.
+class LastOver {
+public:
+    std::uint32_t operator()(const float color[4], std::uint32_t under) {
+        if (!std::equal(color, color + 4, color_.begin()) || under != under_) {
+            std::copy_n(color, 4, color_.begin());
+            under_ = under;
+            packed_ = over(color, under);
+        }
+        return packed_;
+    }
+
+private:
+    // NaN compares unequal to every colour, the first one included.
+    std::array<float, 4> color_{std::numeric_limits<float>::quiet_NaN()};
+    std::uint32_t under_ = 0;
+    std::uint32_t packed_ = 0;
+};
+
 // A background that covers whole cells of the row fills them; a part past the grid's right edge
-// stays a quad. Rows' backgrounds never overlap; were they to, the later one would win, as it
-// does drawn opaque.
+// stays a quad, unless it is the opaque clear colour that the margin is cleared to. Rows'
+// backgrounds never overlap; were they to, the later one would win, as it does drawn opaque.
 bool takeBackground(const CellGrid::Layout& layout, int bottom, const ColorCell& cell,
-                    std::vector<GridCell>& cells, std::vector<ColorCell>& left) {
-    const auto x0 = wholeNumber(cell.position[0]);
-    const auto width = wholeNumber(cell.size[0]);
-    const int right = layout.cols * layout.cellWidth;
-    if (!x0 || !width || *width <= 0 || cell.position[1] != static_cast<float>(bottom) ||
-        cell.size[1] != static_cast<float>(layout.cellHeight) || *x0 < 0 || *x0 >= right ||
-        *x0 % layout.cellWidth != 0 || (*x0 + *width < right && *width % layout.cellWidth != 0)) {
+                    std::vector<GridCell>& cells, std::vector<ColorCell>& left, LastOver& colors) {
+    std::array<int, 2> whole{};
+    if (!wholeNumbers(std::array{cell.position[0], cell.size[0]}, whole)) {
         return false;
     }
-    const std::uint32_t color = over(cell.color, layout.clear);
-    const int end = std::min(*x0 + *width, right);
-    for (int col = *x0 / layout.cellWidth; col < end / layout.cellWidth; ++col) {
+    const auto [x0, width] = whole;
+    const int right = layout.cols * layout.cellWidth;
+    if (width <= 0 || cell.position[1] != static_cast<float>(bottom) ||
+        cell.size[1] != static_cast<float>(layout.cellHeight) || x0 < 0 ||
+        (x0 < right &&
+         (x0 % layout.cellWidth != 0 || (x0 + width < right && width % layout.cellWidth != 0)))) {
+        return false;
+    }
+    const std::uint32_t color = colors(cell.color, layout.clear);
+    const int end = std::min(x0 + width, right);
+    for (int col = x0 / layout.cellWidth; col < end / layout.cellWidth; ++col) {
         cells[col].background = color;
     }
-    if (*x0 + *width > right) {
+    const bool clearsMargin = cell.color[3] == 1.0F && color == layout.clear;
+    if (x0 + width > right && !clearsMargin) {
         ColorCell margin = cell;
-        margin.position[0] = static_cast<float>(right);
-        margin.size[0] = static_cast<float>(*x0 + *width - right);
+        margin.position[0] = static_cast<float>(std::max(x0, right));
+        margin.size[0] = static_cast<float>(x0 + width) - margin.position[0];
         left.push_back(margin);
     }
     return true;
@@ -90,34 +122,35 @@ void markCovered(const CellGrid::Layout& layout, int bottom, const ColorCell& ce
 // A glyph drawn at its own size on whole pixels inside one cell, the first in that cell, draws the
 // same pixels from the grid.
 bool takeGlyph(const CellGrid::Layout& layout, int bottom, const TextCell& cell, int atlasSize,
-               const std::vector<bool>& covered, std::vector<GridCell>& cells, int& glyphCount) {
-    const auto x0 = wholeNumber(cell.position[0]);
-    const auto y0 = wholeNumber(cell.position[1]);
-    const auto width = wholeNumber(cell.size[0]);
-    const auto height = wholeNumber(cell.size[1]);
-    const auto atlasX = wholeNumber(cell.texOrigin[0] * atlasSize);
-    const auto atlasY = wholeNumber(cell.texOrigin[1] * atlasSize);
-    const auto atlasWidth = wholeNumber(cell.texSize[0] * atlasSize);
-    const auto atlasHeight = wholeNumber(cell.texSize[1] * atlasSize);
-    if (!x0 || !y0 || !width || !height || !atlasX || !atlasY || atlasWidth != width ||
-        atlasHeight != height || *width <= 0 || *height <= 0 || *x0 < 0) {
+               const std::vector<bool>& covered, std::vector<GridCell>& cells, int& glyphCount,
+               LastOver& colors) {
+    const auto side = static_cast<float>(atlasSize);
+    std::array<int, 8> whole{};
+    if (!wholeNumbers(std::array{cell.position[0], cell.position[1], cell.size[0], cell.size[1],
+                                 cell.texOrigin[0] * side, cell.texOrigin[1] * side,
+                                 cell.texSize[0] * side, cell.texSize[1] * side},
+                      whole)) {
         return false;
     }
-    const int col = *x0 / layout.cellWidth;
-    const int left = *x0 - col * layout.cellWidth;
-    const int lower = *y0 - bottom;
-    if (col >= layout.cols || left + *width > layout.cellWidth || lower < 0 ||
-        lower + *height > layout.cellHeight || cells[col].glyphBox != 0 || covered[col]) {
+    const auto [x0, y0, width, height, atlasX, atlasY, atlasWidth, atlasHeight] = whole;
+    if (atlasWidth != width || atlasHeight != height || width <= 0 || height <= 0 || x0 < 0) {
+        return false;
+    }
+    const int col = x0 / layout.cellWidth;
+    const int left = x0 - col * layout.cellWidth;
+    const int lower = y0 - bottom;
+    if (col >= layout.cols || left + width > layout.cellWidth || lower < 0 ||
+        lower + height > layout.cellHeight || cells[col].glyphBox != 0 || covered[col]) {
         return false;
     }
     GridCell& target = cells[col];
-    target.foreground = premultiplied(cell.color);
-    target.atlasOrigin = static_cast<std::uint16_t>(*atlasX - left) |
-                         static_cast<std::uint32_t>(static_cast<std::uint16_t>(*atlasY - lower))
+    target.foreground = colors(cell.color, 0);
+    target.atlasOrigin = static_cast<std::uint16_t>(atlasX - left) |
+                         static_cast<std::uint32_t>(static_cast<std::uint16_t>(atlasY - lower))
                              << 16;
     target.glyphBox = static_cast<std::uint32_t>(left) | static_cast<std::uint32_t>(lower) << 8 |
-                      static_cast<std::uint32_t>(left + *width) << 16 |
-                      static_cast<std::uint32_t>(lower + *height) << 24;
+                      static_cast<std::uint32_t>(left + width) << 16 |
+                      static_cast<std::uint32_t>(lower + height) << 24;
     ++glyphCount;
     return true;
 }
@@ -152,14 +185,17 @@ CellGrid::Row CellGrid::split(const Layout& layout, int screenRow,
     row.cells.assign(static_cast<std::size_t>(layout.cols), GridCell{layout.clear});
     const int bottom = layout.originY + row.index * layout.cellHeight;
     std::vector<bool> covered(row.cells.size());
+    LastOver backgroundOver;
     for (const ColorCell& cell : backgrounds) {
-        if (!takeBackground(layout, bottom, cell, row.cells, row.backgrounds)) {
+        if (!takeBackground(layout, bottom, cell, row.cells, row.backgrounds, backgroundOver)) {
             markCovered(layout, bottom, cell, covered);
             row.backgrounds.push_back(cell);
         }
     }
+    LastOver glyphOver;
     for (const TextCell& cell : glyphs) {
-        if (!takeGlyph(layout, bottom, cell, atlasSize, covered, row.cells, row.glyphCount)) {
+        if (!takeGlyph(layout, bottom, cell, atlasSize, covered, row.cells, row.glyphCount,
+                       glyphOver)) {
             row.glyphs.push_back(cell);
         }
     }

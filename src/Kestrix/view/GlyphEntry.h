@@ -16,6 +16,9 @@ struct GlyphEntry {
     QPoint bearing;
     bool isColor = false;
     GlyphAtlasKind atlasKind = GlyphAtlasKind::grayscale;
+    // The region's texture coordinates, worked out once: a growth or reset of the atlas, which
+    // would change them, empties the glyph tables.
+    std::array<float, 4> textureCoordinates{};
 };
 
 } // namespace kestrix

@@ -12,6 +12,7 @@
 #include "Kestrix/view/GlyphEntry.h"
 #include "Kestrix/view/GlyphKey.h"
 #include "Kestrix/view/GlyphRasterizer.h"
+#include "Kestrix/view/GlyphTable.h"
 #include "Kestrix/view/GpuPipelines.h"
 #include "Kestrix/view/GpuTexture.h"
 #include "Kestrix/view/KittyImageSignature.h"
@@ -29,6 +30,8 @@
 #include <QRawFont>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -115,17 +118,34 @@ public:
     std::vector<ShapedSegment> buildShapedSegments(const std::vector<ViewLineSegment>& segments);
     // Every glyph of a run with its character, in the fonts (fallbacks included) and styles that
     // shaping chose.
-    void forEachPlacedGlyph(const ShapedRun& run,
-                            const std::function<void(const PlacedGlyph&)>& place);
-    // The glyphs of one scaled font, found by glyph index alone.
-    using GlyphTable = QHash<quint32, GlyphEntry>;
+    template <typename Place> void forEachPlacedGlyph(const ShapedRun& run, Place&& place) {
+        const ShaperCache::Run& shaped = run.shaperRun;
+        const int characters = static_cast<int>(run.source->characterCount());
+        // The common case, taken for every cell of a frame: one font and one glyph per character,
+        // in the characters' order.
+        if (shaped.glyphRuns.size() == 1 && shaped.glyphCount == characters) {
+            const ShaperCache::GlyphRun& glyphRun = shaped.glyphRuns.front();
+            for (int k = 0; k < characters; ++k) {
+                place(PlacedGlyph{k, &glyphRun, glyphRun.glyphs[k],
+                                  QPointF(0, glyphRun.positions[k].y()), false});
+            }
+            return;
+        }
+        forEachGlyphAlone(run, std::ref(place));
+    }
+    // Fallback fonts and clusters: each character shaped on its own.
+    void forEachGlyphAlone(const ShapedRun& run,
+                           const std::function<void(const PlacedGlyph&)>& place);
     // A font at the drawable scale with its glyph table, looked up once per glyph run.
     struct ScaledFont {
         QRawFont font;
         GlyphTable* glyphs = nullptr;
     };
-    ScaledFont scaledFontFor(const QRawFont& font, double scale);
-    std::optional<GlyphEntry> glyphEntry(const ScaledFont& font, quint32 glyph);
+    // Holds until RecentFonts' capacity of other fonts and scales have been asked for.
+    const ScaledFont& scaledFontFor(const QRawFont& font, double scale);
+    // The glyph's entry, which stays put until the glyph tables are emptied; none when it has no
+    // pixels or no room in its atlas.
+    const GlyphEntry* glyphEntry(const ScaledFont& font, quint32 glyph);
     std::optional<CustomGlyphEntry> customGlyphEntry(quint32 codePoint, int cellWidthPx,
                                                      int cellHeightPx, double scale,
                                                      int baseThicknessPx, bool antiAlias);
@@ -191,9 +211,22 @@ private:
         std::optional<ClipRect> clip;
         double pivotY = 0;
     };
-    // The line's render mode applied to a rectangle, normalised.
+    // The line's render mode applied to a rectangle, normalised. Inline: every glyph and
+    // background of a row goes through it.
     static std::array<float, 4> transformRect(double x0, double y0, double x1, double y1,
-                                              BufferLine::RenderLineMode mode, double pivotY);
+                                              BufferLine::RenderLineMode mode, double pivotY) {
+        using RenderMode = BufferLine::RenderLineMode;
+        if (mode != RenderMode::single) {
+            x0 *= 2;
+            x1 *= 2;
+        }
+        if (mode == RenderMode::doubledTop || mode == RenderMode::doubledDown) {
+            y0 = pivotY + 2 * (y0 - pivotY);
+            y1 = pivotY + 2 * (y1 - pivotY);
+        }
+        return {static_cast<float>(std::min(x0, x1)), static_cast<float>(std::min(y0, y1)),
+                static_cast<float>(std::max(x0, x1)), static_cast<float>(std::max(y0, y1))};
+    }
     void appendLineImages(const std::optional<std::vector<TerminalImagePtr>>& images,
                           const RowPlacement& placement, RowDrawData& out);
     void appendPlaceholderImages(const std::vector<KittyPlaceholderCell>& cells,

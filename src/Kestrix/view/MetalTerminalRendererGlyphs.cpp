@@ -74,21 +74,11 @@ MetalTerminalRenderer::buildShapedSegments(const std::vector<ViewLineSegment>& s
     return shaped;
 }
 
-void MetalTerminalRenderer::forEachPlacedGlyph(
+void MetalTerminalRenderer::forEachGlyphAlone(
     const ShapedRun& run, const std::function<void(const PlacedGlyph&)>& place) {
-    const ShaperCache::Run& shaped = run.shaperRun;
+    // Qt gathers a line's glyphs by font, so their order says nothing of their cells. Each
+    // character is shaped on its own (cached), its glyphs placed from its cell.
     const int characters = static_cast<int>(run.source->characterCount());
-    // The common case: one font and one glyph per character, in the characters' order.
-    if (shaped.glyphRuns.size() == 1 && shaped.glyphCount == characters) {
-        const ShaperCache::GlyphRun& glyphRun = shaped.glyphRuns.front();
-        for (int k = 0; k < characters; ++k) {
-            place({k, &glyphRun, glyphRun.glyphs[k], QPointF(0, glyphRun.positions[k].y()), false});
-        }
-        return;
-    }
-    // Fallback fonts and clusters: Qt gathers a line's glyphs by font, so their order says nothing
-    // of their cells. Each character is shaped on its own (cached), its glyphs placed from its
-    // cell.
     const QFont& font = run.attributes ? run.attributes->font : terminalView_->fontSet().normal;
     for (int i = 0; i < characters; ++i) {
         const QStringView character = run.source->character(static_cast<std::size_t>(i));
@@ -108,8 +98,8 @@ void MetalTerminalRenderer::forEachPlacedGlyph(
     }
 }
 
-MetalTerminalRenderer::ScaledFont MetalTerminalRenderer::scaledFontFor(const QRawFont& font,
-                                                                       double scale) {
+const MetalTerminalRenderer::ScaledFont& MetalTerminalRenderer::scaledFontFor(const QRawFont& font,
+                                                                              double scale) {
     return scaledFonts_.valueOf({font, scale}, [&](const auto&) {
         const GlyphKey key{fontNames_.valueOf(font, fontName), font.pixelSize() * scale, 0};
         const auto found = scaledFontCache_.constFind(key);
@@ -136,30 +126,32 @@ GlyphAtlas& MetalTerminalRenderer::atlasFor(const GlyphEntry& entry) {
     return entry.atlasKind == GlyphAtlasKind::color ? *colorAtlas_ : *grayscaleAtlas_;
 }
 
-std::optional<GlyphEntry> MetalTerminalRenderer::glyphEntry(const ScaledFont& font, quint32 glyph) {
+const GlyphEntry* MetalTerminalRenderer::glyphEntry(const ScaledFont& font, quint32 glyph) {
     GlyphTable& table = *font.glyphs;
-    if (const auto found = table.constFind(glyph); found != table.constEnd()) {
-        return *found;
+    if (const GlyphEntry* found = table.find(glyph)) {
+        return found;
     }
     const auto bitmap = rasterizer_.rasterize(font.font, glyph);
     if (!bitmap) {
-        return std::nullopt;
+        return nullptr;
     }
     GlyphAtlas& atlas = bitmap->isColor ? *colorAtlas_ : *grayscaleAtlas_;
     const int sizeBefore = atlas.size();
     const auto region = atlas.ensureRegion(bitmap->width, bitmap->height);
     if (!region) {
-        return std::nullopt;
+        return nullptr;
     }
     if (atlas.size() != sizeBefore || atlas.didReset()) {
         invalidateGlyphs();
     }
     atlas.write(*region, bitmap->pixels, bitmap->width, bitmap->height);
-    const GlyphEntry entry{*region, QSize(bitmap->width, bitmap->height), bitmap->bearing,
+    const GlyphEntry entry{*region,
+                           QSize(bitmap->width, bitmap->height),
+                           bitmap->bearing,
                            bitmap->isColor,
-                           bitmap->isColor ? GlyphAtlasKind::color : GlyphAtlasKind::grayscale};
-    table.insert(glyph, entry);
-    return entry;
+                           bitmap->isColor ? GlyphAtlasKind::color : GlyphAtlasKind::grayscale,
+                           region->textureCoordinates(atlas.size())};
+    return &table.insert(glyph, entry);
 }
 
 std::optional<MetalTerminalRenderer::CustomGlyphEntry>

@@ -21,29 +21,35 @@ std::array<float, 4> toFloats(const QColor& color) {
             static_cast<float>(rgb.blueF()), static_cast<float>(rgb.alphaF())};
 }
 
-void appendColorCell(std::vector<ColorCell>& output, const std::array<float, 4>& rect,
+// Rows of single width have no clip: their records go out as they are, uncut.
+void appendColorCell(std::vector<ColorCell>& output, std::array<float, 4> rect,
                      const std::array<float, 4>& color, const std::optional<ClipRect>& clip) {
-    const auto cut = ClipRect::clip(rect, clip);
-    if (!cut) {
-        return;
+    if (clip) {
+        const auto cut = ClipRect::clip(rect, clip);
+        if (!cut) {
+            return;
+        }
+        rect = *cut;
     }
-    const auto [x0, y0, x1, y1] = *cut;
+    const auto [x0, y0, x1, y1] = rect;
     output.push_back(
         ColorCell{{x0, y0}, {x1 - x0, y1 - y0}, {color[0], color[1], color[2], color[3]}});
 }
 
+// texture: the atlas region's texture coordinates (AtlasRegion::textureCoordinates).
 void appendTextCell(std::vector<TextCell>& output, const std::array<float, 4>& rect,
-                    const AtlasRegion& region, int atlasSize, const std::array<float, 4>& color,
+                    const std::array<float, 4>& texture, const std::array<float, 4>& color,
                     const std::optional<ClipRect>& clip) {
-    const float side = static_cast<float>(atlasSize);
-    const auto cut = ClipRect::clip(
-        std::array<float, 8>{rect[0], rect[1], rect[2], rect[3], region.x / side, region.y / side,
-                             (region.x + region.width) / side, (region.y + region.height) / side},
-        clip);
-    if (!cut) {
-        return;
+    std::array<float, 8> quad{rect[0],    rect[1],    rect[2],    rect[3],
+                              texture[0], texture[1], texture[2], texture[3]};
+    if (clip) {
+        const auto cut = ClipRect::clip(quad, clip);
+        if (!cut) {
+            return;
+        }
+        quad = *cut;
     }
-    const auto [x0, y0, x1, y1, u0, v0, u1, v1] = *cut;
+    const auto [x0, y0, x1, y1, u0, v0, u1, v1] = quad;
     output.push_back(TextCell{{x0, y0},
                               {x1 - x0, y1 - y0},
                               {u0, v0},
@@ -85,21 +91,6 @@ UnderlineStyle strikethroughStyle(int value) {
 }
 
 } // namespace
-
-std::array<float, 4> MetalTerminalRenderer::transformRect(double x0, double y0, double x1,
-                                                          double y1, RenderMode mode,
-                                                          double pivotY) {
-    if (mode != RenderMode::single) {
-        x0 *= 2;
-        x1 *= 2;
-    }
-    if (mode == RenderMode::doubledTop || mode == RenderMode::doubledDown) {
-        y0 = pivotY + 2 * (y0 - pivotY);
-        y1 = pivotY + 2 * (y1 - pivotY);
-    }
-    return {static_cast<float>(std::min(x0, x1)), static_cast<float>(std::min(y0, y1)),
-            static_cast<float>(std::max(x0, x1)), static_cast<float>(std::max(y0, y1))};
-}
 
 void MetalTerminalRenderer::appendUnderlineSegments(
     float x0, float x1, float yCenter, float thickness, const std::array<float, 4>& color,
@@ -193,8 +184,8 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
         const double y0 = std::round(rowBottomPx);
         const double y1 = y0 + (antiAliasBlocks ? s * ch : cellHeightPx);
         appendTextCell(out.glyphCellsGray, transformRect(x0, y0, x0 + widthPx, y1, mode, pivotY),
-                       entry->region, grayscaleAtlas_->size(), toFloats(item.foregroundColor),
-                       clip);
+                       entry->region.textureCoordinates(grayscaleAtlas_->size()),
+                       toFloats(item.foregroundColor), clip);
     }
     for (const BlockElementRenderItem& item : info.blockElements) {
         const int widthPx =
@@ -209,8 +200,9 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
         const double x1 = antiAliasBlocks ? x0 + cw * s * item.columnWidth : x0 + widthPx;
         const double y0 = antiAliasBlocks ? rowBottomPx : std::round(rowBottomPx);
         appendTextCell(out.glyphCellsGray,
-                       transformRect(x0, y0, x1, y0 + cellHeightPx, mode, pivotY), entry->region,
-                       grayscaleAtlas_->size(), toFloats(item.foregroundColor), clip);
+                       transformRect(x0, y0, x1, y0 + cellHeightPx, mode, pivotY),
+                       entry->region.textureCoordinates(grayscaleAtlas_->size()),
+                       toFloats(item.foregroundColor), clip);
     }
 
     const RowPlacement placement{s, cw, ch, rowBottom, mode, clip, pivotY};
@@ -275,13 +267,13 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
                                         ? toFloats(*attributes.foregroundColor)
                                         : nativeForeground;
             const ShaperCache::GlyphRun* lastRun = nullptr;
-            ScaledFont scaled;
+            const ScaledFont* scaled = nullptr;
             forEachPlacedGlyph(run, [&](const PlacedGlyph& placed) {
                 if (placed.glyphRun != lastRun) {
-                    scaled = scaledFontFor(placed.glyphRun->font, s);
+                    scaled = &scaledFontFor(placed.glyphRun->font, s);
                     lastRun = placed.glyphRun;
                 }
-                const auto entry = glyphEntry(scaled, placed.glyph);
+                const GlyphEntry* entry = glyphEntry(*scaled, placed.glyph);
                 if (!entry || entry->size.width() <= 0 || entry->size.height() <= 0) {
                     return;
                 }
@@ -301,7 +293,7 @@ RowDrawData MetalTerminalRenderer::buildRowDrawData(int row, Buffer& buffer, int
                 appendTextCell(entry->isColor ? out.glyphCellsColor : out.glyphCellsGray,
                                transformRect(x0, y0, x0 + entry->size.width(),
                                              y0 + entry->size.height(), mode, pivotY),
-                               entry->region, atlasFor(*entry).size(),
+                               entry->textureCoordinates,
                                entry->isColor ? std::array<float, 4>{1, 1, 1, 1} : foreground,
                                glyphClip);
             });
@@ -433,9 +425,9 @@ CursorDrawData MetalTerminalRenderer::buildCursorDrawData(double scale, double c
     }
     const auto textFloats = toFloats(textColor);
     for (const ShaperCache::GlyphRun& glyphRun : shaped->glyphRuns) {
-        const ScaledFont scaled = scaledFontFor(glyphRun.font, s);
+        const ScaledFont& scaled = scaledFontFor(glyphRun.font, s);
         for (qsizetype k = 0; k < glyphRun.glyphs.size(); ++k) {
-            const auto entry = glyphEntry(scaled, glyphRun.glyphs[k]);
+            const GlyphEntry* entry = glyphEntry(scaled, glyphRun.glyphs[k]);
             if (!entry || entry->size.width() <= 0 || entry->size.height() <= 0) {
                 continue;
             }

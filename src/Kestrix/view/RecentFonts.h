@@ -14,8 +14,9 @@ template <typename Font, typename Value = QString> class RecentFonts {
 public:
     static constexpr std::size_t capacity = 8;
 
-    // The remembered value of an equal font, else make(font), remembered.
-    template <typename Make> Value valueOf(const Font& font, Make make) {
+    // The remembered value of an equal font, else make(font), remembered. The reference holds
+    // until capacity other fonts have been asked for.
+    template <typename Make> const Value& valueOf(const Font& font, Make make) {
         for (const auto& [known, value] : entries_) {
             if (known == font) {
                 return value;

@@ -13,6 +13,10 @@ size_t qHash(const ShaperCache::Key& key, size_t seed) {
     return qHashMulti(seed, key.fontName, size, key.text);
 }
 
+size_t ShaperCache::FontHash::operator()(const Key& font) const {
+    return qHash(font);
+}
+
 ShaperCache::Key ShaperCache::keyFor(const QString& text, const QFont& font) {
     return keyFor(text, font, font.key());
 }
@@ -22,15 +26,27 @@ ShaperCache::Key ShaperCache::keyFor(const QString& text, const QFont& font,
     return Key{fontKey, font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize(), text};
 }
 
+ShaperCache::Texts& ShaperCache::textsOf(const Key& key) {
+    return cache_[Key{key.fontName, key.fontSize, QString()}];
+}
+
+bool ShaperCache::contains(const Key& key) const {
+    const auto texts = cache_.find(Key{key.fontName, key.fontSize, QString()});
+    return texts != cache_.end() && texts->second.contains(key.text);
+}
+
 std::optional<ShaperCache::Run> ShaperCache::shape(const QString& text, const QFont& font) {
     if (text.isEmpty()) {
         return std::nullopt;
     }
-    const Key key =
-        keyFor(text, font, fontKeys_.valueOf(font, [](const QFont& f) { return f.key(); }));
-    if (const auto found = cache_.constFind(key); found != cache_.constEnd()) {
+    const KnownFont& known = fonts_.valueOf(font, [&](const QFont& f) {
+        const Key fontKey = keyFor(QString(), f, f.key());
+        return KnownFont{fontKey, &textsOf(fontKey)};
+    });
+    if (const auto found = known.texts->constFind(text); found != known.texts->constEnd()) {
         return *found;
     }
+    const Key key{known.key.fontName, known.key.fontSize, text};
     ++shapingCount_;
     QTextLayout layout(text, font);
     layout.beginLayout();
@@ -65,12 +81,13 @@ std::optional<ShaperCache::Run> ShaperCache::shape(const QString& text, const QF
 }
 
 void ShaperCache::insert(const Key& key, const Run& run) {
-    if (!cache_.contains(key)) {
+    Texts& texts = textsOf(key);
+    if (!texts.contains(key.text)) {
         order_.push_back(key);
     }
-    cache_.insert(key, run);
+    texts.insert(key.text, run);
     while (static_cast<int>(order_.size()) > maxEntries) {
-        cache_.remove(order_.front());
+        textsOf(order_.front()).remove(order_.front().text);
         order_.pop_front();
     }
 }

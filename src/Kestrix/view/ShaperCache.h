@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <optional>
+#include <unordered_map>
 
 namespace kestrix {
 
@@ -39,21 +40,40 @@ public:
 
     static constexpr int maxEntries = 2048;
 
+    ShaperCache() = default;
+    // The fonts asked for lately point into the tables: a copy would point into this one's.
+    ShaperCache(const ShaperCache&) = delete;
+    ShaperCache& operator=(const ShaperCache&) = delete;
+
     static Key keyFor(const QString& text, const QFont& font);
 
     std::optional<Run> shape(const QString& text, const QFont& font);
     void insert(const Key& key, const Run& run);
 
-    bool contains(const Key& key) const { return cache_.contains(key); }
-    int size() const { return static_cast<int>(cache_.size()); }
+    bool contains(const Key& key) const;
+    int size() const { return static_cast<int>(order_.size()); }
     // How many times text was shaped rather than found.
     int shapingCount() const { return shapingCount_; }
 
 private:
-    static Key keyFor(const QString& text, const QFont& font, const QString& fontKey);
+    // The runs of one font and size by their text, so that a lookup hashes the text alone.
+    using Texts = QHash<QString, Run>;
+    struct FontHash {
+        size_t operator()(const Key& font) const;
+    };
+    // A font asked for lately: its key and its runs.
+    struct KnownFont {
+        Key key;
+        Texts* texts = nullptr;
+    };
 
-    RecentFonts<QFont> fontKeys_;
-    QHash<Key, Run> cache_;
+    static Key keyFor(const QString& text, const QFont& font, const QString& fontKey);
+    // The runs of the font of key, whatever its text.
+    Texts& textsOf(const Key& key);
+
+    RecentFonts<QFont, KnownFont> fonts_;
+    // Keyed by font and size with no text; tables stay (and stay put) once made.
+    std::unordered_map<Key, Texts, FontHash> cache_;
     std::deque<Key> order_;
     int shapingCount_ = 0;
 };

@@ -1,3 +1,4 @@
+#include "Kestrix/buffer/CellStyle.h"
 #include "Kestrix/engine/KittyPlaceholderDecoder.h"
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/BlockElementMapping.h"
@@ -47,18 +48,25 @@ struct RowBuilder {
         pendingEnds.clear();
     }
     // Character offsets are only kept once a character is not one UTF-16 unit.
+    void append(char16_t unit) {
+        pendingText.push_back(unit);
+        if (!pendingEnds.empty()) {
+            pendingEnds.push_back(static_cast<qsizetype>(pendingText.size()));
+        }
+    }
     void append(QStringView character) {
-        const bool tracked = !pendingEnds.empty() || character.size() != 1;
-        if (tracked && pendingEnds.empty()) {
+        if (character.size() == 1) {
+            append(static_cast<char16_t>(character.front().unicode()));
+            return;
+        }
+        if (pendingEnds.empty()) {
             for (std::size_t end = 1; end <= pendingText.size(); ++end) {
                 pendingEnds.push_back(static_cast<qsizetype>(end));
             }
         }
         pendingText.append(reinterpret_cast<const char16_t*>(character.data()),
                            static_cast<std::size_t>(character.size()));
-        if (tracked) {
-            pendingEnds.push_back(static_cast<qsizetype>(pendingText.size()));
-        }
+        pendingEnds.push_back(static_cast<qsizetype>(pendingText.size()));
     }
     void close() {
         flush();
@@ -75,8 +83,9 @@ struct RowBuilder {
     }
 };
 
+// Cells of one attribute, compared as its two words.
 struct RunKey {
-    Attribute attribute;
+    CellStyle attribute;
     bool highlight = false;
     bool selected = false;
     friend bool operator==(const RunKey&, const RunKey&) = default;
@@ -100,8 +109,11 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
         }
     }
     for (int c = 0; c < cols;) {
-        const CharData& cell = line[c];
-        const int w = cell.width >= 2 ? cell.width : 1;
+        // The cell's words rather than a whole CharData, whose attribute would be unpacked for
+        // every cell: it is only needed where a run starts.
+        const CellStyle& style = line.styleAt(c);
+        const std::int32_t code = line.codeAt(c);
+        const int w = std::max(line.getWidth(c), 1);
         bool highlight = false;
         switch (linkHighlightMode_) {
         case LinkHighlightMode::hover:
@@ -112,7 +124,7 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
             break;
         case LinkHighlightMode::always:
         case LinkHighlightMode::alwaysWithModifier:
-            highlight = cell.hasPayload() &&
+            highlight = style.payload().code != 0 &&
                         (linkHighlightMode_ == LinkHighlightMode::always || commandActive);
             break;
         }
@@ -121,13 +133,13 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
             builder.segment = ViewLineSegment{c, w, 0, {}};
         }
         const bool isSelected = selected && rangesOverlap(selected->first, selected->second, c, w);
-        const RunKey key{cell.attribute, highlight, isSelected};
+        const RunKey key{style.withoutPayload(), highlight, isSelected};
         // Neighbours with equal attributes share the run's dictionary.
         if (runKey != key) {
             builder.flush();
             runKey = key;
             std::shared_ptr<const TextAttributes> attributes =
-                getAttributes(cell.attribute, highlight);
+                getAttributes(style.attribute(), highlight);
             if (isSelected) {
                 auto withSelection = std::make_shared<TextAttributes>(*attributes);
                 withSelection->selectionBackgroundColor = selectedTextBackgroundColor_;
@@ -140,34 +152,33 @@ ViewLineInfo TerminalView::buildAttributedString(int row, const BufferLine& line
             builder.pendingAttributes = std::move(attributes);
         }
         const TextAttributes& attributes = *builder.pendingAttributes;
+        const auto codePoint = static_cast<uint32_t>(code);
         const std::vector<BlockElementRect>* blockRects =
-            customBlockGlyphs_ ? BlockElementMapping::rects(static_cast<uint32_t>(cell.code))
-                               : nullptr;
-        if (customBlockGlyphs_ && (blockRects != nullptr ||
-                                   BoxDrawingRenderer::covers(static_cast<uint32_t>(cell.code)))) {
+            customBlockGlyphs_ ? BlockElementMapping::rects(codePoint) : nullptr;
+        if (customBlockGlyphs_ &&
+            (blockRects != nullptr || BoxDrawingRenderer::covers(codePoint))) {
             const QColor fg = attributes.foregroundColor.value_or(nativeFg_);
-            const auto code = static_cast<uint32_t>(cell.code);
             if (blockRects != nullptr) {
-                builder.info.blockElements.push_back({c, w, code, *blockRects, fg});
+                builder.info.blockElements.push_back({c, w, codePoint, *blockRects, fg});
             } else {
-                builder.info.boxDrawings.push_back({c, w, code, fg});
+                builder.info.boxDrawings.push_back({c, w, codePoint, fg});
             }
             builder.appendStandIn();
             builder.previousPlaceholder.reset();
-        } else if (cell.code >= 0 && cell.code < 0xD800) {
+        } else if (code >= 0 && code < 0xD800) {
             // A plain character of the basic plane, the common case: no cluster, no placeholder.
-            const char16_t character = cell.code == 0 ? u' ' : static_cast<char16_t>(cell.code);
-            builder.append(QStringView(&character, 1));
+            builder.append(code == 0 ? u' ' : static_cast<char16_t>(code));
             builder.previousPlaceholder.reset();
         } else {
-            const std::u32string character = terminal_->character(cell.code);
+            const std::u32string character = terminal_->character(code);
+            const Attribute attribute = style.attribute();
             const auto placeholder = KittyPlaceholderDecoder::decode(
-                character, cell.attribute, row, c, builder.previousPlaceholder,
+                character, attribute, row, c, builder.previousPlaceholder,
                 builder.previousPlaceholderAttribute);
             if (placeholder) {
                 builder.info.kittyPlaceholders.push_back(*placeholder);
                 builder.appendStandIn();
-                builder.previousPlaceholderAttribute = cell.attribute;
+                builder.previousPlaceholderAttribute = attribute;
             } else {
                 builder.append(QString::fromStdU32String(character));
             }

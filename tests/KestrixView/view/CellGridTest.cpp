@@ -84,6 +84,33 @@ TEST_F(CellGridSplit, BackgroundsOfWholeCellsGoToTheGrid) {
     EXPECT_EQ(row.backgrounds[1].position[0], 3);
 }
 
+// The margin right of the grid is cleared to the clear colour before the quads are drawn.
+TEST_F(CellGridSplit, MarginPartsInTheOpaqueClearColourAreLeftToTheClear) {
+    const auto blue = *CellGrid::layout(8, 16, 48, 10, 3, QColor(0, 0, 255));
+    const auto filled = [](float x, float width, std::array<float, 4> color) {
+        ColorCell cell = background(x, width);
+        std::copy_n(color.begin(), 4, cell.color);
+        return cell;
+    };
+    const std::array<float, 4> opaqueBlue{0, 0, 1, 1};
+    const struct {
+        const char* what;
+        ColorCell cell;
+        std::size_t quads;
+    } cases[] = {
+        {"a run past the edge in the clear colour", filled(64, 26, opaqueBlue), 0},
+        {"a fill of the margin alone in the clear colour", filled(80, 10, opaqueBlue), 0},
+        {"a fill of the margin in another colour", filled(80, 10, {1, 0, 0, 1}), 1},
+        {"the clear colour not opaque", filled(80, 10, {0, 0, 1, 0.5F}), 1},
+    };
+    for (const auto& test : cases) {
+        const auto row = CellGrid::split(blue, 1, {test.cell}, {}, atlasSize);
+        EXPECT_EQ(row.backgrounds.size(), test.quads) << test.what;
+    }
+    // Over a clear colour that is not opaque, a margin drawn opaque still shows.
+    EXPECT_EQ(split({filled(80, 10, opaqueBlue)}, {}).backgrounds.size(), 1u);
+}
+
 TEST_F(CellGridSplit, AGlyphInsideItsCellGoesToTheGridWithItsPlace) {
     // Column 3 starts at x = 24: the glyph sits 1 pixel in and 2 up.
     const auto row = split({}, {glyph(25, 18)});

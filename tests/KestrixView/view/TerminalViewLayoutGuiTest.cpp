@@ -218,6 +218,24 @@ TEST(TerminalViewRowTest, SegmentsFollowWidthsSelectionAndCustomGlyphs) {
     EXPECT_TRUE(view.buildAttributedString(0, line, 0).segments.empty());
 }
 
+TEST(TerminalViewRowTest, LinkedCellsShowAsOneHighlightedRunInTheAlwaysMode) {
+    TerminalView view;
+    view.getTerminal().logSink = [](std::string_view) {};
+    view.setLinkHighlightMode(LinkHighlightMode::always);
+    // Two links to different targets side by side, between plain letters.
+    view.feed(std::string_view("ab\x1b]8;;https://example.com/a\x1b\\cd\x1b]8;;\x1b\\"
+                               "\x1b]8;;https://example.com/b\x1b\\ef\x1b]8;;\x1b\\gh"));
+    const BufferLine& line = *view.getTerminal().buffer().lines()[0];
+    const ViewLineInfo info = view.buildAttributedString(0, line, 8);
+    ASSERT_EQ(info.segments.size(), 1u);
+    const auto& runs = info.segments[0].attributedString;
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[1].text, QStringLiteral("cdef"));
+    EXPECT_TRUE(runs[1].attributes->underlineStyle);
+    EXPECT_FALSE(runs[0].attributes->underlineStyle);
+    EXPECT_FALSE(runs[2].attributes->underlineStyle);
+}
+
 TEST(TerminalViewRowTest, RunsKeepOneCharacterPerCellAcrossClustersAndSurrogates) {
     TerminalView view;
     view.getTerminal().logSink = [](std::string_view) {};
