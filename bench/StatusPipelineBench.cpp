@@ -82,9 +82,9 @@ void ApplySweepDetached(benchmark::State& state) {
     const std::unique_ptr<AppModel> appModel = ephemeralModel(folder);
     const QList<PaneTail> rows = sweep();
     quint64 epoch = 0;
-    QCoro::waitFor(appModel->applyPaneTailsDetached(rows, serverId, ++epoch));
+    QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(rows, serverId, ++epoch));
     for (auto _ : state)
-        QCoro::waitFor(appModel->applyPaneTailsDetached(rows, serverId, ++epoch));
+        QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(rows, serverId, ++epoch));
 }
 BENCHMARK(ApplySweepDetached)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ApplySweepDetached)
@@ -129,7 +129,7 @@ void ApplySweepSteering(benchmark::State& state) {
     };
     quint64 epoch = 0;
     for (int warmUp = 0; warmUp < 2; ++warmUp) {
-        QCoro::waitFor(appModel->applyPaneTailsDetached(rows, serverId, ++epoch));
+        QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(rows, serverId, ++epoch));
         for (int i = 0; i < 2000 && !idle(); ++i) {
             QCoreApplication::processEvents();
             QThread::msleep(5);
@@ -138,7 +138,7 @@ void ApplySweepSteering(benchmark::State& state) {
     }
     const qsizetype warmRequests = gateway.requests().size();
     for (auto _ : state) {
-        QCoro::waitFor(appModel->applyPaneTailsDetached(rows, serverId, ++epoch));
+        QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(rows, serverId, ++epoch));
         now = now.addSecs(8);
     }
     QCoreApplication::processEvents();

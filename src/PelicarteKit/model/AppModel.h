@@ -11,7 +11,6 @@
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/model/Workspace.h"
-#include "PelicarteCore/tmux/PaneTail.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -71,7 +70,6 @@ class SessionViewing;
 class WorkspaceList;
 class ConnectionState;
 template <typename T> class Published;
-class TmuxService;
 
 // The one application model: the state every window sees, on the GUI thread. Construction only
 // wires it together and reads the preferences; bootstrap() fills it from the stores.
@@ -211,8 +209,6 @@ public:
     // can count or hold each call. The detached ones hand over to the detached conversations.
     virtual QCoro::Task<void> refreshAllDetachedClaudeSessions();
     virtual QCoro::Task<void> refreshAllDeputyDirectories();
-    // The snapshot loop's pass; it hands over to the performance snapshots.
-    virtual QCoro::Task<void> takePerformanceSnapshot();
     virtual void rebuildDetachedClaudeSessions();
 
     // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
@@ -221,16 +217,6 @@ public:
     // hold each call.
     virtual QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {});
     virtual QCoro::Task<void> sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope = {});
-
-    // Hands a sweep's rows to the status sampling; virtual, as below.
-    virtual QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
-                                                     std::optional<quint64> authorityEpoch);
-    // The per-server steps that discovery and the sweep run; virtual, as above.
-    virtual QCoro::Task<void> refreshLastHumanTurns(QUuid serverId, const TmuxService& service);
-    virtual QCoro::Task<void> refreshDeputyDirectory(QUuid serverId, const TmuxService& service);
-    virtual QCoro::Task<void> refreshAgentChildCounts(QUuid serverId, const TmuxService& service);
-    virtual QCoro::Task<void> runSessionOrganizer(QUuid serverId);
-    virtual QCoro::Task<void> reconcileDerivedSessionNames(QUuid serverId);
 
     // ---- Session windows, per-session read services, status sampling and publication ----
 

@@ -1,5 +1,4 @@
-// Wires the performance snapshots to the features whose counts they record, and keeps the pass
-// tests stand in for on the model.
+// Wires the performance snapshots to the features whose counts they record.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
@@ -30,11 +29,8 @@ std::unique_ptr<PerformanceSnapshots> AppModel::Wiring::makePerformanceSnapshots
                     return model.m_dependencies.loopSleep(duration, std::move(cancellation));
                 }},
         PerformanceSnapshots::FollowUps{
-            .takePerformanceSnapshot = [&model] { return model.takePerformanceSnapshot(); }});
-}
-
-QCoro::Task<void> AppModel::takePerformanceSnapshot() {
-    return performanceSnapshots().takePerformanceSnapshot();
+            .takePerformanceSnapshot =
+                [&model] { return model.performanceSnapshots().takePerformanceSnapshot(); }});
 }
 
 } // namespace pelicarte

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionViewing.h"
@@ -20,7 +21,7 @@ std::unique_ptr<ReadingIdentity> AppModel::Wiring::makeReadingIdentity(AppModel&
             },
         .refreshWorkingDirs =
             [&model](QUuid serverId, const TmuxService& service) {
-                return model.refreshAgentChildCounts(serverId, service);
+                return model.sessionDiscovery().followUps().refreshAgentChildCounts(serverId, service);
             },
         .forgetParseMemo =
             [&model](const SessionStateKey& key) {

@@ -101,11 +101,6 @@ std::unique_ptr<StatusSampling> AppModel::Wiring::makeStatusSampling(AppModel& m
         std::move(followUps));
 }
 
-QCoro::Task<void> AppModel::applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
-                                                   std::optional<quint64> authorityEpoch) {
-    co_await statusSampling().applyPaneTailsDetached(std::move(tails), serverId, authorityEpoch);
-}
-
 void AppModel::stopStatusSampler() {
     if (m_statusSamplerTask)
         m_statusSamplerTask->cancel();

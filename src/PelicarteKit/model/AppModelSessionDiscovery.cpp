@@ -5,6 +5,8 @@
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/model/SessionUpkeep.h"
+#include "PelicarteKit/model/StatusSampling.h"
 
 namespace pelicarte {
 
@@ -12,24 +14,27 @@ std::unique_ptr<SessionDiscovery> AppModel::Wiring::makeSessionDiscovery(AppMode
     SessionDiscovery::FollowUps followUps{
         .applyPaneTailsDetached =
             [&model](QList<PaneTail> tails, QUuid serverId, std::optional<quint64> epoch) {
-                return model.applyPaneTailsDetached(std::move(tails), serverId, epoch);
+                return model.statusSampling().applyPaneTailsDetached(std::move(tails), serverId,
+                                                                     epoch);
             },
         .refreshLastHumanTurns =
             [&model](QUuid serverId, const TmuxService& service) {
-                return model.refreshLastHumanTurns(serverId, service);
+                return model.sessionDiscovery().refreshLastHumanTurns(serverId, service);
             },
         .refreshDeputyDirectory =
             [&model](QUuid serverId, const TmuxService& service) {
-                return model.refreshDeputyDirectory(serverId, service);
+                return model.sessionDiscovery().refreshDeputyDirectory(serverId, service);
             },
         .refreshAgentChildCounts =
             [&model](QUuid serverId, const TmuxService& service) {
-                return model.refreshAgentChildCounts(serverId, service);
+                return model.sessionDiscovery().refreshAgentChildCounts(serverId, service);
             },
         .runSessionOrganizer =
-            [&model](QUuid serverId) { return model.runSessionOrganizer(serverId); },
+            [&model](QUuid serverId) { return model.sessionUpkeep().runSessionOrganizer(serverId); },
         .reconcileDerivedSessionNames =
-            [&model](QUuid serverId) { return model.reconcileDerivedSessionNames(serverId); },
+            [&model](QUuid serverId) {
+                return model.sessionUpkeep().reconcileDerivedSessionNames(serverId);
+            },
     };
     return std::make_unique<SessionDiscovery>(
         SessionDiscovery::Sources{
@@ -74,18 +79,6 @@ QCoro::Task<void> AppModel::sampleSessionStatuses(QUuid serverId, AppModelTaskSc
 
 QCoro::Task<void> AppModel::refreshAllDeputyDirectories() {
     return sessionDiscovery().refreshAllDeputyDirectories();
-}
-
-QCoro::Task<void> AppModel::refreshDeputyDirectory(QUuid serverId, const TmuxService& service) {
-    return sessionDiscovery().refreshDeputyDirectory(serverId, service);
-}
-
-QCoro::Task<void> AppModel::refreshLastHumanTurns(QUuid serverId, const TmuxService& service) {
-    return sessionDiscovery().refreshLastHumanTurns(serverId, service);
-}
-
-QCoro::Task<void> AppModel::refreshAgentChildCounts(QUuid serverId, const TmuxService& service) {
-    return sessionDiscovery().refreshAgentChildCounts(serverId, service);
 }
 
 } // namespace pelicarte

@@ -61,12 +61,4 @@ AppModel::Wiring::makeSessionUpkeep(AppModel& model, const AppModelDependencies&
         std::move(followUps));
 }
 
-QCoro::Task<void> AppModel::runSessionOrganizer(QUuid serverId) {
-    return sessionUpkeep().runSessionOrganizer(serverId);
-}
-
-QCoro::Task<void> AppModel::reconcileDerivedSessionNames(QUuid serverId) {
-    return sessionUpkeep().reconcileDerivedSessionNames(serverId);
-}
-
 } // namespace pelicarte

@@ -57,7 +57,7 @@ public:
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
     };
 
-    // The loop's pass, which the model may stand in for.
+    // The loop's pass, which a test may stand in for.
     struct FollowUps {
         std::function<QCoro::Task<void>()> takePerformanceSnapshot;
     };
@@ -65,10 +65,12 @@ public:
     PerformanceSnapshots(Sources sources, FollowUps followUps);
     ~PerformanceSnapshots() override;
 
+    FollowUps& followUps() { return m_followUps; }
+
 private:
     // First, since the published value is built on its model.
     const Sources m_sources;
-    const FollowUps m_followUps;
+    FollowUps m_followUps;
 
 public:
     // The snapshots the performance window shows, oldest first.

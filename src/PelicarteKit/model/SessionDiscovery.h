@@ -70,7 +70,7 @@ public:
     };
 
     // The work of other features that a refresh, a sweep or a check sets off, and the per-server
-    // steps the model lets tests stand in for.
+    // steps of its own it runs through here, so that a test can stand in for each one.
     struct FollowUps {
         using ServerStep = std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&)>;
         std::function<QCoro::Task<void>(QList<PaneTail>, QUuid serverId,
@@ -84,6 +84,8 @@ public:
     };
 
     SessionDiscovery(Sources sources, FollowUps followUps);
+
+    FollowUps& followUps() { return m_followUps; }
 
     // Lists the server's sessions over one connection, publishes the roster while the refresh's
     // data lease holds, reads the owners and brings what hangs on the roster up to date. The
@@ -170,7 +172,7 @@ private:
                                            AppModelTaskScope scope);
 
     const Sources m_sources;
-    const FollowUps m_followUps;
+    FollowUps m_followUps;
     QHash<QUuid, QDateTime> m_samplerTickInFlightSince;
     QHash<QUuid, qint64> m_consecutiveSweepFailures;
     QSet<QUuid> m_loggedStaleOutage;

@@ -50,11 +50,13 @@ private:
 // The sweep's own directory read is recorded.
 class DetachedModel : public AppModel {
 public:
-    using AppModel::AppModel;
-
-    QCoro::Task<void> refreshDeputyDirectory(QUuid serverId, const TmuxService&) override {
-        deputyReads.append(serverId);
-        co_return;
+    explicit DetachedModel(AppModelDependencies dependencies)
+        : AppModel(std::move(dependencies)) {
+        sessionDiscovery().followUps().refreshDeputyDirectory =
+            [this](QUuid serverId, const TmuxService&) -> QCoro::Task<void> {
+            deputyReads.append(serverId);
+            co_return;
+        };
     }
 
     QList<QUuid> deputyReads;

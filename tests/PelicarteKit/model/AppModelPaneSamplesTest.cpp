@@ -64,7 +64,7 @@ protected:
     // Publishes as the sampler does and returns what it printed.
     std::string publish(PublishingAppModel& model, const QList<PaneTail>& rows) {
         ::testing::internal::CaptureStdout();
-        runTask(model.applyPaneTailsDetached(rows, server,
+        runTask(model.statusSampling().applyPaneTailsDetached(rows, server,
                                              model.statusSampling().issuePaneTailAuthorityEpoch()));
         return ::testing::internal::GetCapturedStdout();
     }

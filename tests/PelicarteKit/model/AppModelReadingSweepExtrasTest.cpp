@@ -126,21 +126,21 @@ TEST_F(AppModelReadingSweepExtras, DeputyCardsFollowValidAnswersAndGoOnFailure) 
         return ScriptedReply::text(QStringLiteral(
             R"([{"name":"Owl","cards":[{"name":"Owl","id":"owl-h","liveness":"live"}]}])"));
     };
-    run(model->refreshDeputyDirectory(box, service));
+    run(model->sessionDiscovery().refreshDeputyDirectory(box, service));
     EXPECT_TRUE(model->sessionDiscovery().deputyDirectoryRefreshAttempted(box));
     ASSERT_EQ(cards().size(), 1);
     EXPECT_EQ(cards().first().id, QStringLiteral("owl-h"));
 
     scripted.reply = [](const QString&) { return ScriptedReply::text(QStringLiteral("nope")); };
-    run(model->refreshDeputyDirectory(box, service));
+    run(model->sessionDiscovery().refreshDeputyDirectory(box, service));
     EXPECT_EQ(cards().first().id, QStringLiteral("owl-h")) << "an invalid answer keeps the cards";
 
     scripted.reply = [](const QString&) { return ScriptedReply::text(QStringLiteral("[]")); };
-    run(model->refreshDeputyDirectory(box, service));
+    run(model->sessionDiscovery().refreshDeputyDirectory(box, service));
     EXPECT_TRUE(cards().isEmpty());
 
     scripted.reply = [](const QString&) { return ScriptedReply::error(SSHError::channelClosed()); };
-    run(model->refreshDeputyDirectory(box, service));
+    run(model->sessionDiscovery().refreshDeputyDirectory(box, service));
     EXPECT_FALSE(model->sessionDirectory().deputyDirectoryCardsByServerId.get().contains(box));
 }
 
@@ -170,12 +170,12 @@ TEST_F(AppModelReadingSweepExtras, LastTurnsAskOncePerConversationWithin72Hours)
     int writes = 0;
     model->sessionTitles().lastHumanTurnBySessionId.observe([&](const auto&) { ++writes; });
 
-    run(model->refreshLastHumanTurns(box, service));
+    run(model->sessionDiscovery().refreshLastHumanTurns(box, service));
     ASSERT_EQ(scripted.commands.size(), 1);
     EXPECT_EQ(scripted.commands.first(),
               TmuxCommands::lastHumanTurns({{QStringLiteral("conv-a"), QStringLiteral("alice")}}));
     EXPECT_EQ(model->sessionTitles().lastHumanTurnBySessionId.get().value("conv-a"), turn);
-    run(model->refreshLastHumanTurns(box, service));
+    run(model->sessionDiscovery().refreshLastHumanTurns(box, service));
     EXPECT_EQ(writes, 1) << "the same time is not written again";
 }
 
@@ -195,7 +195,7 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
              {QStringLiteral("default|main|/srv/app\nkc|side|/home/x\n").replace('|', QChar(0x1f)),
               0}}));
     };
-    run(model->refreshAgentChildCounts(box, service));
+    run(model->sessionDiscovery().refreshAgentChildCounts(box, service));
     EXPECT_EQ(model->statusSampling().sessionAgentChildCounts.get(),
               (QHash<SessionStateKey, qint64>{{elsewhere, 4},
                                               {{box, QStringLiteral("main"), std::nullopt}, 1}}));
@@ -208,7 +208,7 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
     // A failed agent list keeps the counts but still refreshes the working directories.
     agentListFails = true;
     model->statusSampling().sessionWorkingDirs.set({});
-    run(model->refreshAgentChildCounts(box, service));
+    run(model->sessionDiscovery().refreshAgentChildCounts(box, service));
     EXPECT_EQ(model->statusSampling().sessionAgentChildCounts.get().size(), 2);
     EXPECT_EQ(model->statusSampling().sessionWorkingDirs.get().size(), 2);
 }
@@ -231,7 +231,7 @@ TEST_F(AppModelReadingSweepExtras, ABindingRunSendsTheLastRunsPaneStates) {
     const QHash<SessionStateKey, qint64> counted{{{box, QStringLiteral("main"), std::nullopt}, 1}};
     for (int round = 0; round < 2; ++round) {
         model->statusSampling().sessionAgentChildCounts.set({});
-        run(model->refreshAgentChildCounts(box, service));
+        run(model->sessionDiscovery().refreshAgentChildCounts(box, service));
         EXPECT_EQ(model->statusSampling().sessionAgentChildCounts.get(), counted) << round;
     }
     EXPECT_EQ(scripted.sent(QStringLiteral("PL_BOUND='") + state + QLatin1Char('\'')), 1);
@@ -254,11 +254,11 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
     const auto every = [](const QString&) { return true; };
     const QList<Case> cases{
         {"deputy-directory", every,
-         [&](TailsModel& m, const TmuxService& s) { return m.refreshDeputyDirectory(box, s); }},
+         [&](TailsModel& m, const TmuxService& s) { return m.sessionDiscovery().refreshDeputyDirectory(box, s); }},
         {"last-turns", every,
-         [&](TailsModel& m, const TmuxService& s) { return m.refreshLastHumanTurns(box, s); }},
+         [&](TailsModel& m, const TmuxService& s) { return m.sessionDiscovery().refreshLastHumanTurns(box, s); }},
         {"child-counts", isPaneExtras,
-         [&](TailsModel& m, const TmuxService& s) { return m.refreshAgentChildCounts(box, s); }},
+         [&](TailsModel& m, const TmuxService& s) { return m.sessionDiscovery().refreshAgentChildCounts(box, s); }},
         {"download", [](const QString& command) { return command.contains("wc -c"); },
          [&](TailsModel& m, const TmuxService&) {
              return downloadStep(m, std::make_shared<ScriptedServer::Connection>(scripted));

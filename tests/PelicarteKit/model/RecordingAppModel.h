@@ -4,6 +4,7 @@
 #include "ManualSleeper.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
 
@@ -33,6 +34,10 @@ public:
         sync.mergeSteeringPromptsAdditively = [this](const auto&) {
             note(QStringLiteral("mergeSteeringPrompts"));
         };
+        performanceSnapshots().followUps().takePerformanceSnapshot = [this]() -> QCoro::Task<void> {
+            note(QStringLiteral("snapshot"));
+            co_return;
+        };
     }
 
     QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope = {}) override {
@@ -50,10 +55,6 @@ public:
     }
     QCoro::Task<void> refreshAllDeputyDirectories() override {
         note(QStringLiteral("deputy"));
-        co_return;
-    }
-    QCoro::Task<void> takePerformanceSnapshot() override {
-        note(QStringLiteral("snapshot"));
         co_return;
     }
     void rebuildDetachedClaudeSessions() override { note(QStringLiteral("roster")); }

@@ -4,6 +4,7 @@
 #include "ManualSleeper.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
@@ -162,37 +163,31 @@ inline QString discoveryRoundOutput(const QString& listing, const QString& ids =
     return partsOutput({{listing, 0}, {{}, 0}, {ids, 0}});
 }
 
-// A model whose per-server extras of other features are recorded ("apply@<epoch>",
-// "organizer", "reconcile", "deputy", "humanTurns", "childCounts"), with the operations it runs
-// for itself open to tests.
+// A model whose discovery records its per-server steps instead of running them
+// ("apply@<epoch>", "organizer", "reconcile", "deputy", "humanTurns", "childCounts"), with the
+// operations it runs for itself open to tests.
 class ExtrasRecordingModel : public AppModel {
 public:
-    using AppModel::AppModel;
-
-    QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail>, QUuid,
-                                             std::optional<quint64> epoch) override {
-        calls.append(QStringLiteral("apply@") + QString::number(epoch.value_or(0)));
-        co_return;
-    }
-    QCoro::Task<void> refreshLastHumanTurns(QUuid, const TmuxService&) override {
-        calls.append(QStringLiteral("humanTurns"));
-        co_return;
-    }
-    QCoro::Task<void> refreshDeputyDirectory(QUuid, const TmuxService&) override {
-        calls.append(QStringLiteral("deputy"));
-        co_return;
-    }
-    QCoro::Task<void> refreshAgentChildCounts(QUuid, const TmuxService&) override {
-        calls.append(QStringLiteral("childCounts"));
-        co_return;
-    }
-    QCoro::Task<void> runSessionOrganizer(QUuid) override {
-        calls.append(QStringLiteral("organizer"));
-        co_return;
-    }
-    QCoro::Task<void> reconcileDerivedSessionNames(QUuid) override {
-        calls.append(QStringLiteral("reconcile"));
-        co_return;
+    explicit ExtrasRecordingModel(AppModelDependencies dependencies)
+        : AppModel(std::move(dependencies)) {
+        SessionDiscovery::FollowUps& steps = sessionDiscovery().followUps();
+        steps.applyPaneTailsDetached = [this](QList<PaneTail>, QUuid,
+                                              std::optional<quint64> epoch) {
+            return record(QStringLiteral("apply@") + QString::number(epoch.value_or(0)));
+        };
+        steps.refreshLastHumanTurns = [this](QUuid, const TmuxService&) {
+            return record(QStringLiteral("humanTurns"));
+        };
+        steps.refreshDeputyDirectory = [this](QUuid, const TmuxService&) {
+            return record(QStringLiteral("deputy"));
+        };
+        steps.refreshAgentChildCounts = [this](QUuid, const TmuxService&) {
+            return record(QStringLiteral("childCounts"));
+        };
+        steps.runSessionOrganizer = [this](QUuid) { return record(QStringLiteral("organizer")); };
+        steps.reconcileDerivedSessionNames = [this](QUuid) {
+            return record(QStringLiteral("reconcile"));
+        };
     }
 
     // A sampled pane with no agent and no title: the session belongs only under Other terminals.
@@ -206,6 +201,12 @@ public:
     }
 
     QStringList calls;
+
+private:
+    QCoro::Task<void> record(QString call) {
+        calls.append(std::move(call));
+        co_return;
+    }
 };
 
 } // namespace pelicarte::testing
