@@ -4,6 +4,7 @@
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -66,7 +67,7 @@ SessionListView::Services DetailRouteView::sessionListServices(AppModel& model) 
             model.sessionLabels(),    model.sessionWindows(),
             model.favorites(),        model.sessionViewing(),
             model.sessionDiscovery(), model.sessionCreation(),
-            model.tokenAccounts(),    [&model](QUuid id) { return model.refreshSessions(id); }};
+            model.tokenAccounts(),    [&model](QUuid id) { return model.sessionDiscovery().refreshSessions(id); }};
 }
 
 WorkspaceCanvasView::Sources DetailRouteView::canvasSources(AppModel& model, WindowEventBus& bus,

@@ -12,6 +12,7 @@
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModelWiring.h"
+#include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/CuratedLists.h"
@@ -198,6 +199,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_agentCommands(Wiring::makeAgentCommands(*this, dependencies)),
       m_performanceSnapshots(Wiring::makePerformanceSnapshots(*this)),
       m_sessionDiscovery(Wiring::makeSessionDiscovery(*this)),
+      m_backgroundWork(Wiring::makeBackgroundWork(*this)),
       m_dependencies(std::move(dependencies)),
       m_liveDebugSupport(Wiring::makeLiveDebugSupport(*this)) {
     auto& d = m_dependencies;
@@ -267,7 +269,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     readPreferences();
     installObservers();
     if (!storageNotices().storageIsEphemeral())
-        installConnectivityRecoveryTriggers();
+        backgroundWork().installConnectivityRecoveryTriggers();
 }
 
 AppModel::~AppModel() {
@@ -424,12 +426,13 @@ QCoro::Task<void> AppModel::bootstrap() {
                 co_await sync->autoSyncFromCloudOnLaunch();
         });
     settingsSync().startAutoCloudBackup();
-    startStatusSampler(SessionFreshnessCadence::statusSamplerInterval);
-    startDetachedRefreshLoop(std::chrono::seconds(180));
-    startDeputyDirectoryRefreshLoop(std::chrono::seconds(180));
+    BackgroundWork& background = backgroundWork();
+    background.startStatusSampler(SessionFreshnessCadence::statusSamplerInterval);
+    background.startDetachedRefreshLoop(std::chrono::seconds(180));
+    background.startDeputyDirectoryRefreshLoop(std::chrono::seconds(180));
     performanceSnapshots().startPerformanceSnapshotLoop();
     ensureDeviceKey();
-    installWakeFromSleepRefresh();
+    background.installWakeFromSleepRefresh();
     co_return;
 }
 

@@ -5,8 +5,6 @@
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 
-#include "PelicarteCore/concurrency/AppModelTaskScope.h"
-#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/model/TmuxSession.h"
@@ -17,7 +15,6 @@
 #include <QSet>
 
 #include <array>
-#include <chrono>
 #include <utility>
 
 namespace pelicarte {
@@ -25,6 +22,7 @@ namespace pelicarte {
 struct AccountState;
 class AgentCommands;
 class AgentInstructionFiles;
+class BackgroundWork;
 class CloudBackup;
 class CredentialGate;
 class Curation;
@@ -125,6 +123,7 @@ public:
     const SettingsSync& settingsSync() const { return *m_settingsSync; }
     SessionDiscovery& sessionDiscovery() { return *m_sessionDiscovery; }
     const SessionDiscovery& sessionDiscovery() const { return *m_sessionDiscovery; }
+    BackgroundWork& backgroundWork() { return *m_backgroundWork; }
     PerformanceSnapshots& performanceSnapshots() { return *m_performanceSnapshots; }
     const PerformanceSnapshots& performanceSnapshots() const { return *m_performanceSnapshots; }
     StorageNotices& storageNotices() { return *m_storageNotices; }
@@ -192,38 +191,6 @@ public:
     QCoro::Task<void> commandPollingSleep(quint64 nanoseconds,
                                           CancellationToken cancellation) const;
 
-    // ---- Background loops and recovery ----
-
-    // Each starter replaces the loop of its kind; a pass runs at once, then the loop sleeps.
-    void startStatusSampler(std::chrono::nanoseconds interval);
-    void startDetachedRefreshLoop(std::chrono::nanoseconds interval);
-    void startDeputyDirectoryRefreshLoop(std::chrono::nanoseconds interval);
-
-    // After a wake every server not paused is refreshed, then sampled, one after another.
-    QCoro::Task<void> refreshAllServersAfterWake();
-    // When set, used by the wake refresh in place of refreshSessions / sampleSessionStatuses.
-    std::function<QCoro::Task<void>(QUuid)> wakeRefreshSessionsOverride;
-    std::function<QCoro::Task<void>(QUuid)> wakeSampleSessionStatusesOverride;
-
-    // The work of other features that the loops, observers and recovery call; virtual, so tests
-    // can count or hold each call. The detached ones hand over to the detached conversations.
-    virtual QCoro::Task<void> refreshAllDetachedClaudeSessions();
-    virtual QCoro::Task<void> refreshAllDeputyDirectories();
-    virtual void rebuildDetachedClaudeSessions();
-
-    // ---- Session discovery, status sweeps, session checks, titles, filing and pruning ----
-
-    // The session discovery's refresh and sweep of one server; virtual, so tests can count or
-    // hold each call.
-    virtual QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {});
-    virtual QCoro::Task<void> sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope = {});
-
-    // ---- Session windows, per-session read services, status sampling and publication ----
-
-    // Cancels the sampler loop, if any; a sweep already running finishes its own work.
-    void stopStatusSampler();
-    bool statusSamplerRunning() const { return m_statusSamplerTask.has_value(); }
-
     // ---- Session-window requests ----
 
     // The notices' way to the session windows' own request.
@@ -282,6 +249,7 @@ private:
     const std::unique_ptr<AgentCommands> m_agentCommands;
     const std::unique_ptr<PerformanceSnapshots> m_performanceSnapshots;
     const std::unique_ptr<SessionDiscovery> m_sessionDiscovery;
+    const std::unique_ptr<BackgroundWork> m_backgroundWork;
 
     // The makers of the features, kept beside their wiring.
     struct Wiring;
@@ -303,9 +271,7 @@ private:
     QDateTime m_runStartedAt;
     QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
 
-    // ---- Background loops and recovery ----
-    void startIntervalLoop(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
-                           QCoro::Task<void> (AppModel::*pass)());
+    // ---- Background work and observers ----
     void tearDownBackgroundWork();
     // The cancellation of work the model leaves running on its own: cancelled when the model goes
     // or when the task's own stop (the end of the process) comes.
@@ -315,24 +281,9 @@ private:
     DiagnosticLog& log() const;
     void installObservers();
     void applySteeringKeyAvailability(const std::optional<QString>& apiKey, bool expired);
-    void installConnectivityRecoveryTriggers();
-    void signalConnectivityRecovery();
-    void installWakeFromSleepRefresh();
-    QCoro::Task<void> refreshAllServersAfterWake(CancellationToken cancellation);
-    // Runs action after the debounce interval with no other call in between.
-    void debounce(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
-                  void (AppModel::*action)());
 
-    std::optional<TaskHandle> m_statusSamplerTask;
-    std::optional<TaskHandle> m_detachedRefreshTask;
-    std::optional<TaskHandle> m_deputyDirectoryRefreshTask;
-    std::optional<QDateTime> m_lastRecoveryTickAt;
-    std::optional<bool> m_lastNetworkPathWasSatisfied;
-    QList<QMetaObject::Connection> m_connectivityRecoveryObservers;
-    QMetaObject::Connection m_wakeRefreshObserver;
     QMetaObject::Connection m_liveDebugTerminateObserver;
     std::optional<std::optional<QString>> m_lastAvatarApiKey;
-    std::optional<TaskHandle> m_detachedRosterDebounce;
     const std::unique_ptr<LiveDebugSupport> m_liveDebugSupport;
 };
 

@@ -14,7 +14,8 @@ namespace pelicarte {
 std::unique_ptr<ServerConnections>
 AppModel::Wiring::makeServerConnections(AppModel& model, const AppModelDependencies& dependencies) {
     ServerConnections::FollowUps followUps{
-        .refreshSessions = [&model](QUuid serverId) { return model.refreshSessions(serverId); },
+        .refreshSessions =
+            [&model](QUuid serverId) { return model.sessionDiscovery().refreshSessions(serverId); },
         .forgetServer =
             [&model](const QUuid& serverId) {
                 model.sessionDiscovery().forgetServer(serverId);

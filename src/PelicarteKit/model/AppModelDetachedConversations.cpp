@@ -80,12 +80,4 @@ AppModel::Wiring::makeDetachedAssists(AppModel& model, const AppModelDependencie
         std::move(followUps));
 }
 
-QCoro::Task<void> AppModel::refreshAllDetachedClaudeSessions() {
-    co_await detachedConversations().refreshAllDetachedClaudeSessions();
-}
-
-void AppModel::rebuildDetachedClaudeSessions() {
-    detachedConversations().rebuildDetachedClaudeSessions();
-}
-
 } // namespace pelicarte

@@ -1,11 +1,13 @@
-// The model's background loops, its observers and its teardown.
+// The model's background work, its observers and its teardown.
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ProfileAvatar.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AppModelWiring.h"
+#include "PelicarteKit/model/BackgroundWork.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/ServerConnections.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/ProfileAvatar.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/Steering.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -17,102 +19,43 @@
 
 namespace pelicarte {
 
-namespace {
-
-constexpr std::chrono::milliseconds detachedRosterDebounceInterval{250};
-
-// A loop's pause: a cancelled sleep ends early and the loop sees the cancellation at its check.
-QCoro::Task<void> pause(LoopSleep sleep, std::chrono::nanoseconds interval,
-                        CancellationToken cancellation) {
-    try {
-        co_await sleep(interval, cancellation);
-    } catch (const CancellationError&) {
-    }
+std::unique_ptr<BackgroundWork> AppModel::Wiring::makeBackgroundWork(AppModel& model) {
+    BackgroundWork::FollowUps followUps{
+        .refreshSessions =
+            [&model](QUuid serverId, AppModelTaskScope scope) {
+                return model.sessionDiscovery().refreshSessions(serverId, std::move(scope));
+            },
+        .sampleSessionStatuses =
+            [&model](QUuid serverId, AppModelTaskScope scope) {
+                return model.sessionDiscovery().sampleSessionStatuses(serverId, std::move(scope));
+            },
+        .refreshAllDetachedClaudeSessions =
+            [&model] { return model.detachedConversations().refreshAllDetachedClaudeSessions(); },
+        .refreshAllDeputyDirectories =
+            [&model] { return model.sessionDiscovery().refreshAllDeputyDirectories(); },
+        .rebuildDetachedClaudeSessions =
+            [&model] { model.detachedConversations().rebuildDetachedClaudeSessions(); },
+    };
+    return std::make_unique<BackgroundWork>(
+        BackgroundWork::Sources{
+            .directory = model.m_sessionDirectory.get(),
+            .connections = model.m_serverConnections.get(),
+            .recoveryTriggers = [&model] { return model.m_dependencies.recoveryTriggers.get(); },
+            .clock = [&model] { return model.m_dependencies.clock(); },
+            .log = [&model]() -> DiagnosticLog& { return model.log(); },
+            .loopSleep =
+                [&model](std::chrono::nanoseconds duration, CancellationToken cancellation) {
+                    return model.m_dependencies.loopSleep(duration, std::move(cancellation));
+                },
+        },
+        std::move(followUps));
 }
 
-QCoro::Task<void> statusSamplerLoop(QPointer<AppModel> model, std::chrono::nanoseconds interval,
-                                    LoopSleep sleep, CancellationToken cancellation) {
-    while (!cancellation.isCancelled()) {
-        QList<QUuid> ids;
-        if (model)
-            for (const Server& server : model->sessionDirectory().servers.get())
-                ids.append(server.id);
-        for (const QUuid& id : ids) {
-            if (cancellation.isCancelled())
-                break;
-            if (model)
-                co_await model->sampleSessionStatuses(
-                    id, AppModelTaskScope().withCancellation(cancellation));
-        }
-        co_await pause(sleep, interval, cancellation);
-    }
-}
-
-QCoro::Task<void> intervalLoop(QPointer<AppModel> model, QCoro::Task<void> (AppModel::*pass)(),
-                               std::chrono::nanoseconds interval, LoopSleep sleep,
-                               CancellationToken cancellation) {
-    while (!cancellation.isCancelled()) {
-        if (model)
-            co_await (model.data()->*pass)();
-        co_await pause(sleep, interval, cancellation);
-    }
-}
-
-void replace(std::optional<TaskHandle>& slot, TaskHandle::Body body) {
-    if (slot)
-        slot->cancel();
-    slot = TaskHandle::start(std::move(body));
-}
-
-} // namespace
-
-void AppModel::startStatusSampler(std::chrono::nanoseconds interval) {
-    replace(m_statusSamplerTask, [model = QPointer<AppModel>(this), interval,
-                                  sleep = m_dependencies.loopSleep](CancellationToken token) {
-        return statusSamplerLoop(model, interval, sleep, std::move(token));
-    });
-}
-
-void AppModel::startDetachedRefreshLoop(std::chrono::nanoseconds interval) {
-    startIntervalLoop(m_detachedRefreshTask, interval, &AppModel::refreshAllDetachedClaudeSessions);
-}
-
-void AppModel::startDeputyDirectoryRefreshLoop(std::chrono::nanoseconds interval) {
-    startIntervalLoop(m_deputyDirectoryRefreshTask, interval,
-                      &AppModel::refreshAllDeputyDirectories);
-}
-
-void AppModel::startIntervalLoop(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
-                                 QCoro::Task<void> (AppModel::*pass)()) {
-    replace(slot, [model = QPointer<AppModel>(this), pass, interval,
-                   sleep = m_dependencies.loopSleep](CancellationToken token) {
-        return intervalLoop(model, pass, interval, sleep, std::move(token));
-    });
-}
-
-void AppModel::debounce(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
-                        void (AppModel::*action)()) {
-    replace(slot,
-            [model = QPointer<AppModel>(this), interval, action,
-             sleep = m_dependencies.loopSleep](CancellationToken token) -> QCoro::Task<void> {
-                co_await sleep(interval, token);
-                if (model)
-                    (model.data()->*action)();
-            });
-}
-
-// Every loop and pending debounce ends with the model: a loop left running would sleep and wake
-// for nothing for the rest of the process.
+// Nothing the model started outlives it.
 void AppModel::tearDownBackgroundWork() {
-    for (const auto* slot : {&m_deputyDirectoryRefreshTask, &m_statusSamplerTask,
-                             &m_detachedRefreshTask, &m_detachedRosterDebounce})
-        if (*slot)
-            (*slot)->cancel();
+    backgroundWork().stop();
     m_lifetime.cancel();
     disconnect(m_liveDebugTerminateObserver);
-    for (const QMetaObject::Connection& observer : m_connectivityRecoveryObservers)
-        disconnect(observer);
-    disconnect(m_wakeRefreshObserver);
 }
 
 CancellationToken AppModel::backgroundCancellation(const CancellationToken& stop) const {
@@ -159,11 +102,7 @@ void AppModel::installObservers() {
         });
     });
     liveDebugSupport().installSession();
-    sessionDirectory().sessionsByServerId.subscribe(
-        this, [this](const QHash<QUuid, QList<TmuxSession>>&) {
-            debounce(m_detachedRosterDebounce, detachedRosterDebounceInterval,
-                     &AppModel::rebuildDetachedClaudeSessions);
-        });
+    backgroundWork().installRosterDebounce();
     if (QCoreApplication* application = QCoreApplication::instance())
         m_liveDebugTerminateObserver =
             connect(application, &QCoreApplication::aboutToQuit, &liveDebugSupport(),

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
@@ -14,7 +15,8 @@ namespace pelicarte {
 std::unique_ptr<SessionRecovery> AppModel::Wiring::makeSessionRecovery(AppModel& model) {
     SessionRecovery::FollowUps followUps{
         .connection = Wiring::connectionAttemptFollowUps(model),
-        .rebuildDetachedClaudeSessions = [&model] { model.rebuildDetachedClaudeSessions(); },
+        .rebuildDetachedClaudeSessions =
+            [&model] { model.detachedConversations().rebuildDetachedClaudeSessions(); },
     };
     return std::make_unique<SessionRecovery>(
         SessionRecovery::Sources{

@@ -101,10 +101,4 @@ std::unique_ptr<StatusSampling> AppModel::Wiring::makeStatusSampling(AppModel& m
         std::move(followUps));
 }
 
-void AppModel::stopStatusSampler() {
-    if (m_statusSamplerTask)
-        m_statusSamplerTask->cancel();
-    m_statusSamplerTask.reset();
-}
-
 } // namespace pelicarte

@@ -69,16 +69,4 @@ std::unique_ptr<SessionDiscovery> AppModel::Wiring::makeSessionDiscovery(AppMode
         std::move(followUps));
 }
 
-QCoro::Task<void> AppModel::refreshSessions(QUuid serverId, AppModelTaskScope scope) {
-    return sessionDiscovery().refreshSessions(serverId, std::move(scope));
-}
-
-QCoro::Task<void> AppModel::sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope) {
-    return sessionDiscovery().sampleSessionStatuses(serverId, std::move(scope));
-}
-
-QCoro::Task<void> AppModel::refreshAllDeputyDirectories() {
-    return sessionDiscovery().refreshAllDeputyDirectories();
-}
-
 } // namespace pelicarte

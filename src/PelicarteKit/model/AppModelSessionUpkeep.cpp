@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 
@@ -30,7 +31,7 @@ AppModel::Wiring::makeSessionUpkeep(AppModel& model, const AppModelDependencies&
             },
         .refreshSessions =
             [&model](QUuid serverId, AppModelTaskScope scope) {
-                return model.refreshSessions(serverId, std::move(scope));
+                return model.sessionDiscovery().refreshSessions(serverId, std::move(scope));
             },
     };
     return std::make_unique<SessionUpkeep>(

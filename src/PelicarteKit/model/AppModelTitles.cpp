@@ -2,6 +2,7 @@
 // the swept servers and detached conversations that the sidecars bring up to date.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -25,7 +26,8 @@ AppModel::Wiring::makeSessionTitles(AppModel& model, const AppModelDependencies&
         SessionTitles::FollowUps{
             .noteSwept =
                 [&model](const QUuid& serverId) { model.sessionDiscovery().noteSwept(serverId); },
-            .rebuildDetachedClaudeSessions = [&model] { model.rebuildDetachedClaudeSessions(); }});
+            .rebuildDetachedClaudeSessions =
+                [&model] { model.detachedConversations().rebuildDetachedClaudeSessions(); }});
 }
 
 } // namespace pelicarte

@@ -74,6 +74,7 @@ public:
     };
 
     ServerConnections(Sources sources, FollowUps followUps);
+    FollowUps& followUps() { return m_followUps; }
 
 private:
     // First, since the published values are built on its model.
@@ -152,7 +153,7 @@ private:
     QString serverName(const QUuid& serverId) const;
     DiagnosticLog& log() const;
 
-    const FollowUps m_followUps;
+    FollowUps m_followUps;
     SessionWriteOwnershipRegistry m_presentationRegistry;
     const AuthFailureCircuitBreakerPolicy m_authFailureBreakerPolicy{3};
     QHash<QUuid, int> m_consecutiveAuthFailuresByServer;

@@ -81,6 +81,7 @@ public:
     };
 
     SessionUpkeep(Sources sources, FollowUps followUps);
+    FollowUps& followUps() { return m_followUps; }
 
     // Servers whose organizer run is in progress.
     QSet<QUuid> organizerRunningServers;
@@ -173,7 +174,7 @@ private:
     std::optional<QUuid> workspaceNamed(const QString& name) const;
 
     const Sources m_sources;
-    const FollowUps m_followUps;
+    FollowUps m_followUps;
 };
 
 } // namespace pelicarte

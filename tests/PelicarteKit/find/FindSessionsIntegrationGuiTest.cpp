@@ -4,6 +4,7 @@
 
 #include "PelicarteKit/find/FindResultRow.h"
 #include "PelicarteKit/find/FindSessionsView.h"
+#include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -47,7 +48,7 @@ protected:
     }
     void TearDown() override {
         delete sheet;
-        model->stopStatusSampler();
+        model->backgroundWork().stopStatusSampler();
         QTest::qWait(2000);
         fixture.model.reset();
         ModelOverSshd::TearDown();
@@ -83,7 +84,7 @@ TEST_F(FindSessionsIntegration, FindsASessionByTheTextInItsPaneAndOpensItByNumbe
     tmux("tmux send-keys -t notes: -l '/rename needle notes' && tmux send-keys -t notes: Enter");
     tmux("tmux send-keys -t build: -l 'needle-42'");
     testing::runTask(model->sessionDiscovery().refreshSessions(box.id));
-    model->startStatusSampler(200ms);
+    model->backgroundWork().startStatusSampler(200ms);
     const QString key = box.id.toString(QUuid::WithoutBraces).toUpper() + "||";
     ASSERT_TRUE(eventually([&] {
         testing::runTask(model->sessionDiscovery().refreshSessions(box.id));

@@ -3,6 +3,7 @@
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/mainwindow/RootView.h"
+#include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -39,7 +40,7 @@ protected:
         model = &makeModel();
     }
     void TearDown() override {
-        model->stopStatusSampler();
+        model->backgroundWork().stopStatusSampler();
         sidebars.clear();
         QTest::qWait(2000);
         fixture.model.reset();
@@ -84,7 +85,7 @@ TEST_F(GroupsIntegration, TheSampledAgentsFillTheChipsAndTheirTaps) {
     agents.control("busy", "busy");
     SidebarView& sidebar = addSidebar(bus, focus);
     CompactSpecialGroupsBar& bar = sidebar.compactGroups();
-    model->startStatusSampler(100ms);
+    model->backgroundWork().startStatusSampler(100ms);
     const QStringList expected{"Attention  2", "Waiting  3", "In progress  1", "Broken",
                                "Detached"};
     EXPECT_TRUE(QTest::qWaitFor([&] { return chipTexts(bar) == expected; }, 60000))

@@ -5,6 +5,8 @@
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
+#include "PelicarteCore/concurrency/TaskHandle.h"
+
 #include "support/StandInAgent.h"
 
 #include <QTcpServer>

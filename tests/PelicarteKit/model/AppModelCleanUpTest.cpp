@@ -19,10 +19,13 @@ namespace {
 // A model whose server refreshes are only recorded.
 class CleanUpRefreshRecordingModel : public AppModel {
 public:
-    using AppModel::AppModel;
-    QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope) override {
-        refreshed.append(serverId);
-        co_return;
+    explicit CleanUpRefreshRecordingModel(AppModelDependencies dependencies)
+        : AppModel(std::move(dependencies)) {
+        sessionUpkeep().followUps().refreshSessions =
+            [this](QUuid serverId, AppModelTaskScope) -> QCoro::Task<void> {
+            refreshed.append(serverId);
+            co_return;
+        };
     }
     QList<QUuid> refreshed;
 };

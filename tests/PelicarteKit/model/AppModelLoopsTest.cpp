@@ -26,8 +26,8 @@ protected:
 
 TEST_F(AppModelLoopsTest, StartingTheSamplerTwiceLeavesOneLoopWhoseFirstPassRunsAtOnce) {
     RecordingAppModel& model = make();
-    model.startStatusSampler(8s);
-    model.startStatusSampler(8s);
+    model.backgroundWork().startStatusSampler(8s);
+    model.backgroundWork().startStatusSampler(8s);
     EXPECT_EQ(model.callsTo(QStringLiteral("sample")),
               QStringList({"sample:A@0", "sample:B@0", "sample:A@0", "sample:B@0"}));
     model.calls.clear();
@@ -38,7 +38,7 @@ TEST_F(AppModelLoopsTest, StartingTheSamplerTwiceLeavesOneLoopWhoseFirstPassRuns
 TEST_F(AppModelLoopsTest, TheSamplersIntervalCountsFromTheEndOfItsPass) {
     RecordingAppModel& model = make();
     model.samplingTakes = 3s;
-    model.startStatusSampler(8s);
+    model.backgroundWork().startStatusSampler(8s);
     sleeper.advance(20s);
     // A and B take 3 s each; the pass ends at 6 s and the next starts 8 s later.
     EXPECT_EQ(model.callsTo(QStringLiteral("sample")),
@@ -48,9 +48,9 @@ TEST_F(AppModelLoopsTest, TheSamplersIntervalCountsFromTheEndOfItsPass) {
 TEST_F(AppModelLoopsTest, ACancelledPassSamplesNoFurtherServer) {
     RecordingAppModel& model = make();
     model.samplingTakes = 3s;
-    model.startStatusSampler(8s);
+    model.backgroundWork().startStatusSampler(8s);
     sleeper.advance(1s);
-    model.startStatusSampler(8s);
+    model.backgroundWork().startStatusSampler(8s);
     sleeper.advance(6s);
     // The first loop's A ends at 3 s and it stops; only the new loop goes on to B.
     EXPECT_EQ(model.callsTo(QStringLiteral("sample")),
@@ -60,10 +60,10 @@ TEST_F(AppModelLoopsTest, ACancelledPassSamplesNoFurtherServer) {
 TEST_F(AppModelLoopsTest, AStoppedSamplerFinishesItsSweepAndSamplesNoMore) {
     RecordingAppModel& model = make();
     model.samplingTakes = 3s;
-    model.startStatusSampler(8s);
+    model.backgroundWork().startStatusSampler(8s);
     sleeper.advance(1s);
-    model.stopStatusSampler();
-    EXPECT_FALSE(model.statusSamplerRunning());
+    model.backgroundWork().stopStatusSampler();
+    EXPECT_FALSE(model.backgroundWork().statusSamplerRunning());
     sleeper.advance(30s);
     EXPECT_EQ(model.callsTo(QStringLiteral("sample")), QStringList({"sample:A@0"}));
 }
@@ -101,8 +101,8 @@ TEST_F(AppModelLoopsTest, BootstrapStartsEachLoopWithItsFirstPassAndItsInterval)
 
 TEST_F(AppModelLoopsTest, LoopsEndWithTheModel) {
     RecordingAppModel& model = make();
-    model.startStatusSampler(8s);
-    model.startDeputyDirectoryRefreshLoop(180s);
+    model.backgroundWork().startStatusSampler(8s);
+    model.backgroundWork().startDeputyDirectoryRefreshLoop(180s);
     model.performanceSnapshots().startPerformanceSnapshotLoop();
     fixture.model.reset();
     sleeper.advance(400s);

@@ -14,11 +14,18 @@ using namespace pelicarte::testing;
 
 namespace app_model_notifications_integration_test {
 
-class ReplyRecordingModel : public AppModel {
+// The model as the coordinator's target, with the replies typed into task notices recorded.
+class ReplyRecordingTarget final : public SessionNotificationTarget {
 public:
-    using AppModel::AppModel;
+    explicit ReplyRecordingTarget(AppModel& model) : m_model(model) {}
     void sendDoSomethingForMeReply(const QString& reply) override { replies.append(reply); }
+    void requestOpenSessionWindow(const SessionWindowKey& key) override {
+        m_model.requestOpenSessionWindow(key);
+    }
     QStringList replies;
+
+private:
+    AppModel& m_model;
 };
 
 // The model posting through the desktop's notification service to a fake server on a private
@@ -33,11 +40,12 @@ protected:
                                                             [this] { return active; });
         center->configure(&coordinator);
         fixture.dependencies.notifications = center;
-        model = &fixture.make<ReplyRecordingModel>();
+        model = &fixture.make();
+        target = std::make_unique<ReplyRecordingTarget>(*model);
         Server saved = namedServer(QStringLiteral("Box"));
         saved.id = serverId;
         model->sessionDirectory().servers.set({saved});
-        coordinator.setModel(model);
+        coordinator.setModel(model, target.get());
     }
     bool posted(qsizetype count) const {
         return pumpUntil([&] { return server->notifications.size() >= count; });
@@ -58,8 +66,10 @@ protected:
     std::unique_ptr<FakeNotificationServer> server;
     SessionNotificationCoordinator coordinator;
     std::shared_ptr<SystemNotificationCenter> center;
+    // Outlives the model: the coordinator calls it only while the model lives.
+    std::unique_ptr<ReplyRecordingTarget> target;
     AppModelFixture fixture;
-    ReplyRecordingModel* model = nullptr;
+    AppModel* model = nullptr;
     bool active = false;
     const QUuid serverId = QUuid::createUuid();
     const QString serverText = serverId.toString(QUuid::WithoutBraces).toUpper();
@@ -137,8 +147,8 @@ TEST_F(AppModelNotificationsIntegration, RepliesReachTheModelAsTypedAndBlankOnes
     ASSERT_TRUE(posted(1));
     pumpFor(100);
     server->emitSignal(QStringLiteral("NotificationReplied"), {lastId(), QStringLiteral("  hi ")});
-    ASSERT_TRUE(pumpUntil([&] { return !model->replies.isEmpty(); }));
-    EXPECT_EQ(model->replies, QStringList{QStringLiteral("  hi ")});
+    ASSERT_TRUE(pumpUntil([&] { return !target->replies.isEmpty(); }));
+    EXPECT_EQ(target->replies, QStringList{QStringLiteral("  hi ")});
     EXPECT_EQ(model->sessionWindows().sessionWindowOpenRequest.get(), std::nullopt);
 
     server->emitSignal(QStringLiteral("NotificationReplied"), {lastId(), QStringLiteral("  \n")});
@@ -146,7 +156,7 @@ TEST_F(AppModelNotificationsIntegration, RepliesReachTheModelAsTypedAndBlankOnes
         [&] { return model->sessionWindows().sessionWindowOpenRequest.get().has_value(); }));
     EXPECT_EQ(model->sessionWindows().sessionWindowOpenRequest.get()->key.sessionName,
               QStringLiteral("Do Something For Me"));
-    EXPECT_EQ(model->replies.size(), 1);
+    EXPECT_EQ(target->replies.size(), 1);
 }
 
 } // namespace app_model_notifications_integration_test

@@ -97,7 +97,8 @@ TEST_F(AppModelRecoveryTest, OverridesReplaceTheWakeStepsAndAFailureLogsTwoWarni
     ConnectionDiagnostic refused;
     refused.category = ConnectionFailureCategory::authenticationFailed;
     refused.userFacingMessage = QStringLiteral("Login refused.");
-    model.wakeRefreshSessionsOverride = [&](QUuid id) -> QCoro::Task<void> {
+    model.backgroundWork().followUps().refreshSessions = [&](QUuid id,
+                                                           AppModelTaskScope) -> QCoro::Task<void> {
         steps.append(QStringLiteral("refresh"));
         const auto attempt =
             model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
@@ -109,11 +110,12 @@ TEST_F(AppModelRecoveryTest, OverridesReplaceTheWakeStepsAndAFailureLogsTwoWarni
                                                                    ConnectionState::connected(id));
         co_return;
     };
-    model.wakeSampleSessionStatusesOverride = [&](QUuid) -> QCoro::Task<void> {
+    model.backgroundWork().followUps().sampleSessionStatuses =
+        [&](QUuid, AppModelTaskScope) -> QCoro::Task<void> {
         steps.append(QStringLiteral("sample"));
         co_return;
     };
-    runTask(model.refreshAllServersAfterWake());
+    runTask(model.backgroundWork().refreshAllServersAfterWake());
     EXPECT_EQ(steps, QStringList({"refresh", "sample", "refresh", "sample"}));
     EXPECT_TRUE(model.calls.isEmpty());
     EXPECT_EQ(logMessages(fixture.log, QStringLiteral("wake-refresh")),
@@ -139,15 +141,17 @@ TEST_F(AppModelRecoveryTest, AModelDestroyedWhileAWakeRefreshWaitsDoesNothingMor
     answer->setInterval(0);
     int refreshes = 0;
     int samples = 0;
-    model.wakeRefreshSessionsOverride = [&refreshes, answer](QUuid) {
+    model.backgroundWork().followUps().refreshSessions = [&refreshes, answer](QUuid,
+                                                                            AppModelTaskScope) {
         ++refreshes;
         return heldUntil(answer);
     };
-    model.wakeSampleSessionStatusesOverride = [&samples](QUuid) -> QCoro::Task<void> {
+    model.backgroundWork().followUps().sampleSessionStatuses =
+        [&samples](QUuid, AppModelTaskScope) -> QCoro::Task<void> {
         ++samples;
         co_return;
     };
-    QCoro::Task<void> waking = model.refreshAllServersAfterWake();
+    QCoro::Task<void> waking = model.backgroundWork().refreshAllServersAfterWake();
     ASSERT_EQ(refreshes, 1);
     fixture.model.reset();
     answer->start();

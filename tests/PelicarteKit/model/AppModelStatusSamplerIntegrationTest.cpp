@@ -1,5 +1,6 @@
 #include "PublishingAppModel.h"
 
+#include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "support/StandInAgent.h"
@@ -24,11 +25,11 @@ protected:
     void SetUp() override {
         ModelOverSshd::SetUp();
         model = &makeModel<PublishingAppModel>();
-        model->startStatusSampler(100ms);
+        model->backgroundWork().startStatusSampler(100ms);
     }
     void TearDown() override {
         // A sweep already running finishes its own work: let it end before the model goes.
-        model->stopStatusSampler();
+        model->backgroundWork().stopStatusSampler();
         QCoro::waitFor(QCoro::sleepFor(2s));
         fixture.model.reset();
         ModelOverSshd::TearDown();

@@ -4,8 +4,11 @@
 #include "ManualSleeper.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/SettingsSync.h"
 
 #include <QRegularExpression>
@@ -34,30 +37,25 @@ public:
         sync.mergeSteeringPromptsAdditively = [this](const auto&) {
             note(QStringLiteral("mergeSteeringPrompts"));
         };
-        performanceSnapshots().followUps().takePerformanceSnapshot = [this]() -> QCoro::Task<void> {
-            note(QStringLiteral("snapshot"));
-            co_return;
+        performanceSnapshots().followUps().takePerformanceSnapshot = [this] {
+            return noted(QStringLiteral("snapshot"));
         };
+        const auto refresh = [this](QUuid serverId, AppModelTaskScope = {}) {
+            return noted(QStringLiteral("refresh:") + name(serverId));
+        };
+        serverConnections().followUps().refreshSessions = refresh;
+        sessionUpkeep().followUps().refreshSessions = refresh;
+        BackgroundWork::FollowUps& background = backgroundWork().followUps();
+        background.refreshSessions = refresh;
+        background.sampleSessionStatuses = [this](QUuid serverId, AppModelTaskScope) {
+            return sampled(serverId);
+        };
+        background.refreshAllDetachedClaudeSessions = [this] {
+            return noted(QStringLiteral("detached"));
+        };
+        background.refreshAllDeputyDirectories = [this] { return noted(QStringLiteral("deputy")); };
+        background.rebuildDetachedClaudeSessions = [this] { note(QStringLiteral("roster")); };
     }
-
-    QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope = {}) override {
-        note(QStringLiteral("refresh:") + name(serverId));
-        co_return;
-    }
-    QCoro::Task<void> sampleSessionStatuses(QUuid serverId, AppModelTaskScope = {}) override {
-        note(QStringLiteral("sample:") + name(serverId));
-        if (sleeper && samplingTakes.count() > 0)
-            co_await sleeper->sleep(samplingTakes, CancellationToken());
-    }
-    QCoro::Task<void> refreshAllDetachedClaudeSessions() override {
-        note(QStringLiteral("detached"));
-        co_return;
-    }
-    QCoro::Task<void> refreshAllDeputyDirectories() override {
-        note(QStringLiteral("deputy"));
-        co_return;
-    }
-    void rebuildDetachedClaudeSessions() override { note(QStringLiteral("roster")); }
 
     // The calls whose text starts with prefix.
     QStringList callsTo(const QString& prefix) const {
@@ -75,6 +73,15 @@ private:
             if (server.id == id)
                 return server.displayName;
         return id.toString(QUuid::WithoutBraces);
+    }
+    QCoro::Task<void> noted(QString call) {
+        note(call);
+        co_return;
+    }
+    QCoro::Task<void> sampled(QUuid serverId) {
+        note(QStringLiteral("sample:") + name(serverId));
+        if (sleeper && samplingTakes.count() > 0)
+            co_await sleeper->sleep(samplingTakes, CancellationToken());
     }
     void note(const QString& call) {
         calls.append(sleeper ? call + QLatin1Char('@') + QString::number(sleeper->elapsed())

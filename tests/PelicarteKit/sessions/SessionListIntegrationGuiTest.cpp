@@ -3,6 +3,7 @@
 
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
+#include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/ServerConnections.h"
@@ -48,7 +49,7 @@ protected:
         model = &makeModel<testing::PublishingAppModel>();
     }
     void TearDown() override {
-        model->stopStatusSampler();
+        model->backgroundWork().stopStatusSampler();
         QTest::qWait(2000);
         fixture.model.reset();
         ModelOverSshd::TearDown();
@@ -106,7 +107,7 @@ TEST_F(SessionListIntegration, ShowsLiveAndEndedAgentsAndActsOnThem) {
     view.resize(640, 520);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    model->startStatusSampler(200ms);
+    model->backgroundWork().startStatusSampler(200ms);
     // The sampler tells an exited agent only from a session it saw the agent in.
     ASSERT_TRUE(eventually([&] {
         SessionRow* const done = row(view, "done");

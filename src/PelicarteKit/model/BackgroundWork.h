@@ -1,0 +1,105 @@
+#pragma once
+
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
+#include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/concurrency/TaskHandle.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace pelicarte {
+
+class DiagnosticLog;
+class RecoveryTriggerSources;
+class ServerConnections;
+struct SessionDirectory;
+
+// The model's background loops (the status sampler, the detached and deputy refreshes), the
+// detached roster's debounce, connectivity recovery and the refresh after a wake.
+class BackgroundWork : public QObject {
+    Q_OBJECT
+
+public:
+    struct Sources {
+        SessionDirectory* directory = nullptr;
+        ServerConnections* connections = nullptr;
+        std::function<const RecoveryTriggerSources*()> recoveryTriggers;
+        std::function<QDateTime()> clock;
+        std::function<DiagnosticLog&()> log;
+        // Throws CancellationError once the token is cancelled.
+        std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
+    };
+
+    // The passes the loops and the recovery run, each the work of another feature; a test may
+    // stand in for any of them.
+    struct FollowUps {
+        using ServerPass = std::function<QCoro::Task<void>(QUuid serverId, AppModelTaskScope)>;
+        ServerPass refreshSessions;
+        ServerPass sampleSessionStatuses;
+        std::function<QCoro::Task<void>()> refreshAllDetachedClaudeSessions;
+        std::function<QCoro::Task<void>()> refreshAllDeputyDirectories;
+        std::function<void()> rebuildDetachedClaudeSessions;
+    };
+
+    BackgroundWork(Sources sources, FollowUps followUps);
+    ~BackgroundWork() override;
+
+    FollowUps& followUps() { return m_followUps; }
+
+    // Each starter replaces the loop of its kind; a pass runs at once, then the loop sleeps.
+    void startStatusSampler(std::chrono::nanoseconds interval);
+    void startDetachedRefreshLoop(std::chrono::nanoseconds interval);
+    void startDeputyDirectoryRefreshLoop(std::chrono::nanoseconds interval);
+    // Cancels the sampler loop, if any; a sweep already running finishes its own work.
+    void stopStatusSampler();
+    bool statusSamplerRunning() const { return m_statusSamplerTask.has_value(); }
+
+    // A change of the roster rebuilds the detached one 250 ms after the last change.
+    void installRosterDebounce();
+    // The desktop's activation, wake and network return tick the connections' recovery.
+    void installConnectivityRecoveryTriggers();
+    // A wake refreshes every server, from then on.
+    void installWakeFromSleepRefresh();
+
+    // After a wake every server not paused is refreshed, then sampled, one after another.
+    QCoro::Task<void> refreshAllServersAfterWake(CancellationToken cancellation = {});
+
+    // Ends every loop and pending debounce and stops listening to the desktop: a loop left
+    // running would sleep and wake for nothing for the rest of the process.
+    void stop();
+
+private:
+    // One pass of a loop, run while the work is there.
+    using Pass = QCoro::Task<void> (*)(QPointer<BackgroundWork> self, CancellationToken);
+    void startIntervalLoop(std::optional<TaskHandle>& slot, std::chrono::nanoseconds interval,
+                           Pass pass);
+    static QCoro::Task<void> intervalLoop(QPointer<BackgroundWork> self, Pass pass,
+                                          std::chrono::nanoseconds interval,
+                                          CancellationToken cancellation);
+    // Every saved server, one after another.
+    static QCoro::Task<void> sampleEveryServer(QPointer<BackgroundWork> self,
+                                               CancellationToken cancellation);
+    void signalConnectivityRecovery();
+
+    const Sources m_sources;
+    FollowUps m_followUps;
+    std::optional<TaskHandle> m_statusSamplerTask;
+    std::optional<TaskHandle> m_detachedRefreshTask;
+    std::optional<TaskHandle> m_deputyDirectoryRefreshTask;
+    std::optional<TaskHandle> m_detachedRosterDebounce;
+    std::optional<QDateTime> m_lastRecoveryTickAt;
+    std::optional<bool> m_lastNetworkPathWasSatisfied;
+    QList<QMetaObject::Connection> m_desktopObservers;
+    QMetaObject::Connection m_wakeRefreshObserver;
+};
+
+} // namespace pelicarte
