@@ -12,7 +12,7 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
-#include "PelicarteCore/model/WorkspaceSyncHash.h"
+#include "PelicarteCore/model/WorkspaceSyncHasher.h"
 
 #include <QPointer>
 
@@ -60,24 +60,25 @@ std::optional<QStringList> unlessEmpty(QStringList hashes) {
     return hashes.isEmpty() ? std::nullopt : std::optional(std::move(hashes));
 }
 
-// The saved servers by id; the first of two with one id wins.
-QHash<QUuid, const Server*> syncServersById(const QList<Server>& servers) {
-    QHash<QUuid, const Server*> byId;
+// The hashers of the saved servers by id; the first of two servers with one id wins.
+QHash<QUuid, WorkspaceSyncHasher> syncHashersById(const QList<Server>& servers) {
+    QHash<QUuid, WorkspaceSyncHasher> byId;
     byId.reserve(servers.size());
     for (const Server& server : servers)
         if (!byId.contains(server.id))
-            byId.insert(server.id, &server);
+            byId.insert(server.id,
+                        WorkspaceSyncHasher(server.hostname, server.port, server.username));
     return byId;
 }
 
 // Adds the identities of the workspace's items whose servers are saved.
-void syncAddItemHashes(const Workspace& workspace, const QHash<QUuid, const Server*>& servers,
+void syncAddItemHashes(const Workspace& workspace, const QHash<QUuid, WorkspaceSyncHasher>& hashers,
                        QSet<QString>& hashes) {
-    for (const WorkspaceItem& item : workspace.items)
-        if (const Server* server = servers.value(item.serverId))
-            hashes.insert(WorkspaceSyncHash::session(server->hostname, server->port,
-                                                     server->username, item.tmuxSessionName,
-                                                     item.socketName));
+    for (const WorkspaceItem& item : workspace.items) {
+        const auto hasher = hashers.constFind(item.serverId);
+        if (hasher != hashers.cend())
+            hashes.insert(hasher->session(item.tmuxSessionName, item.socketName));
+    }
 }
 
 // The other launchers' commands, trimmed, without blanks and repeats; the default launcher's
@@ -152,13 +153,14 @@ SettingsSyncPayload SettingsSync::snapshotSettingsForSync() const {
 // A workspace travels with the sessions filed in it on saved servers and the ones it still
 // expects, sorted.
 QList<SyncedWorkspace> SettingsSync::snapshotWorkspacesForSync() const {
-    const QHash<QUuid, const Server*> servers = syncServersById(m_sources.directory->servers.get());
+    const QHash<QUuid, WorkspaceSyncHasher> hashers =
+        syncHashersById(m_sources.directory->servers.get());
     QList<SyncedWorkspace> synced;
     synced.reserve(m_sources.workspaceList->workspaces.get().size());
     for (const Workspace& workspace : m_sources.workspaceList->workspaces.get()) {
         const QStringList pending = workspace.syncedSessionHashes.value_or(QStringList());
         QSet<QString> hashes(pending.cbegin(), pending.cend());
-        syncAddItemHashes(workspace, servers, hashes);
+        syncAddItemHashes(workspace, hashers, hashes);
         synced.append({workspace.name, workspace.sortIndex, ascending(hashes.values())});
     }
     return synced;
@@ -252,7 +254,8 @@ void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming)
         return;
     QList<Workspace> list = m_sources.workspaceList->workspaces.get();
     const QDateTime now = m_sources.clock();
-    const QHash<QUuid, const Server*> servers = syncServersById(m_sources.directory->servers.get());
+    const QHash<QUuid, WorkspaceSyncHasher> hashers =
+        syncHashersById(m_sources.directory->servers.get());
     // The first workspace of each name, whatever its letter case, new ones included.
     QHash<QString, qsizetype> byName;
     for (qsizetype index = list.size() - 1; index >= 0; --index)
@@ -264,7 +267,7 @@ void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming)
         if (found >= 0) {
             const Workspace& match = std::as_const(list)[found];
             QSet<QString> filed;
-            syncAddItemHashes(match, servers, filed);
+            syncAddItemHashes(match, hashers, filed);
             const QStringList held = match.syncedSessionHashes.value_or(QStringList());
             QSet<QString> pending(held.cbegin(), held.cend());
             for (const QString& hash : entry.itemHashes)

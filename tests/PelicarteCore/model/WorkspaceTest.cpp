@@ -183,6 +183,13 @@ TEST(WorkspaceSyncHash, IsTheHeadOfSha256OfTheCanonicalText) {
     EXPECT_NE(WorkspaceSyncHash::session("example.com", 22, "dev", "work", QString("Default")),
               expected);
     EXPECT_EQ(expected.size(), 32);
+    const QString named = QString::fromLatin1(
+        QCryptographicHash::hash(QStringLiteral("v1|h\u00e9te|2222|dev|w\u00f6rk|sock").toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .left(32));
+    EXPECT_EQ(WorkspaceSyncHash::session("H\u00c9te", 2222, "dev", "w\u00f6rk", QString("sock")),
+              named);
 }
 
 TEST(WindowTitle, SessionsWindow) {
