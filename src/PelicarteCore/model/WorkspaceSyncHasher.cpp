@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <stdexcept>
@@ -22,7 +23,7 @@ struct DigestFree {
     void operator()(EVP_MD* digest) const { EVP_MD_free(digest); }
 };
 
-// Fetched once: an implicit fetch on every digest costs as much as the digest itself.
+// Fetched once rather than looked up again for every digest.
 const EVP_MD* sha256() {
     static const std::unique_ptr<EVP_MD, DigestFree> digest(
         EVP_MD_fetch(nullptr, "SHA256", nullptr));
@@ -39,8 +40,20 @@ EVP_MD_CTX* digestContext() {
     return context.get();
 }
 
-void add(EVP_MD_CTX* context, const QByteArray& bytes) {
-    EVP_DigestUpdate(context, bytes.constData(), static_cast<size_t>(bytes.size()));
+// Names are nearly always short ASCII: those go in as they are, without a UTF-8 copy.
+void add(EVP_MD_CTX* context, QStringView text) {
+    std::array<char, 128> ascii{};
+    const bool plain =
+        text.size() <= static_cast<qsizetype>(ascii.size()) &&
+        std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!plain) {
+        const QByteArray bytes = text.toUtf8();
+        EVP_DigestUpdate(context, bytes.constData(), static_cast<size_t>(bytes.size()));
+        return;
+    }
+    std::transform(text.begin(), text.end(), ascii.begin(),
+                   [](QChar c) { return static_cast<char>(c.unicode()); });
+    EVP_DigestUpdate(context, ascii.data(), static_cast<size_t>(text.size()));
 }
 
 } // namespace
@@ -55,11 +68,11 @@ QString WorkspaceSyncHasher::session(const QString& tmuxSessionName,
     EVP_MD_CTX* context = digestContext();
     if (EVP_DigestInit_ex2(context, sha256(), nullptr) != 1)
         throw std::runtime_error("SHA-256 could not start");
-    add(context, m_prefix);
-    add(context, tmuxSessionName.toUtf8());
+    EVP_DigestUpdate(context, m_prefix.constData(), static_cast<size_t>(m_prefix.size()));
+    add(context, tmuxSessionName);
     EVP_DigestUpdate(context, "|", 1);
     if (const std::optional<QString> canonical = Workspace::canonicalSocket(socket))
-        add(context, canonical->toUtf8());
+        add(context, *canonical);
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     if (EVP_DigestFinal_ex(context, digest.data(), nullptr) != 1)
         throw std::runtime_error("SHA-256 could not finish");

@@ -56,6 +56,13 @@ QStringList ascending(QStringList hashes) {
     return hashes;
 }
 
+// Sorted and without repeats: cheaper than a set for a workspace's few hashes.
+QStringList ascendingDistinct(QStringList hashes) {
+    hashes = ascending(std::move(hashes));
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    return hashes;
+}
+
 std::optional<QStringList> unlessEmpty(QStringList hashes) {
     return hashes.isEmpty() ? std::nullopt : std::optional(std::move(hashes));
 }
@@ -71,13 +78,14 @@ QHash<QUuid, WorkspaceSyncHasher> syncHashersById(const QList<Server>& servers) 
     return byId;
 }
 
-// Adds the identities of the workspace's items whose servers are saved.
+// Appends the identities of the workspace's items whose servers are saved.
 void syncAddItemHashes(const Workspace& workspace, const QHash<QUuid, WorkspaceSyncHasher>& hashers,
-                       QSet<QString>& hashes) {
+                       QStringList& hashes) {
+    hashes.reserve(hashes.size() + workspace.items.size());
     for (const WorkspaceItem& item : workspace.items) {
         const auto hasher = hashers.constFind(item.serverId);
         if (hasher != hashers.cend())
-            hashes.insert(hasher->session(item.tmuxSessionName, item.socketName));
+            hashes.append(hasher->session(item.tmuxSessionName, item.socketName));
     }
 }
 
@@ -158,10 +166,9 @@ QList<SyncedWorkspace> SettingsSync::snapshotWorkspacesForSync() const {
     QList<SyncedWorkspace> synced;
     synced.reserve(m_sources.workspaceList->workspaces.get().size());
     for (const Workspace& workspace : m_sources.workspaceList->workspaces.get()) {
-        const QStringList pending = workspace.syncedSessionHashes.value_or(QStringList());
-        QSet<QString> hashes(pending.cbegin(), pending.cend());
+        QStringList hashes = workspace.syncedSessionHashes.value_or(QStringList());
         syncAddItemHashes(workspace, hashers, hashes);
-        synced.append({workspace.name, workspace.sortIndex, ascending(hashes.values())});
+        synced.append({workspace.name, workspace.sortIndex, ascendingDistinct(std::move(hashes))});
     }
     return synced;
 }
@@ -266,14 +273,15 @@ void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming)
         const qsizetype found = byName.value(folded, -1);
         if (found >= 0) {
             const Workspace& match = std::as_const(list)[found];
-            QSet<QString> filed;
+            QStringList filed;
             syncAddItemHashes(match, hashers, filed);
+            filed = ascending(std::move(filed));
             const QStringList held = match.syncedSessionHashes.value_or(QStringList());
-            QSet<QString> pending(held.cbegin(), held.cend());
+            QStringList pending = held;
             for (const QString& hash : entry.itemHashes)
-                if (!filed.contains(hash))
-                    pending.insert(hash);
-            const QStringList merged = ascending(pending.values());
+                if (!std::binary_search(filed.cbegin(), filed.cend(), hash))
+                    pending.append(hash);
+            const QStringList merged = ascendingDistinct(std::move(pending));
             if (merged == held)
                 continue;
             list[found].syncedSessionHashes = unlessEmpty(merged);
