@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -32,6 +33,12 @@ QJsonValue ofType(const QJsonValue& value, QStringView key, bool (QJsonValue::*i
 
 bool isHexDigit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+std::uint8_t hexValue(char16_t c) {
+    if (c <= u'9')
+        return static_cast<std::uint8_t>(c - u'0');
+    return static_cast<std::uint8_t>((c | 0x20) - u'a' + 10);
 }
 
 bool isAbsent(const QJsonObject& object, QStringView key) {
@@ -155,16 +162,32 @@ std::optional<QDateTime> optionalReferenceDate(const QJsonObject& object, QStrin
 }
 
 std::optional<QUuid> uuidFromText(const QString& text) {
-    // Checked by hand: a pattern match per id was most of an import's decoding.
+    // Read by hand, digit by digit: a pattern match per id was most of an import's decoding.
     if (text.size() != 36)
         return std::nullopt;
+    std::array<std::uint8_t, 16> bytes{};
+    std::size_t digits = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? c != u'-' : !isHexDigit(c))
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-')
+                return std::nullopt;
+            continue;
+        }
+        if (!isHexDigit(c))
             return std::nullopt;
+        bytes[digits / 2] = static_cast<std::uint8_t>(bytes[digits / 2] << 4 | hexValue(c));
+        ++digits;
     }
-    return QUuid::fromString(text);
+    const auto word = [&bytes](std::size_t at, std::size_t count) {
+        std::uint32_t value = 0;
+        for (std::size_t i = at; i < at + count; ++i)
+            value = value << 8 | bytes[i];
+        return value;
+    };
+    return QUuid(word(0, 4), static_cast<ushort>(word(4, 2)), static_cast<ushort>(word(6, 2)),
+                 bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14],
+                 bytes[15]);
 }
 
 QString uuidText(const QUuid& uuid) {

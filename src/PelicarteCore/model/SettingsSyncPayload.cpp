@@ -1,6 +1,7 @@
 #include "PelicarteCore/model/SettingsSyncPayload.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/json/JsonWriter.h"
 
 #include <QJsonArray>
 
@@ -43,12 +44,20 @@ QStringList textsAt(const QJsonObject& object, QStringView key) {
     return texts;
 }
 
+void writeTexts(JsonWriter& writer, const QStringList& texts) {
+    writer.beginArray();
+    for (const QString& text : texts)
+        writer.string(text);
+    writer.endArray();
+}
+
 } // namespace
 
-QJsonObject SyncedWorkspace::toJson() const {
-    return {{QStringLiteral("name"), name},
-            {QStringLiteral("sortIndex"), sortIndex},
-            {QStringLiteral("itemHashes"), QJsonArray::fromStringList(itemHashes)}};
+void SyncedWorkspace::writeJson(JsonWriter& writer) const {
+    writer.beginObject().key("itemHashes");
+    writeTexts(writer, itemHashes);
+    writer.key("name").string(name);
+    writer.key("sortIndex").integer(sortIndex).endObject();
 }
 
 SyncedWorkspace SyncedWorkspace::fromJson(const QJsonObject& object) {
@@ -56,33 +65,40 @@ SyncedWorkspace SyncedWorkspace::fromJson(const QJsonObject& object) {
             textsAt(object, u"itemHashes")};
 }
 
-QJsonObject SettingsSyncPayload::asJSONObject() const {
+// Written member by member in the sorted order of a QJsonObject's keys: a backup's workspaces
+// are too many to build as a tree first.
+void SettingsSyncPayload::writeJson(JsonWriter& writer) const {
     const auto tagJson = [](const Tag& tag) { return tag.toJson(syncDates); };
     const auto promptJson = [](const CannedPrompt& prompt) { return prompt.toJson(syncDates); };
-    return {
-        {QStringLiteral("schemaVersion"), schemaVersion},
-        {QStringLiteral("tags"), json::arrayOf(tags, tagJson)},
-        {QStringLiteral("cannedPrompts"), json::arrayOf(cannedPrompts, promptJson)},
-        {QStringLiteral("steeringPrompts"),
-         json::arrayOf(steeringPrompts, &SteeringPrompt::toJson)},
-        {QStringLiteral("defaultNewTerminalCommand"), defaultNewTerminalCommand},
-        {QStringLiteral("steeringModelName"), steeringModelName},
-        {QStringLiteral("steeringEscalationEnabled"), steeringEscalationEnabled},
-        {QStringLiteral("autoFileSessionsEnabled"), autoFileSessionsEnabled},
-        {QStringLiteral("autoNameUnnamedSessionsEnabled"), autoNameUnnamedSessionsEnabled},
-        {QStringLiteral("workspaces"), json::arrayOf(workspaces, &SyncedWorkspace::toJson)},
-        {QStringLiteral("notifyOnSessionReady"), notifyOnSessionReady},
-        {QStringLiteral("notifyOnSessionStuck"), notifyOnSessionStuck},
-        {QStringLiteral("notifyOnDoSomethingForMe"), notifyOnDoSomethingForMe},
-        {QStringLiteral("notifyOnSessionExited"), notifyOnSessionExited},
-        {QStringLiteral("notifyOnSessionQuestion"), notifyOnSessionQuestion},
-        {QStringLiteral("autoResumeExitedAgents"), autoResumeExitedAgents},
-        {QStringLiteral("alternateNewTerminalCommands"),
-         QJsonArray::fromStringList(alternateNewTerminalCommands)},
-        {QStringLiteral("terminalLaunchers"),
-         json::arrayOf(terminalLaunchers, &TerminalLauncher::toJson)},
-        {QStringLiteral("defaultLauncherId"), defaultLauncherId},
-    };
+    const auto member = [&writer](const char* key) -> JsonWriter& { return writer.key(key); };
+    writer.beginObject();
+    member("alternateNewTerminalCommands");
+    writeTexts(writer, alternateNewTerminalCommands);
+    member("autoFileSessionsEnabled").boolean(autoFileSessionsEnabled);
+    member("autoNameUnnamedSessionsEnabled").boolean(autoNameUnnamedSessionsEnabled);
+    member("autoResumeExitedAgents").boolean(autoResumeExitedAgents);
+    member("cannedPrompts").value(json::arrayOf(cannedPrompts, promptJson));
+    member("defaultLauncherId").string(defaultLauncherId);
+    member("defaultNewTerminalCommand").string(defaultNewTerminalCommand);
+    member("notifyOnDoSomethingForMe").boolean(notifyOnDoSomethingForMe);
+    member("notifyOnSessionExited").boolean(notifyOnSessionExited);
+    member("notifyOnSessionQuestion").boolean(notifyOnSessionQuestion);
+    member("notifyOnSessionReady").boolean(notifyOnSessionReady);
+    member("notifyOnSessionStuck").boolean(notifyOnSessionStuck);
+    member("schemaVersion").integer(schemaVersion);
+    member("steeringEscalationEnabled").boolean(steeringEscalationEnabled);
+    member("steeringModelName").string(steeringModelName);
+    member("steeringPrompts").value(json::arrayOf(steeringPrompts, &SteeringPrompt::toJson));
+    member("tags").value(json::arrayOf(tags, tagJson));
+    member("terminalLaunchers").value(json::arrayOf(terminalLaunchers, &TerminalLauncher::toJson));
+    member("workspaces").beginArray();
+    for (const SyncedWorkspace& workspace : workspaces)
+        workspace.writeJson(writer);
+    writer.endArray().endObject();
+}
+
+QJsonObject SettingsSyncPayload::asJSONObject() const {
+    return JsonWriter::objectWrittenBy([this](JsonWriter& writer) { writeJson(writer); });
 }
 
 SettingsSyncPayload SettingsSyncPayload::fromJSONObject(const QJsonValue& document,

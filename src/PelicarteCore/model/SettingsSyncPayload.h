@@ -13,6 +13,8 @@
 
 namespace pelicarte {
 
+class JsonWriter;
+
 // A workspace as it travels in a settings backup: matched by name, its sessions by hash.
 struct SyncedWorkspace {
     QString name;
@@ -21,7 +23,7 @@ struct SyncedWorkspace {
 
     bool operator==(const SyncedWorkspace&) const = default;
 
-    QJsonObject toJson() const;
+    void writeJson(JsonWriter& writer) const;
     static SyncedWorkspace fromJson(const QJsonObject& object); // every key required
 };
 
@@ -63,6 +65,8 @@ struct SettingsSyncPayload {
 
     bool operator==(const SettingsSyncPayload&) const = default;
 
+    // The document as written to the account, and as the tree that writing gives.
+    void writeJson(JsonWriter& writer) const;
     QJsonObject asJSONObject() const;
     // Throws SettingsSyncPayloadError when the document is not an object, and json::DecodeError
     // for an undecodable member when reading strictly.

@@ -1,6 +1,7 @@
 #include "PelicarteCore/model/Workspace.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/json/JsonWriter.h"
 #include "PelicarteCore/model/SessionTitleFilter.h"
 #include "PelicarteCore/model/ValueHash.h"
 
@@ -100,20 +101,25 @@ Workspace Workspace::deduplicatingItems(const ServerKey& serverKey) const {
     return copy;
 }
 
+// Keys in sorted order; the synced hashes only when there are some.
+void Workspace::writeJson(JsonWriter& writer) const {
+    writer.beginObject().key("createdAt").string(json::isoDateText(createdAt));
+    writer.key("id").string(json::uuidText(id));
+    writer.key("items").beginArray();
+    for (const WorkspaceItem& item : items)
+        item.writeJson(writer);
+    writer.endArray().key("name").string(name).key("sortIndex").integer(sortIndex);
+    if (syncedSessionHashes) {
+        writer.key("syncedSessionHashes").beginArray();
+        for (const QString& hash : *syncedSessionHashes)
+            writer.string(hash);
+        writer.endArray();
+    }
+    writer.key("updatedAt").string(json::isoDateText(updatedAt)).endObject();
+}
+
 QJsonObject Workspace::toJson() const {
-    QJsonObject object{
-        {QStringLiteral("id"), json::uuidText(id)},
-        {QStringLiteral("name"), name},
-        {QStringLiteral("items"),
-         json::arrayOf(items, [](const WorkspaceItem& item) { return item.toJson(); })},
-        {QStringLiteral("sortIndex"), sortIndex},
-        {QStringLiteral("createdAt"), json::isoDateText(createdAt)},
-        {QStringLiteral("updatedAt"), json::isoDateText(updatedAt)},
-    };
-    json::insertOptional(
-        object, QStringLiteral("syncedSessionHashes"), syncedSessionHashes,
-        [](const QList<QString>& hashes) { return QJsonArray::fromStringList(hashes); });
-    return object;
+    return JsonWriter::objectWrittenBy([this](JsonWriter& writer) { writeJson(writer); });
 }
 
 Workspace Workspace::fromJson(const QJsonObject& object) {

@@ -13,6 +13,8 @@
 
 namespace pelicarte {
 
+class JsonWriter;
+
 // A user-made, named group of tmux sessions.
 struct Workspace {
     // Maps a server id to the text under which items count as one session (the application
@@ -40,6 +42,8 @@ struct Workspace {
     // A copy whose items are deduplicated; updatedAt stays as it was.
     Workspace deduplicatingItems(const ServerKey& serverKey) const;
 
+    // The stored form, written straight to bytes or as the tree that writing gives.
+    void writeJson(JsonWriter& writer) const;
     QJsonObject toJson() const;
     static Workspace fromJson(const QJsonObject& object); // throws json::DecodeError
 };

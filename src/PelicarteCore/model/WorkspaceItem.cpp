@@ -1,21 +1,32 @@
 #include "PelicarteCore/model/WorkspaceItem.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/json/JsonWriter.h"
 
 namespace pelicarte {
 
+// Keys in sorted order, each optional one only when it has a value.
+void WorkspaceItem::writeJson(JsonWriter& writer) const {
+    const auto text = [&writer](const char* key, const std::optional<QString>& value) {
+        if (value)
+            writer.key(key).string(*value);
+    };
+    writer.beginObject();
+    text("cachedTitle", cachedTitle);
+    text("claudeConversationId", claudeConversationId);
+    writer.key("id").string(json::uuidText(id));
+    if (layout)
+        writer.key("layout").value(layout->toJson());
+    if (providerSessionRef)
+        writer.key("providerSessionRef").value(providerSessionRef->toJson());
+    writer.key("serverId").string(json::uuidText(serverId));
+    text("socketName", socketName);
+    writer.key("tmuxSessionName").string(tmuxSessionName);
+    writer.endObject();
+}
+
 QJsonObject WorkspaceItem::toJson() const {
-    QJsonObject object{{QStringLiteral("id"), json::uuidText(id)},
-                       {QStringLiteral("serverId"), json::uuidText(serverId)},
-                       {QStringLiteral("tmuxSessionName"), tmuxSessionName}};
-    json::insertOptional(object, QStringLiteral("socketName"), socketName);
-    json::insertOptional(object, QStringLiteral("layout"), layout,
-                         [](const PaneLayout& value) { return value.toJson(); });
-    json::insertOptional(object, QStringLiteral("cachedTitle"), cachedTitle);
-    json::insertOptional(object, QStringLiteral("claudeConversationId"), claudeConversationId);
-    json::insertOptional(object, QStringLiteral("providerSessionRef"), providerSessionRef,
-                         [](const ProviderSessionRef& value) { return value.toJson(); });
-    return object;
+    return JsonWriter::objectWrittenBy([this](JsonWriter& writer) { writeJson(writer); });
 }
 
 WorkspaceItem WorkspaceItem::fromJson(const QJsonObject& object) {

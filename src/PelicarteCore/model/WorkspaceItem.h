@@ -13,6 +13,8 @@
 
 namespace pelicarte {
 
+class JsonWriter;
+
 // One tmux session filed in a workspace, with what the program remembers of it.
 struct WorkspaceItem {
     QUuid id;
@@ -31,6 +33,8 @@ struct WorkspaceItem {
                         claudeConversationId, providerSessionRef);
     }
 
+    // The stored form, written straight to bytes or as the tree that writing gives.
+    void writeJson(JsonWriter& writer) const;
     QJsonObject toJson() const;
     static WorkspaceItem fromJson(const QJsonObject& object); // throws json::DecodeError
 };

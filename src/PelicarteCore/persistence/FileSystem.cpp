@@ -9,6 +9,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -59,6 +60,8 @@ QByteArray readAll(const QString& path, qint64 maxBytes) {
         throw FileError(QString::fromLatin1(openAsRegularFile), path,
                         S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
     QByteArray bytes;
+    // Sized once from the file's length, so a large file is not copied again as it grows.
+    bytes.reserve(static_cast<qsizetype>(std::min<qint64>(status.st_size, maxBytes)) + 1);
     char chunk[65536];
     for (;;) {
         if (bytes.size() > maxBytes)

@@ -34,8 +34,13 @@ void ListStoreFile::load(const std::function<void(const QByteArray&)>& decode) {
 }
 
 QByteArray ListStoreFile::save(const QJsonValue& value) {
-    const std::lock_guard guard(m_lock);
     const QByteArray bytes = json::prettyBytes(value);
+    saveBytes(bytes);
+    return bytes;
+}
+
+void ListStoreFile::saveBytes(const QByteArray& bytes) {
+    const std::lock_guard guard(m_lock);
     if (m_failedToLoad) {
         AtomicJSONFile::setAsideBeforeOverwrite(m_fileURL);
         m_failedToLoad = false;
@@ -48,7 +53,6 @@ QByteArray ListStoreFile::save(const QJsonValue& value) {
                                        AtomicJSONFile::TemporaryName::jsonReplacement,
                                        AtomicJSONFile::OnFailedReplace::keepTemporary);
     });
-    return bytes;
 }
 
 } // namespace pelicarte

@@ -29,6 +29,8 @@ public:
     void load(const std::function<void(const QByteArray&)>& decode);
     // Returns the bytes written.
     QByteArray save(const QJsonValue& value);
+    // Saves a document already written in the stored (indented) form.
+    void saveBytes(const QByteArray& bytes);
 
 private:
     const QString m_fileURL;

@@ -1,6 +1,7 @@
 #include "PelicarteCore/persistence/WorkspaceExportBundle.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/json/JsonWriter.h"
 
 #include <QLocale>
 
@@ -42,14 +43,22 @@ ExportableServer ExportableServer::fromJson(const QJsonObject& object) {
     return server;
 }
 
+// Keys in sorted order; the host only when known.
+void WorkspaceExportBundle::writeJson(JsonWriter& writer) const {
+    writer.beginObject().key("exportedAt").string(json::isoDateText(exportedAt));
+    if (exportedFromHost)
+        writer.key("exportedFromHost").string(*exportedFromHost);
+    writer.key("formatVersion").integer(formatVersion).key("servers").beginArray();
+    for (const ExportableServer& server : servers)
+        writer.value(server.toJson());
+    writer.endArray().key("workspaces").beginArray();
+    for (const Workspace& workspace : workspaces)
+        workspace.writeJson(writer);
+    writer.endArray().endObject();
+}
+
 QJsonObject WorkspaceExportBundle::toJson() const {
-    QJsonObject object{
-        {QStringLiteral("formatVersion"), formatVersion},
-        {QStringLiteral("exportedAt"), json::isoDateText(exportedAt)},
-        {QStringLiteral("workspaces"), json::arrayOf(workspaces, &Workspace::toJson)},
-        {QStringLiteral("servers"), json::arrayOf(servers, &ExportableServer::toJson)}};
-    json::insertOptional(object, QStringLiteral("exportedFromHost"), exportedFromHost);
-    return object;
+    return JsonWriter::objectWrittenBy([this](JsonWriter& writer) { writeJson(writer); });
 }
 
 WorkspaceExportBundle WorkspaceExportBundle::fromJson(const QJsonObject& object) {
@@ -63,7 +72,9 @@ WorkspaceExportBundle WorkspaceExportBundle::fromJson(const QJsonObject& object)
 namespace WorkspaceBackup {
 
 QByteArray encodeBundle(const WorkspaceExportBundle& bundle) {
-    return json::prettyBytes(bundle.toJson());
+    JsonWriter writer(JsonWriter::Form::indented);
+    bundle.writeJson(writer);
+    return writer.bytes();
 }
 
 WorkspaceExportBundle decodeBundle(const QByteArray& bytes) {

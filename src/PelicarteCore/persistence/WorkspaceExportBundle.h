@@ -10,6 +10,8 @@
 
 namespace pelicarte {
 
+class JsonWriter;
+
 // A saved server without anything secret or local: no keychain account, host alias, lifetime
 // token, default flag or dates.
 struct ExportableServer {
@@ -43,6 +45,8 @@ struct WorkspaceExportBundle {
 
     bool operator==(const WorkspaceExportBundle&) const = default;
 
+    // The file's form, written straight to bytes or as the tree that writing gives.
+    void writeJson(JsonWriter& writer) const;
     QJsonObject toJson() const;
     static WorkspaceExportBundle fromJson(const QJsonObject& object);
 };

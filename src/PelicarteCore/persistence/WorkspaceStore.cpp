@@ -1,5 +1,6 @@
 #include "PelicarteCore/persistence/WorkspaceStore.h"
 
+#include "PelicarteCore/json/JsonWriter.h"
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/persistence/AtomicJSONFile.h"
 #include "PelicarteCore/persistence/FileSystem.h"
@@ -63,8 +64,12 @@ WorkspaceLoadResult WorkspaceStore::loadWithRecovery() {
 
 void WorkspaceStore::saveAll(const QList<Workspace>& workspaces) {
     const std::lock_guard guard(m_lock);
-    const QByteArray bytes =
-        m_file.save(json::arrayOf(workspaces, [](const Workspace& w) { return w.toJson(); }));
+    JsonWriter writer(JsonWriter::Form::indented);
+    writer.beginArray();
+    for (const Workspace& workspace : workspaces)
+        workspace.writeJson(writer);
+    const QByteArray bytes = writer.endArray().bytes();
+    m_file.saveBytes(bytes);
     if (!m_backup)
         return;
     try {

@@ -1,6 +1,7 @@
 #include "PelicarteKit/account/SettingsSyncClient.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/json/JsonWriter.h"
 #include "PelicarteCore/model/SettingsSyncError.h"
 #include "PelicarteKit/account/IdentityTransferError.h"
 
@@ -126,10 +127,12 @@ SettingsSyncSnapshot SettingsSyncClient::parseSnapshot(const QByteArray& body) {
 
 QByteArray SettingsSyncClient::buildPushBody(const SettingsSyncPayload& payload,
                                              std::optional<qint64> expectedVersion) {
-    QJsonObject body{{QStringLiteral("data"), payload.asJSONObject()}};
+    JsonWriter body(JsonWriter::Form::compact);
+    body.beginObject().key("data");
+    payload.writeJson(body);
     if (expectedVersion)
-        body.insert(QStringLiteral("expected_version"), *expectedVersion);
-    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+        body.key("expected_version").integer(*expectedVersion);
+    return body.endObject().bytes();
 }
 
 } // namespace pelicarte

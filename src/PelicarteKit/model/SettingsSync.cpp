@@ -12,7 +12,7 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
-#include "PelicarteCore/model/WorkspaceSyncHash.h"
+#include "PelicarteCore/model/WorkspaceSyncHasher.h"
 
 #include <QPointer>
 
@@ -56,28 +56,37 @@ QStringList ascending(QStringList hashes) {
     return hashes;
 }
 
+// Sorted and without repeats: cheaper than a set for a workspace's few hashes.
+QStringList ascendingDistinct(QStringList hashes) {
+    hashes = ascending(std::move(hashes));
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+    return hashes;
+}
+
 std::optional<QStringList> unlessEmpty(QStringList hashes) {
     return hashes.isEmpty() ? std::nullopt : std::optional(std::move(hashes));
 }
 
-// The saved servers by id; the first of two with one id wins.
-QHash<QUuid, const Server*> syncServersById(const QList<Server>& servers) {
-    QHash<QUuid, const Server*> byId;
+// The hashers of the saved servers by id; the first of two servers with one id wins.
+QHash<QUuid, WorkspaceSyncHasher> syncHashersById(const QList<Server>& servers) {
+    QHash<QUuid, WorkspaceSyncHasher> byId;
     byId.reserve(servers.size());
     for (const Server& server : servers)
         if (!byId.contains(server.id))
-            byId.insert(server.id, &server);
+            byId.insert(server.id,
+                        WorkspaceSyncHasher(server.hostname, server.port, server.username));
     return byId;
 }
 
-// Adds the identities of the workspace's items whose servers are saved.
-void syncAddItemHashes(const Workspace& workspace, const QHash<QUuid, const Server*>& servers,
-                       QSet<QString>& hashes) {
-    for (const WorkspaceItem& item : workspace.items)
-        if (const Server* server = servers.value(item.serverId))
-            hashes.insert(WorkspaceSyncHash::session(server->hostname, server->port,
-                                                     server->username, item.tmuxSessionName,
-                                                     item.socketName));
+// Appends the identities of the workspace's items whose servers are saved.
+void syncAddItemHashes(const Workspace& workspace, const QHash<QUuid, WorkspaceSyncHasher>& hashers,
+                       QStringList& hashes) {
+    hashes.reserve(hashes.size() + workspace.items.size());
+    for (const WorkspaceItem& item : workspace.items) {
+        const auto hasher = hashers.constFind(item.serverId);
+        if (hasher != hashers.cend())
+            hashes.append(hasher->session(item.tmuxSessionName, item.socketName));
+    }
 }
 
 // The other launchers' commands, trimmed, without blanks and repeats; the default launcher's
@@ -152,14 +161,14 @@ SettingsSyncPayload SettingsSync::snapshotSettingsForSync() const {
 // A workspace travels with the sessions filed in it on saved servers and the ones it still
 // expects, sorted.
 QList<SyncedWorkspace> SettingsSync::snapshotWorkspacesForSync() const {
-    const QHash<QUuid, const Server*> servers = syncServersById(m_sources.directory->servers.get());
+    const QHash<QUuid, WorkspaceSyncHasher> hashers =
+        syncHashersById(m_sources.directory->servers.get());
     QList<SyncedWorkspace> synced;
     synced.reserve(m_sources.workspaceList->workspaces.get().size());
     for (const Workspace& workspace : m_sources.workspaceList->workspaces.get()) {
-        const QStringList pending = workspace.syncedSessionHashes.value_or(QStringList());
-        QSet<QString> hashes(pending.cbegin(), pending.cend());
-        syncAddItemHashes(workspace, servers, hashes);
-        synced.append({workspace.name, workspace.sortIndex, ascending(hashes.values())});
+        QStringList hashes = workspace.syncedSessionHashes.value_or(QStringList());
+        syncAddItemHashes(workspace, hashers, hashes);
+        synced.append({workspace.name, workspace.sortIndex, ascendingDistinct(std::move(hashes))});
     }
     return synced;
 }
@@ -252,7 +261,8 @@ void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming)
         return;
     QList<Workspace> list = m_sources.workspaceList->workspaces.get();
     const QDateTime now = m_sources.clock();
-    const QHash<QUuid, const Server*> servers = syncServersById(m_sources.directory->servers.get());
+    const QHash<QUuid, WorkspaceSyncHasher> hashers =
+        syncHashersById(m_sources.directory->servers.get());
     // The first workspace of each name, whatever its letter case, new ones included.
     QHash<QString, qsizetype> byName;
     for (qsizetype index = list.size() - 1; index >= 0; --index)
@@ -263,14 +273,15 @@ void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming)
         const qsizetype found = byName.value(folded, -1);
         if (found >= 0) {
             const Workspace& match = std::as_const(list)[found];
-            QSet<QString> filed;
-            syncAddItemHashes(match, servers, filed);
+            QStringList filed;
+            syncAddItemHashes(match, hashers, filed);
+            filed = ascending(std::move(filed));
             const QStringList held = match.syncedSessionHashes.value_or(QStringList());
-            QSet<QString> pending(held.cbegin(), held.cend());
+            QStringList pending = held;
             for (const QString& hash : entry.itemHashes)
-                if (!filed.contains(hash))
-                    pending.insert(hash);
-            const QStringList merged = ascending(pending.values());
+                if (!std::binary_search(filed.cbegin(), filed.cend(), hash))
+                    pending.append(hash);
+            const QStringList merged = ascendingDistinct(std::move(pending));
             if (merged == held)
                 continue;
             list[found].syncedSessionHashes = unlessEmpty(merged);

@@ -3,7 +3,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
-#include "PelicarteCore/model/WorkspaceSyncHash.h"
+#include "PelicarteCore/model/WorkspaceSyncHasher.h"
 #include "PelicarteCore/persistence/AtomicJSONFile.h"
 #include "PelicarteCore/persistence/FileError.h"
 #include "PelicarteCore/persistence/FileSystem.h"
@@ -596,13 +596,13 @@ void WorkspaceList::fileSessionsBySyncedHash(const QUuid& serverId) {
     if (server == servers.cend() || roster == rosters.cend())
         return;
     QSet<SessionStateKey> filed = filedSessions(list);
+    const WorkspaceSyncHasher hasher(server->hostname, server->port, server->username);
     bool changed = false;
     for (const TmuxSession& session : *roster) {
         const SessionStateKey key = filingKey(serverId, session.name, session.socketName);
         if (filed.contains(key))
             continue;
-        const QString hash = WorkspaceSyncHash::session(
-            server->hostname, server->port, server->username, session.name, session.socketName);
+        const QString hash = hasher.session(session.name, session.socketName);
         const auto target = std::find_if(list.begin(), list.end(), [&](const Workspace& w) {
             return w.syncedSessionHashes && w.syncedSessionHashes->contains(hash);
         });

@@ -29,6 +29,7 @@ TEST(JsonCoding, UuidsAreStrictAndWrittenUpperCase) {
     const auto parsed = json::uuidFromText(text.toLower());
     ASSERT_TRUE(parsed);
     EXPECT_EQ(json::uuidText(*parsed), text);
+    EXPECT_EQ(*parsed, QUuid::fromString(text));
     for (const QUuid& id : {QUuid(), QUuid::fromString(u"ffffffff-ffff-ffff-ffff-ffffffffffff"),
                             QUuid::createUuid(), QUuid::createUuid()})
         EXPECT_EQ(json::uuidText(id), id.toString(QUuid::WithoutBraces).toUpper());

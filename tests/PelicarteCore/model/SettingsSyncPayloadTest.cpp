@@ -1,5 +1,8 @@
 #include "PelicarteCore/model/SettingsSyncPayload.h"
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/json/JsonWriter.h"
+
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +88,25 @@ TEST(SettingsSyncPayload, WritesEveryKeyWithReferenceDates) {
     ASSERT_TRUE(createdAt.isDouble());
     EXPECT_DOUBLE_EQ(createdAt.toDouble(), json::referenceSeconds(payload.tags[0].createdAt));
     EXPECT_THROW(SettingsSyncPayload::fromJSONObject(QJsonArray{}), SettingsSyncPayloadError);
+}
+
+// The document is written without a tree; read back and written by Qt it must give the same
+// bytes, keys sorted and texts escaped alike.
+TEST(SettingsSyncPayload, WritesWhatQtWritesForItsTree) {
+    const QString awkward = QStringLiteral("\"quoted\" \\ tab\t caf\u00e9 \U0001F600");
+    SettingsSyncPayload payload;
+    payload.tags = {tag(awkward)};
+    payload.cannedPrompts = {{QUuid::createUuid(), "label", awkward, payload.tags[0].createdAt}};
+    payload.steeringPrompts = {SteeringPrompt::seedBuiltIn()};
+    payload.workspaces = {{awkward, -3, {"abc", awkward}}, {"Main", 2, {}}};
+    payload.terminalLaunchers = TerminalLauncher::defaultLaunchers();
+    payload.alternateNewTerminalCommands = {"codex", awkward};
+    payload.defaultNewTerminalCommand = awkward;
+    payload.autoResumeExitedAgents = true;
+    JsonWriter writer(JsonWriter::Form::compact);
+    payload.writeJson(writer);
+    EXPECT_EQ(writer.bytes(), QJsonDocument(payload.asJSONObject()).toJson(QJsonDocument::Compact));
+    EXPECT_EQ(SettingsSyncPayload::fromJSONObject(payload.asJSONObject()), payload);
 }
 
 TEST(SettingsSyncPayload, RoundTripsAndComparesInOrder) {

@@ -3,6 +3,7 @@
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/json/JsonWriter.h"
 
 #include <QCryptographicHash>
 #include <QTimeZone>
@@ -135,6 +136,10 @@ TEST(Workspace, JsonRoundTripAndOptionalKeys) {
               (QStringList{"height", "width", "x", "y", "zOrder"}));
     EXPECT_EQ(items[1].toObject().keys(), (QStringList{"id", "serverId", "tmuxSessionName"}));
     EXPECT_EQ(Workspace::fromJson(json::parse(json::prettyBytes(object)).toObject()), workspace);
+    // Stores write it straight to bytes: read back and written by Qt, the same bytes.
+    JsonWriter writer(JsonWriter::Form::indented);
+    workspace.writeJson(writer);
+    EXPECT_EQ(writer.bytes(), json::prettyBytes(object));
 
     Workspace plain = workspace;
     plain.syncedSessionHashes.reset();
@@ -183,6 +188,13 @@ TEST(WorkspaceSyncHash, IsTheHeadOfSha256OfTheCanonicalText) {
     EXPECT_NE(WorkspaceSyncHash::session("example.com", 22, "dev", "work", QString("Default")),
               expected);
     EXPECT_EQ(expected.size(), 32);
+    const QString named = QString::fromLatin1(
+        QCryptographicHash::hash(QStringLiteral("v1|h\u00e9te|2222|dev|w\u00f6rk|sock").toUtf8(),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .left(32));
+    EXPECT_EQ(WorkspaceSyncHash::session("H\u00c9te", 2222, "dev", "w\u00f6rk", QString("sock")),
+              named);
 }
 
 TEST(WindowTitle, SessionsWindow) {

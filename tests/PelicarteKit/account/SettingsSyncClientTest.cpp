@@ -76,6 +76,8 @@ TEST_F(SettingsSyncClientTest, WritesCarryDataAndTheExpectedVersionOnlyWhenGiven
     EXPECT_EQ(bodies[0]["data"].toObject(), payload.asJSONObject());
     EXPECT_EQ(bodies[1].keys(), QStringList({"data", "expected_version"}));
     EXPECT_EQ(bodies[1]["expected_version"].toInteger(), 7);
+    // Written straight to bytes, yet byte for byte what Qt writes for the same tree.
+    EXPECT_EQ(fake.requests()[1].body, QJsonDocument(bodies[1]).toJson(QJsonDocument::Compact));
 
     runTask(client.fetch(QStringLiteral("key-1")));
     EXPECT_EQ(fake.requests().last().method, "GET");
