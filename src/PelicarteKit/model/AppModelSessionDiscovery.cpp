@@ -22,10 +22,6 @@ std::unique_ptr<SessionDiscovery> AppModel::Wiring::makeSessionDiscovery(AppMode
             [&model](QUuid serverId, const TmuxService& service) {
                 return model.refreshDeputyDirectory(serverId, service);
             },
-        .refreshAgentChildCounts =
-            [&model](QUuid serverId, const TmuxService& service) {
-                return model.refreshAgentChildCounts(serverId, service);
-            },
         .runSessionOrganizer =
             [&model](QUuid serverId) { return model.runSessionOrganizer(serverId); },
         .reconcileDerivedSessionNames =

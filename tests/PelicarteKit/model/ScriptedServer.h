@@ -145,7 +145,7 @@ inline bool isSweep(const QString& command) {
 
 // The slower half's discovery round of a server whose agent files no pane keeps.
 inline bool isDiscoveryRound(const QString& command) {
-    return command == TmuxCommands::discoveryRound({});
+    return command == TmuxCommands::discoveryRound({}, {});
 }
 
 // What TmuxCommands::together prints for parts that printed these texts and exited so.
@@ -157,9 +157,12 @@ inline QString partsOutput(const QList<std::pair<QString, int>>& parts) {
     return output;
 }
 
-// What the discovery round prints when its listing, titles and agent files parts print these.
-inline QString discoveryRoundOutput(const QString& listing, const QString& ids = {}) {
-    return partsOutput({{listing, 0}, {{}, 0}, {ids, 0}});
+// What the discovery round prints when its listing, titles, agent files, agent list, bindings
+// and working-dir parts print these.
+inline QString discoveryRoundOutput(const QString& listing, const QString& ids = {},
+                                    const QList<std::pair<QString, int>>& extras = {
+                                        {{}, 0}, {{}, 0}, {{}, 0}}) {
+    return partsOutput(QList<std::pair<QString, int>>{{listing, 0}, {{}, 0}, {ids, 0}} + extras);
 }
 
 // A model whose per-server extras of other features are recorded ("apply@<epoch>",
