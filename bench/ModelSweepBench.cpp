@@ -2,7 +2,7 @@
 // application model (connect, host name, pane sample and, every sweep here, the slower half:
 // listing, sidecar titles and agent ids), in-process (libssh) and through /usr/bin/ssh; and the
 // server's CPU time (its sshd with all under it, and its tmux servers) for one 16 s round of the
-// in-process model: two sweeps, one of them with the slower half and the child-count pass.
+// in-process model: two sweeps, one of them with the slower half (its child-count reads with it).
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/AppModelFixture.h"

@@ -164,12 +164,14 @@ const QString discoveryLibrary =
 // The command lines that may hold a relay or a user switch, for the scripts that follow them.
 const QString hopLines = QStringLiteral("HOP_LINES=$(pl_hop_lines)\n");
 
-// Every pane of every socket, for the scripts that find a process's pane; the agent files script
-// needs each pane's state too, which the titles script leaves aside.
+// Every pane of every socket, for the scripts that find a process's pane; the agent files, the
+// bindings and the working folders need each pane's folder and state too (as PL_PANE_AWK reads
+// them), which the titles script leaves aside. One list of the panes serves them all, since a
+// tmux client costs the server a program and a client of its tmux server.
 const QString paneIndex = QStringLiteral("idx=$NL\npl_index \"$(pl_sockets)\"\n");
-const QString paneIndexWithStates =
-    QStringLiteral("idx=$NL\npl_index \"$(pl_sockets)\" "
-                   "\"$US#{pid}.#{pane_id}.#{pane_pid}.#{pane_current_command}\"\n");
+const QString paneIndexWithStates = QStringLiteral(
+    "idx=$NL\npl_index \"$(pl_sockets)\" "
+    "\"$US#{pane_current_path}$US#{pid}.#{pane_id}.#{pane_pid}.#{pane_current_command}\"\n");
 
 QString discoveryScript(const QString& body) {
     return TmuxCommands::base64Transport(discoveryLibrary + body);
@@ -190,6 +192,17 @@ QString agentSessionIdsBody(const QString& boundStates) {
     return boundStatesLine(boundStates) + script(tmuxscripts::agentSessionIds);
 }
 
+QString paneAgentBindingsBody(const QString& boundStates) {
+    return boundStatesLine(boundStates) + script(tmuxscripts::paneAgents);
+}
+
+const QString paneWorkingDirsBody = script(tmuxscripts::paneDirs);
+
+// The child-count pass's reads as parts of together, after paneIndexWithStates.
+QStringList paneExtrasParts(const QString& boundStates) {
+    return {TmuxCommands::agentListJSON, paneAgentBindingsBody(boundStates), paneWorkingDirsBody};
+}
+
 } // namespace
 
 const QString TmuxCommands::discoverSidecarTitles =
@@ -203,13 +216,26 @@ QString TmuxCommands::discoverAgentSessionIdsKeeping(const QString& boundStates)
            QStringLiteral("; }");
 }
 
-QString TmuxCommands::discoveryRound(const QString& boundStates) {
+QString TmuxCommands::discoveryRound(const QString& filesBound, const QString& bindingsBound) {
     return discoveryScript(
         hopLines + paneIndexWithStates +
-        together({listAllSessions, sidecarTitlesBody,
-                  QStringLiteral("kctmux --pelicarte-session-identities 2>/dev/null || true\n") +
-                      agentSessionIdsBody(boundStates)}));
+        together(QStringList{listAllSessions, sidecarTitlesBody,
+                             QStringLiteral(
+                                 "kctmux --pelicarte-session-identities 2>/dev/null || true\n") +
+                                 agentSessionIdsBody(filesBound)} +
+                 paneExtrasParts(bindingsBound)));
 }
+
+QString TmuxCommands::paneExtras(const QString& boundStates) {
+    return discoveryScript(paneIndexWithStates + together(paneExtrasParts(boundStates)));
+}
+
+QString TmuxCommands::paneAgentBindings(const QString& boundStates) {
+    return discoveryScript(paneIndexWithStates + paneAgentBindingsBody(boundStates));
+}
+
+const QString TmuxCommands::paneWorkingDirs =
+    discoveryScript(paneIndexWithStates + paneWorkingDirsBody);
 
 const QString TmuxCommands::listCrossAccountPairings =
     discoveryScript(script(tmuxscripts::crossAccountPairings));
@@ -534,17 +560,7 @@ const QString TmuxCommands::agentListJSON = QStringLiteral(
 const QString TmuxCommands::fetchDeputyDirectoryScript =
     QStringLiteral("agent directory --json 2>/dev/null || true");
 
-// Split by the unit separator, as the listing is; the folder comes last and keeps any "|".
-const QString TmuxCommands::paneWorkingDirs = forEachSocket(QStringLiteral(
-    "tmux -u -L \"$name\" list-panes -a -F \"$name\x1f#{session_name}\x1f#{pane_current_path}\" "
-    "2>/dev/null"));
-
 const QString TmuxCommands::agentInstructionReadiness = script(tmuxscripts::instructionReadiness);
-
-QString TmuxCommands::paneAgentBindings(const QString& boundStates) {
-    static const QString bindingScript = script(tmuxscripts::paneAgents);
-    return boundStatesLine(boundStates) + bindingScript;
-}
 
 QString TmuxCommands::together(const QStringList& commands) {
     QString script;

@@ -140,6 +140,8 @@ public:
     static const QString remoteHostname;
     static const QString agentListJSON;
     static const QString fetchDeputyDirectoryScript;
+    // Socket, session and working folder of every pane, split by the unit separator; the folder
+    // comes last and keeps any "|".
     static const QString paneWorkingDirs;
     static const QString agentInstructionReadiness;
     // The agent binding of every pane; panes whose states the caller sends with their bindings
@@ -172,11 +174,15 @@ public:
     // The agent files script; panes whose states the caller sends with their files are not
     // walked again.
     static QString discoverAgentSessionIdsKeeping(const QString& boundStates);
-    // The listing of every socket, the session titles and the agent files script (keeping the
-    // panes whose states the caller sends) as the three parts of one run, in the form together
-    // gives them: one channel, one transport, one pane index and one read of the relay candidates
-    // serve them all.
-    static QString discoveryRound(const QString& boundStates);
+    // The listing of every socket, the session titles, the agent files script (keeping the panes
+    // whose states the caller sends in filesBound) and then paneExtras's three parts (keeping
+    // those in bindingsBound) as the six parts of one run, in the form together gives them: one
+    // channel, one transport, one pane index and one read of the relay candidates serve them all.
+    static QString discoveryRound(const QString& filesBound, const QString& bindingsBound);
+    // The agent list, the agent bindings (keeping the panes whose states the caller sends) and
+    // the working directories as the parts of one run, in the form together gives them, over one
+    // list of the panes.
+    static QString paneExtras(const QString& boundStates);
 
     // A Claude conversation and the local user who owns it, when not the connected one.
     struct TranscriptOwnerPair {

@@ -327,10 +327,12 @@ TmuxService::discoverAgentSessionIds(std::shared_ptr<PaneBindingMemory> memory,
 
 QCoro::Task<TmuxService::DiscoveryRound>
 TmuxService::discoveryRound(std::shared_ptr<PaneBindingMemory> filesMemory,
+                            std::shared_ptr<PaneBindingMemory> bindingsMemory,
                             CancellationToken cancellation) const {
-    const QString command = TmuxCommands::discoveryRound(filesMemory->boundStates());
+    const QString command =
+        TmuxCommands::discoveryRound(filesMemory->boundStates(), bindingsMemory->boundStates());
     const QList<std::optional<QString>> parts =
-        TmuxListParser::parseTogether(co_await run(command, listingCeiling, cancellation), 3);
+        TmuxListParser::parseTogether(co_await run(command, listingCeiling, cancellation), 6);
     DiscoveryRound round;
     if (parts[0])
         round.listing = TmuxListParser::parse(*parts[0]);
@@ -339,6 +341,7 @@ TmuxService::discoveryRound(std::shared_ptr<PaneBindingMemory> filesMemory,
     if (parts[2])
         round.agentIds =
             TmuxListParser::parseAgentSessionIds(filesMemory->restore(*parts[2], u'|'));
+    round.extras = paneExtrasFrom(parts.mid(3), *bindingsMemory);
     co_return round;
 }
 
@@ -526,15 +529,18 @@ QCoro::Task<QString> TmuxService::samplePaneWorkingDirs(CancellationToken cancel
 QCoro::Task<TmuxService::PaneExtras>
 TmuxService::samplePaneExtras(std::shared_ptr<PaneBindingMemory> memory,
                               CancellationToken cancellation) const {
-    const QString command = TmuxCommands::together(
-        {TmuxCommands::agentListJSON, TmuxCommands::paneAgentBindings(memory->boundStates()),
-         TmuxCommands::paneWorkingDirs});
-    const QList<std::optional<QString>> parts =
-        TmuxListParser::parseTogether(co_await run(command, listingCeiling, cancellation), 3);
+    const QString command = TmuxCommands::paneExtras(memory->boundStates());
+    co_return paneExtrasFrom(
+        TmuxListParser::parseTogether(co_await run(command, listingCeiling, cancellation), 3),
+        *memory);
+}
+
+TmuxService::PaneExtras TmuxService::paneExtrasFrom(const QList<std::optional<QString>>& parts,
+                                                    PaneBindingMemory& memory) {
     PaneExtras extras{parts[0], parts[1], parts[2]};
     if (extras.bindings)
-        extras.bindings = memory->restore(*extras.bindings);
-    co_return extras;
+        extras.bindings = memory.restore(*extras.bindings);
+    return extras;
 }
 
 QCoro::Task<QString> TmuxService::fetchAgentParentLinks(CancellationToken cancellation) const {

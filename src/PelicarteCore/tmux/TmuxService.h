@@ -100,12 +100,13 @@ public:
         std::optional<QString> workingDirs;
     };
 
-    // What the discovery round reads, each as its own operation gives it; none for a part that
-    // failed.
+    // What the discovery round reads, each as its own operation gives it (the child-count pass's
+    // reads too); none for a part that failed.
     struct DiscoveryRound {
         std::optional<QList<TmuxSession>> listing;
         std::optional<QList<TmuxListParser::SidecarTitle>> sidecars;
         std::optional<QList<TmuxListParser::AgentSessionId>> agentIds;
+        PaneExtras extras;
     };
 
     // Every session on every socket, and the sockets whose server failed to answer (a socket
@@ -183,6 +184,7 @@ public:
     // listSessions, discoverSidecarTitles and discoverAgentSessionIds in one command, since a
     // channel and the setup each script repeats cost the server more than they do.
     QCoro::Task<DiscoveryRound> discoveryRound(std::shared_ptr<PaneBindingMemory> filesMemory,
+                                               std::shared_ptr<PaneBindingMemory> bindingsMemory,
                                                CancellationToken cancellation = {}) const;
     QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>
     listCrossAccountPairings(CancellationToken cancellation = {}) const;
@@ -268,6 +270,9 @@ private:
                      CancellationToken cancellation) const;
     QCoro::Task<SessionPresence> probePresence(const QString& sessionName, const Socket& socketName,
                                                const CancellationToken& cancellation) const;
+    // The child-count pass's three parts of a run, the bindings restored from memory.
+    static PaneExtras paneExtrasFrom(const QList<std::optional<QString>>& parts,
+                                     PaneBindingMemory& memory);
 
     std::shared_ptr<SSHConnection> m_connection;
     Timing m_timing;

@@ -21,7 +21,7 @@ std::unique_ptr<ReadingIdentity> AppModel::Wiring::makeReadingIdentity(AppModel&
             },
         .refreshWorkingDirs =
             [&model](QUuid serverId, const TmuxService& service) {
-                return model.sessionDiscovery().followUps().refreshAgentChildCounts(serverId, service);
+                return model.sessionDiscovery().refreshAgentChildCounts(serverId, service);
             },
         .forgetParseMemo =
             [&model](const SessionStateKey& key) {

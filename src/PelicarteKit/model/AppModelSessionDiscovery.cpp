@@ -25,10 +25,6 @@ std::unique_ptr<SessionDiscovery> AppModel::Wiring::makeSessionDiscovery(AppMode
             [&model](QUuid serverId, const TmuxService& service) {
                 return model.sessionDiscovery().refreshDeputyDirectory(serverId, service);
             },
-        .refreshAgentChildCounts =
-            [&model](QUuid serverId, const TmuxService& service) {
-                return model.sessionDiscovery().refreshAgentChildCounts(serverId, service);
-            },
         .runSessionOrganizer =
             [&model](QUuid serverId) { return model.sessionUpkeep().runSessionOrganizer(serverId); },
         .reconcileDerivedSessionNames =

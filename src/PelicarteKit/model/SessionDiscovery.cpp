@@ -311,9 +311,13 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     // When the slower half is due, its reads run on the server beside the pane sample rather
     // than after it: they take longer than the sample, and nothing in them waits for it.
     const auto filesMemory = memoryOf(m_sources.samplingExtras->paneFileMemories, serverId);
+    const auto bindingsMemory = memoryOf(m_sources.samplingExtras->paneBindingMemories, serverId);
+    const auto readSlowerHalf = [&] {
+        return SlowerHalfReads::read(service, filesMemory, bindingsMemory, cancellation);
+    };
     std::optional<QCoro::Task<SlowerHalfReads>> slowerHalfReads;
     if (slowerHalfDue(serverId, m_sources.clock()))
-        slowerHalfReads.emplace(SlowerHalfReads::read(service, filesMemory, cancellation));
+        slowerHalfReads.emplace(readSlowerHalf());
     QList<PaneTail> tails;
     quint64 epoch = 0;
     try {
@@ -349,7 +353,7 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
         co_return;
     m_lastSidecarTitleRefreshAt.insert(serverId, now);
     if (!slowerHalfReads)
-        slowerHalfReads.emplace(SlowerHalfReads::read(service, filesMemory, cancellation));
+        slowerHalfReads.emplace(readSlowerHalf());
     SlowerHalfReads reads = co_await whileAlive(this, std::move(*slowerHalfReads));
     co_await whileAlive(this, sweepSlowerHalf(server, service, std::move(reads), std::move(scope)));
 }
@@ -399,7 +403,7 @@ QCoro::Task<void> SessionDiscovery::sweepSlowerHalf(const Server& server,
     cancellation.throwIfCancelled();
     m_sources.sessionTitles->applySidecarReads(serverId, reads.sidecars);
     co_await whileAlive(this, m_followUps.refreshLastHumanTurns(serverId, service));
-    co_await whileAlive(this, m_followUps.refreshAgentChildCounts(serverId, service));
+    applyPaneExtras(serverId, reads.extras);
 
     const Preferences& preferences = *m_sources.preferences;
     if (preferences.autoFileSessionsEnabled.get() ||
@@ -571,7 +575,6 @@ QCoro::Task<void> SessionDiscovery::refreshLastHumanTurns(QUuid serverId,
 
 QCoro::Task<void> SessionDiscovery::refreshAgentChildCounts(QUuid serverId,
                                                             const TmuxService& service) {
-    StatusSampling& sampling = *m_sources.statusSampling;
     const auto memory = memoryOf(m_sources.samplingExtras->paneBindingMemories, serverId);
     TmuxService::PaneExtras extras;
     try {
@@ -579,6 +582,12 @@ QCoro::Task<void> SessionDiscovery::refreshAgentChildCounts(QUuid serverId,
     } catch (...) {
         co_return;
     }
+    applyPaneExtras(serverId, extras);
+}
+
+void SessionDiscovery::applyPaneExtras(const QUuid& serverId,
+                                       const TmuxService::PaneExtras& extras) {
+    StatusSampling& sampling = *m_sources.statusSampling;
     if (extras.agentList && extras.bindings) {
         QList<std::pair<SessionStateKey, qint64>> counts;
         for (const SessionChildCount& count : AgentChildCounts::join(
@@ -590,7 +599,7 @@ QCoro::Task<void> SessionDiscovery::refreshAgentChildCounts(QUuid serverId,
             sampling.sessionAgentChildCounts.set(std::move(next));
     }
     if (!extras.workingDirs)
-        co_return;
+        return;
     QList<std::pair<SessionStateKey, QString>> dirs;
     for (const PaneWorkingDirs::Entry& entry : PaneWorkingDirs::parse(*extras.workingDirs))
         dirs.append({{serverId, entry.sessionName, entry.socketName}, entry.workingDirectory});

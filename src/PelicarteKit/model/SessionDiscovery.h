@@ -9,6 +9,7 @@
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/tmux/PaneTail.h"
+#include "PelicarteCore/tmux/TmuxService.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -33,7 +34,6 @@ class Preferences;
 class ServerConnections;
 class SSHConnection;
 class StatusSampling;
-class TmuxService;
 class WorkspaceList;
 struct SamplingExtras;
 struct SessionDirectory;
@@ -78,7 +78,6 @@ public:
             applyPaneTailsDetached;
         ServerStep refreshLastHumanTurns;
         ServerStep refreshDeputyDirectory;
-        ServerStep refreshAgentChildCounts;
         std::function<QCoro::Task<void>(QUuid serverId)> runSessionOrganizer;
         std::function<QCoro::Task<void>(QUuid serverId)> reconcileDerivedSessionNames;
     };
@@ -125,6 +124,9 @@ public:
     // directories, and the plain terminals kept out of the catch-all workspace.
     QCoro::Task<void> refreshLastHumanTurns(QUuid serverId, const TmuxService& service);
     QCoro::Task<void> refreshAgentChildCounts(QUuid serverId, const TmuxService& service);
+    // Publishes this server's child counts (when both their parts were read) and working
+    // directories (when read) from what the child-count pass read.
+    void applyPaneExtras(const QUuid& serverId, const TmuxService::PaneExtras& extras);
     void evictOtherTerminalsFromCatchAll();
     void refreshOtherTerminalDisplayIfChanged();
 

@@ -4,14 +4,17 @@ namespace pelicarte {
 
 QCoro::Task<SlowerHalfReads> SlowerHalfReads::read(TmuxService service,
                                                    std::shared_ptr<PaneBindingMemory> filesMemory,
+                                                   std::shared_ptr<PaneBindingMemory> bindingsMemory,
                                                    CancellationToken cancellation) {
     SlowerHalfReads reads;
     try {
         TmuxService::DiscoveryRound round =
-            co_await service.discoveryRound(std::move(filesMemory), cancellation);
+            co_await service.discoveryRound(std::move(filesMemory), std::move(bindingsMemory),
+                                            cancellation);
         reads.listing = std::move(round.listing);
         reads.sidecars.sidecars = std::move(round.sidecars);
         reads.sidecars.agentIds = std::move(round.agentIds);
+        reads.extras = std::move(round.extras);
     } catch (const CancellationError&) {
         reads.listingCancelled = true;
         reads.sidecars.agentIdsCancelled = true;

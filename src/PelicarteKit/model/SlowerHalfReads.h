@@ -7,16 +7,18 @@
 namespace pelicarte {
 
 // What the slower half of a status sweep reads from the server: the listing (none when it
-// failed) and the sidecar pass's reads, all from one command. The sweep starts it beside its pane
+// failed), the sidecar pass's reads and the child-count pass's, all from one command. The sweep starts it beside its pane
 // sample, so the server runs them all at once.
 struct SlowerHalfReads {
     std::optional<QList<TmuxSession>> listing;
     bool listingCancelled = false;
     SidecarReads sidecars;
+    TmuxService::PaneExtras extras;
 
     // The task holds its own service, so it may outlive its caller's.
     static QCoro::Task<SlowerHalfReads> read(TmuxService service,
                                              std::shared_ptr<PaneBindingMemory> filesMemory,
+                                             std::shared_ptr<PaneBindingMemory> bindingsMemory,
                                              CancellationToken cancellation);
 };
 

@@ -170,7 +170,8 @@ TEST_F(AgentDiscovery, SidecarsNameTheirSessionsAndScrollbackNamesExitedOnes) {
     }
 }
 
-// One command serves the listing, the titles and the agent files, each answered as alone.
+// One command serves the listing, the titles, the agent files and the child-count pass's reads,
+// each answered as alone.
 TEST_F(AgentDiscovery, TheDiscoveryRoundAnswersAsItsReadsDoAlone) {
     const QString uuid = "01234567-89ab-4def-8123-456789abcdef";
     const QString rollout =
@@ -185,8 +186,14 @@ TEST_F(AgentDiscovery, TheDiscoveryRoundAnswersAsItsReadsDoAlone) {
     while (runTask(service->discoverAgentSessionIds()).isEmpty() && timer.elapsed() < 10000)
         QThread::msleep(50);
 
-    const auto round = runTask(service->discoveryRound(std::make_shared<PaneBindingMemory>()));
+    const auto round = runTask(service->discoveryRound(std::make_shared<PaneBindingMemory>(),
+                                                       std::make_shared<PaneBindingMemory>()));
     ASSERT_TRUE(round.listing && round.sidecars && round.agentIds);
+    const auto extras = runTask(service->samplePaneExtras(std::make_shared<PaneBindingMemory>()));
+    EXPECT_EQ(round.extras.agentList, extras.agentList);
+    EXPECT_EQ(round.extras.bindings, extras.bindings);
+    EXPECT_EQ(round.extras.workingDirs, extras.workingDirs);
+    EXPECT_EQ(round.extras.workingDirs->count('\n'), 3);
     EXPECT_EQ(round.listing, runTask(service->listSessions()));
     EXPECT_EQ(round.sidecars, runTask(service->discoverSidecarTitles()));
     EXPECT_EQ(round.agentIds, runTask(service->discoverAgentSessionIds()));

@@ -313,15 +313,6 @@ TEST(TmuxCommands, SweepSendsBackOnlyStatesAndReadingsThatNeedNoQuoting) {
     EXPECT_EQ(TmuxCommands::captureAllPaneTails("x'y", "x'y"), TmuxCommands::captureAllPaneTails());
 }
 
-// The binding run's states stand between single quotes too: letters, digits, ".", "%", "_", "-"
-// and blanks are sent, a value with anything else is not.
-TEST(TmuxCommands, BindingRunSendsBackOnlyStatesThatNeedNoQuoting) {
-    const QString plain = TmuxCommands::paneAgentBindings({});
-    const QString states = "41.%1.100.claude 41.%2.101.my_agent-2";
-    EXPECT_EQ(TmuxCommands::paneAgentBindings(states), "PL_BOUND='" + states + "'\n" + plain);
-    EXPECT_EQ(TmuxCommands::paneAgentBindings("41.%1.100.x'; rm -rf ~ #"), plain);
-    EXPECT_EQ(TmuxCommands::paneAgentBindings("41.%1.100.$(x)"), plain);
-}
 
 TEST(TmuxCommands, SamplePaneTailRefusesUnsafeNames) {
     EXPECT_FALSE(TmuxCommands::samplePaneTail("my session", std::nullopt));
@@ -346,6 +337,20 @@ QString decodedTransport(const QString& command) {
 }
 
 } // namespace
+
+// The binding run's states stand between single quotes too: letters, digits, ".", "%", "_", "-"
+// and blanks are sent, a value with anything else is not.
+TEST(TmuxCommands, BindingRunSendsBackOnlyStatesThatNeedNoQuoting) {
+    const QString plain = decodedTransport(TmuxCommands::paneAgentBindings({}));
+    const QString states = "41.%1.100.claude 41.%2.101.my_agent-2";
+    const QString sent = decodedTransport(TmuxCommands::paneAgentBindings(states));
+    EXPECT_EQ(sent.size(), plain.size() + QString("PL_BOUND='" + states + "'\n").size());
+    EXPECT_TRUE(sent.contains("\nPL_BOUND='" + states + "'\n"));
+    EXPECT_EQ(TmuxCommands::paneAgentBindings("41.%1.100.x'; rm -rf ~ #"),
+              TmuxCommands::paneAgentBindings({}));
+    EXPECT_EQ(TmuxCommands::paneAgentBindings("41.%1.100.$(x)"),
+              TmuxCommands::paneAgentBindings({}));
+}
 
 TEST(TmuxCommands, DiscoveryScriptsTravelAsBase64WithKctmuxFirst) {
     for (const QString& command :

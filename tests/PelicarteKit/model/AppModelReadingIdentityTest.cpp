@@ -137,12 +137,10 @@ TEST_F(AppModelReadingIdentity, AnEagerRunReadsTheConversationIdsThenTheWorkingD
     ManualSleeper::drain();
     QCoreApplication::processEvents();
     const qsizetype ids = scripted.commands.indexOf(TmuxCommands::discoverSidecarTitles);
-    const auto readsDirs = std::find_if(
-        scripted.commands.cbegin(), scripted.commands.cend(),
-        [](const QString& command) { return command.contains(TmuxCommands::paneWorkingDirs); });
+    const qsizetype readsDirs = scripted.commands.indexOf(TmuxCommands::paneExtras({}));
     ASSERT_GE(ids, 0) << scripted.commands.join(QLatin1Char('\n')).toStdString();
-    ASSERT_NE(readsDirs, scripted.commands.cend());
-    EXPECT_LT(ids, readsDirs - scripted.commands.cbegin());
+    ASSERT_GE(readsDirs, 0);
+    EXPECT_LT(ids, readsDirs);
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(scripted.closes, 1);
     EXPECT_FALSE(model->readingIdentity().eagerReadingResolveInFlightSince.contains(box.id));

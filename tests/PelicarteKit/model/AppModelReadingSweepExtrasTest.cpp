@@ -55,8 +55,7 @@ WorkspaceItem itemOf(const QUuid& serverId, const QString& name, std::optional<Q
 
 // The child-count pass's one command, answered by its parts.
 bool isPaneExtras(const QString& command) {
-    return command.contains(QStringLiteral("AGENT_ID")) &&
-           command.contains(QStringLiteral("agent list --json"));
+    return command == TmuxCommands::paneExtras({});
 }
 
 TEST_F(AppModelReadingSweepExtras, EvictionDropsOnlyUntitledPlainTerminalsFromTheCatchAll) {
@@ -217,11 +216,10 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
 // kept counts under its binding as before.
 TEST_F(AppModelReadingSweepExtras, ABindingRunSendsTheLastRunsPaneStates) {
     const QString state = QStringLiteral("41.%1.100.claude");
+    const QString keeping = TmuxCommands::paneExtras(state);
     scripted.reply = [&](const QString& command) {
-        const QString id = QLatin1String(
-            command.contains(QStringLiteral("PL_BOUND='") + state + QLatin1Char('\'')) ? "="
-                                                                                       : "a1");
-        if (isPaneExtras(command))
+        const QString id = QLatin1String(command == keeping ? "=" : "a1");
+        if (isPaneExtras(command) || command == keeping)
             return ScriptedReply::text(
                 partsOutput({{QStringLiteral(R"([{"status":"running","parent_id":"a1"}])"), 0},
                              {QStringList{"default", "main", id, state}.join(QChar(0x1f)), 0},
@@ -234,7 +232,7 @@ TEST_F(AppModelReadingSweepExtras, ABindingRunSendsTheLastRunsPaneStates) {
         run(model->sessionDiscovery().refreshAgentChildCounts(box, service));
         EXPECT_EQ(model->statusSampling().sessionAgentChildCounts.get(), counted) << round;
     }
-    EXPECT_EQ(scripted.sent(QStringLiteral("PL_BOUND='") + state + QLatin1Char('\'')), 1);
+    EXPECT_EQ(scripted.sent(keeping), 1);
 }
 
 // An opened file's download as a step whose answer is not looked at.

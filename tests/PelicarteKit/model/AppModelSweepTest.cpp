@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/StatusSampling.h"
 
 #include <gtest/gtest.h>
 
@@ -123,8 +124,7 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
         sweepAt(at);
     EXPECT_EQ(model->calls.filter("apply@"),
               QStringList({"apply@1", "apply@2", "apply@3", "apply@4"}));
-    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({})), 2);
-    EXPECT_EQ(model->count("childCounts"), 2);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {})), 2);
     EXPECT_EQ(model->count("humanTurns"), 2);
 }
 
@@ -171,7 +171,7 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
     };
     scripted.hold = isSweep;
     auto held = model->sessionDiscovery().sampleSessionStatuses(box.id);
-    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({})), 1);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {})), 1);
     EXPECT_TRUE(rosterNames().isEmpty());
     EXPECT_FALSE(model->sessionDiscovery().sweptServerIds().contains(box.id));
     scripted.release();
@@ -182,11 +182,11 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
 
     listed = QStringLiteral("lost");
     sweepAt(16);
-    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({})), 2);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {})), 2);
     EXPECT_EQ(rosterNames(), QStringList{"first"});
     listed = QStringLiteral("second");
     sweepAt(24);
-    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({})), 3);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {})), 3);
     EXPECT_EQ(rosterNames(), QStringList{"second"});
 }
 
@@ -194,7 +194,7 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
 // a pane the server kept keeps its conversation file.
 TEST_F(AppModelSweep, TheNextAgentFilesReadSendsTheLastReadsPaneStates) {
     const QString state = QStringLiteral("41.%1.100.codex");
-    const QString keeping = TmuxCommands::discoveryRound(state);
+    const QString keeping = TmuxCommands::discoveryRound(state, {});
     scripted.reply = [&](const QString& command) {
         const QString answer =
             QLatin1String(command == keeping ? "=" : "codex|cx-1|/h/.codex/r.jsonl|");
@@ -212,6 +212,43 @@ TEST_F(AppModelSweep, TheNextAgentFilesReadSendsTheLastReadsPaneStates) {
             << at;
     }
     EXPECT_EQ(scripted.sent(keeping), 1);
+}
+
+// The child counts and working directories come with the slower half's one command, which
+// sends back the binding states of its last round; a pane the server kept counts as before.
+TEST_F(AppModelSweep, TheSlowerHalfPublishesTheChildCountsItsRoundRead) {
+    const QString state = QStringLiteral("41.%1.100.claude");
+    const QString keeping = TmuxCommands::discoveryRound({}, state);
+    scripted.reply = [&](const QString& command) {
+        if (!isDiscoveryRound(command) && command != keeping)
+            return ScriptedReply::text({});
+        const QString id = QLatin1String(command == keeping ? "=" : "a1");
+        return ScriptedReply::text(discoveryRoundOutput(
+            {}, {},
+            {{QStringLiteral(R"([{"status":"running","parent_id":"a1"}])"), 0},
+             {QStringList{"default", "main", id, state}.join(QChar(0x1f)), 0},
+             {QStringList{"default", "main", "/srv/app"}.join(QChar(0x1f)), 0}}));
+    };
+    const SessionStateKey main{box.id, QStringLiteral("main"), std::nullopt};
+    for (const double at : {0.0, 16.0}) {
+        model->statusSampling().sessionAgentChildCounts.set({});
+        model->statusSampling().sessionWorkingDirs.set({});
+        sweepAt(at);
+        EXPECT_EQ(model->statusSampling().sessionAgentChildCounts.get(),
+                  (QHash<SessionStateKey, qint64>{{main, 1}}))
+            << at;
+        EXPECT_EQ(model->statusSampling().sessionWorkingDirs.get(),
+                  (QHash<SessionStateKey, QString>{{main, QStringLiteral("/srv/app")}}))
+            << at;
+    }
+    EXPECT_EQ(scripted.sent(keeping), 1);
+    // Every discovery script sent was the round itself: the counts had no command of their own.
+    EXPECT_EQ(std::count_if(scripted.commands.cbegin(), scripted.commands.cend(),
+                            [&](const QString& command) {
+                                return command.startsWith(QLatin1String("echo ")) &&
+                                       !isDiscoveryRound(command) && command != keeping;
+                            }),
+              0);
 }
 
 TEST_F(AppModelSweep, OrganizerTasksFollowTheirSettingsAndTheDeputyDirectoryIsAskedOnce) {

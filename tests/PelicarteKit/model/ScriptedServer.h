@@ -146,7 +146,7 @@ inline bool isSweep(const QString& command) {
 
 // The slower half's discovery round of a server whose agent files no pane keeps.
 inline bool isDiscoveryRound(const QString& command) {
-    return command == TmuxCommands::discoveryRound({});
+    return command == TmuxCommands::discoveryRound({}, {});
 }
 
 // What TmuxCommands::together prints for parts that printed these texts and exited so.
@@ -158,14 +158,17 @@ inline QString partsOutput(const QList<std::pair<QString, int>>& parts) {
     return output;
 }
 
-// What the discovery round prints when its listing, titles and agent files parts print these.
-inline QString discoveryRoundOutput(const QString& listing, const QString& ids = {}) {
-    return partsOutput({{listing, 0}, {{}, 0}, {ids, 0}});
+// What the discovery round prints when its listing, titles, agent files, agent list, bindings
+// and working-dir parts print these.
+inline QString discoveryRoundOutput(const QString& listing, const QString& ids = {},
+                                    const QList<std::pair<QString, int>>& extras = {
+                                        {{}, 0}, {{}, 0}, {{}, 0}}) {
+    return partsOutput(QList<std::pair<QString, int>>{{listing, 0}, {{}, 0}, {ids, 0}} + extras);
 }
 
 // A model whose discovery records its per-server steps instead of running them
-// ("apply@<epoch>", "organizer", "reconcile", "deputy", "humanTurns", "childCounts"), with the
-// operations it runs for itself open to tests.
+// ("apply@<epoch>", "organizer", "reconcile", "deputy", "humanTurns"), with the operations it
+// runs for itself open to tests.
 class ExtrasRecordingModel : public AppModel {
 public:
     explicit ExtrasRecordingModel(AppModelDependencies dependencies)
@@ -180,9 +183,6 @@ public:
         };
         steps.refreshDeputyDirectory = [this](QUuid, const TmuxService&) {
             return record(QStringLiteral("deputy"));
-        };
-        steps.refreshAgentChildCounts = [this](QUuid, const TmuxService&) {
-            return record(QStringLiteral("childCounts"));
         };
         steps.runSessionOrganizer = [this](QUuid) { return record(QStringLiteral("organizer")); };
         steps.reconcileDerivedSessionNames = [this](QUuid) {

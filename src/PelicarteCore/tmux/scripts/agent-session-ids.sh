@@ -5,7 +5,7 @@
 # since its processes, and so their open files, are most likely those of that run. A state with
 # other characters cannot travel back, so that pane's files come as plain lines. Without a pane to
 # walk, the process table is not read at all. idx holds what pl_index added of every socket, each
-# pane with its state.
+# pane with its folder and state.
 [ "$idx" = "$NL" ] && exit 0
 
 # "=" or "+" (walk), a tab and the pane's "socket<US>session<US>state", in the panes' order; the
@@ -13,7 +13,7 @@
 plan=""; walk=""
 printf "%s" "${idx#"$NL"}" | {
   while IFS= read -r l; do
-    state=${l##*"$US"}; p=${l%"$US"*}; pid=${p%%|*}; p=${p#*|}
+    state=${l##*"$US"}; p=${l%%"$US"*}; pid=${p%%|*}; p=${p#*|}
     key="${p%%|*}$US${p#*|}$US$state"
     case "$state" in
       *[!A-Za-z0-9.%_-]*) ;;

@@ -44,6 +44,19 @@ pl_index() {
   IFS=$_old; set +f
 }
 
+# Splits a line of idx whose pane format is a unit separator, the working folder, another and the
+# state (the extras' index) into pid, sock, sess, dir and state; false for a line of another form.
+# The folder stands between the session, which tmux prints with no unit separator, and the state.
+PL_PANE_AWK='
+function pane(line,   k, r) {
+  k = index(line, "|"); pid = substr(line, 1, k - 1); r = substr(line, k + 1)
+  k = index(r, "|"); sock = substr(r, 1, k - 1); r = substr(r, k + 1)
+  k = index(r, "\037"); sess = substr(r, 1, k - 1); r = substr(r, k + 1)
+  if (!k || !match(r, /\037[^\037]*$/)) return 0
+  dir = substr(r, 1, RSTART - 1); state = substr(r, RSTART + 1)
+  return pid ~ /^[0-9]+$/
+}'
+
 # Walks up from pid $1, checking it and at most $2 - 1 ancestors; sets pane to the
 # "socket|session" of the first one that is a pane's process (without the format idx may add).
 pl_pane_of() {

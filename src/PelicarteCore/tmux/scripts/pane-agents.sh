@@ -6,18 +6,9 @@
 # a state's binding sends it in PL_BOUND, and that pane prints "=" instead of being walked: its
 # processes, and so their environments, are most likely those of that run. Without a pane to
 # walk, the process table is not read at all.
-US=$(printf "\037")
-dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"
-[ -d "$dir" ] || exit 0
-# Each socket's panes follow a line of the unit separator and the socket's name, so no shell loop
-# reads them line by line.
-panes=$(for s in "$dir"/*; do
-  [ -e "$s" ] || continue
-  printf "%s%s\n" "$US" "${s##*/}"
-  tmux -u -L "${s##*/}" list-panes -a -F "#{pane_pid}$US#{pid}.#{pane_id}.#{pane_pid}.#{pane_current_command}$US#{session_name}" 2>/dev/null
-done)
-[ -n "$panes" ] || exit 0
-printf "%s\n" "$panes" | PL_BOUND=" ${PL_BOUND-} " LC_ALL=C awk '
+# idx holds what pl_index added of every socket, each pane with its folder and state.
+[ "$idx" = "$NL" ] && exit 0
+printf "%s" "${idx#"$NL"}" | PL_BOUND=" ${PL_BOUND-} " LC_ALL=C awk "$PL_PANE_AWK"'
 # The first AGENT_ID of each readable environment, cut at a line break as a line-wise read would.
 # grep reads its own environment first: without that line it cannot split at NULs, and ps reads
 # those processes instead.
@@ -55,20 +46,17 @@ function candidate(i, p,   line) {
   } else fallback = fallback " " p
 }
 function walk(i,   nc, c, ng, g, j, k) {
-  candidate(i, pid[i])
-  nc = split(kids[pid[i]], c, " ")
+  candidate(i, pids[i])
+  nc = split(kids[pids[i]], c, " ")
   for (j = 1; j <= nc; j++) {
     candidate(i, c[j])
     ng = split(kids[c[j]], g, " ")
     for (k = 1; k <= ng; k++) candidate(i, g[k])
   }
 }
-index($0, "\037") == 1 { socket = substr($0, 2); next }
-{
-  n = split($0, f, "\037")
-  if (n < 3 || f[1] !~ /^[0-9]+$/) next
-  sock[++np] = socket; pid[np] = f[1]; st = f[2]; gsub(/[^A-Za-z0-9.%_-]/, "_", st); state[np] = st
-  sess[np] = substr($0, length(f[1] f[2]) + 3)
+pane($0) {
+  socks[++np] = sock; pids[np] = pid; st = state; gsub(/[^A-Za-z0-9.%_-]/, "_", st); states[np] = st
+  sesses[np] = sess
   if (index(ENVIRON["PL_BOUND"], " " st " ")) known[np] = 1; else unknown++
 }
 END {
@@ -85,7 +73,7 @@ END {
       id = ""; n = split(order[i], c, " ")
       for (j = 1; j <= n; j++) if (value[c[j]] != "") { id = value[c[j]]; break }
     }
-    printf "%s\037%s\037%s\037%s\n", sock[i], sess[i], id, state[i]
+    printf "%s\037%s\037%s\037%s\n", socks[i], sesses[i], id, states[i]
   }
 }'
 true

@@ -114,11 +114,17 @@ if [ -s "$td/hops" ]; then
 fi
 [ -s "$td/out" ] || exit 0
 M="$mark" K="$kept" LC_ALL=C awk "$PL_LIB"'
-function b64(s, final,   n, m, i, r, a, b, c) {
+# Each group of three bytes is worked out once a sweep: captures repeat their groups, blank rows
+# above all.
+function b64(s, final,   n, m, i, r, a, b, c, g) {
   n = length(s); m = final ? n : n - n % 3; r = ""
   for (i = 1; i + 2 <= m; i += 3) {
-    b = ord[substr(s, i + 1, 1)]
-    r = r pair[ord[substr(s, i, 1)] * 16 + int(b / 16)] pair[(b % 16) * 256 + ord[substr(s, i + 2, 1)]]
+    g = substr(s, i, 3)
+    if (!(g in enc)) {
+      b = ord[substr(g, 2, 1)]
+      enc[g] = pair[ord[substr(g, 1, 1)] * 16 + int(b / 16)] pair[(b % 16) * 256 + ord[substr(g, 3, 1)]]
+    }
+    r = r enc[g]
   }
   if (final && i == n) {
     a = ord[substr(s, i, 1)]
