@@ -150,18 +150,21 @@ function(pelicarte_test_shards target label count)
     endforeach()
 endfunction()
 
-# pelicarte_tests(<module> <dir> LINKS <target>...): up to three test executables for one module,
-# split by file name: *IntegrationTest.cpp (label integration), *GuiTest.cpp (label gui), every
-# other *Test.cpp (label unit). Each links the shared test support library. They precompile
-# gtest and the headers of the first linked library, once for every test binary of that library:
-# the library's own header cannot serve them (it compiles position-independent, without gtest).
+# pelicarte_tests(<module> <dir> LINKS <target>... [PCH <header>...]): up to three test
+# executables for one module, split by file name: *IntegrationTest.cpp (label integration),
+# *GuiTest.cpp (label gui), every other *Test.cpp (label unit). Each links the shared test support
+# library. They precompile gtest, the headers of the first linked library and those PCH names
+# (the outside headers most of the module's tests include), once for every test binary of that
+# library: the library's own header cannot serve them (it compiles position-independent, without
+# gtest).
 function(pelicarte_tests module dir)
-    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LINKS;PCH" ${ARGN})
     list(GET ARG_LINKS 0 library)
     get_target_property(pch ${library} PRECOMPILE_HEADERS)
     if(NOT pch)
         set(pch)
     endif()
+    list(APPEND pch ${ARG_PCH})
     get_target_property(pchOwner ${library} PELICARTE_TEST_PCH)
     file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*Test.cpp")
     file(GLOB_RECURSE helpers CONFIGURE_DEPENDS "${dir}/*.h")
