@@ -36,6 +36,7 @@ using RecoveryToastKind = QuickRecoverToast::Kind;
 struct GatedPauses {
     QList<std::chrono::nanoseconds> asked;
     QList<std::shared_ptr<QTimer>> gates;
+    int ended = 0;
 
     SidebarRecovery::Sleeper sleeper() {
         return [this](std::chrono::nanoseconds duration,
@@ -46,11 +47,15 @@ struct GatedPauses {
             gate.setSingleShot(true);
             gate.start(std::chrono::hours(1));
             co_await TimerTimeout(gate);
+            ++ended;
         };
     }
+    // The pause resumes from the event loop a turn after its timer fires, and its caller goes on
+    // in that turn; a busy machine can take longer than any fixed wait for both.
     void open(int index) {
+        const int before = ended;
         gates[index]->start(0);
-        QTest::qWait(5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended > before; }));
     }
 };
 
