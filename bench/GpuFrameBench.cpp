@@ -1,7 +1,7 @@
 // GPU frames of a 200 × 60 terminal view on OpenGL (run under Xvfb with Mesa llvmpipe, for example
 // `xvfb-run -a env LIBGL_ALWAYS_SOFTWARE=1 build/release/bench/GpuFrameBench`): a full frame with
-// every row rebuilt, the CPU side of that frame alone, and a frame in which nothing changed. Each
-// drawn frame waits for the GPU to finish.
+// every row rebuilt, the CPU side of that frame alone, and a frame in which nothing changed (which
+// leaves the framebuffer as it is). Each drawn frame waits for the GPU to finish.
 #include "BusyScreen.h"
 #include "Kestrix/view/GlFunctions.h"
 #include "Kestrix/view/MetalTerminalRenderer.h"

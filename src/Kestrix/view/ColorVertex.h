@@ -7,6 +7,7 @@ struct ColorVertex {
     float position[2];
     float padding[2] = {0, 0};
     float color[4];
+    bool operator==(const ColorVertex&) const = default;
 };
 static_assert(sizeof(ColorVertex) == 32);
 

@@ -12,6 +12,7 @@ struct CursorDrawData {
     std::vector<ColorVertex> colorVertices;
     std::vector<GlyphVertex> glyphVerticesGray;
     std::vector<GlyphVertex> glyphVerticesColor;
+    bool operator==(const CursorDrawData&) const = default;
 };
 
 } // namespace kestrix

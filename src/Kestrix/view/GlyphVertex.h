@@ -7,6 +7,7 @@ struct GlyphVertex {
     float position[2];
     float texCoord[2];
     float color[4];
+    bool operator==(const GlyphVertex&) const = default;
 };
 static_assert(sizeof(GlyphVertex) == 32);
 

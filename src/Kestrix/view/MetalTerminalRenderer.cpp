@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace kestrix {
 
@@ -16,6 +17,8 @@ namespace {
 
 constexpr int initialAtlasSize = 1024;
 constexpr int atlasMaxSize = 2048;
+
+constexpr int gridLayers = GpuPipelines::gridBackgrounds | GpuPipelines::gridGlyphs;
 
 bool isBlinking(CursorStyle style) {
     return style == CursorStyle::blinkBlock || style == CursorStyle::blinkUnderline ||
@@ -68,6 +71,7 @@ void MetalTerminalRenderer::releaseGpu() {
     imageTextureCache_.clear();
     kittyTextureCache_.clear();
     cacheSignature_.reset();
+    presented_.reset();
     inFlight_.reset();
     bufferPool_.reset();
     pipelines_.reset();
@@ -120,26 +124,58 @@ void MetalTerminalRenderer::draw() {
 
     const QSizeF viewport(view_->width() * scale, view_->height() * scale);
     const QSize drawable(static_cast<int>(viewport.width()), static_cast<int>(viewport.height()));
-    const QColor background = terminalView_->nativeBackgroundColor();
-    gl_->glViewport(0, 0, drawable.width(), drawable.height());
-    gl_->glClearColor(background.redF(), background.greenF(), background.blueF(),
-                      background.alphaF());
-    const std::optional<CellGrid::Layout> layout = gridLayout(scale);
-    clear(layout, drawable);
-    bufferPool_->beginFrame();
-
+    PresentedFrame frame{drawable,
+                         terminalView_->nativeBackgroundColor(),
+                         terminalView_->metalBufferingMode,
+                         gridLayout(scale),
+                         {},
+                         {}};
+    // Nothing touches the framebuffer until a band of rebuilt rows comes or the frame turns out
+    // to differ from the one it holds.
+    bool begun = false;
+    const auto begin = [&] {
+        if (!std::exchange(begun, true)) {
+            beginDrawing(frame);
+        }
+    };
     DrawData data;
     {
         const ProfileInterval buildInterval("Metal.BuildDrawData", logSink());
         data = buildDrawData(scale, [&](const CellGrid::Frame& grid, int firstRow, int rowCount) {
-            drawGridRows(grid, firstRow, rowCount,
-                         GpuPipelines::gridBackgrounds | GpuPipelines::gridGlyphs, viewport);
+            begin();
+            drawGridRows(grid, firstRow, rowCount, gridLayers, viewport);
             // A software rasteriser draws the band while the next one is built.
             gl_->glFlush();
         });
     }
-    if (layout && !data.grid) {
-        clear(std::nullopt, drawable);
+    frame.lines = data.lines;
+    frame.cursor = data.cursor;
+    if (counters_.rowsRebuilt > 0 || presented_ != frame) {
+        begin();
+        submit(data, frame, viewport);
+        presented_ = std::move(frame);
+    }
+    if (data.grid) {
+        spareGridCells_ = std::move(data.grid->cells);
+    }
+}
+
+void MetalTerminalRenderer::beginDrawing(const PresentedFrame& frame) {
+    const QColor& background = frame.background;
+    gl_->glViewport(0, 0, frame.drawable.width(), frame.drawable.height());
+    gl_->glClearColor(background.redF(), background.greenF(), background.blueF(),
+                      background.alphaF());
+    clear(frame.grid, frame.drawable);
+    bufferPool_->beginFrame();
+}
+
+void MetalTerminalRenderer::submit(const DrawData& data, const PresentedFrame& frame,
+                                   QSizeF viewport) {
+    if (data.grid && data.undrawnGridRows > 0) {
+        drawGridRows(*data.grid, 0, data.undrawnGridRows, gridLayers, viewport);
+    }
+    if (frame.grid && !data.grid) {
+        clear(std::nullopt, frame.drawable);
     }
     const ProfileInterval encodeInterval("Metal.Encode", logSink());
     auto fence = std::make_unique<FrameFence>(gl_);
@@ -155,14 +191,12 @@ void MetalTerminalRenderer::draw() {
         encodeRows(data, viewport);
     }
     encodeCursor(data.cursor, viewport);
-    if (data.grid) {
-        spareGridCells_ = std::move(data.grid->cells);
-    }
     const ProfileInterval commitInterval("Metal.Commit", logSink());
     bufferPool_->commit(*fence);
     fence->commit();
     inFlight_ = std::move(fence);
     fencePoll_.start();
+    ++counters_.framesDrawn;
 }
 
 void MetalTerminalRenderer::clear(const std::optional<CellGrid::Layout>& grid, QSize drawable) {

@@ -85,6 +85,7 @@ public:
         int gridGlyphs = 0; // glyphs the last frame drew from the cell grid
         int builds = 0;
         int frames = 0;
+        int framesDrawn = 0; // frames that reached the GPU; the others left the last one in place
     };
 
     // Loads the shader source (throws MetalError); GPU objects are made by initializeGpu().
@@ -100,11 +101,14 @@ public:
     // Frees every GPU object; the view's context must be current. Drawing stops until the next
     // initializeGpu().
     void releaseGpu();
+    // The view's framebuffer was made anew: the next frame draws even when nothing changed.
+    void forgetPresentedFrame() { presented_.reset(); }
     // One frame, called from the view's paintGL with its context current.
     void draw();
-    // Told, while a frame is built, of each band of grid rows as soon as it is complete (rows
-    // firstRow to firstRow + rowCount - 1, counted from the bottom), so that the GPU can draw it
-    // while the rest is built. Together the bands cover every row of the grid.
+    // Told, while a frame's rows are rebuilt, of each band of grid rows as soon as it is complete
+    // (rows firstRow to firstRow + rowCount - 1, counted from the bottom), so that the GPU can draw
+    // it while the rest is built. The rows below the last band are left to the caller
+    // (DrawData::undrawnGridRows): a frame that rebuilt nothing hands over no band at all.
     using GridBandHandler =
         std::function<void(const CellGrid::Frame& grid, int firstRow, int rowCount)>;
     DrawData buildDrawData(double scale, const GridBandHandler& onGridBand = {});
@@ -201,6 +205,20 @@ private:
         }
     }
     void pollFrame();
+    // What a frame drew besides its rows; with no row rebuilt, an equal one draws the same pixels.
+    struct PresentedFrame {
+        QSize drawable;
+        QColor background;
+        MetalBufferingMode mode = MetalBufferingMode::perRowPersistent;
+        std::optional<CellGrid::Layout> grid;
+        std::optional<std::pair<int, int>> lines;
+        CursorDrawData cursor;
+        bool operator==(const PresentedFrame&) const = default;
+    };
+    // Sets up the framebuffer for a frame: viewport, clear colour, clear, pool.
+    void beginDrawing(const PresentedFrame& frame);
+    // Draws what the build left undrawn, encodes the layers and commits the frame.
+    void submit(const DrawData& data, const PresentedFrame& frame, QSizeF viewport);
     // Where one row lies and how its render mode maps it, in drawable pixels.
     struct RowPlacement {
         double scale = 1;
@@ -268,6 +286,8 @@ private:
     std::unique_ptr<FrameFence> inFlight_;
     QTimer fencePoll_;
     bool pendingRedraw_ = false;
+    // The frame the view's framebuffer holds.
+    std::optional<PresentedFrame> presented_;
     FrameCounters counters_;
     QPointer<TerminalView> terminalView_;
     struct KittyTextureEntry {

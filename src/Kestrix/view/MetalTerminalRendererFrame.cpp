@@ -108,6 +108,7 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale, const GridBandHandle
     }
 
     DrawData result;
+    result.lines = std::pair{first, last};
     if (mode == MetalBufferingMode::perFrameAggregated) {
         result.frame = FrameDrawData{};
     }
@@ -164,7 +165,7 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale, const GridBandHandle
             }
         }
     }
-    drawBand(0);
+    result.undrawnGridRows = undrawnTop + 1;
     counters_.gridGlyphs = result.grid ? result.grid->glyphCount : 0;
     result.cursor = buildCursorDrawData(scale, cw, ch, metrics.descent(), metrics.leading(), yDisp,
                                         first, last);

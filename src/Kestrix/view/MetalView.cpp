@@ -64,6 +64,13 @@ void MetalView::initializeGL() {
     }
 }
 
+void MetalView::resizeGL(int, int) {
+    // Qt made a new framebuffer for the new size, with nothing in it.
+    if (renderer_) {
+        renderer_->forgetPresentedFrame();
+    }
+}
+
 void MetalView::paintGL() {
     if (gpuReady_ && renderer_) {
         renderer_->draw();

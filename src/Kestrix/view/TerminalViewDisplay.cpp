@@ -93,13 +93,15 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
     syncTrace("paint rows=" + std::to_string(start) + "-" + std::to_string(end));
     terminal_->clearUpdateRange();
     // Flipped coordinates: rows start at the top; a range reaching the last row also takes the
-    // strip below it.
+    // strip below it. The scroller covers the right edge, where rows paint only the background:
+    // repainting under it would repaint the scroller as well, with every row.
     const double cellHeight = cellDimension_.height;
     const int top = static_cast<int>(std::floor(cellHeight * start));
     const int bottom = end >= terminal_->rows() - 1
                            ? QWidget::height()
                            : static_cast<int>(std::ceil(cellHeight * (end + 1)));
-    const QRect dirty(0, top, QWidget::width(), std::max(0, bottom - top));
+    const int right = scroller_->isVisible() ? scroller_->x() : QWidget::width();
+    const QRect dirty(0, top, right, std::max(0, bottom - top));
     if (metalView_) {
         const int maxLine = buffer.lines().count() - 1;
         const int visibleEnd = std::min(buffer.yDisp() + terminal_->rows() - 1, maxLine);

@@ -222,7 +222,9 @@ void TerminalView::drawTerminalContents(const QRect& dirtyRect, QPainter& painte
     const double cellHeight = cellDimension_.height;
     const Buffer& buffer = terminal_->buffer();
     const int first = buffer.yDisp() + static_cast<int>(dirtyRect.top() / cellHeight);
-    const int last = buffer.yDisp() + static_cast<int>((dirtyRect.bottom() + 1) / cellHeight);
+    // The last row that reaches into the rectangle's bottom pixel row.
+    const int last =
+        buffer.yDisp() + static_cast<int>(std::ceil((dirtyRect.bottom() + 1) / cellHeight)) - 1;
     const KittyVirtualPlacements virtualPlacements = virtualPlacementsByImageId();
     ImageCache placeholderCache;
     for (int row = first; row <= last; ++row) {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QResizeEvent>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -472,6 +473,50 @@ TEST(MetalTerminalRendererGuiTest, AFrameWithNothingToDrawStillClears) {
     lines.setCount(count);
     EXPECT_EQ(empty.pixelColor(20, 20), background);
     EXPECT_EQ(metalViewOf(*view)->renderer()->counters().rowsRebuilt, 0);
+}
+
+// A frame that would draw what the framebuffer already holds leaves it alone; whatever shows
+// differently draws, rows rebuilt or not, and shows what a frame drawn anew would.
+TEST(MetalTerminalRendererGuiTest, AFrameDrawsOnlyWhenSomethingShowsDifferently) {
+    auto view = gpuView(6, 3);
+    MetalView* gpu = metalViewOf(*view);
+    MetalTerminalRenderer* renderer = gpu->renderer();
+    const QImage shown = testing::feedAndGrabOn(*view, "\x1b[2 qab");
+    const auto framesDrawn = [&](const std::function<void()>& change) {
+        const int before = renderer->counters().framesDrawn;
+        change();
+        const QImage frame = gpuFrame(*view);
+        const int drawn = renderer->counters().framesDrawn - before;
+        renderer->forgetPresentedFrame();
+        EXPECT_EQ(gpuFrame(*view), frame);
+        return drawn;
+    };
+    EXPECT_EQ(framesDrawn([] {}), 0);
+    EXPECT_EQ(gpuFrame(*view), shown);
+    // Qt makes a new, empty framebuffer on every resize, even one to the same size.
+    EXPECT_EQ(framesDrawn([&] {
+                  QResizeEvent resize(gpu->size(), gpu->size());
+                  QApplication::sendEvent(gpu, &resize);
+              }),
+              1);
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"text", [&] { view->feed(std::string_view("c")); }},
+        {"cursor move", [&] { view->feed(std::string_view("\x1b[2;2H")); }},
+        {"cursor hidden", [&] { view->feed(std::string_view("\x1b[?25l")); }},
+        {"selection",
+         [&] {
+             view->selection().setSelection({0, 0}, {1, 0});
+         }},
+        {"buffering mode",
+         [&] { view->metalBufferingMode = MetalBufferingMode::perFrameAggregated; }},
+        {"no lines", [&] { view->getTerminal().buffer().lines().setCount(0); }},
+        // Only the clear colour is left to show it.
+        {"background", [&] { view->setNativeBackgroundColor(QColor(20, 40, 90)); }},
+    };
+    for (const auto& [what, change] : changes) {
+        EXPECT_EQ(framesDrawn(change), 1) << what;
+    }
+    view->getTerminal().buffer().lines().setCount(3);
 }
 
 // Ink of one quarter of a cell (top-left, top-right, bottom-left, bottom-right): the sum over its

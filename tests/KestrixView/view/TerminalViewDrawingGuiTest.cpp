@@ -4,6 +4,9 @@
 
 #include "ViewFixture.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,6 +35,33 @@ TEST(TerminalViewDrawingTest, BackgroundRunAndBlankCells) {
     for (const auto& [col, row] : {std::pair{2, 0}, {5, 0}, {0, 3}, {19, 4}}) {
         EXPECT_EQ(cellCentre(image, col, row), QColor(0, 0, 0)) << col << "," << row;
     }
+}
+
+// A paint draws only the rows under its rectangle (Qt clips it to the rectangle anyway): on an
+// unclipped painter, nothing is drawn below the rows it reaches into.
+TEST(TerminalViewDrawingTest, APaintDrawsOnlyTheRowsUnderItsRectangle) {
+    auto view = shownView();
+    view->feed(std::string_view("\x1b[41mab\r\ncd\r\nef\x1b[0m"));
+    const QColor untouched(Qt::magenta);
+    const auto paintedRows = [&](int top, int height) {
+        QImage image(view->size(), QImage::Format_RGB32);
+        image.fill(untouched);
+        QPainter painter(&image);
+        view->drawTerminalContents(QRect(0, top, view->width(), height), painter,
+                                   view->getTerminal().buffer().yDisp());
+        painter.end();
+        std::vector<int> rows;
+        for (int row = 0; row < 5; ++row) {
+            if (image.pixelColor(2, static_cast<int>(ch * row + ch / 2)) != untouched) {
+                rows.push_back(row);
+            }
+        }
+        return rows;
+    };
+    EXPECT_EQ(paintedRows(16, 16), std::vector<int>{1});
+    EXPECT_EQ(paintedRows(16, 32), (std::vector<int>{1, 2}));
+    // One pixel row into the next text row takes that row too.
+    EXPECT_EQ(paintedRows(16, 17), (std::vector<int>{1, 2}));
 }
 
 TEST(TerminalViewDrawingTest, BoldPaletteColoursBrighten) {
@@ -203,7 +233,7 @@ TEST(TerminalViewDrawingTest, CaretShapesFocusedAndUnfocused) {
 // The pixel tests again at device pixel ratio 2, in a child run of this binary.
 TEST(TerminalViewDrawingTest, PixelTestsHoldAtScaleFactorTwo) {
     testing::expectPassingAtScaleFactorTwo(
-        QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "8 tests");
+        QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "9 tests");
 }
 
 } // namespace

@@ -191,12 +191,16 @@ TEST(TerminalViewTest, TwoFeedsWithinOneFrameTraceOnceAndPaintOnce) {
 
 // Output that follows a keystroke is drawn on the next turn of the event loop, even when a frame
 // was already scheduled for earlier output: it never waits for the frame timer, and the paint
-// itself comes within that turn, not from an update request posted for a later one.
+// itself comes within that turn, not from an update request posted for a later one. The row's
+// repaint leaves the scroller beside it alone.
 TEST(TerminalViewTest, AnEchoOfAKeystrokeIsPaintedOnTheNextTurn) {
     TerminalView view(pinnedFont());
     showSettled(view);
+    ASSERT_TRUE(view.scroller().isVisible());
     pelicarte::testing::PaintCount paints;
+    pelicarte::testing::PaintCount scrollerPaints;
     view.installEventFilter(&paints);
+    view.scroller().installEventFilter(&scrollerPaints);
     std::vector<std::string> lines;
     view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
     view.feed(std::string_view("busy "));
@@ -208,6 +212,7 @@ TEST(TerminalViewTest, AnEchoOfAKeystrokeIsPaintedOnTheNextTurn) {
     EXPECT_EQ(paints.paints, 0);
     QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
     EXPECT_EQ(paints.paints, 1);
+    EXPECT_EQ(scrollerPaints.paints, 0);
     EXPECT_FALSE(view.pendingDisplay());
     QCoreApplication::processEvents();
     lines.clear();
