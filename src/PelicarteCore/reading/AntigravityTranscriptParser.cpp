@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
+
 namespace pelicarte::AntigravityTranscriptParser {
 
 namespace {
@@ -20,8 +22,7 @@ struct AntigravityParse {
     QString soleCall;
 };
 
-void addAntigravityCalls(AntigravityParse& parse, const QJsonValue& toolCalls) {
-    const QList<ReadingToolDescriptor> descriptors = toolCallDescriptors(toolCalls);
+void addAntigravityCalls(AntigravityParse& parse, const QList<ReadingToolDescriptor>& descriptors) {
     parse.soleCall.clear();
     for (const ReadingToolDescriptor& descriptor : descriptors) {
         const QString id = QString::number(parse.calls++);
@@ -31,28 +32,49 @@ void addAntigravityCalls(AntigravityParse& parse, const QJsonValue& toolCalls) {
     }
 }
 
-void addAntigravityRecord(AntigravityParse& parse, const QJsonObject& record) {
-    ReadingMessageBuilder& builder = parse.builder;
-    const auto time =
-        ClaudeTranscriptParser::parseTimestamp(record.value(QLatin1String("created_at")));
+// What a record adds to the conversation, worked out apart from the other records (on any thread)
+// and applied in transcript order, where the calls are numbered and results meet them.
+using AntigravityStep = std::function<void(AntigravityParse&)>;
+
+// Whether a sole call waits for the next result, as far as one chunk's records tell.
+using SoleCallAhead = std::optional<bool>;
+
+AntigravityStep antigravityStep(const QJsonObject& record, SoleCallAhead& soleCallAhead) {
+    const auto time = [&] {
+        return ClaudeTranscriptParser::parseTimestamp(record.value(QLatin1String("created_at")));
+    };
     const QJsonValue type = record.value(QLatin1String("type"));
     const QJsonValue content = record.value(QLatin1String("content"));
     if (type == QLatin1String("USER_INPUT")) {
-        if (const std::optional<QString> request = userRequestText(content))
-            builder.appendUser(*request, time, {});
+        if (std::optional<QString> request = userRequestText(content))
+            return [request = std::move(*request), time = time()](AntigravityParse& parse) {
+                parse.builder.appendUser(request, time, {});
+            };
     } else if (type == QLatin1String("PLANNER_RESPONSE")) {
-        if (content.isString()) {
-            const QString cleaned =
-                ClaudeTranscriptParser::stripTerminalArtifacts(
-                    ClaudeTranscriptParser::stripStepMarkers(content.toString()))
-                    .trimmed();
+        const QString cleaned =
+            content.isString() ? ClaudeTranscriptParser::stripTerminalArtifacts(
+                                     ClaudeTranscriptParser::stripStepMarkers(content.toString()))
+                                     .trimmed()
+                               : QString();
+        const ReadingMessageBuilder::Time shownAt = cleaned.isEmpty() ? std::nullopt : time();
+        QList<ReadingToolDescriptor> calls =
+            toolCallDescriptors(record.value(QLatin1String("tool_calls")));
+        soleCallAhead = calls.size() == 1;
+        return [cleaned, shownAt, calls = std::move(calls)](AntigravityParse& parse) {
             if (!cleaned.isEmpty())
-                builder.appendAssistantText(cleaned, time);
-        }
-        addAntigravityCalls(parse, record.value(QLatin1String("tool_calls")));
+                parse.builder.appendAssistantText(cleaned, shownAt);
+            addAntigravityCalls(parse, calls);
+        };
     } else if (type == QLatin1String("TOOL_RESULT") && content.isString()) {
-        builder.attachToolOutput(std::exchange(parse.soleCall, {}), content.toString());
+        // Shown here only when this chunk tells that the result will meet a call.
+        const bool called = soleCallAhead.value_or(false);
+        soleCallAhead = false;
+        return [output = ReadingMessageBuilder::toolOutput(content.toString(), called)](
+                   AntigravityParse& parse) {
+            parse.builder.attachToolOutput(std::exchange(parse.soleCall, {}), output);
+        };
     }
+    return {};
 }
 
 // The other steps are never read, so they are not decoded.
@@ -62,9 +84,17 @@ const std::array<QLatin1StringView, 3> antigravityReadTypes = {
 
 template <typename View> QList<ReadingMessage> parseAntigravityText(View text) {
     AntigravityParse parse;
-    const int unreadable = ReadingJsonRecords::forEachObject(
-        text, [&](const QJsonObject& record) { addAntigravityRecord(parse, record); },
-        {{}, antigravityReadTypes});
+    const int unreadable = ReadingJsonRecords::forEachPrepared(
+        text, {{}, antigravityReadTypes},
+        [] {
+            return [soleCallAhead = SoleCallAhead()](const QJsonObject& record) mutable {
+                return antigravityStep(record, soleCallAhead);
+            };
+        },
+        [&](const AntigravityStep& step) {
+            if (step)
+                step(parse);
+        });
     logSkippedTranscriptLines("antigravity", unreadable);
     return parse.builder.finish();
 }

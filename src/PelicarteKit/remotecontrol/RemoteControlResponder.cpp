@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 
+#include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/persistence/FileError.h"
 #include "PelicarteCore/reading/ReadingMarkdown.h"
 #include "PelicarteCore/services/RemoteControlConfig.h"
@@ -189,7 +190,7 @@ RemoteControlResult RemoteControlResponder::stateResult(const QString& id,
     sessions.reserve(refs.size());
     for (const SessionRef& ref : refs)
         sessions.append({sessions.size(), remoteControl.remoteControlTitle(ref), ref.sessionName,
-                         ref.serverId.toString(QUuid::WithoutBraces).toUpper(), ref.socketName});
+                         json::uuidText(ref.serverId), ref.socketName});
     result.sessions = std::move(sessions);
     const auto summary = services.readingOverlay.remoteControlReadingSummary();
     result.readingOn = remoteControl.remoteControlReadingState();

@@ -36,7 +36,7 @@ void AdaptiveCardGrid::setWidgets(const QList<QWidget*>& widgets) {
     for (QWidget* const widget : widgets) {
         if (widget->parentWidget() != parentWidget())
             addChildWidget(widget);
-        m_items.append(new QWidgetItem(widget));
+        m_items.append(new QWidgetItemV2(widget));
     }
     for (int i = 1; i < widgets.size(); ++i)
         QWidget::setTabOrder(widgets[i - 1], widgets[i]);
@@ -64,14 +64,10 @@ QLayoutItem* AdaptiveCardGrid::takeAt(int index) {
     return item;
 }
 
-// A widget's own answer: its item would report a layout without height for width as 0.
+// The grid asks at the cell width and, for its size hint, at the widest cell: a widget's item
+// keeps its answers for both until the widget changes, where its own layout keeps only the last.
 int AdaptiveCardGrid::cellHeight(QLayoutItem& item, int width) {
-    int forWidth = -1;
-    if (const QWidget* const widget = item.widget())
-        forWidth = widget->heightForWidth(width);
-    else if (item.hasHeightForWidth())
-        forWidth = item.heightForWidth(width);
-    return forWidth >= 0 ? forWidth : item.sizeHint().height();
+    return item.hasHeightForWidth() ? item.heightForWidth(width) : item.sizeHint().height();
 }
 
 int AdaptiveCardGrid::arrange(const QRect& bounds, bool apply) const {

@@ -147,6 +147,42 @@ TEST(AntigravityTranscriptParser, RecordCases) {
     }
 }
 
+// Long transcripts are read in chunks on several threads; a result still meets the call of the
+// answer that ended the chunk before it.
+TEST(AntigravityTranscriptParser, ResultsMeetTheirCallsAcrossChunks) {
+    const QByteArray transcript = fixture("antigravity-transcript.jsonl");
+    const Copies long_ =
+        copies(transcript, AntigravityTranscriptParser::parse(QString::fromUtf8(transcript)));
+    EXPECT_EQ(antigravityParsed(long_.text), long_.expected);
+
+    struct Case {
+        const char* name;
+        QByteArray calls;
+        std::string tools;
+    };
+    const Case cases[] = {
+        {"one call", R"([{"name":"c"}])", "[c -> from c]"},
+        {"two calls", R"([{"name":"c"},{"name":"d"}])", "[c, d]"},
+    };
+    const QByteArray user = R"({"type":"USER_INPUT","content":"go","pad":")";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first chunk ends after the answer, which begins just before the chunk's size.
+        const QByteArray text =
+            QByteArrayList{
+                user + QByteArray(ReadingLineChunks::chunkUnits - 10 - user.size(), 'p') + "\"}",
+                R"({"type":"PLANNER_RESPONSE","content":"","tool_calls":)" + c.calls + "}",
+                R"({"type":"TOOL_RESULT","content":"from c"})",
+                R"({"type":"PLANNER_RESPONSE","content":"Done."})"}
+                .join('\n');
+        ASSERT_EQ(ReadingLineChunks::split(QByteArrayView(text)).size(), 2);
+        const Described expected{"0 user - | go | reasoning [] | tools []",
+                                 "1 assistant - | Done. | reasoning [] | tools " + c.tools};
+        EXPECT_EQ(antigravityParsed(text), expected);
+        EXPECT_EQ(describe(AntigravityTranscriptParser::parse(QByteArrayView(text))), expected);
+    }
+}
+
 TEST(AntigravityTranscriptParser, ToolCalls) {
     const QList<ReadingToolDescriptor> calls =
         AntigravityTranscriptParser::toolCallDescriptors(antigravityValue(

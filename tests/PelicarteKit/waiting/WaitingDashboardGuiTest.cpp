@@ -28,6 +28,8 @@
 #include "fakes/FakeAIGateway.h"
 #include "support/AccessibilityAudit.h"
 
+#include <QFrame>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -435,6 +437,44 @@ TEST_F(WaitingDashboardGuiTest, GridRowsAreAsTallAsTheirTallestCellWithCellsAtTh
     EXPECT_EQ(cells[2]->geometry(), QRect(676, 0, 324, 60));
     EXPECT_EQ(cells[3]->geometry(), QRect(0, 104, 324, 30));
     EXPECT_EQ(grid->heightForWidth(1000), 134);
+}
+
+// Cells of height for width take their height at the cell width, and again after they change; a
+// cell whose layout has none takes its size hint.
+TEST_F(WaitingDashboardGuiTest, GridCellsTakeTheirHeightForTheCellWidth) {
+    QWidget holder;
+    auto* const grid = new AdaptiveCardGrid(AdaptiveCardGrid::waitingMetrics, &holder);
+    const QString words = QStringLiteral("a word-wrapped line that needs more than one row ");
+    auto* const label = new QLabel(words.repeated(3), &holder);
+    label->setWordWrap(true);
+    auto* const framed = new QFrame(&holder);
+    auto* const framedText = new QLabel(words, framed);
+    framedText->setWordWrap(true);
+    (new QVBoxLayout(framed))->addWidget(framedText);
+    auto* const fixed = new QWidget(&holder);
+    auto* const inner = new QWidget(fixed);
+    inner->setFixedHeight(70);
+    (new QVBoxLayout(fixed))->addWidget(inner);
+    auto* const below = new QWidget(&holder);
+    below->setFixedHeight(20);
+    grid->setWidgets({label, framed, fixed, below});
+    holder.resize(1000, 600);
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    grid->activate();
+    ASSERT_FALSE(fixed->layout()->hasHeightForWidth());
+    EXPECT_EQ(label->height(), label->heightForWidth(324));
+    EXPECT_EQ(framed->height(), framed->heightForWidth(324));
+    EXPECT_EQ(fixed->height(), fixed->sizeHint().height());
+    EXPECT_EQ(below->y(), std::max({label->height(), framed->height(), fixed->height()}) + 14);
+
+    framedText->setText(words.repeated(12));
+    QCoreApplication::sendPostedEvents();
+    grid->activate();
+    EXPECT_GT(framed->height(), label->height());
+    EXPECT_EQ(framed->height(), framed->heightForWidth(324));
+    EXPECT_EQ(below->y(), framed->height() + 14);
+    EXPECT_EQ(grid->heightForWidth(1000), framed->height() + 14 + 20);
 }
 
 // ---- Keyboard, accessibility, screenshots ----
