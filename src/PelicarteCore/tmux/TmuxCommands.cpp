@@ -216,13 +216,14 @@ QString TmuxCommands::discoverAgentSessionIdsKeeping(const QString& boundStates)
            QStringLiteral("; }");
 }
 
-QString TmuxCommands::discoveryRound(const QString& filesBound, const QString& bindingsBound) {
+QString TmuxCommands::discoveryRound(const QString& filesBound, const QString& bindingsBound,
+                                     const QString& titlesBound) {
     return discoveryScript(
         hopLines + paneIndexWithStates +
-        together(QStringList{listAllSessions, sidecarTitlesBody,
-                             QStringLiteral(
-                                 "kctmux --pelicarte-session-identities 2>/dev/null || true\n") +
-                                 agentSessionIdsBody(filesBound)} +
+        together(QStringList{
+                     listAllSessions, boundStatesLine(titlesBound) + sidecarTitlesBody,
+                     QStringLiteral("kctmux --pelicarte-session-identities 2>/dev/null || true\n") +
+                         agentSessionIdsBody(filesBound)} +
                  paneExtrasParts(bindingsBound)));
 }
 
