@@ -71,7 +71,7 @@ fi
 # Each pane prints its state (server, session, pane, last output, size, history) after its answer;
 # a caller that knows a state's answer sends it in PL_BOUND, and that pane prints "=" instead of
 # being captured again: its history and screen are as they were. A pane whose last output fell in
-# the second its sessions were listed may have changed after its capture, so it prints no state.
+# the second before its capture may have changed after it, so it prints no state.
 td=$(mktemp -d 2>/dev/null) || td=""
 case "$td" in
   ''|*[!A-Za-z0-9/._-]*) ;;
@@ -80,18 +80,18 @@ case "$td" in
     mark="pl-${td##*/}-s"
     n=0
     pl_sockets > "$td/sockets"
-    now=$(LC_ALL=C awk 'BEGIN { srand(); print srand() }')
     while IFS= read -r sock; do
       n=$((n + 1))
       : > "$td/captures"
       tmux -u -L "$sock" list-sessions -F "#{?history_size,1,#{C/r:$PL_TITLE_KINDS}}$US#{session_id}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{session_name}$US#{pane_title}" 2>/dev/null < /dev/null |
-        LC_ALL=C awk -F "$US" -v us="$US" -v hs="$HS" -v hl="$HL" -v sock="$sock" -v n="$n" -v mark="$mark" -v now="$now" -v td="$td" -v bound=" ${PL_BOUND-} " '
+        LC_ALL=C awk -F "$US" -v us="$US" -v hs="$HS" -v hl="$HL" -v sock="$sock" -v n="$n" -v mark="$mark" -v td="$td" -v bound=" ${PL_BOUND-} " '
+        BEGIN { srand(); now = srand() }
         $1 == "0" { next }
         {
           t = $5; for (i = 6; i <= NF; i++) t = t us $i
           if ((t != "" && t != hs && t != hl) || $2 !~ /^[$][0-9]+$/) next
           st = $3; gsub(/[^A-Za-z0-9.%_-]/, "_", st)
-          split($3, w, "."); if (w[4] == "" || w[4] >= now + 0) st = ""
+          split($3, w, "."); if (w[4] == "" || w[4] >= now) st = ""
           if (st != "" && index(bound, " " st " ")) { print sock us $4 us "=" us st; next }
           id = n "." NR
           printf "display-message -p \047%s %s\047\ncapture-pane -p -t \047%s\047 -S -\n", mark, id, $2 > (td "/captures")

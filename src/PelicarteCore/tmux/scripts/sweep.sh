@@ -45,7 +45,6 @@ function tree(root,   q, depth, seen, h, t, p, c, a, i, k, out) {
 pl_args() { P="$1" awk 'BEGIN { p = ENVIRON["P"] } $1 == p { sub(/^[ \t]*[0-9]+[ \t]?/, ""); print; exit }' "$td/args"; }
 # The captures of a socket run as one tmux command file whose output comes back on one stream, each
 # capture after a marker line named after the private folder, so its name must need no quoting.
-mark="pl-${td##*/}"
 case "$mark" in *[!A-Za-z0-9._-]*) exit 0;; esac
 n=0
 for s in "$dir"/*; do
