@@ -1,7 +1,8 @@
 # Session titles and Claude conversation ids, most reliable first: the reader keeps the first
 # line per socket and session. A title that names the host says nothing; only this script asks
 # for the host's names, since two programs in every discovery script and elevated program added up.
-# HOP_LINES holds what pl_hop_lines printed, idx what pl_index added of every socket.
+# HOP_LINES holds what pl_hop_lines printed, idx what pl_index added of every socket, PL_SOCKETS
+# those sockets.
 HS=$(hostname -s 2>/dev/null)
 HL=$(hostname 2>/dev/null)
 
@@ -79,8 +80,9 @@ case "$td" in
     trap 'rm -rf "$td"' EXIT
     mark="pl-${td##*/}-s"
     n=0
-    pl_sockets > "$td/sockets"
+    printf "%s\n" "$PL_SOCKETS" > "$td/sockets"
     while IFS= read -r sock; do
+      [ -n "$sock" ] || continue
       n=$((n + 1))
       : > "$td/captures"
       tmux -u -L "$sock" list-sessions -F "#{?history_size,1,#{C/r:$PL_TITLE_KINDS}}$US#{session_id}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{session_name}$US#{pane_title}" 2>/dev/null < /dev/null |
