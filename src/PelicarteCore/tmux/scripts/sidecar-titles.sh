@@ -86,8 +86,8 @@ case "$td" in
       n=$((n + 1))
       : > "$td/captures"
       tmux -u -L "$sock" list-sessions -F "#{?history_size,1,#{C/r:$PL_TITLE_KINDS}}$US#{session_id}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{session_name}$US#{pane_title}" 2>/dev/null < /dev/null |
-        LC_ALL=C awk -F "$US" -v us="$US" -v hs="$HS" -v hl="$HL" -v sock="$sock" -v n="$n" -v mark="$mark" -v td="$td" -v bound=" ${PL_BOUND-} " '
-        BEGIN { srand(); now = srand() }
+        S="$sock" LC_ALL=C awk -F "$US" -v us="$US" -v hs="$HS" -v hl="$HL" -v n="$n" -v mark="$mark" -v td="$td" -v bound=" ${PL_BOUND-} " '
+        BEGIN { srand(); now = srand(); sock = ENVIRON["S"] }
         $1 == "0" { next }
         {
           t = $5; for (i = 6; i <= NF; i++) t = t us $i
