@@ -6,14 +6,16 @@ namespace {
 
 constexpr QChar bindingSeparator(0x1f);
 const QString keptBindingMark = QStringLiteral("=");
-// Runs in a row that may keep the answers of unchanged panes.
-constexpr int keptRunLimit = 3;
 
 } // namespace
 
+PaneBindingMemory::PaneBindingMemory(std::optional<int> keptRunLimit)
+    : m_keptRunLimit(keptRunLimit) {}
+
 QString PaneBindingMemory::boundStates() const {
-    return m_runsKept < keptRunLimit ? QStringList(m_bindings.keys()).join(QLatin1Char(' '))
-                                     : QString();
+    return !m_keptRunLimit || m_runsKept < *m_keptRunLimit
+               ? QStringList(m_bindings.keys()).join(QLatin1Char(' '))
+               : QString();
 }
 
 // The answer and the state are split off from the end, so a session name keeps whatever it
@@ -34,16 +36,14 @@ QString PaneBindingMemory::restore(const QString& output, QChar joiner) {
         const QString id = line.mid(idAt + 1, stateAt - idAt - 1).toString();
         const QString pane = line.left(socketEnd).toString() + joiner +
                              line.mid(socketEnd + 1, idAt - socketEnd - 1).toString() + joiner;
-        QStringList& answers = bindings[state];
-        if (id == keptBindingMark) {
-            kept = true;
-            answers = m_bindings.value(state);
-            for (const QString& answer : std::as_const(answers))
-                lines.append(pane + answer);
-        } else if (!id.isEmpty()) {
-            answers.append(id);
-            lines.append(pane + id);
-        }
+        const QStringList answers = id == keptBindingMark ? m_bindings.value(state)
+                                    : id.isEmpty()        ? QStringList()
+                                                          : QStringList{id};
+        kept = kept || id == keptBindingMark;
+        for (const QString& answer : answers)
+            lines.append(pane + answer);
+        if (!state.isEmpty())
+            bindings[state] += answers;
     }
     m_bindings = std::move(bindings);
     m_runsKept = kept ? m_runsKept + 1 : 0;

@@ -164,13 +164,15 @@ const QString discoveryLibrary =
 // The command lines that may hold a relay or a user switch, for the scripts that follow them.
 const QString hopLines = QStringLiteral("HOP_LINES=$(pl_hop_lines)\n");
 
-// Every pane of every socket, for the scripts that find a process's pane; the agent files, the
-// bindings and the working folders need each pane's folder and state too (as PL_PANE_AWK reads
-// them), which the titles script leaves aside. One list of the panes serves them all, since a
-// tmux client costs the server a program and a client of its tmux server.
-const QString paneIndex = QStringLiteral("idx=$NL\npl_index \"$(pl_sockets)\"\n");
+// Every pane of every socket, for the scripts that find a process's pane, and the sockets, for
+// those that visit them; the agent files, the bindings and the working folders need each pane's
+// folder and state too (as PL_PANE_AWK reads them), which the titles script leaves aside. One
+// list of the panes serves them all, since a tmux client costs the server a program and a client
+// of its tmux server.
+const QString paneIndex =
+    QStringLiteral("PL_SOCKETS=$(pl_sockets)\nidx=$NL\npl_index \"$PL_SOCKETS\"\n");
 const QString paneIndexWithStates = QStringLiteral(
-    "idx=$NL\npl_index \"$(pl_sockets)\" "
+    "PL_SOCKETS=$(pl_sockets)\nidx=$NL\npl_index \"$PL_SOCKETS\" "
     "\"$US#{pane_current_path}$US#{pid}.#{pane_id}.#{pane_pid}.#{pane_current_command}\"\n");
 
 QString discoveryScript(const QString& body) {
@@ -216,13 +218,14 @@ QString TmuxCommands::discoverAgentSessionIdsKeeping(const QString& boundStates)
            QStringLiteral("; }");
 }
 
-QString TmuxCommands::discoveryRound(const QString& filesBound, const QString& bindingsBound) {
+QString TmuxCommands::discoveryRound(const QString& filesBound, const QString& bindingsBound,
+                                     const QString& titlesBound) {
     return discoveryScript(
         hopLines + paneIndexWithStates +
-        together(QStringList{listAllSessions, sidecarTitlesBody,
-                             QStringLiteral(
-                                 "kctmux --pelicarte-session-identities 2>/dev/null || true\n") +
-                                 agentSessionIdsBody(filesBound)} +
+        together(QStringList{
+                     listAllSessions, boundStatesLine(titlesBound) + sidecarTitlesBody,
+                     QStringLiteral("kctmux --pelicarte-session-identities 2>/dev/null || true\n") +
+                         agentSessionIdsBody(filesBound)} +
                  paneExtrasParts(bindingsBound)));
 }
 

@@ -174,11 +174,13 @@ public:
     // The agent files script; panes whose states the caller sends with their files are not
     // walked again.
     static QString discoverAgentSessionIdsKeeping(const QString& boundStates);
-    // The listing of every socket, the session titles, the agent files script (keeping the panes
-    // whose states the caller sends in filesBound) and then paneExtras's three parts (keeping
-    // those in bindingsBound) as the six parts of one run, in the form together gives them: one
-    // channel, one transport, one pane index and one read of the relay candidates serve them all.
-    static QString discoveryRound(const QString& filesBound, const QString& bindingsBound);
+    // The listing of every socket, the session titles (keeping the scrollback titles of the panes
+    // whose states the caller sends in titlesBound), the agent files script (keeping those in
+    // filesBound) and then paneExtras's three parts (keeping those in bindingsBound) as the six
+    // parts of one run, in the form together gives them: one channel, one transport, one pane
+    // index and one read of the relay candidates serve them all.
+    static QString discoveryRound(const QString& filesBound, const QString& bindingsBound,
+                                  const QString& titlesBound);
     // The agent list, the agent bindings (keeping the panes whose states the caller sends) and
     // the working directories as the parts of one run, in the form together gives them, over one
     // list of the panes.

@@ -306,8 +306,9 @@ TmuxService::samplePaneTail(QString sessionName, Socket socketName,
 
 QCoro::Task<QList<TmuxListParser::SidecarTitle>>
 TmuxService::discoverSidecarTitles(CancellationToken cancellation) const {
-    co_return TmuxListParser::parseSidecarTitles(
-        co_await run(TmuxCommands::discoverSidecarTitles, listingCeiling, cancellation));
+    const QString output =
+        co_await run(TmuxCommands::discoverSidecarTitles, listingCeiling, cancellation);
+    co_return TmuxListParser::parseSidecarTitles(PaneBindingMemory().restore(output, u'|'));
 }
 
 QCoro::Task<QList<TmuxListParser::AgentSessionId>>
@@ -328,16 +329,17 @@ TmuxService::discoverAgentSessionIds(std::shared_ptr<PaneBindingMemory> memory,
 QCoro::Task<TmuxService::DiscoveryRound>
 TmuxService::discoveryRound(std::shared_ptr<PaneBindingMemory> filesMemory,
                             std::shared_ptr<PaneBindingMemory> bindingsMemory,
+                            std::shared_ptr<PaneBindingMemory> titlesMemory,
                             CancellationToken cancellation) const {
-    const QString command =
-        TmuxCommands::discoveryRound(filesMemory->boundStates(), bindingsMemory->boundStates());
+    const QString command = TmuxCommands::discoveryRound(
+        filesMemory->boundStates(), bindingsMemory->boundStates(), titlesMemory->boundStates());
     const QList<std::optional<QString>> parts =
         TmuxListParser::parseTogether(co_await run(command, listingCeiling, cancellation), 6);
     DiscoveryRound round;
     if (parts[0])
         round.listing = TmuxListParser::parse(*parts[0]);
     if (parts[1])
-        round.sidecars = TmuxListParser::parseSidecarTitles(*parts[1]);
+        round.sidecars = TmuxListParser::parseSidecarTitles(titlesMemory->restore(*parts[1], u'|'));
     if (parts[2])
         round.agentIds =
             TmuxListParser::parseAgentSessionIds(filesMemory->restore(*parts[2], u'|'));

@@ -182,9 +182,11 @@ public:
     discoverAgentSessionIds(std::shared_ptr<PaneBindingMemory> memory,
                             CancellationToken cancellation = {}) const;
     // listSessions, discoverSidecarTitles and discoverAgentSessionIds in one command, since a
-    // channel and the setup each script repeats cost the server more than they do.
+    // channel and the setup each script repeats cost the server more than they do. The titles
+    // memory keeps the scrollback titles of the panes whose history did not change.
     QCoro::Task<DiscoveryRound> discoveryRound(std::shared_ptr<PaneBindingMemory> filesMemory,
                                                std::shared_ptr<PaneBindingMemory> bindingsMemory,
+                                               std::shared_ptr<PaneBindingMemory> titlesMemory,
                                                CancellationToken cancellation = {}) const;
     QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>
     listCrossAccountPairings(CancellationToken cancellation = {}) const;

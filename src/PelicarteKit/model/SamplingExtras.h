@@ -27,6 +27,9 @@ struct SamplingExtras {
     // Per server, the conversation files its panes' agents held open at its last read, so the
     // next one walks only the panes that run something else.
     QHash<QUuid, std::shared_ptr<PaneBindingMemory>> paneFileMemories;
+    // Per server, the titles in the scrollback of its panes at the last read, so the next one
+    // captures only the panes whose history or screen changed.
+    QHash<QUuid, std::shared_ptr<PaneBindingMemory>> paneTitleMemories;
 };
 
 } // namespace pelicarte

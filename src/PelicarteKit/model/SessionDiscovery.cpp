@@ -47,12 +47,12 @@ constexpr qint64 staleAfterMisses = 3;
 constexpr qint64 lastTurnWindowSeconds = 259200;
 
 // The server's memory among memories, made on first use.
-template <typename Memory>
+template <typename Memory, typename... Arguments>
 std::shared_ptr<Memory> memoryOf(QHash<QUuid, std::shared_ptr<Memory>>& memories,
-                                 const QUuid& serverId) {
+                                 const QUuid& serverId, Arguments... arguments) {
     std::shared_ptr<Memory>& memory = memories[serverId];
     if (!memory)
-        memory = std::make_shared<Memory>();
+        memory = std::make_shared<Memory>(arguments...);
     return memory;
 }
 
@@ -312,8 +312,12 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     // than after it: they take longer than the sample, and nothing in them waits for it.
     const auto filesMemory = memoryOf(m_sources.samplingExtras->paneFileMemories, serverId);
     const auto bindingsMemory = memoryOf(m_sources.samplingExtras->paneBindingMemories, serverId);
+    // An unchanged pane's scrollback gives the same title however often it is read.
+    const auto titlesMemory =
+        memoryOf(m_sources.samplingExtras->paneTitleMemories, serverId, std::nullopt);
     const auto readSlowerHalf = [&] {
-        return SlowerHalfReads::read(service, filesMemory, bindingsMemory, cancellation);
+        return SlowerHalfReads::read(service, filesMemory, bindingsMemory, titlesMemory,
+                                     cancellation);
     };
     std::optional<QCoro::Task<SlowerHalfReads>> slowerHalfReads;
     if (slowerHalfDue(serverId, m_sources.clock()))

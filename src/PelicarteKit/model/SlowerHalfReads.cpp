@@ -2,15 +2,16 @@
 
 namespace pelicarte {
 
-QCoro::Task<SlowerHalfReads> SlowerHalfReads::read(TmuxService service,
-                                                   std::shared_ptr<PaneBindingMemory> filesMemory,
-                                                   std::shared_ptr<PaneBindingMemory> bindingsMemory,
-                                                   CancellationToken cancellation) {
+QCoro::Task<SlowerHalfReads>
+SlowerHalfReads::read(TmuxService service, std::shared_ptr<PaneBindingMemory> filesMemory,
+                      std::shared_ptr<PaneBindingMemory> bindingsMemory,
+                      std::shared_ptr<PaneBindingMemory> titlesMemory,
+                      CancellationToken cancellation) {
     SlowerHalfReads reads;
     try {
         TmuxService::DiscoveryRound round =
             co_await service.discoveryRound(std::move(filesMemory), std::move(bindingsMemory),
-                                            cancellation);
+                                            std::move(titlesMemory), cancellation);
         reads.listing = std::move(round.listing);
         reads.sidecars.sidecars = std::move(round.sidecars);
         reads.sidecars.agentIds = std::move(round.agentIds);

@@ -19,6 +19,7 @@ struct SlowerHalfReads {
     static QCoro::Task<SlowerHalfReads> read(TmuxService service,
                                              std::shared_ptr<PaneBindingMemory> filesMemory,
                                              std::shared_ptr<PaneBindingMemory> bindingsMemory,
+                                             std::shared_ptr<PaneBindingMemory> titlesMemory,
                                              CancellationToken cancellation);
 };
 

@@ -187,6 +187,7 @@ TEST_F(AgentDiscovery, TheDiscoveryRoundAnswersAsItsReadsDoAlone) {
         QThread::msleep(50);
 
     const auto round = runTask(service->discoveryRound(std::make_shared<PaneBindingMemory>(),
+                                                       std::make_shared<PaneBindingMemory>(),
                                                        std::make_shared<PaneBindingMemory>()));
     ASSERT_TRUE(round.listing && round.sidecars && round.agentIds);
     const auto extras = runTask(service->samplePaneExtras(std::make_shared<PaneBindingMemory>()));
@@ -200,6 +201,54 @@ TEST_F(AgentDiscovery, TheDiscoveryRoundAnswersAsItsReadsDoAlone) {
     EXPECT_EQ(round.listing->size(), 3);
     EXPECT_EQ(round.sidecars->size(), 2);
     EXPECT_EQ(round.agentIds->size(), 1);
+}
+
+// A round that sends the states of the scrollbacks it read keeps the title of a pane whose
+// history and screen did not change (the memory's answer, even one the pane never showed) and
+// reads a pane that printed since, or one that prints all the time.
+TEST_F(AgentDiscovery, TheRoundKeepsTheTitlesOfUnchangedScrollbacks) {
+    startSession("old", "printf \"Session renamed to: Alpha\\n\"; exec sleep 1000");
+    startSession("live", "printf \"Session renamed to: One\\n\"; exec sh");
+    startSession("busy",
+                 "printf \"Session renamed to: Busy\\n\"; while :; do printf \"\\r.\"; done");
+    const auto titlesOf = [&](const std::shared_ptr<PaneBindingMemory>& titles) {
+        const auto round = runTask(service->discoveryRound(
+            std::make_shared<PaneBindingMemory>(), std::make_shared<PaneBindingMemory>(), titles));
+        const QList<Title> found = round.sidecars.value();
+        return QStringList{titleOf(found, "old").value_or(Title{}).title,
+                           titleOf(found, "live").value_or(Title{}).title,
+                           titleOf(found, "busy").value_or(Title{}).title}
+            .join('|');
+    };
+    // A pane whose last output came in the second of the listing is not kept.
+    QThread::msleep(1100);
+    const auto titles = std::make_shared<PaneBindingMemory>(std::nullopt);
+    EXPECT_EQ(titlesOf(titles), "Alpha|One|Busy");
+    const QStringList states = titles->boundStates().split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(states.size(), 2);
+    const QString oldPane = "." +
+                            server
+                                ->runAsKeyUser("tmux display-message -p -t '=old:' "
+                                               "'#{pane_id}'")
+                                .trimmed() +
+                            ".";
+    QStringList remembered;
+    for (const QString& state : states) {
+        const bool old = state.contains(oldPane);
+        remembered.append(
+            QStringList{"default", old ? "old" : "live", old ? "||Kept" : "||Kept too", state}.join(
+                QChar(0x1f)));
+    }
+    titles->restore(remembered.join('\n'));
+
+    server->runAsKeyUser(
+        "tmux send-keys -t '=live:' 'printf \"Session renamed to: Two\\n\"' Enter");
+    QElapsedTimer timer;
+    timer.start();
+    while (!server->runAsKeyUser("tmux capture-pane -p -t '=live:'").contains("to: Two\n") &&
+           timer.elapsed() < 10000)
+        QThread::msleep(50);
+    EXPECT_EQ(titlesOf(titles), "Kept|Two|Busy");
 }
 
 // The walk from a Claude process to its pane checks the process and at most 9 ancestors.

@@ -69,6 +69,23 @@ TEST(PaneBindingMemory, WalksEveryPaneAfterThreeKeptRuns) {
     EXPECT_EQ(memory.boundStates(), "41.%1.100.claude");
 }
 
+// Without a limit the answers are kept run after run; a pane that prints no state passes its
+// answer on and is not remembered.
+TEST(PaneBindingMemory, WithoutALimitKeepsAnswersAndRemembersOnlyPanesWithAState) {
+    PaneBindingMemory memory(std::nullopt);
+    memory.restore(bindingLine({"default", "a", "||Alpha", "41._1.%1.1700.80.24.300"}) + "\n" +
+                       bindingLine({"default", "b", "||Beta", ""}),
+                   u'|');
+    EXPECT_EQ(memory.boundStates(), "41._1.%1.1700.80.24.300");
+    for (int run = 0; run < 5; ++run)
+        EXPECT_EQ(memory.restore(bindingLine({"default", "a", "=", "41._1.%1.1700.80.24.300"}) +
+                                     "\n" + bindingLine({"default", "b", "||Beta", ""}),
+                                 u'|'),
+                  "default|a|||Alpha\ndefault|b|||Beta")
+            << run;
+    EXPECT_EQ(memory.boundStates(), "41._1.%1.1700.80.24.300");
+}
+
 // A pane may print several answers, or none; a kept pane gives back all of its state's answers,
 // joined as asked, and a walked pane without one is remembered too.
 TEST(PaneBindingMemory, KeepsEveryAnswerOfAPaneJoinedAsAsked) {

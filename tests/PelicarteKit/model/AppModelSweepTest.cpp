@@ -124,7 +124,7 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
         sweepAt(at);
     EXPECT_EQ(model->calls.filter("apply@"),
               QStringList({"apply@1", "apply@2", "apply@3", "apply@4"}));
-    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {})), 2);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 2);
     EXPECT_EQ(model->count("humanTurns"), 2);
 }
 
@@ -171,7 +171,7 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
     };
     scripted.hold = isSweep;
     auto held = model->sessionDiscovery().sampleSessionStatuses(box.id);
-    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {})), 1);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 1);
     EXPECT_TRUE(rosterNames().isEmpty());
     EXPECT_FALSE(model->sessionDiscovery().sweptServerIds().contains(box.id));
     scripted.release();
@@ -182,11 +182,11 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
 
     listed = QStringLiteral("lost");
     sweepAt(16);
-    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {})), 2);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 2);
     EXPECT_EQ(rosterNames(), QStringList{"first"});
     listed = QStringLiteral("second");
     sweepAt(24);
-    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {})), 3);
+    EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 3);
     EXPECT_EQ(rosterNames(), QStringList{"second"});
 }
 
@@ -194,7 +194,7 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
 // a pane the server kept keeps its conversation file.
 TEST_F(AppModelSweep, TheNextAgentFilesReadSendsTheLastReadsPaneStates) {
     const QString state = QStringLiteral("41.%1.100.codex");
-    const QString keeping = TmuxCommands::discoveryRound(state, {});
+    const QString keeping = TmuxCommands::discoveryRound(state, {}, {});
     scripted.reply = [&](const QString& command) {
         const QString answer =
             QLatin1String(command == keeping ? "=" : "codex|cx-1|/h/.codex/r.jsonl|");
@@ -214,11 +214,37 @@ TEST_F(AppModelSweep, TheNextAgentFilesReadSendsTheLastReadsPaneStates) {
     EXPECT_EQ(scripted.sent(keeping), 1);
 }
 
+// A server's next slower half sends the states of the panes whose scrollback it read, and a pane
+// the server kept keeps its scrollback title.
+TEST_F(AppModelSweep, TheNextTitlesReadSendsThePaneStatesOfItsScrollbacks) {
+    const QString state = QStringLiteral("41._3.%3.1700000000.120.40.362");
+    const QString keeping = TmuxCommands::discoveryRound({}, {}, state);
+    scripted.reply = [&](const QString& command) {
+        if (!isDiscoveryRound(command) && command != keeping)
+            return ScriptedReply::text({});
+        const QString answer = QLatin1String(command == keeping ? "=" : "||Alpha");
+        return ScriptedReply::text(
+            partsOutput({{{}, 0},
+                         {QStringList{"default", "old", answer, state}.join(QChar(0x1f)), 0},
+                         {{}, 0},
+                         {{}, 0},
+                         {{}, 0},
+                         {{}, 0}}));
+    };
+    const LiveTitleKey old{box.id, QStringLiteral("old"), std::nullopt};
+    for (const double at : {0.0, 16.0}) {
+        model->sessionTitles().liveSessionTitles.set({});
+        sweepAt(at);
+        EXPECT_EQ(model->sessionTitles().liveSessionTitles.get().value(old), "Alpha") << at;
+    }
+    EXPECT_EQ(scripted.sent(keeping), 1);
+}
+
 // The child counts and working directories come with the slower half's one command, which
 // sends back the binding states of its last round; a pane the server kept counts as before.
 TEST_F(AppModelSweep, TheSlowerHalfPublishesTheChildCountsItsRoundRead) {
     const QString state = QStringLiteral("41.%1.100.claude");
-    const QString keeping = TmuxCommands::discoveryRound({}, state);
+    const QString keeping = TmuxCommands::discoveryRound({}, state, {});
     scripted.reply = [&](const QString& command) {
         if (!isDiscoveryRound(command) && command != keeping)
             return ScriptedReply::text({});

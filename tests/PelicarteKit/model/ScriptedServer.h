@@ -146,7 +146,7 @@ inline bool isSweep(const QString& command) {
 
 // The slower half's discovery round of a server whose agent files no pane keeps.
 inline bool isDiscoveryRound(const QString& command) {
-    return command == TmuxCommands::discoveryRound({}, {});
+    return command == TmuxCommands::discoveryRound({}, {}, {});
 }
 
 // What TmuxCommands::together prints for parts that printed these texts and exited so.

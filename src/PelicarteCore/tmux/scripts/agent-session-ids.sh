@@ -8,25 +8,21 @@
 # pane with its folder and state.
 [ "$idx" = "$NL" ] && exit 0
 
-# "=" or "+" (walk), a tab and the pane's "socket<US>session<US>state", in the panes' order; the
-# panes to walk as "pid|socket<US>session<US>state".
-plan=""; walk=""
-printf "%s" "${idx#"$NL"}" | {
-  while IFS= read -r l; do
-    state=${l##*"$US"}; p=${l%%"$US"*}; pid=${p%%|*}; p=${p#*|}
-    key="${p%%|*}$US${p#*|}$US$state"
-    case "$state" in
-      *[!A-Za-z0-9.%_-]*) ;;
-      *) case " ${PL_BOUND-} " in *" $state "*) plan="$plan=$T$key$NL"; continue ;; esac ;;
-    esac
-    plan="$plan+$T$key$NL"; walk="$walk$pid|$key$NL"
-  done
+# Whether the caller sent the state of the pane that pane() last read; a state with other
+# characters is never sent.
+PL_BOUND_AWK="$PL_PANE_AWK"'
+function bound() { return state !~ /[^A-Za-z0-9.%_-]/ && index(ENVIRON["PL_BOUND"], " " state " ") }'
+# The panes to walk, as "pid|socket<US>session<US>state": one awk, since a shell loop reads the
+# index a byte at a time.
+walk=$(printf "%s" "${idx#"$NL"}" | PL_BOUND=" ${PL_BOUND-} " LC_ALL=C awk "$PL_BOUND_AWK"'
+  pane($0) && !bound() { print pid "|" sock "\037" sess "\037" state }')
+{
   if [ -n "$walk" ]; then
     PL_PS=$(ps -eo pid=,ppid=,comm= 2>/dev/null)
-    printf "%s" "$walk" | pl_candidates | pl_open_files
+    printf "%s\n" "$walk" | pl_candidates | pl_open_files
   fi
-  printf "%s\n%s" "$US" "$plan"
-} | LC_ALL=C awk -v us="$US" '
+  printf "%s\n%s" "$US" "${idx#"$NL"}"
+} | PL_BOUND=" ${PL_BOUND-} " LC_ALL=C awk -v us="$US" "$PL_BOUND_AWK"'
   part == 0 {
     if ($0 == us) { part = 1; next }
     key = $0; getline row
@@ -34,16 +30,15 @@ printf "%s" "${idx#"$NL"}" | {
     if (path != "") files[key] = files[key] "\n" f[1] "|" f[2] "|" path "|"
     next
   }
-  {
-    flag = substr($0, 1, 1); key = substr($0, 3)
-    n = split(key, k, us); st = k[n]; pane = substr(key, 1, length(key) - length(st) - 1)
-    if (flag == "=") { print pane us "=" us st; next }
-    plain = st ~ /[^A-Za-z0-9.%_-]/
-    if (!plain) print pane us us st
+  pane($0) {
+    key = sock us sess us state
+    if (bound()) { print sock us sess us "=" us state; next }
+    plain = state ~ /[^A-Za-z0-9.%_-]/
+    if (!plain) print sock us sess us us state
     m = split(substr(files[key], 2), file, "\n")
     for (i = 1; i <= m; i++) {
-      if (plain) { s = pane; sub(us, "|", s); print s "|" file[i] }
-      else print pane us file[i] us st
+      if (plain) print sock "|" sess "|" file[i]
+      else print sock us sess us file[i] us state
     }
   }'
 

@@ -254,12 +254,12 @@ pl_agent_files() {
   done
 }
 
-# For each line "number<US>socket<US>session" of the file scrollbacks in the folder $1,
-# "socket|session|||title" with the title of the exited agent whose scrollback the file out holds
-# after the line "$2 number"; nothing for a scrollback without a usable title, nor for one that
-# names the host, short (HS) or long (HL). A history holds thousands of lines and only those of
-# the kinds in PL_TITLE_KINDS can give a title, so awk keeps just those lines, each with the line
-# after it.
+# For each line "number<US>state<US>socket<US>session" of the file scrollbacks in the folder $1,
+# "socket<US>session<US>||title<US>state" with the title of the exited agent whose scrollback the
+# file out holds after the line "$2 number"; an empty answer for a scrollback without a usable
+# title, or with one that names the host, short (HS) or long (HL). A history holds thousands of
+# lines and only those of the kinds in PL_TITLE_KINDS can give a title, so awk keeps just those
+# lines, each with the line after it.
 pl_scrollback_titles() {
   LC_ALL=C awk -F "$US" -v hs="$HS" -v hl="$HL" -v bar="$BAR" -v kinds="$PL_TITLE_KINDS" -v mark="$2 " -v list="$1/scrollbacks" '
     function usable(t) { return t != "" && t != hs && t != hl }
@@ -303,5 +303,5 @@ pl_scrollback_titles() {
       else if (after) { line[f, i] = $0; after = 0 }
       next
     }
-    { t = title($1); if (t != "") print $2 "|" $3 "|||" t }' "$1/out" "$1/scrollbacks"
+    { t = title($1); print $3 FS $4 FS (t != "" ? "||" t : "") FS $2 }' "$1/out" "$1/scrollbacks"
 }

@@ -1,7 +1,8 @@
 # Session titles and Claude conversation ids, most reliable first: the reader keeps the first
 # line per socket and session. A title that names the host says nothing; only this script asks
 # for the host's names, since two programs in every discovery script and elevated program added up.
-# HOP_LINES holds what pl_hop_lines printed, idx what pl_index added of every socket.
+# HOP_LINES holds what pl_hop_lines printed, idx what pl_index added of every socket, PL_SOCKETS
+# those sockets.
 HS=$(hostname -s 2>/dev/null)
 HL=$(hostname 2>/dev/null)
 
@@ -68,6 +69,10 @@ fi
 # a marker line named after a private folder, so its name must need no quoting; one awk pass
 # reads them all. A pane without history shows all it holds, so when tmux finds no line of a kind
 # that can give a title on its screen, its capture could not give one either and is not taken.
+# Each pane prints its state (server, session, pane, last output, size, history) after its answer;
+# a caller that knows a state's answer sends it in PL_BOUND, and that pane prints "=" instead of
+# being captured again: its history and screen are as they were. A pane whose last output fell in
+# the second before its capture may have changed after it, so it prints no state.
 td=$(mktemp -d 2>/dev/null) || td=""
 case "$td" in
   ''|*[!A-Za-z0-9/._-]*) ;;
@@ -75,21 +80,25 @@ case "$td" in
     trap 'rm -rf "$td"' EXIT
     mark="pl-${td##*/}-s"
     n=0
-    pl_sockets > "$td/sockets"
+    printf "%s\n" "$PL_SOCKETS" > "$td/sockets"
     while IFS= read -r sock; do
+      [ -n "$sock" ] || continue
+      n=$((n + 1))
       : > "$td/captures"
-      tmux -u -L "$sock" list-sessions -F "#{?history_size,1,#{C/r:$PL_TITLE_KINDS}}$US#{session_id}$US#{session_name}$US#{pane_title}" > "$td/sessions" 2>/dev/null < /dev/null
-      while IFS= read -r l; do
-        case "$l" in 0"$US"*) continue ;; esac
-        l=${l#*"$US"}
-        id=${l%%"$US"*}; r=${l#*"$US"}; sess=${r%%"$US"*}; title=${r#*"$US"}
-        case "$title" in ''|"$HS"|"$HL") ;; *) continue ;; esac
-        case "$id" in '$'*) ;; *) continue ;; esac
-        case "${id#?}" in ''|*[!0-9]*) continue ;; esac
-        n=$((n + 1))
-        printf "display-message -p '%s %s'\ncapture-pane -p -t '%s' -S -\n" "$mark" "$n" "$id" >> "$td/captures"
-        printf "%s$US%s$US%s\n" "$n" "$sock" "$sess" >> "$td/scrollbacks"
-      done < "$td/sessions"
+      tmux -u -L "$sock" list-sessions -F "#{?history_size,1,#{C/r:$PL_TITLE_KINDS}}$US#{session_id}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{session_name}$US#{pane_title}" 2>/dev/null < /dev/null |
+        S="$sock" LC_ALL=C awk -F "$US" -v us="$US" -v hs="$HS" -v hl="$HL" -v n="$n" -v mark="$mark" -v td="$td" -v bound=" ${PL_BOUND-} " '
+        BEGIN { srand(); now = srand(); sock = ENVIRON["S"] }
+        $1 == "0" { next }
+        {
+          t = $5; for (i = 6; i <= NF; i++) t = t us $i
+          if ((t != "" && t != hs && t != hl) || $2 !~ /^[$][0-9]+$/) next
+          st = $3; gsub(/[^A-Za-z0-9.%_-]/, "_", st)
+          split($3, w, "."); if (w[4] == "" || w[4] >= now) st = ""
+          if (st != "" && index(bound, " " st " ")) { print sock us $4 us "=" us st; next }
+          id = n "." NR
+          printf "display-message -p \047%s %s\047\ncapture-pane -p -t \047%s\047 -S -\n", mark, id, $2 > (td "/captures")
+          print id us st us sock us $4 >> (td "/scrollbacks")
+        }'
       [ -s "$td/captures" ] && tmux -L "$sock" source-file "$td/captures" >> "$td/out" 2> /dev/null < /dev/null
     done < "$td/sockets"
     [ -s "$td/scrollbacks" ] && [ -s "$td/out" ] && pl_scrollback_titles "$td" "$mark"

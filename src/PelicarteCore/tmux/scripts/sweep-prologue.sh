@@ -5,17 +5,31 @@ td=$(mktemp -d 2>/dev/null) || exit 0
 trap 'rm -rf "$td"' EXIT
 : > "$td/tree"; : > "$td/args"; : > "$td/hops"; : > "$td/live"; : > "$td/map"; : > "$td/records"
 US=$(printf "\037")
-# The time the panes are listed: they are listed and captured after it.
-LC_ALL=C awk 'BEGIN { srand(); print srand() }' > "$td/tree.now"
-for s in "$dir"/*; do
+# Every socket's listing goes to one awk after a line of the private folder's name and the socket,
+# which no pane can print: it keeps the active pane of each session's active window, notes the
+# time (the panes are captured after it) and prints what the panes run, each one's process and
+# foreground command, as a checksum. A caller that last saw the same from a sweep that read the
+# process table sends it back, and the table is not read again: its liveness and process trees
+# stand as they were. Reading it dominated a sweep.
+mark="pl-${td##*/}"
+walked=$(for s in "$dir"/*; do
   [ -e "$s" ] || continue
-  sock=${s##*/}
-  tmux -u -L "$sock" list-panes -a -F "#{window_active}#{pane_active}$US#{session_id}$US#{session_name}$US#{pane_pid}$US#{pane_current_command}$US#{alternate_on}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{pane_title}" 2>/dev/null | grep "^11$US" > "$td/panes_$sock"
-done
-# What the panes run: each one's process and foreground command. A caller that last saw the same
-# from a sweep that read the process table sends it back, and the table is not read again: its
-# liveness and process trees stand as they were. Reading it dominated a sweep.
-walked=$(cut -d "$US" -f 4,5 "$td"/panes_* 2>/dev/null | cksum)
+  printf "%s %s\n" "$mark" "${s##*/}"
+  tmux -u -L "${s##*/}" list-panes -a -F "#{window_active}#{pane_active}$US#{session_id}$US#{session_name}$US#{pane_pid}$US#{pane_current_command}$US#{alternate_on}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{pane_title}" 2>/dev/null
+done | LC_ALL=C awk -F "$US" -v td="$td" -v mark="$mark " '
+  BEGIN { srand(); print srand() > (td "/tree.now"); for (i = 1; i < 256; i++) ord[sprintf("%c", i)] = i }
+  index($0, mark) == 1 {
+    if (f != "") close(f)
+    f = substr($0, length(mark) + 1); f = index(f, "/") ? "" : td "/panes_" f
+    next
+  }
+  f != "" && $1 == "11" {
+    print > f
+    s = $4 FS $5 "\n"; n = length(s)
+    for (i = 1; i <= n; i++) h = (h * 31 + ord[substr(s, i, 1)]) % 2147483629
+    size += n
+  }
+  END { print h + 0, size + 0 }')
 kept=""
 [ "$walked" = "${PL_WALKED-}" ] && kept=1
 # One process listing where ps pads the bare name to a fixed width (a name may hold blanks), split

@@ -45,7 +45,6 @@ function tree(root,   q, depth, seen, h, t, p, c, a, i, k, out) {
 pl_args() { P="$1" awk 'BEGIN { p = ENVIRON["P"] } $1 == p { sub(/^[ \t]*[0-9]+[ \t]?/, ""); print; exit }' "$td/args"; }
 # The captures of a socket run as one tmux command file whose output comes back on one stream, each
 # capture after a marker line named after the private folder, so its name must need no quoting.
-mark="pl-${td##*/}"
 case "$mark" in *[!A-Za-z0-9._-]*) exit 0;; esac
 n=0
 for s in "$dir"/*; do
@@ -116,13 +115,14 @@ fi
 M="$mark" K="$kept" LC_ALL=C awk "$PL_LIB"'
 # Each group of three bytes is worked out once a sweep: captures repeat their groups, blank rows
 # above all.
-function b64(s, final,   n, m, i, r, a, b, c, g) {
+function b64(s, final,   n, m, i, r, r1, a, b, c, g) {
   n = length(s); m = final ? n : n - n % 3; r = ""
   for (i = 1; i + 2 <= m; i += 3) {
     g = substr(s, i, 3)
     if (!(g in enc)) {
-      b = ord[substr(g, 2, 1)]
-      enc[g] = pair[ord[substr(g, 1, 1)] * 16 + int(b / 16)] pair[(b % 16) * 256 + ord[substr(g, 3, 1)]]
+      a = ord[substr(g, 1, 1)]; b = ord[substr(g, 2, 1)]; c = ord[substr(g, 3, 1)]
+      r1 = substr(B, int(a / 4) + 1, 1) substr(B, (a % 4) * 16 + int(b / 16) + 1, 1)
+      enc[g] = r1 substr(B, (b % 16) * 4 + int(c / 64) + 1, 1) substr(B, c % 64 + 1, 1)
     }
     r = r enc[g]
   }
@@ -164,8 +164,6 @@ function rest_of(r,   p) {
 BEGIN {
   for (i = 1; i < 256; i++) ord[sprintf("%c", i)] = i
   B = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
-  # The two characters of each 12 bits: three bytes are two look-ups.
-  for (i = 0; i < 4096; i++) pair[i] = substr(B, int(i / 64) + 1, 1) substr(B, i % 64 + 1, 1)
   td = ENVIRON["TD"]; loadtree(td "/tree"); loadargs(td "/args")
   # The first liveness entry of a session holds.
   while ((getline l < (td "/live")) > 0) {
