@@ -29,6 +29,7 @@
 #include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
 #include "support/TerminalText.h"
+#include "support/WaitUntil.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -213,7 +214,7 @@ TEST_F(SessionWindowPaneGuiTest, CtrlClickOpensAGatedWindowThatHostsTheWholePane
     ASSERT_EQ(menu.actions().last()->text(), "Close window; leave running");
     menu.actions().last()->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 20'000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return attachedClients() == 0; }, 10'000));
+    EXPECT_TRUE(testing::waitUntil([&] { return attachedClients() == 0; }, 10'000));
     EXPECT_TRUE(sessionRuns());
 
     // Opened again, on a dark desktop, it attaches again without asking the owner again.
@@ -253,9 +254,9 @@ TEST_F(SessionWindowPaneGuiTest, KillingTheSessionOnTheServerRemovesItsPane) {
     ASSERT_TRUE(live(*pane));
     ASSERT_EQ(detail(main).detailPath().size(), 1);
     // Killed before the pane's client has attached, the session would leave no client to end.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return attachedClients() == 1; }, 20'000));
+    ASSERT_TRUE(testing::waitUntil([&] { return attachedClients() == 1; }, 20'000));
     tmux("tmux kill-session -t '=pop'");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return attachedClients() == 0; }, 10'000));
+    ASSERT_TRUE(testing::waitUntil([&] { return attachedClients() == 0; }, 10'000));
     // Typed before the shell prompts again, the line would reach the client still on its way out.
     ASSERT_TRUE(QTest::qWaitFor([&] { return backAtTheLoginShell(*pane); }, 20'000));
     pane->sessionModel().send("exit\r");

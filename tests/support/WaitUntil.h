@@ -1,17 +1,41 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QTimer>
 
 namespace pelicarte::testing {
 
-// Runs the event loop until the condition holds, for up to ten seconds; whether it held.
-template <typename Condition> bool waitUntil(Condition condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
+// Runs the event loop until the condition holds or the time is up; whether it held. The loop
+// sleeps until an event comes, or a short tick for what changes outside it (another thread or
+// process), so waiting costs next to no CPU. A condition that is slow to check (one that runs
+// a program over SSH) takes at most a fifth of the wait, events running in between.
+template <typename Condition> bool waitUntil(Condition condition, int milliseconds = 10000) {
+    const QDeadlineTimer deadline(milliseconds);
+    QTimer tick;
+    tick.start(5);
+    for (;;) {
+        const bool late = deadline.hasExpired();
+        QElapsedTimer checking;
+        checking.start();
+        if (condition())
+            return true;
+        if (late)
+            return false;
+        const QDeadlineTimer nextCheck(checking.elapsed() * 4);
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            // What that brought may bring more (a reply read, then its handler's work): the
+            // condition is looked at once the queue is empty.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        } while (!nextCheck.hasExpired() && !deadline.hasExpired());
+    }
+}
+
+// Runs the event loop for the given time of real time, sleeping while no event comes.
+inline void runEventsFor(int milliseconds) {
+    waitUntil([] { return false; }, milliseconds);
 }
 
 } // namespace pelicarte::testing

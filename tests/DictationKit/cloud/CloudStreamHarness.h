@@ -7,10 +7,10 @@
 #include "DictationKit/log/DictationDiagnosticLog.h"
 #include "fakes/FakeSpeechStream.h"
 #include "support/TestClock.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,7 +18,6 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -83,25 +82,14 @@ private:
     bool running_ = false;
 };
 
-// Spins the event loop until the condition holds or five seconds pass.
+// Runs the event loop until the condition holds or five seconds pass.
 inline bool eventually(const std::function<bool()>& condition, int milliseconds = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return pelicarte::testing::waitUntil(condition, milliseconds);
 }
 
 // Lets pending socket traffic settle for a moment of real time.
 inline void settle(int milliseconds = 30) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    pelicarte::testing::runEventsFor(milliseconds);
 }
 
 // A service on a manual clock and fake capture, talking to a local stand-in, logging into a

@@ -1,9 +1,7 @@
 #include "DictationKit/hotkey/GlobalHotkeyMonitor.h"
+#include "support/WaitUntil.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -27,23 +25,11 @@ void xdotool(const QStringList& arguments) {
 
 // Lets the X server's events reach the monitors for a while of real time.
 void pump(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
+    pelicarte::testing::runEventsFor(milliseconds);
 }
 
 bool eventually(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 10'000)
-            return false;
-        pump(10);
-    }
-    return true;
+    return pelicarte::testing::waitUntil(condition);
 }
 
 struct Counted {

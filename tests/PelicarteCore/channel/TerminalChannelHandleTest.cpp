@@ -2,9 +2,7 @@
 #include "PelicarteCore/ssh/SSHError.h"
 
 #include "support/RunTask.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -175,10 +173,7 @@ namespace {
 
 // Lets the expiry timer of a handle with a shortened reply age run.
 void processEventsFor(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    pelicarte::testing::runEventsFor(milliseconds);
 }
 
 } // namespace

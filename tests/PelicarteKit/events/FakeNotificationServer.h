@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QCoreApplication>
+#include "support/WaitUntil.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
@@ -50,18 +50,11 @@ private:
 
 // Pumps events until the condition holds or five seconds pass; returns the condition.
 inline bool pumpUntil(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
+    return waitUntil(condition, 5000);
 }
 
 inline void pumpFor(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    runEventsFor(milliseconds);
 }
 
 // A desktop notification server that records what it is asked and sends the signals a test

@@ -1,9 +1,8 @@
 #include "PelicarteKit/events/LogindSleepWatcher.h"
+#include "support/WaitUntil.h"
 
-#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -49,12 +48,7 @@ protected:
         ASSERT_TRUE(m_logind->send(signal));
     }
 
-    static void pumpFor(int milliseconds) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < milliseconds)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    static void pumpFor(int milliseconds) { pelicarte::testing::runEventsFor(milliseconds); }
 
 private:
     QProcess m_daemon;

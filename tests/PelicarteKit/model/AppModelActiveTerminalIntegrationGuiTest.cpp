@@ -6,6 +6,7 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 
 #include "support/SuiteWindowManager.h"
+#include "support/WaitUntil.h"
 
 #include <QMainWindow>
 #include <QTest>
@@ -43,7 +44,7 @@ protected:
 
     static QString target(const QString& name) { return quoted("=" + name + ":"); }
     static bool paneShows(const QString& name, const QString& text) {
-        return QTest::qWaitFor(
+        return testing::waitUntil(
             [&] { return tmux("tmux capture-pane -p -t " + target(name)).contains(text); }, 20000);
     }
 
@@ -60,7 +61,7 @@ protected:
             EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
         }
         pane->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return attachedClients(name) == 1; }, 30000))
+        EXPECT_TRUE(testing::waitUntil([&] { return attachedClients(name) == 1; }, 30000))
             << name.toStdString() << " never attached: "
             << pane->sessionModel().startupError.get().value_or(QString()).toStdString();
         // The client attaches before the pane holds its channel.
@@ -106,7 +107,7 @@ TEST_F(AppModelActiveTerminalIntegration, FirstPaneLeavingKeepsTheSecondActive) 
     ASSERT_EQ(overlay().activeTerminalSessionName, "two");
 
     first.hide();
-    EXPECT_TRUE(QTest::qWaitFor([] { return attachedClients("one") == 0; }, 20000));
+    EXPECT_TRUE(testing::waitUntil([] { return attachedClients("one") == 0; }, 20000));
     EXPECT_EQ(overlay().activeTerminalSessionName, "two");
     typeRemotely("echo to-$((1+1))\r");
     EXPECT_TRUE(paneShows("two", "to-2"));

@@ -6,8 +6,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionWindows.h"
-
-#include <QElapsedTimer>
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -283,10 +282,7 @@ TEST_F(AppModelNotifications, AReplyThatCannotBeSentIsToldInTheTasksNotice) {
 
     // The task's server is no longer saved: the reply goes nowhere.
     model.doSomethingForMe().sendDoSomethingForMeReply(QStringLiteral("  yes "));
-    QElapsedTimer waited;
-    waited.start();
-    while (notifications->posted.isEmpty() && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    pelicarte::testing::waitUntil([&] { return !notifications->posted.isEmpty(); }, 5000);
     ASSERT_EQ(notifications->posted.size(), 1);
     const SystemNotification& told = notifications->posted.at(0);
     EXPECT_EQ(told.title, QStringLiteral("Couldn\u2019t send your reply"));

@@ -9,9 +9,8 @@
 #include "Kestrix/engine/TerminalDelegate.h"
 
 #include "support/TerminalText.h"
+#include "support/WaitUntil.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -22,19 +21,6 @@
 #include <mutex>
 
 namespace pelicarte::testing {
-
-// Turns the event loop until the condition holds or the time is up; returns the condition.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // A renderer over the headless engine: feeds go to a real terminal, and each is recorded.
 class EngineRenderer : public TerminalRendererDelegate, private kestrix::TerminalDelegate {

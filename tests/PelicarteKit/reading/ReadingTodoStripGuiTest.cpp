@@ -1,6 +1,7 @@
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
 
 #include "support/SuiteWindowManager.h"
+#include "support/WaitUntil.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -21,11 +22,7 @@ QList<ReadingTodo> todosOf(const QList<ReadingTodoStatus>& statuses) {
 }
 
 template <typename Condition> bool eventually(Condition condition) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
+    return testing::waitUntil(condition, 5000);
 }
 
 class ReadingTodoStripGuiTest : public ::testing::Test {

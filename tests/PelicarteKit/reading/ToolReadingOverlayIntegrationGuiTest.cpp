@@ -12,9 +12,9 @@
 #include "support/FreezableTcpRelay.h"
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTemporaryDir>
@@ -33,11 +33,7 @@ const QByteArray transcript =
 )";
 
 template <typename Condition> bool waitLong(Condition condition, int timeoutMs = 60000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
+    return testing::waitUntil(condition, timeoutMs);
 }
 
 // Overlays of a stand-in Claude Code session on the loopback sshd, fetching through the model's
