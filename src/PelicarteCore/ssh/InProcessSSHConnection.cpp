@@ -122,6 +122,10 @@ void connectAndAuthenticate(ssh_session session, const Login& login, const QStri
     setOption(session, SSH_OPTIONS_USER, user.constData());
     setTimeout(session, connectTimeout);
     setOption(session, SSH_OPTIONS_PROCESS_CONFIG, &processConfig);
+    // A keystroke is one small packet: it leaves at once instead of waiting behind Nagle for the
+    // acknowledgement of the one before, as ssh does for interactive sessions.
+    const int noDelay = 1;
+    setOption(session, SSH_OPTIONS_NODELAY, &noDelay);
     // Our own pins decide trust; libssh must not consult the user's known_hosts either.
     setOption(session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
     setOption(session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");

@@ -13,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+
+#include <vector>
 
 using namespace pelicarte;
 using pelicarte::testing::runProgram;
@@ -101,6 +106,29 @@ int closedPort() {
 
 qsizetype openDescriptors() {
     return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+}
+
+// The TCP_NODELAY setting of each of this process's sockets connected to the port.
+std::vector<int> noDelayOfSocketsTo(int port) {
+    std::vector<int> settings;
+    for (const QString& entry :
+         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+        const int fd = entry.toInt();
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+            continue;
+        const int peerPort = peer.ss_family == AF_INET
+                                 ? ntohs(reinterpret_cast<sockaddr_in&>(peer).sin_port)
+                             : peer.ss_family == AF_INET6
+                                 ? ntohs(reinterpret_cast<sockaddr_in6&>(peer).sin6_port)
+                                 : -1;
+        int noDelay = -1;
+        socklen_t size = sizeof noDelay;
+        if (peerPort == port && ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size) == 0)
+            settings.push_back(noDelay);
+    }
+    return settings;
 }
 
 unsigned mode(const QString& path) {
@@ -225,6 +253,15 @@ TEST_F(InProcessSSHConnectionIntegration, AddressesTriedLeaveNoDescriptorOpen) {
     for (int i = 0; i < 3; ++i)
         connectOnce();
     EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST_F(InProcessSSHConnectionIntegration, TheSocketSendsSmallWritesWithoutDelay) {
+    auto connection = open();
+    const std::vector<int> settings = noDelayOfSocketsTo(server.port());
+    ASSERT_FALSE(settings.empty());
+    for (const int noDelay : settings)
+        EXPECT_NE(noDelay, 0);
+    runTask(connection->close());
 }
 
 TEST_F(InProcessSSHConnectionIntegration, CommandsMergeOutputAndReportTheirExitStatus) {
