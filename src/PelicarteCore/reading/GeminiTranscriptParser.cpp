@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/reading/ClaudeTranscriptParser.h"
 #include "PelicarteCore/reading/ReadingJsonRecords.h"
+#include "PelicarteCore/reading/ReadingLineChunks.h"
 #include "PelicarteCore/reading/ReadingMessageBuilder.h"
 #include "PelicarteCore/reading/ReadingSkippedLines.h"
 #include "PelicarteCore/reading/ReadingToolOutput.h"
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 
 #include <array>
+#include <span>
 
 namespace pelicarte::GeminiTranscriptParser {
 
@@ -32,8 +34,18 @@ const std::array<ReadingJsonSkim::Path, 4> geminiToolResults = {
                           QLatin1StringView("**")},
 };
 
-// The strings cut: the results for a parse, none for the reconstructed messages.
-using GeminiUnread = ReadingJsonSkim::Cut;
+// Those of one message read apart from its document.
+const std::array<ReadingJsonSkim::Path, 1> geminiMessageToolResults = {
+    ReadingJsonSkim::Path{QLatin1StringView("toolCalls"), QLatin1StringView("*"),
+                          QLatin1StringView("result"), QLatin1StringView("**")},
+};
+
+// The strings cut, in a whole text and in one message of a document read apart: the results for
+// a parse, none for the reconstructed messages.
+struct GeminiUnread {
+    ReadingJsonSkim::Cut text;
+    ReadingJsonSkim::Cut message;
+};
 
 struct GeminiMessageList {
     QList<QJsonObject> messages;
@@ -57,22 +69,15 @@ std::optional<QJsonDocument> geminiDocumentOf(const QByteArray& utf8) {
     return document;
 }
 
-// The whole text as one JSON value, converted only when its first line alone is no value (then
-// the text may be one document over several lines); a first line that is a value of its own
-// with more text after it means JSON Lines.
-std::optional<QJsonDocument> geminiWholeDocument(QStringView trimmed, GeminiUnread unread) {
+// Whether the text may be one JSON value over several lines: not when its first line alone is a
+// value with more text after it, which means JSON Lines.
+bool geminiMayBeOneDocument(QStringView trimmed) {
     const qsizetype lineEnd = trimmed.indexOf(u'\n');
-    if (lineEnd < 0)
-        return geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, {}, unread));
-    if (geminiDocumentOf(trimmed.first(lineEnd).toUtf8()))
-        return std::nullopt;
-    return geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, {}, unread));
+    return lineEnd < 0 || !geminiDocumentOf(trimmed.first(lineEnd).toUtf8());
 }
 
-std::optional<QJsonDocument> geminiWholeDocument(QByteArrayView trimmed, GeminiUnread unread) {
-    if (!trimmed.isValidUtf8())
-        return std::nullopt;
-    return geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, {}, unread));
+bool geminiMayBeOneDocument(QByteArrayView trimmed) {
+    return trimmed.isValidUtf8();
 }
 
 std::optional<QList<QJsonObject>> geminiDocumentMessages(const QJsonDocument& document) {
@@ -81,6 +86,58 @@ std::optional<QList<QJsonObject>> geminiDocumentMessages(const QJsonDocument& do
         return geminiObjectsOf(messages.toArray());
     if (document.isArray())
         return geminiObjectsOf(document.array());
+    return std::nullopt;
+}
+
+// The elements of the list in parts of about a chunk of text each.
+template <typename View>
+QList<std::span<const View>> geminiElementParts(const QList<View>& elements) {
+    QList<std::span<const View>> parts;
+    qsizetype first = 0;
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        units += elements.at(i).size();
+        if (units >= ReadingLineChunks::chunkUnits || i + 1 == elements.size()) {
+            parts.append(std::span(elements).subspan(first, i + 1 - first));
+            first = i + 1;
+            units = 0;
+        }
+    }
+    return parts;
+}
+
+// The message objects of the list's elements, decoded on several threads.
+template <typename View>
+QList<QJsonObject> geminiObjectsOf(const QList<View>& elements, const ReadingJsonSkim::Cut& cut) {
+    QList<QJsonObject> objects;
+    ReadingLineChunks::forEachPart(
+        geminiElementParts(elements),
+        [&cut](std::span<const View> part) {
+            QList<QJsonObject> read;
+            for (const View element : part) {
+                if (element.startsWith('{'))
+                    read << QJsonDocument::fromJson(ReadingJsonSkim::skimmed(element, {}, cut))
+                                .object();
+            }
+            return read;
+        },
+        [&objects](QList<QJsonObject>&& read) { objects.append(std::move(read)); });
+    return objects;
+}
+
+// The messages of a text that is one document: its list is read element by element when the
+// text is plainly well-formed, else the whole document is decoded.
+template <typename View>
+std::optional<QList<QJsonObject>> geminiDocumentMessages(View trimmed, const GeminiUnread& unread) {
+    if (!geminiMayBeOneDocument(trimmed))
+        return std::nullopt;
+    const QLatin1StringView list =
+        trimmed.startsWith('[') ? QLatin1StringView() : QLatin1StringView("messages");
+    if (const std::optional<QList<View>> elements = ReadingJsonSkim::arrayElements(trimmed, list))
+        return geminiObjectsOf(*elements, unread.message);
+    if (const std::optional<QJsonDocument> document =
+            geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, {}, unread.text)))
+        return geminiDocumentMessages(*document);
     return std::nullopt;
 }
 
@@ -99,18 +156,17 @@ void applyGeminiLine(QList<QJsonObject>& list, const QJsonObject& line) {
     }
 }
 
-template <typename View> GeminiMessageList geminiMessageList(View text, GeminiUnread unread) {
+template <typename View>
+GeminiMessageList geminiMessageList(View text, const GeminiUnread& unread) {
     const View trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return {};
-    if (const std::optional<QJsonDocument> document = geminiWholeDocument(trimmed, unread)) {
-        if (std::optional<QList<QJsonObject>> messages = geminiDocumentMessages(*document))
-            return {std::move(*messages), 0};
-    }
+    if (std::optional<QList<QJsonObject>> messages = geminiDocumentMessages(trimmed, unread))
+        return {std::move(*messages), 0};
     GeminiMessageList list;
     list.unreadableLines = ReadingJsonRecords::forEachObject(
         trimmed, [&](const QJsonObject& line) { applyGeminiLine(list.messages, line); },
-        {{}, {}, unread});
+        {{}, {}, unread.text});
     return list;
 }
 
@@ -171,7 +227,8 @@ void addGeminiMessage(ReadingMessageBuilder& builder, const QJsonObject& message
 
 template <typename View> QList<ReadingMessage> parseGeminiText(View text) {
     const GeminiMessageList list =
-        geminiMessageList(text, {geminiToolResults, ReadingToolOutput::readUnits});
+        geminiMessageList(text, {{geminiToolResults, ReadingToolOutput::readUnits},
+                                 {geminiMessageToolResults, ReadingToolOutput::readUnits}});
     logSkippedTranscriptLines("gemini", list.unreadableLines);
     ReadingMessageBuilder builder;
     for (const QJsonObject& message : list.messages)
