@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 
 #include <array>
+#include <functional>
 #include <span>
 
 namespace pelicarte::GeminiTranscriptParser {
@@ -45,11 +46,6 @@ const std::array<ReadingJsonSkim::Path, 1> geminiMessageToolResults = {
 struct GeminiUnread {
     ReadingJsonSkim::Cut text;
     ReadingJsonSkim::Cut message;
-};
-
-struct GeminiMessageList {
-    QList<QJsonObject> messages;
-    int unreadableLines = 0;
 };
 
 QList<QJsonObject> geminiObjectsOf(const QJsonArray& array) {
@@ -106,39 +102,52 @@ QList<std::span<const View>> geminiElementParts(const QList<View>& elements) {
     return parts;
 }
 
-// The message objects of the list's elements, decoded on several threads.
-template <typename View>
-QList<QJsonObject> geminiObjectsOf(const QList<View>& elements, const ReadingJsonSkim::Cut& cut) {
-    QList<QJsonObject> objects;
+// The message objects of the list's elements, decoded and each made into what `prepare` gives
+// on several threads, and that handed to `use` in order on the calling thread.
+template <typename View, typename Prepare, typename Use>
+void forEachGeminiElement(const QList<View>& elements, const ReadingJsonSkim::Cut& cut,
+                          Prepare& prepare, Use& use) {
+    using Prepared = std::invoke_result_t<Prepare&, const QJsonObject&>;
     ReadingLineChunks::forEachPart(
         geminiElementParts(elements),
-        [&cut](std::span<const View> part) {
-            QList<QJsonObject> read;
+        [&](std::span<const View> part) {
+            QList<Prepared> read;
             for (const View element : part) {
                 if (element.startsWith('{'))
-                    read << QJsonDocument::fromJson(ReadingJsonSkim::skimmed(element, {}, cut))
-                                .object();
+                    read << prepare(
+                        QJsonDocument::fromJson(ReadingJsonSkim::skimmed(element, {}, cut))
+                            .object());
             }
             return read;
         },
-        [&objects](QList<QJsonObject>&& read) { objects.append(std::move(read)); });
-    return objects;
+        [&](QList<Prepared>&& read) {
+            for (Prepared& message : read)
+                use(std::move(message));
+        });
 }
 
-// The messages of a text that is one document: its list is read element by element when the
-// text is plainly well-formed, else the whole document is decoded.
-template <typename View>
-std::optional<QList<QJsonObject>> geminiDocumentMessages(View trimmed, const GeminiUnread& unread) {
+// Reads a text that is one document: its list element by element when the text is plainly
+// well-formed, else the whole document decoded. False when the text is no such document.
+template <typename View, typename Prepare, typename Use>
+bool forEachGeminiDocumentMessage(View trimmed, const GeminiUnread& unread, Prepare& prepare,
+                                  Use& use) {
     if (!geminiMayBeOneDocument(trimmed))
-        return std::nullopt;
+        return false;
     const QLatin1StringView list =
         trimmed.startsWith('[') ? QLatin1StringView() : QLatin1StringView("messages");
-    if (const std::optional<QList<View>> elements = ReadingJsonSkim::arrayElements(trimmed, list))
-        return geminiObjectsOf(*elements, unread.message);
-    if (const std::optional<QJsonDocument> document =
-            geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, {}, unread.text)))
-        return geminiDocumentMessages(*document);
-    return std::nullopt;
+    if (const std::optional<QList<View>> elements = ReadingJsonSkim::arrayElements(trimmed, list)) {
+        forEachGeminiElement(*elements, unread.message, prepare, use);
+        return true;
+    }
+    const std::optional<QJsonDocument> document =
+        geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, {}, unread.text));
+    const std::optional<QList<QJsonObject>> messages =
+        document ? geminiDocumentMessages(*document) : std::nullopt;
+    if (!messages)
+        return false;
+    for (const QJsonObject& message : *messages)
+        use(prepare(message));
+    return true;
 }
 
 void applyGeminiLine(QList<QJsonObject>& list, const QJsonObject& line) {
@@ -156,18 +165,21 @@ void applyGeminiLine(QList<QJsonObject>& list, const QJsonObject& line) {
     }
 }
 
-template <typename View>
-GeminiMessageList geminiMessageList(View text, const GeminiUnread& unread) {
+// Hands `use` what `prepare` (callable on any thread) makes of each message of the session, in
+// order. Returns how many lines could not be read.
+template <typename View, typename Prepare, typename Use>
+int forEachGeminiMessage(View text, const GeminiUnread& unread, Prepare prepare, Use use) {
     const View trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    if (std::optional<QList<QJsonObject>> messages = geminiDocumentMessages(trimmed, unread))
-        return {std::move(*messages), 0};
-    GeminiMessageList list;
-    list.unreadableLines = ReadingJsonRecords::forEachObject(
-        trimmed, [&](const QJsonObject& line) { applyGeminiLine(list.messages, line); },
+    if (trimmed.isEmpty() || forEachGeminiDocumentMessage(trimmed, unread, prepare, use))
+        return 0;
+    // A later line may replace the list, so its messages are known only at the end.
+    QList<QJsonObject> list;
+    const int unreadable = ReadingJsonRecords::forEachObject(
+        trimmed, [&](const QJsonObject& line) { applyGeminiLine(list, line); },
         {{}, {}, unread.text});
-    return list;
+    for (const QJsonObject& message : list)
+        use(prepare(message));
+    return unreadable;
 }
 
 bool isGeminiUserContext(const QString& text) {
@@ -177,63 +189,92 @@ bool isGeminiUserContext(const QString& text) {
                        [&](const QString& marker) { return text.startsWith(marker); });
 }
 
-void addGeminiModelTurn(ReadingMessageBuilder& builder, const QJsonObject& message,
-                        const ReadingMessageBuilder::Time& time) {
-    for (const QString& thought : geminiThoughts(message.value(QLatin1String("thoughts"))))
-        builder.appendReasoning(thought, time);
-    const QString text =
+// What a message adds to the conversation, worked out apart from the others (on any thread) and
+// applied in order, where tool outputs meet their calls.
+using GeminiStep = std::function<void(ReadingMessageBuilder&)>;
+
+GeminiStep geminiModelTurn(const QJsonObject& message, const ReadingMessageBuilder::Time& time) {
+    QStringList thoughts = geminiThoughts(message.value(QLatin1String("thoughts")));
+    QString text =
         ClaudeTranscriptParser::stripTerminalArtifacts(ClaudeTranscriptParser::stripStepMarkers(
             userText(message.value(QLatin1String("content")))));
-    if (!text.isEmpty())
-        builder.appendAssistantText(text, time);
-    if (!message.contains(QLatin1String("toolCalls")))
-        return;
-    const QJsonValue toolCalls = message.value(QLatin1String("toolCalls"));
-    const QList<ReadingToolDescriptor> calls = toolCallDescriptors(toolCalls);
-    if (calls.isEmpty())
-        builder.markToolCall(std::nullopt);
-    const QStringList ids = toolCallIds(toolCalls);
-    for (qsizetype i = 0; i < calls.size(); ++i)
-        builder.markToolCall(calls[i], ids[i]);
+    // None without the key; an empty list is one call that names nothing.
+    std::optional<QList<ReadingToolDescriptor>> calls;
+    QStringList ids;
+    if (message.contains(QLatin1String("toolCalls"))) {
+        const QJsonValue toolCalls = message.value(QLatin1String("toolCalls"));
+        calls = toolCallDescriptors(toolCalls);
+        ids = toolCallIds(toolCalls);
+    }
+    return [thoughts = std::move(thoughts), text = std::move(text), calls = std::move(calls),
+            ids = std::move(ids), time](ReadingMessageBuilder& builder) {
+        for (const QString& thought : thoughts)
+            builder.appendReasoning(thought, time);
+        if (!text.isEmpty())
+            builder.appendAssistantText(text, time);
+        if (!calls)
+            return;
+        if (calls->isEmpty())
+            builder.markToolCall(std::nullopt);
+        for (qsizetype i = 0; i < calls->size(); ++i)
+            builder.markToolCall(calls->at(i), ids.at(i));
+    };
 }
 
 // A user turn of function responses gives the calls of their ids their outputs.
-void attachFunctionResponses(ReadingMessageBuilder& builder, const QJsonValue& content) {
+GeminiStep geminiFunctionResponses(const QJsonValue& content) {
+    QList<std::pair<QString, QString>> outputs;
     for (const QJsonValue& part : content.toArray()) {
         const QJsonValue response = part[QLatin1String("functionResponse")];
-        if (const std::optional<QString> output = functionResponseOutput(part))
-            builder.attachToolOutput(response[QLatin1String("id")].toString(), *output);
+        if (std::optional<QString> output = functionResponseOutput(part))
+            outputs.append({response[QLatin1String("id")].toString(), std::move(*output)});
     }
+    return [outputs = std::move(outputs)](ReadingMessageBuilder& builder) {
+        builder.foldPendingLeadIns();
+        for (const auto& [id, output] : outputs)
+            builder.attachToolOutput(id, output);
+    };
 }
 
-void addGeminiMessage(ReadingMessageBuilder& builder, const QJsonObject& message) {
+GeminiStep geminiStep(const QJsonObject& message) {
     const auto time =
         ClaudeTranscriptParser::parseTimestamp(message.value(QLatin1String("timestamp")));
     const QJsonValue type = message.value(QLatin1String("type"));
     const QJsonValue content = message.value(QLatin1String("content"));
     if (type == QLatin1String("user")) {
-        if (userContentIsToolOutput(content)) {
-            builder.foldPendingLeadIns();
-            attachFunctionResponses(builder, content);
-            return;
-        }
-        const QString text = userText(content).trimmed();
+        if (userContentIsToolOutput(content))
+            return geminiFunctionResponses(content);
+        QString text = userText(content).trimmed();
         if (!text.isEmpty() && !isGeminiUserContext(text))
-            builder.appendUser(text, time, {});
+            return [text = std::move(text), time](ReadingMessageBuilder& builder) {
+                builder.appendUser(text, time, {});
+            };
     } else if (type == QLatin1String("gemini")) {
-        addGeminiModelTurn(builder, message, time);
+        return geminiModelTurn(message, time);
     }
+    return {};
 }
 
 template <typename View> QList<ReadingMessage> parseGeminiText(View text) {
-    const GeminiMessageList list =
-        geminiMessageList(text, {{geminiToolResults, ReadingToolOutput::readUnits},
-                                 {geminiMessageToolResults, ReadingToolOutput::readUnits}});
-    logSkippedTranscriptLines("gemini", list.unreadableLines);
     ReadingMessageBuilder builder;
-    for (const QJsonObject& message : list.messages)
-        addGeminiMessage(builder, message);
+    const int unreadable =
+        forEachGeminiMessage(text,
+                             {{geminiToolResults, ReadingToolOutput::readUnits},
+                              {geminiMessageToolResults, ReadingToolOutput::readUnits}},
+                             geminiStep, [&builder](const GeminiStep& step) {
+                                 if (step)
+                                     step(builder);
+                             });
+    logSkippedTranscriptLines("gemini", unreadable);
     return builder.finish();
+}
+
+template <typename View> QList<QJsonObject> geminiMessagesOf(View text) {
+    QList<QJsonObject> messages;
+    forEachGeminiMessage(
+        text, {}, [](const QJsonObject& message) { return message; },
+        [&messages](QJsonObject&& message) { messages << std::move(message); });
+    return messages;
 }
 
 } // namespace
@@ -247,11 +288,11 @@ QList<ReadingMessage> parse(QByteArrayView utf8) {
 }
 
 QList<QJsonObject> reconstructMessages(QStringView text) {
-    return geminiMessageList(text, {}).messages;
+    return geminiMessagesOf(text);
 }
 
 QList<QJsonObject> reconstructMessages(QByteArrayView utf8) {
-    return geminiMessageList(utf8, {}).messages;
+    return geminiMessagesOf(utf8);
 }
 
 bool userContentIsToolOutput(const QJsonValue& content) {
