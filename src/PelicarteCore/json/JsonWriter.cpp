@@ -133,6 +133,18 @@ JsonWriter& JsonWriter::boolean(bool flag) {
     return *this;
 }
 
+JsonWriter& JsonWriter::optionalString(const char* name, const std::optional<QString>& text) {
+    return text ? key(name).string(*text) : *this;
+}
+
+JsonWriter& JsonWriter::optionalInteger(const char* name, const std::optional<qint64>& number) {
+    return number ? key(name).integer(*number) : *this;
+}
+
+JsonWriter& JsonWriter::optionalBoolean(const char* name, const std::optional<bool>& flag) {
+    return flag ? key(name).boolean(*flag) : *this;
+}
+
 JsonWriter& JsonWriter::value(const QJsonValue& value) {
     if (value.isString())
         return string(value.toString());

@@ -7,6 +7,7 @@
 #include <QVarLengthArray>
 
 #include <functional>
+#include <optional>
 
 namespace pelicarte {
 
@@ -28,6 +29,10 @@ public:
     JsonWriter& string(const QString& text);
     JsonWriter& integer(qint64 number);
     JsonWriter& boolean(bool flag);
+    // A member written only when its value is there.
+    JsonWriter& optionalString(const char* name, const std::optional<QString>& text);
+    JsonWriter& optionalInteger(const char* name, const std::optional<qint64>& number);
+    JsonWriter& optionalBoolean(const char* name, const std::optional<bool>& flag);
     // Any value, objects and arrays included.
     JsonWriter& value(const QJsonValue& value);
 

@@ -7,20 +7,16 @@ namespace pelicarte {
 
 // Keys in sorted order, each optional one only when it has a value.
 void WorkspaceItem::writeJson(JsonWriter& writer) const {
-    const auto text = [&writer](const char* key, const std::optional<QString>& value) {
-        if (value)
-            writer.key(key).string(*value);
-    };
-    writer.beginObject();
-    text("cachedTitle", cachedTitle);
-    text("claudeConversationId", claudeConversationId);
+    writer.beginObject()
+        .optionalString("cachedTitle", cachedTitle)
+        .optionalString("claudeConversationId", claudeConversationId);
     writer.key("id").string(json::uuidText(id));
     if (layout)
         writer.key("layout").value(layout->toJson());
     if (providerSessionRef)
         writer.key("providerSessionRef").value(providerSessionRef->toJson());
     writer.key("serverId").string(json::uuidText(serverId));
-    text("socketName", socketName);
+    writer.optionalString("socketName", socketName);
     writer.key("tmuxSessionName").string(tmuxSessionName);
     writer.endObject();
 }

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/reading/ClaudeTranscriptParser.h"
 #include "PelicarteCore/reading/ReadingJsonRecords.h"
+#include "PelicarteCore/reading/ReadingLineChunks.h"
 #include "PelicarteCore/reading/ReadingMessageBuilder.h"
 #include "PelicarteCore/reading/ReadingSkippedLines.h"
 #include "PelicarteCore/reading/ReadingToolOutput.h"
@@ -10,6 +11,8 @@
 #include <QJsonDocument>
 
 #include <array>
+#include <functional>
+#include <span>
 
 namespace pelicarte::GeminiTranscriptParser {
 
@@ -32,12 +35,17 @@ const std::array<ReadingJsonSkim::Path, 4> geminiToolResults = {
                           QLatin1StringView("**")},
 };
 
-// The strings cut: the results for a parse, none for the reconstructed messages.
-using GeminiUnread = ReadingJsonSkim::Cut;
+// Those of one message read apart from its document.
+const std::array<ReadingJsonSkim::Path, 1> geminiMessageToolResults = {
+    ReadingJsonSkim::Path{QLatin1StringView("toolCalls"), QLatin1StringView("*"),
+                          QLatin1StringView("result"), QLatin1StringView("**")},
+};
 
-struct GeminiMessageList {
-    QList<QJsonObject> messages;
-    int unreadableLines = 0;
+// The strings cut, in a whole text and in one message of a document read apart: the results for
+// a parse, none for the reconstructed messages.
+struct GeminiUnread {
+    ReadingJsonSkim::Cut text;
+    ReadingJsonSkim::Cut message;
 };
 
 QList<QJsonObject> geminiObjectsOf(const QJsonArray& array) {
@@ -57,22 +65,15 @@ std::optional<QJsonDocument> geminiDocumentOf(const QByteArray& utf8) {
     return document;
 }
 
-// The whole text as one JSON value, converted only when its first line alone is no value (then
-// the text may be one document over several lines); a first line that is a value of its own
-// with more text after it means JSON Lines.
-std::optional<QJsonDocument> geminiWholeDocument(QStringView trimmed, GeminiUnread unread) {
+// Whether the text may be one JSON value over several lines: not when its first line alone is a
+// value with more text after it, which means JSON Lines.
+bool geminiMayBeOneDocument(QStringView trimmed) {
     const qsizetype lineEnd = trimmed.indexOf(u'\n');
-    if (lineEnd < 0)
-        return geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, {}, unread));
-    if (geminiDocumentOf(trimmed.first(lineEnd).toUtf8()))
-        return std::nullopt;
-    return geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, {}, unread));
+    return lineEnd < 0 || !geminiDocumentOf(trimmed.first(lineEnd).toUtf8());
 }
 
-std::optional<QJsonDocument> geminiWholeDocument(QByteArrayView trimmed, GeminiUnread unread) {
-    if (!trimmed.isValidUtf8())
-        return std::nullopt;
-    return geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, {}, unread));
+bool geminiMayBeOneDocument(QByteArrayView trimmed) {
+    return trimmed.isValidUtf8();
 }
 
 std::optional<QList<QJsonObject>> geminiDocumentMessages(const QJsonDocument& document) {
@@ -82,6 +83,71 @@ std::optional<QList<QJsonObject>> geminiDocumentMessages(const QJsonDocument& do
     if (document.isArray())
         return geminiObjectsOf(document.array());
     return std::nullopt;
+}
+
+// The elements of the list in parts of about a chunk of text each.
+template <typename View>
+QList<std::span<const View>> geminiElementParts(const QList<View>& elements) {
+    QList<std::span<const View>> parts;
+    qsizetype first = 0;
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        units += elements.at(i).size();
+        if (units >= ReadingLineChunks::chunkUnits || i + 1 == elements.size()) {
+            parts.append(std::span(elements).subspan(first, i + 1 - first));
+            first = i + 1;
+            units = 0;
+        }
+    }
+    return parts;
+}
+
+// The message objects of the list's elements, decoded and each made into what `prepare` gives
+// on several threads, and that handed to `use` in order on the calling thread.
+template <typename View, typename Prepare, typename Use>
+void forEachGeminiElement(const QList<View>& elements, const ReadingJsonSkim::Cut& cut,
+                          Prepare& prepare, Use& use) {
+    using Prepared = std::invoke_result_t<Prepare&, const QJsonObject&>;
+    ReadingLineChunks::forEachPart(
+        geminiElementParts(elements),
+        [&](std::span<const View> part) {
+            QList<Prepared> read;
+            for (const View element : part) {
+                if (element.startsWith('{'))
+                    read << prepare(
+                        QJsonDocument::fromJson(ReadingJsonSkim::skimmed(element, {}, cut))
+                            .object());
+            }
+            return read;
+        },
+        [&](QList<Prepared>&& read) {
+            for (Prepared& message : read)
+                use(std::move(message));
+        });
+}
+
+// Reads a text that is one document: its list element by element when the text is plainly
+// well-formed, else the whole document decoded. False when the text is no such document.
+template <typename View, typename Prepare, typename Use>
+bool forEachGeminiDocumentMessage(View trimmed, const GeminiUnread& unread, Prepare& prepare,
+                                  Use& use) {
+    if (!geminiMayBeOneDocument(trimmed))
+        return false;
+    const QLatin1StringView list =
+        trimmed.startsWith('[') ? QLatin1StringView() : QLatin1StringView("messages");
+    if (const std::optional<QList<View>> elements = ReadingJsonSkim::arrayElements(trimmed, list)) {
+        forEachGeminiElement(*elements, unread.message, prepare, use);
+        return true;
+    }
+    const std::optional<QJsonDocument> document =
+        geminiDocumentOf(ReadingJsonSkim::skimmed(trimmed, {}, unread.text));
+    const std::optional<QList<QJsonObject>> messages =
+        document ? geminiDocumentMessages(*document) : std::nullopt;
+    if (!messages)
+        return false;
+    for (const QJsonObject& message : *messages)
+        use(prepare(message));
+    return true;
 }
 
 void applyGeminiLine(QList<QJsonObject>& list, const QJsonObject& line) {
@@ -99,19 +165,21 @@ void applyGeminiLine(QList<QJsonObject>& list, const QJsonObject& line) {
     }
 }
 
-template <typename View> GeminiMessageList geminiMessageList(View text, GeminiUnread unread) {
+// Hands `use` what `prepare` (callable on any thread) makes of each message of the session, in
+// order. Returns how many lines could not be read.
+template <typename View, typename Prepare, typename Use>
+int forEachGeminiMessage(View text, const GeminiUnread& unread, Prepare prepare, Use use) {
     const View trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    if (const std::optional<QJsonDocument> document = geminiWholeDocument(trimmed, unread)) {
-        if (std::optional<QList<QJsonObject>> messages = geminiDocumentMessages(*document))
-            return {std::move(*messages), 0};
-    }
-    GeminiMessageList list;
-    list.unreadableLines = ReadingJsonRecords::forEachObject(
-        trimmed, [&](const QJsonObject& line) { applyGeminiLine(list.messages, line); },
-        {{}, {}, unread});
-    return list;
+    if (trimmed.isEmpty() || forEachGeminiDocumentMessage(trimmed, unread, prepare, use))
+        return 0;
+    // A later line may replace the list, so its messages are known only at the end.
+    QList<QJsonObject> list;
+    const int unreadable = ReadingJsonRecords::forEachObject(
+        trimmed, [&](const QJsonObject& line) { applyGeminiLine(list, line); },
+        {{}, {}, unread.text});
+    for (const QJsonObject& message : list)
+        use(prepare(message));
+    return unreadable;
 }
 
 bool isGeminiUserContext(const QString& text) {
@@ -121,62 +189,92 @@ bool isGeminiUserContext(const QString& text) {
                        [&](const QString& marker) { return text.startsWith(marker); });
 }
 
-void addGeminiModelTurn(ReadingMessageBuilder& builder, const QJsonObject& message,
-                        const ReadingMessageBuilder::Time& time) {
-    for (const QString& thought : geminiThoughts(message.value(QLatin1String("thoughts"))))
-        builder.appendReasoning(thought, time);
-    const QString text =
+// What a message adds to the conversation, worked out apart from the others (on any thread) and
+// applied in order, where tool outputs meet their calls.
+using GeminiStep = std::function<void(ReadingMessageBuilder&)>;
+
+GeminiStep geminiModelTurn(const QJsonObject& message, const ReadingMessageBuilder::Time& time) {
+    QStringList thoughts = geminiThoughts(message.value(QLatin1String("thoughts")));
+    QString text =
         ClaudeTranscriptParser::stripTerminalArtifacts(ClaudeTranscriptParser::stripStepMarkers(
             userText(message.value(QLatin1String("content")))));
-    if (!text.isEmpty())
-        builder.appendAssistantText(text, time);
-    if (!message.contains(QLatin1String("toolCalls")))
-        return;
-    const QJsonValue toolCalls = message.value(QLatin1String("toolCalls"));
-    const QList<ReadingToolDescriptor> calls = toolCallDescriptors(toolCalls);
-    if (calls.isEmpty())
-        builder.markToolCall(std::nullopt);
-    const QStringList ids = toolCallIds(toolCalls);
-    for (qsizetype i = 0; i < calls.size(); ++i)
-        builder.markToolCall(calls[i], ids[i]);
+    // None without the key; an empty list is one call that names nothing.
+    std::optional<QList<ReadingToolDescriptor>> calls;
+    QStringList ids;
+    if (message.contains(QLatin1String("toolCalls"))) {
+        const QJsonValue toolCalls = message.value(QLatin1String("toolCalls"));
+        calls = toolCallDescriptors(toolCalls);
+        ids = toolCallIds(toolCalls);
+    }
+    return [thoughts = std::move(thoughts), text = std::move(text), calls = std::move(calls),
+            ids = std::move(ids), time](ReadingMessageBuilder& builder) {
+        for (const QString& thought : thoughts)
+            builder.appendReasoning(thought, time);
+        if (!text.isEmpty())
+            builder.appendAssistantText(text, time);
+        if (!calls)
+            return;
+        if (calls->isEmpty())
+            builder.markToolCall(std::nullopt);
+        for (qsizetype i = 0; i < calls->size(); ++i)
+            builder.markToolCall(calls->at(i), ids.at(i));
+    };
 }
 
 // A user turn of function responses gives the calls of their ids their outputs.
-void attachFunctionResponses(ReadingMessageBuilder& builder, const QJsonValue& content) {
+GeminiStep geminiFunctionResponses(const QJsonValue& content) {
+    QList<std::pair<QString, QString>> outputs;
     for (const QJsonValue& part : content.toArray()) {
         const QJsonValue response = part[QLatin1String("functionResponse")];
-        if (const std::optional<QString> output = functionResponseOutput(part))
-            builder.attachToolOutput(response[QLatin1String("id")].toString(), *output);
+        if (std::optional<QString> output = functionResponseOutput(part))
+            outputs.append({response[QLatin1String("id")].toString(), std::move(*output)});
     }
+    return [outputs = std::move(outputs)](ReadingMessageBuilder& builder) {
+        builder.foldPendingLeadIns();
+        for (const auto& [id, output] : outputs)
+            builder.attachToolOutput(id, output);
+    };
 }
 
-void addGeminiMessage(ReadingMessageBuilder& builder, const QJsonObject& message) {
+GeminiStep geminiStep(const QJsonObject& message) {
     const auto time =
         ClaudeTranscriptParser::parseTimestamp(message.value(QLatin1String("timestamp")));
     const QJsonValue type = message.value(QLatin1String("type"));
     const QJsonValue content = message.value(QLatin1String("content"));
     if (type == QLatin1String("user")) {
-        if (userContentIsToolOutput(content)) {
-            builder.foldPendingLeadIns();
-            attachFunctionResponses(builder, content);
-            return;
-        }
-        const QString text = userText(content).trimmed();
+        if (userContentIsToolOutput(content))
+            return geminiFunctionResponses(content);
+        QString text = userText(content).trimmed();
         if (!text.isEmpty() && !isGeminiUserContext(text))
-            builder.appendUser(text, time, {});
+            return [text = std::move(text), time](ReadingMessageBuilder& builder) {
+                builder.appendUser(text, time, {});
+            };
     } else if (type == QLatin1String("gemini")) {
-        addGeminiModelTurn(builder, message, time);
+        return geminiModelTurn(message, time);
     }
+    return {};
 }
 
 template <typename View> QList<ReadingMessage> parseGeminiText(View text) {
-    const GeminiMessageList list =
-        geminiMessageList(text, {geminiToolResults, ReadingToolOutput::readUnits});
-    logSkippedTranscriptLines("gemini", list.unreadableLines);
     ReadingMessageBuilder builder;
-    for (const QJsonObject& message : list.messages)
-        addGeminiMessage(builder, message);
+    const int unreadable =
+        forEachGeminiMessage(text,
+                             {{geminiToolResults, ReadingToolOutput::readUnits},
+                              {geminiMessageToolResults, ReadingToolOutput::readUnits}},
+                             geminiStep, [&builder](const GeminiStep& step) {
+                                 if (step)
+                                     step(builder);
+                             });
+    logSkippedTranscriptLines("gemini", unreadable);
     return builder.finish();
+}
+
+template <typename View> QList<QJsonObject> geminiMessagesOf(View text) {
+    QList<QJsonObject> messages;
+    forEachGeminiMessage(
+        text, {}, [](const QJsonObject& message) { return message; },
+        [&messages](QJsonObject&& message) { messages << std::move(message); });
+    return messages;
 }
 
 } // namespace
@@ -190,11 +288,11 @@ QList<ReadingMessage> parse(QByteArrayView utf8) {
 }
 
 QList<QJsonObject> reconstructMessages(QStringView text) {
-    return geminiMessageList(text, {}).messages;
+    return geminiMessagesOf(text);
 }
 
 QList<QJsonObject> reconstructMessages(QByteArrayView utf8) {
-    return geminiMessageList(utf8, {}).messages;
+    return geminiMessagesOf(utf8);
 }
 
 bool userContentIsToolOutput(const QJsonValue& content) {

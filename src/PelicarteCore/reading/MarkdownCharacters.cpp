@@ -25,13 +25,17 @@ MarkdownCharacters::MarkdownCharacters(QStringView text) : m_text(text) {
     qsizetype characters = 0;
     m_units.reserve(size_t(size));
     for (qsizetype i = 0; i < size;) {
-        if (markdownCharactersIsSimple(text[i]) &&
-            (i + 1 == size || markdownCharactersIsSimple(text[i + 1]))) {
+        // Simple units are characters of their own up to the last one before a unit that is not.
+        qsizetype simpleEnd = i;
+        while (simpleEnd < size && markdownCharactersIsSimple(text[simpleEnd]))
+            ++simpleEnd;
+        const qsizetype ownEnd = simpleEnd == size ? size : simpleEnd - 1;
+        if (ownEnd > i) {
             if (m_segments.empty() || m_segments.back().stretchIndex >= 0)
                 m_segments.push_back({characters, i, -1});
-            m_units.push_back(text[i].unicode());
-            ++characters;
-            ++i;
+            m_units.insert(m_units.end(), text.utf16() + i, text.utf16() + ownEnd);
+            characters += ownEnd - i;
+            i = ownEnd;
             continue;
         }
         // A stretch that needs the grapheme rules ends where two simple units meet: a boundary.

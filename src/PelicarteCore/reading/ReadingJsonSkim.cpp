@@ -87,6 +87,8 @@ public:
         if (m_at == m_end || (*m_at != '{' && *m_at != '['))
             return false;
         const quint32 all = pathCount() == 32 ? ~0u : (1u << pathCount()) - 1;
+        if (m_collecting && m_collectKey.isNull())
+            noteCollected(*m_at == '[');
         if (!value(JsonSkimScope{all, false}, 0))
             return false;
         skipSpace();
@@ -98,6 +100,17 @@ public:
     // The probed string, or null when the member was missing or no plain string.
     const Char* probedBegin() const { return m_probedBegin; }
     const Char* probedEnd() const { return m_probedEnd; }
+
+    // Looks out for the array that is the top-level member `key`, or the text itself when `key` is
+    // null, and notes where each of its elements stands.
+    void collect(QLatin1StringView key) {
+        m_collecting = true;
+        m_collectKey = key;
+    }
+    // Whether that array was found, once.
+    bool collected() const { return m_collectCount == 1 && m_collectedArray; }
+    // Its elements, as offsets, in order.
+    const QList<std::pair<qsizetype, qsizetype>>& elements() const { return m_elements; }
 
     // The parts of strings to drop, as offsets, in order.
     const QVarLengthArray<std::pair<qsizetype, qsizetype>, 8>& emptied() const { return m_emptied; }
@@ -251,6 +264,9 @@ private:
             const bool probed = depth == 0 && !m_probeKey.isNull() && !escaped &&
                                 sameKey(m_probeKey, keyBegin, keyEnd);
             const Char* valueBegin = m_at;
+            if (depth == 0 && m_collecting && !m_collectKey.isNull() && !escaped &&
+                sameKey(m_collectKey, keyBegin, keyEnd))
+                noteCollected(*m_at == '[');
             if (!value(child(scope, depth, true, escaped ? nullptr : keyBegin, keyEnd), depth + 1))
                 return false;
             if (probed)
@@ -276,9 +292,17 @@ private:
         m_probedEnd = m_at - 1;
     }
 
+    // The next value walked is the collected array when `isArray`.
+    void noteCollected(bool isArray) {
+        ++m_collectCount;
+        m_collectedArray = isArray;
+        m_nextIsCollected = isArray;
+    }
+
     bool array(JsonSkimScope scope, int depth) {
         if (depth >= jsonSkimMaxDepth)
             return false;
+        const bool collecting = std::exchange(m_nextIsCollected, false);
         ++m_at;
         skipSpace();
         if (m_at != m_end && *m_at == ']') {
@@ -287,8 +311,11 @@ private:
         }
         for (;;) {
             skipSpace();
+            const Char* elementBegin = m_at;
             if (!value(child(scope, depth, false, nullptr, nullptr), depth + 1))
                 return false;
+            if (collecting)
+                m_elements.append({elementBegin - m_begin, m_at - m_begin});
             if (!nextOrClose(']'))
                 return false;
             if (m_at[-1] == ']')
@@ -420,6 +447,12 @@ private:
     const Char* m_probedBegin = nullptr;
     const Char* m_probedEnd = nullptr;
     int m_probeCount = 0;
+    bool m_collecting = false;
+    QLatin1StringView m_collectKey;
+    int m_collectCount = 0;
+    bool m_collectedArray = false;
+    bool m_nextIsCollected = false;
+    QList<std::pair<qsizetype, qsizetype>> m_elements;
 };
 
 template <> qsizetype JsonSkimmer<char16_t>::characterUnits(char32_t lead) {
@@ -537,6 +570,19 @@ std::optional<QByteArray> jsonSkimRecord(View view, const Char* data, std::span<
     return jsonSkimOutput(skimmer, walked, view);
 }
 
+template <typename Char, typename View>
+std::optional<QList<View>> jsonSkimElements(View view, const Char* data, QLatin1StringView key) {
+    JsonSkimmer<Char> skimmer(data, data + view.size(), {}, {});
+    skimmer.collect(key);
+    if (!skimmer.walk() || !skimmer.collected())
+        return std::nullopt;
+    QList<View> elements;
+    elements.reserve(skimmer.elements().size());
+    for (const auto& [begin, end] : skimmer.elements())
+        elements.append(view.sliced(begin, end - begin));
+    return elements;
+}
+
 } // namespace
 
 QByteArray skimmed(QStringView text, std::span<const Path> paths, const Cut& cut) {
@@ -557,6 +603,14 @@ std::optional<QByteArray> skimmedRecord(QByteArrayView utf8, std::span<const Pat
                                         QLatin1StringView key,
                                         std::span<const QLatin1StringView> read, const Cut& cut) {
     return jsonSkimRecord<char>(utf8, utf8.data(), paths, cut, key, read);
+}
+
+std::optional<QList<QStringView>> arrayElements(QStringView text, QLatin1StringView key) {
+    return jsonSkimElements<char16_t>(text, text.utf16(), key);
+}
+
+std::optional<QList<QByteArrayView>> arrayElements(QByteArrayView utf8, QLatin1StringView key) {
+    return jsonSkimElements<char>(utf8, utf8.data(), key);
 }
 
 } // namespace pelicarte::ReadingJsonSkim

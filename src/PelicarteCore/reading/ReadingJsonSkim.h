@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QLatin1StringView>
+#include <QList>
 #include <QStringView>
 
 #include <initializer_list>
@@ -44,5 +45,11 @@ std::optional<QByteArray> skimmedRecord(QByteArrayView utf8, std::span<const Pat
                                         QLatin1StringView key,
                                         std::span<const QLatin1StringView> read,
                                         const Cut& cut = {});
+
+// The elements of one array, each as written, so that they can be decoded apart: the array that
+// is the top-level member `key`, or with a null `key` the text itself. Nothing unless the text is
+// one plainly well-formed JSON value in which that member is given once and is an array.
+std::optional<QList<QStringView>> arrayElements(QStringView text, QLatin1StringView key);
+std::optional<QList<QByteArrayView>> arrayElements(QByteArrayView utf8, QLatin1StringView key);
 
 } // namespace pelicarte::ReadingJsonSkim

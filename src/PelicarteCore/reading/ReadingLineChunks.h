@@ -13,8 +13,8 @@
 #include <vector>
 
 // Reading of a long transcript on several threads: the text is cut after line feeds into chunks
-// that are read apart, and what each gives is used in text order on the calling thread. Short
-// texts are read on the calling thread alone.
+// (or by its parser into parts) that are read apart, and what each gives is used in text order on
+// the calling thread. Short texts are read on the calling thread alone.
 namespace pelicarte::ReadingLineChunks {
 
 // About how much text a chunk holds (UTF-16 units or bytes).
@@ -26,23 +26,22 @@ QList<QByteArrayView> split(QByteArrayView text, qsizetype units = chunkUnits);
 // How many threads help the calling one read `chunks` chunks.
 int helperCount(qsizetype chunks);
 
-// Calls `read(chunk)` for every chunk, on any thread, and `use` with each result, in text order,
-// on the calling thread. At most a few chunks are read ahead of the one in use, so the results
-// waiting at any time stay small beside the text.
-template <typename View, typename Read, typename Use>
-void forEachChunk(View text, Read&& read, Use&& use) {
-    using Result = std::invoke_result_t<Read&, View>;
-    const QList<View> chunks = split(text);
-    const int helpers = helperCount(chunks.size());
+// Calls `read(part)` for every part, on any thread, and `use` with each result, in order, on the
+// calling thread. At most a few parts are read ahead of the one in use, so the results waiting at
+// any time stay small beside the text.
+template <typename Part, typename Read, typename Use>
+void forEachPart(const QList<Part>& parts, Read&& read, Use&& use) {
+    using Result = std::invoke_result_t<Read&, const Part&>;
+    const int helpers = helperCount(parts.size());
     if (helpers == 0) {
-        for (const View chunk : chunks)
-            use(read(chunk));
+        for (const Part& part : parts)
+            use(read(part));
         return;
     }
     const qsizetype window = 2 * qsizetype(helpers + 1);
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<std::optional<Result>> results(chunks.size());
+    std::vector<std::optional<Result>> results(parts.size());
     qsizetype claimed = 0;
     qsizetype taken = 0;
     bool stopped = false;
@@ -50,13 +49,13 @@ void forEachChunk(View text, Read&& read, Use&& use) {
         std::unique_lock lock(mutex);
         for (;;) {
             changed.wait(lock, [&] {
-                return stopped || claimed == chunks.size() || claimed < taken + window;
+                return stopped || claimed == parts.size() || claimed < taken + window;
             });
-            if (stopped || claimed == chunks.size())
+            if (stopped || claimed == parts.size())
                 return;
             const qsizetype index = claimed++;
             lock.unlock();
-            Result result = read(chunks[index]);
+            Result result = read(parts[index]);
             lock.lock();
             results[index] = std::move(result);
             changed.notify_all();
@@ -77,14 +76,14 @@ void forEachChunk(View text, Read&& read, Use&& use) {
     for (int i = 0; i < helpers; ++i)
         threads.emplace_back(help);
     const Stop stop{mutex, changed, stopped};
-    for (qsizetype index = 0; index < chunks.size(); ++index) {
+    for (qsizetype index = 0; index < parts.size(); ++index) {
         std::unique_lock lock(mutex);
         std::optional<Result> result;
-        // The calling thread reads the chunk it needs next itself when no helper has taken it.
+        // The calling thread reads the part it needs next itself when no helper has taken it.
         if (claimed == index) {
             ++claimed;
             lock.unlock();
-            result.emplace(read(chunks[index]));
+            result.emplace(read(parts[index]));
             lock.lock();
         } else {
             changed.wait(lock, [&] { return results[index].has_value(); });
@@ -95,6 +94,12 @@ void forEachChunk(View text, Read&& read, Use&& use) {
         lock.unlock();
         use(std::move(*result));
     }
+}
+
+// forEachPart over the text's chunks.
+template <typename View, typename Read, typename Use>
+void forEachChunk(View text, Read&& read, Use&& use) {
+    forEachPart(split(text), std::forward<Read>(read), std::forward<Use>(use));
 }
 
 } // namespace pelicarte::ReadingLineChunks

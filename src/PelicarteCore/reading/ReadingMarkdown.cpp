@@ -494,7 +494,8 @@ QString escapeIntraWordUnderscores(const QString& text) {
     const MarkdownCharacters characters(text);
     InlineMarkdownScanner scanner(characters);
     QString out;
-    out.reserve(text.size());
+    // Each underscore gains at most its backslash: the text grows once, not by copying it over.
+    out.reserve(text.size() + text.count(u'_'));
     const qsizetype size = characters.size();
     // Characters from `copied` on are copied in one piece when something is rewritten.
     qsizetype copied = 0;

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/json/JsonWriter.h"
 #include "PelicarteCore/services/FileExchangeFolder.h"
 
 #include <chrono>
@@ -22,7 +23,13 @@ inline bool isFileName(const char* prefix, const QString& name) {
 }
 
 template <typename Message> QByteArray encode(const Message& message) {
-    return json::compactBytes(message.toJson());
+    if constexpr (requires(JsonWriter & writer) { message.writeJson(writer); }) {
+        JsonWriter writer(JsonWriter::Form::compact);
+        message.writeJson(writer);
+        return writer.bytes();
+    } else {
+        return json::compactBytes(message.toJson());
+    }
 }
 
 template <typename Message> Message decode(const QByteArray& bytes) {

@@ -1,19 +1,25 @@
 #include "PelicarteCore/services/RemoteControlResult.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/json/JsonWriter.h"
 
 namespace pelicarte {
 
-namespace {
-const auto integerValue = [](qint64 value) { return QJsonValue(value); };
+// Keys in sorted order.
+void RemoteControlSessionEntry::writeJson(JsonWriter& writer) const {
+    writer.beginObject()
+        .key("index")
+        .integer(index)
+        .optionalString("server", server)
+        .optionalString("sessionName", sessionName)
+        .optionalString("socket", socket)
+        .key("title")
+        .string(title)
+        .endObject();
 }
 
 QJsonObject RemoteControlSessionEntry::toJson() const {
-    QJsonObject object{{QStringLiteral("index"), index}, {QStringLiteral("title"), title}};
-    json::insertOptional(object, QStringLiteral("sessionName"), sessionName);
-    json::insertOptional(object, QStringLiteral("server"), server);
-    json::insertOptional(object, QStringLiteral("socket"), socket);
-    return object;
+    return JsonWriter::objectWrittenBy([this](JsonWriter& writer) { writeJson(writer); });
 }
 
 RemoteControlSessionEntry RemoteControlSessionEntry::fromJson(const QJsonObject& object) {
@@ -22,27 +28,34 @@ RemoteControlSessionEntry RemoteControlSessionEntry::fromJson(const QJsonObject&
             json::optionalString(object, u"socket")};
 }
 
+// Keys in sorted order: a state answer lists thousands of sessions, written without a tree.
+void RemoteControlResult::writeJson(JsonWriter& writer) const {
+    writer.beginObject()
+        .optionalString("error", error)
+        .key("id")
+        .string(id)
+        .key("ok")
+        .boolean(ok)
+        .optionalString("readingContent", readingContent)
+        .optionalBoolean("readingHasRendered", readingHasRendered)
+        .optionalInteger("readingLastTickMs", readingLastTickMs)
+        .optionalInteger("readingMessageCount", readingMessageCount)
+        .optionalBoolean("readingOn", readingOn)
+        .optionalInteger("readingRenderTick", readingRenderTick)
+        .optionalBoolean("readingStaleGood", readingStaleGood)
+        .optionalInteger("readingTranscriptRecords", readingTranscriptRecords)
+        .optionalString("selectedSession", selectedSession);
+    if (sessions) {
+        writer.key("sessions").beginArray();
+        for (const RemoteControlSessionEntry& entry : *sessions)
+            entry.writeJson(writer);
+        writer.endArray();
+    }
+    writer.endObject();
+}
+
 QJsonObject RemoteControlResult::toJson() const {
-    QJsonObject object{{QStringLiteral("id"), id}, {QStringLiteral("ok"), ok}};
-    json::insertOptional(object, QStringLiteral("error"), error);
-    json::insertOptional(object, QStringLiteral("selectedSession"), selectedSession);
-    json::insertOptional(object, QStringLiteral("readingOn"), readingOn);
-    json::insertOptional(object, QStringLiteral("sessions"), sessions,
-                         [](const QList<RemoteControlSessionEntry>& entries) {
-                             return json::arrayOf(entries, &RemoteControlSessionEntry::toJson);
-                         });
-    json::insertOptional(object, QStringLiteral("readingContent"), readingContent);
-    json::insertOptional(object, QStringLiteral("readingMessageCount"), readingMessageCount,
-                         integerValue);
-    json::insertOptional(object, QStringLiteral("readingTranscriptRecords"),
-                         readingTranscriptRecords, integerValue);
-    json::insertOptional(object, QStringLiteral("readingStaleGood"), readingStaleGood);
-    json::insertOptional(object, QStringLiteral("readingRenderTick"), readingRenderTick,
-                         integerValue);
-    json::insertOptional(object, QStringLiteral("readingHasRendered"), readingHasRendered);
-    json::insertOptional(object, QStringLiteral("readingLastTickMs"), readingLastTickMs,
-                         integerValue);
-    return object;
+    return JsonWriter::objectWrittenBy([this](JsonWriter& writer) { writeJson(writer); });
 }
 
 RemoteControlResult RemoteControlResult::fromJson(const QJsonObject& object) {

@@ -8,6 +8,8 @@
 
 namespace pelicarte {
 
+class JsonWriter;
+
 struct RemoteControlSessionEntry {
     qint64 index = 0;
     QString title;
@@ -16,6 +18,8 @@ struct RemoteControlSessionEntry {
     std::optional<QString> socket;
 
     bool operator==(const RemoteControlSessionEntry&) const = default;
+    // The sent form, written straight to bytes or as the tree that writing gives.
+    void writeJson(JsonWriter& writer) const;
     QJsonObject toJson() const;
     static RemoteControlSessionEntry fromJson(const QJsonObject& object);
 };
@@ -38,6 +42,8 @@ struct RemoteControlResult {
     std::optional<qint64> readingLastTickMs;
 
     bool operator==(const RemoteControlResult&) const = default;
+    // The sent form, written straight to bytes or as the tree that writing gives.
+    void writeJson(JsonWriter& writer) const;
     QJsonObject toJson() const;
     static RemoteControlResult fromJson(const QJsonObject& object); // throws json::DecodeError
 };

@@ -15,6 +15,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
 
 namespace pelicarte {
 
@@ -28,9 +30,9 @@ QSet<QString> lowerCased(const QSet<QString>& ids) {
     return lower;
 }
 
-bool isVisible(const KCRScriptParser::Entry& entry, const QSet<QString>& lowerOpenIds) {
-    return !entry.isSDKLaunched() && !entry.isDone() &&
-           !lowerOpenIds.contains(TextCase::lower(entry.sessionId));
+bool isVisible(const KCRScriptParser::Entry& entry, const QString& lowerId,
+               const QSet<QString>& lowerOpenIds) {
+    return !entry.isSDKLaunched() && !entry.isDone() && !lowerOpenIds.contains(lowerId);
 }
 
 template <typename T> void setIfChanged(Published<T>& value, const T& next) {
@@ -175,13 +177,52 @@ void DetachedConversations::forgetDetachedClaudeSessions(const QUuid& serverId) 
 // ---- The roster and its pool ----
 
 void DetachedConversations::rebuildDetachedClaudeSessions() {
-    const KCRScriptParser::CappedList<DetachedConversationRef> capped =
-        KCRScriptParser::capByRecency(
-            detachedConversationSearchPool(), detachedConversationDisplayLimit,
-            [](const DetachedConversationRef& ref) { return ref.entry.subtitle; });
-    detached_conversations::setIfChanged(detachedClaudeSessions, capped.shown);
-    detached_conversations::setIfChanged(detachedClaudeSessionsTotal, qint64(capped.total));
+    const QList<PoolRow> rows = searchPoolRows();
+    QList<DetachedConversationRef> shown;
+    const QList<qsizetype> order = rosterRows(rows);
+    shown.reserve(order.size());
+    for (const qsizetype row : order)
+        shown.append({rows.at(row).serverId, *rows.at(row).entry});
+    detached_conversations::setIfChanged(detachedClaudeSessions, shown);
+    detached_conversations::setIfChanged(detachedClaudeSessionsTotal, qint64(rows.size()));
     m_followUps.rosterRebuilt();
+}
+
+// All rows in pool order when they fit; else the youngest, rows without an age last and rows of
+// one age in pool order.
+QList<qsizetype> DetachedConversations::rosterRows(const QList<PoolRow>& rows) {
+    constexpr qsizetype limit = detachedConversationDisplayLimit;
+    QList<qsizetype> shown;
+    if (rows.size() <= limit) {
+        shown.resize(rows.size());
+        std::iota(shown.begin(), shown.end(), 0);
+        return shown;
+    }
+    // Ages move on between refreshes: the texts of earlier ones are let go.
+    if (m_recencyBySubtitle.size() > 2 * rows.size())
+        m_recencyBySubtitle.clear();
+    QList<std::pair<double, qsizetype>> byAge;
+    byAge.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        byAge.append({recencyOf(rows.at(i).entry->subtitle), i});
+    // The index breaks ties, so the order is that of a stable sort.
+    std::partial_sort(byAge.begin(), byAge.begin() + limit, byAge.end());
+    shown.reserve(limit);
+    for (qsizetype i = 0; i < limit; ++i)
+        shown.append(byAge.at(i).second);
+    return shown;
+}
+
+double DetachedConversations::recencyOf(const std::optional<QString>& subtitle) {
+    constexpr double unknown = std::numeric_limits<double>::max();
+    if (!subtitle)
+        return unknown;
+    auto found = m_recencyBySubtitle.constFind(subtitle->constData());
+    if (found == m_recencyBySubtitle.cend())
+        found = m_recencyBySubtitle.insert(
+            subtitle->constData(),
+            {*subtitle, KCRScriptParser::recencySeconds(subtitle).value_or(unknown)});
+    return found->second;
 }
 
 QList<DetachedSessionParentMap::DetachedNode<DetachedConversationRef>>
@@ -207,21 +248,21 @@ DetachedConversations::visibleDetachedEntries(const QList<KCRScriptParser::Entry
     const QSet<QString> open = detached_conversations::lowerCased(openConversationIds);
     QList<KCRScriptParser::Entry> visible;
     for (const KCRScriptParser::Entry& entry : entries)
-        if (detached_conversations::isVisible(entry, open))
+        if (detached_conversations::isVisible(entry, TextCase::lower(entry.sessionId), open))
             visible.append(entry);
     return visible;
 }
 
-void DetachedConversations::appendVisibleDetachedRefs(
-    const QHash<QUuid, QList<KCRScriptParser::Entry>>& byServer,
-    QHash<QUuid, QList<DetachedConversationRef>>& into) const {
+void DetachedConversations::appendVisibleRows(
+    const QHash<QUuid, QList<KCRScriptParser::Entry>>& byServer, VisibleRows& into) const {
     for (auto server = byServer.cbegin(); server != byServer.cend(); ++server) {
         const QSet<QString> open = m_sources.openConversationIds(server.key());
-        QList<DetachedConversationRef>& refs = into[server.key()];
-        refs.reserve(refs.size() + server->size());
+        QList<VisibleRow>& rows = into[server.key()];
+        rows.reserve(rows.size() + server->size());
         for (const KCRScriptParser::Entry& entry : *server)
-            if (detached_conversations::isVisible(entry, open))
-                refs.append({server.key(), entry});
+            if (QString lowerId = TextCase::lower(entry.sessionId);
+                detached_conversations::isVisible(entry, lowerId, open))
+                rows.append({&entry, std::move(lowerId)});
     }
 }
 
@@ -254,8 +295,7 @@ DetachedConversations::serverOrderPreferringAvailable(const QList<QUuid>& server
     return ordered;
 }
 
-QList<QUuid> DetachedConversations::detachedServerOrder(
-    const QHash<QUuid, QList<DetachedConversationRef>>& byServer) const {
+QList<QUuid> DetachedConversations::detachedServerOrder(const VisibleRows& byServer) const {
     QList<QUuid> ids;
     QSet<QUuid> saved;
     for (const Server& server : m_sources.directory->servers.get()) {
@@ -269,27 +309,36 @@ QList<QUuid> DetachedConversations::detachedServerOrder(
 }
 
 QList<DetachedConversationRef> DetachedConversations::detachedConversationSearchPool() const {
-    QHash<QUuid, QList<DetachedConversationRef>> byServer;
-    appendVisibleDetachedRefs(detachedClaudeSessionsByServerId.get(), byServer);
-    appendVisibleDetachedRefs(detachedAgentSessionsByServerId.get(), byServer);
+    const QList<PoolRow> rows = searchPoolRows();
+    QList<DetachedConversationRef> pool;
+    pool.reserve(rows.size());
+    for (const PoolRow& row : rows)
+        pool.append({row.serverId, *row.entry});
+    return pool;
+}
+
+QList<DetachedConversations::PoolRow> DetachedConversations::searchPoolRows() const {
+    VisibleRows byServer;
+    appendVisibleRows(detachedClaudeSessionsByServerId.get(), byServer);
+    appendVisibleRows(detachedAgentSessionsByServerId.get(), byServer);
 
     // Pass by pass, the next row of every server in order: a conversation comes from the copy
     // that stands earliest in its server's list, ties going to the server first in the order.
     // A conversation already running live takes its place in the order but is not listed.
     struct ServerRows {
-        // The rows are read once each: the pool takes them over instead of copying them.
-        QList<DetachedConversationRef>* rows;
+        QUuid id;
+        const QList<VisibleRow>* rows;
         DetachedLiveCorrelator::LiveIndex live;
     };
     const auto& sessions = m_sources.directory->sessionsByServerId.get();
     QList<ServerRows> servers;
     qsizetype rowCount = 0;
     for (const QUuid& id : detachedServerOrder(byServer))
-        if (const auto found = byServer.find(id); found != byServer.end()) {
-            servers.append({&*found, DetachedLiveCorrelator::LiveIndex(sessions.value(id))});
+        if (const auto found = byServer.constFind(id); found != byServer.cend()) {
+            servers.append({id, &*found, DetachedLiveCorrelator::LiveIndex(sessions.value(id))});
             rowCount += found->size();
         }
-    QList<DetachedConversationRef> pool;
+    QList<PoolRow> pool;
     pool.reserve(rowCount);
     QSet<QString> taken;
     taken.reserve(rowCount);
@@ -299,14 +348,14 @@ QList<DetachedConversationRef> DetachedConversations::detachedConversationSearch
             if (position >= server.rows->size())
                 continue;
             tookAny = true;
-            DetachedConversationRef& ref = (*server.rows)[position];
+            const VisibleRow& row = server.rows->at(position);
             // One lookup: the set grows only for a conversation not taken yet.
             const qsizetype takenBefore = taken.size();
-            taken.insert(TextCase::lower(ref.entry.sessionId));
+            taken.insert(row.lowerId);
             if (taken.size() == takenBefore)
                 continue;
-            if (!server.live.liveMatch(ref.entry.sessionId))
-                pool.append(std::move(ref));
+            if (!server.live.liveMatch(row.entry->sessionId))
+                pool.append({server.id, row.entry});
         }
         if (!tookAny)
             break;

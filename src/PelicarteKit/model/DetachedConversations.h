@@ -141,18 +141,37 @@ public:
                                      std::chrono::nanoseconds pacing, AppModelTaskScope scope = {});
 
 private:
+    // A visible row of the pool, read in place from the listings.
+    struct PoolRow {
+        QUuid serverId;
+        const KCRScriptParser::Entry* entry;
+    };
+    // A listed entry the roster may show, with its id lower-cased for the comparisons.
+    struct VisibleRow {
+        const KCRScriptParser::Entry* entry;
+        QString lowerId;
+    };
+    using VisibleRows = QHash<QUuid, QList<VisibleRow>>;
+
     void markDetachedRefreshFailed(const QUuid& serverId);
     QCoro::Task<void> listDetachedConversationsOn(QUuid serverId, const TmuxService& service);
     QCoro::Task<QString> readDetachedParentLinks(const TmuxService& service) const;
-    void appendVisibleDetachedRefs(const QHash<QUuid, QList<KCRScriptParser::Entry>>& byServer,
-                                   QHash<QUuid, QList<DetachedConversationRef>>& into) const;
+    void appendVisibleRows(const QHash<QUuid, QList<KCRScriptParser::Entry>>& byServer,
+                           VisibleRows& into) const;
     QSet<QUuid> unavailableServerIdsForDetachedDedupe() const;
-    QList<QUuid>
-    detachedServerOrder(const QHash<QUuid, QList<DetachedConversationRef>>& byServer) const;
+    QList<QUuid> detachedServerOrder(const VisibleRows& byServer) const;
+    QList<PoolRow> searchPoolRows() const;
+    // The rows the roster shows, in its order.
+    QList<qsizetype> rosterRows(const QList<PoolRow>& rows);
+    double recencyOf(const std::optional<QString>& subtitle);
     QList<DetachedConversationRef> matchingDetachedRefs(const DetachedConversationRef& ref) const;
     void resetBulkProgress();
 
     const FollowUps m_followUps;
+    // Each rebuild sorts every row by the age its subtitle gives, and most texts are the same as
+    // the last rebuild's: each is read once. Texts are known by their storage, which the copy
+    // held beside the age keeps alive and unchanged, so that none is hashed or compared.
+    QHash<const QChar*, std::pair<QString, double>> m_recencyBySubtitle;
 };
 
 } // namespace pelicarte

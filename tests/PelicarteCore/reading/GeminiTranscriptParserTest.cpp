@@ -52,6 +52,29 @@ TEST(GeminiTranscriptParser, ReadsTheSessionDocument) {
                          "`/about` and `/api/items`. | reasoning [] | tools []"}));
 }
 
+// A session document long enough for its messages to be decoded on several threads reads as its
+// copies do, in order, whether the messages are a member of the document or the whole of it.
+TEST(GeminiTranscriptParser, ReadsALongDocumentAsItsParts) {
+    const QByteArray document = fixture("gemini-session.json");
+    const QList<ReadingMessage> once = GeminiTranscriptParser::parse(QString::fromUtf8(document));
+    const Copies long_ = copies(document, once);
+    const QJsonArray messages =
+        QJsonDocument::fromJson(document).object().value("messages").toArray();
+    QJsonArray repeated;
+    while (repeated.size() < messages.size() * qsizetype(long_.expected.size() / once.size()))
+        for (const QJsonValue& message : messages)
+            repeated.append(message);
+    for (const QByteArray& text :
+         {QJsonDocument(QJsonObject{{"sessionId", "s"}, {"messages", repeated}}).toJson(),
+          QJsonDocument(repeated).toJson()}) {
+        ASSERT_GT(text.size(), 4 * ReadingLineChunks::chunkUnits);
+        EXPECT_EQ(geminiParsed(text), long_.expected);
+        EXPECT_EQ(describe(GeminiTranscriptParser::parse(QByteArrayView(text))), long_.expected);
+        EXPECT_EQ(GeminiTranscriptParser::reconstructMessages(QByteArrayView(text)).size(),
+                  repeated.size());
+    }
+}
+
 TEST(GeminiTranscriptParser, ReadsJsonLinesWithUpdates) {
     const QByteArray lines = fixture("gemini-session.jsonl");
     // The "$set" list replaces what came before; the line with a "$" key is ignored.

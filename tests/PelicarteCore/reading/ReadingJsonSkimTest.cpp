@@ -145,3 +145,45 @@ TEST(ReadingJsonSkim, CutsStringsWhereNoCharacterOrEscapeSplits) {
     EXPECT_EQ(ReadingJsonSkim::skimmed(QString::fromUtf8(wide), {}, four),
               QByteArray("{\"out\":\"a\xc3\xa9\xe2\x82\xac\"}"));
 }
+
+TEST(ReadingJsonSkim, FindsTheElementsOfOneArray) {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        const char* key;
+        std::optional<QList<QByteArray>> elements;
+    };
+    const Case cases[] = {
+        {"the member's elements as written",
+         R"({"id":"s", "messages" : [ {"a":[1,2]} , "x",[3] ,null ], "more":{"messages":[9]}})",
+         "messages", QList<QByteArray>{R"({"a":[1,2]})", R"("x")", "[3]", "null"}},
+        {"an empty list", R"({"messages":[]})", "messages", QList<QByteArray>{}},
+        {"the text itself", "\n[ {\"a\":1},\n2 ]\n", nullptr, QList<QByteArray>{R"({"a":1})", "2"}},
+        {"only a member of the outermost object", R"({"x":{"messages":[1]}})", "messages", {}},
+        {"the member given twice", R"({"messages":[1],"messages":[2]})", "messages", {}},
+        {"the member not an array", R"({"messages":{"a":1}})", "messages", {}},
+        {"a key written with an escape", R"({"messa\u0067es":[1]})", "messages", {}},
+        {"an object where an array is asked", R"({"messages":[1]})", nullptr, {}},
+        {"text the reader must judge", R"({"messages":[1e5]})", "messages", {}},
+        {"text after the value", R"({"messages":[1]} {})", "messages", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QLatin1StringView key = c.key ? QLatin1StringView(c.key) : QLatin1StringView();
+        const auto fromBytes = ReadingJsonSkim::arrayElements(QByteArrayView(c.text), key);
+        const QString text = QString::fromUtf8(c.text);
+        const auto fromText = ReadingJsonSkim::arrayElements(QStringView(text), key);
+        ASSERT_EQ(fromBytes.has_value(), c.elements.has_value());
+        ASSERT_EQ(fromText.has_value(), c.elements.has_value());
+        if (!c.elements)
+            continue;
+        QList<QByteArray> bytes;
+        QList<QByteArray> texts;
+        for (const QByteArrayView element : *fromBytes)
+            bytes << element.toByteArray();
+        for (const QStringView element : *fromText)
+            texts << element.toUtf8();
+        EXPECT_EQ(bytes, *c.elements);
+        EXPECT_EQ(texts, *c.elements);
+    }
+}

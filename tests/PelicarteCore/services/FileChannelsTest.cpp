@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,47 @@ TEST(RemoteControlProtocol, JsonIsCompactSortedAndStrict) {
     state.sessions = QList<RemoteControlSessionEntry>{};
     EXPECT_EQ(state.toJson(), objectFrom(R"({"id":"A","ok":true,"sessions":[]})"));
     EXPECT_EQ(RemoteControlProtocol::decodeResult(RemoteControlProtocol::encode(state)), state);
+}
+
+// Written straight to bytes, every field of a state answer comes out as Qt writes the same tree.
+TEST(RemoteControlProtocol, StateAnswerBytesAreQtsWritingOfItsTree) {
+    RemoteControlResult state;
+    state.id = "S7";
+    state.ok = true;
+    state.selectedSession = QStringLiteral("naïve \"quoted\"\tname");
+    state.readingOn = true;
+    state.readingContent = "transcript";
+    state.readingMessageCount = 12;
+    state.readingTranscriptRecords = 0;
+    state.readingStaleGood = false;
+    state.readingRenderTick = -3;
+    state.readingHasRendered = true;
+    state.readingLastTickMs = 1767100000123;
+    state.sessions = QList<RemoteControlSessionEntry>{
+        {0, QStringLiteral("build ✓ \\ done\x01"), "work-0", "2F1C", "kc"},
+        {1, "plain", std::nullopt, std::nullopt, std::nullopt}};
+    const QJsonObject tree{
+        {"id", "S7"},
+        {"ok", true},
+        {"selectedSession", *state.selectedSession},
+        {"readingOn", true},
+        {"readingContent", "transcript"},
+        {"readingMessageCount", 12},
+        {"readingTranscriptRecords", 0},
+        {"readingStaleGood", false},
+        {"readingRenderTick", -3},
+        {"readingHasRendered", true},
+        {"readingLastTickMs", qint64(1767100000123)},
+        {"sessions", QJsonArray{QJsonObject{{"index", 0},
+                                            {"title", state.sessions->at(0).title},
+                                            {"sessionName", "work-0"},
+                                            {"server", "2F1C"},
+                                            {"socket", "kc"}},
+                                QJsonObject{{"index", 1}, {"title", "plain"}}}}};
+    const QByteArray bytes = RemoteControlProtocol::encode(state);
+    EXPECT_EQ(bytes, json::compactBytes(tree));
+    EXPECT_EQ(state.toJson(), tree);
+    EXPECT_EQ(RemoteControlProtocol::decodeResult(bytes), state);
 }
 
 TEST(SelfScreenshotProtocol, DecisionAndWindowChoice) {

@@ -66,4 +66,45 @@ TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) 
     EXPECT_EQ(announcements.count, 0);
 }
 
+TEST(AppModelDetachedRoster, CappedOrderKeepsTiesInPoolOrderAndFollowsNewAges) {
+    AppModelFixture fixture;
+    AppModel& model = fixture.make();
+    const Server server = namedServer(QStringLiteral("Only"));
+    model.sessionDirectory().servers.set({server});
+    DetachedConversations& detached = model.detachedConversations();
+    const auto titles = [&detached] {
+        QStringList shown;
+        for (const DetachedConversationRef& ref : detached.detachedClaudeSessions.get())
+            shown.append(ref.entry.title);
+        return shown;
+    };
+
+    // 210 rows: the first ten without a readable age, the rest of three ages in turn, so that
+    // the ten go and each age keeps its rows in pool order.
+    auto entries = conversations(210, [](int i) { return i % 3; });
+    for (int i = 0; i < 10; ++i)
+        entries[i].subtitle = i % 2 ? std::optional<QString>() : QStringLiteral("long ago");
+    detached.detachedClaudeSessionsByServerId.set({{server.id, entries}});
+    detached.rebuildDetachedClaudeSessions();
+    const auto expected = [](int firstAge) {
+        QStringList inOrder;
+        for (int age = 0; age < 3; ++age)
+            for (int i = 10; i < 210; ++i)
+                if ((i + firstAge) % 3 == age)
+                    inOrder.append(QStringLiteral("conversation %1").arg(i));
+        return inOrder;
+    };
+    EXPECT_EQ(titles(), expected(0));
+
+    // The next refresh lists them with other ages, in texts that may take the old ones' place.
+    entries.clear();
+    detached.detachedClaudeSessionsByServerId.set({});
+    entries = conversations(210, [](int i) { return (i + 1) % 3; });
+    for (int i = 0; i < 10; ++i)
+        entries[i].subtitle.reset();
+    detached.detachedClaudeSessionsByServerId.set({{server.id, entries}});
+    detached.rebuildDetachedClaudeSessions();
+    EXPECT_EQ(titles(), expected(1));
+}
+
 } // namespace app_model_detached_roster_test
