@@ -5,8 +5,6 @@
 #include <QList>
 #include <QString>
 
-#include <algorithm>
-#include <limits>
 #include <optional>
 
 namespace pelicarte::KCRScriptParser {
@@ -57,32 +55,6 @@ std::optional<QString> usernameFromPath(const std::optional<QString>& subtitle);
 std::optional<double> recencySeconds(const std::optional<QString>& subtitle);
 std::optional<qint64> messageCount(const std::optional<QString>& subtitle);
 bool isSDKLaunched(const std::optional<QString>& subtitle);
-
-template <typename T> struct CappedList {
-    QList<T> shown;
-    qsizetype total = 0;
-};
-
-// At most `limit` items, the most recent first when some must go; items without an age last.
-template <typename T, typename Subtitle>
-CappedList<T> capByRecency(const QList<T>& items, qsizetype limit, Subtitle subtitle) {
-    if (limit < 1)
-        return {{}, items.size()};
-    if (limit >= items.size())
-        return {items, items.size()};
-    QList<std::pair<double, qsizetype>> order;
-    order.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const std::optional<QString> text = subtitle(items.at(i));
-        order.append({recencySeconds(text).value_or(std::numeric_limits<double>::max()), i});
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    CappedList<T> result{{}, items.size()};
-    for (qsizetype i = 0; i < limit; ++i)
-        result.shown.append(items.at(order.at(i).second));
-    return result;
-}
 
 template <typename T> struct Partition {
     QList<T> top;

@@ -177,22 +177,7 @@ TEST(KCRScriptParser, EntryTests) {
         EXPECT_FALSE(entry(title).isDone()) << title.toStdString();
 }
 
-TEST(KCRScriptParser, CapByRecencyAndPartition) {
-    const QList<QString> items{"5 min ago", "", "1 hour ago"};
-    const auto subtitleOf = [](const QString& item) {
-        return item.isEmpty() ? std::nullopt : std::optional(item);
-    };
-    const auto none = KCRScriptParser::capByRecency(items, 0, subtitleOf);
-    EXPECT_TRUE(none.shown.isEmpty());
-    EXPECT_EQ(none.total, 3);
-    const auto two = KCRScriptParser::capByRecency(items, 2, subtitleOf);
-    EXPECT_EQ(two.shown, (QList<QString>{"5 min ago", "1 hour ago"}));
-    EXPECT_EQ(
-        KCRScriptParser::capByRecency(QList<QString>{"1 hour ago", "2 min ago"}, 1, subtitleOf)
-            .shown,
-        QList<QString>{"2 min ago"});
-    EXPECT_EQ(KCRScriptParser::capByRecency(items, 3, subtitleOf).shown, items);
-
+TEST(KCRScriptParser, PartitionTopLevelAndChildren) {
     const auto split = KCRScriptParser::partitionTopLevelAndChildren(
         QList<int>{1, 2, 3, 4}, [](int n) { return n % 2 == 0; });
     EXPECT_EQ(split.top, (QList<int>{1, 3}));
