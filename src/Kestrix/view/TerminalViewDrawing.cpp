@@ -8,6 +8,7 @@
 #include "Kestrix/view/TerminalView.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
@@ -215,6 +216,49 @@ std::vector<GlyphRun> gridRuns(const ViewLineSegment& segment) {
     return runs;
 }
 
+// Glyphs of one font in drawing order, drawn in one call until the font changes.
+class GlyphBatch {
+public:
+    explicit GlyphBatch(QPainter& painter) : painter_(painter) {}
+
+    void add(const CellGlyphCache::FontGlyphs& fontGlyphs, const CellGlyphCache::Glyphs& glyphs,
+             QPointF at) {
+        // drawText starts its pen on a 64th of a pixel.
+        const QPointF pen(std::trunc(at.x() * 64) / 64, at.y());
+        for (const CellGlyphCache::Glyph& glyph : glyphs) {
+            const QRawFont& font = fontGlyphs.rawFont(glyph.font);
+            if (font_ != font) {
+                draw();
+                font_ = font;
+            }
+            indexes_.push_back(glyph.index);
+            positions_.push_back(pen + glyph.offset);
+        }
+    }
+    // Before the pen, the clip or the font changes.
+    void draw() {
+        if (indexes_.isEmpty()) {
+            return;
+        }
+        {
+            QGlyphRun run;
+            run.setRawFont(font_);
+            run.setGlyphIndexes(indexes_);
+            run.setPositions(positions_);
+            painter_.drawGlyphRun(QPointF(), run);
+        }
+        // The run has let go of the lists, so they keep their storage.
+        indexes_.clear();
+        positions_.clear();
+    }
+
+private:
+    QPainter& painter_;
+    QRawFont font_;
+    QList<quint32> indexes_;
+    QList<QPointF> positions_;
+};
+
 } // namespace
 
 void TerminalView::drawTerminalContents(const QRect& dirtyRect, QPainter& painter,
@@ -320,6 +364,8 @@ void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, d
     const double baseline = rowTop + cellHeight - std::ceil(metrics.descent() + metrics.leading());
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, fontSmoothing_);
+    const int dpi = painter.device()->logicalDpiY();
+    GlyphBatch batch(painter);
     for (size_t s = 0; s < runs.size(); ++s) {
         const int columnWidth = info.segments[s].columnWidth;
         for (const GlyphRun& run : runs[s]) {
@@ -329,6 +375,7 @@ void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, d
             }
             painter.setFont(attributes.font);
             painter.setPen(attributes.foregroundColor.value_or(nativeFg_));
+            CellGlyphCache::FontGlyphs& fontGlyphs = cellGlyphs_.forFont(painter.font(), dpi);
             std::vector<QPointF> positions;
             positions.reserve(run.run->characterCount());
             for (size_t i = 0; i < run.run->characterCount(); ++i) {
@@ -338,18 +385,22 @@ void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, d
                 if (character == u" ") {
                     continue;
                 }
+                const CellGlyphCache::Glyphs& glyphs = fontGlyphs.glyphs(character);
                 if (isCluster(character)) {
+                    batch.draw();
                     painter.save();
                     // Sideways only: marks may reach above or below the row.
                     painter.setClipRect(QRectF(at.x(), rowTop - cellHeight, cellWidth * columnWidth,
                                                3 * cellHeight),
                                         Qt::IntersectClip);
-                    painter.drawText(at, character.toString());
+                    batch.add(fontGlyphs, glyphs, at);
+                    batch.draw();
                     painter.restore();
                 } else {
-                    painter.drawText(at, character.toString());
+                    batch.add(fontGlyphs, glyphs, at);
                 }
             }
+            batch.draw();
             drawRunAttributes(painter, attributes, positions);
         }
     }

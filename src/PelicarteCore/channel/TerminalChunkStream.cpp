@@ -57,7 +57,21 @@ template <typename Change> void TerminalChunkStream::wake(Change change) {
         waiterThread.resume(waiter);
 }
 
+void TerminalChunkStream::setReceiver(Receiver receiver) {
+    const std::lock_guard guard(m_lock);
+    m_receiver = receiver ? std::make_shared<const Receiver>(std::move(receiver)) : nullptr;
+}
+
 void TerminalChunkStream::push(QByteArray chunk) {
+    std::shared_ptr<const Receiver> receiver;
+    {
+        // A waiting consumer has read everything before this chunk.
+        const std::lock_guard guard(m_lock);
+        if (m_waiter)
+            receiver = m_receiver;
+    }
+    if (receiver && (*receiver)(chunk))
+        return;
     wake([&] {
         if (m_finished)
             return;

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -23,6 +25,12 @@ public:
     explicit TerminalChunkStream(std::optional<std::size_t> capacity = std::nullopt);
     TerminalChunkStream(const TerminalChunkStream&) = delete;
     TerminalChunkStream& operator=(const TerminalChunkStream&) = delete;
+
+    // Takes a chunk on the pushing thread while the consumer waits with nothing buffered, sparing
+    // it the hop to the consumer's thread; answers false to leave the chunk to the consumer. Only
+    // for a stream pushed to from one thread at a time, or chunks could pass each other.
+    using Receiver = std::function<bool(const QByteArray&)>;
+    void setReceiver(Receiver receiver);
 
     // Producer side. Pushes after finish are ignored.
     void push(QByteArray chunk);
@@ -53,6 +61,7 @@ private:
     bool m_consumerLeft = false;
     std::exception_ptr m_error;
     std::size_t m_dropped = 0;
+    std::shared_ptr<const Receiver> m_receiver;
     std::coroutine_handle<> m_waiter;
     AwaitingThread m_waiterThread;
 };

@@ -39,6 +39,7 @@ QCoro::Task<void> produce(std::shared_ptr<TerminalChunkStream> stream,
     } catch (...) {
         // A stream that ended with an error ends like any other.
     }
+    stream->setReceiver(nullptr);
     coalescer->finish();
     wake->noteOutput();
 }
@@ -51,6 +52,15 @@ void TerminalOutputProducer::start(std::shared_ptr<TerminalChunkStream> stream,
                                    std::shared_ptr<TerminalChunkCoalescer> coalescer,
                                    std::shared_ptr<TerminalPumpWake> wake,
                                    CancellationToken cancellation) {
+    // Output that fits the backlog goes in on the channel's own thread, as it arrives; only a
+    // chunk that would have to wait for room, and what follows it, takes the reader thread.
+    stream->setReceiver([coalescer, wake, cancellation](const QByteArray& chunk) {
+        if (cancellation.isCancelled() || !coalescer->waitForRoom(chunk.size(), {}))
+            return false;
+        coalescer->append(chunk);
+        wake->noteOutput();
+        return true;
+    });
     // A silent stream would hold the reading, and its frame, past the end of its thread.
     cancellation.onCancel([weak = std::weak_ptr(stream)] {
         if (const auto reading = weak.lock())

@@ -11,9 +11,10 @@
 
 namespace pelicarte {
 
-// Reads one channel's stream into a coalescer on the pane's reader thread, and marks the
-// coalescer finished when the stream ends or the reading is cancelled; tells the pump's wake of
-// each. Never touches the model.
+// Reads one channel's stream into a coalescer, and marks the coalescer finished when the stream
+// ends or the reading is cancelled; tells the pump's wake of each. Output that fits the backlog
+// goes in on the channel's thread; a chunk that waits for room waits on the pane's reader thread,
+// never on the channel's. Never touches the model.
 class TerminalOutputProducer {
 public:
     TerminalOutputProducer();

@@ -19,7 +19,7 @@ class TerminalPumpWake {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    // The clock is read on the reader thread too. Absent: the steady clock.
+    // The clock is read on the reader and channel threads too. Absent: the steady clock.
     explicit TerminalPumpWake(Clock clock = {});
     TerminalPumpWake(const TerminalPumpWake&) = delete;
     TerminalPumpWake& operator=(const TerminalPumpWake&) = delete;
@@ -27,7 +27,7 @@ public:
     // GUI thread: a keystroke went out; output within the view's echo window skips the pump's
     // pause.
     void noteInput();
-    // Reader thread: output was appended to the coalescer, or the stream ended.
+    // Reader or channel thread: output was appended to the coalescer, or the stream ended.
     void noteOutput();
     // GUI thread, right before each drain: what was noted so far is taken by it.
     void noteDrained();

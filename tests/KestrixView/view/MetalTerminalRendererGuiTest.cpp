@@ -330,8 +330,9 @@ TEST(MetalTerminalRendererGuiTest, TheCellGridDrawsWhatTheQuadsDraw) {
 
 // The same at device pixel ratio 2, in a child run of this binary.
 TEST(MetalTerminalRendererGuiTest, TheCellGridDrawsWhatTheQuadsDrawAtScaleFactorTwo) {
-    testing::expectPassingAtScaleFactorTwo(
-        QStringLiteral("MetalTerminalRendererGuiTest.TheCellGridDrawsWhatTheQuadsDraw"), "1 test");
+    testing::expectPassingAtScaleFactor(
+        "2", QStringLiteral("MetalTerminalRendererGuiTest.TheCellGridDrawsWhatTheQuadsDraw"),
+        "1 test");
 }
 
 // More glyphs than one submitted slice of a draw holds: every slice must land where its records
@@ -586,8 +587,8 @@ TEST(MetalTerminalRendererGuiTest, FallbackGlyphsLandInTheirCellsLikeTheQPainter
 }
 
 TEST(MetalTerminalRendererGuiTest, FallbackGlyphsLandInTheirCellsAtScaleFactorTwo) {
-    testing::expectPassingAtScaleFactorTwo(
-        QStringLiteral("MetalTerminalRendererGuiTest.FallbackGlyphsLandInTheirCellsLike*"),
+    testing::expectPassingAtScaleFactor(
+        "2", QStringLiteral("MetalTerminalRendererGuiTest.FallbackGlyphsLandInTheirCellsLike*"),
         "1 test");
 }
 

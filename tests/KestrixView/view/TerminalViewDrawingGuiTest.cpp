@@ -4,12 +4,16 @@
 
 #include "ViewFixture.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace kestrix {
 namespace {
@@ -230,10 +234,152 @@ TEST(TerminalViewDrawingTest, CaretShapesFocusedAndUnfocused) {
     }
 }
 
+// One cell's character in the fonts of the view, as a row of the fixture below feeds it.
+struct Glyph {
+    const char* text;
+    int columns = 1;
+    bool bold = false;
+    bool italic = false;
+};
+
+const QFont& fontOf(const TerminalView& view, const Glyph& glyph) {
+    const TerminalView::FontSet& fonts = view.fontSet();
+    if (glyph.bold) {
+        return glyph.italic ? fonts.boldItalic : fonts.bold;
+    }
+    return glyph.italic ? fonts.italic : fonts.normal;
+}
+
+// The text area of a paint of these rows made the slow and sure way: each character on its own
+// through QPainter::drawText, at its cell's place on the baseline, in colour on the background.
+QImage drawnOneByOne(const TerminalView& view, const QImage& like,
+                     const std::vector<std::vector<Glyph>>& rows, const QColor& colour) {
+    const TerminalView::CellDimension cell = view.cellDimension();
+    QImage image(like.size(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(like.devicePixelRatio());
+    image.fill(view.nativeBackgroundColor());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, view.fontSmoothing());
+    painter.setPen(colour);
+    const QFontMetricsF metrics(view.fontSet().normal, &view);
+    const double descent = std::ceil(metrics.descent() + metrics.leading());
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const double top = cell.height * static_cast<double>(row);
+        int column = 0;
+        for (const Glyph& glyph : rows[row]) {
+            painter.save();
+            painter.setFont(fontOf(view, glyph));
+            const QString text = QString::fromUtf8(glyph.text);
+            const double x = cell.width * column;
+            if (text.toUcs4().size() > 1) {
+                painter.setClipRect(
+                    QRectF(x, top - cell.height, cell.width * glyph.columns, 3 * cell.height));
+            }
+            if (text != u" ") {
+                painter.drawText(QPointF(x, top + cell.height - descent), text);
+            }
+            painter.restore();
+            column += glyph.columns;
+        }
+    }
+    return image;
+}
+
+std::string feedOf(const std::vector<std::vector<Glyph>>& rows) {
+    std::string bytes = "\x1b[?25l\x1b[H\x1b[2J";
+    for (const auto& row : rows) {
+        for (const Glyph& glyph : row) {
+            bytes += "\x1b[0;38;2;220;200;90m";
+            bytes += glyph.bold ? "\x1b[1m" : "";
+            bytes += glyph.italic ? "\x1b[3m" : "";
+            bytes += glyph.text;
+        }
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+// How many device pixels of the rows' area differ between two images.
+int differingPixels(const QImage& a, const QImage& b, const TerminalView& view, int cols,
+                    int rows) {
+    const double ratio = a.devicePixelRatio();
+    const int width = static_cast<int>(view.cellDimension().width * cols * ratio);
+    const int height = static_cast<int>(view.cellDimension().height * rows * ratio);
+    int differing = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            differing += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return differing;
+}
+
+// Glyphs drawn from what the view remembers of earlier paints look exactly as Qt draws each
+// character, also where that memory could go stale: other styles of the same letters, a
+// character of another width, clusters, characters the main font lacks (fallback fonts, none at
+// all), a new font or size after the first paint.
+TEST(TerminalViewDrawingTest, TextLooksExactlyAsQtDrawsEachCharacter) {
+    const std::vector<std::vector<Glyph>> rows = {
+        {{"a"},
+         {"b"},
+         {"g"},
+         {"W"},
+         {"{"},
+         {"\u00e9"},
+         {"\u03bb"},
+         {"\u0416"},
+         {"a", 1, true},
+         {"b", 1, true},
+         {"a", 1, false, true},
+         {"g", 1, false, true},
+         {"a", 1, true, true},
+         {"W", 1, true, true},
+         {"a"}},
+        {{"\u6f22", 2},
+         {"x"},
+         {"\U0001F600", 2},
+         {"\u2b50", 2},
+         {"\u10a0"},
+         {"\U0001D400"},
+         {"\u0e01"},
+         {"\ue000"},
+         {"\u10a0", 1, true}},
+        {{"e\u0301"},
+         {"a\u0308\u0323"},
+         {"\u10a0\u0301"},
+         {"e\u0301", 1, true},
+         {"o\u0302", 1, false, true}},
+    };
+    // Wide enough that no row wraps in the larger fonts.
+    constexpr int cols = 32;
+    auto view = shownView(cols, 8);
+    const QColor colour(220, 200, 90);
+    const QImage first = feedAndGrab(*view, feedOf(rows));
+    EXPECT_EQ(differingPixels(first, drawnOneByOne(*view, first, rows, colour), *view, cols, 3), 0);
+    // The same rows again in another font and size: no glyph of the first paint may return.
+    for (const auto& [family, size] : {std::pair{"DejaVu Sans Mono", 17}, {"DejaVu Serif", 13}}) {
+        QFont other(family);
+        other.setPixelSize(size);
+        view->setFont(other);
+        const QImage again = feedAndGrab(*view, feedOf(rows));
+        EXPECT_EQ(differingPixels(again, drawnOneByOne(*view, again, rows, colour), *view, 15, 3),
+                  0)
+            << family << " " << size;
+    }
+}
+
+// Cells that start between pixels, where drawText's pen lands on a 64th of a pixel.
+TEST(TerminalViewDrawingTest, TextLooksExactlyAsQtDrawsAtAFractionalScaleFactor) {
+    testing::expectPassingAtScaleFactor(
+        "1.5", QStringLiteral("TerminalViewDrawingTest.TextLooksExactlyAsQtDrawsEachCharacter"),
+        "1 test");
+}
+
 // The pixel tests again at device pixel ratio 2, in a child run of this binary.
 TEST(TerminalViewDrawingTest, PixelTestsHoldAtScaleFactorTwo) {
-    testing::expectPassingAtScaleFactorTwo(
-        QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "9 tests");
+    testing::expectPassingAtScaleFactor(
+        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "11 tests");
 }
 
 } // namespace

@@ -110,17 +110,18 @@ inline QProcessEnvironment unshardedEnvironment() {
     return env;
 }
 
-// Runs the tests the gtest filter picks again at device pixel ratio 2, in a child run of this
-// binary, and expects the child to report them passed ("[  PASSED  ] " followed by passed, such
-// as "7 tests"). In the child itself there is nothing to do.
-inline void expectPassingAtScaleFactorTwo(const QString& filter, const char* passed) {
+// Runs the tests the gtest filter picks again at another device pixel ratio (factor, such as "2"),
+// in a child run of this binary, and expects the child to report them passed ("[  PASSED  ] "
+// followed by passed, such as "7 tests"). In the child itself there is nothing to do.
+inline void expectPassingAtScaleFactor(const char* factor, const QString& filter,
+                                       const char* passed) {
     if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
         GTEST_SUCCEED() << "already the scaled run";
         return;
     }
     QProcess child;
     QProcessEnvironment env = unshardedEnvironment();
-    env.insert("QT_SCALE_FACTOR", "2");
+    env.insert("QT_SCALE_FACTOR", factor);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),

@@ -3,6 +3,7 @@
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/ssh/SSHError.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QThread>
 
@@ -59,6 +60,38 @@ TEST(TerminalChunkStream, ResumesTheReaderOnItsOwnThreadWhenAnotherThreadProduce
     ASSERT_EQ(chunks.size(), 100);
     EXPECT_EQ(chunks.back(), "99");
     EXPECT_EQ(resumedOn, readerThread);
+}
+
+// A receiver is offered a chunk only while the reader waits with nothing buffered: what it
+// refuses, and whatever is pushed before the reader waits again, reaches the reader in order.
+TEST(TerminalChunkStream, AReceiverTakesChunksOnlyWhileTheReaderWaits) {
+    auto stream = std::make_shared<TerminalChunkStream>();
+    QList<QByteArray> offered;
+    bool takes = true;
+    stream->setReceiver([&](const QByteArray& chunk) {
+        offered.append(chunk);
+        return takes;
+    });
+    stream->push("before the reader");
+    QList<QByteArray> read;
+    auto reader = [](std::shared_ptr<TerminalChunkStream> s,
+                     QList<QByteArray>* chunks) -> QCoro::Task<void> {
+        while (const auto chunk = co_await s->next())
+            chunks->append(*chunk);
+    }(stream, &read);
+    stream->push("taken");
+    takes = false;
+    stream->push("refused");
+    takes = true;
+    stream->push("while the reader is busy");
+    QCoreApplication::processEvents();
+    stream->push("taken again");
+    stream->finish();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(offered, (QList<QByteArray>{"taken", "refused", "taken again"}));
+    EXPECT_EQ(read,
+              (QList<QByteArray>{"before the reader", "refused", "while the reader is busy"}));
+    EXPECT_TRUE(reader.isReady());
 }
 
 TEST(TerminalChunkStream, AnErrorEndsTheStreamAfterTheBufferedChunks) {
