@@ -16,6 +16,8 @@ Lines written to the fifo STATE/control steer it:
   menu           the permission menu: a digit 1-9 picks (noted as pick:<digit>)
   live           back to the normal input box
   renames        from now on a rename also renames the agent's tmux session to the new name
+Once the first screen is drawn with the terminal raw, it creates STATE/listening; each control
+line, once applied and drawn, adds a line to STATE/applied.
 A submitted "/exit" shows the exit screen and ends the agent, leaving the shell that started it.
 A submitted "/rename <name>" (or, when installed as codex, "/rename" and then the name on its own)
 makes the name the conversation's title: written to STATE/title and set as the pane's title.
@@ -117,11 +119,17 @@ def in_place(lines):
     return b"".join(frame)
 
 
+def mark(name, line=""):
+    with open(os.path.join(state, name), "a", encoding="utf-8") as f:
+        f.write(line)
+
+
 def leave():
     os.write(1, b"\x1b[H\x1b[2J")
     subprocess.run(["tmux", "clear-history"], capture_output=True)
     os.write(1, "\r\n".join(screen("claude-exited")).encode("utf-8") + b"\r\n")
     termios.tcsetattr(0, termios.TCSADRAIN, saved_tty)
+    mark("applied", "claude-exited\n")
     sys.exit(0)
 
 
@@ -196,6 +204,7 @@ tty.setraw(0)
 pending_control = b""
 was_busy = False
 draw()
+mark("listening")
 while True:
     ready, _, _ = select.select([0, control], [], [], 0.1)
     changed = False
@@ -205,13 +214,17 @@ while True:
             break
         take_input(chunk)
         changed = True
+    applied = []
     if control in ready:
         pending_control += os.read(control, 4096)
         while b"\n" in pending_control:
             line, pending_control = pending_control.split(b"\n", 1)
-            take_control(line.decode().strip())
+            applied.append(line.decode().strip())
+            take_control(applied[-1])
             changed = True
     busy = time.monotonic() < busy_until
     if changed or busy != was_busy:
         draw()
     was_busy = busy
+    for line in applied:
+        mark("applied", line + "\n")
