@@ -72,14 +72,14 @@ public:
     }
 
     // One line to the agent's control fifo (see the script); waits until the agent has drawn
-    // what it asks for.
+    // what it asks for, or has ended.
     void control(const QString& session, const QString& line) const {
         const qsizetype before = applied(session);
         QFile fifo(state(session) + QStringLiteral("/control"));
         if (fifo.open(QIODevice::WriteOnly))
             fifo.write(line.toUtf8() + '\n');
         fifo.close();
-        EXPECT_TRUE(waitUntil([&] { return applied(session) > before; }))
+        EXPECT_TRUE(waitUntil([&] { return applied(session) > before || !running(session); }))
             << "the agent in " << session.toStdString() << " never applied " << line.toStdString();
     }
 
@@ -107,6 +107,18 @@ public:
 private:
     qsizetype applied(const QString& session) const {
         return read(session, QStringLiteral("applied")).count('\n');
+    }
+    // Whether the agent's process is there and not yet reaped by the shell that started it.
+    bool running(const QString& session) const {
+        QFile stat(QStringLiteral("/proc/") +
+                   QString::fromLatin1(read(session, QStringLiteral("pid"))) +
+                   QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        // The state follows the command's closing parenthesis.
+        const QByteArray fields = stat.readAll();
+        const qsizetype named = fields.lastIndexOf(')');
+        return named > 0 && fields.mid(named + 2, 1) != "Z";
     }
     QByteArray read(const QString& session, const QString& file) const {
         QFile f(state(session) + QLatin1Char('/') + file);

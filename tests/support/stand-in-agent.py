@@ -16,8 +16,9 @@ Lines written to the fifo STATE/control steer it:
   menu           the permission menu: a digit 1-9 picks (noted as pick:<digit>)
   live           back to the normal input box
   renames        from now on a rename also renames the agent's tmux session to the new name
-Once the first screen is drawn with the terminal raw, it creates STATE/listening; each control
-line, once applied and drawn, adds a line to STATE/applied.
+It notes its process id in STATE/pid; once the first screen is drawn with the terminal raw, it
+creates STATE/listening; each control line it stays for, once applied and drawn, adds a line to
+STATE/applied.
 A submitted "/exit" shows the exit screen and ends the agent, leaving the shell that started it.
 A submitted "/rename <name>" (or, when installed as codex, "/rename" and then the name on its own)
 makes the name the conversation's title: written to STATE/title and set as the pane's title.
@@ -47,6 +48,8 @@ control_path = os.path.join(state, "control")
 if not os.path.exists(control_path):
     os.mkfifo(control_path)
 control = os.open(control_path, os.O_RDWR | os.O_NONBLOCK)
+with open(os.path.join(state, "pid"), "w", encoding="utf-8") as noted:
+    noted.write(str(os.getpid()))
 # The captured screens are 100 columns by 41 rows; a smaller window would wrap their lines.
 size = subprocess.run(["tmux", "display-message", "-p", "#{window_width} #{window_height}"],
                       capture_output=True, text=True).stdout.split()
@@ -129,7 +132,6 @@ def leave():
     subprocess.run(["tmux", "clear-history"], capture_output=True)
     os.write(1, "\r\n".join(screen("claude-exited")).encode("utf-8") + b"\r\n")
     termios.tcsetattr(0, termios.TCSADRAIN, saved_tty)
-    mark("applied", "claude-exited\n")
     sys.exit(0)
 
 
