@@ -1,11 +1,12 @@
 #pragma once
 
 #include "support/SshServer.h"
+#include "support/WaitUntil.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -50,9 +51,11 @@ public:
     }
 
     // A session whose shell starts the agent, typed as a user would; waits until it listens.
+    // An agent that ran in a session of that name before left its marks: they go first.
     void start(const QString& session, const QString& agent = QStringLiteral("claude"),
                const QString& socket = QStringLiteral("default"), int columns = 100,
                int rows = 41) const {
+        QFile::remove(state(session) + QStringLiteral("/listening"));
         const QString tmux = QStringLiteral("tmux -L ") + quoted(socket);
         const QString start = home() + QStringLiteral("/bin/") + agent + QLatin1Char(' ') +
                               quoted(screens()) + QLatin1Char(' ') + quoted(stateRoot());
@@ -63,17 +66,21 @@ public:
                               quoted(session + ":") + QStringLiteral(" -l ") + quoted(start) +
                               QStringLiteral(" && ") + tmux + QStringLiteral(" send-keys -t ") +
                               quoted(session + ":") + QStringLiteral(" Enter"));
-        waitUntil([&] { return QFile::exists(state(session) + QStringLiteral("/control")); });
-        QThread::msleep(300);
+        EXPECT_TRUE(waitUntil([&] {
+            return QFile::exists(state(session) + QStringLiteral("/listening"));
+        })) << "the agent in " << session.toStdString() << " never listened";
     }
 
-    // One line to the agent's control fifo (see the script).
+    // One line to the agent's control fifo (see the script); waits until the agent has drawn
+    // what it asks for, or has ended.
     void control(const QString& session, const QString& line) const {
+        const qsizetype before = applied(session);
         QFile fifo(state(session) + QStringLiteral("/control"));
         if (fifo.open(QIODevice::WriteOnly))
             fifo.write(line.toUtf8() + '\n');
         fifo.close();
-        QThread::msleep(300);
+        EXPECT_TRUE(waitUntil([&] { return applied(session) > before || !running(session); }))
+            << "the agent in " << session.toStdString() << " never applied " << line.toStdString();
     }
 
     QString state(const QString& session) const { return stateRoot() + QLatin1Char('/') + session; }
@@ -92,16 +99,27 @@ public:
         return events(session).count(event);
     }
 
-    // Polls (real time, events processed) for up to 20 s.
+    // Runs events until the condition holds, for up to 20 s.
     static bool waitUntil(const std::function<bool()>& condition) {
-        for (int i = 0; i < 400 && !condition(); ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(50);
-        }
-        return condition();
+        return testing::waitUntil(condition, 20000);
     }
 
 private:
+    qsizetype applied(const QString& session) const {
+        return read(session, QStringLiteral("applied")).count('\n');
+    }
+    // Whether the agent's process is there and not yet reaped by the shell that started it.
+    bool running(const QString& session) const {
+        QFile stat(QStringLiteral("/proc/") +
+                   QString::fromLatin1(read(session, QStringLiteral("pid"))) +
+                   QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        // The state follows the command's closing parenthesis.
+        const QByteArray fields = stat.readAll();
+        const qsizetype named = fields.lastIndexOf(')');
+        return named > 0 && fields.mid(named + 2, 1) != "Z";
+    }
     QByteArray read(const QString& session, const QString& file) const {
         QFile f(state(session) + QLatin1Char('/') + file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -16,6 +16,9 @@ Lines written to the fifo STATE/control steer it:
   menu           the permission menu: a digit 1-9 picks (noted as pick:<digit>)
   live           back to the normal input box
   renames        from now on a rename also renames the agent's tmux session to the new name
+It notes its process id in STATE/pid; once the first screen is drawn with the terminal raw, it
+creates STATE/listening; each control line it stays for, once applied and drawn, adds a line to
+STATE/applied.
 A submitted "/exit" shows the exit screen and ends the agent, leaving the shell that started it.
 A submitted "/rename <name>" (or, when installed as codex, "/rename" and then the name on its own)
 makes the name the conversation's title: written to STATE/title and set as the pane's title.
@@ -45,6 +48,8 @@ control_path = os.path.join(state, "control")
 if not os.path.exists(control_path):
     os.mkfifo(control_path)
 control = os.open(control_path, os.O_RDWR | os.O_NONBLOCK)
+with open(os.path.join(state, "pid"), "w", encoding="utf-8") as noted:
+    noted.write(str(os.getpid()))
 # The captured screens are 100 columns by 41 rows; a smaller window would wrap their lines.
 size = subprocess.run(["tmux", "display-message", "-p", "#{window_width} #{window_height}"],
                       capture_output=True, text=True).stdout.split()
@@ -115,6 +120,11 @@ def in_place(lines):
         carried += "".join(SGR.findall(line))
     frame.append(b"\x1b[0m\x1b[J")
     return b"".join(frame)
+
+
+def mark(name, line=""):
+    with open(os.path.join(state, name), "a", encoding="utf-8") as f:
+        f.write(line)
 
 
 def leave():
@@ -196,6 +206,7 @@ tty.setraw(0)
 pending_control = b""
 was_busy = False
 draw()
+mark("listening")
 while True:
     ready, _, _ = select.select([0, control], [], [], 0.1)
     changed = False
@@ -205,13 +216,17 @@ while True:
             break
         take_input(chunk)
         changed = True
+    applied = []
     if control in ready:
         pending_control += os.read(control, 4096)
         while b"\n" in pending_control:
             line, pending_control = pending_control.split(b"\n", 1)
-            take_control(line.decode().strip())
+            applied.append(line.decode().strip())
+            take_control(applied[-1])
             changed = True
     busy = time.monotonic() < busy_until
     if changed or busy != was_busy:
         draw()
     was_busy = busy
+    for line in applied:
+        mark("applied", line + "\n")

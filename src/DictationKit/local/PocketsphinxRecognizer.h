@@ -35,7 +35,7 @@ public:
     virtual void append(const QByteArray& pcm);
     virtual void endAudio();
     // Asks for marked() once the audio appended so far is decoded and its transcripts have come.
-    void mark();
+    virtual void mark();
 
 signals:
     void transcript(const QString& text, bool isFinal);

@@ -17,6 +17,8 @@
 #include <QMediaDevices>
 #include <QPointer>
 
+#include <utility>
+
 namespace pelicarte {
 
 using dictation::CloudDictationSession;
@@ -445,12 +447,15 @@ void DictationSessionModel::beginListening() {
     usingCloud.set(false);
     m_lastLoudAt.reset();
     m_heardSeconds = 0;
+    m_phraseMarkPending = false;
     m_recognizer = m_env.makeRecognizer({});
     m_capture = m_env.makeCapture();
     connect(m_recognizer.get(), &dictation::PocketsphinxRecognizer::transcript, this,
             &DictationSessionModel::onDeviceTranscript);
     connect(m_recognizer.get(), &dictation::PocketsphinxRecognizer::failed, this,
             [this] { finish(); });
+    connect(m_recognizer.get(), &dictation::PocketsphinxRecognizer::marked, this,
+            &DictationSessionModel::onRecognizerCaughtUp);
     connect(m_capture.get(), &dictation::CaptureSource::captured, this,
             [this](const QByteArray& pcm, float peak) {
                 if (!pcm.isEmpty())
@@ -507,10 +512,22 @@ void DictationSessionModel::advancePhrasePauseDetector(float level) {
         m_lastLoudAt = m_heardSeconds;
         return;
     }
-    if (!m_lastLoudAt || m_heardSeconds - *m_lastLoudAt < phrasePauseSeconds)
+    // The phrase is taken once the recogniser has decoded the audio up to the pause: on a busy
+    // machine it lags behind, and its partial then lacks the phrase's last words.
+    if (pauseHeard() && m_recognizer && !std::exchange(m_phraseMarkPending, true))
+        m_recognizer->mark();
+}
+
+bool DictationSessionModel::pauseHeard() const {
+    return m_lastLoudAt && m_heardSeconds - *m_lastLoudAt >= phrasePauseSeconds;
+}
+
+void DictationSessionModel::onRecognizerCaughtUp() {
+    m_phraseMarkPending = false;
+    if (!isRecording.get() || usingCloud.get() || !pauseHeard())
         return;
-    // No words yet: the recogniser may still be decoding the speech before the pause (it lags on
-    // a busy machine), so the detector stays armed and commits them on the tick after they come.
+    // No words yet: the decoder may still revise its hypothesis, so the detector stays armed
+    // and commits them on a tick after they come.
     if (DictationStreamPlanner::onDeviceAppend({m_emittedText, m_assembler.latest}).isEmpty())
         return;
     flushOnDevicePhrase();

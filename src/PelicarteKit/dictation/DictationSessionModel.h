@@ -102,6 +102,9 @@ private:
     void startMeter();
     void meterTick(int generation);
     void advancePhrasePauseDetector(float level);
+    // The speech heard was followed by a phrase pause's worth of quiet.
+    bool pauseHeard() const;
+    void onRecognizerCaughtUp();
     void hear(const QByteArray& pcm, float peak);
     void flushOnDevicePhrase();
     void teardownAudio();
@@ -129,6 +132,8 @@ private:
     // audio so far, and where in it the level was last above the speech threshold.
     double m_heardSeconds = 0;
     std::optional<double> m_lastLoudAt;
+    // A pause asked the recogniser to say when it has caught up with the audio heard.
+    bool m_phraseMarkPending = false;
     std::shared_ptr<dictation::LiveDictationBackend> m_cloudBackend;
     CloudDictationAssembler m_cloudAssembler;
     bool m_cloudUserStopped = false;

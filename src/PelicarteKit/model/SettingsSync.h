@@ -79,6 +79,8 @@ public:
     void startAutoCloudBackup();
     // Backs up after edits settle: a new call replaces the pending backup.
     void scheduleAutoBackup();
+    // An automatic backup talks to the account now (its debounce has run out).
+    bool autoBackupRunning() const { return m_autoBackupTask && m_autoBackupTask->isRunning(); }
     // The settings document of this device: everything but servers and credentials.
     SettingsSyncPayload snapshotSettingsForSync() const;
     QList<SyncedWorkspace> snapshotWorkspacesForSync() const;

@@ -629,11 +629,13 @@ TEST_F(TmuxServiceIntegration, AgentFilesOfUnchangedPanesAreKeptWithoutAProcessR
             TmuxCommands::discoverAgentSessionIdsKeeping(memory->boundStates())));
         return TmuxListParser::parseAgentSessionIds(memory->restore(output, u'|'));
     };
+    // The agent is waited for without the memory: each of its kept runs counts towards the
+    // limit after which it reads every pane again.
     QList<TmuxListParser::AgentSessionId> first;
     for (int i = 0; i < 100 && first.size() < 2; ++i)
-        first = runTask(service->discoverAgentSessionIds(memory));
+        first = runTask(service->discoverAgentSessionIds());
     ASSERT_EQ(first.size(), 2);
-    EXPECT_EQ(first, runTask(service->discoverAgentSessionIds()));
+    EXPECT_EQ(runTask(service->discoverAgentSessionIds(memory)), first);
 
     EXPECT_EQ(runKept(), first);
     EXPECT_FALSE(QFile::exists(psRuns));

@@ -12,14 +12,29 @@ namespace pelicarte::testing {
 using dictation::testing::FakeCapture;
 using dictation::testing::ManualClock;
 
-// A recogniser whose transcripts the test says; it never decodes.
+// A recogniser whose transcripts the test says; it never decodes. It has caught up with the
+// audio at once, or, lagging, once the test says the rest of what it decodes.
 class ScriptedRecognizer : public dictation::PocketsphinxRecognizer {
 public:
     using PocketsphinxRecognizer::PocketsphinxRecognizer;
     void append(const QByteArray&) override {}
     void endAudio() override { ended = true; }
+    void mark() override {
+        if (lagging)
+            ++pendingMarks;
+        else
+            emit marked();
+    }
     void say(const QString& text, bool isFinal = false) { emit transcript(text, isFinal); }
+    void catchUp(const QString& text) {
+        lagging = false;
+        say(text);
+        for (; pendingMarks > 0; --pendingMarks)
+            emit marked();
+    }
     bool ended = false;
+    bool lagging = false;
+    int pendingMarks = 0;
 };
 
 // A cloud stream the test drives by hand.

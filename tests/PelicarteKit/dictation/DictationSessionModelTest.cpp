@@ -59,6 +59,22 @@ TEST_F(DictationSessionModelTest, WordsDecodedAfterThePauseAreCommittedInTheQuie
     EXPECT_EQ(h.typed.size(), 1);
 }
 
+// A recogniser that has decoded only part of the phrase when the pause is heard: the phrase is
+// committed whole once it has caught up, not as the part it had.
+TEST_F(DictationSessionModelTest, APauseCommitsThePhraseOnceTheRecogniserHasCaughtUp) {
+    model->toggle(h.sink());
+    h.recognizer().lagging = true;
+    h.recognizer().say("go forward");
+    h.speak(0.3f, 0.5);
+    h.speak(0.0f, 1);
+    EXPECT_TRUE(h.typed.isEmpty());
+    EXPECT_EQ(h.recognizer().pendingMarks, 1) << "one question while the answer is awaited";
+    h.recognizer().catchUp("go forward ten meters");
+    EXPECT_EQ(h.typed, QStringList{"go forward ten meters"});
+    h.speak(0.0f, 2);
+    EXPECT_EQ(h.typed.size(), 1);
+}
+
 // Audio held up on a busy machine, then delivered in a burst, is no pause: the phrase is
 // committed after the quiet that was actually heard, whole.
 TEST_F(DictationSessionModelTest, AudioDeliveredLateMakesNoPauseOfItsOwn) {

@@ -21,7 +21,6 @@
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -94,7 +93,7 @@ public:
     // Lets the debounce run out and the backup it starts finish.
     void settle(std::chrono::milliseconds by = 5s) {
         sleeper.advance(by);
-        QTest::qWait(300);
+        ASSERT_TRUE(waitUntil([this] { return !model->settingsSync().autoBackupRunning(); }));
     }
 
     AppModelFixture fixture;

@@ -25,6 +25,7 @@
 #include "support/StandInAgent.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -155,27 +156,36 @@ TEST_F(WaitingCardIntegration, TheFocusRunCountsADeliveredReplyAndAMarkDone) {
     run.resize(720, 820);
     run.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&run));
-    ASSERT_TRUE(run.card());
-    EXPECT_EQ(run.card()->ref().sessionName, "ready");
+    QPointer<WaitingCard> card = run.card();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->ref().sessionName, "ready");
 
-    run.card()->setDraft(QStringLiteral("Run the tests"));
-    QTest::keyClick(&run.card()->field(), Qt::Key_Return);
-    ASSERT_TRUE(StandInAgent::waitUntil([&] { return run.card()->sentConfirmation(); }));
+    card->setDraft(QStringLiteral("Run the tests"));
+    QTest::keyClick(&card->field(), Qt::Key_Return);
+    ASSERT_TRUE(StandInAgent::waitUntil([&] { return !card || card->sentConfirmation(); }));
+    ASSERT_TRUE(card) << "the card went before it showed the reply sent";
     EXPECT_EQ(agents.submitted("ready"), QList<QByteArray>{"Run the tests"});
     EXPECT_EQ(model->preferences().focusStreak.get(), 1);
 
-    // A ready agent is marked done without a question; the session goes by its done name.
+    // While the agent works the session leaves the run, and it comes back on a card of its own
+    // once the agent is ready again: the run redraws on the turn after a sample, so the card
+    // shown may still be that of the sample before.
     ASSERT_TRUE(StandInAgent::waitUntil([&] {
         runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
-        return model->statusSampling().sessionStates.get().value({box.id, "ready", std::nullopt}) ==
-               AwaitingState::agentReady;
+        const AwaitingState ready = AwaitingState::agentReady;
+        return model->statusSampling().sessionStates.get().value(
+                   {box.id, "ready", std::nullopt}) == ready &&
+               run.card() && run.card()->ref().state == ready;
     }));
-    run.card()->markDoneButton().click();
-    EXPECT_FALSE(run.card()->markDoneConfirmation());
+    // A ready agent is marked done without a question; the session goes by its done name.
+    card = run.card();
+    card->markDoneButton().click();
+    EXPECT_FALSE(card->markDoneConfirmation());
     ASSERT_TRUE(StandInAgent::waitUntil(
-        [&] { return run.card()->markedDone() || run.card()->markDoneCouldNotConfirm(); }));
-    EXPECT_TRUE(run.card()->markedDone());
-    EXPECT_EQ(run.card()->statusLabel().text(), "Marked done");
+        [&] { return !card || card->markedDone() || card->markDoneCouldNotConfirm(); }));
+    ASSERT_TRUE(card) << "the card went before it showed the outcome";
+    EXPECT_TRUE(card->markedDone());
+    EXPECT_EQ(card->statusLabel().text(), "Marked done");
     EXPECT_EQ(model->preferences().focusStreak.get(), 2);
 }
 
