@@ -24,11 +24,10 @@ pl_sidecars() {
   python3 -c "$PL_READER" "$@" 2>/dev/null
 }
 
-# The sockets of this user, one a line.
+# The sockets in the user's socket folder $dir, one a line.
 pl_sockets() {
-  _d="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"
-  [ -d "$_d" ] || return 0
-  for _s in "$_d"/*; do
+  [ -d "$dir" ] || return 0
+  for _s in "$dir"/*; do
     [ -e "$_s" ] && printf "%s\n" "${_s##*/}"
   done
 }
