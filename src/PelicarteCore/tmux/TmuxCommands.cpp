@@ -557,9 +557,10 @@ const QString TmuxCommands::listAllSessions = forEachSocket(
                    "on \"*|*\"(No such file or directory)\"*) ;; *) printf '%s\\037%s\\n' '") +
     QLatin1String(listingFailureMarker) + QStringLiteral("' \"$name\";; esac; fi"));
 
+// The first line is read by the shell, not by head: a program less.
 const QString TmuxCommands::remoteHostname =
-    QStringLiteral("(hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || "
-                   "true) | head -n 1");
+    QStringLiteral("{ hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || "
+                   "true; } | { IFS= read -r h; printf '%s\\n' \"$h\"; }");
 
 const QString TmuxCommands::agentListJSON = QStringLiteral(
     R"X(bash -lc 'if command -v agent >/dev/null 2>&1; then agent list --json 2>/dev/null || printf "[]"; else printf "[]"; fi')X");

@@ -280,8 +280,8 @@ TEST(TmuxCommands, ListingScriptsAreByteExact) {
         TmuxCommands::findSessionAcrossSockets("a'b"),
         R"X(pl_uid=; [ -r /proc/self/status ] && while read -r pl_k pl_r pl_e pl_x; do [ "$pl_k" = Uid: ] && pl_uid=$pl_e && break; done < /proc/self/status; dir="${TMUX_TMPDIR:-/tmp}/tmux-${pl_uid:-$(id -u 2>/dev/null)}"; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=${s##*/};     tmux -L "$name" has-session -t "$(tmux -L "$name" -u list-sessions -F '#{session_id}:#{session_name}' 2>/dev/null | { while IFS= read -r l; do [ "${l#*:}" = 'a'\''b' ] && { printf %s "${l%%:*}"; exit; }; done; printf %s '$'; })" 2>/dev/null && { echo "$name"; exit 0; };   done; fi; true)X");
     EXPECT_EQ(TmuxCommands::remoteHostname,
-              "(hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || true) "
-              "| head -n 1");
+              "{ hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || true; } "
+              "| { IFS= read -r h; printf '%s\\n' \"$h\"; }");
 }
 
 TEST(TmuxCommands, SweepTravelsAsBase64AndNeverFallsBackToAGuessableTempName) {
