@@ -133,7 +133,7 @@ const QString sharedHelpers = script(tmuxscripts::sessionHops);
 // guessable name in a shared folder. It starts no program per session, since process starts
 // dominate a sweep of many sessions: the captures of a socket run as one tmux command file, the
 // alternate-screen flag comes with the pane listing, and liveness, process trees and the Base64
-// fields come from one awk pass per socket and one at the end.
+// fields come from one awk pass over the panes of every socket and one at the end.
 const QString sweepScript =
     socketDirectory + QLatin1Char('\n') + script(tmuxscripts::sweepPrologue) + sharedHelpers +
     script(tmuxscripts::sweep);
