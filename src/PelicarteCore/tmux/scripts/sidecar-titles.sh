@@ -84,9 +84,10 @@ listing=$(IFS=$NL; set -f; for sock in $PL_SOCKETS; do
   printf "S%s%s\n" "$US" "$sock"
   tmux -u -L "$sock" list-sessions -F "#{?history_size,1,#{C/r:$PL_TITLE_KINDS}}$US#{session_id}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{session_name}$US#{pane_title}" 2>/dev/null < /dev/null
 done)
-# Without a folder it prints only when no pane needs a capture, and fails otherwise.
+# Given no folder ($1) and marker ($2), it prints only when no pane needs a capture, and fails
+# otherwise.
 pl_scrollback_panes() {
-  printf "%s\n" "$listing" | LC_ALL=C awk -F "$US" -v us="$US" -v hs="$HS" -v hl="$HL" -v mark="${1:+pl-${1##*/}-s}" -v td="$1" -v bound=" ${PL_BOUND-} " '
+  printf "%s\n" "$listing" | LC_ALL=C awk -F "$US" -v us="$US" -v hs="$HS" -v hl="$HL" -v td="$1" -v mark="${2-}" -v bound=" ${PL_BOUND-} " '
     BEGIN { srand(); now = srand() }
     $1 == "S" { sock = $2; n++; next }
     $1 == "0" { next }
@@ -109,14 +110,15 @@ if ! pl_scrollback_panes ""; then
     ''|*[!A-Za-z0-9/._-]*) ;;
     *)
       trap 'rm -rf "$td"' EXIT
-      pl_scrollback_panes "$td"
+      mark="pl-${td##*/}-s"
+      pl_scrollback_panes "$td" "$mark"
       n=0
       IFS=$NL; set -f
       for sock in $PL_SOCKETS; do
         n=$((n + 1))
         [ -s "$td/captures_$n" ] && tmux -L "$sock" source-file "$td/captures_$n" >> "$td/out" 2> /dev/null < /dev/null
       done
-      [ -s "$td/scrollbacks" ] && [ -s "$td/out" ] && pl_scrollback_titles "$td" "pl-${td##*/}-s"
+      [ -s "$td/scrollbacks" ] && [ -s "$td/out" ] && pl_scrollback_titles "$td" "$mark"
       ;;
   esac
 fi
