@@ -43,6 +43,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -67,7 +68,11 @@ using testing::SshServer;
 
 constexpr int agentCount = 100;
 constexpr int keystrokes = 40;
-constexpr int steadySeconds = 30;
+// The steady figures are read over several windows of two 16 s sampling rounds each, so a round
+// that reads more than most (every fourth walks the processes again) falls inside a window as
+// often as it comes; the rows give their mean and spread.
+constexpr int steadyWindows = 4;
+constexpr int windowSeconds = 32;
 
 double ms(qint64 ns) {
     return double(ns) / 1e6;
@@ -371,11 +376,30 @@ private:
     QProcess m_process;
 };
 
+// The server's CPU and the watcher's own over each steady window, in % of a core.
+struct Steady {
+    std::vector<double> server;
+    std::vector<double> own;
+};
+
+// Runs the event loop or sleeps for each window, as wait does, and reads both figures around it.
+Steady measureSteady(const std::function<double()>& serverSeconds,
+                     const std::function<double()>& ownSeconds,
+                     const std::function<void(int)>& wait) {
+    Steady steady;
+    for (int window = 0; window < steadyWindows; ++window) {
+        const double server0 = serverSeconds(), own0 = ownSeconds();
+        wait(windowSeconds);
+        steady.server.push_back(100 * (serverSeconds() - server0) / windowSeconds);
+        steady.own.push_back(100 * (ownSeconds() - own0) / windowSeconds);
+    }
+    return steady;
+}
+
 struct Figures {
     Typing appTyping, anchorTyping;
     double appOpen = 0, anchorOpen = 0;
-    double appServerCpu = 0, anchorServerCpu = 0;
-    double appCpu = 0, anchorCpu = 0;
+    Steady app, anchor;
     double rssBefore = 0, rssAfter = 0;
 };
 
@@ -393,6 +417,27 @@ void spreadRows(const char* what, const std::vector<double>& app, const std::vec
                 b.p90, a.max, b.max, app.size(), anchor.size());
 }
 
+double mean(const std::vector<double>& values) {
+    return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) /
+                                    double(values.size());
+}
+
+// The means of the windows, then each side's range and, for a figure of the same server, the
+// app's less the anchor's.
+void windowRows(const char* what, const std::vector<double>& app,
+                const std::vector<double>& anchor, const char* goal, bool sameServer) {
+    const auto [appLow, appHigh] = std::minmax_element(app.begin(), app.end());
+    const auto [anchorLow, anchorHigh] = std::minmax_element(anchor.begin(), anchor.end());
+    row(what, mean(app), mean(anchor), "%", goal);
+    const QByteArray less = sameServer
+                                ? QByteArray::number(mean(app) - mean(anchor), 'f', 2)
+                                : QByteArray();
+    std::printf("%-44s %10s %21s  (windows of %d s: %.2f-%.2f / %.2f-%.2f, n %zu / %zu)\n",
+                sameServer ? "... less the anchor's" : "... over windows", less.constData(), "",
+                windowSeconds, *appLow, *appHigh, *anchorLow, *anchorHigh, app.size(),
+                anchor.size());
+}
+
 void report(const Figures& f) {
     std::printf("\nload average %s\n", qPrintable(loadAverage()));
     std::printf("%-44s %10s %10s %9s\n", "", "Pelicarte", "xterm", "ratio");
@@ -404,9 +449,9 @@ void report(const Figures& f) {
                f.anchorTyping.echoToPixels, "under 10 ms");
     row("opening a session to its first drawn screen", f.appOpen, f.anchorOpen, "ms",
         "under 500 ms");
-    row("server CPU while watching (% of a core)", f.appServerCpu, f.anchorServerCpu, "%",
-        "under 2 %");
-    row("app CPU, steady (% of a core)", f.appCpu, f.anchorCpu, "%", "under 1 %");
+    windowRows("server CPU while watching (% of a core)", f.app.server, f.anchor.server,
+               "under 2 % less the anchor's", true);
+    windowRows("app CPU, steady (% of a core)", f.app.own, f.anchor.own, "under 1 %", false);
     std::printf("%-44s %10.1f -> %.1f MiB after a 20 MB cat (engine's own figure: 41 MB per 50k "
                 "lines at 80 columns; goal within 1.2x of it)\n",
                 "app RSS", f.rssBefore, f.rssAfter);
@@ -419,10 +464,11 @@ void measureAnchor(const SshServer& server, const Screen& screen, Figures& f) {
         if (!watching.waitForFirstScreen(screen))
             qFatal("xterm showed no screen");
         f.anchorOpen = watching.opened;
-        const double server0 = bench::serverCpuSeconds(roots), own0 = watching.cpuSeconds();
-        std::this_thread::sleep_for(std::chrono::seconds(steadySeconds));
-        f.anchorServerCpu = 100 * (bench::serverCpuSeconds(roots) - server0) / steadySeconds;
-        f.anchorCpu = 100 * (watching.cpuSeconds() - own0) / steadySeconds;
+        f.anchor = measureSteady([&] { return bench::serverCpuSeconds(roots); },
+                                 [&] { return watching.cpuSeconds(); },
+                                 [](int seconds) {
+                                     std::this_thread::sleep_for(std::chrono::seconds(seconds));
+                                 });
     }
     Anchor typing(server, QStringLiteral("echo-xterm"));
     if (!typing.waitForFirstScreen(screen))
@@ -462,10 +508,8 @@ void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box
     // The sampling loops come round once before the steady state is measured.
     spinFor(20000);
     progress("app: listed and sampled");
-    const double server0 = bench::serverCpuSeconds(roots), own0 = ownCpuSeconds();
-    spinFor(steadySeconds * 1000);
-    f.appServerCpu = 100 * (bench::serverCpuSeconds(roots) - server0) / steadySeconds;
-    f.appCpu = 100 * (ownCpuSeconds() - own0) / steadySeconds;
+    f.app = measureSteady([&] { return bench::serverCpuSeconds(roots); }, ownCpuSeconds,
+                          [](int seconds) { spinFor(seconds * 1000); });
 
     const qint64 opening = bench::monotonicNanoseconds();
     SessionWindow& watched = openSession(app, box, QStringLiteral("agent-2"));

@@ -107,8 +107,11 @@ QString displayMessage(const QString& sessionName, const TmuxCommands::Socket& s
            QStringLiteral(" -p '") + format + QLatin1Char('\'');
 }
 
-const QString socketDirectory =
-    QStringLiteral(R"X(dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)")X");
+// The user's tmux socket folder in dir. Where /proc has the shell's status, its effective uid
+// (what id -u prints) is read from there by the shell itself, since a program start is most of
+// what a short script costs the server.
+const QString socketDirectory = QStringLiteral(
+    R"X(pl_uid=; [ -r /proc/self/status ] && while read -r pl_k pl_r pl_e pl_x; do [ "$pl_k" = Uid: ] && pl_uid=$pl_e && break; done < /proc/self/status; dir="${TMUX_TMPDIR:-/tmp}/tmux-${pl_uid:-$(id -u 2>/dev/null)}")X");
 
 // The loop over every socket in the user's socket directory, running body for each $name.
 QString forEachSocket(const QString& body) {
@@ -130,9 +133,10 @@ const QString sharedHelpers = script(tmuxscripts::sessionHops);
 // guessable name in a shared folder. It starts no program per session, since process starts
 // dominate a sweep of many sessions: the captures of a socket run as one tmux command file, the
 // alternate-screen flag comes with the pane listing, and liveness, process trees and the Base64
-// fields come from one awk pass per socket and one at the end.
+// fields come from one awk pass over the panes of every socket and one at the end.
 const QString sweepScript =
-    script(tmuxscripts::sweepPrologue) + sharedHelpers + script(tmuxscripts::sweep);
+    socketDirectory + QLatin1Char('\n') + script(tmuxscripts::sweepPrologue) + sharedHelpers +
+    script(tmuxscripts::sweep);
 
 // The one-session sample body: no single quote anywhere. Without a private temporary file it
 // skips the process walk (liveness unknown) instead of using a guessable name.
@@ -159,7 +163,7 @@ const QString discoveryLibrary =
     QStringLiteral("PL_LIB=") +
     quoted(script(tmuxscripts::sessionHops) + script(tmuxscripts::exactSession) +
            script(tmuxscripts::discoveryLib)) +
-    QStringLiteral("\neval \"$PL_LIB\"\n");
+    QStringLiteral("\neval \"$PL_LIB\"\n") + socketDirectory + QLatin1Char('\n');
 
 // The command lines that may hold a relay or a user switch, for the scripts that follow them.
 const QString hopLines = QStringLiteral("HOP_LINES=$(pl_hop_lines)\n");
@@ -553,9 +557,10 @@ const QString TmuxCommands::listAllSessions = forEachSocket(
                    "on \"*|*\"(No such file or directory)\"*) ;; *) printf '%s\\037%s\\n' '") +
     QLatin1String(listingFailureMarker) + QStringLiteral("' \"$name\";; esac; fi"));
 
+// The first line is read by the shell, not by head: a program less.
 const QString TmuxCommands::remoteHostname =
-    QStringLiteral("(hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || "
-                   "true) | head -n 1");
+    QStringLiteral("{ hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || "
+                   "true; } | { IFS= read -r h; printf '%s\\n' \"$h\"; }");
 
 const QString TmuxCommands::agentListJSON = QStringLiteral(
     R"X(bash -lc 'if command -v agent >/dev/null 2>&1; then agent list --json 2>/dev/null || printf "[]"; else printf "[]"; fi')X");

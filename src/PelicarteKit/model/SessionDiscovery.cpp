@@ -327,8 +327,14 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     try {
         epoch = m_sources.statusSampling->issuePaneTailAuthorityEpoch();
         const auto memory = memoryOf(m_sources.samplingExtras->paneSweepMemories, serverId);
-        TmuxService::HostAndPaneTails sample =
-            co_await whileAlive(this, service.sampleHostAndPaneTails(memory, cancellation));
+        // The host name comes once a round, with the sweep that the slower half runs beside: it
+        // seldom changes, and its probe costs the server programs.
+        TmuxService::HostAndPaneTails sample;
+        if (slowerHalfReads)
+            sample = co_await whileAlive(this, service.sampleHostAndPaneTails(memory, cancellation));
+        else
+            sample.tails =
+                co_await whileAlive(this, service.sampleAllPaneTails(memory, cancellation));
         // A failed probe leaves the name as it was.
         if (sample.hostname)
             m_sources.sessionTitles->rememberRemoteHostname(*sample.hostname, serverId);

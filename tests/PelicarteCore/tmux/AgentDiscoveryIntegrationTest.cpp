@@ -251,6 +251,34 @@ TEST_F(AgentDiscovery, TheRoundKeepsTheTitlesOfUnchangedScrollbacks) {
     EXPECT_EQ(titlesOf(titles), "Kept|Two|Busy");
 }
 
+// When no scrollback changed, the round keeps every title and none is read again.
+TEST_F(AgentDiscovery, ARoundOfUnchangedScrollbacksKeepsEveryTitle) {
+    startSession("old", "printf \"Session renamed to: Alpha\\n\"; exec sleep 1000");
+    startSession("idle", "printf \"Session renamed to: Beta\\n\"; exec sleep 1000");
+    QThread::msleep(1100);
+    const auto titles = std::make_shared<PaneBindingMemory>(std::nullopt);
+    const auto titlesNow = [&] {
+        const auto round = runTask(service->discoveryRound(
+            std::make_shared<PaneBindingMemory>(), std::make_shared<PaneBindingMemory>(), titles));
+        const QList<Title> found = round.sidecars.value();
+        return titleOf(found, "old").value_or(Title{}).title + '|' +
+               titleOf(found, "idle").value_or(Title{}).title;
+    };
+    EXPECT_EQ(titlesNow(), "Alpha|Beta");
+    const QString oldPane =
+        "." + server->runAsKeyUser("tmux display-message -p -t '=old:' '#{pane_id}'").trimmed() +
+        ".";
+    QStringList remembered;
+    for (const QString& state : titles->boundStates().split(' ', Qt::SkipEmptyParts)) {
+        const QString session = state.contains(oldPane) ? "old" : "idle";
+        remembered.append(
+            QStringList{"default", session, "||Kept " + session, state}.join(QChar(0x1f)));
+    }
+    ASSERT_EQ(remembered.size(), 2);
+    titles->restore(remembered.join('\n'));
+    EXPECT_EQ(titlesNow(), "Kept old|Kept idle");
+}
+
 // The walk from a Claude process to its pane checks the process and at most 9 ancestors.
 TEST_F(AgentDiscovery, SidecarsMatchAPaneAtMostNineParentsUp) {
     // Each level waits for the next, so the pane's process is $1 parents above the agent.

@@ -38,3 +38,40 @@ TEST(TmuxScripts, EveryScriptParsesAndPassesShellcheck) {
         EXPECT_EQ(lintCode, 0) << lintOutput.toStdString();
     }
 }
+
+// The process table that the discovery scripts read from /proc holds what ps lists, in the same
+// pid order (the walks visit children in that order), with each process's parent and name.
+TEST(TmuxScripts, TheProcessTableFromProcListsWhatPsDoesInItsOrder) {
+    // The kernel's workers rename themselves as they work: their names are left out.
+    const std::string script = std::string(pelicarte::tmuxscripts::discoveryLib) + R"X(
+kernel='{ if ($1 == 2 || $2 == 2) $3 = ""; print }'
+set -- /proc/[0-9]*/stat
+PL_STATS="$*" awk "$PL_PROC_AWK"'
+  function row(p, pp, name) { split(name, w, " "); print p, pp, w[1] }
+  BEGIN { proctable(ENVIRON["PL_STATS"]) }' | awk "$kernel"
+echo --
+ps -eo pid=,ppid=,comm= | awk '{ print $1, $2, $3 }' | awk "$kernel"
+)X";
+    const auto [code, output] = check("sh", {}, script);
+    ASSERT_EQ(code, 0) << output.toStdString();
+    const QStringList halves = output.split(QStringLiteral("--\n"));
+    ASSERT_EQ(halves.size(), 2);
+    const QStringList fromProc = halves[0].split('\n', Qt::SkipEmptyParts);
+    const QStringList fromPs = halves[1].split('\n', Qt::SkipEmptyParts);
+    // Processes come and go between the two reads: compare those that both saw.
+    const auto pidOf = [](const QString& row) { return row.section(' ', 0, 0); };
+    QStringList procPids, psPids;
+    for (const QString& row : fromProc)
+        procPids << pidOf(row);
+    for (const QString& row : fromPs)
+        psPids << pidOf(row);
+    QStringList common, commonInPs;
+    for (const QString& row : fromProc)
+        if (psPids.contains(pidOf(row)))
+            common << row;
+    for (const QString& row : fromPs)
+        if (procPids.contains(pidOf(row)))
+            commonInPs << row;
+    EXPECT_GE(common.size(), 3);
+    EXPECT_EQ(common, commonInPs);
+}

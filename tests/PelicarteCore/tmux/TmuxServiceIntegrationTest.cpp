@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -612,18 +613,20 @@ TEST_F(TmuxServiceIntegration, AgentFilesOfUnchangedPanesAreKeptWithoutAProcessR
         "exec 3>>" + quoted(chat) + " 4>>" + quoted(rollout) + "; exec " + bin + "/node 1000";
     tmux("tmux new-session -d -s api " + quoted(holdingBoth) +
          " && tmux -L work new-session -d -s shell");
-    // The process table's reader notes every run.
-    const QString tools = server->directory() + "/logging-ps";
-    const QString psRuns = server->directory() + "/ps-runs";
+    // The reader of the walked agents' open files notes every run.
+    const QString tools = server->directory() + "/logging-readlink";
+    const QString walks = server->directory() + "/walks";
     QDir().mkpath(tools);
-    QFile ps(tools + "/ps");
-    ASSERT_TRUE(ps.open(QIODevice::WriteOnly));
-    ps.write(("#!/bin/sh\necho run >> " + quoted(psRuns) + "\nexec /bin/ps \"$@\"\n").toUtf8());
-    ps.close();
-    ps.setPermissions(ps.permissions() | QFile::ExeOwner);
+    QFile readlink(tools + "/readlink");
+    ASSERT_TRUE(readlink.open(QIODevice::WriteOnly));
+    readlink.write(("#!/bin/sh\necho run >> " + quoted(walks) + "\nexec " +
+                    QStandardPaths::findExecutable("readlink") + " \"$@\"\n")
+                       .toUtf8());
+    readlink.close();
+    readlink.setPermissions(readlink.permissions() | QFile::ExeOwner);
     const auto memory = std::make_shared<PaneBindingMemory>();
     const auto runKept = [&] {
-        QFile::remove(psRuns);
+        QFile::remove(walks);
         const QString output = runTask(connection->runCommand(
             "PATH=" + quoted(tools) + ":$PATH; export PATH; " +
             TmuxCommands::discoverAgentSessionIdsKeeping(memory->boundStates())));
@@ -638,20 +641,20 @@ TEST_F(TmuxServiceIntegration, AgentFilesOfUnchangedPanesAreKeptWithoutAProcessR
     EXPECT_EQ(runTask(service->discoverAgentSessionIds(memory)), first);
 
     EXPECT_EQ(runKept(), first);
-    EXPECT_FALSE(QFile::exists(psRuns));
+    EXPECT_FALSE(QFile::exists(walks));
 
     tmux("tmux rename-session -t '=api' 'api 2'");
     QList<TmuxListParser::AgentSessionId> renamed = first;
     for (auto& id : renamed)
         id.sessionName = "api 2";
     EXPECT_EQ(runKept(), renamed);
-    EXPECT_FALSE(QFile::exists(psRuns));
+    EXPECT_FALSE(QFile::exists(walks));
 
     tmux("tmux -L work respawn-pane -k -t '=shell:' " + quoted(holdingBoth));
     QList<TmuxListParser::AgentSessionId> respawned;
     for (int i = 0; i < 100 && respawned.size() < 4; ++i)
         respawned = runKept();
-    EXPECT_TRUE(QFile::exists(psRuns));
+    EXPECT_TRUE(QFile::exists(walks));
     ASSERT_EQ(respawned.size(), 4);
     EXPECT_EQ(respawned.mid(0, 2), renamed);
     EXPECT_EQ(respawned[2].socketName, "work");

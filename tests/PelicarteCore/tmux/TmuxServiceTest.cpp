@@ -167,7 +167,7 @@ TEST(TmuxService, SamplePaneTailRefusesUnsafeNamesWithoutContactingTheServer) {
 TEST(TmuxService, AttachProbesThreeTimesThenReportsTheSessionGone) {
     TmuxServiceFixture f;
     f.connection->answer = [](const QString& command) {
-        return command.contains("has-session -t '=gone'") && !command.startsWith("dir=")
+        return command.contains("has-session -t '=gone'") && !command.startsWith("pl_uid=")
                    ? QString("missing\n")
                    : QString();
     };
@@ -187,7 +187,7 @@ TEST(TmuxService, AttachUsesTheSocketTheScanFound) {
     TmuxServiceFixture f;
     int scans = 0;
     f.connection->answer = [&](const QString& command) {
-        if (command.startsWith("dir=")) {
+        if (command.startsWith("pl_uid=")) {
             return ++scans == 2 ? QString("default\n") : QString();
         }
         return QString("missing\n");

@@ -117,14 +117,16 @@ TEST_F(AppModelSweep, RejectedLoginsReachTheBreakerUntilItPausesTheServer) {
     EXPECT_TRUE(model->serverConnections().automaticRetriesPaused(box.id));
 }
 
-// Epochs grow by one per sample; the slower half runs on the first sweep and then only 16 s or
-// more after it last ran.
+// Epochs grow by one per sample; the slower half, and with it the host name probe, runs on the
+// first sweep and then only 16 s or more after it last ran.
 TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
     for (const double at : {0.0, 8.0, 16.0, 24.0})
         sweepAt(at);
     EXPECT_EQ(model->calls.filter("apply@"),
               QStringList({"apply@1", "apply@2", "apply@3", "apply@4"}));
     EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 2);
+    EXPECT_EQ(scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {})), 2);
+    EXPECT_EQ(scripted.commands.count(TmuxCommands::captureAllPaneTails()), 2);
     EXPECT_EQ(model->count("humanTurns"), 2);
 }
 

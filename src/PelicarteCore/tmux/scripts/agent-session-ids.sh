@@ -18,7 +18,6 @@ walk=$(printf "%s" "${idx#"$NL"}" | PL_BOUND=" ${PL_BOUND-} " LC_ALL=C awk "$PL_
   pane($0) && !bound() { print pid "|" sock "\037" sess "\037" state }')
 {
   if [ -n "$walk" ]; then
-    PL_PS=$(ps -eo pid=,ppid=,comm= 2>/dev/null)
     printf "%s\n" "$walk" | pl_candidates | pl_open_files
   fi
   printf "%s\n%s" "$US" "${idx#"$NL"}"
@@ -60,7 +59,7 @@ for u in $(printf "%s\n" "$triples" | cut -f1 | sort -u); do
   printf "%s\n" "$triples" | while IFS="$T" read -r tu tpid tpane; do
     [ "$tu" = "$u" ] || continue
     # shellcheck disable=SC2016
-    sudo -n -H -u "$u" sh -c "$PL_LIB$NL"'PL_PS=$(ps -eo pid=,ppid=,comm= 2>/dev/null); pl_agent_files "$1"' sh "$tpid" 2>/dev/null |
+    sudo -n -H -u "$u" sh -c "$PL_LIB$NL"'pl_agent_files "$1"' sh "$tpid" 2>/dev/null |
       while IFS= read -r row; do
         a=${row%%"$T"*}; r=${row#*"$T"}; sid=${r%%"$T"*}; path=${r#*"$T"}
         [ -n "$path" ] && printf "%s|%s|%s|%s|%s\n" "$tpane" "$a" "$sid" "$path" "$u"

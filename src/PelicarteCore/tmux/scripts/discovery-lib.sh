@@ -24,11 +24,10 @@ pl_sidecars() {
   python3 -c "$PL_READER" "$@" 2>/dev/null
 }
 
-# The sockets of this user, one a line.
+# The sockets in the user's socket folder $dir, one a line.
 pl_sockets() {
-  _d="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"
-  [ -d "$_d" ] || return 0
-  for _s in "$_d"/*; do
+  [ -d "$dir" ] || return 0
+  for _s in "$dir"/*; do
     [ -e "$_s" ] && printf "%s\n" "${_s##*/}"
   done
 }
@@ -77,9 +76,12 @@ pl_pane_of() {
 # pane's process in idx, two lines: that pane's "socket|session" (without idx's format), then rest. pl_pane_of over one
 # process table for all lines, since a ps per step is a program per agent.
 pl_panes_of() {
-  { ps -eo pid=,ppid= 2>/dev/null; printf "%s\n" "$US"; printf "%s\n" "$idx"; printf "%s\n" "$US"; cat; } |
-    N="$1" awk '
-      part == 0 { if ($0 == "\037") part = 1; else parent[$1] = $2; next }
+  _n=$1
+  set -- /proc/[0-9]*/stat
+  { printf "%s\n" "$idx"; printf "%s\n" "$US"; cat; } |
+    N="$_n" PL_STATS="$*" awk "$PL_PROC_AWK"'
+      function row(p, pp, name) { parent[p] = pp }
+      BEGIN { proctable(ENVIRON["PL_STATS"]); part = 1 }
       part == 1 {
         if ($0 == "\037") { part = 2; next }
         k = index($0, "|"); p = substr($0, k + 1); sub(/\037.*/, "", p)
@@ -170,18 +172,44 @@ pl_first_after() {
   done
 }
 
-# For each line "pid|key" on stdin, "pid<TAB>key" of every process below that pid (and itself),
-# from the snapshot in PL_PS, whose name is an agent's; a breadth-first walk of at most 400
-# steps from each pid. One pass for every pane, since a program start per pane dominates a
-# server with many sessions.
-pl_candidates() {
-  PL_PS="$PL_PS" awk '
-    BEGIN {
-      rows = split(ENVIRON["PL_PS"], row, "\n")
-      for (r = 1; r <= rows; r++) {
-        split(row[r], f); kids[f[2]] = kids[f[2]] " " f[1]; c = f[3]; sub(/.*\//, "", c); name[f[1]] = c
-      }
+# An awk function for the scripts that walk the process tree: proctable(list) calls row(pid, ppid,
+# name) for every process, in the order and with the names that ps -eo pid=,ppid=,comm= gives
+# (control characters as "?"). list holds the stat files of /proc as the shell globs them, and a
+# glob orders numbers of one length as numbers, so the shorter ones come first; where /proc has
+# none, ps is read. Reading the stat files costs the server about half of what ps does.
+PL_PROC_AWK='
+function proctable(list,   f, n, i, len, at, cnt, most, j, p, l, c, r, w, cmd) {
+  if (list !~ /^\/proc\/[0-9]+\/stat/) {
+    cmd = "ps -eo pid=,ppid=,comm= 2>/dev/null"
+    while ((cmd | getline l) > 0) {
+      if (split(l, w, " ") < 2) continue
+      r = l; sub(/^[ \t]*[0-9]+[ \t]+[0-9]+[ \t]?/, "", r); row(w[1], w[2], r)
     }
+    close(cmd)
+    return
+  }
+  n = split(list, f, " "); most = 0
+  for (i = 1; i <= n; i++) { len = length(f[i]); at[len, ++cnt[len]] = f[i]; if (len > most) most = len }
+  for (len = 1; len <= most; len++)
+    for (j = 1; j <= cnt[len]; j++) {
+      p = at[len, j]
+      if ((getline l < p) > 0) {
+        c = l; sub(/^[^(]*\(/, "", c); sub(/\)[^)]*$/, "", c); gsub(/[\001-\037\177]/, "?", c)
+        r = l; sub(/.*\) /, "", r); split(r, w, " ")
+        row(substr(l, 1, index(l, " ") - 1), w[2], c)
+      }
+      close(p)
+    }
+}'
+
+# For each line "pid|key" on stdin, "pid<TAB>key" of every process below that pid (and itself)
+# whose name is an agent's; a breadth-first walk of at most 400 steps from each pid. One pass for
+# every pane, since a program start per pane dominates a server with many sessions.
+pl_candidates() {
+  set -- /proc/[0-9]*/stat
+  PL_STATS="$*" awk "$PL_PROC_AWK"'
+    function row(p, pp, n,   w) { kids[pp] = kids[pp] " " p; split(n, w, " "); n = w[1]; sub(/.*\//, "", n); name[p] = n }
+    BEGIN { proctable(ENVIRON["PL_STATS"]) }
     {
       root = $0; sub(/\|.*/, "", root); key = substr($0, length(root) + 2)
       split("", q); split("", seen)

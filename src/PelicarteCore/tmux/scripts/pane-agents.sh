@@ -8,7 +8,8 @@
 # walk, the process table is not read at all.
 # idx holds what pl_index added of every socket, each pane with its folder and state.
 [ "$idx" = "$NL" ] && exit 0
-printf "%s" "${idx#"$NL"}" | PL_BOUND=" ${PL_BOUND-} " LC_ALL=C awk "$PL_PANE_AWK"'
+set -- /proc/[0-9]*/stat
+printf "%s" "${idx#"$NL"}" | PL_BOUND=" ${PL_BOUND-} " PL_STATS="$*" LC_ALL=C awk "$PL_PANE_AWK$PL_PROC_AWK"'
 # The first AGENT_ID of each readable environment, cut at a line break as a line-wise read would.
 # grep reads its own environment first: without that line it cannot split at NULs, and ps reads
 # those processes instead.
@@ -35,6 +36,7 @@ function fromps(   cmd, line, p, n, w, i) {
   }
   close(cmd)
 }
+function row(p, pp, name) { kids[pp] = kids[pp] " " p }
 function candidate(i, p,   line) {
   order[i] = order[i] " " p
   if (p in seen) return
@@ -60,10 +62,7 @@ pane($0) {
   if (index(ENVIRON["PL_BOUND"], " " st " ")) known[np] = 1; else unknown++
 }
 END {
-  if (unknown) {
-    while (("ps -eo pid=,ppid= 2>/dev/null" | getline line) > 0) { split(line, w, " "); kids[w[2]] = kids[w[2]] " " w[1] }
-    close("ps -eo pid=,ppid= 2>/dev/null")
-  }
+  if (unknown) proctable(ENVIRON["PL_STATS"])
   for (i = 1; i <= np; i++) if (!(i in known)) walk(i)
   if (files != "") fromenviron(files)
   if (fallback != "") fromps()

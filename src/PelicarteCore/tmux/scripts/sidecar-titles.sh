@@ -1,10 +1,13 @@
 # Session titles and Claude conversation ids, most reliable first: the reader keeps the first
-# line per socket and session. A title that names the host says nothing; only this script asks
-# for the host's names, since two programs in every discovery script and elevated program added up.
+# line per socket and session. A title that names the host says nothing; only this script needs
+# the host's names. hostname prints the kernel's name and hostname -s cuts it at the first dot, so
+# where /proc has that name no program is started for either.
 # HOP_LINES holds what pl_hop_lines printed, idx what pl_index added of every socket, PL_SOCKETS
 # those sockets.
-HS=$(hostname -s 2>/dev/null)
-HL=$(hostname 2>/dev/null)
+HL=
+[ -r /proc/sys/kernel/hostname ] && read -r HL < /proc/sys/kernel/hostname
+[ -n "$HL" ] || HL=$(hostname 2>/dev/null)
+HS=${HL%%.*}
 
 # 1. Sidecars of this user's own Claude processes.
 pl_sidecar_titles "|"
@@ -64,44 +67,59 @@ if [ -n "$HOP_LINES" ]; then
   done
 fi
 
-# 5. Scrollback of sessions whose pane title says nothing (the agent has exited). The captures of
-# a socket run as one tmux command file whose output comes back on one stream, each capture after
-# a marker line named after a private folder, so its name must need no quoting; one awk pass
-# reads them all. A pane without history shows all it holds, so when tmux finds no line of a kind
-# that can give a title on its screen, its capture could not give one either and is not taken.
-# Each pane prints its state (server, session, pane, last output, size, history) after its answer;
-# a caller that knows a state's answer sends it in PL_BOUND, and that pane prints "=" instead of
-# being captured again: its history and screen are as they were. A pane whose last output fell in
-# the second before its capture may have changed after it, so it prints no state.
-td=$(mktemp -d 2>/dev/null) || td=""
-case "$td" in
-  ''|*[!A-Za-z0-9/._-]*) ;;
-  *)
-    trap 'rm -rf "$td"' EXIT
-    mark="pl-${td##*/}-s"
-    n=0
-    printf "%s\n" "$PL_SOCKETS" > "$td/sockets"
-    while IFS= read -r sock; do
-      [ -n "$sock" ] || continue
-      n=$((n + 1))
-      : > "$td/captures"
-      tmux -u -L "$sock" list-sessions -F "#{?history_size,1,#{C/r:$PL_TITLE_KINDS}}$US#{session_id}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{session_name}$US#{pane_title}" 2>/dev/null < /dev/null |
-        S="$sock" LC_ALL=C awk -F "$US" -v us="$US" -v hs="$HS" -v hl="$HL" -v n="$n" -v mark="$mark" -v td="$td" -v bound=" ${PL_BOUND-} " '
-        BEGIN { srand(); now = srand(); sock = ENVIRON["S"] }
-        $1 == "0" { next }
-        {
-          t = $5; for (i = 6; i <= NF; i++) t = t us $i
-          if ((t != "" && t != hs && t != hl) || $2 !~ /^[$][0-9]+$/) next
-          st = $3; gsub(/[^A-Za-z0-9.%_-]/, "_", st)
-          split($3, w, "."); if (w[4] == "" || w[4] >= now) st = ""
-          if (st != "" && index(bound, " " st " ")) { print sock us $4 us "=" us st; next }
-          id = n "." NR
-          printf "display-message -p \047%s %s\047\ncapture-pane -p -t \047%s\047 -S -\n", mark, id, $2 > (td "/captures")
-          print id us st us sock us $4 >> (td "/scrollbacks")
-        }'
-      [ -s "$td/captures" ] && tmux -L "$sock" source-file "$td/captures" >> "$td/out" 2> /dev/null < /dev/null
-    done < "$td/sockets"
-    [ -s "$td/scrollbacks" ] && [ -s "$td/out" ] && pl_scrollback_titles "$td" "$mark"
-    ;;
-esac
+# 5. Scrollback of sessions whose pane title says nothing (the agent has exited). A pane without
+# history shows all it holds, so when tmux finds no line of a kind that can give a title on its
+# screen, its capture could not give one either and is not taken. Each pane prints its state
+# (server, session, pane, last output, size, history) after its answer; a caller that knows a
+# state's answer sends it in PL_BOUND, and that pane prints "=" instead of being captured again:
+# its history and screen are as they were. A pane whose last output fell in the second before its
+# capture may have changed after it, so it prints no state.
+# One awk reads the listing of every socket, each after a line "S<US>socket" (a listed line starts
+# with a number). When every pane is answered without a capture, that is all: no private folder
+# and no capture, as in most rounds. Otherwise the same awk, given a private folder, answers
+# again and writes the captures of each socket as one tmux command file whose output comes back
+# on one stream, each capture after a marker line named after the folder, so its name must need
+# no quoting; one awk pass reads them all.
+listing=$(IFS=$NL; set -f; for sock in $PL_SOCKETS; do
+  printf "S%s%s\n" "$US" "$sock"
+  tmux -u -L "$sock" list-sessions -F "#{?history_size,1,#{C/r:$PL_TITLE_KINDS}}$US#{session_id}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{session_name}$US#{pane_title}" 2>/dev/null < /dev/null
+done)
+# Given no folder ($1) and marker ($2), it prints only when no pane needs a capture, and fails
+# otherwise.
+pl_scrollback_panes() {
+  printf "%s\n" "$listing" | LC_ALL=C awk -F "$US" -v us="$US" -v hs="$HS" -v hl="$HL" -v td="$1" -v mark="${2-}" -v bound=" ${PL_BOUND-} " '
+    BEGIN { srand(); now = srand() }
+    $1 == "S" { sock = $2; n++; next }
+    $1 == "0" { next }
+    {
+      t = $5; for (i = 6; i <= NF; i++) t = t us $i
+      if ((t != "" && t != hs && t != hl) || $2 !~ /^[$][0-9]+$/) next
+      st = $3; gsub(/[^A-Za-z0-9.%_-]/, "_", st)
+      split($3, w, "."); if (w[4] == "" || w[4] >= now) st = ""
+      if (st != "" && index(bound, " " st " ")) { kept = kept sock us $4 us "=" us st "\n"; next }
+      if (td == "") { capture = 1; exit }
+      id = n "." NR
+      printf "display-message -p \047%s %s\047\ncapture-pane -p -t \047%s\047 -S -\n", mark, id, $2 > (td "/captures_" n)
+      print id us st us sock us $4 >> (td "/scrollbacks")
+    }
+    END { if (capture) exit 1; printf "%s", kept }'
+}
+if ! pl_scrollback_panes ""; then
+  td=$(mktemp -d 2>/dev/null) || td=""
+  case "$td" in
+    ''|*[!A-Za-z0-9/._-]*) ;;
+    *)
+      trap 'rm -rf "$td"' EXIT
+      mark="pl-${td##*/}-s"
+      pl_scrollback_panes "$td" "$mark"
+      n=0
+      IFS=$NL; set -f
+      for sock in $PL_SOCKETS; do
+        n=$((n + 1))
+        [ -s "$td/captures_$n" ] && tmux -L "$sock" source-file "$td/captures_$n" >> "$td/out" 2> /dev/null < /dev/null
+      done
+      [ -s "$td/scrollbacks" ] && [ -s "$td/out" ] && pl_scrollback_titles "$td" "$mark"
+      ;;
+  esac
+fi
 true

@@ -1,4 +1,3 @@
-dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u 2>/dev/null)"
 [ -d "$dir" ] || exit 0
 td=$(mktemp -d 2>/dev/null) || exit 0
 [ -n "$td" ] && [ -d "$td" ] || exit 0

@@ -46,15 +46,12 @@ pl_args() { P="$1" awk 'BEGIN { p = ENVIRON["P"] } $1 == p { sub(/^[ \t]*[0-9]+[
 # The captures of a socket run as one tmux command file whose output comes back on one stream, each
 # capture after a marker line named after the private folder, so its name must need no quoting.
 case "$mark" in *[!A-Za-z0-9._-]*) exit 0;; esac
-n=0
-for s in "$dir"/*; do
-  [ -e "$s" ] || continue
-  sock=${s##*/}
-  [ -s "$td/panes_$sock" ] || continue
-  n=$((n + 1))
-  : > "$td/captures"
-  S="$sock" N="$n" M="$mark" K="$kept" PL_SEEN="${PL_SEEN-}" LC_ALL=C awk -F "$US" "$PL_LIB"'
-  BEGIN { td = ENVIRON["TD"]; loadtree(td "/tree"); s = ENVIRON["S"]; print "S" s >> (td "/records") }
+# One awk for the panes of every socket, in the sockets' order; each socket's captures go to a
+# command file of its own, since an awk per socket was a program per socket a sweep.
+set -- "$td"/panes_*
+[ -e "$1" ] && M="$mark" K="$kept" PL_SEEN="${PL_SEEN-}" LC_ALL=C awk -F "$US" "$PL_LIB"'
+  BEGIN { td = ENVIRON["TD"]; loadtree(td "/tree") }
+  FNR == 1 { n++; s = substr(FILENAME, length(td "/panes_") + 1); cf = td "/captures_" s; print "S" s >> (td "/records") }
   $2 == "" || $4 ~ /[^0-9]/ { next }
   ENVIRON["K"] == "" {
     v = ""; hop = ""
@@ -67,18 +64,20 @@ for s in "$dir"/*; do
     else print s "\037" $2 "\037" v >> (td "/live")
   }
   $3 != "" && $2 ~ /^[$][0-9]+$/ {
-    id = ENVIRON["N"] "." NR; m = ENVIRON["M"] " " id
+    id = n "." FNR; m = ENVIRON["M"] " " id
     # A pane the caller saw as it is now is not captured again; a capture that fails (its session
     # went away) prints nothing after its marker.
-    if ($7 ~ /^[0-9]+[.][$][0-9]+[.]%[0-9]+([.][0-9]+)+$/ && index(" " ENVIRON["PL_SEEN"] " ", " " $7 " ")) printf "display-message -p \047%s s\047\n", m > (td "/captures")
+    if ($7 ~ /^[0-9]+[.][$][0-9]+[.]%[0-9]+([.][0-9]+)+$/ && index(" " ENVIRON["PL_SEEN"] " ", " " $7 " ")) printf "display-message -p \047%s s\047\n", m > cf
     else {
-      printf "display-message -p \047%s t\047\ncapture-pane -p -t \047%s:\047 -S -200\n", m, $2 > (td "/captures")
-      printf "display-message -p \047%s b\047\ncapture-pane -p -t \047%s:\047 -e -S -8\n", m, $2 > (td "/captures")
+      printf "display-message -p \047%s t\047\ncapture-pane -p -t \047%s:\047 -S -200\n", m, $2 > cf
+      printf "display-message -p \047%s b\047\ncapture-pane -p -t \047%s:\047 -e -S -8\n", m, $2 > cf
     }
     t = $8; for (j = 9; j <= NF; j++) t = t "\037" $j
     print id "\037" $2 "\037" $3 "\037" $4 "\037" $5 "\037" $6 "\037" $7 "\037" t >> (td "/records")
-  }' "$td/panes_$sock"
-  [ -s "$td/captures" ] && tmux -L "$sock" source-file "$td/captures" >> "$td/out" 2> /dev/null < /dev/null
+  }' "$@"
+for s in "$dir"/*; do
+  sock=${s##*/}
+  [ -s "$td/captures_$sock" ] && tmux -L "$sock" source-file "$td/captures_$sock" >> "$td/out" 2> /dev/null < /dev/null
 done
 if [ -s "$td/hopcand" ]; then
   while IFS= read -r l; do
