@@ -87,6 +87,20 @@ protected:
         ASSERT_GE(QDir(folder).entryList(QDir::Files).size(), count) << folder.toStdString();
     }
 
+    // Waits until a session's pane shows the text: what its program prints comes to tmux a while
+    // after the session starts.
+    void awaitShown(const QString& session, const QString& text) const {
+        const auto shown = [&] {
+            return server->runAsKeyUser("tmux capture-pane -p -S - -t '=" + session + ":'")
+                .contains(text.toUtf8());
+        };
+        QElapsedTimer timer;
+        timer.start();
+        while (!shown() && timer.elapsed() < 10000)
+            QThread::msleep(50);
+        ASSERT_TRUE(shown()) << session.toStdString();
+    }
+
     QString home;
     std::shared_ptr<SSHConnection> connection;
     std::unique_ptr<TmuxService> service;
@@ -152,6 +166,11 @@ TEST_F(AgentDiscovery, SidecarsNameTheirSessionsAndScrollbackNamesExitedOnes) {
     startSession("quoted", "printf \"\\\"Refactor\\\" 10:42 and \\\"Deploy\\\" 11:05\\n\"; "
                            "exec sleep 1000");
     awaitFiles(home + "/.claude/sessions", 3);
+    const std::pair<QString, QString> lastShown[] = {
+        {"old", "beta"}, {"prompt", "$ ls"}, {"scrolled", "100"}, {"boxed", "Ship it"},
+        {"quoted", "Deploy"}};
+    for (const auto& [session, text] : lastShown)
+        awaitShown(session, text);
 
     const auto titles = runTask(service->discoverSidecarTitles());
     const std::pair<QString, Title> expected[] = {
