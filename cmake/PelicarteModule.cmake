@@ -52,9 +52,28 @@ function(pelicarte_unity_groups target)
         file(RELATIVE_PATH name "${PROJECT_SOURCE_DIR}" "${dir}")
         string(MAKE_C_IDENTIFIER "${name}_${batch}" group)
         set_property(SOURCE "${source}" PROPERTY UNITY_GROUP "${group}")
+        if(NOT firstGroup)
+            set(firstGroup "${group}")
+        endif()
         math(EXPR count "${count} + 1")
     endforeach()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP
+        PELICARTE_FIRST_UNITY_GROUP "${firstGroup}")
+endfunction()
+
+# pelicarte_automoc(<target>): Qt's code generators for the target, whose moc code compiles inside
+# its first unity batch, which has most of the headers and the precompiled header loaded already,
+# rather than as a file of its own that would load and parse them again. That batch takes the
+# place of the moc file among the objects a header reaches, so no header reaches more objects.
+function(pelicarte_automoc target)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    set(mocs "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp")
+    set(wrapper "${CMAKE_CURRENT_BINARY_DIR}/${target}_mocs.cpp")
+    file(CONFIGURE OUTPUT "${wrapper}" CONTENT "#include \"${mocs}\"\n")
+    set_source_files_properties("${mocs}" PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${target} PRIVATE "${wrapper}")
+    get_target_property(group ${target} PELICARTE_FIRST_UNITY_GROUP)
+    set_property(SOURCE "${wrapper}" PROPERTY UNITY_GROUP "${group}")
 endfunction()
 
 # pelicarte_compile_fast(<target> [PCH <header>...] [REUSE_PCH <target>]): unity batches and a
@@ -96,7 +115,7 @@ function(pelicarte_library name)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     pelicarte_compile_fast(${name} PCH ${ARG_PCH} REUSE_PCH ${ARG_REUSE_PCH})
     if(NOT ARG_NO_QT)
-        set_target_properties(${name} PROPERTIES AUTOMOC ON)
+        pelicarte_automoc(${name})
     endif()
 endfunction()
 
@@ -192,7 +211,6 @@ function(pelicarte_tests module dir)
         endif()
         target_link_libraries(${target} PRIVATE ${ARG_LINKS} PelicarteTestSupport
             GTest::gmock GTest::gtest)
-        set_target_properties(${target} PROPERTIES AUTOMOC ON)
         if(pchOwner)
             pelicarte_compile_fast(${target} REUSE_PCH ${pchOwner})
         else()
@@ -200,6 +218,7 @@ function(pelicarte_tests module dir)
             set(pchOwner ${target})
             set_target_properties(${library} PROPERTIES PELICARTE_TEST_PCH ${target})
         endif()
+        pelicarte_automoc(${target})
         if(kind STREQUAL "integration" AND PELICARTE_SANITIZE)
             # Under the sanitizers the binary runs whole, in one process: a fault of teardown
             # order or work one test leaves running shows only where the tests share a process.
