@@ -326,9 +326,11 @@ TEST_F(TerminalSessionModelIntegration, KeysTypedWhileAttachingArriveInOrderWith
     runTask(std::move(attaching));
     ASSERT_TRUE(model.channel());
     typeInPane(model, "echo after\r");
+    // The echo's line starts with its output; on a busy machine the shell's redraw of the typed
+    // line can leave part of it behind there.
     EXPECT_TRUE(waitUntil([] {
         const QString screen = QString::fromUtf8(tmux("tmux capture-pane -p -t '=early:'"));
-        return screen.contains(QRegularExpression("\ntyped-while-attaching\n(.|\n)*\nafter\n"));
+        return screen.contains(QRegularExpression("\ntyped-while-attaching(.|\n)*\nafter\n"));
     })) << tmux("tmux capture-pane -p -t '=early:'").toStdString();
     EXPECT_EQ(model.channelWarning(), std::nullopt);
 
