@@ -45,20 +45,30 @@ TEST(TmuxScripts, TheProcessTableFromProcListsWhatPsDoesInItsOrder) {
     // The kernel's workers rename themselves as they work: their names are left out.
     const std::string script = std::string(pelicarte::tmuxscripts::discoveryLib) + R"X(
 kernel='{ if ($1 == 2 || $2 == 2) $3 = ""; print }'
-set -- /proc/[0-9]*/stat
-PL_STATS="$*" awk "$PL_PROC_AWK"'
-  function row(p, pp, name) { split(name, w, " "); print p, pp, w[1] }
-  BEGIN { proctable(ENVIRON["PL_STATS"]) }' | awk "$kernel"
+fromproc() {
+  set -- /proc/[0-9]*/stat
+  PL_STATS="$*" awk "$PL_PROC_AWK"'
+    function row(p, pp, name) { split(name, w, " "); print p, pp, w[1] }
+    BEGIN { proctable(ENVIRON["PL_STATS"]) }' | awk "$kernel"
+}
+fromproc
 echo --
 ps -eo pid=,ppid=,comm= | awk '{ print $1, $2, $3 }' | awk "$kernel"
+echo --
+fromproc
 )X";
     const auto [code, output] = check("sh", {}, script);
     ASSERT_EQ(code, 0) << output.toStdString();
-    const QStringList halves = output.split(QStringLiteral("--\n"));
-    ASSERT_EQ(halves.size(), 2);
-    const QStringList fromProc = halves[0].split('\n', Qt::SkipEmptyParts);
-    const QStringList fromPs = halves[1].split('\n', Qt::SkipEmptyParts);
-    // Processes come and go between the two reads: compare those that both saw.
+    const QStringList parts = output.split(QStringLiteral("--\n"));
+    ASSERT_EQ(parts.size(), 3);
+    const QStringList fromPs = parts[1].split('\n', Qt::SkipEmptyParts);
+    const QStringList procAfter = parts[2].split('\n', Qt::SkipEmptyParts);
+    // Processes come, go, start other programs and lose their parents while ps reads: compare
+    // those that both saw and that /proc shows the same before and after it.
+    QStringList fromProc;
+    for (const QString& row : parts[0].split('\n', Qt::SkipEmptyParts))
+        if (procAfter.contains(row))
+            fromProc << row;
     const auto pidOf = [](const QString& row) { return row.section(' ', 0, 0); };
     QStringList procPids, psPids;
     for (const QString& row : fromProc)
