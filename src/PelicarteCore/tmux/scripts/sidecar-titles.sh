@@ -112,12 +112,11 @@ if ! pl_scrollback_panes ""; then
       trap 'rm -rf "$td"' EXIT
       mark="pl-${td##*/}-s"
       pl_scrollback_panes "$td" "$mark"
-      n=0
-      IFS=$NL; set -f
+      (IFS=$NL; set -f; n=0
       for sock in $PL_SOCKETS; do
         n=$((n + 1))
         [ -s "$td/captures_$n" ] && tmux -L "$sock" source-file "$td/captures_$n" >> "$td/out" 2> /dev/null < /dev/null
-      done
+      done)
       [ -s "$td/scrollbacks" ] && [ -s "$td/out" ] && pl_scrollback_titles "$td" "$mark"
       ;;
   esac
