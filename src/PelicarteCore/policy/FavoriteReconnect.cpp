@@ -19,7 +19,11 @@ std::optional<ProviderSessionRef> usableRef(const StarredSession& favorite) {
 } // namespace
 
 LiveState liveState(const StarredSession& favorite, const QSet<QString>& liveSessionIds) {
-    if (liveSessionIds.contains(favorite.id()))
+    return liveState(favorite, liveSessionIds.contains(favorite.id()));
+}
+
+LiveState liveState(const StarredSession& favorite, bool listed) {
+    if (listed)
         return LiveState::connected;
     if (usableRef(favorite) || isFilled(favorite.claudeConversationId))
         return LiveState::disconnectedResumable;

@@ -34,6 +34,8 @@ using Plan =
 
 // `liveSessionIds` holds the row ids of the sessions listed on the servers right now.
 LiveState liveState(const StarredSession& favorite, const QSet<QString>& liveSessionIds);
+// The same when it is known whether the favourite's own row is listed.
+LiveState liveState(const StarredSession& favorite, bool listed);
 bool isDisconnected(const StarredSession& favorite, const QSet<QString>& liveSessionIds);
 Plan plan(const StarredSession& favorite, const QSet<QString>& liveSessionIds);
 

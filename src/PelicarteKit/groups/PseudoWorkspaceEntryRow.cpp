@@ -205,7 +205,6 @@ QString PseudoWorkspaceEntryRow::displayNameOf(bool disconnected) const {
     if (m_options.labelOverride && !m_options.labelOverride->isEmpty())
         return *m_options.labelOverride;
     WorkspaceItem item;
-    item.id = QUuid::createUuid();
     item.serverId = m_ref.serverId;
     item.tmuxSessionName = m_ref.sessionName;
     item.socketName = m_ref.socketName;

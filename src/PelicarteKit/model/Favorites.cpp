@@ -152,19 +152,19 @@ std::optional<StarredSession> Favorites::favorite(const SessionRef& ref) const {
 
 // A star's id names its server, so only that server's sessions can make it live; the rows of a
 // group ask once each and need not gather every server's sessions.
-QSet<QString> Favorites::liveSessionIdsOn(const QUuid& serverId) const {
-    QSet<QString> ids;
-    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
-        ids.insert(StarredSession::rowId(serverId, session.socketName, session.name));
-    return ids;
-}
-
 std::optional<FavoriteReconnect::LiveState>
 Favorites::favoriteLiveState(const SessionRef& ref) const {
     const std::optional<StarredSession> star = favorite(ref);
     if (!star)
         return std::nullopt;
-    return FavoriteReconnect::liveState(*star, liveSessionIdsOn(ref.serverId));
+    // One row id against the server's listing, with no set of them all for every row drawn.
+    const QString id = star->id();
+    const QList<TmuxSession> listed =
+        m_sources.directory->sessionsByServerId.get().value(ref.serverId);
+    return FavoriteReconnect::liveState(
+        *star, std::any_of(listed.cbegin(), listed.cend(), [&](const TmuxSession& session) {
+            return StarredSession::rowId(ref.serverId, session.socketName, session.name) == id;
+        }));
 }
 
 std::optional<QDateTime> Favorites::disconnectedFavoriteLastSeen(const SessionRef& ref) const {

@@ -95,8 +95,6 @@ public:
 
     // The row ids of every session listed now, starred or not.
     QSet<QString> liveStarredSessionIds() const;
-    // The row ids of the sessions listed on one server now.
-    QSet<QString> liveSessionIdsOn(const QUuid& serverId) const;
     std::optional<StarredSession> favorite(const SessionRef& ref) const;
     // None when the session is not starred.
     std::optional<FavoriteReconnect::LiveState> favoriteLiveState(const SessionRef& ref) const;

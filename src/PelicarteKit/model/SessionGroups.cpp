@@ -191,42 +191,44 @@ QList<SessionRef> SessionGroups::orderedByRecentActivity(const QList<SessionRef>
     return ordered;
 }
 
-QList<SessionRef> SessionGroups::dedupeBySocketAndName(const QList<SessionRef>& refs,
-                                                       const Workspace::ServerKey& serverKey) {
-    QSet<QString> seen;
-    seen.reserve(refs.size());
+template <typename Preferred>
+QList<SessionRef> SessionGroups::withoutTwins(const QList<SessionRef>& refs,
+                                              Preferred preferred) const {
+    const Workspace::ServerKey serverKey = m_sources.workspaces->endpointServerKey();
+    // Where each key's reference is kept, plus one: a new key reads zero.
+    QHash<QString, qsizetype> keptAfter;
+    keptAfter.reserve(refs.size());
     QList<SessionRef> kept;
     kept.reserve(refs.size());
     for (const SessionRef& ref : refs) {
-        const QString key = serverKey(ref.serverId) % QLatin1Char('|') %
-                            ref.socketName.value_or(QString()) % QLatin1Char('|') % ref.sessionName;
-        if (insertedNewKey(seen, key))
+        qsizetype& slot =
+            keptAfter[serverKey(ref.serverId) % QLatin1Char('|') %
+                      ref.socketName.value_or(QString()) % QLatin1Char('|') % ref.sessionName];
+        if (slot == 0) {
             kept.append(ref);
+            slot = kept.size();
+        } else if (preferred(ref, kept[slot - 1])) {
+            kept[slot - 1] = ref;
+        }
     }
     return kept;
 }
 
-QList<SessionRef> SessionGroups::stablyDeduped(const QList<SessionRef>& refs) const {
-    struct Ranked {
-        bool hasLiveTitle;
-        SessionRef ref;
-    };
-    QList<Ranked> ranked;
-    ranked.reserve(refs.size());
-    for (const SessionRef& ref : refs)
-        ranked.append({m_sources.titles->liveSessionTitles.get().contains(
-                           {ref.serverId, ref.sessionName, ref.socketName}),
-                       ref});
-    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-        if (a.hasLiveTitle != b.hasLiveTitle)
-            return a.hasLiveTitle;
-        return TextOrder::compare(a.ref.serverId, b.ref.serverId) < 0;
+QList<SessionRef> SessionGroups::withoutTwins(const QList<SessionRef>& refs) const {
+    return withoutTwins(refs, [this](const SessionRef& ref, const SessionRef& other) {
+        return preferredTwin(ref, other);
     });
-    QList<SessionRef> sorted;
-    sorted.reserve(ranked.size());
-    for (Ranked& entry : ranked)
-        sorted.append(std::move(entry.ref));
-    return dedupeBySocketAndName(sorted, m_sources.workspaces->endpointServerKey());
+}
+
+bool SessionGroups::hasLiveTitle(const SessionRef& ref) const {
+    return m_sources.titles->liveSessionTitles.get().contains(
+        {ref.serverId, ref.sessionName, ref.socketName});
+}
+
+bool SessionGroups::preferredTwin(const SessionRef& ref, const SessionRef& other) const {
+    if (const bool live = hasLiveTitle(ref); live != hasLiveTitle(other))
+        return live;
+    return TextOrder::compare(ref.serverId, other.serverId) < 0;
 }
 
 QList<SessionRef> SessionGroups::orderedNeedingYou(const QList<SessionRef>& attentionNeeded,
@@ -256,7 +258,7 @@ QList<SessionRef> SessionGroups::sampledGroup(bool (*keep)(AwaitingState, bool r
         refs.append({key.serverId, key.sessionName, key.socketName, it.value(),
                      sessionCreatedAt(key.serverId, key.sessionName, key.socketName)});
     }
-    return orderedByRecentActivity(stablyDeduped(refs));
+    return orderedByRecentActivity(withoutTwins(refs));
 }
 
 QList<SessionRef> SessionGroups::attentionNeededSessions() const {
@@ -306,7 +308,7 @@ QList<SessionRef> SessionGroups::otherTerminalSessions() const {
             refs.append(
                 {serverId, session.name, session.socketName, std::nullopt, session.createdAt});
         });
-    return orderedByRecentActivity(stablyDeduped(refs));
+    return orderedByRecentActivity(withoutTwins(refs));
 }
 
 QString SessionGroups::otherTerminalLabel(const SessionRef& ref) const {
@@ -334,7 +336,13 @@ QList<SessionRef> SessionGroups::deputySessions() const {
                          state == states.cend() ? std::nullopt : std::optional(*state),
                          session.createdAt});
         });
-    return orderedByRecentActivity(stablyDedupedDeputies(refs));
+    // Of twins, the deputy with a directory card stays first.
+    return orderedByRecentActivity(
+        withoutTwins(refs, [this](const SessionRef& ref, const SessionRef& other) {
+            if (const bool card = hasDeputyCard(ref); card != hasDeputyCard(other))
+                return card;
+            return preferredTwin(ref, other);
+        }));
 }
 
 std::optional<DeputyDirectoryCard> SessionGroups::deputyDirectoryCard(const QString& slug,
@@ -350,41 +358,9 @@ std::optional<DeputyDirectoryCard> SessionGroups::deputyDirectoryCard(const QStr
         slug, hostnames, m_sources.directory->deputyDirectoryCardsByServerId.get().value(serverId));
 }
 
-QList<SessionRef> SessionGroups::stablyDedupedDeputies(const QList<SessionRef>& refs) const {
-    struct Ranked {
-        bool hasCard;
-        bool hasLiveTitle;
-        SessionRef ref;
-    };
-    QList<Ranked> ranked;
-    ranked.reserve(refs.size());
-    for (const SessionRef& ref : refs) {
-        const auto slug = DeputySessionFilter::slug(ref.sessionName);
-        ranked.append({slug && deputyDirectoryCard(*slug, ref.serverId).has_value(),
-                       m_sources.titles->liveSessionTitles.get().contains(
-                           {ref.serverId, ref.sessionName, ref.socketName}),
-                       ref});
-    }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-        if (a.hasCard != b.hasCard)
-            return a.hasCard;
-        if (a.hasLiveTitle != b.hasLiveTitle)
-            return a.hasLiveTitle;
-        return TextOrder::compare(a.ref.serverId, b.ref.serverId) < 0;
-    });
-    const Workspace::ServerKey endpoint = m_sources.workspaces->endpointServerKey();
-    QSet<QString> seen;
-    QList<SessionRef> kept;
-    for (const Ranked& entry : ranked) {
-        const SessionRef& ref = entry.ref;
-        const QString key = endpoint(ref.serverId) + QLatin1Char('|') +
-                            ref.socketName.value_or(QString()) + QLatin1Char('|') + ref.sessionName;
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            kept.append(ref);
-        }
-    }
-    return kept;
+bool SessionGroups::hasDeputyCard(const SessionRef& ref) const {
+    const auto slug = DeputySessionFilter::slug(ref.sessionName);
+    return slug && deputyDirectoryCard(*slug, ref.serverId).has_value();
 }
 
 QString SessionGroups::deputyLabel(const SessionRef& ref) const {

@@ -56,12 +56,6 @@ public:
     QList<SessionRef> recentlyUsedSessionRefsOrdered() const;
     QHash<QString, QDateTime> recentlyUsedHumanTurnById() const;
     QHash<QString, QDateTime> recentlyUsedLastUsedById() const;
-    // One reference per endpoint, socket and session name; the first stays. Saved twins of one
-    // endpoint collapse, sessions of the same name on distinct servers never do.
-    static QList<SessionRef> dedupeBySocketAndName(const QList<SessionRef>& refs,
-                                                   const Workspace::ServerKey& serverKey);
-    // The same, keeping a copy with a live title, then the lowest server id.
-    QList<SessionRef> stablyDeduped(const QList<SessionRef>& refs) const;
     static QList<SessionRef> orderedNeedingYou(const QList<SessionRef>& attentionNeeded,
                                                const QList<SessionRef>& rateLimited,
                                                const QList<SessionRef>& waitingForYou);
@@ -92,12 +86,22 @@ private:
                                               const std::optional<QString>& socketName) const;
     template <typename Addressable>
     QList<SessionRef> sessionRefsFrom(const QList<Addressable>& values) const;
+    // An order of distinct references that does not depend on the order they come in.
     QList<SessionRef> orderedByRecentActivity(const QList<SessionRef>& refs) const;
+    // One reference per endpoint, socket and session name, where the first of each came: saved
+    // twins of one endpoint collapse, sessions of the same name on distinct servers never do. Of
+    // two twins the one `preferred` names stays, else the first (by default preferredTwin).
+    template <typename Preferred>
+    QList<SessionRef> withoutTwins(const QList<SessionRef>& refs, Preferred preferred) const;
+    QList<SessionRef> withoutTwins(const QList<SessionRef>& refs) const;
+    bool hasLiveTitle(const SessionRef& ref) const;
+    // The twin with a live title, then the one of the lowest server id.
+    bool preferredTwin(const SessionRef& ref, const SessionRef& other) const;
+    bool hasDeputyCard(const SessionRef& ref) const;
     QList<SessionRef> sampledGroup(bool (*keep)(AwaitingState, bool rateLimited)) const;
     bool hasListedTitle(const TmuxSession& session, const QUuid& serverId) const;
     std::optional<DeputyDirectoryCard> deputyDirectoryCard(const QString& slug,
                                                            const QUuid& serverId) const;
-    QList<SessionRef> stablyDedupedDeputies(const QList<SessionRef>& refs) const;
 
     const Sources m_sources;
 };

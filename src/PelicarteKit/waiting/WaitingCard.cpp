@@ -226,7 +226,6 @@ SessionStateKey WaitingCard::sessionKey() const {
 
 WorkspaceItem WaitingCard::transientItem() const {
     WorkspaceItem item;
-    item.id = QUuid::createUuid();
     item.serverId = m_ref.serverId;
     item.tmuxSessionName = m_ref.sessionName;
     item.socketName = m_ref.socketName;

@@ -247,6 +247,23 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
     EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-other")), std::nullopt);
 }
 
+TEST_F(AppModelSessionGroupsTest, DeputyTwinsKeepTheCopyWithACardThenALiveTitle) {
+    model.sessionDirectory().servers.set(
+        {server(serverA, QStringLiteral("alice")), server(serverB, QStringLiteral("Alice"))});
+    const TmuxSession deputy = listed(QStringLiteral("agent-code-review"), kcstartup);
+    model.sessionDirectory().sessionsByServerId.set({{serverA, {deputy}}, {serverB, {deputy}}});
+    const auto shownOn = [&] {
+        const QList<SessionRef> shown = model.sessionGroups().deputySessions();
+        return shown.size() == 1 ? shown[0].serverId : QUuid();
+    };
+    EXPECT_EQ(shownOn(), serverA) << "lowest server id";
+    model.sessionTitles().liveSessionTitles.set({{{serverB, deputy.name, kcstartup}, "Live"}});
+    EXPECT_EQ(shownOn(), serverB) << "a live title";
+    model.sessionDirectory().deputyDirectoryCardsByServerId.set(
+        {{serverA, {DeputyDirectoryCard{"Reviewer", "code-review-box", "Reads diffs", "live"}}}});
+    EXPECT_EQ(shownOn(), serverA) << "a directory card before a live title";
+}
+
 TEST_F(AppModelSessionGroupsTest, OtherTerminalLabelIsATitleThatNamesNeitherHostNorCommand) {
     const auto shell = [](const QString& name, const QString& title) {
         TmuxSession session = listed(name, std::nullopt, title);
