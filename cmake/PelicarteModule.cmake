@@ -175,7 +175,7 @@ endfunction()
 # library. They precompile gtest, the headers of the first linked library and those PCH names
 # (the outside headers most of the module's tests include), once for every test binary of that
 # library: the library's own header cannot serve them (it compiles position-independent, without
-# gtest).
+# gtest). A binary named in PELICARTE_SKIP_TESTS is left out.
 function(pelicarte_tests module dir)
     cmake_parse_arguments(ARG "" "" "LINKS;PCH" ${ARGN})
     list(GET ARG_LINKS 0 library)
@@ -204,6 +204,9 @@ function(pelicarte_tests module dir)
             continue()
         endif()
         set(target ${module}_${kind}_tests)
+        if(target IN_LIST PELICARTE_SKIP_TESTS)
+            continue()
+        endif()
         add_executable(${target} ${${kind}} ${helpers})
         target_compile_options(${target} PRIVATE ${PELICARTE_WARNINGS})
         if(kind STREQUAL "gui")
