@@ -274,7 +274,11 @@ QString SshServer::writeClientConfig(const QString& alias) const {
                                           "    IdentitiesOnly yes\n"
                                           "    UserKnownHostsFile %5/client_known_hosts\n"
                                           "    StrictHostKeyChecking accept-new\n"
-                                          "    BatchMode yes\n")
+                                          "    BatchMode yes\n"
+                                          // Not the default post-quantum exchange, whose client
+                                          // side costs several times the rest of a loopback
+                                          // connection: the suites open many.
+                                          "    KexAlgorithms curve25519-sha256\n")
                                .arg(alias)
                                .arg(m_port)
                                .arg(keyUser(), clientKeyPath(), m_dir.path());
