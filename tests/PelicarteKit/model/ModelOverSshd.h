@@ -4,6 +4,7 @@
 
 #include "PelicarteKit/model/SessionDirectory.h"
 
+#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
@@ -56,6 +57,13 @@ protected:
                std::shared_ptr<KnownHostsStoring> knownHosts) {
                 return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
             };
+    }
+
+    // Cancels the work the model runs (its loops, a sweep under way, detached follow-ups) and
+    // runs events until all of it has ended, so that none of it runs on once the model goes.
+    static void endBackgroundWork() {
+        EXPECT_TRUE(TaskHandle::stopAll(std::chrono::seconds(30)))
+            << "the model's background work never ended";
     }
 
     // box's sessions as the model last listed them.

@@ -49,8 +49,7 @@ protected:
         model = &makeModel<testing::PublishingAppModel>();
     }
     void TearDown() override {
-        model->backgroundWork().stopStatusSampler();
-        QTest::qWait(2000);
+        endBackgroundWork();
         fixture.model.reset();
         ModelOverSshd::TearDown();
     }
