@@ -10,6 +10,7 @@
 
 #include "support/SshServerSuite.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -60,10 +61,12 @@ protected:
     }
 
     // Cancels the work the model runs (its loops, a sweep under way, detached follow-ups) and
-    // runs events until all of it has ended, so that none of it runs on once the model goes.
+    // runs events until all of it has ended, so that none of it runs on once the model goes;
+    // objects left for deletion go too, while what they point at is still there.
     static void endBackgroundWork() {
         EXPECT_TRUE(TaskHandle::stopAll(std::chrono::seconds(30)))
             << "the model's background work never ended";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // box's sessions as the model last listed them.
