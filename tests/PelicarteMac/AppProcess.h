@@ -73,6 +73,10 @@ public:
             m_process.kill();
             m_process.waitForFinished(5000);
         }
+        // The app is built with the sanitizers as the tests are: a report there fails the test.
+        const QByteArray errors = standardError();
+        EXPECT_FALSE(errors.contains("Sanitizer:") || errors.contains("runtime error:"))
+            << errors.toStdString();
     }
 
     qint64 pid() const { return m_process.processId(); }
@@ -100,11 +104,16 @@ public:
                                milliseconds);
     }
 
-    QByteArray standardError() { return m_process.readAllStandardError(); }
+    // All the app wrote to its standard error so far.
+    QByteArray standardError() {
+        m_errors += m_process.readAllStandardError();
+        return m_errors;
+    }
 
 private:
     QProcess m_process;
     QByteArray m_output;
+    QByteArray m_errors;
 };
 
 } // namespace pelicarte::testing

@@ -62,7 +62,12 @@ QByteArray runProgram(const QString& program, const QStringList& arguments,
     if (!input.isEmpty())
         process.waitForBytesWritten(10000);
     process.closeWriteChannel();
-    process.waitForFinished(60000);
+    // A program left running in the background with the output still open keeps it from
+    // finishing: that fails here rather than passing after the whole wait.
+    if (!process.waitForFinished(60000))
+        throw std::runtime_error((program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) +
+                                  QStringLiteral(" did not finish within 60 s"))
+                                     .toStdString());
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         throw std::runtime_error((program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) +
                                   QStringLiteral(" failed: ") +

@@ -69,7 +69,8 @@ private:
     std::unique_ptr<QProcess> m_sshd;
 };
 
-// Runs a program to completion and returns its standard output; throws when it fails.
+// Runs a program to completion and returns its standard output; throws when it fails or has
+// not finished within a minute.
 QByteArray runProgram(const QString& program, const QStringList& arguments,
                       const QByteArray& input = {});
 

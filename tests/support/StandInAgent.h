@@ -98,6 +98,10 @@ public:
     qsizetype count(const QString& session, const QString& event) const {
         return events(session).count(event);
     }
+    // No submission's busy time runs (the script's STATE/idle).
+    bool idle(const QString& session) const {
+        return QFile::exists(state(session) + QStringLiteral("/idle"));
+    }
 
     // Runs events until the condition holds, for up to 20 s.
     static bool waitUntil(const std::function<bool()>& condition) {

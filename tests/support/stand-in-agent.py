@@ -19,6 +19,8 @@ Lines written to the fifo STATE/control steer it:
 It notes its process id in STATE/pid; once the first screen is drawn with the terminal raw, it
 creates STATE/listening; each control line it stays for, once applied and drawn, adds a line to
 STATE/applied.
+STATE/idle stands while no submission's busy time runs: a submission removes it before it is
+recorded, and the screen drawn once that time has run out makes it again.
 A submitted "/exit" shows the exit screen and ends the agent, leaving the shell that started it.
 A submitted "/rename <name>" (or, when installed as codex, "/rename" and then the name on its own)
 makes the name the conversation's title: written to STATE/title and set as the pane's title.
@@ -45,6 +47,7 @@ session = subprocess.run(["tmux", "display-message", "-p", "#{session_name}"],
 state = os.path.join(state_root, session)
 os.makedirs(state, exist_ok=True)
 control_path = os.path.join(state, "control")
+idle_path = os.path.join(state, "idle")
 if not os.path.exists(control_path):
     os.mkfifo(control_path)
 control = os.open(control_path, os.O_RDWR | os.O_NONBLOCK)
@@ -160,6 +163,8 @@ def submit():
     note("enter")
     if mode in ("deaf", "busy") or not draft:
         return
+    if os.path.exists(idle_path):
+        os.remove(idle_path)
     with open(os.path.join(state, "submitted"), "ab") as f:
         f.write(draft + b"\x1e")
     if draft.strip() == b"/exit":
@@ -206,6 +211,7 @@ tty.setraw(0)
 pending_control = b""
 was_busy = False
 draw()
+mark("idle")
 mark("listening")
 while True:
     ready, _, _ = select.select([0, control], [], [], 0.1)
@@ -227,6 +233,8 @@ while True:
     busy = time.monotonic() < busy_until
     if changed or busy != was_busy:
         draw()
+    if was_busy and not busy:
+        mark("idle")
     was_busy = busy
     for line in applied:
         mark("applied", line + "\n")

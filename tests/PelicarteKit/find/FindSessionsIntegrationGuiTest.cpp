@@ -48,8 +48,7 @@ protected:
     }
     void TearDown() override {
         delete sheet;
-        model->backgroundWork().stopStatusSampler();
-        QTest::qWait(2000);
+        endBackgroundWork();
         fixture.model.reset();
         ModelOverSshd::TearDown();
     }

@@ -40,9 +40,8 @@ protected:
         model = &makeModel();
     }
     void TearDown() override {
-        model->backgroundWork().stopStatusSampler();
         sidebars.clear();
-        QTest::qWait(2000);
+        endBackgroundWork();
         fixture.model.reset();
         ModelOverSshd::TearDown();
     }

@@ -38,7 +38,7 @@ protected:
     void TearDown() override {
         window.close();
         delete window.takeCentralWidget();
-        QTest::qWait(100);
+        endBackgroundWork();
         ModelOverSshd::TearDown();
     }
 

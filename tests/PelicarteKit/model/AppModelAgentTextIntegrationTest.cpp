@@ -84,6 +84,14 @@ protected:
         return tmux("tmux -L " + StandInAgent::quoted(socket) + " capture-pane -p -t " +
                     StandInAgent::quoted("=" + session + ":"));
     }
+    // Until the agent has taken that many submissions and shows its ready screen again, the
+    // busy time after the last one over.
+    bool waitUntilReady(const QString& session, qsizetype submissions) const {
+        return StandInAgent::waitUntil([&] {
+            return agents.submitted(session).size() == submissions && agents.idle(session) &&
+                   screen(session).contains("Cooked for");
+        });
+    }
     std::shared_ptr<SSHConnection> connect() {
         return runTask(model->serverConnections().backgroundConnectionFactory()->connect(box));
     }
@@ -159,10 +167,10 @@ TEST_F(AgentTextIntegration, TextAndDraftsReachTheAgentAsTyped) {
     // Renames: Claude's command takes the name inline, Codex's comes alone and then the name.
     tmux("tmux send-keys -t '=w:' C-u");
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return !screen("w").contains("my own draft"); }));
-    QThread::msleep(1200);
+    ASSERT_TRUE(waitUntilReady("w", payloads.size() + 1));
     EXPECT_TRUE(runTask(model->agentDelivery().sendRenameCommand(
         box.id, "w", std::nullopt, "Fix 'the' parser;", AgentProfile::claude())));
-    QThread::msleep(1200);
+    ASSERT_TRUE(waitUntilReady("w", payloads.size() + 2));
     EXPECT_TRUE(runTask(model->agentDelivery().sendRenameCommand(box.id, "w", std::nullopt,
                                                                  "é name", AgentProfile::codex())));
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return agents.submitted("w").size() == 10; }));

@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,7 +57,7 @@ protected:
         model = &makeModel({keyed, passworded});
     }
     void TearDown() override {
-        QTest::qWait(200);
+        endBackgroundWork();
         ModelOverSshd::TearDown();
     }
 

@@ -110,7 +110,7 @@ protected:
     }
     void TearDown() override {
         hook = nullptr;
-        QTest::qWait(100);
+        endBackgroundWork();
         ModelOverSshd::TearDown();
     }
 

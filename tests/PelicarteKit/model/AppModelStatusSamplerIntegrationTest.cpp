@@ -28,9 +28,7 @@ protected:
         model->backgroundWork().startStatusSampler(100ms);
     }
     void TearDown() override {
-        // A sweep already running finishes its own work: let it end before the model goes.
-        model->backgroundWork().stopStatusSampler();
-        QCoro::waitFor(QCoro::sleepFor(2s));
+        endBackgroundWork();
         fixture.model.reset();
         ModelOverSshd::TearDown();
     }

@@ -4,11 +4,13 @@
 
 #include "PelicarteKit/model/SessionDirectory.h"
 
+#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include "support/SshServerSuite.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -56,6 +58,15 @@ protected:
                std::shared_ptr<KnownHostsStoring> knownHosts) {
                 return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
             };
+    }
+
+    // Cancels the work the model runs (its loops, a sweep under way, detached follow-ups) and
+    // runs events until all of it has ended, so that none of it runs on once the model goes;
+    // objects left for deletion go too, while what they point at is still there.
+    static void endBackgroundWork() {
+        EXPECT_TRUE(TaskHandle::stopAll(std::chrono::seconds(30)))
+            << "the model's background work never ended";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // box's sessions as the model last listed them.

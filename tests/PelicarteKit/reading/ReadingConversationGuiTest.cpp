@@ -264,7 +264,8 @@ TEST_F(ReadingConversationGuiTest, TheFixtureOpensAtItsEndBeforeAnythingIsMeasur
     EXPECT_FALSE(view->rowWidget(0)) << "rows far above the end are not built";
     EXPECT_TRUE(view->rowWidget(view->rowCount() - 1));
     // Idle measuring replaces the estimates while the end stays in place.
-    QTest::qWait(300);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->measuredRowCount() == view->rowCount(); }, 20000));
     EXPECT_NEAR(view->bottomY(), view->viewport()->height(), 1);
     screenshot(QStringLiteral("fixture-end"));
 }
@@ -283,8 +284,7 @@ TEST_F(ReadingConversationGuiTest, MeasuringAboveTheViewKeepsTheScreenStill) {
     const int before = view->rowWidget(shown)->y();
     const qsizetype measured = view->measuredRowCount();
     ASSERT_LT(measured, view->rowCount());
-    QTest::qWait(400);
-    EXPECT_GT(view->measuredRowCount(), measured);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->measuredRowCount() > measured; }, 20000));
     ASSERT_TRUE(view->rowWidget(shown));
     EXPECT_EQ(view->rowWidget(shown)->y(), before);
 }

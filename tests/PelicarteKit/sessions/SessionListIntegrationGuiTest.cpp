@@ -49,8 +49,7 @@ protected:
         model = &makeModel<testing::PublishingAppModel>();
     }
     void TearDown() override {
-        model->backgroundWork().stopStatusSampler();
-        QTest::qWait(2000);
+        endBackgroundWork();
         fixture.model.reset();
         ModelOverSshd::TearDown();
     }
@@ -101,7 +100,8 @@ TEST_F(SessionListIntegration, ShowsLiveAndEndedAgentsAndActsOnThem) {
     agents.start("done", "claude");
     agents.control("done", "claude-busy");
     // A second client on "busy": a control-mode client, gone with its server or in two minutes.
-    tmux("(sleep 120 | tmux -C attach -t busy >/dev/null 2>&1 &) ; true");
+    // Nothing of it keeps the ssh's output open, or the command would last as long.
+    tmux("(sleep 120 </dev/null 2>/dev/null | tmux -C attach -t busy >/dev/null 2>&1 &) ; true");
 
     SessionListView view(box.id, DetailRouteView::sessionListServices(*model), bus);
     view.resize(640, 520);

@@ -101,7 +101,7 @@ protected:
     }
     void TearDown() override {
         delete sidebar;
-        QTest::qWait(100);
+        endBackgroundWork();
         ModelOverSshd::TearDown();
     }
 

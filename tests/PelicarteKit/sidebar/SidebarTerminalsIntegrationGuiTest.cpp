@@ -106,7 +106,7 @@ protected:
     }
     void TearDown() override {
         sidebar.reset();
-        QTest::qWait(100);
+        endBackgroundWork();
         ModelOverSshd::TearDown();
     }
 
