@@ -66,6 +66,35 @@ const char16_t* jsonSkimPlainRun(const char16_t* at, const char16_t* end) {
     return at;
 }
 
+// The character a one-letter escape stands for, when the JSON reader takes it written raw inside
+// a string: it decodes strings without escapes at once and the rest a character at a time, so a
+// tool output with line feeds cost it many times one without. Quotes and backslashes stay escaped.
+char jsonSkimRawEscape(char32_t letter) {
+    switch (letter) {
+    case 'n':
+        return '\n';
+    case 't':
+        return '\t';
+    case 'r':
+        return '\r';
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case '/':
+        return '/';
+    default:
+        return 0;
+    }
+}
+
+// A part of the text the JSON reader gets otherwise: dropped, or written as one raw character.
+struct JsonSkimEdit {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    char raw = 0;
+};
+
 // Which paths still match where the walk stands, and whether every string below is skimmed, with
 // how many units of each it keeps.
 struct JsonSkimScope {
@@ -112,8 +141,8 @@ public:
     // Its elements, as offsets, in order.
     const QList<std::pair<qsizetype, qsizetype>>& elements() const { return m_elements; }
 
-    // The parts of strings to drop, as offsets, in order.
-    const QVarLengthArray<std::pair<qsizetype, qsizetype>, 8>& emptied() const { return m_emptied; }
+    // The parts of strings to drop or to write raw, as offsets, in order.
+    const QVarLengthArray<JsonSkimEdit, 16>& edits() const { return m_edits; }
 
 private:
     static char32_t unit(Char c) { return static_cast<std::make_unsigned_t<Char>>(c); }
@@ -157,8 +186,12 @@ private:
             return false;
         const qsizetype close = m_at - m_begin - 1;
         const std::optional<qsizetype> kept = keptHere(scope, depth);
-        if (kept && close - (open + 1) > *kept)
-            m_emptied.append({open + 1 + wholeUnits(m_begin + open + 1, *kept), close});
+        if (kept && close - (open + 1) > *kept) {
+            const qsizetype dropped = open + 1 + wholeUnits(m_begin + open + 1, *kept);
+            while (!m_edits.isEmpty() && m_edits.back().begin >= dropped)
+                m_edits.pop_back();
+            m_edits.append({dropped, close});
+        }
         return true;
     }
 
@@ -380,8 +413,11 @@ private:
             }
             if (c == '\\') {
                 escaped = true;
+                const qsizetype at = m_at - m_begin;
                 if (!escape())
                     return false;
+                if (const char raw = jsonSkimRawEscape(unit(m_begin[at + 1])))
+                    m_edits.append({at, at + 2, raw});
             } else if (c < 0x20) {
                 return false;
             } else if (c < 0x80) {
@@ -442,7 +478,7 @@ private:
     const Char* m_end;
     std::span<const Path> m_paths;
     Cut m_cut;
-    QVarLengthArray<std::pair<qsizetype, qsizetype>, 8> m_emptied;
+    QVarLengthArray<JsonSkimEdit, 16> m_edits;
     QLatin1StringView m_probeKey;
     const Char* m_probedBegin = nullptr;
     const Char* m_probedEnd = nullptr;
@@ -509,13 +545,16 @@ template <> bool JsonSkimmer<char>::wideCharacter() {
     return !jsonSkimIsNoncharacter(scalar);
 }
 
-// The spans between the emptied strings, in order.
-template <typename Char, typename Append>
-void jsonSkimKeptSpans(const JsonSkimmer<Char>& skimmer, qsizetype size, Append append) {
+// The spans between the edits and the raw characters of the edits, in order.
+template <typename Char, typename Append, typename AppendRaw>
+void jsonSkimKeptSpans(const JsonSkimmer<Char>& skimmer, qsizetype size, Append append,
+                       AppendRaw appendRaw) {
     qsizetype from = 0;
-    for (const auto& [begin, end] : skimmer.emptied()) {
-        append(from, begin);
-        from = end;
+    for (const JsonSkimEdit& edit : skimmer.edits()) {
+        append(from, edit.begin);
+        if (edit.raw)
+            appendRaw(edit.raw);
+        from = edit.end;
     }
     append(from, size);
 }
@@ -534,26 +573,30 @@ bool jsonSkimIsDropped(const JsonSkimmer<Char>& skimmer, std::span<const QLatin1
 }
 
 QByteArray jsonSkimOutput(const JsonSkimmer<char16_t>& skimmer, bool walked, QStringView text) {
-    if (!walked || skimmer.emptied().isEmpty())
+    if (!walked || skimmer.edits().isEmpty())
         return text.toUtf8();
     QStringEncoder encoder(QStringEncoder::Utf8);
     QByteArray out(encoder.requiredSpace(text.size()), Qt::Uninitialized);
     char* write = out.data();
-    jsonSkimKeptSpans(skimmer, text.size(), [&](qsizetype begin, qsizetype end) {
-        write = encoder.appendToBuffer(write, text.sliced(begin, end - begin));
-    });
+    jsonSkimKeptSpans(
+        skimmer, text.size(),
+        [&](qsizetype begin, qsizetype end) {
+            write = encoder.appendToBuffer(write, text.sliced(begin, end - begin));
+        },
+        [&](char raw) { *write++ = raw; });
     out.truncate(write - out.data());
     return out;
 }
 
 QByteArray jsonSkimOutput(const JsonSkimmer<char>& skimmer, bool walked, QByteArrayView utf8) {
-    if (!walked || skimmer.emptied().isEmpty())
+    if (!walked || skimmer.edits().isEmpty())
         return QByteArray::fromRawData(utf8.data(), utf8.size());
     QByteArray out;
     out.reserve(utf8.size());
-    jsonSkimKeptSpans(skimmer, utf8.size(), [&](qsizetype begin, qsizetype end) {
-        out.append(utf8.sliced(begin, end - begin));
-    });
+    jsonSkimKeptSpans(
+        skimmer, utf8.size(),
+        [&](qsizetype begin, qsizetype end) { out.append(utf8.sliced(begin, end - begin)); },
+        [&](char raw) { out.append(raw); });
     return out;
 }
 

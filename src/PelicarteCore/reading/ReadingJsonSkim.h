@@ -30,8 +30,10 @@ struct Cut {
 // The text as UTF-8 with every string at one of `paths` emptied and every string at a cut path
 // cut, when it is one plainly well-formed JSON object or array; otherwise the text as it stands,
 // for the JSON reader to judge. Keys written with escapes match no path, so their values are kept.
+// The one-letter escapes of control characters and of "/" come out as the raw characters, which
+// the JSON reader decodes to the same strings faster.
 QByteArray skimmed(QStringView text, std::span<const Path> paths, const Cut& cut = {});
-// Shares the bytes when nothing was emptied or cut.
+// Shares the bytes when nothing was emptied, cut or unescaped.
 QByteArray skimmed(QByteArrayView utf8, std::span<const Path> paths, const Cut& cut = {});
 
 // As `skimmed`, in the same walk, but nothing for a record its parser would decode only to drop:

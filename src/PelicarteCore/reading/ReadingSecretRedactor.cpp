@@ -61,6 +61,18 @@ bool mayNamePass(const QString& lowered) {
     return false;
 }
 
+// Whether `text` starts with the ASCII `fragment`, compared in place: most places that open a
+// fragment go on to none, and a library call for each cost more than the look itself.
+bool startsWithLowered(QStringView text, QLatin1String fragment) {
+    if (text.size() < fragment.size())
+        return false;
+    for (qsizetype i = 0; i < fragment.size(); ++i) {
+        if (text[i].unicode() != uchar(fragment[i].toLatin1()))
+            return false;
+    }
+    return true;
+}
+
 // The fragments without which no pass can find anything worth masking.
 bool mayHoldSecret(const QString& text) {
     static const std::array<QLatin1String, 26> fragments = {
@@ -98,7 +110,7 @@ bool mayHoldSecret(const QString& text) {
         if (unit >= byFirst.size() || next >= byFirst.size() || !opensFragment[unit][next])
             continue;
         for (const QLatin1String fragment : byFirst[unit])
-            if (view.sliced(i).startsWith(fragment))
+            if (startsWithLowered(view.sliced(i), fragment))
                 return true;
     }
     return mayNamePass(lowerText);
@@ -259,7 +271,9 @@ const std::vector<ReadingSecretRedactor::Pass>& ReadingSecretRedactor::passes() 
 QString ReadingSecretRedactor::redact(const QString& text) {
     if (text.isEmpty())
         return text;
-    if (ReadingText::utf8Length(text, maxUtf8Bytes) > maxUtf8Bytes)
+    // No unit takes more than three bytes, so most texts need no count.
+    if (text.size() * 3 > maxUtf8Bytes &&
+        ReadingText::utf8Length(text, maxUtf8Bytes) > maxUtf8Bytes)
         return marker;
     if (!mayHoldSecret(text))
         return text;

@@ -74,6 +74,34 @@ TEST(ReadingJsonSkim, EmptiesOnlyTheStringsAtThePaths) {
     }
 }
 
+// The reader gets one-letter escapes as raw characters, in kept strings, cut ones and keys alike,
+// and decodes the same record from them.
+TEST(ReadingJsonSkim, WritesOneLetterEscapesRawForTheSameRecord) {
+    const std::array<ReadingJsonSkim::Path, 1> cutPaths = {ReadingJsonSkim::Path{"out"_L1}};
+    const ReadingJsonSkim::Cut cut{cutPaths, 10};
+    const SkimCase cases[] = {
+        {"every one-letter escape", R"({"k":"a\nb\tc\rd\be\ff\/g\"h\\i\u00e9"})",
+         "{\"k\":\"a\nb\tc\rd\be\ff/g\\\"h\\\\i\\u00e9\"}"},
+        {"in a key", R"({"a\nb":1})", "{\"a\nb\":1}"},
+        {"in a cut string, up to the cut", R"({"out":"a\nb\nc\nd\ne\nf"})",
+         "{\"out\":\"a\nb\nc\nd\"}"},
+        {"emptied with the string", R"({"result":"a\nb","x":"\n"})",
+         "{\"result\":\"\",\"x\":\"\n\"}"},
+    };
+    for (const SkimCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray fromBytes =
+            ReadingJsonSkim::skimmed(QByteArrayView(c.line), skimTestPaths, cut);
+        EXPECT_EQ(fromBytes, c.expected);
+        EXPECT_EQ(ReadingJsonSkim::skimmed(QString::fromUtf8(c.line), skimTestPaths, cut),
+                  fromBytes);
+    }
+    const QByteArray line = R"({"k":"a\nb\tc\rd\be\ff\/g\"h\\i\u00e9","l\tm":["\r\n"]})";
+    const QByteArray skimmed = ReadingJsonSkim::skimmed(QByteArrayView(line), skimTestPaths);
+    EXPECT_NE(skimmed, line);
+    EXPECT_EQ(QJsonDocument::fromJson(skimmed), QJsonDocument::fromJson(line));
+}
+
 TEST(ReadingJsonSkim, DropsOnlyPlainRecordsOfOtherTypes) {
     const std::array<QLatin1StringView, 2> read = {"user"_L1, "assistant"_L1};
     const struct {
