@@ -134,9 +134,9 @@ const QString sharedHelpers = script(tmuxscripts::sessionHops);
 // dominate a sweep of many sessions: the captures of a socket run as one tmux command file, the
 // alternate-screen flag comes with the pane listing, and liveness, process trees and the Base64
 // fields come from one awk pass over the panes of every socket and one at the end.
-const QString sweepScript =
-    socketDirectory + QLatin1Char('\n') + script(tmuxscripts::sweepPrologue) + sharedHelpers +
-    script(tmuxscripts::sweep);
+const QString sweepScript = socketDirectory + QLatin1Char('\n') + script(tmuxscripts::procTable) +
+                            script(tmuxscripts::sweepPrologue) + sharedHelpers +
+                            script(tmuxscripts::sweep);
 
 // The one-session sample body: no single quote anywhere. Without a private temporary file it
 // skips the process walk (liveness unknown) instead of using a guessable name.
@@ -162,7 +162,7 @@ QString exactSessionId(const QString& sessionName, const QString& tmuxCall) {
 const QString discoveryLibrary =
     QStringLiteral("PL_LIB=") +
     quoted(script(tmuxscripts::sessionHops) + script(tmuxscripts::exactSession) +
-           script(tmuxscripts::discoveryLib)) +
+           script(tmuxscripts::procTable) + script(tmuxscripts::discoveryLib)) +
     QStringLiteral("\neval \"$PL_LIB\"\n") + socketDirectory + QLatin1Char('\n');
 
 // The command lines that may hold a relay or a user switch, for the scripts that follow them.
