@@ -134,9 +134,9 @@ const QString sharedHelpers = script(tmuxscripts::sessionHops);
 // dominate a sweep of many sessions: the captures of a socket run as one tmux command file, the
 // alternate-screen flag comes with the pane listing, and liveness, process trees and the Base64
 // fields come from one awk pass over the panes of every socket and one at the end.
-const QString sweepScript =
-    socketDirectory + QLatin1Char('\n') + script(tmuxscripts::sweepPrologue) + sharedHelpers +
-    script(tmuxscripts::sweep);
+const QString sweepScript = socketDirectory + QLatin1Char('\n') + script(tmuxscripts::procTable) +
+                            script(tmuxscripts::sweepPrologue) + sharedHelpers +
+                            script(tmuxscripts::sweep);
 
 // The one-session sample body: no single quote anywhere. Without a private temporary file it
 // skips the process walk (liveness unknown) instead of using a guessable name.
@@ -162,7 +162,7 @@ QString exactSessionId(const QString& sessionName, const QString& tmuxCall) {
 const QString discoveryLibrary =
     QStringLiteral("PL_LIB=") +
     quoted(script(tmuxscripts::sessionHops) + script(tmuxscripts::exactSession) +
-           script(tmuxscripts::discoveryLib)) +
+           script(tmuxscripts::procTable) + script(tmuxscripts::discoveryLib)) +
     QStringLiteral("\neval \"$PL_LIB\"\n") + socketDirectory + QLatin1Char('\n');
 
 // The command lines that may hold a relay or a user switch, for the scripts that follow them.
@@ -205,8 +205,17 @@ QString paneAgentBindingsBody(const QString& boundStates) {
 const QString paneWorkingDirsBody = script(tmuxscripts::paneDirs);
 
 // The child-count pass's reads as parts of together, after paneIndexWithStates.
-QStringList paneExtrasParts(const QString& boundStates) {
-    return {TmuxCommands::agentListJSON, paneAgentBindingsBody(boundStates), paneWorkingDirsBody};
+QStringList paneExtrasParts(const QString& boundStates,
+                            const QString& agentList = TmuxCommands::agentListJSON) {
+    return {agentList, paneAgentBindingsBody(boundStates), paneWorkingDirsBody};
+}
+
+// The agent tool's list, or an empty list where it is missing or fails; a failure prints failed
+// after the list on a line of its own.
+QString agentListThen(const QString& failed) {
+    return QStringLiteral(
+               R"X(if command -v agent >/dev/null 2>&1; then agent list --json 2>/dev/null || printf "[])X") +
+           failed + QStringLiteral(R"X("; else printf "[]"; fi)X");
 }
 
 } // namespace
@@ -223,14 +232,14 @@ QString TmuxCommands::discoverAgentSessionIdsKeeping(const QString& boundStates)
 }
 
 QString TmuxCommands::discoveryRound(const QString& filesBound, const QString& bindingsBound,
-                                     const QString& titlesBound) {
+                                     const QString& titlesBound, const QString& agentList) {
     return discoveryScript(
         hopLines + paneIndexWithStates +
         together(QStringList{
                      listAllSessions, boundStatesLine(titlesBound) + sidecarTitlesBody,
                      QStringLiteral("kctmux --pelicarte-session-identities 2>/dev/null || true\n") +
                          agentSessionIdsBody(filesBound)} +
-                 paneExtrasParts(bindingsBound)));
+                 paneExtrasParts(bindingsBound, agentList)));
 }
 
 QString TmuxCommands::paneExtras(const QString& boundStates) {
@@ -562,8 +571,20 @@ const QString TmuxCommands::remoteHostname =
     QStringLiteral("{ hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || "
                    "true; } | { IFS= read -r h; printf '%s\\n' \"$h\"; }");
 
-const QString TmuxCommands::agentListJSON = QStringLiteral(
-    R"X(bash -lc 'if command -v agent >/dev/null 2>&1; then agent list --json 2>/dev/null || printf "[]"; else printf "[]"; fi')X");
+const QString TmuxCommands::agentListJSON =
+    QStringLiteral("bash -lc '") + agentListThen({}) + QLatin1Char('\'');
+
+const QString TmuxCommands::loginPathMarker = QStringLiteral("pl-login-path ");
+const QString TmuxCommands::agentListFailedMarker = QStringLiteral("pl-agent-list-failed");
+
+const QString TmuxCommands::agentListLearningPath =
+    QStringLiteral("bash -lc 'printf \"") + loginPathMarker +
+    QStringLiteral("%s\\n\" \"$PATH\"; ") + agentListThen({}) + QLatin1Char('\'');
+
+QString TmuxCommands::agentListOnPath(const QString& loginPath) {
+    return QStringLiteral("PATH='") + escape(loginPath) + QStringLiteral("'; export PATH; ") +
+           agentListThen(QStringLiteral("\\n") + agentListFailedMarker);
+}
 
 const QString TmuxCommands::fetchDeputyDirectoryScript =
     QStringLiteral("agent directory --json 2>/dev/null || true");

@@ -139,6 +139,16 @@ public:
     static constexpr const char* listingFailureMarker = "@@PELICARTE-LIST-FAILED";
     static const QString remoteHostname;
     static const QString agentListJSON;
+    // agentListJSON after a line of loginPathMarker and the login shell's PATH, so that later
+    // rounds can look for the tool on that PATH without a login shell, which costs the server
+    // the programs of the user's profile.
+    static const QString agentListLearningPath;
+    static const QString loginPathMarker;
+    // The agent list from the running shell with the PATH a login shell had; when the tool fails,
+    // the empty list and a line agentListFailedMarker, since the login shell may set more than
+    // the PATH that it needs.
+    static QString agentListOnPath(const QString& loginPath);
+    static const QString agentListFailedMarker;
     static const QString fetchDeputyDirectoryScript;
     // Socket, session and working folder of every pane, split by the unit separator; the folder
     // comes last and keeps any "|".
@@ -176,11 +186,12 @@ public:
     static QString discoverAgentSessionIdsKeeping(const QString& boundStates);
     // The listing of every socket, the session titles (keeping the scrollback titles of the panes
     // whose states the caller sends in titlesBound), the agent files script (keeping those in
-    // filesBound) and then paneExtras's three parts (keeping those in bindingsBound) as the six
-    // parts of one run, in the form together gives them: one channel, one transport, one pane
-    // index and one read of the relay candidates serve them all.
+    // filesBound) and then paneExtras's three parts (keeping those in bindingsBound, the agent
+    // list read by agentList) as the six parts of one run, in the form together gives them: one
+    // channel, one transport, one pane index and one read of the relay candidates serve them all.
     static QString discoveryRound(const QString& filesBound, const QString& bindingsBound,
-                                  const QString& titlesBound);
+                                  const QString& titlesBound,
+                                  const QString& agentList = agentListLearningPath);
     // The agent list, the agent bindings (keeping the panes whose states the caller sends) and
     // the working directories as the parts of one run, in the form together gives them, over one
     // list of the panes.

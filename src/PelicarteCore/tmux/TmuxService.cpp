@@ -3,6 +3,7 @@
 #include "PelicarteCore/channel/HeavyTransferRegistry.h"
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/tmux/AgentListMemory.h"
 #include "PelicarteCore/tmux/AgentResumeScriptParser.h"
 #include "PelicarteCore/tmux/PaneBindingMemory.h"
 #include "PelicarteCore/tmux/PaneSweepMemory.h"
@@ -330,11 +331,15 @@ QCoro::Task<TmuxService::DiscoveryRound>
 TmuxService::discoveryRound(std::shared_ptr<PaneBindingMemory> filesMemory,
                             std::shared_ptr<PaneBindingMemory> bindingsMemory,
                             std::shared_ptr<PaneBindingMemory> titlesMemory,
+                            std::shared_ptr<AgentListMemory> agentListMemory,
                             CancellationToken cancellation) const {
-    const QString command = TmuxCommands::discoveryRound(
-        filesMemory->boundStates(), bindingsMemory->boundStates(), titlesMemory->boundStates());
-    const QList<std::optional<QString>> parts =
+    const QString command =
+        TmuxCommands::discoveryRound(filesMemory->boundStates(), bindingsMemory->boundStates(),
+                                     titlesMemory->boundStates(), agentListMemory->command());
+    QList<std::optional<QString>> parts =
         TmuxListParser::parseTogether(co_await run(command, listingCeiling, cancellation), 6);
+    if (parts[3])
+        parts[3] = agentListMemory->restore(*parts[3]);
     DiscoveryRound round;
     if (parts[0])
         round.listing = TmuxListParser::parse(*parts[0]);

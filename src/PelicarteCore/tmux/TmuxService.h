@@ -23,6 +23,7 @@
 
 namespace pelicarte {
 
+class AgentListMemory;
 class PaneBindingMemory;
 class PaneSweepMemory;
 
@@ -183,10 +184,12 @@ public:
                             CancellationToken cancellation = {}) const;
     // listSessions, discoverSidecarTitles and discoverAgentSessionIds in one command, since a
     // channel and the setup each script repeats cost the server more than they do. The titles
-    // memory keeps the scrollback titles of the panes whose history did not change.
+    // memory keeps the scrollback titles of the panes whose history did not change; the agent
+    // list's memory spares the login shell it needs to find the agent tool.
     QCoro::Task<DiscoveryRound> discoveryRound(std::shared_ptr<PaneBindingMemory> filesMemory,
                                                std::shared_ptr<PaneBindingMemory> bindingsMemory,
                                                std::shared_ptr<PaneBindingMemory> titlesMemory,
+                                               std::shared_ptr<AgentListMemory> agentListMemory,
                                                CancellationToken cancellation = {}) const;
     QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>
     listCrossAccountPairings(CancellationToken cancellation = {}) const;

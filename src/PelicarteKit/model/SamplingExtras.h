@@ -3,6 +3,7 @@
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 
+#include "PelicarteCore/tmux/AgentListMemory.h"
 #include "PelicarteCore/tmux/PaneBindingMemory.h"
 #include "PelicarteCore/tmux/PaneSweepMemory.h"
 
@@ -30,6 +31,9 @@ struct SamplingExtras {
     // Per server, the titles in the scrollback of its panes at the last read, so the next one
     // captures only the panes whose history or screen changed.
     QHash<QUuid, std::shared_ptr<PaneBindingMemory>> paneTitleMemories;
+    // Per server, the PATH its login shell gave the agent list, so the next rounds need no login
+    // shell to find the agent tool.
+    QHash<QUuid, std::shared_ptr<AgentListMemory>> agentListMemories;
 };
 
 } // namespace pelicarte

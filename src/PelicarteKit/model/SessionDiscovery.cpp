@@ -315,9 +315,10 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     // An unchanged pane's scrollback gives the same title however often it is read.
     const auto titlesMemory =
         memoryOf(m_sources.samplingExtras->paneTitleMemories, serverId, std::nullopt);
+    const auto agentListMemory = memoryOf(m_sources.samplingExtras->agentListMemories, serverId);
     const auto readSlowerHalf = [&] {
         return SlowerHalfReads::read(service, filesMemory, bindingsMemory, titlesMemory,
-                                     cancellation);
+                                     agentListMemory, cancellation);
     };
     std::optional<QCoro::Task<SlowerHalfReads>> slowerHalfReads;
     if (slowerHalfDue(serverId, m_sources.clock()))

@@ -6,12 +6,13 @@ QCoro::Task<SlowerHalfReads>
 SlowerHalfReads::read(TmuxService service, std::shared_ptr<PaneBindingMemory> filesMemory,
                       std::shared_ptr<PaneBindingMemory> bindingsMemory,
                       std::shared_ptr<PaneBindingMemory> titlesMemory,
+                      std::shared_ptr<AgentListMemory> agentListMemory,
                       CancellationToken cancellation) {
     SlowerHalfReads reads;
     try {
-        TmuxService::DiscoveryRound round =
-            co_await service.discoveryRound(std::move(filesMemory), std::move(bindingsMemory),
-                                            std::move(titlesMemory), cancellation);
+        TmuxService::DiscoveryRound round = co_await service.discoveryRound(
+            std::move(filesMemory), std::move(bindingsMemory), std::move(titlesMemory),
+            std::move(agentListMemory), cancellation);
         reads.listing = std::move(round.listing);
         reads.sidecars.sidecars = std::move(round.sidecars);
         reads.sidecars.agentIds = std::move(round.agentIds);

@@ -20,6 +20,7 @@ struct SlowerHalfReads {
                                              std::shared_ptr<PaneBindingMemory> filesMemory,
                                              std::shared_ptr<PaneBindingMemory> bindingsMemory,
                                              std::shared_ptr<PaneBindingMemory> titlesMemory,
+                                             std::shared_ptr<AgentListMemory> agentListMemory,
                                              CancellationToken cancellation);
 };
 

@@ -1,5 +1,6 @@
 #include "PelicarteCore/presentation/DetachedSessionParentMap.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
+#include "PelicarteCore/tmux/AgentListMemory.h"
 #include "PelicarteCore/tmux/PaneBindingMemory.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/RunTask.h"
@@ -205,9 +206,9 @@ TEST_F(AgentDiscovery, TheDiscoveryRoundAnswersAsItsReadsDoAlone) {
     while (runTask(service->discoverAgentSessionIds()).isEmpty() && timer.elapsed() < 10000)
         QThread::msleep(50);
 
-    const auto round = runTask(service->discoveryRound(std::make_shared<PaneBindingMemory>(),
-                                                       std::make_shared<PaneBindingMemory>(),
-                                                       std::make_shared<PaneBindingMemory>()));
+    const auto round = runTask(service->discoveryRound(
+        std::make_shared<PaneBindingMemory>(), std::make_shared<PaneBindingMemory>(),
+        std::make_shared<PaneBindingMemory>(), std::make_shared<AgentListMemory>()));
     ASSERT_TRUE(round.listing && round.sidecars && round.agentIds);
     const auto extras = runTask(service->samplePaneExtras(std::make_shared<PaneBindingMemory>()));
     EXPECT_EQ(round.extras.agentList, extras.agentList);
@@ -222,6 +223,34 @@ TEST_F(AgentDiscovery, TheDiscoveryRoundAnswersAsItsReadsDoAlone) {
     EXPECT_EQ(round.agentIds->size(), 1);
 }
 
+// The round's agent list finds a tool that only the login shell's PATH reaches, then finds it on
+// that PATH without a login shell, and logs in again once the tool fails there.
+TEST_F(AgentDiscovery, TheAgentListKeepsTheLoginShellsPath) {
+    write(".profile", "PATH=\"$HOME/tools:$HOME/bin:$PATH\"\n");
+    write("tools/agent", "#!/bin/sh\n[ -e \"$HOME/agent-fails\" ] && exit 1\n"
+                         "[ \"$1 $2\" = \"list --json\" ] && printf '[{\"id\":\"c1\"}]'\n");
+    QFile::setPermissions(home + "/tools/agent", QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                     QFileDevice::ReadOther |
+                                                     QFileDevice::ExeOther);
+    startSession("work", "exec sleep 1000");
+    const auto memory = std::make_shared<AgentListMemory>();
+    const auto listed = [&] {
+        return runTask(service->discoveryRound(std::make_shared<PaneBindingMemory>(),
+                                               std::make_shared<PaneBindingMemory>(),
+                                               std::make_shared<PaneBindingMemory>(), memory))
+            .extras.agentList.value_or("failed");
+    };
+    const QString list = "[{\"id\":\"c1\"}]";
+    EXPECT_EQ(listed(), list);
+    EXPECT_TRUE(memory->command().startsWith("PATH='" + home + "/tools:"))
+        << memory->command().toStdString();
+    EXPECT_EQ(listed(), list);
+    write("agent-fails", "");
+    EXPECT_EQ(listed(), "[]");
+    EXPECT_EQ(memory->command(), TmuxCommands::agentListLearningPath);
+    EXPECT_EQ(listed(), "[]");
+}
+
 // A round that sends the states of the scrollbacks it read keeps the title of a pane whose
 // history and screen did not change (the memory's answer, even one the pane never showed) and
 // reads a pane that printed since, or one that prints all the time.
@@ -232,7 +261,8 @@ TEST_F(AgentDiscovery, TheRoundKeepsTheTitlesOfUnchangedScrollbacks) {
                  "printf \"Session renamed to: Busy\\n\"; while :; do printf \"\\r.\"; done");
     const auto titlesOf = [&](const std::shared_ptr<PaneBindingMemory>& titles) {
         const auto round = runTask(service->discoveryRound(
-            std::make_shared<PaneBindingMemory>(), std::make_shared<PaneBindingMemory>(), titles));
+            std::make_shared<PaneBindingMemory>(), std::make_shared<PaneBindingMemory>(), titles,
+            std::make_shared<AgentListMemory>()));
         const QList<Title> found = round.sidecars.value();
         return QStringList{titleOf(found, "old").value_or(Title{}).title,
                            titleOf(found, "live").value_or(Title{}).title,
@@ -278,7 +308,8 @@ TEST_F(AgentDiscovery, ARoundOfUnchangedScrollbacksKeepsEveryTitle) {
     const auto titles = std::make_shared<PaneBindingMemory>(std::nullopt);
     const auto titlesNow = [&] {
         const auto round = runTask(service->discoveryRound(
-            std::make_shared<PaneBindingMemory>(), std::make_shared<PaneBindingMemory>(), titles));
+            std::make_shared<PaneBindingMemory>(), std::make_shared<PaneBindingMemory>(), titles,
+            std::make_shared<AgentListMemory>()));
         const QList<Title> found = round.sidecars.value();
         return titleOf(found, "old").value_or(Title{}).title + '|' +
                titleOf(found, "idle").value_or(Title{}).title;

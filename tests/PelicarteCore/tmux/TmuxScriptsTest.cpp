@@ -1,9 +1,12 @@
 #include "PelicarteCore/tmux/TmuxScripts.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,11 +42,49 @@ TEST(TmuxScripts, EveryScriptParsesAndPassesShellcheck) {
     }
 }
 
+namespace {
+
+// Of an output "rows from /proc--rows from ps--rows from /proc again", the rows of the processes
+// that /proc showed the same before and after ps read and that ps listed too, as /proc gave them
+// and as ps did: processes come, go, start other programs and lose their parents while ps reads.
+std::pair<QStringList, QStringList> stableRows(const QString& output) {
+    const QStringList parts = output.split(QStringLiteral("--\n"));
+    if (parts.size() != 3)
+        return {{output}, {}};
+    const QStringList fromPs = parts[1].split('\n', Qt::SkipEmptyParts);
+    const QStringList procAfter = parts[2].split('\n', Qt::SkipEmptyParts);
+    QStringList fromProc;
+    for (const QString& row : parts[0].split('\n', Qt::SkipEmptyParts))
+        if (procAfter.contains(row))
+            fromProc << row;
+    const auto pidOf = [](const QString& row) { return row.section(' ', 0, 0); };
+    QSet<QString> procPids, psPids;
+    for (const QString& row : fromProc)
+        procPids << pidOf(row);
+    for (const QString& row : fromPs)
+        psPids << pidOf(row);
+    QStringList common, commonInPs;
+    for (const QString& row : fromProc)
+        if (psPids.contains(pidOf(row)))
+            common << row;
+    for (const QString& row : fromPs)
+        if (procPids.contains(pidOf(row)))
+            commonInPs << row;
+    return {common, commonInPs};
+}
+
+// Rows as one text, which a failed comparison shows line by line.
+std::string lines(const QStringList& rows) {
+    return rows.join('\n').toStdString();
+}
+
+} // namespace
+
 // The process table that the discovery scripts read from /proc holds what ps lists, in the same
 // pid order (the walks visit children in that order), with each process's parent and name.
 TEST(TmuxScripts, TheProcessTableFromProcListsWhatPsDoesInItsOrder) {
     // The kernel's workers rename themselves as they work: their names are left out.
-    const std::string script = std::string(pelicarte::tmuxscripts::discoveryLib) + R"X(
+    const std::string script = std::string(pelicarte::tmuxscripts::procTable) + R"X(
 kernel='{ if ($1 == 2 || $2 == 2) $3 = ""; print }'
 fromproc() {
   set -- /proc/[0-9]*/stat
@@ -59,29 +100,55 @@ fromproc
 )X";
     const auto [code, output] = check("sh", {}, script);
     ASSERT_EQ(code, 0) << output.toStdString();
-    const QStringList parts = output.split(QStringLiteral("--\n"));
-    ASSERT_EQ(parts.size(), 3);
-    const QStringList fromPs = parts[1].split('\n', Qt::SkipEmptyParts);
-    const QStringList procAfter = parts[2].split('\n', Qt::SkipEmptyParts);
-    // Processes come, go, start other programs and lose their parents while ps reads: compare
-    // those that both saw and that /proc shows the same before and after it.
-    QStringList fromProc;
-    for (const QString& row : parts[0].split('\n', Qt::SkipEmptyParts))
-        if (procAfter.contains(row))
-            fromProc << row;
-    const auto pidOf = [](const QString& row) { return row.section(' ', 0, 0); };
-    QStringList procPids, psPids;
-    for (const QString& row : fromProc)
-        procPids << pidOf(row);
-    for (const QString& row : fromPs)
-        psPids << pidOf(row);
-    QStringList common, commonInPs;
-    for (const QString& row : fromProc)
-        if (psPids.contains(pidOf(row)))
-            common << row;
-    for (const QString& row : fromPs)
-        if (procPids.contains(pidOf(row)))
-            commonInPs << row;
-    EXPECT_GE(common.size(), 3);
-    EXPECT_EQ(common, commonInPs);
+    const auto [fromProc, fromPs] = stableRows(output);
+    EXPECT_GE(fromProc.size(), 3);
+    EXPECT_EQ(lines(fromProc), lines(fromPs));
+}
+
+// The command lines read from /proc are what ps -o args= prints, in the C locale and in a UTF-8
+// one: blanks for NULs and line feeds, no empty arguments at the end, control characters and
+// bytes that are not UTF-8 as ps shows them, brackets for processes without arguments and
+// <defunct> for zombies; beside the machine's own processes, one with such arguments and a zombie.
+TEST(TmuxScripts, CommandLinesFromProcAreWhatPsPrints) {
+    const std::string script = std::string(pelicarte::tmuxscripts::procTable) + R"X(
+sh -c 'sleep 20; :' pl-fixture "$(printf 'tab\tx')" "$(printf 'nl\nx')" "" "$(printf 'caf\303\251 \342\200\213')" "$(printf 'esc\033[0m del\177')" "$(printf 'c1\302\205')" "$(printf 'bad\377')" "" "" &
+fixture=$!
+sh -c 'true & exec sleep 20' &
+zombies=$!
+sleep 0.3
+fromproc() {
+  set -- /proc/[0-9]*/stat
+  PL_STATS="$*" LC_ALL=C awk "$PL_PROC_AWK"'
+    function row(p, pp, n) { print p, psargs(p, n, ENVIRON["U"]) }
+    BEGIN { if (nulsafe()) proctable(ENVIRON["PL_STATS"]) }'
+}
+for locale in C C.UTF-8; do
+  U=; [ "$locale" = C ] || U=1
+  export U
+  fromproc; echo --; LC_ALL=$locale ps -eo pid=,args= | sed "s/^ *//"; echo --; fromproc; echo ==
+done
+kill "$fixture" "$zombies"
+)X";
+    const auto [code, output] = check("sh", {}, script);
+    ASSERT_EQ(code, 0) << output.toStdString();
+    const QStringList locales = output.split(QStringLiteral("==\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(locales.size(), 2) << output.toStdString();
+    const QStringList fixtures[] = {
+        {QStringLiteral(
+             "sh -c sleep 20; : pl-fixture tab.x nl x  caf?? ??? esc.[0m del. c1?? bad?"),
+         QStringLiteral("[sh] <defunct>")},
+        {QStringLiteral("sh -c sleep 20; : pl-fixture tab?x nl x  caf\u00e9 \u200b esc?[0m del? "
+                        "c1? bad?"),
+         QStringLiteral("[sh] <defunct>")}};
+    for (int locale = 0; locale < 2; ++locale) {
+        SCOPED_TRACE(locale);
+        const auto [fromProc, fromPs] = stableRows(locales[locale]);
+        EXPECT_GE(fromProc.size(), 3);
+        EXPECT_EQ(lines(fromProc), lines(fromPs));
+        for (const QString& expected : fixtures[locale]) {
+            const auto shown = [&](const QString& row) { return row.section(' ', 1) == expected; };
+            EXPECT_TRUE(std::any_of(fromProc.cbegin(), fromProc.cend(), shown))
+                << expected.toStdString();
+        }
+    }
 }

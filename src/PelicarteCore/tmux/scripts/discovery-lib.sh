@@ -172,36 +172,6 @@ pl_first_after() {
   done
 }
 
-# An awk function for the scripts that walk the process tree: proctable(list) calls row(pid, ppid,
-# name) for every process, in the order and with the names that ps -eo pid=,ppid=,comm= gives
-# (control characters as "?"). list holds the stat files of /proc as the shell globs them, and a
-# glob orders numbers of one length as numbers, so the shorter ones come first; where /proc has
-# none, ps is read. Reading the stat files costs the server about half of what ps does.
-PL_PROC_AWK='
-function proctable(list,   f, n, i, len, at, cnt, most, j, p, l, c, r, w, cmd) {
-  if (list !~ /^\/proc\/[0-9]+\/stat/) {
-    cmd = "ps -eo pid=,ppid=,comm= 2>/dev/null"
-    while ((cmd | getline l) > 0) {
-      if (split(l, w, " ") < 2) continue
-      r = l; sub(/^[ \t]*[0-9]+[ \t]+[0-9]+[ \t]?/, "", r); row(w[1], w[2], r)
-    }
-    close(cmd)
-    return
-  }
-  n = split(list, f, " "); most = 0
-  for (i = 1; i <= n; i++) { len = length(f[i]); at[len, ++cnt[len]] = f[i]; if (len > most) most = len }
-  for (len = 1; len <= most; len++)
-    for (j = 1; j <= cnt[len]; j++) {
-      p = at[len, j]
-      if ((getline l < p) > 0) {
-        c = l; sub(/^[^(]*\(/, "", c); sub(/\)[^)]*$/, "", c); gsub(/[\001-\037\177]/, "?", c)
-        r = l; sub(/.*\) /, "", r); split(r, w, " ")
-        row(substr(l, 1, index(l, " ") - 1), w[2], c)
-      }
-      close(p)
-    }
-}'
-
 # For each line "pid|key" on stdin, "pid<TAB>key" of every process below that pid (and itself)
 # whose name is an agent's; a breadth-first walk of at most 400 steps from each pid. One pass for
 # every pane, since a program start per pane dominates a server with many sessions.

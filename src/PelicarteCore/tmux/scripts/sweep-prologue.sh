@@ -31,10 +31,19 @@ done | LC_ALL=C awk -F "$US" -v td="$td" -v mark="$mark " '
   END { print h + 0, size + 0 }')
 kept=""
 [ "$walked" = "${PL_WALKED-}" ] && kept=1
-# One process listing where ps pads the bare name to a fixed width (a name may hold blanks), split
-# into the tree and the command lines; two listings where ps knows no widths.
+# The tree and the command lines from /proc where it has them and awk keeps their NULs, since ps
+# with command lines was most of what a sweep that reads the table cost; else one process listing
+# where ps pads the bare name to a fixed width (a name may hold blanks), split into the two; two
+# listings where ps knows no widths.
 if [ -z "$kept" ]; then
-  ps -eo pid=,ppid=,ucomm:64=,args= 2>/dev/null | LC_ALL=C awk -v T="$td/tree" -v A="$td/args" '
+  if [ -r /proc/self/cmdline ]; then
+    case "${LC_ALL:-${LC_CTYPE:-${LANG-}}}" in *[Uu][Tt][Ff]-8*|*[Uu][Tt][Ff]8*) u=1 ;; *) u= ;; esac
+    set -- /proc/[0-9]*/stat
+    PL_STATS="$*" LC_ALL=C awk -v T="$td/tree" -v A="$td/args" -v u="$u" "$PL_PROC_AWK"'
+      function row(p, pp, n) { print p, pp, n > T; print p, psargs(p, n, u) > A }
+      BEGIN { if (nulsafe()) proctable(ENVIRON["PL_STATS"]) }'
+  fi
+  [ -s "$td/tree" ] || ps -eo pid=,ppid=,ucomm:64=,args= 2>/dev/null | LC_ALL=C awk -v T="$td/tree" -v A="$td/args" '
   match($0, /^ *[0-9]+ +[0-9]+ /) {
     split(substr($0, 1, RLENGTH), w, " "); n = substr($0, RLENGTH + 1, 64); sub(/ +$/, "", n)
     print w[1], w[2], n > T; print w[1], substr($0, RLENGTH + 66) > A
