@@ -420,6 +420,8 @@ protected:
 private:
     // Asks the GPU view for a frame: at once during an immediate paint, else on a later turn.
     void markMetalViewForDisplay();
+    // After an echo's repaint: spares the next echo a wait for the window system.
+    void settleBackingStoreAfter(const QRect& painted);
     void setup();
     MetalView* makeMetalView(const QRect& frame);
     void insertMetalView(MetalView* view);

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -121,6 +122,7 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
         markMetalViewForDisplay();
     } else if (paintingAtOnce_) {
         repaint(dirty);
+        settleBackingStoreAfter(dirty);
     } else {
         update(dirty);
     }
@@ -139,6 +141,26 @@ void TerminalView::markMetalViewForDisplay() {
     } else {
         metalView_->update();
     }
+}
+
+void TerminalView::settleBackingStoreAfter(const QRect& painted) {
+    // X11's shared-memory backing store makes a round trip to the server before a paint may
+    // write where its last flush could still be read. An echo repaints the row of the one before,
+    // so that round trip is made here, once this one is on screen, rather than at the next echo.
+    // A begin and end of painting with nothing drawn makes it; a translucent window's would
+    // clear the pixel.
+    static const bool sharedMemoryStore = QGuiApplication::platformName() == u"xcb";
+    if (!sharedMemoryStore || painted.isEmpty() ||
+        window()->testAttribute(Qt::WA_TranslucentBackground)) {
+        return;
+    }
+    const QRegion pixel(QRect(mapTo(window(), painted.topLeft()), QSize(1, 1)));
+    QTimer::singleShot(0, this, [this, pixel] {
+        if (QBackingStore* store = backingStore()) {
+            store->beginPaint(pixel);
+            store->endPaint();
+        }
+    });
 }
 
 QString TerminalView::screenRowText(int row) const {
