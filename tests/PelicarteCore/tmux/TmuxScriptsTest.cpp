@@ -109,6 +109,7 @@ fromproc
 // one: blanks for NULs and line feeds, no empty arguments at the end, control characters and
 // bytes that are not UTF-8 as ps shows them, brackets for processes without arguments and
 // <defunct> for zombies; beside the machine's own processes, one with such arguments and a zombie.
+// The kernel's workers, which rename themselves as they work, are left out.
 TEST(TmuxScripts, CommandLinesFromProcAreWhatPsPrints) {
     const std::string script = std::string(pelicarte::tmuxscripts::procTable) + R"X(
 sh -c 'sleep 20; :' pl-fixture "$(printf 'tab\tx')" "$(printf 'nl\nx')" "" "$(printf 'caf\303\251 \342\200\213')" "$(printf 'esc\033[0m del\177')" "$(printf 'c1\302\205')" "$(printf 'bad\377')" "" "" &
@@ -119,7 +120,7 @@ sleep 0.3
 fromproc() {
   set -- /proc/[0-9]*/stat
   PL_STATS="$*" LC_ALL=C awk "$PL_PROC_AWK"'
-    function row(p, pp, n) { print p, psargs(p, n, ENVIRON["U"]) }
+    function row(p, pp, n) { if (p != 2 && pp != 2) print p, psargs(p, n, ENVIRON["U"]) }
     BEGIN { if (nulsafe()) proctable(ENVIRON["PL_STATS"]) }'
 }
 for locale in C C.UTF-8; do
