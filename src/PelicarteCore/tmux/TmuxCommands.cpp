@@ -173,11 +173,22 @@ const QString hopLines = QStringLiteral("HOP_LINES=$(pl_hop_lines)\n");
 // folder and state too (as PL_PANE_AWK reads them), which the titles script leaves aside. One
 // list of the panes serves them all, since a tmux client costs the server a program and a client
 // of its tmux server.
-const QString paneIndex =
-    QStringLiteral("PL_SOCKETS=$(pl_sockets)\nidx=$NL\npl_index \"$PL_SOCKETS\"\n");
-const QString paneIndexWithStates = QStringLiteral(
-    "PL_SOCKETS=$(pl_sockets)\nidx=$NL\npl_index \"$PL_SOCKETS\" "
-    "\"$US#{pane_current_path}$US#{pid}.#{pane_id}.#{pane_pid}.#{pane_current_command}\"\n");
+QString paneIndexWith(const QString& arguments) {
+    return QStringLiteral("PL_SOCKETS=$(pl_sockets)\nidx=$NL\npl_index \"$PL_SOCKETS\"") +
+           arguments + QLatin1Char('\n');
+}
+const QString paneStates = QStringLiteral(
+    " \"$US#{pane_current_path}$US#{pid}.#{pane_id}.#{pane_pid}.#{pane_current_command}\"");
+const QString paneIndex = paneIndexWith({});
+const QString paneIndexWithStates = paneIndexWith(paneStates);
+// paneIndexWithStates that lists the sessions too, as listAllSessions does, into PL_LISTING. A
+// function, since it reads listFormat, which is defined further down.
+QString paneIndexListingSessions() {
+    return QStringLiteral("PL_LISTING=\n") +
+           paneIndexWith(paneStates + QLatin1Char(' ') + quoted(TmuxCommands::listFormat) +
+                         QLatin1Char(' ') +
+                         quoted(QLatin1String(TmuxCommands::listingFailureMarker)));
+}
 
 QString discoveryScript(const QString& body) {
     return TmuxCommands::base64Transport(discoveryLibrary + body);
@@ -234,9 +245,10 @@ QString TmuxCommands::discoverAgentSessionIdsKeeping(const QString& boundStates)
 QString TmuxCommands::discoveryRound(const QString& filesBound, const QString& bindingsBound,
                                      const QString& titlesBound, const QString& agentList) {
     return discoveryScript(
-        hopLines + paneIndexWithStates +
+        hopLines + paneIndexListingSessions() +
         together(QStringList{
-                     listAllSessions, boundStatesLine(titlesBound) + sidecarTitlesBody,
+                     QStringLiteral("printf %s \"$PL_LISTING\""),
+                     boundStatesLine(titlesBound) + sidecarTitlesBody,
                      QStringLiteral("kctmux --pelicarte-session-identities 2>/dev/null || true\n") +
                          agentSessionIdsBody(filesBound)} +
                  paneExtrasParts(bindingsBound, agentList)));
@@ -610,21 +622,26 @@ QString TmuxCommands::captureAllPaneTails() {
     return base64Transport(sweepScript);
 }
 
-QString TmuxCommands::captureAllPaneTails(const QString& seenStates,
-                                          const QString& walkedProcesses) {
-    // Both stand between single quotes, so any other character sends none.
+QString TmuxCommands::captureAllPaneTails(const QString& seenStates, const QString& walkedProcesses,
+                                          const QString& folder) {
+    // All three stand between single quotes, so any other character sends none; the folder is
+    // sent even when empty, which asks the sweep to keep the one it makes.
     static const QRegularExpression stateCharacters(QStringLiteral("^[0-9.$% ]+$"));
+    static const QRegularExpression folderCharacters(QStringLiteral("^/[A-Za-z0-9/._-]+$"));
     QString remembered;
     if (stateCharacters.match(seenStates).hasMatch())
         remembered += QStringLiteral("PL_SEEN='") + seenStates + QStringLiteral("'\n");
     if (stateCharacters.match(walkedProcesses).hasMatch())
         remembered += QStringLiteral("PL_WALKED='") + walkedProcesses + QStringLiteral("'\n");
+    remembered += QStringLiteral("PL_FOLDER='") +
+                  (folderCharacters.match(folder).hasMatch() ? folder : QString()) +
+                  QStringLiteral("'\n");
     return base64Transport(remembered + sweepScript);
 }
 
 QString TmuxCommands::hostnameThenPaneTails(const QString& seenStates,
-                                            const QString& walkedProcesses) {
-    return together({remoteHostname}) + captureAllPaneTails(seenStates, walkedProcesses);
+                                            const QString& walkedProcesses, const QString& folder) {
+    return together({remoteHostname}) + captureAllPaneTails(seenStates, walkedProcesses, folder);
 }
 
 std::optional<QString> TmuxCommands::samplePaneTail(const QString& sessionName,

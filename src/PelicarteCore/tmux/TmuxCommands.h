@@ -165,12 +165,16 @@ public:
     // The pane sweep of every session on every socket, already wrapped for transport; with the
     // states of panes whose captures the caller keeps, those panes are not captured again, and
     // with what the panes ran at the caller's last reading of the process table, the table is
-    // not read again while they run the same.
+    // not read again while they run the same. A caller that keeps what it names gets the sweep's
+    // private folder named (a "pl-folder" line) and sends it back, empty the first time: the next
+    // sweep uses it again instead of making and removing one.
     static QString captureAllPaneTails();
-    static QString captureAllPaneTails(const QString& seenStates, const QString& walkedProcesses);
+    static QString captureAllPaneTails(const QString& seenStates, const QString& walkedProcesses,
+                                       const QString& folder);
     // remoteHostname as the one part of together, then that sweep, whose exit status the run's
     // is, so one channel serves both.
-    static QString hostnameThenPaneTails(const QString& seenStates, const QString& walkedProcesses);
+    static QString hostnameThenPaneTails(const QString& seenStates, const QString& walkedProcesses,
+                                         const QString& folder);
     // The one-session sample, or nothing when either name is not a safe token.
     static std::optional<QString> samplePaneTail(const QString& sessionName,
                                                  const Socket& socketName);
@@ -188,7 +192,8 @@ public:
     // whose states the caller sends in titlesBound), the agent files script (keeping those in
     // filesBound) and then paneExtras's three parts (keeping those in bindingsBound, the agent
     // list read by agentList) as the six parts of one run, in the form together gives them: one
-    // channel, one transport, one pane index and one read of the relay candidates serve them all.
+    // channel, one transport, one pane index, whose tmux clients list the sessions too, and one
+    // read of the relay candidates serve them all.
     static QString discoveryRound(const QString& filesBound, const QString& bindingsBound,
                                   const QString& titlesBound,
                                   const QString& agentList = agentListLearningPath);

@@ -328,17 +328,23 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     try {
         epoch = m_sources.statusSampling->issuePaneTailAuthorityEpoch();
         const auto memory = memoryOf(m_sources.samplingExtras->paneSweepMemories, serverId);
-        // The host name comes once a round, with the sweep that the slower half runs beside: it
-        // seldom changes, and its probe costs the server programs.
+        // The host name comes with the sweep that the slower half runs beside, once for an
+        // address and again after a failed sweep: its probe costs the server programs, and it
+        // can change only with where the server is reached.
+        const QString address = server.username + QLatin1Char('@') + server.hostname +
+                                QLatin1Char(':') + QString::number(server.port);
         TmuxService::HostAndPaneTails sample;
-        if (slowerHalfReads)
-            sample = co_await whileAlive(this, service.sampleHostAndPaneTails(memory, cancellation));
+        if (slowerHalfReads && m_hostnameReadAt.value(serverId) != address)
+            sample =
+                co_await whileAlive(this, service.sampleHostAndPaneTails(memory, cancellation));
         else
             sample.tails =
                 co_await whileAlive(this, service.sampleAllPaneTails(memory, cancellation));
-        // A failed probe leaves the name as it was.
-        if (sample.hostname)
+        // A failed probe leaves the name as it was, and is tried again with the next round.
+        if (sample.hostname) {
             m_sources.sessionTitles->rememberRemoteHostname(*sample.hostname, serverId);
+            m_hostnameReadAt.insert(serverId, address);
+        }
         tails = std::move(sample.tails);
     } catch (const CancellationError&) {
         co_return;
@@ -437,6 +443,7 @@ void SessionDiscovery::noteSweepFailure(const Server& server, const std::excepti
                                         bool fromConnection) {
     const qint64 failures = m_consecutiveSweepFailures.value(server.id, 0) + 1;
     m_consecutiveSweepFailures.insert(server.id, failures);
+    m_hostnameReadAt.remove(server.id);
     if (fromConnection) {
         m_sources.connections->rememberReportedHostKey(server.id, error);
         m_sources.connections->noteConnectResult(server.id, error);

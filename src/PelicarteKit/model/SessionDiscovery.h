@@ -179,6 +179,9 @@ private:
     QHash<QUuid, qint64> m_consecutiveSweepFailures;
     QSet<QUuid> m_loggedStaleOutage;
     QHash<QUuid, QDateTime> m_lastSidecarTitleRefreshAt;
+    // Per server, the address its sweeps last read the host name at, since the last failed sweep:
+    // the name can change only with the address or after the server was out of reach.
+    QHash<QUuid, QString> m_hostnameReadAt;
     QSet<QUuid> m_deputyDirectoryRefreshAttemptedServerIds;
     // Servers whose session metadata sweep completed at least once.
     QSet<QUuid> m_sweptServerIds;

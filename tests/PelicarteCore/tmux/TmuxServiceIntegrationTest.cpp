@@ -2,6 +2,7 @@
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentChildCounts.h"
+#include "PelicarteCore/tmux/AgentListMemory.h"
 #include "PelicarteCore/tmux/PaneBindingMemory.h"
 #include "PelicarteCore/tmux/PaneSweepMemory.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
@@ -271,8 +272,8 @@ TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
     const auto first = runTask(service->sampleAllPaneTails(memory));
     tmux("tmux send-keys -t '=moving:' 'echo second-$((6*7))' Enter");
     drawn("tmux", "moving", "second-42");
-    const QString sent = runTask(
-        connection->runCommand(TmuxCommands::captureAllPaneTails(memory->seenStates(), {})));
+    const QString sent = runTask(connection->runCommand(
+        TmuxCommands::captureAllPaneTails(memory->seenStates(), {}, memory->folder())));
     EXPECT_TRUE(sent.contains("\x1f"
                               "steady\x1f"));
     EXPECT_TRUE(sent.contains("\x1f=\x1f=\x1f")) << "the pane that held still is captured again";
@@ -307,8 +308,8 @@ TEST_F(TmuxServiceIntegration, ASweepReadsTheProcessTableAgainOnlyWhenAPaneRunsS
     };
     runs("agent", "claude");
     const auto keptMarks = [&](const std::shared_ptr<PaneSweepMemory>& memory) {
-        return runTask(connection->runCommand(
-                           TmuxCommands::captureAllPaneTails({}, memory->walkedProcesses())))
+        return runTask(connection->runCommand(TmuxCommands::captureAllPaneTails(
+                           {}, memory->walkedProcesses(), memory->folder())))
             .count("\x1f=\x1f=\x1f");
     };
 
@@ -659,6 +660,83 @@ TEST_F(TmuxServiceIntegration, AgentFilesOfUnchangedPanesAreKeptWithoutAProcessR
     EXPECT_EQ(respawned.mid(0, 2), renamed);
     EXPECT_EQ(respawned[2].socketName, "work");
     EXPECT_EQ(respawned[3].sessionName, "shell");
+}
+
+// A sweep whose caller keeps what it names makes one private folder and uses it again, empty
+// between sweeps; a folder that is another's, a link, or held by a sweep that still runs is left
+// alone for a new one; a sweep whose caller keeps nothing leaves no folder behind.
+TEST_F(TmuxServiceIntegration, ASweepUsesItsPrivateFolderAgainOnlyWhileItIsItsOwn) {
+    newSession("main");
+    newSession("build", "work", "claude");
+    const auto sweepsLeft = [] {
+        return tmux("ls -d \"${TMPDIR:-/tmp}\"/pelicarte-sweep.* 2>/dev/null | wc -l").trimmed();
+    };
+    const QByteArray before = sweepsLeft();
+    const auto alone = runTask(service->sampleAllPaneTails());
+    EXPECT_EQ(sweepsLeft(), before);
+
+    const auto memory = std::make_shared<PaneSweepMemory>();
+    EXPECT_EQ(runTask(service->sampleAllPaneTails(memory)), alone);
+    const QString folder = memory->folder();
+    ASSERT_TRUE(folder.contains("/pelicarte-sweep.")) << folder.toStdString();
+    EXPECT_EQ(tmux("stat -c %a " + quoted(folder)).trimmed(), "700");
+    EXPECT_EQ(tmux("find " + quoted(folder) + " -type f ! -empty | wc -l").trimmed(), "0")
+        << "nothing a sweep read stays on the disk";
+    EXPECT_EQ(runTask(service->sampleAllPaneTails(memory)), alone);
+    EXPECT_EQ(memory->folder(), folder);
+
+    // A sweep that still runs holds the folder.
+    tmux("sleep 30 > /dev/null 2>&1 < /dev/null & echo $! > " + quoted(folder + "/holder"));
+    EXPECT_EQ(runTask(service->sampleAllPaneTails(memory)), alone);
+    const QString second = memory->folder();
+    EXPECT_NE(second, folder);
+    tmux("kill $(cat " + quoted(folder + "/holder") + ")");
+
+    // A link to a folder of this user, and one a sweep never made.
+    const QString elsewhere = server->directory() + "/elsewhere";
+    tmux("mkdir -p " + quoted(elsewhere) + " && echo keep > " + quoted(elsewhere + "/holder") +
+         " && ln -s " + quoted(elsewhere) + " \"${TMPDIR:-/tmp}\"/pelicarte-sweep.link");
+    const QString link = tmux("printf %s \"${TMPDIR:-/tmp}\"/pelicarte-sweep.link");
+    for (const QString& refused : {link, elsewhere}) {
+        memory->restore("pl-folder " + refused + "\n");
+        EXPECT_EQ(runTask(service->sampleAllPaneTails(memory)), alone);
+        EXPECT_NE(memory->folder(), refused);
+        EXPECT_TRUE(memory->folder().contains("/pelicarte-sweep."));
+    }
+    EXPECT_EQ(tmux("cat " + quoted(elsewhere + "/holder")), "keep\n");
+    tmux("rm -rf " + quoted(link) + " " + quoted(elsewhere) + " " + quoted(folder) + " " +
+         quoted(second) + " " + quoted(memory->folder()));
+}
+
+// The discovery round lists the sessions from its pane index as the listing does: one line for
+// each session, with the fields of its active pane in its active window, on every socket.
+TEST_F(TmuxServiceIntegration, TheDiscoveryRoundListsTheSessionsAsTheListingDoes) {
+    newSession("sp ace");
+    newSession("plain", "so#ck");
+    for (const char* name : {"h#sh", "#{session_id}"})
+        tmux("tmux -L 'so#ck' new-session -d -s " + quoted(TmuxCommands::formatLiteral(name)));
+    // Three windows, the second current, with two panes whose second is active and named.
+    tmux("tmux new-window -t '=sp ace:' && tmux new-window -t '=sp ace:' && "
+         "tmux select-window -t '=sp ace:1' && tmux split-window -t '=sp ace:1' && "
+         "tmux select-pane -t '=sp ace:1.0' -T first && tmux select-pane -t '=sp ace:1.1' -T "
+         "second && tmux select-pane -t '=sp ace:0.0' -T other");
+    newSession("stale", "gone");
+    tmux("kill -9 $(tmux -L gone display-message -p '#{pid}')");
+
+    const auto round = runTask(service->discoveryRound(
+        std::make_shared<PaneBindingMemory>(), std::make_shared<PaneBindingMemory>(),
+        std::make_shared<PaneBindingMemory>(), std::make_shared<AgentListMemory>()));
+    ASSERT_TRUE(round.listing);
+    EXPECT_EQ(*round.listing, runTask(service->listSessions()));
+    QStringList names;
+    for (const TmuxSession& session : *round.listing)
+        names.append(session.socketName.value_or("default") + "/" + session.name);
+    EXPECT_EQ(names,
+              QStringList({"default/sp ace", "so#ck/#{session_id}", "so#ck/h#sh", "so#ck/plain"}));
+    const TmuxSession& spaced = round.listing->first();
+    EXPECT_EQ(spaced.windowCount, 3);
+    EXPECT_EQ(spaced.title, "second");
+    tmux("rm -f \"$TMUX_TMPDIR/tmux-$(id -u)/gone\"");
 }
 
 // The sweep's host name and panes come in one command as each comes alone.

@@ -125,9 +125,51 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
     EXPECT_EQ(model->calls.filter("apply@"),
               QStringList({"apply@1", "apply@2", "apply@3", "apply@4"}));
     EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 2);
-    EXPECT_EQ(scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {})), 2);
-    EXPECT_EQ(scripted.commands.count(TmuxCommands::captureAllPaneTails()), 2);
+    EXPECT_EQ(scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {}, {})), 2);
+    EXPECT_EQ(scripted.commands.count(TmuxCommands::captureAllPaneTails({}, {}, {})), 2);
     EXPECT_EQ(model->count("humanTurns"), 2);
+}
+
+// The host name is read with the first slower half that answers it, then not again while the
+// server is reached at the same address and every sweep answers; a failed sweep or another
+// address has it read again.
+TEST_F(AppModelSweep, TheHostNameIsReadOncePerAddressUntilASweepFails) {
+    bool failing = false;
+    QString name = QStringLiteral("box-one");
+    scripted.reply = [&](const QString& command) {
+        if (failing && isSweep(command))
+            return ScriptedReply::error(SSHError::channelClosed());
+        return ScriptedReply::text(command == TmuxCommands::hostnameThenPaneTails({}, {}, {})
+                                       ? name + QStringLiteral("\n\x1fpelicarte-part 0\n")
+                                       : QString());
+    };
+    const auto probes = [&] {
+        return scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {}, {}));
+    };
+    const auto hostname = [&] {
+        return model->sessionDirectory().remoteHostnamesByServerId.get().value(box.id);
+    };
+    sweepAt(0);
+    sweepAt(16);
+    sweepAt(32);
+    EXPECT_EQ(probes(), 1);
+    EXPECT_EQ(hostname(), "box-one");
+
+    failing = true;
+    sweepAt(40);
+    failing = false;
+    name = QStringLiteral("box-two");
+    sweepAt(48);
+    EXPECT_EQ(probes(), 2) << "after a failed sweep";
+    EXPECT_EQ(hostname(), "box-two");
+    sweepAt(64);
+    EXPECT_EQ(probes(), 2);
+
+    Server moved = box;
+    moved.hostname = QStringLiteral("elsewhere.example");
+    model->sessionDirectory().servers.set({moved});
+    sweepAt(80);
+    EXPECT_EQ(probes(), 3) << "at another address";
 }
 
 TEST_F(AppModelSweep, AnEmptyListingKeepsTheRosterAndAFullOneReplacesIt) {

@@ -137,11 +137,12 @@ inline bool isListing(const QString& command) {
     return command == TmuxCommands::listAllSessions;
 }
 
-// A pane sample of a server whose panes no sweep keeps: a refresh's, or a sweep's with its host
-// name probe.
+// A pane sample of a server whose panes no sweep keeps: a refresh's, or a sweep's with or
+// without its host name probe.
 inline bool isSweep(const QString& command) {
     return command == TmuxCommands::captureAllPaneTails() ||
-           command == TmuxCommands::hostnameThenPaneTails({}, {});
+           command == TmuxCommands::captureAllPaneTails({}, {}, {}) ||
+           command == TmuxCommands::hostnameThenPaneTails({}, {}, {});
 }
 
 // The slower half's discovery round of a server whose agent files no pane keeps.
