@@ -19,8 +19,6 @@ constexpr qsizetype sweepLiveField = 7;
 const QString keptCaptureMark = QStringLiteral("=");
 // The line that names what the panes ran when this sweep read the process table.
 const QString walkedMark = QStringLiteral("pl-walked ");
-// The line that names the sweep's private folder.
-const QString folderMark = QStringLiteral("pl-folder ");
 // Sweeps in a row that may keep one reading of the process table.
 constexpr int keptWalkLimit = 3;
 
@@ -59,10 +57,6 @@ QString PaneSweepMemory::restore(const QString& output) {
     for (const QStringView line : QStringView(output).split(u'\n', Qt::SkipEmptyParts)) {
         if (line.startsWith(walkedMark)) {
             walked = line.mid(walkedMark.size()).toString();
-            continue;
-        }
-        if (line.startsWith(folderMark)) {
-            m_folder = line.mid(folderMark.size()).toString();
             continue;
         }
         QStringList fields = line.toString().split(sweepSeparator);

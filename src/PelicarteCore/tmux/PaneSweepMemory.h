@@ -17,8 +17,6 @@ public:
     // one need not read it again; empty when it must: nothing is remembered, or that reading is
     // three sweeps old, so a process that starts below a pane is seen within four.
     QString walkedProcesses() const;
-    // The private folder the last sweep named for the next one to use again, or empty.
-    QString folder() const { return m_folder; }
     // The sweep's output with every kept capture, process tree and liveness filled in and the
     // state fields dropped; this sweep's captures replace the kept ones. A line whose capture was
     // kept by an earlier sweep that is no longer remembered is left out, as if its capture had
@@ -41,7 +39,6 @@ private:
     QHash<QString, Processes> m_processes;
     QString m_walked;
     int m_sweepsSinceWalk = 0;
-    QString m_folder;
 };
 
 } // namespace pelicarte

@@ -622,26 +622,21 @@ QString TmuxCommands::captureAllPaneTails() {
     return base64Transport(sweepScript);
 }
 
-QString TmuxCommands::captureAllPaneTails(const QString& seenStates, const QString& walkedProcesses,
-                                          const QString& folder) {
-    // All three stand between single quotes, so any other character sends none; the folder is
-    // sent even when empty, which asks the sweep to keep the one it makes.
+QString TmuxCommands::captureAllPaneTails(const QString& seenStates,
+                                          const QString& walkedProcesses) {
+    // Both stand between single quotes, so any other character sends none.
     static const QRegularExpression stateCharacters(QStringLiteral("^[0-9.$% ]+$"));
-    static const QRegularExpression folderCharacters(QStringLiteral("^/[A-Za-z0-9/._-]+$"));
     QString remembered;
     if (stateCharacters.match(seenStates).hasMatch())
         remembered += QStringLiteral("PL_SEEN='") + seenStates + QStringLiteral("'\n");
     if (stateCharacters.match(walkedProcesses).hasMatch())
         remembered += QStringLiteral("PL_WALKED='") + walkedProcesses + QStringLiteral("'\n");
-    remembered += QStringLiteral("PL_FOLDER='") +
-                  (folderCharacters.match(folder).hasMatch() ? folder : QString()) +
-                  QStringLiteral("'\n");
     return base64Transport(remembered + sweepScript);
 }
 
 QString TmuxCommands::hostnameThenPaneTails(const QString& seenStates,
-                                            const QString& walkedProcesses, const QString& folder) {
-    return together({remoteHostname}) + captureAllPaneTails(seenStates, walkedProcesses, folder);
+                                            const QString& walkedProcesses) {
+    return together({remoteHostname}) + captureAllPaneTails(seenStates, walkedProcesses);
 }
 
 std::optional<QString> TmuxCommands::samplePaneTail(const QString& sessionName,

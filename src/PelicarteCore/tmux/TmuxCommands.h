@@ -165,16 +165,12 @@ public:
     // The pane sweep of every session on every socket, already wrapped for transport; with the
     // states of panes whose captures the caller keeps, those panes are not captured again, and
     // with what the panes ran at the caller's last reading of the process table, the table is
-    // not read again while they run the same. A caller that keeps what it names gets the sweep's
-    // private folder named (a "pl-folder" line) and sends it back, empty the first time: the next
-    // sweep uses it again instead of making and removing one.
+    // not read again while they run the same.
     static QString captureAllPaneTails();
-    static QString captureAllPaneTails(const QString& seenStates, const QString& walkedProcesses,
-                                       const QString& folder);
+    static QString captureAllPaneTails(const QString& seenStates, const QString& walkedProcesses);
     // remoteHostname as the one part of together, then that sweep, whose exit status the run's
     // is, so one channel serves both.
-    static QString hostnameThenPaneTails(const QString& seenStates, const QString& walkedProcesses,
-                                         const QString& folder);
+    static QString hostnameThenPaneTails(const QString& seenStates, const QString& walkedProcesses);
     // The one-session sample, or nothing when either name is not a safe token.
     static std::optional<QString> samplePaneTail(const QString& sessionName,
                                                  const Socket& socketName);

@@ -276,20 +276,18 @@ QCoro::Task<QList<PaneTail>> TmuxService::sampleAllPaneTails(CancellationToken c
 QCoro::Task<QList<PaneTail>>
 TmuxService::sampleAllPaneTails(std::shared_ptr<PaneSweepMemory> memory,
                                 CancellationToken cancellation) const {
-    const QString output =
-        co_await run(TmuxCommands::captureAllPaneTails(memory->seenStates(),
-                                                       memory->walkedProcesses(), memory->folder()),
-                     sweepCeiling, cancellation);
+    const QString output = co_await run(
+        TmuxCommands::captureAllPaneTails(memory->seenStates(), memory->walkedProcesses()),
+        sweepCeiling, cancellation);
     co_return TmuxListParser::parsePaneTails(memory->restore(output));
 }
 
 QCoro::Task<TmuxService::HostAndPaneTails>
 TmuxService::sampleHostAndPaneTails(std::shared_ptr<PaneSweepMemory> memory,
                                     CancellationToken cancellation) const {
-    const QString output =
-        co_await run(TmuxCommands::hostnameThenPaneTails(
-                         memory->seenStates(), memory->walkedProcesses(), memory->folder()),
-                     sweepCeiling, cancellation);
+    const QString output = co_await run(
+        TmuxCommands::hostnameThenPaneTails(memory->seenStates(), memory->walkedProcesses()),
+        sweepCeiling, cancellation);
     const TmuxListParser::TogetherThen read = TmuxListParser::parseTogetherThen(output, 1);
     co_return HostAndPaneTails{read.parts[0] ? hostnameFrom(*read.parts[0]) : std::nullopt,
                                TmuxListParser::parsePaneTails(memory->restore(read.rest))};

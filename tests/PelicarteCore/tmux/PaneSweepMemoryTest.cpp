@@ -86,18 +86,3 @@ TEST(PaneSweepMemory, KeepsTheLastNamedReadingOfTheProcessTableForThreeSweeps) {
     EXPECT_EQ(memory.restore(moved),
               joined({"work", "a", "dGl0bGU=", "QQ==", "QQ==-b", "Y21k", "", "", "0"}));
 }
-
-// The folder a sweep names is taken out of its output and kept until a later sweep names another.
-TEST(PaneSweepMemory, KeepsTheFolderTheLastSweepNamed) {
-    PaneSweepMemory memory;
-    EXPECT_EQ(memory.folder(), "");
-    const QString state = "41.$1.%1.100.80.24.0";
-    EXPECT_EQ(
-        memory.restore("pl-folder /tmp/pelicarte-sweep.A1\n" + line("a", "QQ==", state, "99")),
-        swept("a", "QQ=="));
-    EXPECT_EQ(memory.folder(), "/tmp/pelicarte-sweep.A1");
-    memory.restore(line("a", "QQ==", state, "99"));
-    EXPECT_EQ(memory.folder(), "/tmp/pelicarte-sweep.A1");
-    memory.restore("pl-folder /tmp/pelicarte-sweep.B2\n");
-    EXPECT_EQ(memory.folder(), "/tmp/pelicarte-sweep.B2");
-}

@@ -279,10 +279,9 @@ TEST(TmuxCommands, ListingScriptsAreByteExact) {
     EXPECT_EQ(
         TmuxCommands::findSessionAcrossSockets("a'b"),
         R"X(pl_uid=; [ -r /proc/self/status ] && while read -r pl_k pl_r pl_e pl_x; do [ "$pl_k" = Uid: ] && pl_uid=$pl_e && break; done < /proc/self/status; dir="${TMUX_TMPDIR:-/tmp}/tmux-${pl_uid:-$(id -u 2>/dev/null)}"; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=${s##*/};     tmux -L "$name" has-session -t "$(tmux -L "$name" -u list-sessions -F '#{session_id}:#{session_name}' 2>/dev/null | { while IFS= read -r l; do [ "${l#*:}" = 'a'\''b' ] && { printf %s "${l%%:*}"; exit; }; done; printf %s '$'; })" 2>/dev/null && { echo "$name"; exit 0; };   done; fi; true)X");
-    EXPECT_EQ(
-        TmuxCommands::remoteHostname,
-        "{ hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || true; } "
-        "| { IFS= read -r h; printf '%s\\n' \"$h\"; }");
+    EXPECT_EQ(TmuxCommands::remoteHostname,
+              "{ hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || true; } "
+              "| { IFS= read -r h; printf '%s\\n' \"$h\"; }");
 }
 
 TEST(TmuxCommands, SweepTravelsAsBase64AndNeverFallsBackToAGuessableTempName) {
@@ -293,37 +292,27 @@ TEST(TmuxCommands, SweepTravelsAsBase64AndNeverFallsBackToAGuessableTempName) {
     static const QRegularExpression base64Only("^[A-Za-z0-9+/=]+$");
     EXPECT_TRUE(base64Only.match(encoded).hasMatch());
     const QString script = QString::fromUtf8(QByteArray::fromBase64(encoded.toLatin1()));
-    EXPECT_TRUE(script.contains(
-        R"X(td=$(mktemp -d "${TMPDIR:-/tmp}/pelicarte-sweep.XXXXXXXXXX" 2>/dev/null) || exit 0)X"));
+    EXPECT_TRUE(script.contains("td=$(mktemp -d 2>/dev/null) || exit 0"));
     EXPECT_FALSE(script.contains(".plclive"));
     EXPECT_TRUE(script.trimmed().endsWith("true"));
 }
 
-// What a sweep sends back stands between single quotes: a state or reading with any other
-// character than digits, ".", "$", "%" and blanks is not sent, nor a folder that is not an
-// absolute path of letters, digits, "/", ".", "_" and "-", whatever a server printed.
+// What a sweep sends back stands between single quotes: a value with any other character than
+// digits, ".", "$", "%" and blanks is not sent, whatever a server printed.
 TEST(TmuxCommands, SweepSendsBackOnlyStatesAndReadingsThatNeedNoQuoting) {
-    const auto script = [](const QString& seen, const QString& walked, const QString& folder) {
-        const QString command = TmuxCommands::captureAllPaneTails(seen, walked, folder);
+    const auto script = [](const QString& seen, const QString& walked) {
+        const QString command = TmuxCommands::captureAllPaneTails(seen, walked);
         return QString::fromUtf8(
             QByteArray::fromBase64(command.mid(6, command.size() - 24).toLatin1()));
     };
-    const QString plain = script({}, {}, {});
-    ASSERT_TRUE(plain.startsWith("PL_FOLDER=''\n"));
-    const QString body = plain.mid(13);
+    const QString plain = script({}, {});
     const QString state = "41.$1.%1.100.80.24.0";
-    const QString folder = "/tmp/pelicarte-sweep.Ab1_-";
-    EXPECT_EQ(script(state, "123 45", folder),
-              "PL_SEEN='" + state + "'\nPL_WALKED='123 45'\nPL_FOLDER='" + folder + "'\n" + body);
-    EXPECT_EQ(script({}, "123 45", {}), "PL_WALKED='123 45'\n" + plain);
-    EXPECT_EQ(script(state, "1'; rm -rf ~ #", {}), "PL_SEEN='" + state + "'\n" + plain);
-    for (const char* hostile : {"/tmp/x'; rm -rf ~ #", "tmp/relative", "/tmp/a b", "/"})
-        EXPECT_EQ(script({}, {}, hostile), plain) << hostile;
-    EXPECT_EQ(TmuxCommands::captureAllPaneTails("x'y", "x'y", "x'y"),
-              TmuxCommands::captureAllPaneTails({}, {}, {}));
-    EXPECT_NE(TmuxCommands::captureAllPaneTails(), TmuxCommands::captureAllPaneTails({}, {}, {}))
-        << "a sweep whose caller keeps nothing removes its folder";
+    EXPECT_EQ(script(state, "123 45"), "PL_SEEN='" + state + "'\nPL_WALKED='123 45'\n" + plain);
+    EXPECT_EQ(script({}, "123 45"), "PL_WALKED='123 45'\n" + plain);
+    EXPECT_EQ(script(state, "1'; rm -rf ~ #"), "PL_SEEN='" + state + "'\n" + plain);
+    EXPECT_EQ(TmuxCommands::captureAllPaneTails("x'y", "x'y"), TmuxCommands::captureAllPaneTails());
 }
+
 
 TEST(TmuxCommands, SamplePaneTailRefusesUnsafeNames) {
     EXPECT_FALSE(TmuxCommands::samplePaneTail("my session", std::nullopt));

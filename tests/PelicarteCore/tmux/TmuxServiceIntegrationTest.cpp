@@ -272,8 +272,8 @@ TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
     const auto first = runTask(service->sampleAllPaneTails(memory));
     tmux("tmux send-keys -t '=moving:' 'echo second-$((6*7))' Enter");
     drawn("tmux", "moving", "second-42");
-    const QString sent = runTask(connection->runCommand(
-        TmuxCommands::captureAllPaneTails(memory->seenStates(), {}, memory->folder())));
+    const QString sent = runTask(
+        connection->runCommand(TmuxCommands::captureAllPaneTails(memory->seenStates(), {})));
     EXPECT_TRUE(sent.contains("\x1f"
                               "steady\x1f"));
     EXPECT_TRUE(sent.contains("\x1f=\x1f=\x1f")) << "the pane that held still is captured again";
@@ -308,8 +308,8 @@ TEST_F(TmuxServiceIntegration, ASweepReadsTheProcessTableAgainOnlyWhenAPaneRunsS
     };
     runs("agent", "claude");
     const auto keptMarks = [&](const std::shared_ptr<PaneSweepMemory>& memory) {
-        return runTask(connection->runCommand(TmuxCommands::captureAllPaneTails(
-                           {}, memory->walkedProcesses(), memory->folder())))
+        return runTask(connection->runCommand(
+                           TmuxCommands::captureAllPaneTails({}, memory->walkedProcesses())))
             .count("\x1f=\x1f=\x1f");
     };
 
@@ -660,52 +660,6 @@ TEST_F(TmuxServiceIntegration, AgentFilesOfUnchangedPanesAreKeptWithoutAProcessR
     EXPECT_EQ(respawned.mid(0, 2), renamed);
     EXPECT_EQ(respawned[2].socketName, "work");
     EXPECT_EQ(respawned[3].sessionName, "shell");
-}
-
-// A sweep whose caller keeps what it names makes one private folder and uses it again, empty
-// between sweeps; a folder that is another's, a link, or held by a sweep that still runs is left
-// alone for a new one; a sweep whose caller keeps nothing leaves no folder behind.
-TEST_F(TmuxServiceIntegration, ASweepUsesItsPrivateFolderAgainOnlyWhileItIsItsOwn) {
-    newSession("main");
-    newSession("build", "work", "claude");
-    const auto sweepsLeft = [] {
-        return tmux("ls -d \"${TMPDIR:-/tmp}\"/pelicarte-sweep.* 2>/dev/null | wc -l").trimmed();
-    };
-    const QByteArray before = sweepsLeft();
-    const auto alone = runTask(service->sampleAllPaneTails());
-    EXPECT_EQ(sweepsLeft(), before);
-
-    const auto memory = std::make_shared<PaneSweepMemory>();
-    EXPECT_EQ(runTask(service->sampleAllPaneTails(memory)), alone);
-    const QString folder = memory->folder();
-    ASSERT_TRUE(folder.contains("/pelicarte-sweep.")) << folder.toStdString();
-    EXPECT_EQ(tmux("stat -c %a " + quoted(folder)).trimmed(), "700");
-    EXPECT_EQ(tmux("find " + quoted(folder) + " -type f ! -empty | wc -l").trimmed(), "0")
-        << "nothing a sweep read stays on the disk";
-    EXPECT_EQ(runTask(service->sampleAllPaneTails(memory)), alone);
-    EXPECT_EQ(memory->folder(), folder);
-
-    // A sweep that still runs holds the folder.
-    tmux("sleep 30 > /dev/null 2>&1 < /dev/null & echo $! > " + quoted(folder + "/holder"));
-    EXPECT_EQ(runTask(service->sampleAllPaneTails(memory)), alone);
-    const QString second = memory->folder();
-    EXPECT_NE(second, folder);
-    tmux("kill $(cat " + quoted(folder + "/holder") + ")");
-
-    // A link to a folder of this user, and one a sweep never made.
-    const QString elsewhere = server->directory() + "/elsewhere";
-    tmux("mkdir -p " + quoted(elsewhere) + " && echo keep > " + quoted(elsewhere + "/holder") +
-         " && ln -s " + quoted(elsewhere) + " \"${TMPDIR:-/tmp}\"/pelicarte-sweep.link");
-    const QString link = tmux("printf %s \"${TMPDIR:-/tmp}\"/pelicarte-sweep.link");
-    for (const QString& refused : {link, elsewhere}) {
-        memory->restore("pl-folder " + refused + "\n");
-        EXPECT_EQ(runTask(service->sampleAllPaneTails(memory)), alone);
-        EXPECT_NE(memory->folder(), refused);
-        EXPECT_TRUE(memory->folder().contains("/pelicarte-sweep."));
-    }
-    EXPECT_EQ(tmux("cat " + quoted(elsewhere + "/holder")), "keep\n");
-    tmux("rm -rf " + quoted(link) + " " + quoted(elsewhere) + " " + quoted(folder) + " " +
-         quoted(second) + " " + quoted(memory->folder()));
 }
 
 // The discovery round lists the sessions from its pane index as the listing does: one line for

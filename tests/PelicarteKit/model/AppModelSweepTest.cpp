@@ -125,8 +125,8 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
     EXPECT_EQ(model->calls.filter("apply@"),
               QStringList({"apply@1", "apply@2", "apply@3", "apply@4"}));
     EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 2);
-    EXPECT_EQ(scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {}, {})), 2);
-    EXPECT_EQ(scripted.commands.count(TmuxCommands::captureAllPaneTails({}, {}, {})), 2);
+    EXPECT_EQ(scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {})), 2);
+    EXPECT_EQ(scripted.commands.count(TmuxCommands::captureAllPaneTails({}, {})), 2);
     EXPECT_EQ(model->count("humanTurns"), 2);
 }
 
@@ -139,12 +139,12 @@ TEST_F(AppModelSweep, TheHostNameIsReadOncePerAddressUntilASweepFails) {
     scripted.reply = [&](const QString& command) {
         if (failing && isSweep(command))
             return ScriptedReply::error(SSHError::channelClosed());
-        return ScriptedReply::text(command == TmuxCommands::hostnameThenPaneTails({}, {}, {})
+        return ScriptedReply::text(command == TmuxCommands::hostnameThenPaneTails({}, {})
                                        ? name + QStringLiteral("\n\x1fpelicarte-part 0\n")
                                        : QString());
     };
     const auto probes = [&] {
-        return scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {}, {}));
+        return scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {}));
     };
     const auto hostname = [&] {
         return model->sessionDirectory().remoteHostnamesByServerId.get().value(box.id);

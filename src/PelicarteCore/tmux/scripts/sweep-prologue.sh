@@ -1,39 +1,16 @@
 [ -d "$dir" ] || exit 0
-# A caller that keeps what a sweep names sends PL_FOLDER, the private folder an earlier sweep made
-# for it, or nothing the first time. That folder serves again while this user owns it, it is no
-# link and no sweep that still runs holds it, since a mktemp and an rm were most of the programs a
-# sweep started: its files are emptied before and after use instead. Else a new one, removed at
-# the end unless the caller can send it back.
-td=""
-case "${PL_FOLDER-}" in
-  /*/pelicarte-sweep.*)
-    if [ -d "$PL_FOLDER" ] && [ ! -L "$PL_FOLDER" ] && [ -O "$PL_FOLDER" ] && [ -f "$PL_FOLDER/holder" ]; then
-      pl_holder=""; read -r pl_holder < "$PL_FOLDER/holder"
-      case "$pl_holder" in ''|*[!0-9]*) td=$PL_FOLDER ;; *) kill -0 "$pl_holder" 2>/dev/null || td=$PL_FOLDER ;; esac
-    fi ;;
-esac
-[ -n "$td" ] || td=$(mktemp -d "${TMPDIR:-/tmp}/pelicarte-sweep.XXXXXXXXXX" 2>/dev/null) || exit 0
+td=$(mktemp -d 2>/dev/null) || exit 0
 [ -n "$td" ] && [ -d "$td" ] || exit 0
-pl_empty() { for f in "$td"/*; do [ -f "$f" ] && : > "$f"; done; }
-if [ -n "${PL_FOLDER+sent}" ]; then
-  pl_empty
-  printf "%s\n" "$$" > "$td/holder"
-  trap 'pl_empty' EXIT
-  printf "pl-folder %s\n" "$td"
-else
-  trap 'rm -rf "$td"' EXIT
-fi
+trap 'rm -rf "$td"' EXIT
 : > "$td/tree"; : > "$td/args"; : > "$td/hops"; : > "$td/live"; : > "$td/map"; : > "$td/records"
 US=$(printf "\037")
-# Every socket's listing goes to one awk after a line of a mark and the socket, which no pane can
-# print (a random id, else the private folder's name): it keeps the active pane of each session's
-# active window, notes the time (the panes are captured after it) and prints what the panes run,
-# each one's process and foreground command, as a checksum. A caller that last saw the same from a
-# sweep that read the process table sends it back, and the table is not read again: its liveness
-# and process trees stand as they were. Reading it dominated a sweep.
-pl_random=""
-read -r pl_random < /proc/sys/kernel/random/uuid 2>/dev/null
-mark="pl-${pl_random:-${td##*/}}"
+# Every socket's listing goes to one awk after a line of the private folder's name and the socket,
+# which no pane can print: it keeps the active pane of each session's active window, notes the
+# time (the panes are captured after it) and prints what the panes run, each one's process and
+# foreground command, as a checksum. A caller that last saw the same from a sweep that read the
+# process table sends it back, and the table is not read again: its liveness and process trees
+# stand as they were. Reading it dominated a sweep.
+mark="pl-${td##*/}"
 walked=$(for s in "$dir"/*; do
   [ -e "$s" ] || continue
   printf "%s %s\n" "$mark" "${s##*/}"

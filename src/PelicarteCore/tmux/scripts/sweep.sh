@@ -44,7 +44,7 @@ function tree(root,   q, depth, seen, h, t, p, c, a, i, k, out) {
 '
 pl_args() { P="$1" awk 'BEGIN { p = ENVIRON["P"] } $1 == p { sub(/^[ \t]*[0-9]+[ \t]?/, ""); print; exit }' "$td/args"; }
 # The captures of a socket run as one tmux command file whose output comes back on one stream, each
-# capture after a line of the sweep's mark, which must need no quoting.
+# capture after a marker line named after the private folder, so its name must need no quoting.
 case "$mark" in *[!A-Za-z0-9._-]*) exit 0;; esac
 # One awk for the panes of every socket, in the sockets' order; each socket's captures go to a
 # command file of its own, since an awk per socket was a program per socket a sweep.
