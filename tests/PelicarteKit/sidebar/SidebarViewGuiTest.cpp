@@ -320,6 +320,22 @@ TEST_F(SidebarViewGuiTest, RowStatusLetsConnectionPhasesOutrankTheStaleMark) {
     EXPECT_EQ(status(), ServerRowStatus::none);
 }
 
+// The servers' rows follow the stale snapshot times, not only the saved servers.
+TEST_F(SidebarViewGuiTest, AServerRowMarksAndUnmarksItsStaleSnapshot) {
+    open();
+    const Server box = addServer("box");
+    const auto symbol = [&] {
+        const ServerRow* row = sidebar->serversSection().rows().value(0);
+        return row ? row->findChild<QWidget*>("serverRowStatusGlyph")->property("symbol").toString()
+                   : QStringLiteral("no row");
+    };
+    EXPECT_EQ(symbol(), "");
+    model.staleSnapshots().staleSnapshotSince.set({{box.id, QDateTime::currentDateTimeUtc()}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return symbol() == "wifi.exclamationmark"; }));
+    model.staleSnapshots().staleSnapshotSince.set({});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return symbol().isEmpty(); }));
+}
+
 TEST_F(SidebarViewGuiTest, ServerRowsShowAddressStarAndStatusGlyph) {
     Server server = namedServer("box");
     server.username = "dev";
