@@ -7,6 +7,7 @@
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
 #include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/model/LiveDebugSessioning.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
@@ -38,7 +39,9 @@ constexpr auto rootAdoptionWait = 150ms;
 } // namespace
 
 SidebarView::Services RootView::sidebarServices(AppModel& model) {
-    return {model.sessionDirectory(),
+    return {model.savedServers(),
+            model.sessionDirectory(),
+            model.staleSnapshots(),
             model.workspaceList(),
             model.favorites(),
             model.curation(),

@@ -10,6 +10,7 @@ namespace pelicarte {
 std::unique_ptr<SessionGroups> AppModel::Wiring::makeSessionGroups(AppModel& model) {
     return std::make_unique<SessionGroups>(SessionGroups::Sources{
         .directory = model.m_sessionDirectory.get(),
+        .savedServers = model.m_savedServers.get(),
         .workspaces = model.m_workspaceList.get(),
         .favorites = model.m_favorites.get(),
         .statusSampling = model.m_statusSampling.get(),

@@ -6,10 +6,12 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SamplingExtras.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SlowerHalfReads.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -154,7 +156,7 @@ SessionDiscovery::SessionDiscovery(Sources sources, FollowUps followUps)
 // ---- Refreshing one server ----
 
 QCoro::Task<void> SessionDiscovery::refreshSessions(QUuid serverId, AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return;
     const Server server = *found;
@@ -279,7 +281,7 @@ QSet<QString> SessionDiscovery::openConversationIds(const QUuid& serverId) const
 // ---- The status sweep ----
 
 QCoro::Task<void> SessionDiscovery::sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found || m_sources.connections->automaticRetriesPaused(serverId))
         co_return;
     const QDateTime now = m_sources.clock();
@@ -477,7 +479,7 @@ ServerFreshness SessionDiscovery::serverFreshness(const QUuid& serverId) const {
 
 void SessionDiscovery::updateStaleSnapshotSignal(const QUuid& serverId) {
     const ServerFreshness freshness = serverFreshness(serverId);
-    Published<QHash<QUuid, QDateTime>>& staleSince = m_sources.directory->staleSnapshotSince;
+    Published<QHash<QUuid, QDateTime>>& staleSince = m_sources.staleSnapshots->staleSnapshotSince;
     const QHash<QUuid, QDateTime>& signal = staleSince.get();
     if (freshness.isStale()) {
         if (const auto shown = signal.constFind(serverId);
@@ -492,7 +494,7 @@ void SessionDiscovery::updateStaleSnapshotSignal(const QUuid& serverId) {
 // ---- Deputy directories ----
 
 QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return;
     if (m_sources.connections->authRetryPausedServerIds.get().contains(serverId)) {
@@ -668,7 +670,7 @@ void SessionDiscovery::refreshOtherTerminalDisplayIfChanged() {
 QCoro::Task<bool> SessionDiscovery::pruneIfSessionGone(QUuid serverId, QString sessionName,
                                                        std::optional<QString> socketName,
                                                        AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found || m_sources.connections->automaticRetriesPaused(serverId))
         co_return false;
     const Server server = *found;
@@ -730,7 +732,7 @@ QCoro::Task<SessionAliveness> SessionDiscovery::sessionAliveness(QUuid serverId,
                                                                  QString sessionName,
                                                                  std::optional<QString> socketName,
                                                                  AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return SessionAliveness::unknown;
     const Server server = *found;

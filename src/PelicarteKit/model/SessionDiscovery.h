@@ -36,7 +36,9 @@ class SSHConnection;
 class StatusSampling;
 class WorkspaceList;
 struct SamplingExtras;
+struct SavedServers;
 struct SessionDirectory;
+struct StaleSnapshots;
 class SessionTitles;
 struct SlowerHalfReads;
 
@@ -50,6 +52,8 @@ public:
     // The features whose values discovery reads and writes, and the model's answers it asks for.
     struct Sources {
         SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
+        StaleSnapshots* staleSnapshots = nullptr;
         WorkspaceList* workspaceList = nullptr;
         Favorites* favorites = nullptr;
         StatusSampling* statusSampling = nullptr;

@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/SessionGroups.h"
 
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -63,7 +64,7 @@ bool insertedNewKey(QSet<QString>& seen, const QString& key) {
 SessionGroups::SessionGroups(Sources sources) : m_sources(std::move(sources)) {}
 
 bool SessionGroups::shownInGroups(const QUuid& serverId, const QString& sessionName) const {
-    return !m_sources.directory->hiddenServerIds.get().contains(serverId) &&
+    return !m_sources.savedServers->hiddenServerIds.get().contains(serverId) &&
            m_sources.visibleToViewer(serverId, sessionName);
 }
 
@@ -293,7 +294,8 @@ bool SessionGroups::hasListedTitle(const TmuxSession& session, const QUuid& serv
 QList<SessionRef> SessionGroups::otherTerminalSessions() const {
     QList<SessionRef> refs;
     forEachListedSession(
-        m_sources.directory->sessionsByServerId.get(), m_sources.directory->hiddenServerIds.get(),
+        m_sources.directory->sessionsByServerId.get(),
+        m_sources.savedServers->hiddenServerIds.get(),
         [&](const QUuid& serverId, const TmuxSession& session) {
             if (!m_sources.visibleToViewer(serverId, session.name) ||
                 DeputySessionFilter::isDeputySession(session.socketName, session.name))
@@ -325,7 +327,8 @@ QString SessionGroups::otherTerminalLabel(const SessionRef& ref) const {
 QList<SessionRef> SessionGroups::deputySessions() const {
     QList<SessionRef> refs;
     forEachListedSession(
-        m_sources.directory->sessionsByServerId.get(), m_sources.directory->hiddenServerIds.get(),
+        m_sources.directory->sessionsByServerId.get(),
+        m_sources.savedServers->hiddenServerIds.get(),
         [&](const QUuid& serverId, const TmuxSession& session) {
             if (!DeputySessionFilter::isDeputySession(session.socketName, session.name) ||
                 !m_sources.visibleToViewer(serverId, session.name))
@@ -352,7 +355,7 @@ std::optional<DeputyDirectoryCard> SessionGroups::deputyDirectoryCard(const QStr
             m_sources.directory->remoteHostnamesByServerId.get().constFind(serverId);
         remote != m_sources.directory->remoteHostnamesByServerId.get().cend())
         hostnames.append(*remote);
-    if (const Server* server = m_sources.directory->savedServer(serverId))
+    if (const Server* server = m_sources.savedServers->savedServer(serverId))
         hostnames.append(server->hostname);
     return DeputyDirectoryParser::card(
         slug, hostnames, m_sources.directory->deputyDirectoryCardsByServerId.get().value(serverId));
@@ -381,7 +384,7 @@ std::optional<QString> SessionGroups::deputyDescription(const SessionRef& ref) c
 }
 
 std::optional<QString> SessionGroups::deputySubtitle(const SessionRef& ref) const {
-    const Server* server = m_sources.directory->savedServer(ref.serverId);
+    const Server* server = m_sources.savedServers->savedServer(ref.serverId);
     const QString serverName = server ? trimmedText(server->displayName) : QString();
     const std::optional<QString> description = deputyDescription(ref);
     if (description && !serverName.isEmpty())

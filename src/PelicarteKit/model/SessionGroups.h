@@ -20,6 +20,7 @@ class Favorites;
 class StatusSampling;
 class WorkspaceList;
 struct DeputyDirectoryCard;
+struct SavedServers;
 struct SessionDirectory;
 class SessionTitles;
 struct TmuxSession;
@@ -31,6 +32,7 @@ public:
     // The features read, and what other features work out for a session.
     struct Sources {
         const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         const WorkspaceList* workspaces = nullptr;
         const Favorites* favorites = nullptr;
         const StatusSampling* statusSampling = nullptr;

@@ -2,12 +2,12 @@
 
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
-#include "PelicarteCore/model/SessionRowId.h"
 #include "PelicarteCore/model/SessionTitleFilter.h"
 #include "PelicarteCore/model/TextOrder.h"
 #include "PelicarteCore/presentation/SessionAuthorship.h"
@@ -53,7 +53,7 @@ void SessionLabels::setMultiuserIdentity(IdentityResolver identity) {
 // ---- The viewer on shared servers ----
 
 QString SessionLabels::viewerLogin(const QUuid& serverId) const {
-    const Server* server = m_sources.directory->savedServer(serverId);
+    const Server* server = m_sources.savedServers->savedServer(serverId);
     return server ? server->username : QString();
 }
 
@@ -79,9 +79,10 @@ bool SessionLabels::currentViewerOwnsSession(const QUuid& serverId,
 }
 
 bool SessionLabels::currentViewerIsAdmin() const {
-    return std::any_of(
-        m_sources.directory->servers.get().cbegin(), m_sources.directory->servers.get().cend(),
-        [this](const Server& server) { return m_multiuserIdentity.isAdmin(server.username); });
+    return std::any_of(m_sources.savedServers->servers.get().cbegin(),
+                       m_sources.savedServers->servers.get().cend(), [this](const Server& server) {
+                           return m_multiuserIdentity.isAdmin(server.username);
+                       });
 }
 
 std::optional<QString> SessionLabels::sessionOwner(const QUuid& serverId,
@@ -139,7 +140,7 @@ QList<WorkspaceItem> SessionLabels::switchableWorkspaceItems(const Workspace& wo
 }
 
 bool SessionLabels::isUsefulSessionTitle(const QString& title, const QUuid& serverId) const {
-    const Server* server = m_sources.directory->savedServer(serverId);
+    const Server* server = m_sources.savedServers->savedServer(serverId);
     if (!server)
         return !isBlankLabel(title);
     QList<QString> additional;
@@ -345,14 +346,10 @@ SessionLabels::bestKnownProviderSessionRef(const QUuid& serverId, const QString&
 
 // ---- Pane caches, snapshots and labels ----
 
-QString SessionLabels::SessionScrollbackSnapshot::id() const {
-    return sessionRowId(serverId, socketName, sessionName);
-}
-
-QList<SessionLabels::SessionScrollbackSnapshot> SessionLabels::sessionScrollbackSnapshots(
+QList<SessionScrollbackSnapshot> SessionLabels::sessionScrollbackSnapshots(
     const std::optional<SessionStateKey>& excludingCurrent) const {
     QHash<QUuid, QString> serverNames;
-    for (const Server& server : m_sources.directory->servers.get())
+    for (const Server& server : m_sources.savedServers->servers.get())
         serverNames.insert(server.id, server.displayName);
     QList<SessionScrollbackSnapshot> snapshots;
     const auto& lists = m_sources.directory->sessionsByServerId.get();

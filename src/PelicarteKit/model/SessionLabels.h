@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/model/LiveTitleKey.h"
+#include "PelicarteKit/model/SessionScrollbackSnapshot.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 
 #include "PelicarteCore/model/AgentKind.h"
@@ -27,6 +28,7 @@ class Favorites;
 class Preferences;
 class StatusSampling;
 class WorkspaceList;
+struct SavedServers;
 struct SessionDirectory;
 struct SessionTitles;
 
@@ -38,6 +40,7 @@ public:
     // The listing lookup, the cached titles and the groups' filter stay with the model.
     struct Sources {
         const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         const WorkspaceList* workspaceList = nullptr;
         const Favorites* favorites = nullptr;
         const SessionTitles* titles = nullptr;
@@ -123,16 +126,6 @@ public:
                                 const std::optional<QString>& socketName) const;
 
     // Read services over the sampling caches and the session lists.
-    struct SessionScrollbackSnapshot {
-        QUuid serverId;
-        QString sessionName;
-        std::optional<QString> socketName;
-        QString label;
-        QString serverName;
-        QString capturedText;
-        QString id() const;
-        bool operator==(const SessionScrollbackSnapshot&) const = default;
-    };
     QList<SessionScrollbackSnapshot>
     sessionScrollbackSnapshots(const std::optional<SessionStateKey>& excludingCurrent) const;
 

@@ -3,6 +3,7 @@
 #include "PelicarteKit/find/FindSessionsEmptyHint.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -46,7 +47,7 @@ class FindSessionSearchTest : public ::testing::Test {
 protected:
     FindSessionSearchTest() : model(fixture.make()) {
         server = testing::namedServer("Alpha");
-        model.sessionDirectory().servers.set({server});
+        model.savedServers().servers.set({server});
     }
 
     Search::Sources sources() { return Search::Sources::of(model); }

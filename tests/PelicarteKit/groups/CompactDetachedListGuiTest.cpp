@@ -4,7 +4,7 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -351,7 +351,7 @@ TEST(CompactDetachedChipTest, AnotherChipAndBackKeepsTheListAsItWas) {
     testing::AppModelFixture fixture;
     AppModel& model = fixture.make();
     const Server server = testing::namedServer("chips");
-    model.sessionDirectory().servers.set({server});
+    model.savedServers().servers.set({server});
     model.detachedConversations().detachedClaudeSessions.set(detachedConversations(server.id, 31));
     model.detachedConversations().detachedClaudeSessionsTotal.set(31);
     WindowEventBus bus;

@@ -2,6 +2,7 @@
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -39,7 +40,7 @@ class PseudoWorkspaceEntryRowGuiTest : public ::testing::Test {
 protected:
     PseudoWorkspaceEntryRowGuiTest() : model(fixture.make()) {
         server = testing::namedServer("rows");
-        model.sessionDirectory().servers.set({server});
+        model.savedServers().servers.set({server});
         listed({"work", "busy-one"});
     }
 

@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
@@ -150,7 +151,7 @@ TEST_F(AppModelCloudBackupTest, SnapshotTakesLaunchersAndSortedHashesOfSavedServ
     model.preferences().defaultLauncherId.set(claude.id);
     const Server kept = namedServer(QStringLiteral("Kept"));
     const QUuid deleted = QUuid::createUuid();
-    model.sessionDirectory().servers.set({kept});
+    model.savedServers().servers.set({kept});
     const auto item = [](const QUuid& serverId, const QString& session) {
         WorkspaceItem made;
         made.id = QUuid::createUuid();
@@ -446,7 +447,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     filed.id = QUuid::createUuid();
     filed.serverId = atA.id;
     filed.tmuxSessionName = QStringLiteral("agent");
-    a.model->sessionDirectory().servers.set({atA});
+    a.model->savedServers().servers.set({atA});
     a.model->workspaceList().workspaces.set({Workspace{.id = QUuid::createUuid(),
                                                        .name = QStringLiteral("Work"),
                                                        .items = {filed},
@@ -466,7 +467,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     atB.hostname = atA.hostname.toUpper();
     TmuxSession listed;
     listed.name = QStringLiteral("agent");
-    b.model->sessionDirectory().servers.set({atB});
+    b.model->savedServers().servers.set({atB});
     b.model->sessionDirectory().sessionsByServerId.set({{atB.id, {listed}}});
     runTask(b.model->settingsSync().autoSyncFromCloudOnLaunch());
     EXPECT_EQ(b.model->curation().tags.get(), a.model->curation().tags.get());

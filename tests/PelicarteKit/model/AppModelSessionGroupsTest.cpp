@@ -5,6 +5,7 @@
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
@@ -55,7 +56,7 @@ QStringList namesOf(const QList<SessionRef>& refs) {
 class AppModelSessionGroupsTest : public ::testing::Test {
 protected:
     AppModelSessionGroupsTest() : model(fixture.make<SampledAppModel>()) {
-        model.sessionDirectory().servers.set(
+        model.savedServers().servers.set(
             {server(serverA, QStringLiteral("alice")), server(serverB, QStringLiteral("bob"))});
     }
 
@@ -131,7 +132,7 @@ TEST_F(AppModelSessionGroupsTest, SessionsNeedingYouListAttentionThenLimitsThenW
 }
 
 TEST_F(AppModelSessionGroupsTest, SavedTwinsOfOneEndpointKeepTheCopyWithALiveTitle) {
-    model.sessionDirectory().servers.set(
+    model.savedServers().servers.set(
         {server(serverA, QStringLiteral("alice")), server(serverB, QStringLiteral("Alice"))});
     sample(serverA, "dup", AwaitingState::agentBusy);
     sample(serverB, "dup", AwaitingState::agentBusy);
@@ -240,7 +241,7 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
               QStringLiteral("Reviewer"));
     EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
               QStringLiteral("Box \u00B7 Reads diffs"));
-    model.sessionDirectory().servers.modify(
+    model.savedServers().servers.modify(
         [](QList<Server>& list) { list[0].displayName = QStringLiteral("  "); });
     EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
               QStringLiteral("Reads diffs"));
@@ -248,7 +249,7 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
 }
 
 TEST_F(AppModelSessionGroupsTest, DeputyTwinsKeepTheCopyWithACardThenALiveTitle) {
-    model.sessionDirectory().servers.set(
+    model.savedServers().servers.set(
         {server(serverA, QStringLiteral("alice")), server(serverB, QStringLiteral("Alice"))});
     const TmuxSession deputy = listed(QStringLiteral("agent-code-review"), kcstartup);
     model.sessionDirectory().sessionsByServerId.set({{serverA, {deputy}}, {serverB, {deputy}}});
@@ -383,7 +384,7 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
          }) {
         model.sessionLabels().setMultiuserIdentity(IdentityResolver(
             {{QStringLiteral("al"), QStringLiteral("Alice")}}, {QStringLiteral("root")}));
-        model.sessionDirectory().servers.set({server(serverA, c.viewer)});
+        model.savedServers().servers.set({server(serverA, c.viewer)});
         model.preferences().showAllUsersSessions.set(c.showAll);
         QHash<QString, QSet<QString>> owners{{QStringLiteral("other"), {QStringLiteral("x")}}};
         if (!c.owners.isEmpty())
@@ -403,7 +404,7 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
 TEST_F(AppModelSessionGroupsTest, AdministratorThroughTheSecondServer) {
     model.sessionLabels().setMultiuserIdentity(IdentityResolver({}, {QStringLiteral("bob")}));
     EXPECT_TRUE(model.sessionLabels().currentViewerIsAdmin());
-    model.sessionDirectory().servers.set({});
+    model.savedServers().servers.set({});
     EXPECT_FALSE(model.sessionLabels().currentViewerIsAdmin());
 }
 

@@ -2,9 +2,11 @@
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +23,7 @@ protected:
     void SetUp() override {
         scripted.install(fixture);
         model = &fixture.make<ExtrasRecordingModel>();
-        model->sessionDirectory().servers.set({box});
+        model->savedServers().servers.set({box});
     }
 
     void sweepAt(double seconds) {
@@ -85,7 +87,7 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
                         "status is now a stale snapshot.");
     EXPECT_EQ(lines[1], R"(PLT-EVENT|roster_stale|status-poll|{"misses":"3","server":"Box"})");
     EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::stale(start, 4));
-    EXPECT_EQ(model->sessionDirectory().staleSnapshotSince.get().value(box.id), start);
+    EXPECT_EQ(model->staleSnapshots().staleSnapshotSince.get().value(box.id), start);
     // A failed sample is no rejected login.
     EXPECT_FALSE(model->serverConnections().automaticRetriesPaused(box.id));
 
@@ -96,7 +98,7 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
     ASSERT_EQ(after.size(), 3);
     EXPECT_EQ(after[2], "Reconnected to Box — live status resumed.");
     EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::live());
-    EXPECT_FALSE(model->sessionDirectory().staleSnapshotSince.get().contains(box.id));
+    EXPECT_FALSE(model->staleSnapshots().staleSnapshotSince.get().contains(box.id));
 }
 
 TEST_F(AppModelSweep, AServerThatNeverAnsweredStaysLiveThoughItsLossIsLogged) {
@@ -105,7 +107,7 @@ TEST_F(AppModelSweep, AServerThatNeverAnsweredStaysLiveThoughItsLossIsLogged) {
         sweepAt(sweep * 8);
     EXPECT_EQ(logMessages(fixture.log, statusPoll).size(), 2);
     EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::live());
-    EXPECT_TRUE(model->sessionDirectory().staleSnapshotSince.get().isEmpty());
+    EXPECT_TRUE(model->staleSnapshots().staleSnapshotSince.get().isEmpty());
 }
 
 TEST_F(AppModelSweep, RejectedLoginsReachTheBreakerUntilItPausesTheServer) {

@@ -2,6 +2,7 @@
 
 #include "AppModelFixture.h"
 
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -35,7 +36,7 @@ protected:
     template <typename Model = AppModel> Model& makeModel() { return makeModel<Model>({box}); }
     template <typename Model = AppModel> Model& makeModel(const QList<Server>& servers) {
         Model& made = fixture.make<Model>();
-        made.sessionDirectory().servers.set(servers);
+        made.savedServers().servers.set(servers);
         return made;
     }
     // A server named name on the sshd signing in as the password user, whose password the

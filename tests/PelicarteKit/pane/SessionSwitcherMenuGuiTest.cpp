@@ -1,5 +1,6 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
@@ -22,7 +23,7 @@ class SessionSwitcherMenuGuiTest : public ::testing::Test {
 protected:
     SessionSwitcherMenuGuiTest() : model(fixture.make()) {
         other.displayName = QStringLiteral("Lab");
-        model.sessionDirectory().servers.set({own, other});
+        model.savedServers().servers.set({own, other});
     }
 
     SessionSwitcherMenu::PaneSession pane() const {
@@ -51,8 +52,8 @@ protected:
 
 TEST_F(SessionSwitcherMenuGuiTest, NothingElseLeavesOnlyTheDividerAndAllSessions) {
     QList<QUuid> listed;
-    SessionSwitcherMenu menu(pane(), model.sessionDirectory(), model.workspaceList(),
-                             model.sessionLabels(), bus,
+    SessionSwitcherMenu menu(pane(), model.savedServers(), model.sessionDirectory(),
+                             model.workspaceList(), model.sessionLabels(), bus,
                              [&](QUuid server) { listed.append(server); });
     EXPECT_EQ(labels(menu), (QStringList{"--", QStringLiteral("All sessions\u2026")}));
     menu.findChild<QAction*>("allSessions")->trigger();
@@ -71,8 +72,8 @@ TEST_F(SessionSwitcherMenuGuiTest, RecentRowsLeaveOutThePaneKeepSixAndNameOtherS
         recent.append({own.id, QStringLiteral("old-%1").arg(i), std::nullopt, now});
     model.favorites().recentlyUsedSessions.set(recent);
 
-    SessionSwitcherMenu menu(pane(), model.sessionDirectory(), model.workspaceList(),
-                             model.sessionLabels(), bus, {});
+    SessionSwitcherMenu menu(pane(), model.savedServers(), model.sessionDirectory(),
+                             model.workspaceList(), model.sessionLabels(), bus, {});
     const QList<SessionSwitchTarget> rows = menu.recentTargets();
     ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows[0].socketName, QStringLiteral("kc")); // same name, another socket

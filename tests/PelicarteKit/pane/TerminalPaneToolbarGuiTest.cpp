@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -101,7 +102,7 @@ protected:
     void needing(const QStringList& names) {
         Server other = testing::namedServer(QStringLiteral("Other"));
         other.id = otherServer;
-        model.sessionDirectory().servers.set({other});
+        model.savedServers().servers.set({other});
         QList<TmuxSession> sessions;
         QHash<SessionStateKey, AwaitingState> states;
         for (const QString& name : names) {

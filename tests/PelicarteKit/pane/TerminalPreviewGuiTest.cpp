@@ -1,5 +1,6 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/pane/TerminalPreviewButton.h"
 #include "PelicarteKit/pane/TerminalPreviewContent.h"
@@ -97,7 +98,7 @@ protected:
         server.id = QUuid::createUuid();
         server.displayName = "box";
         server.hostname = "127.0.0.1";
-        model.sessionDirectory().servers.set({server});
+        model.savedServers().servers.set({server});
         TmuxSession session;
         session.name = "work-1";
         model.sessionDirectory().sessionsByServerId.set({{server.id, {session}}});

@@ -2,6 +2,7 @@
 #include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/model/SessionViewing.h"
@@ -31,7 +32,7 @@ protected:
     RemoteControlResponderTest() {
         qputenv("PELICARTE_REMOTECTRL_SECRET", secret.toUtf8());
         fixture.make();
-        model().sessionDirectory().servers.set({first, second});
+        model().savedServers().servers.set({first, second});
         model().sessionDirectory().sessionsByServerId.set(
             {{first.id, {listed("dup"), listed("sock", QString("kc")), listed("plain")}},
              {second.id, {listed("dup")}}});
@@ -221,7 +222,7 @@ TEST_F(RemoteControlResponderTest, StateListsSessionsAndTheFocusedReadingView) {
     EXPECT_EQ(summarised->readingHasRendered, true);
     EXPECT_EQ(summarised->readingLastTickMs, fixture.now.toMSecsSinceEpoch());
 
-    model().sessionDirectory().servers.set({});
+    model().savedServers().servers.set({});
     const auto empty = ask(of(RemoteControlCommand::state));
     EXPECT_EQ(empty->sessions, QList<RemoteControlSessionEntry>());
     EXPECT_EQ(RemoteControlProtocol::encode(RemoteControlResponder::stateResult("E", services()))

@@ -1,7 +1,7 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/Steering.h"
@@ -151,7 +151,7 @@ TEST_F(SteeringLive, AFailedSendKeepsTheSuggestionWithThePanesSentence) {
     agents.start("work");
     agents.control("work", "menu");
     showPane();
-    model->sessionDirectory().servers.set({});
+    model->savedServers().servers.set({});
     SteeringSuggestion suggestion;
     suggestion.selectionNumber = 1;
     stage(suggestion);
