@@ -169,7 +169,7 @@ TEST_F(AppModelSweep, TheHostNameIsReadOncePerAddressUntilASweepFails) {
 
     Server moved = box;
     moved.hostname = QStringLiteral("elsewhere.example");
-    model->sessionDirectory().servers.set({moved});
+    model->savedServers().servers.set({moved});
     sweepAt(80);
     EXPECT_EQ(probes(), 3) << "at another address";
 }
