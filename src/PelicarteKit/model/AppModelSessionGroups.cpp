@@ -24,6 +24,7 @@ std::unique_ptr<SessionGroups> AppModel::Wiring::makeSessionGroups(AppModel& mod
             [&model](const QUuid& serverId, const QString& sessionName) {
                 return model.sessionLabels().sessionVisibleToCurrentViewer(serverId, sessionName);
             },
+        .visibilityRevision = [&model] { return model.sessionLabels().visibilityRevision(); },
         .usefulTitle =
             [&model](const QString& title, const QUuid& serverId) {
                 return model.sessionLabels().isUsefulSessionTitle(title, serverId);

@@ -48,6 +48,7 @@ const TmuxSession* SessionLabels::listedSession(const QUuid& serverId, const QSt
 
 void SessionLabels::setMultiuserIdentity(IdentityResolver identity) {
     m_multiuserIdentity = std::move(identity);
+    ++m_identityRevision;
 }
 
 // ---- The viewer on shared servers ----
@@ -69,6 +70,14 @@ bool SessionLabels::sessionVisibleToCurrentViewer(const QUuid& serverId,
     return !owners || SessionVisibility::isVisible(
                           owners->value(sessionName), viewerLogin(serverId), m_multiuserIdentity,
                           m_sources.preferences->showAllUsersSessions.get());
+}
+
+// The inputs of sessionVisibleToCurrentViewer: each revision only grows, so their sum changes
+// with any of them.
+quint64 SessionLabels::visibilityRevision() const {
+    return m_identityRevision + m_sources.directory->sessionOwnersByServerId.revision() +
+           m_sources.savedServers->servers.revision() +
+           m_sources.preferences->showAllUsersSessions.revision();
 }
 
 bool SessionLabels::currentViewerOwnsSession(const QUuid& serverId,

@@ -67,6 +67,8 @@ public:
     // The viewer on shared servers.
     QString viewerLogin(const QUuid& serverId) const;
     bool sessionVisibleToCurrentViewer(const QUuid& serverId, const QString& sessionName) const;
+    // Advances whenever sessionVisibleToCurrentViewer may answer differently.
+    quint64 visibilityRevision() const;
     bool currentViewerOwnsSession(const QUuid& serverId, const QString& sessionName) const;
     bool currentViewerIsAdmin() const;
     std::optional<QString> sessionOwner(const QUuid& serverId, const QString& sessionName) const;
@@ -148,6 +150,7 @@ private:
 
     const Sources m_sources;
     IdentityResolver m_multiuserIdentity = defaultMultiuserIdentity();
+    quint64 m_identityRevision = 0;
 };
 
 } // namespace pelicarte
