@@ -467,6 +467,8 @@ void report(const Figures& f) {
                f.anchorCaretTyping.total, "within 1.5x");
     spreadRows("... key to the remote pane, median", f.appCaretTyping.toRemote,
                f.anchorCaretTyping.toRemote, "within 1.5x");
+    spreadRows("... remote echo to pixels, median", f.appCaretTyping.echoToPixels,
+               f.anchorCaretTyping.echoToPixels, "under 10 ms");
     row("opening a session to its first drawn screen", f.appOpen, f.anchorOpen, "ms",
         "under 500 ms");
     windowRows("server CPU while watching (% of a core)", f.app.server, f.anchor.server,
