@@ -4,7 +4,9 @@
 // through the view, as a key press does, and times the hops that can be seen from here: key to
 // the echo fed to the engine, key to the view's paint that shows it, and the feed to that paint
 // (where a wait for the window system shows under an X server: run it with xvfb-run, the caret
-// blinking as the caret_blinking counter says). Goal: key to paint under 10 ms. BM_CatOverSsh
+// blinking as the caret_blinking counter says). Goal: key to paint under 10 ms.
+// BM_KeyToEchoBesideCommands types the same way while commands run on the pane's own libssh
+// connection, as the sampling of a server's other sessions does. BM_CatOverSsh
 // reports how much the resident size grew with a 20 MB `cat` through the same road, three seconds
 // after it ended (goal: within 1.2x of the engine's own 50,000-line scrollback, 41 MB at 80
 // columns).
@@ -140,8 +142,8 @@ struct LivePane {
     std::optional<RowPaintCount> paints;
 };
 
-void BM_KeyToEchoAndPaint(benchmark::State& state) {
-    LivePane pane(Road(state.range(0)));
+// Types a key per iteration into the pane and reports the times to its feed and its paint.
+void typeKeys(LivePane& pane, benchmark::State& state) {
     pane.model->writeUserInput(pane.channel, "PS1='$ '; stty echo\n");
     pane.turnUntil([&] { return pane.screen().startsWith("$ "); });
     std::vector<double> toFeed;
@@ -176,12 +178,40 @@ void BM_KeyToEchoAndPaint(benchmark::State& state) {
     state.counters["feed_to_paint_p90_ms"] = percentile(feedToPaint, 0.9);
     state.counters["caret_blinking"] = double(blinking) / double(std::max(typed, 1));
 }
+
+void BM_KeyToEchoAndPaint(benchmark::State& state) {
+    LivePane pane(Road(state.range(0)));
+    typeKeys(pane, state);
+}
 BENCHMARK(BM_KeyToEchoAndPaint)
     ->ArgName("in_process")
     ->Arg(int(Road::systemSsh))
     ->Arg(int(Road::inProcess))
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
+
+// Runs commands one after another on the connection, as the sampling of the other sessions of a
+// server does on the connection a pane shares with them, until stop is set.
+QCoro::Task<void> keepCommandsRunning(std::shared_ptr<SSHConnection> connection, const bool& stop) {
+    while (!stop) {
+        auto command = connection->runCommand(QStringLiteral("seq 3000"));
+        co_await std::move(command);
+    }
+}
+
+// The same typing over the application's own connection while four commands at a time run on it.
+void BM_KeyToEchoBesideCommands(benchmark::State& state) {
+    LivePane pane(Road::inProcess);
+    bool stop = false;
+    std::vector<QCoro::Task<void>> commands;
+    for (int i = 0; i < 4; ++i)
+        commands.push_back(keepCommandsRunning(pane.connection, stop));
+    typeKeys(pane, state);
+    stop = true;
+    for (auto& command : commands)
+        testing::runTask(std::move(command));
+}
+BENCHMARK(BM_KeyToEchoBesideCommands)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_CatOverSsh(benchmark::State& state) {
     const QString file = server().directory() + QStringLiteral("/cat-20mb.txt");
