@@ -1,7 +1,10 @@
 // The application at a hundred agents beside ssh + tmux in xterm, measured in one run: a private X
 // server with openbox, a loopback sshd whose account runs 100 tmux sessions of an agent that
 // redraws a line every 2-6 s, the application in this process and xterm as the anchor. Prints
-// each figure with the anchor's beside it, the ratio and the goal. Build it in Release; it needs
+// each figure with the anchor's beside it, the ratio and the goal. Keys are typed twice: into an
+// echo program that hides the cursor, and into one that shows it (a blinking caret in the app)
+// and echoes each key a second time far to the right on the same row, where the pixels are read,
+// since the caret's blink changes the pixels beside it on its own. Build it in Release; it needs
 // xterm, xdotool and xwininfo (scripts/setup.sh installs them). Run it on a quiet machine: the load
 // average is printed with the figures.
 #include "PelicarteMac/AppFeatures.h"
@@ -212,6 +215,12 @@ std::vector<qint64> echoLog(const QString& path) {
     return times;
 }
 
+// The right half of area, where the caret never goes while keys are typed from the left.
+QRect rightHalf(const QRect& area) {
+    return QRect(area.x() + area.width() / 2, area.y(), area.width() - area.width() / 2,
+                 area.height());
+}
+
 // Types keystrokes letters into whatever has the focus, area being where they appear.
 Typing typeInto(const Screen& screen, const QRect& area, const QString& logPath) {
     Typing typing;
@@ -261,11 +270,13 @@ void seed(const SshServer& server) {
     agent.close();
     QFile echo(home + QStringLiteral("/echo.py"));
     echo.open(QIODevice::WriteOnly);
-    echo.write("import os, sys, time, tty\ntty.setraw(0)\nos.write(1, b'\\033[?25l')\nlog = "
-               "open(sys.argv[1], 'a', buffering=1)\n"
+    echo.write("import os, sys, time, tty\ntty.setraw(0)\ncaret = len(sys.argv) > 2\n"
+               "if not caret:\n    os.write(1, b'\\033[?25l')\n"
+               "far = b'\\0337\\033[1;%dH' % (os.get_terminal_size(0).columns - 5)\n"
+               "log = open(sys.argv[1], 'a', buffering=1)\n"
                "while True:\n    data = os.read(0, 64)\n    if not data:\n        break\n"
                "    log.write('%d\\n' % time.clock_gettime_ns(time.CLOCK_MONOTONIC))\n"
-               "    os.write(1, data)\n");
+               "    os.write(1, far + data + b'\\0338' + data if caret else data)\n");
     echo.close();
     server.runAsKeyUser(QStringLiteral("chmod 755 ~/bin/claude && yes \"$(printf '%079d' 0)\" | "
                                        "head -c 20000000 > ~/big.txt"));
@@ -280,6 +291,10 @@ void seed(const SshServer& server) {
         "tmux new-session -d -x 100 -y 30 -s echo-app \"python3 $HOME/echo.py $HOME/echo-app.log\" "
         "&& tmux new-session -d -x 100 -y 30 -s echo-xterm \"python3 $HOME/echo.py "
         "$HOME/echo-xterm.log\" && tmux new-session -d -x 80 -y 30 -s cat-app"));
+    for (const char* side : {"app", "xterm"})
+        server.runAsKeyUser(QStringLiteral("tmux new-session -d -x 100 -y 30 -s caret-%1 \"python3 "
+                                           "$HOME/echo.py $HOME/caret-%1.log caret\"")
+                                .arg(side));
 }
 
 // `xterm -e ssh -t host tmux attach -t <session>`, as a user would watch one session.
@@ -398,6 +413,7 @@ Steady measureSteady(const std::function<double()>& serverSeconds,
 
 struct Figures {
     Typing appTyping, anchorTyping;
+    Typing appCaretTyping, anchorCaretTyping;
     double appOpen = 0, anchorOpen = 0;
     Steady app, anchor;
     double rssBefore = 0, rssAfter = 0;
@@ -447,6 +463,12 @@ void report(const Figures& f) {
                "within 1.5x");
     spreadRows("... remote echo to pixels, median", f.appTyping.echoToPixels,
                f.anchorTyping.echoToPixels, "under 10 ms");
+    spreadRows("keystroke to pixels, caret shown, median", f.appCaretTyping.total,
+               f.anchorCaretTyping.total, "within 1.5x");
+    spreadRows("... key to the remote pane, median", f.appCaretTyping.toRemote,
+               f.anchorCaretTyping.toRemote, "within 1.5x");
+    spreadRows("... remote echo to pixels, median", f.appCaretTyping.echoToPixels,
+               f.anchorCaretTyping.echoToPixels, "under 10 ms");
     row("opening a session to its first drawn screen", f.appOpen, f.anchorOpen, "ms",
         "under 500 ms");
     windowRows("server CPU while watching (% of a core)", f.app.server, f.anchor.server,
@@ -470,13 +492,18 @@ void measureAnchor(const SshServer& server, const Screen& screen, Figures& f) {
                                      std::this_thread::sleep_for(std::chrono::seconds(seconds));
                                  });
     }
-    Anchor typing(server, QStringLiteral("echo-xterm"));
-    if (!typing.waitForFirstScreen(screen))
-        qFatal("xterm showed no screen");
-    typing.activate();
-    QRect band = typing.area;
-    band.setHeight(std::min(band.height(), 60));
-    f.anchorTyping = typeInto(screen, band, server.keyUserHome() + "/echo-xterm.log");
+    const auto typeIntoAnchor = [&](const QString& session, bool farRight) {
+        Anchor typing(server, session);
+        if (!typing.waitForFirstScreen(screen))
+            qFatal("xterm showed no screen");
+        typing.activate();
+        QRect band = typing.area;
+        band.setHeight(std::min(band.height(), 60));
+        return typeInto(screen, farRight ? rightHalf(band) : band,
+                        server.keyUserHome() + "/" + session + ".log");
+    };
+    f.anchorTyping = typeIntoAnchor(QStringLiteral("echo-xterm"), false);
+    f.anchorCaretTyping = typeIntoAnchor(QStringLiteral("caret-xterm"), true);
     progress("xterm: typed");
 }
 
@@ -491,6 +518,29 @@ SessionWindow& openSession(PelicarteMacApp& app, const Server& box, const QStrin
 QRect topRows(QWidget& view) {
     const QPoint origin = view.mapToGlobal(QPoint(0, 0));
     return QRect(origin, QSize(view.width(), std::min(view.height(), 60)));
+}
+
+// Types into the session's window in the app, reading the pixels of its top rows (their right
+// half only when farRight).
+Typing typeIntoSession(PelicarteMacApp& app, const SshServer& server, const Server& box,
+                       const QString& session, bool farRight) {
+    SessionWindow& echo = openSession(app, box, session);
+    spinUntil([&] { return echo.content().pane().sessionModel().channel() != nullptr; }, 20000);
+    echo.activateWindow();
+    echo.raise();
+    auto* const view = echo.findChild<kestrix::TerminalView*>();
+    view->setFocus();
+    spinUntil([&] { return QApplication::focusWidget() == view; }, 5000);
+    spinFor(500);
+    const QRect band = topRows(*view);
+    Screen screen;
+    Typing typing;
+    runBesideEventLoop([&] {
+        typing = typeInto(screen, farRight ? rightHalf(band) : band,
+                          server.keyUserHome() + "/" + session + ".log");
+    });
+    echo.close();
+    return typing;
 }
 
 void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box, Figures& f) {
@@ -528,19 +578,8 @@ void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box
     progress("app: opened a session");
     watched.close();
 
-    SessionWindow& echo = openSession(app, box, QStringLiteral("echo-app"));
-    spinUntil([&] { return echo.content().pane().sessionModel().channel() != nullptr; }, 20000);
-    echo.activateWindow();
-    echo.raise();
-    view = echo.findChild<kestrix::TerminalView*>();
-    view->setFocus();
-    spinUntil([&] { return QApplication::focusWidget() == view; }, 5000);
-    spinFor(500);
-    const QRect band = topRows(*view);
-    Screen screen;
-    runBesideEventLoop(
-        [&] { f.appTyping = typeInto(screen, band, server.keyUserHome() + "/echo-app.log"); });
-    echo.close();
+    f.appTyping = typeIntoSession(app, server, box, QStringLiteral("echo-app"), false);
+    f.appCaretTyping = typeIntoSession(app, server, box, QStringLiteral("caret-app"), true);
     progress("app: typed");
 
     SessionWindow& flood = openSession(app, box, QStringLiteral("cat-app"));

@@ -2,10 +2,14 @@
 // (in_process:0) or the application's own libssh connection (in_process:1), a shell on a PTY,
 // the pane's writer, the reader, the pump and a shown terminal view. Each iteration types one key
 // through the view, as a key press does, and times the hops that can be seen from here: key to
-// the echo fed to the engine, and key to the view's paint that shows it. Goal: key to paint under
-// 10 ms. BM_CatOverSsh reports how much the resident size grew with a 20 MB `cat` through the same
-// road, three seconds after it ended (goal: within 1.2x of the engine's own 50,000-line scrollback,
-// 41 MB at 80 columns).
+// the echo fed to the engine, key to the view's paint that shows it, and the feed to that paint
+// (where a wait for the window system shows under an X server: run it with xvfb-run, the caret
+// blinking as the caret_blinking counter says). Goal: key to paint under 10 ms.
+// BM_KeyToEchoBesideCommands types the same way while commands run on the pane's own libssh
+// connection, as the sampling of a server's other sessions does. BM_CatOverSsh
+// reports how much the resident size grew with a 20 MB `cat` through the same road, three seconds
+// after it ended (goal: within 1.2x of the engine's own 50,000-line scrollback, 41 MB at 80
+// columns).
 
 #include "ProcessFigures.h"
 
@@ -16,9 +20,9 @@
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 
+#include "Kestrix/view/CaretView.h"
 #include "Kestrix/view/TerminalView.h"
 
-#include "support/PaintCount.h"
 #include "support/RunTask.h"
 #include "support/SshServer.h"
 #include "support/SystemSshTestConnection.h"
@@ -26,10 +30,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPaintEvent>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace pelicarte;
 
@@ -67,6 +73,25 @@ double percentile(std::vector<double> values, double fraction) {
     return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
 }
 
+// Counts the view's paints wider than its caret: a blinking caret repaints the view under its own
+// cell many times a second, which is not the echo's paint.
+class RowPaintCount : public QObject {
+public:
+    explicit RowPaintCount(kestrix::TerminalView& view) : m_view(view) {
+        view.installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint &&
+            static_cast<QPaintEvent*>(event)->rect().width() > m_view.caretView().width())
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+
+private:
+    kestrix::TerminalView& m_view;
+};
+
 // A pane's model and view over a shell on the loopback server.
 struct LivePane {
     explicit LivePane(Road road = Road::systemSsh) {
@@ -75,6 +100,9 @@ struct LivePane {
         surface = std::make_unique<TerminalSurface>(*model, TerminalSurface::Settings{});
         surface->resize(800, 600);
         surface->show();
+        // Typing goes to a focused view, whose caret blinks.
+        surface->activateWindow();
+        surface->terminalView().setFocus();
         connection = connect(road);
         channel = testing::runTask(connection->openTerminal(80, 24));
         // Keys typed into the view reach the channel the model's handle holds.
@@ -84,7 +112,7 @@ struct LivePane {
                                          model->attachGate().currentGeneration()},
                                         TerminalReplyMode::liveTUI);
         model->pumpOutput(channel);
-        surface->terminalView().installEventFilter(&paints);
+        paints.emplace(surface->terminalView());
     }
     ~LivePane() {
         model->tearDown();
@@ -111,28 +139,32 @@ struct LivePane {
     std::unique_ptr<TerminalSurface> surface;
     std::shared_ptr<SSHConnection> connection;
     std::shared_ptr<SSHTerminalChannel> channel;
-    testing::PaintCount paints;
+    std::optional<RowPaintCount> paints;
 };
 
-void BM_KeyToEchoAndPaint(benchmark::State& state) {
-    LivePane pane(Road(state.range(0)));
+// Types a key per iteration into the pane and reports the times to its feed and its paint.
+void typeKeys(LivePane& pane, benchmark::State& state) {
     pane.model->writeUserInput(pane.channel, "PS1='$ '; stty echo\n");
     pane.turnUntil([&] { return pane.screen().startsWith("$ "); });
     std::vector<double> toFeed;
     std::vector<double> toPaint;
+    std::vector<double> feedToPaint;
     int typed = 0;
+    int blinking = 0;
     for (auto _ : state) {
         const QChar key(u'a' + typed++ % 26);
         const quint64 revision = pane.model->liveTerminalBufferRevision();
-        const int paintsBefore = pane.paints.paints;
+        const int paintsBefore = pane.paints->paints;
         QElapsedTimer clock;
         clock.start();
         const std::uint8_t byte = std::uint8_t(key.unicode());
         pane.surface->terminalView().send(std::span(&byte, 1));
         pane.turnUntil([&] { return pane.model->liveTerminalBufferRevision() != revision; });
         toFeed.push_back(double(clock.nsecsElapsed()) / 1e6);
-        pane.turnUntil([&] { return pane.paints.paints != paintsBefore; });
+        pane.turnUntil([&] { return pane.paints->paints != paintsBefore; });
         toPaint.push_back(double(clock.nsecsElapsed()) / 1e6);
+        feedToPaint.push_back(toPaint.back() - toFeed.back());
+        blinking += pane.surface->terminalView().caretView().isBlinking();
         if (typed % 60 == 0)
             pane.model->writeUserInput(pane.channel, "\x15"); // clears the line (Ctrl-U)
         pane.turnUntil([] { return false; }, 30);
@@ -142,6 +174,14 @@ void BM_KeyToEchoAndPaint(benchmark::State& state) {
     state.counters["key_to_paint_median_ms"] = percentile(toPaint, 0.5);
     state.counters["key_to_paint_p90_ms"] = percentile(toPaint, 0.9);
     state.counters["key_to_paint_min_ms"] = percentile(toPaint, 0);
+    state.counters["feed_to_paint_median_ms"] = percentile(feedToPaint, 0.5);
+    state.counters["feed_to_paint_p90_ms"] = percentile(feedToPaint, 0.9);
+    state.counters["caret_blinking"] = double(blinking) / double(std::max(typed, 1));
+}
+
+void BM_KeyToEchoAndPaint(benchmark::State& state) {
+    LivePane pane(Road(state.range(0)));
+    typeKeys(pane, state);
 }
 BENCHMARK(BM_KeyToEchoAndPaint)
     ->ArgName("in_process")
@@ -149,6 +189,29 @@ BENCHMARK(BM_KeyToEchoAndPaint)
     ->Arg(int(Road::inProcess))
     ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
+
+// Runs commands one after another on the connection, as the sampling of the other sessions of a
+// server does on the connection a pane shares with them, until stop is set.
+QCoro::Task<void> keepCommandsRunning(std::shared_ptr<SSHConnection> connection, const bool& stop) {
+    while (!stop) {
+        auto command = connection->runCommand(QStringLiteral("seq 3000"));
+        co_await std::move(command);
+    }
+}
+
+// The same typing over the application's own connection while four commands at a time run on it.
+void BM_KeyToEchoBesideCommands(benchmark::State& state) {
+    LivePane pane(Road::inProcess);
+    bool stop = false;
+    std::vector<QCoro::Task<void>> commands;
+    for (int i = 0; i < 4; ++i)
+        commands.push_back(keepCommandsRunning(pane.connection, stop));
+    typeKeys(pane, state);
+    stop = true;
+    for (auto& command : commands)
+        testing::runTask(std::move(command));
+}
+BENCHMARK(BM_KeyToEchoBesideCommands)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_CatOverSsh(benchmark::State& state) {
     const QString file = server().directory() + QStringLiteral("/cat-20mb.txt");

@@ -314,18 +314,23 @@ std::shared_ptr<InProcessTerminalChannel::Pty> InProcessTerminalChannel::livePty
     return m_state->hooks;
 }
 
+// Writes and resizes are input: they go ahead of the session's commands and reads, in the order
+// they were made. Opening comes before either, and closing ends the channel for both before it
+// queues its job behind them.
 QCoro::Task<void> InProcessTerminalChannel::send(QByteArray data) {
     const auto pty = livePty();
-    auto writing = m_worker->run([pty, data](ssh_session session) {
-        const ssh_channel channel = liveChannel(*pty);
-        for (qsizetype offset = 0; offset < data.size();) {
-            const int written = ssh_channel_write(channel, data.constData() + offset,
-                                                  static_cast<uint32_t>(data.size() - offset));
-            if (written == SSH_ERROR)
-                throwSessionError(session);
-            offset += written;
-        }
-    });
+    auto writing = m_worker->run(
+        [pty, data](ssh_session session) {
+            const ssh_channel channel = liveChannel(*pty);
+            for (qsizetype offset = 0; offset < data.size();) {
+                const int written = ssh_channel_write(channel, data.constData() + offset,
+                                                      static_cast<uint32_t>(data.size() - offset));
+                if (written == SSH_ERROR)
+                    throwSessionError(session);
+                offset += written;
+            }
+        },
+        SSHSessionWorker::JobKind::input);
     co_await std::move(writing);
 }
 
@@ -335,10 +340,12 @@ std::shared_ptr<TerminalChunkStream> InProcessTerminalChannel::receive() {
 
 QCoro::Task<void> InProcessTerminalChannel::resize(int columns, int rows) {
     const auto pty = livePty();
-    auto resizing = m_worker->run([pty, columns, rows](ssh_session session) {
-        if (ssh_channel_change_pty_size(liveChannel(*pty), columns, rows) == SSH_ERROR)
-            throwSessionError(session);
-    });
+    auto resizing = m_worker->run(
+        [pty, columns, rows](ssh_session session) {
+            if (ssh_channel_change_pty_size(liveChannel(*pty), columns, rows) == SSH_ERROR)
+                throwSessionError(session);
+        },
+        SSHSessionWorker::JobKind::input);
     co_await std::move(resizing);
 }
 

@@ -93,9 +93,9 @@ void SSHSessionWorker::post(Job job, JobKind kind) {
         const std::lock_guard guard(m_queue->lock);
         if (m_queue->stopping)
             return;
-        m_queue->jobs.emplace_back(std::move(job), kind);
-        if (kind == JobKind::ordinary) {
-            ++m_queue->ordinaryJobs;
+        enqueue(m_queue->jobs, {std::move(job), kind});
+        if (kind != JobKind::reader) {
+            ++m_queue->wakingJobs;
             ring = m_queue->awaiting;
         }
     }
@@ -107,11 +107,27 @@ void SSHSessionWorker::post(Job job, JobKind kind) {
     }
 }
 
+// Input goes behind earlier input and behind a job it has overtaken often enough, ahead of every
+// other job; the rest go last.
+void SSHSessionWorker::enqueue(std::deque<Queued>& jobs, Queued queued) {
+    auto at = jobs.end();
+    if (queued.kind == JobKind::input) {
+        const auto mustPrecede = [&](const Queued& earlier) {
+            return earlier.kind == JobKind::input || earlier.overtaken >= maxOvertakes;
+        };
+        while (at != jobs.begin() && !mustPrecede(*std::prev(at)))
+            --at;
+        for (auto overtaken = at; overtaken != jobs.end(); ++overtaken)
+            ++overtaken->overtaken;
+    }
+    jobs.insert(at, std::move(queued));
+}
+
 void SSHSessionWorker::awaitActivity(ssh_session session, std::chrono::milliseconds limit) {
     Queue& queue = *m_queue;
     {
         const std::lock_guard guard(queue.lock);
-        if (queue.ordinaryJobs > 0 || queue.stopping || queue.wakeFd < 0)
+        if (queue.wakingJobs > 0 || queue.stopping || queue.wakeFd < 0)
             return;
         queue.awaiting = true;
     }
@@ -166,7 +182,7 @@ void SSHSessionWorker::keepSocket(Queue& queue) {
         queue.socket = ::fcntl(ssh_get_fd(queue.session.get()), F_DUPFD_CLOEXEC, 0);
 }
 
-// Runs the jobs in order; once stopping, finishes the queued ones, then frees the session.
+// Runs the jobs in queue order; once stopping, finishes the queued ones, then frees the session.
 void SSHSessionWorker::loop(const std::shared_ptr<Queue>& queue) {
     for (;;) {
         Job job;
@@ -175,10 +191,10 @@ void SSHSessionWorker::loop(const std::shared_ptr<Queue>& queue) {
             queue->wake.wait(guard, [&] { return queue->stopping || !queue->jobs.empty(); });
             if (queue->jobs.empty())
                 break;
-            auto& [next, kind] = queue->jobs.front();
-            job = std::move(next);
-            if (kind == JobKind::ordinary)
-                --queue->ordinaryJobs;
+            Queued& next = queue->jobs.front();
+            job = std::move(next.job);
+            if (next.kind != JobKind::reader)
+                --queue->wakingJobs;
             queue->jobs.pop_front();
         }
         job(queue->session.get());

@@ -17,16 +17,21 @@
 
 namespace pelicarte {
 
-// The one thread that makes every libssh call of one session, in order (a libssh session is not
-// thread-safe). Callers await each job from their own thread and resume there. Jobs should be
+// The one thread that makes every libssh call of one session, one at a time (a libssh session is
+// not thread-safe). Callers await each job from their own thread and resume there. Jobs should be
 // short (read with small time-outs and come back) so that the commands, channels and probes
 // sharing a session interleave.
 class SSHSessionWorker : public std::enable_shared_from_this<SSHSessionWorker> {
 public:
     using Job = std::function<void(ssh_session)>;
     // A reader comes back again and again to look for output; only other jobs end its wait in
-    // awaitActivity, so two readers never wake each other in turn.
-    enum class JobKind { ordinary, reader };
+    // awaitActivity, so two readers never wake each other in turn. Input (a terminal's writes and
+    // resizes, in the order they came) runs before queued ordinary jobs and readers, so that
+    // typing never waits behind the commands, probes and reads sharing the session.
+    enum class JobKind { ordinary, reader, input };
+    // How many input jobs may overtake one queued job, so that a stream of input, a paste say,
+    // never holds the other jobs back for long.
+    static constexpr int maxOvertakes = 16;
 
     // Owns the session from here on; it is freed on the worker thread after the last job.
     explicit SSHSessionWorker(SshSessionHandle session);
@@ -63,9 +68,9 @@ public:
     // Queues a job nobody awaits. Jobs posted after shutdown are dropped.
     void post(Job job, JobKind kind = JobKind::ordinary);
 
-    // From inside a job: waits at most limit until the session's socket has bytes to read or an
-    // ordinary job is queued, so a reader that found nothing yields to a keystroke at once instead
-    // of holding the session for its whole wait.
+    // From inside a job: waits at most limit until the session's socket has bytes to read or a
+    // job other than a reader is queued, so a reader that found nothing yields to a keystroke at
+    // once instead of holding the session for its whole wait.
     void awaitActivity(ssh_session session, std::chrono::milliseconds limit);
 
     // Disconnects the session. libssh frees every channel of a session it disconnects, so
@@ -87,6 +92,12 @@ public:
 
 private:
     struct Queue;
+    struct Queued {
+        Job job;
+        JobKind kind;
+        // Input jobs placed ahead of this one since it was queued.
+        int overtaken = 0;
+    };
     // The deleter of adopted channels; it knows whether their session still holds them.
     struct ChannelRelease {
         std::weak_ptr<SSHSessionWorker> worker;
@@ -103,8 +114,9 @@ private:
 
         std::mutex lock;
         std::condition_variable wake;
-        std::deque<std::pair<Job, JobKind>> jobs;
-        int ordinaryJobs = 0;
+        std::deque<Queued> jobs;
+        // Queued jobs that are not readers.
+        int wakingJobs = 0;
         bool stopping = false;
         // A job is inside awaitActivity: a new job rings wakeFd.
         bool awaiting = false;
@@ -123,6 +135,7 @@ private:
     static void stopEveryLoopAtExit();
     static void loop(const std::shared_ptr<Queue>& queue);
     static void keepSocket(Queue& queue);
+    static void enqueue(std::deque<Queued>& jobs, Queued queued);
 
     std::shared_ptr<Queue> m_queue;
     std::thread m_thread;

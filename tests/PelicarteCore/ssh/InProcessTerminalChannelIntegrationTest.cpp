@@ -8,10 +8,14 @@
 #include "support/SshServer.h"
 #include "support/TerminalReading.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
 #include <vector>
 
 using namespace pelicarte;
@@ -110,6 +114,49 @@ TEST_F(InProcessTerminalChannelIntegration, ChannelDroppedWithoutCloseEndsItsStr
                                          "{ echo gone; exit 0; }; sleep 0.1; done; echo alive")
                               .arg(shellPid);
     EXPECT_EQ(runTask(connection->runCommand(probe)).trimmed(), QStringLiteral("gone"));
+    runTask(connection->close());
+}
+
+// Keys and a resize typed while the session's worker is busy, behind a slow job (as sampling
+// commands and probes queue up), reach the shell before that job runs and in the order typed.
+// The slow job holds the session until the shell has logged every key, so had it run first it
+// would have seen none. The shell logs the terminal's size with each key.
+TEST_F(InProcessTerminalChannelIntegration, TypingOvertakesQueuedJobsInTheOrderTyped) {
+    const auto connection = connect(server.port());
+    const auto channel = runTask(connection->openTerminal(80, 24));
+    const QString log = server.keyUserHome() + QStringLiteral("/keys.log");
+    runTask(channel->send("stty -echo; echo rea''dy; while IFS= read -r -n1 key; do "
+                          "echo \"$key $(stty size)\" >> ~/keys.log; done\n"));
+    EXPECT_TRUE(
+        runTask(readTerminalUntil(channel->receive(), "ready", 30000)).text.contains("ready"));
+
+    const auto& worker = connection->worker();
+    std::promise<void> release;
+    worker->post([busy = release.get_future().share()](ssh_session) { busy.wait(); });
+    auto slow = worker->run([log](ssh_session) {
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray seen;
+        while (seen.count('\n') < 3 && clock.elapsed() < 20000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            QFile file(log);
+            seen = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }
+        return seen;
+    });
+    auto first = channel->send("a");
+    auto resizing = channel->resize(100, 30);
+    auto second = channel->send("b");
+    auto third = channel->send("c");
+    release.set_value();
+
+    const QList<QByteArray> lines = runTask(std::move(slow)).split('\n');
+    ASSERT_EQ(lines.size(), 4) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].startsWith("a ")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1].toStdString(), "b 30 100");
+    EXPECT_EQ(lines[2].toStdString(), "c 30 100");
+    for (auto* typing : {&first, &resizing, &second, &third})
+        runTask(std::move(*typing));
     runTask(connection->close());
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QStringList>
+
 #include <chrono>
 #include <future>
 
@@ -10,11 +13,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A reader that found no output waits in awaitActivity; a keystroke's write, posted meanwhile,
-// ends that wait at once, while a second reader's step does not (two readers would otherwise wake
-// each other in turn and spin). The session has no socket, so only the queue can end a wait
-// before its limit.
-TEST(SSHSessionWorkerTest, AnOrdinaryJobEndsAReadersWaitAndAnotherReaderDoesNot) {
+// A reader that found no output waits in awaitActivity; a command's job or a keystroke's write,
+// posted meanwhile, ends that wait at once, while a second reader's step does not (two readers
+// would otherwise wake each other in turn and spin). The session has no socket, so only the queue
+// can end a wait before its limit.
+TEST(SSHSessionWorkerTest, AJobOtherThanAReaderEndsAReadersWaitAndAnotherReaderDoesNot) {
     const auto worker = std::make_shared<SSHSessionWorker>(SshSessionHandle(ssh_new()));
     using Clock = std::chrono::steady_clock;
     const auto timeWait = [&](std::chrono::milliseconds limit, SSHSessionWorker::JobKind kind) {
@@ -34,7 +37,58 @@ TEST(SSHSessionWorkerTest, AnOrdinaryJobEndsAReadersWaitAndAnotherReaderDoesNot)
     };
 
     EXPECT_LT(timeWait(60s, SSHSessionWorker::JobKind::ordinary), 30s);
+    EXPECT_LT(timeWait(60s, SSHSessionWorker::JobKind::input), 30s);
     EXPECT_GE(timeWait(200ms, SSHSessionWorker::JobKind::reader), 200ms);
+}
+
+// Posts the named jobs (o… ordinary, r… reader, i… input) while the worker is busy with another,
+// and gives the order they ran in.
+QString runOrder(const QStringList& posted) {
+    const auto worker = std::make_shared<SSHSessionWorker>(SshSessionHandle(ssh_new()));
+    std::promise<void> release;
+    worker->post([busy = release.get_future().share()](ssh_session) { busy.wait(); });
+    QStringList ran;
+    for (const QString& name : posted) {
+        const auto kind = name.startsWith('i')   ? SSHSessionWorker::JobKind::input
+                          : name.startsWith('r') ? SSHSessionWorker::JobKind::reader
+                                                 : SSHSessionWorker::JobKind::ordinary;
+        worker->post([&ran, name](ssh_session) { ran << name; }, kind);
+    }
+    std::promise<void> done;
+    worker->post([&](ssh_session) { done.set_value(); });
+    release.set_value();
+    done.get_future().wait();
+    return ran.join(' ');
+}
+
+QStringList numbered(const QString& prefix, int from, int to) {
+    QStringList names;
+    for (int i = from; i <= to; ++i)
+        names << prefix + QString::number(i);
+    return names;
+}
+
+TEST(SSHSessionWorkerTest, InputOvertakesOtherJobsInItsOwnOrderAndStarvesNone) {
+    const int most = SSHSessionWorker::maxOvertakes;
+    const struct {
+        const char* what;
+        QStringList posted;
+        QStringList expected;
+    } cases[] = {
+        {"input goes ahead of queued commands and reads, in the order it came",
+         {"o1", "r1", "i1", "i2", "o2", "i3", "r2"},
+         {"i1", "i2", "i3", "o1", "r1", "o2", "r2"}},
+        {"jobs posted after input keep their order behind it",
+         {"i1", "o1", "r1", "o2"},
+         {"i1", "o1", "r1", "o2"}},
+        {"a job is overtaken a bounded number of times",
+         QStringList{"o1"} + numbered("i", 1, most + 5) + QStringList{"r1"} +
+             numbered("i", most + 6, 2 * most + 10),
+         numbered("i", 1, most) + QStringList{"o1"} + numbered("i", most + 1, 2 * most + 5) +
+             QStringList{"r1"} + numbered("i", 2 * most + 6, 2 * most + 10)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(runOrder(c.posted).toStdString(), c.expected.join(' ').toStdString()) << c.what;
 }
 
 } // namespace
