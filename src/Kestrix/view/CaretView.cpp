@@ -84,10 +84,6 @@ void CaretView::paintEvent(QPaintEvent*) {
     if (!terminal_) {
         return;
     }
-    if (isBlinking()) {
-        // A blink repaints the cell the next echo lands in, many times a second.
-        terminal_->settleBackingStoreAfter(geometry());
-    }
     const bool hasFocus = tracksFocus ? terminal_->hasFocus() : true;
     QPainter painter(this);
     painter.setOpacity(opacity_);

@@ -196,9 +196,6 @@ public:
     void setUseMetal(bool enabled);
     void rebindMetalRendererToWindow(QWidget* newWindow);
     void viewDidMoveToWindow();
-    // After a repaint of painted (in this view's coordinates), an echo's or the caret's blink:
-    // spares the next echo on those rows a wait for the window system.
-    void settleBackingStoreAfter(const QRect& painted);
     ScrollerStyle scrollerStyle() const { return scrollerStyle_; }
     void setScrollerStyle(ScrollerStyle style);
     std::string findBarTerm;
@@ -423,6 +420,8 @@ protected:
 private:
     // Asks the GPU view for a frame: at once during an immediate paint, else on a later turn.
     void markMetalViewForDisplay();
+    // After an echo's repaint: spares the next echo a wait for the window system.
+    void settleBackingStoreAfter(const QRect& painted);
     void setup();
     MetalView* makeMetalView(const QRect& frame);
     void insertMetalView(MetalView* view);

@@ -145,9 +145,8 @@ void TerminalView::markMetalViewForDisplay() {
 
 void TerminalView::settleBackingStoreAfter(const QRect& painted) {
     // X11's shared-memory backing store makes a round trip to the server before a paint may
-    // write where its last flush could still be read. An echo repaints the row of the one before
-    // and of the blinking caret, so that round trip is made here, once this paint is on screen,
-    // rather than at the next echo.
+    // write where its last flush could still be read. An echo repaints the row of the one before,
+    // so that round trip is made here, once this one is on screen, rather than at the next echo.
     // A begin and end of painting with nothing drawn makes it; a translucent window's would
     // clear the pixel.
     static const bool sharedMemoryStore = QGuiApplication::platformName() == u"xcb";
