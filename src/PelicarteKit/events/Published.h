@@ -2,11 +2,8 @@
 
 #include "PelicarteKit/events/PublishedNotifier.h"
 
-#include <QPointer>
-
 #include <functional>
 #include <utility>
-#include <vector>
 
 namespace pelicarte {
 
@@ -31,11 +28,7 @@ public:
 
     void set(T value) {
         Q_EMIT aboutToChange();
-        // A handler may subscribe or unsubscribe: walk a copy.
-        const auto subscribers = m_subscribers;
-        for (const auto& subscriber : subscribers)
-            if (subscriber.context)
-                subscriber.handler(value);
+        deliver(&value);
         T old = std::exchange(m_value, std::move(value));
         ++m_revision;
         if (m_observer)
@@ -62,23 +55,14 @@ public:
     // Delivers the current value at once, then every later write while context lives.
     void subscribe(QObject* context, Handler handler) {
         handler(m_value);
-        prune();
-        m_subscribers.push_back({QPointer<QObject>(context), std::move(handler)});
+        addSubscriber(context, [handler = std::move(handler)](const void* value) {
+            handler(*static_cast<const T*>(value));
+        });
     }
 
 private:
-    struct Subscriber {
-        QPointer<QObject> context;
-        Handler handler;
-    };
-
-    void prune() {
-        std::erase_if(m_subscribers, [](const Subscriber& s) { return s.context.isNull(); });
-    }
-
     T m_value;
     quint64 m_revision = 0;
-    std::vector<Subscriber> m_subscribers;
     Observer m_observer;
 };
 

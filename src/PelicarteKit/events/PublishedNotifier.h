@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
 
 namespace pelicarte {
 
-// The signal half of Published<T> (a template cannot declare signals).
+// The signal half of Published<T> (a template cannot declare signals), and its subscribers,
+// which hold the value by an untyped pointer: the list and its walk are compiled once here rather
+// than for every value type in every file that publishes or subscribes.
 class PublishedNotifier : public QObject {
     Q_OBJECT
 
@@ -14,6 +20,23 @@ public:
 Q_SIGNALS:
     // Emitted by every write, equal values included, before subscribers see the new value.
     void aboutToChange();
+
+protected:
+    // A subscriber's handler, given a pointer to the value of the Published<T> it subscribed to.
+    using ErasedHandler = std::function<void(const void*)>;
+
+    // Adds a subscriber that lives as long as context, dropping those whose context is gone.
+    void addSubscriber(QObject* context, ErasedHandler handler);
+    // Hands value to every live subscriber.
+    void deliver(const void* value) const;
+
+private:
+    struct Subscriber {
+        QPointer<QObject> context;
+        ErasedHandler handler;
+    };
+
+    std::vector<Subscriber> m_subscribers;
 };
 
 } // namespace pelicarte
