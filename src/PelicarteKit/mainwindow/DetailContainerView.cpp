@@ -1,5 +1,7 @@
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
 
+#include "PelicarteKit/model/AppModel.h"
+
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/mainwindow/AddServerServices.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"

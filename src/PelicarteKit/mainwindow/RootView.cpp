@@ -1,5 +1,7 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 
+#include "PelicarteKit/model/AppModel.h"
+
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/icons/IconCatalogue.h"

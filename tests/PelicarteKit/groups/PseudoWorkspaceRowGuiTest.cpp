@@ -1,11 +1,12 @@
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 
 #include "EntryRowEnvironment.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -32,7 +33,7 @@ protected:
         group.setExpanded = [this](bool value) { open = value; };
         group.overviewSelection = overview;
         auto made = std::make_unique<PseudoWorkspaceRow>(
-            testing::entryRowEnvironment(model, bus, focus, selection), group);
+            testing::entryRowEnvironment(fixture, bus, focus, selection), group);
         made->resize(280, 400);
         made->show();
         return made;

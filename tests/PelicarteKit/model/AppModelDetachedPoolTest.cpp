@@ -1,9 +1,11 @@
-#include "AppModelFixture.h"
 #include "ManualSleeper.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "ScriptedServer.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,8 @@
 
 #include "fakes/FakeAIGateway.h"
 
+#include "support/model/FakeLiveDebugSession.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

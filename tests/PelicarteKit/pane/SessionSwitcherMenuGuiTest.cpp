@@ -1,4 +1,3 @@
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
@@ -10,6 +9,7 @@
 #include <QTest>
 
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ class SessionSwitcherMenuGuiTest : public ::testing::Test {
 protected:
     SessionSwitcherMenuGuiTest() : model(fixture.make()) {
         other.displayName = QStringLiteral("Lab");
-        model.sessionDirectory().servers.set({own, other});
+        fixture.sessionDirectory().servers.set({own, other});
     }
 
     SessionSwitcherMenu::PaneSession pane() const {
@@ -51,8 +51,8 @@ protected:
 
 TEST_F(SessionSwitcherMenuGuiTest, NothingElseLeavesOnlyTheDividerAndAllSessions) {
     QList<QUuid> listed;
-    SessionSwitcherMenu menu(pane(), model.sessionDirectory(), model.workspaceList(),
-                             model.sessionLabels(), bus,
+    SessionSwitcherMenu menu(pane(), fixture.sessionDirectory(), fixture.workspaceList(),
+                             fixture.sessionLabels(), bus,
                              [&](QUuid server) { listed.append(server); });
     EXPECT_EQ(labels(menu), (QStringList{"--", QStringLiteral("All sessions\u2026")}));
     menu.findChild<QAction*>("allSessions")->trigger();
@@ -60,7 +60,7 @@ TEST_F(SessionSwitcherMenuGuiTest, NothingElseLeavesOnlyTheDividerAndAllSessions
 }
 
 TEST_F(SessionSwitcherMenuGuiTest, RecentRowsLeaveOutThePaneKeepSixAndNameOtherServers) {
-    model.sessionDirectory().sessionsByServerId.set(
+    fixture.sessionDirectory().sessionsByServerId.set(
         {{own.id, {live("work"), live("work", "kc"), live("api")}}, {other.id, {live("lab")}}});
     QList<RecentlyUsedSession> recent;
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -69,10 +69,10 @@ TEST_F(SessionSwitcherMenuGuiTest, RecentRowsLeaveOutThePaneKeepSixAndNameOtherS
     recent.append({other.id, "lab", std::nullopt, now});
     for (int i = 0; i < 6; ++i)
         recent.append({own.id, QStringLiteral("old-%1").arg(i), std::nullopt, now});
-    model.favorites().recentlyUsedSessions.set(recent);
+    fixture.favorites().recentlyUsedSessions.set(recent);
 
-    SessionSwitcherMenu menu(pane(), model.sessionDirectory(), model.workspaceList(),
-                             model.sessionLabels(), bus, {});
+    SessionSwitcherMenu menu(pane(), fixture.sessionDirectory(), fixture.workspaceList(),
+                             fixture.sessionLabels(), bus, {});
     const QList<SessionSwitchTarget> rows = menu.recentTargets();
     ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows[0].socketName, QStringLiteral("kc")); // same name, another socket

@@ -1,5 +1,5 @@
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
 #include "fakes/FakeSettingsSyncService.h"
@@ -14,6 +14,7 @@
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QApplication>
 #include <QFile>
