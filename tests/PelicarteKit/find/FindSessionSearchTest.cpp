@@ -44,7 +44,8 @@ PaneTail paneTail(const QString& session, const QString& tail) {
 
 class FindSessionSearchTest : public ::testing::Test {
 protected:
-    FindSessionSearchTest() : model(fixture.make()) {
+    FindSessionSearchTest() {
+        fixture.make();
         server = testing::namedServer("Alpha");
         fixture.sessionDirectory().servers.set({server});
     }
@@ -63,7 +64,6 @@ protected:
     }
 
     testing::AppModelFixture fixture;
-    AppModel& model;
     Server server;
 };
 

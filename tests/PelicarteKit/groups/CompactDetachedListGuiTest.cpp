@@ -52,7 +52,8 @@ QPalette compactDetachedDarkPalette() {
 // The list alone, over a model whose roster the test sets; what the list hands on is recorded.
 class CompactDetachedListGuiTest : public ::testing::Test {
 protected:
-    CompactDetachedListGuiTest() : model(fixture.make()) {
+    CompactDetachedListGuiTest() {
+        fixture.make();
         CompactDetachedList::Actions actions;
         actions.onRecover = [this](const DetachedConversationRef& ref) { recovered << ref.id(); };
         actions.onRecoverInNewWindow = [this](const DetachedConversationRef& ref) {
@@ -108,7 +109,6 @@ protected:
     QString idOf(int row) const { return all()[row - 1].id(); }
 
     testing::AppModelFixture fixture;
-    AppModel& model;
     QUuid server = QUuid::createUuid();
     QWidget window;
     CompactDetachedList* list = nullptr;

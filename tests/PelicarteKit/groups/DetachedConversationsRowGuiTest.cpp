@@ -29,7 +29,7 @@ struct Listed {
 
 class DetachedConversationsRowGuiTest : public ::testing::Test {
 protected:
-    DetachedConversationsRowGuiTest() : model(fixture.make()) {}
+    DetachedConversationsRowGuiTest() { fixture.make(); }
 
     DetachedConversationRef conversation(const QString& id, const QString& subtitle = {}) const {
         KCRScriptParser::Entry entry;
@@ -99,7 +99,6 @@ protected:
     }
 
     testing::AppModelFixture fixture;
-    AppModel& model;
     QUuid server = QUuid::createUuid();
     bool open = true;
     int refreshes = 0;

@@ -38,7 +38,8 @@ QStringList entryRowMenuLines(const QMenu& menu) {
 
 class PseudoWorkspaceEntryRowGuiTest : public ::testing::Test {
 protected:
-    PseudoWorkspaceEntryRowGuiTest() : model(fixture.make()) {
+    PseudoWorkspaceEntryRowGuiTest() {
+        fixture.make();
         server = testing::namedServer("rows");
         fixture.sessionDirectory().servers.set({server});
         listed({"work", "busy-one"});
@@ -69,7 +70,6 @@ protected:
     }
 
     testing::AppModelFixture fixture;
-    AppModel& model;
     Server server;
     WindowEventBus bus;
     WindowFocus focus;

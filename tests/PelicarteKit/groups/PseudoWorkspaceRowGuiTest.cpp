@@ -21,7 +21,7 @@ namespace {
 
 class PseudoWorkspaceRowGuiTest : public ::testing::Test {
 protected:
-    PseudoWorkspaceRowGuiTest() : model(fixture.make()) {}
+    PseudoWorkspaceRowGuiTest() { fixture.make(); }
 
     std::unique_ptr<PseudoWorkspaceRow> section(std::optional<SidebarSelection> overview) {
         PseudoWorkspaceRow::Group group;
@@ -56,7 +56,6 @@ protected:
     }
 
     testing::AppModelFixture fixture;
-    AppModel& model;
     QUuid server = QUuid::createUuid();
     WindowEventBus bus;
     WindowFocus focus;

@@ -23,6 +23,8 @@ using std::chrono::milliseconds;
 
 class WelcomeTourPresenterGuiTest : public ::testing::Test {
 protected:
+    WelcomeTourPresenterGuiTest() { fixture.make(); }
+
     void appear() {
         presenter = new WelcomeTourPresenter(fixture.preferences(), splash, window, clock);
         window.setWindowTitle("Pelicarte");
@@ -33,7 +35,6 @@ protected:
 
     QTemporaryDir folder;
     testing::AppModelFixture fixture;
-    AppModel& model = fixture.make();
     MacSplashController splash{DefaultsStore::inFile(folder.filePath("splash.ini"))};
     testing::ManualDelayedActions clock;
     QWidget window;

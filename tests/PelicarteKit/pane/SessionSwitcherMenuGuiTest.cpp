@@ -20,7 +20,8 @@ namespace {
 
 class SessionSwitcherMenuGuiTest : public ::testing::Test {
 protected:
-    SessionSwitcherMenuGuiTest() : model(fixture.make()) {
+    SessionSwitcherMenuGuiTest() {
+        fixture.make();
         other.displayName = QStringLiteral("Lab");
         fixture.sessionDirectory().servers.set({own, other});
     }
@@ -43,7 +44,6 @@ protected:
     }
 
     AppModelFixture fixture;
-    AppModel& model;
     Server own = namedServer(QStringLiteral("Own"));
     Server other = namedServer(QStringLiteral("Lab"));
     WindowEventBus bus;

@@ -74,7 +74,7 @@ protected:
         delete s_windowManager;
     }
 
-    TerminalPaneToolbarGuiTest() : model(fixture.make()) {}
+    TerminalPaneToolbarGuiTest() { fixture.make(); }
 
     TerminalPaneView& make(bool show = true) {
         TerminalPaneView::Seams seams;
@@ -127,7 +127,6 @@ protected:
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
     const QUuid otherServer = QUuid::createUuid();
     testing::AppModelFixture fixture;
-    AppModel& model;
     WindowEventBus bus;
     WindowFocus focus;
     // Made before the window: its pane uses them until the window, going first, hides it.

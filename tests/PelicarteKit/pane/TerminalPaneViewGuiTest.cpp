@@ -90,7 +90,7 @@ protected:
     }
     static void TearDownTestSuite() { delete s_windowManager; }
 
-    TerminalPaneViewGuiTest() : model(fixture.make()) {}
+    TerminalPaneViewGuiTest() { fixture.make(); }
 
     TerminalPaneView& make(std::optional<QString> socket = std::nullopt, bool show = true) {
         TerminalPaneView::Seams seams;
@@ -187,7 +187,6 @@ protected:
 
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
     testing::AppModelFixture fixture;
-    AppModel& model;
     WindowEventBus bus;
     WindowFocus focus;
     // Made before the window: its pane uses them until the window, going first, hides it.

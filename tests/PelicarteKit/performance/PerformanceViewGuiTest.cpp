@@ -36,7 +36,7 @@ const QString noDataText =
 
 class PerformanceViewRig : public ::testing::Test {
 protected:
-    PerformanceViewRig() : model(fixture.make()) {}
+    PerformanceViewRig() { fixture.make(); }
 
     PerformanceView& open() {
         view = std::make_unique<PerformanceView>(
@@ -82,7 +82,6 @@ protected:
     void keep(const QString& name) const { pt::keepScreenshot(view->grab().toImage(), name); }
 
     pt::AppModelFixture fixture;
-    AppModel& model;
     std::unique_ptr<PerformanceView> view;
 };
 

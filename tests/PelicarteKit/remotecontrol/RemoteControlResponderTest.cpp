@@ -50,7 +50,6 @@ protected:
     }
     ~RemoteControlResponderTest() override { qunsetenv("PELICARTE_REMOTECTRL_SECRET"); }
 
-    AppModel& model() { return *fixture.model; }
     RemoteControlResponder::Services services() {
         return {fixture.remoteControl(), fixture.readingOverlay()};
     }

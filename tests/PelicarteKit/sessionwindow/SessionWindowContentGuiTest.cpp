@@ -45,7 +45,7 @@ protected:
     }
     static void TearDownTestSuite() { delete s_windowManager; }
 
-    SessionWindowContentGuiTest() : model(fixture.make()) {}
+    SessionWindowContentGuiTest() { fixture.make(); }
     ~SessionWindowContentGuiTest() override { content.reset(); }
 
     void make(bool show = true) {
@@ -97,7 +97,6 @@ protected:
 
     static inline testing::SuiteWindowManager* s_windowManager = nullptr;
     testing::AppModelFixture fixture;
-    AppModel& model;
     testing::ManualDelayedActions grace;
     testing::ManualDelayedActions collapserTimers;
     MacUpdateReadyModel updateModel;

@@ -105,12 +105,7 @@ public:
 };
 
 Server server(const QString& name) {
-    Server made;
-    made.id = QUuid::createUuid();
-    made.lifetimeToken = QUuid::createUuid();
-    made.displayName = name;
-    made.hostname = name.toLower() + QStringLiteral(".example");
-    made.port = 22;
+    Server made = pelicarte::testing::namedServer(name);
     made.username = QStringLiteral("me");
     return made;
 }

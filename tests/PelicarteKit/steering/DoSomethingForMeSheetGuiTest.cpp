@@ -27,7 +27,8 @@ protected:
     static void SetUpTestSuite() { s_windowManager = new testing::SuiteWindowManager; }
     static void TearDownTestSuite() { delete s_windowManager; }
 
-    DoSomethingForMeSheetGuiTest() : model(fixture.make()) {
+    DoSomethingForMeSheetGuiTest() {
+        fixture.make();
         window.resize(640, 480);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
     }
@@ -57,7 +58,6 @@ protected:
 
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
     testing::AppModelFixture fixture;
-    AppModel& model;
     testing::DictationHarness dictation;
     QWidget window;
     QPointer<DoSomethingForMeSheet> sheet;

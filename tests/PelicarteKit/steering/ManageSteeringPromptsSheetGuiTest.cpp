@@ -36,7 +36,7 @@ protected:
 
     ManageSteeringPromptsSheetGuiTest() {
         fixture.dependencies.steeringPromptStore = store;
-        model = &fixture.make();
+        fixture.make();
         fixture.steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn(), mine, hands});
         store->saves.clear();
         window.resize(800, 560);
@@ -70,7 +70,6 @@ protected:
     std::shared_ptr<testing::RecordingListStore<SteeringPrompt>> store =
         std::make_shared<testing::RecordingListStore<SteeringPrompt>>();
     testing::AppModelFixture fixture;
-    AppModel* model = nullptr;
     QWidget window;
     QPointer<ManageSteeringPromptsSheet> sheet;
 };

@@ -40,7 +40,7 @@ protected:
 
     SteerPopoverGuiTest() {
         fixture.dependencies.steeringConfigStore = configs;
-        model = &fixture.make();
+        fixture.make();
         fixture.steering().updateSteeringPrompts(
             {SteeringPrompt::seedBuiltIn(), suggestsOnly, autoSubmits});
         anchor.setText(QStringLiteral("Steer"));
@@ -79,7 +79,6 @@ protected:
     std::shared_ptr<testing::RecordingListStore<PerSessionSteeringConfig>> configs =
         std::make_shared<testing::RecordingListStore<PerSessionSteeringConfig>>();
     testing::AppModelFixture fixture;
-    AppModel* model = nullptr;
     QPushButton anchor;
     QPointer<SteerPopover> popover;
     int signIns = 0;

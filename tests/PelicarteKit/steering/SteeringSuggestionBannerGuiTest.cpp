@@ -40,7 +40,8 @@ protected:
     static void SetUpTestSuite() { s_windowManager = new testing::SuiteWindowManager; }
     static void TearDownTestSuite() { delete s_windowManager; }
 
-    SteeringSuggestionBannerGuiTest() : model(fixture.make()) {
+    SteeringSuggestionBannerGuiTest() {
+        fixture.make();
         auto* const column = new QVBoxLayout(&window);
         banner = new SteeringSuggestionBanner(
             fixture.steering(), {bannerServer, QStringLiteral("work"), std::nullopt},
@@ -66,7 +67,6 @@ protected:
 
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
     testing::AppModelFixture fixture;
-    AppModel& model;
     QWidget window;
     SteeringSuggestionBanner* banner = nullptr;
     QLineEdit* terminal = nullptr;

@@ -38,7 +38,7 @@ protected:
         fixture.ownerAuthorization = [this](QString) -> QCoro::Task<bool> {
             co_return ownerConfirms;
         };
-        model = &fixture.make();
+        fixture.make();
         server = pelicarte::testing::namedServer(QStringLiteral("Alpha"));
         fixture.serverConnections().addServer(server);
         GatewaySession& gateway = *fixture.gatewaySession();
@@ -81,7 +81,6 @@ protected:
 
     FakeLiveDebugRelay relay;
     pelicarte::testing::AppModelFixture fixture;
-    AppModel* model = nullptr;
     Server server;
     bool ownerConfirms = true;
 };
