@@ -1,12 +1,11 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 
-#include "PelicarteKit/model/AppModel.h"
-
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/mainwindow/AddServerServices.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
