@@ -5,6 +5,7 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 #include <benchmark/benchmark.h>
@@ -61,7 +62,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
             live[server.id].append(session);
         }
     }
-    model->sessionDirectory().servers.set(servers);
+    model->savedServers().servers.set(servers);
     model->sessionDirectory().sessionsByServerId.set(live);
     model->detachedConversations().detachedClaudeSessionsByServerId.set(claude);
     model->detachedConversations().detachedAgentSessionsByServerId.set(others);

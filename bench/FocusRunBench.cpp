@@ -4,6 +4,7 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/model/FocusRun.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -50,7 +51,7 @@ std::unique_ptr<FocusBenchModel> needingModel(const QTemporaryDir& folder) {
                 marked.append({server.id, session.name, std::nullopt, {}, {}});
         }
     }
-    model->sessionDirectory().servers.set(servers);
+    model->savedServers().servers.set(servers);
     model->sessionDirectory().sessionsByServerId.set(listed);
     model->statusSampling().sessionStates.set(sampled);
     for (qsizetype m = 0; m < marked.size(); ++m) {

@@ -1,12 +1,15 @@
 // GPU frames of a 200 × 60 terminal view on OpenGL (run under Xvfb with Mesa llvmpipe, for example
 // `xvfb-run -a env LIBGL_ALWAYS_SOFTWARE=1 build/release/bench/GpuFrameBench`): a full frame with
 // every row rebuilt, the CPU side of that frame alone, and a frame in which nothing changed (which
-// leaves the framebuffer as it is). Each drawn frame waits for the GPU to finish.
+// leaves the framebuffer as it is). Each drawn frame waits for the GPU to finish. processCpuMs is
+// the CPU time of the whole process per frame, the rasteriser's threads included: unlike the wall
+// time, it shows the work a frame makes whatever else the machine is doing.
 #include "BusyScreen.h"
 #include "Kestrix/view/GlFunctions.h"
 #include "Kestrix/view/MetalTerminalRenderer.h"
 #include "Kestrix/view/MetalView.h"
 #include "Kestrix/view/TerminalView.h"
+#include "ProcessFigures.h"
 
 #include <QApplication>
 #include <QTest>
@@ -49,9 +52,28 @@ struct GpuScreen {
     }
 };
 
+// Counts the process's CPU time over the benchmark's loop, per iteration.
+class ProcessCpu {
+public:
+    explicit ProcessCpu(benchmark::State& state)
+        : state_(state), start_(pelicarte::bench::processCpuNanoseconds()) {}
+    ~ProcessCpu() {
+        const auto spent = static_cast<double>(pelicarte::bench::processCpuNanoseconds() - start_);
+        state_.counters["processCpuMs"] =
+            benchmark::Counter(spent / 1e6, benchmark::Counter::kAvgIterations);
+    }
+    ProcessCpu(const ProcessCpu&) = delete;
+    ProcessCpu& operator=(const ProcessCpu&) = delete;
+
+private:
+    benchmark::State& state_;
+    qint64 start_;
+};
+
 void BM_FullFrame(benchmark::State& state) {
     GpuScreen screen;
     auto& buffer = screen.view->getTerminal().buffer();
+    const ProcessCpu cpu(state);
     for (auto _ : state) {
         screen.view->metalDirtyRange = std::pair{buffer.yDisp(), buffer.yDisp() + 59};
         screen.frame(state);
@@ -63,6 +85,7 @@ BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);
 void BM_FullFrameDrawData(benchmark::State& state) {
     GpuScreen screen;
     auto& buffer = screen.view->getTerminal().buffer();
+    const ProcessCpu cpu(state);
     for (auto _ : state) {
         screen.view->metalDirtyRange = std::pair{buffer.yDisp(), buffer.yDisp() + 59};
         benchmark::DoNotOptimize(screen.gpu->renderer()->buildDrawData(1.0));
@@ -72,6 +95,7 @@ BENCHMARK(BM_FullFrameDrawData)->Unit(benchmark::kMillisecond);
 
 void BM_UnchangedFrame(benchmark::State& state) {
     GpuScreen screen;
+    const ProcessCpu cpu(state);
     for (auto _ : state) {
         screen.frame(state);
     }

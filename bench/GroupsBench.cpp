@@ -12,6 +12,7 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -63,7 +64,7 @@ GroupsBenchSessions fillGroupsBenchModel(AppModel& model) {
                 stars.append({server.id, session.name, std::nullopt, start});
         }
     }
-    model.sessionDirectory().servers.set(servers);
+    model.savedServers().servers.set(servers);
     model.sessionDirectory().sessionsByServerId.set(listed);
     model.statusSampling().sessionStates.set(sessions.states);
     model.favorites().recentlyUsedSessions.set(recents);

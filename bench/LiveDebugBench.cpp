@@ -6,7 +6,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/support/LiveDebugSession.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -72,7 +72,7 @@ struct BenchRig {
             server.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("alias%1").arg(s));
             servers.append(server);
         }
-        model->sessionDirectory().servers.set(servers);
+        model->savedServers().servers.set(servers);
         for (int i = 0; i < logEntries; ++i)
             DiagnosticLog::shared().info(
                 QStringLiteral("bench"),

@@ -5,7 +5,7 @@
 
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -47,7 +47,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
                 subagents.insert(key, i % 3);
         }
     }
-    model->sessionDirectory().servers.set(servers);
+    model->savedServers().servers.set(servers);
     model->statusSampling().sessionStates.set(states);
     model->statusSampling().sessionWorkingDirs.set(folders);
     model->statusSampling().sessionRunningSubagentCounts.set(subagents);

@@ -4,6 +4,7 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
@@ -39,7 +40,7 @@ void stateAnswerForTwoThousandSessions(benchmark::State& state) {
             listed[server.id].append(session);
         }
     }
-    model->sessionDirectory().servers.set(servers);
+    model->savedServers().servers.set(servers);
     model->sessionDirectory().sessionsByServerId.set(listed);
     qsizetype bytes = 0;
     for (auto _ : state) {

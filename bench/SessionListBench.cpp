@@ -6,6 +6,7 @@
 #include "PublicationBench.h"
 
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/sessions/SessionListView.h"
@@ -44,7 +45,7 @@ void sessionListRefreshesOnAPublication(benchmark::State& state) {
     Server server;
     server.id = QUuid::createUuid();
     server.displayName = QStringLiteral("bench");
-    model->sessionDirectory().servers.set({server});
+    model->savedServers().servers.set({server});
     const QDateTime start = QDateTime::currentDateTimeUtc();
     QHash<SessionStateKey, AwaitingState> states;
     const QList<TmuxSession> roster = sessionListBenchRoster(start);

@@ -5,7 +5,7 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/account/SettingsSyncClient.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -62,7 +62,7 @@ QList<Workspace> benchWorkspaces(const QList<Server>& servers, int count, int it
 std::unique_ptr<AppModel> largeSetup(const QTemporaryDir& folder) {
     auto model = ephemeralModel(folder);
     const QList<Server> servers = benchServers(50);
-    model->sessionDirectory().servers.set(servers);
+    model->savedServers().servers.set(servers);
     model->workspaceList().workspaces.set(benchWorkspaces(servers, 1000, 20));
     return model;
 }
@@ -109,7 +109,7 @@ void importIntoFileStores(benchmark::State& state) {
     {
         auto source = ephemeralModel(folder);
         const QList<Server> servers = benchServers(100);
-        source->sessionDirectory().servers.set(servers);
+        source->savedServers().servers.set(servers);
         source->workspaceList().workspaces.set(benchWorkspaces(servers, 1000, 20));
         source->workspaceList().writeExportBundle(exportPath);
     }

@@ -6,7 +6,7 @@
 #include "PublicationBench.h"
 
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -32,7 +32,7 @@ void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
     Server server;
     server.id = QUuid::createUuid();
     server.displayName = QStringLiteral("bench");
-    model->sessionDirectory().servers.set({server});
+    model->savedServers().servers.set({server});
     QList<Workspace> workspaces;
     QList<SessionStateKey> keys;
     QHash<SessionStateKey, AwaitingState> states;

@@ -6,6 +6,7 @@
 
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/FocusRun.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
@@ -61,7 +62,7 @@ Fleet waitingFleet(int count) {
 }
 
 void publish(WaitingBenchModel& model, const Fleet& fleet) {
-    model.sessionDirectory().servers.set({fleet.server});
+    model.savedServers().servers.set({fleet.server});
     model.sessionDirectory().sessionsByServerId.set({{fleet.server.id, fleet.sessions}});
     model.statusSampling().sessionStates.set(fleet.states);
 }

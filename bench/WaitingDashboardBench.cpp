@@ -10,6 +10,7 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -57,7 +58,7 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
-    model->sessionDirectory().servers.set({server});
+    model->savedServers().servers.set({server});
     QList<TmuxSession> listed;
     QList<SessionStateKey> keys;
     QHash<SessionStateKey, AwaitingState> states;
@@ -117,7 +118,7 @@ void canvasShowsItsFirstScreen(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
-    model->sessionDirectory().servers.set({server});
+    model->savedServers().servers.set({server});
     Workspace workspace;
     workspace.id = QUuid::createUuid();
     workspace.name = QStringLiteral("Many");

@@ -45,7 +45,7 @@ ShellFeatures appFeatures() {
         MacSplashController::shared().presentIfNeeded(currentVersion);
     };
     features.startNewSession = [](AppModel& model, WindowEventBus& bus, WindowFocus& focus) {
-        NewSessionTrigger::run(model.sessionCreation(), model.sessionDirectory(), bus, focus);
+        NewSessionTrigger::run(model.sessionCreation(), model.savedServers(), bus, focus);
     };
     features.makeRootView = [](AppModel& model, WindowEventBus& bus, WindowFocus& focus,
                                std::shared_ptr<WindowSceneStorage> storage, QWidget* parent) {

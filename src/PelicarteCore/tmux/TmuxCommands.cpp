@@ -173,11 +173,22 @@ const QString hopLines = QStringLiteral("HOP_LINES=$(pl_hop_lines)\n");
 // folder and state too (as PL_PANE_AWK reads them), which the titles script leaves aside. One
 // list of the panes serves them all, since a tmux client costs the server a program and a client
 // of its tmux server.
-const QString paneIndex =
-    QStringLiteral("PL_SOCKETS=$(pl_sockets)\nidx=$NL\npl_index \"$PL_SOCKETS\"\n");
-const QString paneIndexWithStates = QStringLiteral(
-    "PL_SOCKETS=$(pl_sockets)\nidx=$NL\npl_index \"$PL_SOCKETS\" "
-    "\"$US#{pane_current_path}$US#{pid}.#{pane_id}.#{pane_pid}.#{pane_current_command}\"\n");
+QString paneIndexWith(const QString& arguments) {
+    return QStringLiteral("PL_SOCKETS=$(pl_sockets)\nidx=$NL\npl_index \"$PL_SOCKETS\"") +
+           arguments + QLatin1Char('\n');
+}
+const QString paneStates = QStringLiteral(
+    " \"$US#{pane_current_path}$US#{pid}.#{pane_id}.#{pane_pid}.#{pane_current_command}\"");
+const QString paneIndex = paneIndexWith({});
+const QString paneIndexWithStates = paneIndexWith(paneStates);
+// paneIndexWithStates that lists the sessions too, as listAllSessions does, into PL_LISTING. A
+// function, since it reads listFormat, which is defined further down.
+QString paneIndexListingSessions() {
+    return QStringLiteral("PL_LISTING=\n") +
+           paneIndexWith(paneStates + QLatin1Char(' ') + quoted(TmuxCommands::listFormat) +
+                         QLatin1Char(' ') +
+                         quoted(QLatin1String(TmuxCommands::listingFailureMarker)));
+}
 
 QString discoveryScript(const QString& body) {
     return TmuxCommands::base64Transport(discoveryLibrary + body);
@@ -234,9 +245,10 @@ QString TmuxCommands::discoverAgentSessionIdsKeeping(const QString& boundStates)
 QString TmuxCommands::discoveryRound(const QString& filesBound, const QString& bindingsBound,
                                      const QString& titlesBound, const QString& agentList) {
     return discoveryScript(
-        hopLines + paneIndexWithStates +
+        hopLines + paneIndexListingSessions() +
         together(QStringList{
-                     listAllSessions, boundStatesLine(titlesBound) + sidecarTitlesBody,
+                     QStringLiteral("printf %s \"$PL_LISTING\""),
+                     boundStatesLine(titlesBound) + sidecarTitlesBody,
                      QStringLiteral("kctmux --pelicarte-session-identities 2>/dev/null || true\n") +
                          agentSessionIdsBody(filesBound)} +
                  paneExtrasParts(bindingsBound, agentList)));

@@ -188,7 +188,8 @@ public:
     // whose states the caller sends in titlesBound), the agent files script (keeping those in
     // filesBound) and then paneExtras's three parts (keeping those in bindingsBound, the agent
     // list read by agentList) as the six parts of one run, in the form together gives them: one
-    // channel, one transport, one pane index and one read of the relay candidates serve them all.
+    // channel, one transport, one pane index, whose tmux clients list the sessions too, and one
+    // read of the relay candidates serve them all.
     static QString discoveryRound(const QString& filesBound, const QString& bindingsBound,
                                   const QString& titlesBound,
                                   const QString& agentList = agentListLearningPath);

@@ -14,6 +14,8 @@ namespace pelicarte {
 // the new value to every live subscriber, then stores it, so a subscriber that reads the property
 // in its handler still sees the old value; then the change observer, if any, runs with the old
 // value. Equal writes announce and deliver too: callers and observers compare for themselves.
+// Each store, quiet ones included, advances the revision, so a value worked out from the property
+// is fresh while the revision it was worked out at still holds.
 template <typename T> class Published : public PublishedNotifier {
 public:
     using Handler = std::function<void(const T&)>;
@@ -25,6 +27,7 @@ public:
 
     const T& get() const { return m_value; }
     const T& operator()() const { return m_value; }
+    quint64 revision() const { return m_revision; }
 
     void set(T value) {
         Q_EMIT aboutToChange();
@@ -34,13 +37,17 @@ public:
             if (subscriber.context)
                 subscriber.handler(value);
         T old = std::exchange(m_value, std::move(value));
+        ++m_revision;
         if (m_observer)
             m_observer(old);
     }
 
     // Stores without announcing, delivering or observing: for a first value computed after the
     // property was built.
-    void setQuietly(T value) { m_value = std::move(value); }
+    void setQuietly(T value) {
+        m_value = std::move(value);
+        ++m_revision;
+    }
 
     // The one change observer, run after each write has stored its value.
     void observe(Observer observer) { m_observer = std::move(observer); }
@@ -70,6 +77,7 @@ private:
     }
 
     T m_value;
+    quint64 m_revision = 0;
     std::vector<Subscriber> m_subscribers;
     Observer m_observer;
 };

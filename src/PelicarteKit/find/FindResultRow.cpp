@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/sessions/AgentBadge.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
 
@@ -36,7 +36,7 @@ QFont findScaledFont(const QWidget* widget, qreal scale, bool semibold) {
 
 } // namespace
 
-FindResultRow::FindResultRow(const SessionDirectory& directory, int index,
+FindResultRow::FindResultRow(const SavedServers& savedServers, int index,
                              const FindSessionSearch::UnifiedResult& item,
                              const QString& debouncedQuery, QWidget* parent)
     : QWidget(parent), m_item(item) {
@@ -49,7 +49,7 @@ FindResultRow::FindResultRow(const SessionDirectory& directory, int index,
     if (const FindSessionSearch::FindResult* open = item.open())
         layout->addWidget(openRowBody(*open), 1, Qt::AlignVCenter);
     else
-        layout->addWidget(detachedRowBody(directory, *item.detached(), debouncedQuery), 1,
+        layout->addWidget(detachedRowBody(savedServers, *item.detached(), debouncedQuery), 1,
                           Qt::AlignVCenter);
 }
 
@@ -118,10 +118,10 @@ QWidget* FindResultRow::openRowBody(const FindSessionSearch::FindResult& result)
     return body;
 }
 
-QWidget* FindResultRow::detachedRowBody(const SessionDirectory& directory,
+QWidget* FindResultRow::detachedRowBody(const SavedServers& savedServers,
                                         const DetachedConversationRef& ref,
                                         const QString& debouncedQuery) {
-    const QString server = FindSessionSearch::serverName(directory.servers.get(), ref.serverId);
+    const QString server = FindSessionSearch::serverName(savedServers.servers.get(), ref.serverId);
     const std::optional<QString> excerpt = FindSessionSearch::detachedContentExcerpt(
         debouncedQuery, ref.entry, m_item.matchClass);
     const QString blurb =

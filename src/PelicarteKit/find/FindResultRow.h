@@ -8,7 +8,7 @@ class QLabel;
 
 namespace pelicarte {
 
-struct SessionDirectory;
+struct SavedServers;
 
 // One row of the find list: the "press n" badge for the first nine rows (an empty box of the same
 // size after them), then an open session's status, label and socket, or a past conversation's
@@ -20,7 +20,7 @@ public:
     static constexpr int badgeWidth = 54;
     static constexpr int badgeHeight = 22;
 
-    FindResultRow(const SessionDirectory& directory, int index,
+    FindResultRow(const SavedServers& savedServers, int index,
                   const FindSessionSearch::UnifiedResult& item, const QString& debouncedQuery,
                   QWidget* parent = nullptr);
 
@@ -38,7 +38,7 @@ protected:
 private:
     QWidget* numberBadge(int index);
     QWidget* openRowBody(const FindSessionSearch::FindResult& result);
-    QWidget* detachedRowBody(const SessionDirectory& directory, const DetachedConversationRef& ref,
+    QWidget* detachedRowBody(const SavedServers& savedServers, const DetachedConversationRef& ref,
                              const QString& debouncedQuery);
     QWidget* textColumn(QWidget* firstLine, const QString& secondLine);
 

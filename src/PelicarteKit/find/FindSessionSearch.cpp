@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -113,7 +114,7 @@ QString FindSessionSearch::serverName(const QList<Server>& servers, const QUuid&
 }
 
 QList<FindSessionSearch::KnownSession> FindSessionSearch::allKnownSessions() const {
-    const QList<Server>& servers = m_sources.directory.servers.get();
+    const QList<Server>& servers = m_sources.savedServers.servers.get();
     QHash<QUuid, QString> names;
     for (const Server& server : servers)
         names.insert(server.id, server.displayName);

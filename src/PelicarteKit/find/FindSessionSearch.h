@@ -27,6 +27,7 @@ class SessionLabels;
 class StatusSampling;
 class WorkspaceList;
 struct Server;
+struct SavedServers;
 struct SessionDirectory;
 
 // The find sheet's search: open sessions by name or screen text, past conversations by title or
@@ -90,6 +91,7 @@ public:
 
     // The features searched; the find sheet follows the same ones.
     struct Sources {
+        SavedServers& savedServers;
         SessionDirectory& directory;
         WorkspaceList& workspaces;
         SessionLabels& labels;
@@ -98,8 +100,9 @@ public:
         DetachedConversations& detached;
 
         template <typename Owner> static Sources of(Owner& owner) {
-            return {owner.sessionDirectory(), owner.workspaceList(), owner.sessionLabels(),
-                    owner.statusSampling(),   owner.favorites(),     owner.detachedConversations()};
+            return {owner.savedServers(),         owner.sessionDirectory(), owner.workspaceList(),
+                    owner.sessionLabels(),        owner.statusSampling(),   owner.favorites(),
+                    owner.detachedConversations()};
         }
     };
 

@@ -5,6 +5,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -207,7 +208,7 @@ QWidget* FindSessionsView::emptyHintView() {
 
 void FindSessionsView::followModel() {
     const auto redraw = [this](const auto&) { scheduleRefresh(); };
-    m_sources.directory.servers.subscribe(this, redraw);
+    m_sources.savedServers.servers.subscribe(this, redraw);
     m_sources.directory.sessionsByServerId.subscribe(this, redraw);
     m_sources.workspaces.workspaces.subscribe(this, redraw);
     m_sources.statusSampling.sessionStates.subscribe(this, redraw);
@@ -323,7 +324,8 @@ void FindSessionsView::refreshList() {
 void FindSessionsView::addRow(int index, const UnifiedResult& item) {
     auto* const listItem = new QListWidgetItem(m_list);
     listItem->setData(Qt::UserRole, item.id);
-    auto* const row = new FindResultRow(m_sources.directory, index, item, m_debouncedQuery, m_list);
+    auto* const row =
+        new FindResultRow(m_sources.savedServers, index, item, m_debouncedQuery, m_list);
     const QString title =
         item.open() ? item.open()->label
                     : (item.detached()->entry.title.isEmpty() ? tr("(unnamed conversation)")

@@ -150,8 +150,7 @@ CompactSpecialGroupsBar::Lists CompactSpecialGroupsBar::currentLists() const {
     Lists lists;
     lists.attentionNeeded = m_groups.attentionNeededSessions();
     lists.rateLimited = m_groups.rateLimitedSessions();
-    lists.needingYou = SessionGroups::orderedNeedingYou(lists.attentionNeeded, lists.rateLimited,
-                                                        m_groups.waitingForYouSessions());
+    lists.needingYou = m_groups.sessionsNeedingYou();
     lists.inProgress = m_groups.inProgressSessions();
     lists.brokenConnections = m_groups.brokenConnectionSessions();
     return lists;

@@ -6,9 +6,9 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
@@ -274,7 +274,7 @@ QString PseudoWorkspaceEntryRow::accessibilityRowValue() const {
 }
 
 std::optional<QDateTime> PseudoWorkspaceEntryRow::staleSince() const {
-    const QHash<QUuid, QDateTime>& stale = m_environment.directory.staleSnapshotSince.get();
+    const QHash<QUuid, QDateTime>& stale = m_environment.staleSnapshots.staleSnapshotSince.get();
     if (const auto since = stale.constFind(m_ref.serverId); since != stale.cend())
         return *since;
     return std::nullopt;

@@ -31,7 +31,7 @@ class StatusSampling;
 class WindowEventBus;
 class WindowFocus;
 class WorkspaceList;
-struct SessionDirectory;
+struct StaleSnapshots;
 
 // One live session of a computed group: its name, status glyphs, favourite badge and status dot,
 // highlighted while this window shows it. It opens the session, reconnects a starred session whose
@@ -53,7 +53,7 @@ public:
         const SessionLabels& labels;
         SessionWindows& windows;
         const StatusSampling& statusSampling;
-        const SessionDirectory& directory;
+        const StaleSnapshots& staleSnapshots;
         WorkspaceList& workspaces;
         WindowEventBus& windowEvents;
         WindowFocus& windowFocus;

@@ -4,19 +4,21 @@
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 namespace pelicarte {
 
 void SessionGroupInputs::follow(NextTurnRedraw& redraw) const {
-    redraw.follow(directory.servers);
+    redraw.follow(savedServers.servers);
     redraw.follow(directory.sessionsByServerId);
-    redraw.follow(directory.hiddenServerIds);
-    redraw.follow(directory.staleSnapshotSince);
+    redraw.follow(savedServers.hiddenServerIds);
+    redraw.follow(staleSnapshots.staleSnapshotSince);
     redraw.follow(directory.sessionLabelsByServerId);
     redraw.follow(detachedConversations.detachedClaudeSessions);
     redraw.follow(detachedConversations.detachedClaudeSessionsTotal);

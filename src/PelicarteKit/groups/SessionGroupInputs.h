@@ -12,12 +12,16 @@ class SessionTitles;
 class SessionWindows;
 class StatusSampling;
 class WorkspaceList;
+struct SavedServers;
 struct SessionDirectory;
+struct StaleSnapshots;
 
 // The published values that the computed session groups and the sessions' display labels are
 // derived from, and the sampled screens, for the views that show them.
 struct SessionGroupInputs {
+    SavedServers& savedServers;
     SessionDirectory& directory;
+    StaleSnapshots& staleSnapshots;
     DetachedConversations& detachedConversations;
     DetachedAssists& detachedAssists;
     SessionTitles& titles;
@@ -31,10 +35,11 @@ struct SessionGroupInputs {
     // The inputs of an owner of these features, reached by their accessors; the owner's header is
     // needed only where it is handed in.
     template <typename Owner> static SessionGroupInputs of(Owner& owner) {
-        return {owner.sessionDirectory(), owner.detachedConversations(),
-                owner.detachedAssists(),  owner.sessionTitles(),
-                owner.favorites(),        owner.sessionWindows(),
-                owner.workspaceList(),    owner.statusSampling()};
+        return {owner.savedServers(),    owner.sessionDirectory(),
+                owner.staleSnapshots(),  owner.detachedConversations(),
+                owner.detachedAssists(), owner.sessionTitles(),
+                owner.favorites(),       owner.sessionWindows(),
+                owner.workspaceList(),   owner.statusSampling()};
     }
     template <typename Owner> static void follow(NextTurnRedraw& redraw, Owner& owner) {
         of(owner).follow(redraw);

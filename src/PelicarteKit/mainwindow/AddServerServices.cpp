@@ -8,7 +8,7 @@ AddServerView::Services addServerServices(AppModel& model) {
     return {.account = model.account(),
             .storageNotices = model.storageNotices(),
             .standardDefaults = model.standardDefaults(),
-            .directory = model.sessionDirectory(),
+            .savedServers = model.savedServers(),
             .connections = model.serverConnections(),
             .keychain = model.keychain(),
             .knownHosts = model.knownHosts()};

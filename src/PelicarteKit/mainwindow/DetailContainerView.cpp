@@ -5,8 +5,8 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -132,7 +132,7 @@ void DetailContainerView::listen() {
                         [this](const auto&) { retryRestoreIfPending(); });
     detailFollowChanges(m_model.sessionWindows().poppedOutSessions, this,
                         [this](const auto& poppedOut) { adjustForPoppedOut(poppedOut); });
-    detailFollowChanges(m_model.sessionDirectory().servers, this, [this](const auto&) {
+    detailFollowChanges(m_model.savedServers().servers, this, [this](const auto&) {
         // Stored after delivery: look once the write is complete.
         QTimer::singleShot(0, this, &DetailContainerView::rebuildRoot);
     });
@@ -146,7 +146,7 @@ void DetailContainerView::showEvent(QShowEvent* event) {
 // ---- The stack ----
 
 void DetailContainerView::rebuildRoot() {
-    const QList<Server>& servers = m_model.sessionDirectory().servers.get();
+    const QList<Server>& servers = m_model.savedServers().servers.get();
     const std::optional<QUuid> first =
         servers.isEmpty() ? std::nullopt : std::optional<QUuid>(servers.first().id);
     if (m_rootBuilt && first == m_rootServerId)
@@ -234,7 +234,7 @@ void DetailContainerView::openSelection(const QVariantMap& userInfo) {
     const std::optional<SidebarSelection> selection = WindowRequestInfo::selection(userInfo);
     if (!selection)
         return;
-    const QList<Server>& servers = m_model.sessionDirectory().servers.get();
+    const QList<Server>& servers = m_model.savedServers().servers.get();
     const std::optional<QUuid> firstServerId =
         servers.isEmpty() ? std::nullopt : std::optional<QUuid>(servers.first().id);
     if (shouldAppendOnOpenSidebar(*selection, m_path.isEmpty(), firstServerId))
@@ -356,7 +356,7 @@ void DetailContainerView::retryRestoreIfPending() {
 
 void DetailContainerView::performRestoreAttempt(const RestorableTerminalSelection& selection,
                                                 int serverWaitsLeft) {
-    const QList<Server>& servers = m_model.sessionDirectory().servers.get();
+    const QList<Server>& servers = m_model.savedServers().servers.get();
     const bool listed = std::any_of(servers.cbegin(), servers.cend(), [&](const Server& server) {
         return server.id == selection.serverId;
     });

@@ -62,18 +62,26 @@ void DetailRouteView::showEvent(QShowEvent* event) {
 }
 
 SessionListView::Services DetailRouteView::sessionListServices(AppModel& model) {
-    return {model.sessionDirectory(), model.statusSampling(),
-            model.workspaceList(),    model.serverConnections(),
-            model.sessionLabels(),    model.sessionWindows(),
-            model.favorites(),        model.sessionViewing(),
-            model.sessionDiscovery(), model.sessionCreation(),
-            model.tokenAccounts(),    [&model](QUuid id) { return model.sessionDiscovery().refreshSessions(id); }};
+    return {model.savedServers(),
+            model.sessionDirectory(),
+            model.staleSnapshots(),
+            model.statusSampling(),
+            model.workspaceList(),
+            model.serverConnections(),
+            model.sessionLabels(),
+            model.sessionWindows(),
+            model.favorites(),
+            model.sessionViewing(),
+            model.sessionDiscovery(),
+            model.sessionCreation(),
+            model.tokenAccounts(),
+            [&model](QUuid id) { return model.sessionDiscovery().refreshSessions(id); }};
 }
 
 WorkspaceCanvasView::Sources DetailRouteView::canvasSources(AppModel& model, WindowEventBus& bus,
                                                             WindowFocus& focus) {
     return {model.workspaceList(),
-            model.sessionDirectory(),
+            model.staleSnapshots(),
             model.sessionLabels(),
             model.sessionWindows(),
             SessionGroupInputs::follower(model),
@@ -112,7 +120,7 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
     case Case::settings:
         return new SettingsView(settingsViewServices(model), this);
     case Case::allWorkspaces:
-        return new WorkspacesOverviewView({model.workspaceList(), model.sessionDirectory(),
+        return new WorkspacesOverviewView({model.workspaceList(), model.savedServers(),
                                            model.sessionLabels(),
                                            SessionGroupInputs::follower(model)},
                                           windowEvents, this);

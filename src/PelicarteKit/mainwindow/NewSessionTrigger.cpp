@@ -1,7 +1,7 @@
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionCreation.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 
@@ -11,20 +11,20 @@
 
 namespace pelicarte::NewSessionTrigger {
 
-std::optional<QUuid> chooseServer(const SessionCreation& creation,
-                                  const SessionDirectory& directory, const WindowFocus& focus) {
+std::optional<QUuid> chooseServer(const SessionCreation& creation, const SavedServers& savedServers,
+                                  const WindowFocus& focus) {
     NewSessionTarget::Candidates candidates{focus.serverId.get(),
                                             creation.newSessionRecentServerId(),
                                             creation.newSessionDefaultServerId(),
                                             {}};
-    for (const Server& server : directory.servers.get())
+    for (const Server& server : savedServers.servers.get())
         candidates.configuredServerIds.append(server.id);
     return NewSessionTarget::resolveServer(candidates);
 }
 
-void run(SessionCreation& creation, const SessionDirectory& directory, WindowEventBus& bus,
+void run(SessionCreation& creation, const SavedServers& savedServers, WindowEventBus& bus,
          const WindowFocus& focus) {
-    const std::optional<QUuid> serverId = chooseServer(creation, directory, focus);
+    const std::optional<QUuid> serverId = chooseServer(creation, savedServers, focus);
     if (!serverId)
         return;
     TaskHandle::start([creation = QPointer<SessionCreation>(&creation),

@@ -12,7 +12,7 @@ ToolReadingOverlay::Services readingOverlayServices(const TerminalPaneServices& 
     return {.preferences = services.preferences,
             .sessionLabels = services.labels,
             .profileAvatar = services.profileAvatar,
-            .sessionDirectory = services.directory,
+            .savedServers = services.savedServers,
             .steeringTriggers = services.steeringTriggers,
             .readingOverlay = services.readingOverlay,
             .readingFetches = services.readingFetches,

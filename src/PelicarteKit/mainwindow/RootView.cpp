@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/model/LiveDebugSessioning.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
@@ -39,7 +40,9 @@ constexpr auto rootAdoptionWait = 150ms;
 } // namespace
 
 SidebarView::Services RootView::sidebarServices(AppModel& model) {
-    return {model.sessionDirectory(),
+    return {model.savedServers(),
+            model.sessionDirectory(),
+            model.staleSnapshots(),
             model.workspaceList(),
             model.favorites(),
             model.curation(),

@@ -11,7 +11,7 @@ SettingsView::Services settingsViewServices(AppModel& model) {
             .gatewaySession = *model.gatewaySession(),
             .profileAvatar = model.profileAvatar(),
             .steering = model.steering(),
-            .directory = model.sessionDirectory(),
+            .savedServers = model.savedServers(),
             .agentInstructionFiles = model.agentInstructionFiles(),
             .preferences = model.preferences(),
             .multiuserIdentity = model.sessionLabels().multiuserIdentity(),

@@ -10,7 +10,9 @@ WaitingCardEnvironment waitingCardServices(AppModel& model) {
     WaitingCardEnvironment environment;
     environment.statusSampling = &model.statusSampling();
     environment.sessionLabels = &model.sessionLabels();
+    environment.savedServers = &model.savedServers();
     environment.sessionDirectory = &model.sessionDirectory();
+    environment.staleSnapshots = &model.staleSnapshots();
     environment.workspaceList = &model.workspaceList();
     environment.sessionTitles = &model.sessionTitles();
     environment.favorites = &model.favorites();

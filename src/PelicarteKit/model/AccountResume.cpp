@@ -4,8 +4,8 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/model/BackgroundClose.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
@@ -90,7 +90,7 @@ QCoro::Task<bool> AccountResume::typeResumeAndAwaitAgent(Server server, QString 
 QCoro::Task<AccountResume::InPlaceResumeResult>
 AccountResume::resumeInPlace(QUuid serverId, QString sessionName, std::optional<QString> socketName,
                              QString command, AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return InPlaceResumeResult{InPlaceResumeKind::unreachable,
                                       QStringLiteral("This server is no longer configured.")};
@@ -125,7 +125,7 @@ AccountResume::resumeOnAnotherAccount(QUuid serverId, QString sessionName,
     const QString errorKey =
         PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName);
     auto& errors = resumeOnAnotherAccountErrors;
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return ResumeOnAnotherAccountResult::failed;
     const Server server = *found;
@@ -224,7 +224,7 @@ void AccountResume::considerAutoResumeInPlace(const SessionStateKey& key,
         return;
     m_sessionsAutoResumedInPlace.insert(key);
     m_autoResumeAttemptCounts.insert(key, attemptsSoFar + 1);
-    const Server* server = m_sources.directory->savedServer(key.serverId);
+    const Server* server = m_sources.savedServers->savedServer(key.serverId);
     if (!server)
         return;
     TaskHandle::start(

@@ -29,7 +29,7 @@ class ServerConnections;
 class DiagnosticLog;
 class SSHConnection;
 class StatusSampling;
-struct SessionDirectory;
+struct SavedServers;
 
 // Bringing a conversation back inside its own session: a typed resume command, an exit and a
 // restart on another agent account, and the automatic resume of exited or rate-limited agents.
@@ -52,7 +52,7 @@ public:
     // functions given.
     struct Sources {
         QObject* model = nullptr;
-        const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         const ServerConnections* serverConnections = nullptr;
         const StatusSampling* statusSampling = nullptr;
         // The preference that allows the automatic resume.

@@ -6,7 +6,7 @@
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -225,7 +225,7 @@ QCoro::Task<InstructionSendResult> AgentCommands::sendInstruction(QUuid serverId
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         co_return InstructionSendResult::failed;
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return InstructionSendResult::failed;
     const Server server = *found;
@@ -275,7 +275,7 @@ AgentCommands::sendSelectionDigit(QUuid serverId, QString sessionName,
                                   AppModelTaskScope scope) {
     const std::optional<QString> keystroke =
         TmuxCommands::selectionDigitKeystrokeCommand(sessionName, digit, socketName);
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!keystroke || !found)
         co_return SelectionDigitSendResult::failed;
     const Server server = *found;

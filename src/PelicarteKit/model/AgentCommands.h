@@ -32,7 +32,7 @@ class SSHConnection;
 class SessionNotifications;
 class StatusSampling;
 struct DispatchPlan;
-struct SessionDirectory;
+struct SavedServers;
 
 // What the views ask of agents: a request routed by Dispatch into the session it belongs to, a
 // reply typed into a prompt, a digit answering a menu; and the outcomes of Dispatch this run.
@@ -55,7 +55,7 @@ public:
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
-        const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         const StatusSampling* statusSampling = nullptr;
         const Favorites* favorites = nullptr;
         const Curation* curation = nullptr;

@@ -5,7 +5,7 @@
 #include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
@@ -349,7 +349,7 @@ QCoro::Task<void> AgentDelivery::waitForSessionTurn(
 QCoro::Task<void> AgentDelivery::sendText(QUuid serverId, QString sessionName,
                                           std::optional<QString> socketName, QString payload,
                                           AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         throw DispatchError::noServer();
     const Server server = *found;
@@ -383,7 +383,7 @@ AgentDelivery::secondsSinceLastHumanKeystroke(const QUuid& serverId, const QStri
 QCoro::Task<bool> AgentDelivery::sendRenameCommand(QUuid serverId, QString sessionName,
                                                    std::optional<QString> socketName, QString name,
                                                    AgentProfile profile, AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found || !profile.renameCommand)
         co_return false;
     const Server server = *found;

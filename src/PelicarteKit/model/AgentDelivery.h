@@ -21,7 +21,7 @@ namespace pelicarte {
 class Favorites;
 class SSHConnection;
 class StatusSampling;
-struct SessionDirectory;
+struct SavedServers;
 
 // Typing text into an agent's pane: the paste with its draft protection and submission check,
 // the waits for an agent's prompt, the keystrokes, the launcher check and the rename command.
@@ -36,7 +36,7 @@ public:
 
     // What a delivery reads: the saved servers, the sampled states, the recent use of sessions.
     struct Sources {
-        const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         const StatusSampling* statusSampling = nullptr;
         const Favorites* favorites = nullptr;
         std::function<QDateTime()> clock;

@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/ssh/SSHConnection.h"
@@ -120,7 +120,7 @@ AgentInstructionFiles::refreshAgentInstructionReadiness(QUuid serverId, AppModel
     const quint64 generation = m_agentInstructionReadinessGenerationByServerId.value(serverId) + 1;
     m_agentInstructionReadinessGenerationByServerId.insert(serverId, generation);
     const State previous = previousSettledAgentInstructionReadiness(serverId);
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found) {
         settleAgentInstructionReadiness(serverId,
                                         State::failed(AgentInstructionFilesPrivate::serverGone));
@@ -218,7 +218,7 @@ AgentInstructionFiles::saveAgentInstructionDraft(QUuid serverId, QString draftTe
     if (const std::optional<QString> message = AgentInstructionDraft::validationMessage(draftText))
         co_return Result::invalid(*message);
     const QString trimmed = draftText.trimmed();
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return Result::failed(AgentInstructionFilesPrivate::serverGone);
     const Server server = *found;

@@ -23,7 +23,7 @@ namespace pelicarte {
 
 class SSHConnection;
 class SSHConnectionFactoryProviding;
-struct SessionDirectory;
+struct SavedServers;
 
 // The agents' global instruction files on each server, for the agent-setup tab: which exist,
 // and installing a Claude Code draft behind a backup of the old file.
@@ -41,7 +41,7 @@ public:
     // The published values are the model's children; the saved servers are read from the directory.
     struct Sources {
         QObject* model = nullptr;
-        const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         // The save's own connection, opened and closed by the save.
         std::function<std::shared_ptr<SSHConnectionFactoryProviding>()> connectionFactory;
         std::function<bool(const std::exception_ptr&)> isCancellation;

@@ -27,6 +27,7 @@
 #include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/ListedSessionIndex.h"
+#include "PelicarteKit/model/LiveDebugSessioning.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -38,6 +39,7 @@
 #include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SamplingExtras.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -52,6 +54,7 @@
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/SettingsSync.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
@@ -132,9 +135,11 @@ public:
 } // namespace
 
 AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
-    : QObject(parent), m_sessionDirectory(std::make_unique<SessionDirectory>(this)),
+    : QObject(parent), m_savedServers(std::make_unique<SavedServers>(this)),
+      m_sessionDirectory(std::make_unique<SessionDirectory>(this)),
+      m_staleSnapshots(std::make_unique<StaleSnapshots>(this)),
       m_workspaceList(Wiring::makeWorkspaceList(*this, dependencies)),
-      m_listedSessionIndex(std::make_unique<ListedSessionIndex>()),
+      m_listedSessionIndex(std::make_unique<ListedSessionIndex>(*m_sessionDirectory)),
       m_curation(Wiring::makeCuration(*this, dependencies)),
       m_detachedSessions(std::make_unique<DetachedSessions>(this)),
       m_steeringTriggers(Wiring::makeSteeringTriggers(*this, dependencies)),
@@ -173,7 +178,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_sessionViewing(Wiring::makeSessionViewing(*this)),
       m_readingIdentity(Wiring::makeReadingIdentity(*this)),
       m_readingPaths(std::make_unique<ReadingPaths>(
-          ReadingPaths::Sources{.directory = m_sessionDirectory.get()},
+          ReadingPaths::Sources{.savedServers = m_savedServers.get()},
           ReadingPaths::FollowUps{
               .connect =
                   [this](const Server& server) { return serverConnections().connectTo(server); }})),
@@ -185,7 +190,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_sessionNotifications(Wiring::makeSessionNotifications(*this, dependencies)),
       m_agentInstructionFiles(Wiring::makeAgentInstructionFiles(*this)),
       m_diagnostics(std::make_unique<Diagnostics>(
-          Diagnostics::Sources{.directory = m_sessionDirectory.get(),
+          Diagnostics::Sources{.savedServers = m_savedServers.get(),
                                .account = m_account.get(),
                                .session = dependencies.gatewaySession,
                                .log = [this]() -> DiagnosticLog& { return log(); },
@@ -199,8 +204,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_agentCommands(Wiring::makeAgentCommands(*this, dependencies)),
       m_performanceSnapshots(Wiring::makePerformanceSnapshots(*this)),
       m_sessionDiscovery(Wiring::makeSessionDiscovery(*this)),
-      m_backgroundWork(Wiring::makeBackgroundWork(*this)),
-      m_dependencies(std::move(dependencies)),
+      m_backgroundWork(Wiring::makeBackgroundWork(*this)), m_dependencies(std::move(dependencies)),
       m_liveDebugSupport(Wiring::makeLiveDebugSupport(*this)) {
     auto& d = m_dependencies;
     if (!d.standardDefaults)
@@ -237,7 +241,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     if (!d.steeringChatClient)
         d.steeringChatClient = m_gatewayClients->makeSteeringClient();
     if (!d.liveDebugSessionFactory)
-        d.liveDebugSessionFactory = [](LiveDebugSessioning::Callbacks) {
+        d.liveDebugSessionFactory = [](LiveDebugSessionCallbacks) {
             return std::make_unique<InactiveLiveDebugSession>();
         };
     if (!d.ownerAuthorization)
@@ -439,14 +443,14 @@ QCoro::Task<void> AppModel::bootstrap() {
 void AppModel::loadServers() {
     try {
         const ServerLoadResult result = m_dependencies.serverStore->loadWithRecovery();
-        sessionDirectory().servers.set(result.servers);
+        savedServers().servers.set(result.servers);
         if (result.recoveredFromBackup)
             storageNotices().serverLoadNotice.set(ServerLoadNotice::restoredFromBackup());
         else if (result.discardedCorruptEntries > 0)
             storageNotices().serverLoadNotice.set(
                 ServerLoadNotice::discardedCorruptServerEntries(result.discardedCorruptEntries));
     } catch (const std::exception&) {
-        sessionDirectory().servers.set({});
+        savedServers().servers.set({});
         storageNotices().serverLoadNotice.set(ServerLoadNotice::couldNotRead());
     }
 }

@@ -53,7 +53,9 @@ class SessionDiscovery;
 class SessionGroups;
 class SessionLabels;
 class SessionRecovery;
+struct SavedServers;
 struct SessionDirectory;
+struct StaleSnapshots;
 class SessionTitles;
 class SessionUpkeep;
 class SessionNotifications;
@@ -80,8 +82,12 @@ public:
 
     // Published state, one holder per feature; a view includes the headers of the features it
     // reads and observes their values.
+    SavedServers& savedServers() { return *m_savedServers; }
+    const SavedServers& savedServers() const { return *m_savedServers; }
     SessionDirectory& sessionDirectory() { return *m_sessionDirectory; }
     const SessionDirectory& sessionDirectory() const { return *m_sessionDirectory; }
+    StaleSnapshots& staleSnapshots() { return *m_staleSnapshots; }
+    const StaleSnapshots& staleSnapshots() const { return *m_staleSnapshots; }
     WorkspaceList& workspaceList() { return *m_workspaceList; }
     const WorkspaceList& workspaceList() const { return *m_workspaceList; }
     Favorites& favorites() { return *m_favorites; }
@@ -203,7 +209,9 @@ public:
 
 private:
     // The features' state, built before the constructor's body so that it finds their values.
+    const std::unique_ptr<SavedServers> m_savedServers;
     const std::unique_ptr<SessionDirectory> m_sessionDirectory;
+    const std::unique_ptr<StaleSnapshots> m_staleSnapshots;
     const std::unique_ptr<WorkspaceList> m_workspaceList;
     const std::unique_ptr<ListedSessionIndex> m_listedSessionIndex;
     const std::unique_ptr<Curation> m_curation;

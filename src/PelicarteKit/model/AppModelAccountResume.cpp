@@ -31,7 +31,7 @@ std::unique_ptr<AccountResume> AppModel::Wiring::makeAccountResume(AppModel& mod
     return std::make_unique<AccountResume>(
         AccountResume::Sources{
             .model = &model,
-            .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
             .serverConnections = model.m_serverConnections.get(),
             .statusSampling = model.m_statusSampling.get(),
             .autoResumeExitedAgents =

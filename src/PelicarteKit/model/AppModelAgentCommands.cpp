@@ -15,7 +15,7 @@ AppModel::Wiring::makeAgentCommands(AppModel& model, const AppModelDependencies&
     return std::make_unique<AgentCommands>(
         AgentCommands::Sources{
             .model = &model,
-            .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
             .statusSampling = model.m_statusSampling.get(),
             .favorites = model.m_favorites.get(),
             .curation = model.m_curation.get(),

@@ -9,7 +9,7 @@ namespace pelicarte {
 
 std::unique_ptr<AgentDelivery> AppModel::Wiring::makeAgentDelivery(AppModel& model) {
     return std::make_unique<AgentDelivery>(
-        AgentDelivery::Sources{.directory = model.m_sessionDirectory.get(),
+        AgentDelivery::Sources{.savedServers = model.m_savedServers.get(),
                                .statusSampling = model.m_statusSampling.get(),
                                .favorites = model.m_favorites.get(),
                                .clock = [&model] { return model.m_dependencies.clock(); },

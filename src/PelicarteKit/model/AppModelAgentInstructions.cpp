@@ -15,7 +15,7 @@ AppModel::Wiring::makeAgentInstructionFiles(AppModel& model) {
     return std::make_unique<AgentInstructionFiles>(
         AgentInstructionFiles::Sources{
             .model = &model,
-            .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
             .connectionFactory =
                 [&model] { return model.serverConnections().backgroundConnectionFactory(); },
             .isCancellation = &ServerConnections::isCancellation,

@@ -28,6 +28,7 @@ AppModel::Wiring::makeServerConnections(AppModel& model, const AppModelDependenc
         ServerConnections::Sources{
             .model = &model,
             .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
             .storageNotices = model.m_storageNotices.get(),
             .serverStore = dependencies.serverStore,
             .keychain = dependencies.keychain,

@@ -56,6 +56,7 @@ std::unique_ptr<SessionCreation> AppModel::Wiring::makeSessionCreation(AppModel&
         SessionCreation::Sources{
             .model = &model,
             .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
             .connections = model.m_serverConnections.get(),
             .workspaceList = model.m_workspaceList.get(),
             .preferences = model.m_preferences.get(),

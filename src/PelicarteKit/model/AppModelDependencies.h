@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/account/IdentityServiceRequest.h"
 #include "PelicarteKit/events/SystemNotification.h"
-#include "PelicarteKit/model/LiveDebugSessioning.h"
+#include "PelicarteKit/model/LiveDebugSessionCallbacks.h"
 #include "PelicarteKit/model/ProblemReport.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
@@ -41,6 +41,7 @@ namespace pelicarte {
 class DefaultsStore;
 class DiagnosticLog;
 class GatewaySession;
+class LiveDebugSessioning;
 class RecoveryTriggerSources;
 class SettingsSyncFetching;
 
@@ -60,7 +61,7 @@ using LoopSleep =
 
 // Makes the one live-debug session of the model from the callbacks the model hands it.
 using LiveDebugSessionFactory =
-    std::function<std::unique_ptr<LiveDebugSessioning>(LiveDebugSessioning::Callbacks)>;
+    std::function<std::unique_ptr<LiveDebugSessioning>(LiveDebugSessionCallbacks)>;
 
 // Everything the application model is built from. The server and workspace stores, the keychain,
 // the known hosts and the signed-in state are required; an absent optional store stays absent.

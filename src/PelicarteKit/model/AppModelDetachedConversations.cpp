@@ -44,6 +44,8 @@ AppModel::Wiring::makeDetachedConversations(AppModel& model) {
         DetachedConversations::Sources{
             .model = &model,
             .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
+            .staleSnapshots = model.m_staleSnapshots.get(),
             .serverConnections = model.m_serverConnections.get(),
             .openConversationIds =
                 [&model](const QUuid& serverId) {
@@ -72,7 +74,7 @@ AppModel::Wiring::makeDetachedAssists(AppModel& model, const AppModelDependencie
     return std::make_unique<DetachedAssists>(
         DetachedAssists::Sources{.model = &model,
                                  .clock = [&model] { return model.m_dependencies.clock(); },
-                                 .directory = model.m_sessionDirectory.get(),
+                                 .savedServers = model.m_savedServers.get(),
                                  .conversations = model.m_detachedConversations.get(),
                                  .titles = model.m_sessionTitles.get(),
                                  .gatewaySession = dependencies.gatewaySession,

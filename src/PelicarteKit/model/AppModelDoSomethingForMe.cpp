@@ -86,6 +86,7 @@ std::unique_ptr<DoSomethingForMe> AppModel::Wiring::makeDoSomethingForMe(AppMode
         DoSomethingForMe::Sources{
             .model = &model,
             .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
             .socketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
             .targetServerId =
                 [&model] { return model.sessionCreation().doSomethingForMeTargetServerId(); },

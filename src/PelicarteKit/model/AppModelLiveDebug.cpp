@@ -13,12 +13,12 @@ std::unique_ptr<LiveDebugSupport> AppModel::Wiring::makeLiveDebugSupport(AppMode
     return std::make_unique<LiveDebugSupport>(
         LiveDebugSupport::Sources{
             .model = &model,
-            .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
             .serverConnections = model.m_serverConnections.get(),
             .statusSampling = model.m_statusSampling.get(),
             .gatewaySession = model.m_dependencies.gatewaySession,
             .sessionFactory =
-                [&model](LiveDebugSessioning::Callbacks callbacks) {
+                [&model](LiveDebugSessionCallbacks callbacks) {
                     return model.m_dependencies.liveDebugSessionFactory(std::move(callbacks));
                 },
             .clock = [&model] { return model.m_dependencies.clock(); },

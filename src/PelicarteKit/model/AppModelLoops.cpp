@@ -39,6 +39,7 @@ std::unique_ptr<BackgroundWork> AppModel::Wiring::makeBackgroundWork(AppModel& m
     return std::make_unique<BackgroundWork>(
         BackgroundWork::Sources{
             .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
             .connections = model.m_serverConnections.get(),
             .recoveryTriggers = [&model] { return model.m_dependencies.recoveryTriggers.get(); },
             .clock = [&model] { return model.m_dependencies.clock(); },

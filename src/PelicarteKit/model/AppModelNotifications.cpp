@@ -14,6 +14,7 @@ AppModel::Wiring::makeSessionNotifications(AppModel& model,
     return std::make_unique<SessionNotifications>(
         SessionNotifications::Sources{
             .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
             .windows = model.m_sessionWindows.get(),
             .preferences = model.m_preferences.get(),
             .notifications = dependencies.notifications,

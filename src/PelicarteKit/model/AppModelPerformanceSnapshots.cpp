@@ -2,6 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
 
 namespace pelicarte {
@@ -11,6 +12,7 @@ std::unique_ptr<PerformanceSnapshots> AppModel::Wiring::makePerformanceSnapshots
         PerformanceSnapshots::Sources{
             .model = &model,
             .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
             .sessionWindows = model.m_sessionWindows.get(),
             .statusSampling = model.m_statusSampling.get(),
             .detachedConversations = model.m_detachedConversations.get(),
@@ -28,9 +30,9 @@ std::unique_ptr<PerformanceSnapshots> AppModel::Wiring::makePerformanceSnapshots
                 [&model](std::chrono::nanoseconds duration, CancellationToken cancellation) {
                     return model.m_dependencies.loopSleep(duration, std::move(cancellation));
                 }},
-        PerformanceSnapshots::FollowUps{
-            .takePerformanceSnapshot =
-                [&model] { return model.performanceSnapshots().takePerformanceSnapshot(); }});
+        PerformanceSnapshots::FollowUps{.takePerformanceSnapshot = [&model] {
+            return model.performanceSnapshots().takePerformanceSnapshot();
+        }});
 }
 
 } // namespace pelicarte

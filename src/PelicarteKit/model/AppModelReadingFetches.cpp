@@ -38,6 +38,7 @@ std::unique_ptr<ReadingFetches> AppModel::Wiring::makeReadingFetches(AppModel& m
     return std::make_unique<ReadingFetches>(
         ReadingFetches::Sources{
             .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
             .statusSampling = model.m_statusSampling.get(),
             .titles = model.m_sessionTitles.get(),
             .serverConnections = model.m_serverConnections.get(),

@@ -31,6 +31,7 @@ std::unique_ptr<ReadingIdentity> AppModel::Wiring::makeReadingIdentity(AppModel&
     ReadingIdentity::Sources sources{
         .clock = [&model] { return model.m_dependencies.clock(); },
         .directory = model.m_sessionDirectory.get(),
+        .savedServers = model.m_savedServers.get(),
         .serverConnections = model.m_serverConnections.get(),
         .titles = model.m_sessionTitles.get(),
         .preferences = model.m_preferences.get(),

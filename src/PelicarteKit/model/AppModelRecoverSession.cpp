@@ -21,6 +21,7 @@ std::unique_ptr<SessionRecovery> AppModel::Wiring::makeSessionRecovery(AppModel&
     return std::make_unique<SessionRecovery>(
         SessionRecovery::Sources{
             .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
             .connections = model.m_serverConnections.get(),
             .workspaceList = model.m_workspaceList.get(),
             .detachedSessions = model.m_detachedSessions.get(),

@@ -13,6 +13,7 @@ std::unique_ptr<RemoteControlRequests> AppModel::Wiring::makeRemoteControl(AppMo
         RemoteControlRequests::Sources{
             .model = &model,
             .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
             .activeTerminal = [&model] { return model.sessionViewing().activeTerminal(); },
             .isHidingToolActivity =
                 [&model](const SessionStateKey& key) {

@@ -35,6 +35,8 @@ std::unique_ptr<SessionDiscovery> AppModel::Wiring::makeSessionDiscovery(AppMode
     return std::make_unique<SessionDiscovery>(
         SessionDiscovery::Sources{
             .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
+            .staleSnapshots = model.m_staleSnapshots.get(),
             .workspaceList = model.m_workspaceList.get(),
             .favorites = model.m_favorites.get(),
             .statusSampling = model.m_statusSampling.get(),

@@ -10,6 +10,7 @@ namespace pelicarte {
 std::unique_ptr<SessionGroups> AppModel::Wiring::makeSessionGroups(AppModel& model) {
     return std::make_unique<SessionGroups>(SessionGroups::Sources{
         .directory = model.m_sessionDirectory.get(),
+        .savedServers = model.m_savedServers.get(),
         .workspaces = model.m_workspaceList.get(),
         .favorites = model.m_favorites.get(),
         .statusSampling = model.m_statusSampling.get(),
@@ -23,6 +24,7 @@ std::unique_ptr<SessionGroups> AppModel::Wiring::makeSessionGroups(AppModel& mod
             [&model](const QUuid& serverId, const QString& sessionName) {
                 return model.sessionLabels().sessionVisibleToCurrentViewer(serverId, sessionName);
             },
+        .visibilityRevision = [&model] { return model.sessionLabels().visibilityRevision(); },
         .usefulTitle =
             [&model](const QString& title, const QUuid& serverId) {
                 return model.sessionLabels().isUsefulSessionTitle(title, serverId);

@@ -11,6 +11,7 @@ namespace pelicarte {
 std::unique_ptr<SessionLabels> AppModel::Wiring::makeSessionLabels(AppModel& model) {
     return std::make_unique<SessionLabels>(SessionLabels::Sources{
         .directory = model.m_sessionDirectory.get(),
+        .savedServers = model.m_savedServers.get(),
         .workspaceList = model.m_workspaceList.get(),
         .favorites = model.m_favorites.get(),
         .titles = model.m_sessionTitles.get(),

@@ -1,13 +1,12 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/ListedSessionIndex.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 
 namespace pelicarte {
 
 const TmuxSession* AppModel::Wiring::listedSession(const AppModel& model,
                                                    const SessionStateKey& key) {
-    return model.m_listedSessionIndex->find(model.sessionDirectory().sessionsByServerId.get(), key);
+    return model.m_listedSessionIndex->find(key);
 }
 
 } // namespace pelicarte

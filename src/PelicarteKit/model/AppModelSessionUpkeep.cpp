@@ -37,6 +37,7 @@ AppModel::Wiring::makeSessionUpkeep(AppModel& model, const AppModelDependencies&
     return std::make_unique<SessionUpkeep>(
         SessionUpkeep::Sources{
             .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
             .workspaces = model.m_workspaceList.get(),
             .statusSampling = model.m_statusSampling.get(),
             .preferences = model.m_preferences.get(),

@@ -15,6 +15,7 @@ AppModel::Wiring::makeSessionWindows(AppModel& model, const AppModelDependencies
     return std::make_unique<SessionWindows>(
         SessionWindows::Sources{.model = &model,
                                 .directory = model.m_sessionDirectory.get(),
+                                .savedServers = model.m_savedServers.get(),
                                 .openWindowsStore = dependencies.openSessionWindowsStore,
                                 .frontmostStore = dependencies.frontmostWindowStore,
                                 .bestKnownConversationId =

@@ -28,6 +28,7 @@ AppModel::Wiring::makeSettingsSync(AppModel& model, const AppModelDependencies& 
     return std::make_unique<SettingsSync>(
         SettingsSync::Sources{
             .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
             .workspaceList = model.m_workspaceList.get(),
             .curation = model.m_curation.get(),
             .steering = model.m_steering.get(),

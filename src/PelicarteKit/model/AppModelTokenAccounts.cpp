@@ -62,6 +62,7 @@ std::unique_ptr<TokenAccounts> AppModel::Wiring::makeTokenAccounts(AppModel& mod
     return std::make_unique<TokenAccounts>(
         TokenAccounts::Sources{.model = &model,
                                .directory = model.m_sessionDirectory.get(),
+                               .savedServers = model.m_savedServers.get(),
                                .accountSocket =
                                    QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName)},
         std::move(followUps));

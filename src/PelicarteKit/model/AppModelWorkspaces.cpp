@@ -2,7 +2,7 @@
 // the sessions that never go into the default workspace.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -24,7 +24,7 @@ AppModel::Wiring::makeWorkspaceList(AppModel& model, const AppModelDependencies&
                 if (notice && notice->kind() == ServerLoadNotice::Kind::couldNotRead &&
                     !servers.isEmpty())
                     model.storageNotices().serverLoadNotice.set(std::nullopt);
-                model.sessionDirectory().servers.set(servers);
+                model.savedServers().servers.set(servers);
             },
         .showLoadNotice =
             [&model](WorkspaceLoadNotice notice) {
@@ -36,6 +36,7 @@ AppModel::Wiring::makeWorkspaceList(AppModel& model, const AppModelDependencies&
             .model = &model,
             .clock = [&model] { return model.m_dependencies.clock(); },
             .directory = model.m_sessionDirectory.get(),
+            .savedServers = model.m_savedServers.get(),
             .workspaceStore = dependencies.workspaceStore,
             .serverStore = dependencies.serverStore,
             .knownHosts = dependencies.knownHosts,

@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/BackgroundWork.h"
 
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -106,7 +107,7 @@ QCoro::Task<void> BackgroundWork::intervalLoop(QPointer<BackgroundWork> self, Pa
 QCoro::Task<void> BackgroundWork::sampleEveryServer(QPointer<BackgroundWork> self,
                                                     CancellationToken cancellation) {
     QList<QUuid> ids;
-    for (const Server& server : self->m_sources.directory->servers.get())
+    for (const Server& server : self->m_sources.savedServers->servers.get())
         ids.append(server.id);
     for (const QUuid& id : ids) {
         if (cancellation.isCancelled() || !self)
@@ -174,7 +175,7 @@ void BackgroundWork::installWakeFromSleepRefresh() {
 }
 
 QCoro::Task<void> BackgroundWork::refreshAllServersAfterWake(CancellationToken cancellation) {
-    const QList<Server> list = m_sources.directory->servers.get();
+    const QList<Server> list = m_sources.savedServers->servers.get();
     ServerConnections& connections = *m_sources.connections;
     for (const Server& server : list) {
         if (cancellation.isCancelled())

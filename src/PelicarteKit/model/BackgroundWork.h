@@ -21,6 +21,7 @@ namespace pelicarte {
 class DiagnosticLog;
 class RecoveryTriggerSources;
 class ServerConnections;
+struct SavedServers;
 struct SessionDirectory;
 
 // The model's background loops (the status sampler, the detached and deputy refreshes), the
@@ -31,6 +32,7 @@ class BackgroundWork : public QObject {
 public:
     struct Sources {
         SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         ServerConnections* connections = nullptr;
         std::function<const RecoveryTriggerSources*()> recoveryTriggers;
         std::function<QDateTime()> clock;

@@ -3,7 +3,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
@@ -112,7 +112,7 @@ QCoro::Task<QString> DetachedAssists::readDetachedTranscript(DetachedConversatio
     if (detachedTranscriptReader)
         co_return co_await detachedTranscriptReader(ref.entry.sessionId, ref.entry.ownerUser,
                                                     ref.serverId);
-    const Server* found = m_sources.directory->savedServer(ref.serverId);
+    const Server* found = m_sources.savedServers->savedServer(ref.serverId);
     if (!found)
         throw TmuxService::RecoverError::transcriptUnavailable();
     const std::shared_ptr<SSHConnection> connection =

@@ -28,7 +28,7 @@ class OpenAIChatClienting;
 class SSHConnection;
 class SessionTitles;
 struct Server;
-struct SessionDirectory;
+struct SavedServers;
 
 // The model's help with the listed detached conversations: a title for each unnamed one, and
 // whether each looks cut off mid-task.
@@ -54,7 +54,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         std::function<QDateTime()> clock;
-        const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         const DetachedConversations* conversations = nullptr;
         SessionTitles* titles = nullptr;
         std::shared_ptr<GatewaySession> gatewaySession;

@@ -3,8 +3,10 @@
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/EachServerAtOnce.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/model/TextCase.h"
@@ -69,7 +71,7 @@ DetachedConversations::DetachedConversations(Sources sources, FollowUps followUp
 // ---- Refresh ----
 
 QCoro::Task<void> DetachedConversations::refreshDetachedClaudeSessions(QUuid serverId) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found || m_sources.serverConnections->authRetryPausedServerIds.get().contains(serverId))
         co_return;
     const Server server = *found;
@@ -152,7 +154,7 @@ void DetachedConversations::markDetachedRefreshFailed(const QUuid& serverId) {
 QCoro::Task<void> DetachedConversations::refreshAllDetachedClaudeSessions() {
     detachedRefreshInFlight.set(true);
     QList<QUuid> ids;
-    for (const Server& server : m_sources.directory->servers.get())
+    for (const Server& server : m_sources.savedServers->servers.get())
         ids.append(server.id);
     const QPointer<DetachedConversations> alive(this);
     co_await eachServerAtOnce(
@@ -268,12 +270,12 @@ void DetachedConversations::appendVisibleRows(
 
 QSet<QUuid> DetachedConversations::unavailableServerIdsForDetachedDedupe() const {
     QSet<QUuid> unavailable = refreshFailedServerIds;
-    const auto& stale = m_sources.directory->staleSnapshotSince.get();
+    const auto& stale = m_sources.staleSnapshots->staleSnapshotSince.get();
     for (auto server = stale.cbegin(); server != stale.cend(); ++server)
         unavailable.insert(server.key());
     // A server no connection attempt has published for is idle, which counts as available.
     const auto& shown = m_sources.serverConnections->serverPresentation.get();
-    for (const Server& server : m_sources.directory->servers.get())
+    for (const Server& server : m_sources.savedServers->servers.get())
         if (const auto projection = shown.constFind(server.id);
             projection != shown.cend() &&
             projection->phase.kind() == ServerPresentationProjection::Phase::Kind::failed)
@@ -298,7 +300,7 @@ DetachedConversations::serverOrderPreferringAvailable(const QList<QUuid>& server
 QList<QUuid> DetachedConversations::detachedServerOrder(const VisibleRows& byServer) const {
     QList<QUuid> ids;
     QSet<QUuid> saved;
-    for (const Server& server : m_sources.directory->servers.get()) {
+    for (const Server& server : m_sources.savedServers->servers.get()) {
         ids.append(server.id);
         saved.insert(server.id);
     }
@@ -398,7 +400,7 @@ DetachedConversations::preferredDetachedRef(const QList<DetachedConversationRef>
 DetachedConversationRef
 DetachedConversations::bestAvailableDetachedRef(const DetachedConversationRef& ref) const {
     QList<QUuid> saved;
-    for (const Server& server : m_sources.directory->servers.get())
+    for (const Server& server : m_sources.savedServers->servers.get())
         saved.append(server.id);
     return preferredDetachedRef(
         matchingDetachedRefs(ref),

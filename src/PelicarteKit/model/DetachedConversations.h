@@ -30,7 +30,9 @@ class ServerConnections;
 class SSHConnection;
 class TmuxService;
 struct Server;
+struct SavedServers;
 struct SessionDirectory;
+struct StaleSnapshots;
 
 // The conversations of every server that no live session runs: their listing, the roster built
 // from it, and their recovery into new sessions.
@@ -61,6 +63,8 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
+        const StaleSnapshots* staleSnapshots = nullptr;
         const ServerConnections* serverConnections = nullptr;
         // The conversation ids that the server's live sessions run, lower-cased.
         std::function<QSet<QString>(const QUuid& serverId)> openConversationIds;

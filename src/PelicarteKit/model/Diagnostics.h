@@ -21,7 +21,7 @@ namespace pelicarte {
 struct AccountState;
 class DiagnosticLog;
 class GatewaySession;
-struct SessionDirectory;
+struct SavedServers;
 
 // The problem report: the facts of this installation, its text without this installation's own
 // secrets, the owner's note and its delivery to the maker's intake.
@@ -32,7 +32,7 @@ public:
     // The log and the clock are asked for on each use: the model completes its dependencies
     // after building this.
     struct Sources {
-        const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         // The device key's public line.
         const AccountState* account = nullptr;
         // Its key and cookie are cut out of every text that leaves the device.

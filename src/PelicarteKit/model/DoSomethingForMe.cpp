@@ -5,6 +5,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/DispatchError.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
@@ -114,7 +115,7 @@ QCoro::Task<DoSomethingForMeResult> DoSomethingForMe::runDoSomethingForMe(QStrin
     if (!serverId)
         co_return DoSomethingForMeResult::failed(
             QStringLiteral("No server is configured yet. Add a server first."));
-    const Server* found = m_sources.directory->savedServer(*serverId);
+    const Server* found = m_sources.savedServers->savedServer(*serverId);
     if (!found)
         co_return DoSomethingForMeResult::failed(
             QStringLiteral("Couldn't find the target server."));
@@ -229,7 +230,7 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMeReply(SessionStateKey
 
 QCoro::Task<void> DoSomethingForMe::ensureDoSomethingForMeSessionReady(AppModelTaskScope scope) {
     const std::optional<QUuid> serverId = m_sources.targetServerId();
-    const Server* found = serverId ? m_sources.directory->savedServer(*serverId) : nullptr;
+    const Server* found = serverId ? m_sources.savedServers->savedServer(*serverId) : nullptr;
     if (!found || doSomethingForMeSessionListed(found->id))
         co_return;
     const Server server = *found;

@@ -27,6 +27,7 @@ namespace pelicarte {
 
 class SSHConnection;
 class TmuxService;
+struct SavedServers;
 struct SessionDirectory;
 
 // A request that did not reach the standing assistant: its text, to offer again, and why.
@@ -96,6 +97,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         // The socket of the account sessions, which the assistant shares.
         QString socketName;
         // Where new work goes.

@@ -1,8 +1,11 @@
 #include "PelicarteKit/model/ListedSessionIndex.h"
 
+#include "PelicarteKit/model/SessionDirectory.h"
+
 namespace pelicarte {
 
-const TmuxSession* ListedSessionIndex::find(const Listing& listing, const SessionStateKey& key) {
+const TmuxSession* ListedSessionIndex::find(const SessionStateKey& key) {
+    const Listing& listing = m_directory.sessionsByServerId.get();
     if (!m_built || !m_source.isSharedWith(listing)) {
         m_source = listing;
         m_byKey.clear();

@@ -1,15 +1,11 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/model/LiveDebugSessionCallbacks.h"
 
-#include "PelicarteCore/services/AppStateSnapshot.h"
 #include "PelicarteCore/services/LiveDebugMutationOutcome.h"
-#include "PelicarteCore/services/LiveDebugMutationProposal.h"
 
 #include <QObject>
-
-#include <chrono>
-#include <functional>
 
 namespace pelicarte {
 
@@ -18,13 +14,7 @@ class LiveDebugSessioning : public QObject {
     Q_OBJECT
 
 public:
-    // What the model hands the session it creates: the session's lifetime, the snapshot every
-    // query is answered from and the receiver of support's proposed changes.
-    struct Callbacks {
-        std::chrono::milliseconds sessionTTL{0};
-        std::function<AppStateSnapshot()> snapshotProvider;
-        std::function<void(const LiveDebugMutationProposal&)> onMutationProposal;
-    };
+    using Callbacks = LiveDebugSessionCallbacks;
 
     // True while a session with support runs; subscribers get the current value at once.
     Published<bool> isActive{this, false};

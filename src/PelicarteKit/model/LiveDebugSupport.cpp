@@ -1,8 +1,9 @@
 #include "PelicarteKit/model/LiveDebugSupport.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/LiveDebugSessioning.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -55,6 +56,8 @@ AppStateSnapshot snapshotWithoutModel() {
 
 LiveDebugSupport::LiveDebugSupport(Sources sources, FollowUps followUps)
     : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+
+LiveDebugSupport::~LiveDebugSupport() = default;
 
 void LiveDebugSupport::installSession() {
     const QPointer<LiveDebugSupport> self(this);
@@ -133,7 +136,7 @@ void LiveDebugSupport::handleLiveDebugProposal(const LiveDebugMutationProposal& 
 // "Now": the change is planned afresh against the saved servers and the two befores compared.
 bool LiveDebugSupport::liveDebugSettingChanged(const PendingLiveDebugMutation& pending) const {
     const LiveDebugMutationPlanner::Plan& shown = pending.plan;
-    if (!m_sources.directory->savedServer(shown.serverId))
+    if (!m_sources.savedServers->savedServer(shown.serverId))
         return false;
     LiveDebugMutationProposal proposal = proposalOf(pending);
     proposal.type = QString::fromLatin1(liveDebugMutationProposalType);
@@ -149,7 +152,7 @@ bool LiveDebugSupport::liveDebugSettingChanged(const PendingLiveDebugMutation& p
 }
 
 bool LiveDebugSupport::applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& plan) {
-    const Server* saved = m_sources.directory->savedServer(plan.serverId);
+    const Server* saved = m_sources.savedServers->savedServer(plan.serverId);
     if (!saved)
         return false;
     Server server = *saved;

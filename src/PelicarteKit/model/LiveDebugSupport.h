@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/LiveDebugSessioning.h"
+#include "PelicarteKit/model/LiveDebugSessionCallbacks.h"
 #include "PelicarteKit/model/PendingLiveDebugMutation.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
@@ -24,9 +24,10 @@ namespace pelicarte {
 
 class DiagnosticLog;
 class GatewaySession;
+class LiveDebugSessioning;
 class ServerConnections;
 struct Server;
-struct SessionDirectory;
+struct SavedServers;
 class StatusSampling;
 
 // Live debug with support: the one session of the run, the state snapshot support reads, the
@@ -49,11 +50,11 @@ public:
     // completes its dependencies after building this.
     struct Sources {
         QObject* model = nullptr;
-        const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         const ServerConnections* serverConnections = nullptr;
         const StatusSampling* statusSampling = nullptr;
         std::shared_ptr<GatewaySession> gatewaySession;
-        std::function<std::unique_ptr<LiveDebugSessioning>(LiveDebugSessioning::Callbacks)>
+        std::function<std::unique_ptr<LiveDebugSessioning>(LiveDebugSessionCallbacks)>
             sessionFactory;
         std::function<QDateTime()> clock;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
@@ -65,6 +66,7 @@ public:
     };
 
     LiveDebugSupport(Sources sources, FollowUps followUps);
+    ~LiveDebugSupport() override;
 
 private:
     // First, since the published values are built on its model.

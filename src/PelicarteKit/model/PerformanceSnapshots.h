@@ -30,6 +30,7 @@ class SessionWindows;
 class StatusSampling;
 class StorageNotices;
 struct LiveSessionCounts;
+struct SavedServers;
 struct SessionDirectory;
 
 // The minute-by-minute snapshots of session counts behind the performance window, the tracker
@@ -43,6 +44,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         const SessionWindows* sessionWindows = nullptr;
         const StatusSampling* statusSampling = nullptr;
         const DetachedConversations* detachedConversations = nullptr;

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/ReadingReportFetch.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -264,7 +265,7 @@ QCoro::Task<ReadingViewState> ReadingFetches::readingViewState(QUuid serverId, Q
     const auto& states = m_sources.statusSampling->sessionStates.get();
     const std::optional<AwaitingState> lastSampled =
         states.contains(key) ? std::optional(states.value(key)) : std::nullopt;
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return unavailableReadingState(lastSampled);
     const Server server = *found;
@@ -820,7 +821,7 @@ QCoro::Task<bool> ReadingFetches::reportReadingMisrender(QUuid serverId, QString
     using namespace reading_fetches;
     const CancellationToken cancellation = scope.cancellation();
     cancellation.throwIfCancelled();
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         throw ReadingReportError::serverNotConfigured();
     const Server server = *found;

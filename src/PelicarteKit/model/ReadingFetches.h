@@ -38,6 +38,7 @@ class StatusSampling;
 class TmuxService;
 class ServerConnections;
 struct Server;
+struct SavedServers;
 struct SessionDirectory;
 
 // What the readable view shows of a session, fetched over SSH: the agent's conversation from its
@@ -70,6 +71,7 @@ public:
     // The features read; the rest of what the model knows of a session comes through functions.
     struct Sources {
         const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         // Also written: a fresh look updates the session's status everywhere.
         StatusSampling* statusSampling = nullptr;
         const SessionTitles* titles = nullptr;

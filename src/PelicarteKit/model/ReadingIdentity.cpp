@@ -2,6 +2,7 @@
 #include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -89,7 +90,7 @@ void ReadingIdentity::eagerlyResolveReadingIdentity(const QUuid& serverId,
         withinSeconds(lastEagerReadingResolveAt, serverId, now, eagerRunCooldownSeconds))
         return;
     lastEagerReadingResolveAt.insert(serverId, now);
-    const auto& servers = m_sources.directory->servers.get();
+    const auto& servers = m_sources.savedServers->servers.get();
     const auto server = std::find_if(servers.cbegin(), servers.cend(),
                                      [&](const Server& s) { return s.id == serverId; });
     if (server == servers.cend() ||

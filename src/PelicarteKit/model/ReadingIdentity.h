@@ -30,6 +30,7 @@ class ServerConnections;
 class Preferences;
 class ReadingOverlay;
 class SSHConnection;
+struct SavedServers;
 struct SessionDirectory;
 class SessionTitles;
 class StatusSampling;
@@ -58,6 +59,7 @@ public:
     struct Sources {
         std::function<QDateTime()> clock;
         const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         const ServerConnections* serverConnections = nullptr;
         const SessionTitles* titles = nullptr;
         const Preferences* preferences = nullptr;

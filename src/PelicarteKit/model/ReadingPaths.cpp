@@ -1,5 +1,5 @@
 #include "PelicarteKit/model/ReadingPaths.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/UtilityPool.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
@@ -145,7 +145,7 @@ QCoro::Task<void> ReadingPaths::openReadingPath(QUuid serverId, QString sessionN
     if (cancellation.isCancelled())
         co_return;
     const QString localPath = QDir::cleanPath(path);
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     const bool localServer =
         isPositiveLocalServerIdentity(found ? std::optional(found->hostname) : std::nullopt);
     if (QFileInfo::exists(localPath) &&

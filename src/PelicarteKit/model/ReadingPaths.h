@@ -19,7 +19,7 @@
 namespace pelicarte {
 
 class SSHConnection;
-struct SessionDirectory;
+struct SavedServers;
 
 // Opening a path a conversation mentions: the local file for this computer's sessions and for
 // copies made earlier, else a private copy fetched from the server. Every failure is silent.
@@ -33,7 +33,7 @@ public:
 
     // The saved servers are read from the directory.
     struct Sources {
-        const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
     };
 
     ReadingPaths(Sources sources, FollowUps followUps);

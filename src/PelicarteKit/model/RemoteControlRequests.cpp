@@ -1,5 +1,6 @@
 #include "PelicarteKit/model/RemoteControlRequests.h"
 
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 namespace pelicarte {
@@ -29,7 +30,7 @@ bool RemoteControlRequests::claimRemoteControlOpen(qint64 token) {
 QList<SessionRef> RemoteControlRequests::remoteControlOrderedSessionRefs() const {
     QList<SessionRef> refs;
     const auto& listed = m_sources.directory->sessionsByServerId.get();
-    for (const Server& server : m_sources.directory->servers.get())
+    for (const Server& server : m_sources.savedServers->servers.get())
         for (const TmuxSession& session : listed.value(server.id))
             refs.append(SessionRef{server.id, session.name, session.socketName, std::nullopt,
                                    std::nullopt});
@@ -61,7 +62,7 @@ RemoteControlRequests::remoteControlSelectSession(const QString& name,
                                                   const std::optional<QString>& socket) {
     const QString serverText = server.value_or(QString()).trimmed();
     const auto displayNameOf = [&](const QUuid& id) {
-        const Server* saved = m_sources.directory->savedServer(id);
+        const Server* saved = m_sources.savedServers->savedServer(id);
         return saved ? saved->displayName : QString();
     };
     for (const SessionRef& ref : remoteControlOrderedSessionRefs()) {

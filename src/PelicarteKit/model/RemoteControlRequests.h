@@ -17,6 +17,7 @@
 
 namespace pelicarte {
 
+struct SavedServers;
 struct SessionDirectory;
 
 // The remote-control channel's side of the model: the numbered list of the sessions, the
@@ -36,6 +37,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         // The active terminal's session; none while no pane is registered.
         std::function<std::optional<SessionStateKey>()> activeTerminal;
         std::function<bool(const SessionStateKey&)> isHidingToolActivity;

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/StorageNotices.h"
@@ -118,7 +119,7 @@ ConnectionDiagnostic ServerConnections::diagnosticOf(const std::exception_ptr& e
 // ---- Connection attempts ----
 
 void ServerConnections::bindServerLifetime(const QUuid& serverId) {
-    if (const Server* server = m_sources.directory->savedServer(serverId))
+    if (const Server* server = m_sources.savedServers->savedServer(serverId))
         m_presentationRegistry.ensureLifetime(serverId, server->lifetimeToken);
 }
 
@@ -172,7 +173,7 @@ bool ServerConnections::isCurrent(const SessionWriteLease& dataLease) const {
 // ---- Auth-failure breaker ----
 
 QString ServerConnections::serverName(const QUuid& serverId) const {
-    if (const Server* server = m_sources.directory->savedServer(serverId))
+    if (const Server* server = m_sources.savedServers->savedServer(serverId))
         return server->displayName;
     return json::uuidText(serverId);
 }
@@ -224,7 +225,7 @@ QCoro::Task<void> ServerConnections::resumeAutomaticRetries(QUuid serverId) {
 // ---- Saved servers ----
 
 void ServerConnections::addServer(Server server) {
-    Published<QList<Server>>& servers = m_sources.directory->servers;
+    Published<QList<Server>>& servers = m_sources.savedServers->servers;
     servers.modify([&](QList<Server>& list) { list.append(std::move(server)); });
     if (servers.get().size() == 1)
         servers.modify([](QList<Server>& list) { list.first().isDefault = true; });
@@ -232,7 +233,7 @@ void ServerConnections::addServer(Server server) {
 }
 
 void ServerConnections::updateServer(const Server& server) {
-    Published<QList<Server>>& servers = m_sources.directory->servers;
+    Published<QList<Server>>& servers = m_sources.savedServers->servers;
     const QList<Server>& list = servers.get();
     const auto found = std::find_if(list.cbegin(), list.cend(),
                                     [&](const Server& saved) { return saved.id == server.id; });
@@ -244,10 +245,10 @@ void ServerConnections::updateServer(const Server& server) {
 }
 
 void ServerConnections::deleteServer(const QUuid& serverId) {
-    SessionDirectory& directory = *m_sources.directory;
-    directory.servers.modify([&](QList<Server>& list) {
+    m_sources.savedServers->servers.modify([&](QList<Server>& list) {
         list.removeIf([&](const Server& server) { return server.id == serverId; });
     });
+    SessionDirectory& directory = *m_sources.directory;
     directory.sessionsByServerId.modify([&](auto& map) { map.remove(serverId); });
     directory.deputyDirectoryCardsByServerId.modify([&](auto& map) { map.remove(serverId); });
     m_followUps.forgetServer(serverId);
@@ -264,17 +265,17 @@ void ServerConnections::deleteServer(const QUuid& serverId) {
 }
 
 void ServerConnections::makeDefault(const QUuid& serverId) {
-    QList<Server> list = m_sources.directory->servers.get();
+    QList<Server> list = m_sources.savedServers->servers.get();
     for (Server& server : list)
         server.isDefault = server.id == serverId;
-    m_sources.directory->servers.set(list);
+    m_sources.savedServers->servers.set(list);
     saveServers();
 }
 
 void ServerConnections::saveServers() {
     StorageNotices& notices = *m_sources.storageNotices;
     try {
-        m_sources.serverStore->saveAll(m_sources.directory->servers.get());
+        m_sources.serverStore->saveAll(m_sources.savedServers->servers.get());
     } catch (const std::exception& error) {
         notices.reportSaveFailure(
             serversSource, QStringLiteral("Couldn't save your server list: ") +
@@ -285,7 +286,7 @@ void ServerConnections::saveServers() {
     notices.noteSaveSucceeded(serversSource);
     const auto& notice = notices.serverLoadNotice.get();
     if (notice && notice->kind() == ServerLoadNotice::Kind::couldNotRead &&
-        !m_sources.directory->servers.get().isEmpty())
+        !m_sources.savedServers->servers.get().isEmpty())
         notices.serverLoadNotice.set(std::nullopt);
 }
 
@@ -299,7 +300,7 @@ QStringList ServerConnections::expectedKeychainAccounts(const QUuid& serverId) {
 void ServerConnections::setServerHidden(const QUuid& serverId, bool hidden) {
     if (hidden == isServerHidden(serverId))
         return;
-    Published<QSet<QUuid>>& hiddenIds = m_sources.directory->hiddenServerIds;
+    Published<QSet<QUuid>>& hiddenIds = m_sources.savedServers->hiddenServerIds;
     hiddenIds.modify([&](QSet<QUuid>& ids) {
         if (hidden)
             ids.insert(serverId);
@@ -313,7 +314,7 @@ void ServerConnections::setServerHidden(const QUuid& serverId, bool hidden) {
 }
 
 bool ServerConnections::isServerHidden(const QUuid& serverId) const {
-    return m_sources.directory->hiddenServerIds.get().contains(serverId);
+    return m_sources.savedServers->hiddenServerIds.get().contains(serverId);
 }
 
 void ServerConnections::restoreHiddenServers() {
@@ -322,7 +323,7 @@ void ServerConnections::restoreHiddenServers() {
          m_sources.standardDefaults().stringArray(hiddenServersKey).value_or(QStringList()))
         if (const QUuid id = QUuid::fromString(text); !id.isNull())
             hidden.insert(id);
-    m_sources.directory->hiddenServerIds.setQuietly(hidden);
+    m_sources.savedServers->hiddenServerIds.setQuietly(hidden);
 }
 
 // ---- Pinned host keys ----
@@ -357,7 +358,7 @@ void ServerConnections::rememberReportedHostKey(const QUuid& serverId,
 }
 
 QCoro::Task<void> ServerConnections::trustNewHostIdentityAndReconnect(QUuid serverId) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return;
     const Server server = *found;
@@ -395,7 +396,7 @@ SessionConnectionInfo ServerConnections::connectionInfo(const QUuid& serverId,
     info.displayName = displayName;
     info.sessionName = sessionName;
     info.sessionId = m_sources.sessionId(serverId, sessionName, socketName);
-    if (const Server* server = m_sources.directory->savedServer(serverId)) {
+    if (const Server* server = m_sources.savedServers->savedServer(serverId)) {
         info.username = server->username;
         info.serverDisplayName = server->displayName;
         info.hostname = server->hostname;

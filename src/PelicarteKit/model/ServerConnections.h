@@ -37,6 +37,7 @@ class SSHConnectionFactory;
 class SSHConnectionFactoryProviding;
 class StatusSampling;
 class StorageNotices;
+struct SavedServers;
 struct SessionDirectory;
 
 // Saved servers and their connections: the connection of one operation, the connection attempts
@@ -59,6 +60,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         SessionDirectory* directory = nullptr;
+        SavedServers* savedServers = nullptr;
         StorageNotices* storageNotices = nullptr;
         std::shared_ptr<ServerStoring> serverStore;
         std::shared_ptr<KeychainStoring> keychain;

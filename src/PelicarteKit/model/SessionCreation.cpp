@@ -9,6 +9,7 @@
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -202,7 +203,7 @@ QCoro::Task<bool> SessionCreation::pollForNewTmuxSession(std::shared_ptr<SSHConn
 
 QCoro::Task<std::optional<QString>>
 SessionCreation::createSession(QUuid serverId, NewSessionRequest request, AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return std::nullopt;
     const Server server = *found;
@@ -403,7 +404,7 @@ void SessionCreation::duplicateSession(const QUuid& serverId, const QString& ses
         setDuplicateStatus(QStringLiteral("Only your own sessions can be duplicated."));
         return;
     }
-    if (!m_sources.directory->savedServer(serverId))
+    if (!m_sources.savedServers->savedServer(serverId))
         return;
     const SessionConnectionInfo info = m_sources.connectionInfo(serverId, sessionName, displayName);
     if (info.workingDirectory.value_or(QString()).isEmpty()) {
@@ -465,7 +466,7 @@ SessionCreation::duplicateRemotely(const DuplicateSession::Input& input, const Q
                                    CancellationToken cancellation) {
     if (const auto& attempt = duplicateSessionAttempt)
         co_return co_await attempt(input, serverId);
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         throw SSHError::other(QStringLiteral("The server is no longer saved."));
     const Server server = *found;
@@ -565,7 +566,7 @@ QCoro::Task<QString>
 SessionCreation::createAgentSessionAndSend(std::optional<QString> suggestedName, QString payload,
                                            AppModelTaskScope scope) {
     const std::optional<QUuid> serverId = doSomethingForMeTargetServerId();
-    const Server* found = serverId ? m_sources.directory->savedServer(*serverId) : nullptr;
+    const Server* found = serverId ? m_sources.savedServers->savedServer(*serverId) : nullptr;
     if (!found)
         throw DispatchError::noServer();
     const Server server = *found;
@@ -622,9 +623,9 @@ QCoro::Task<QString> SessionCreation::freeSessionName(std::shared_ptr<SSHConnect
 // ---- Picking a server and a name ----
 
 std::optional<QUuid> SessionCreation::doSomethingForMeTargetServerId() const {
-    const QList<Server>& servers = m_sources.directory->servers.get();
+    const QList<Server>& servers = m_sources.savedServers->servers.get();
     const QList<RecentlyUsedSession>& recent = m_sources.favorites->recentlyUsedSessions.get();
-    if (!recent.isEmpty() && m_sources.directory->savedServer(recent.first().serverId))
+    if (!recent.isEmpty() && m_sources.savedServers->savedServer(recent.first().serverId))
         return recent.first().serverId;
     if (servers.isEmpty())
         return std::nullopt;
@@ -641,7 +642,7 @@ std::optional<QUuid> SessionCreation::newSessionRecentServerId() const {
 }
 
 std::optional<QUuid> SessionCreation::newSessionDefaultServerId() const {
-    for (const Server& server : m_sources.directory->servers.get())
+    for (const Server& server : m_sources.savedServers->servers.get())
         if (server.isDefault)
             return server.id;
     return std::nullopt;

@@ -35,6 +35,7 @@ class SSHConnection;
 class ServerConnections;
 class TmuxService;
 struct DetachedSessions;
+struct SavedServers;
 struct SessionDirectory;
 class Favorites;
 class Preferences;
@@ -65,6 +66,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         const ServerConnections* connections = nullptr;
         WorkspaceList* workspaceList = nullptr;
         const Preferences* preferences = nullptr;

@@ -6,10 +6,12 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SamplingExtras.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SlowerHalfReads.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -154,7 +156,7 @@ SessionDiscovery::SessionDiscovery(Sources sources, FollowUps followUps)
 // ---- Refreshing one server ----
 
 QCoro::Task<void> SessionDiscovery::refreshSessions(QUuid serverId, AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return;
     const Server server = *found;
@@ -279,7 +281,7 @@ QSet<QString> SessionDiscovery::openConversationIds(const QUuid& serverId) const
 // ---- The status sweep ----
 
 QCoro::Task<void> SessionDiscovery::sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found || m_sources.connections->automaticRetriesPaused(serverId))
         co_return;
     const QDateTime now = m_sources.clock();
@@ -328,17 +330,23 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     try {
         epoch = m_sources.statusSampling->issuePaneTailAuthorityEpoch();
         const auto memory = memoryOf(m_sources.samplingExtras->paneSweepMemories, serverId);
-        // The host name comes once a round, with the sweep that the slower half runs beside: it
-        // seldom changes, and its probe costs the server programs.
+        // The host name comes with the sweep that the slower half runs beside, once for an
+        // address and again after a failed sweep: its probe costs the server programs, and it
+        // can change only with where the server is reached.
+        const QString address = server.username + QLatin1Char('@') + server.hostname +
+                                QLatin1Char(':') + QString::number(server.port);
         TmuxService::HostAndPaneTails sample;
-        if (slowerHalfReads)
-            sample = co_await whileAlive(this, service.sampleHostAndPaneTails(memory, cancellation));
+        if (slowerHalfReads && m_hostnameReadAt.value(serverId) != address)
+            sample =
+                co_await whileAlive(this, service.sampleHostAndPaneTails(memory, cancellation));
         else
             sample.tails =
                 co_await whileAlive(this, service.sampleAllPaneTails(memory, cancellation));
-        // A failed probe leaves the name as it was.
-        if (sample.hostname)
+        // A failed probe leaves the name as it was, and is tried again with the next round.
+        if (sample.hostname) {
             m_sources.sessionTitles->rememberRemoteHostname(*sample.hostname, serverId);
+            m_hostnameReadAt.insert(serverId, address);
+        }
         tails = std::move(sample.tails);
     } catch (const CancellationError&) {
         co_return;
@@ -437,6 +445,7 @@ void SessionDiscovery::noteSweepFailure(const Server& server, const std::excepti
                                         bool fromConnection) {
     const qint64 failures = m_consecutiveSweepFailures.value(server.id, 0) + 1;
     m_consecutiveSweepFailures.insert(server.id, failures);
+    m_hostnameReadAt.remove(server.id);
     if (fromConnection) {
         m_sources.connections->rememberReportedHostKey(server.id, error);
         m_sources.connections->noteConnectResult(server.id, error);
@@ -470,7 +479,7 @@ ServerFreshness SessionDiscovery::serverFreshness(const QUuid& serverId) const {
 
 void SessionDiscovery::updateStaleSnapshotSignal(const QUuid& serverId) {
     const ServerFreshness freshness = serverFreshness(serverId);
-    Published<QHash<QUuid, QDateTime>>& staleSince = m_sources.directory->staleSnapshotSince;
+    Published<QHash<QUuid, QDateTime>>& staleSince = m_sources.staleSnapshots->staleSnapshotSince;
     const QHash<QUuid, QDateTime>& signal = staleSince.get();
     if (freshness.isStale()) {
         if (const auto shown = signal.constFind(serverId);
@@ -485,7 +494,7 @@ void SessionDiscovery::updateStaleSnapshotSignal(const QUuid& serverId) {
 // ---- Deputy directories ----
 
 QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return;
     if (m_sources.connections->authRetryPausedServerIds.get().contains(serverId)) {
@@ -661,7 +670,7 @@ void SessionDiscovery::refreshOtherTerminalDisplayIfChanged() {
 QCoro::Task<bool> SessionDiscovery::pruneIfSessionGone(QUuid serverId, QString sessionName,
                                                        std::optional<QString> socketName,
                                                        AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found || m_sources.connections->automaticRetriesPaused(serverId))
         co_return false;
     const Server server = *found;
@@ -723,7 +732,7 @@ QCoro::Task<SessionAliveness> SessionDiscovery::sessionAliveness(QUuid serverId,
                                                                  QString sessionName,
                                                                  std::optional<QString> socketName,
                                                                  AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return SessionAliveness::unknown;
     const Server server = *found;

@@ -36,7 +36,9 @@ class SSHConnection;
 class StatusSampling;
 class WorkspaceList;
 struct SamplingExtras;
+struct SavedServers;
 struct SessionDirectory;
+struct StaleSnapshots;
 class SessionTitles;
 struct SlowerHalfReads;
 
@@ -50,6 +52,8 @@ public:
     // The features whose values discovery reads and writes, and the model's answers it asks for.
     struct Sources {
         SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
+        StaleSnapshots* staleSnapshots = nullptr;
         WorkspaceList* workspaceList = nullptr;
         Favorites* favorites = nullptr;
         StatusSampling* statusSampling = nullptr;
@@ -179,6 +183,9 @@ private:
     QHash<QUuid, qint64> m_consecutiveSweepFailures;
     QSet<QUuid> m_loggedStaleOutage;
     QHash<QUuid, QDateTime> m_lastSidecarTitleRefreshAt;
+    // Per server, the address its sweeps last read the host name at, since the last failed sweep:
+    // the name can change only with the address or after the server was out of reach.
+    QHash<QUuid, QString> m_hostnameReadAt;
     QSet<QUuid> m_deputyDirectoryRefreshAttemptedServerIds;
     // Servers whose session metadata sweep completed at least once.
     QSet<QUuid> m_sweptServerIds;

@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/SessionGroups.h"
 
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -20,22 +21,6 @@
 namespace pelicarte {
 
 namespace {
-
-bool attentionNeeded(AwaitingState state, bool rateLimited) {
-    return state == AwaitingState::agentAwaitingDecision && !rateLimited;
-}
-bool stoppedAtLimit(AwaitingState state, bool rateLimited) {
-    return state == AwaitingState::agentAwaitingDecision && rateLimited;
-}
-bool waitingForYou(AwaitingState state, bool) {
-    return state == AwaitingState::agentReady || state == AwaitingState::agentReadyUserTyping;
-}
-bool inProgress(AwaitingState state, bool) {
-    return state == AwaitingState::agentBusy;
-}
-bool brokenConnection(AwaitingState state, bool) {
-    return state == AwaitingState::shellAfterAgent;
-}
 
 QString trimmedText(const QString& text) {
     return text.trimmed();
@@ -63,7 +48,7 @@ bool insertedNewKey(QSet<QString>& seen, const QString& key) {
 SessionGroups::SessionGroups(Sources sources) : m_sources(std::move(sources)) {}
 
 bool SessionGroups::shownInGroups(const QUuid& serverId, const QString& sessionName) const {
-    return !m_sources.directory->hiddenServerIds.get().contains(serverId) &&
+    return !m_sources.savedServers->hiddenServerIds.get().contains(serverId) &&
            m_sources.visibleToViewer(serverId, sessionName);
 }
 
@@ -244,46 +229,89 @@ QList<SessionRef> SessionGroups::orderedNeedingYou(const QList<SessionRef>& atte
     return ordered;
 }
 
-QList<SessionRef> SessionGroups::sampledGroup(bool (*keep)(AwaitingState, bool rateLimited)) const {
+QList<SessionRef> SessionGroups::SampledGroups::*SessionGroups::sampledGroupOf(AwaitingState state,
+                                                                               bool rateLimited) {
+    switch (state) {
+    case AwaitingState::agentAwaitingDecision:
+        return rateLimited ? &SampledGroups::rateLimited : &SampledGroups::attentionNeeded;
+    case AwaitingState::agentReady:
+    case AwaitingState::agentReadyUserTyping:
+        return &SampledGroups::waitingForYou;
+    case AwaitingState::agentBusy:
+        return &SampledGroups::inProgress;
+    case AwaitingState::shellAfterAgent:
+        return &SampledGroups::brokenConnection;
+    }
+    return nullptr;
+}
+
+quint64 SessionGroups::sampledGroupsInputsRevision() const {
+    // Revisions only grow, so the sum changes with any of them. The listing stands for what
+    // listedSession reads, the servers for the endpoint keys of twins.
+    return m_sources.statusSampling->sessionStates.revision() +
+           m_sources.statusSampling->rateLimitedSessionKeys.revision() +
+           m_sources.directory->sessionsByServerId.revision() +
+           m_sources.savedServers->hiddenServerIds.revision() +
+           m_sources.savedServers->servers.revision() +
+           m_sources.titles->liveSessionTitles.revision() + m_sources.visibilityRevision();
+}
+
+const SessionGroups::SampledGroups& SessionGroups::sampledGroups() const {
+    const quint64 revision = sampledGroupsInputsRevision();
+    if (m_sampledGroupsRevision != revision) {
+        m_sampledGroups = workedOutSampledGroups();
+        m_sampledGroupsRevision = revision;
+    }
+    return m_sampledGroups;
+}
+
+SessionGroups::SampledGroups SessionGroups::workedOutSampledGroups() const {
     const auto& rateLimited = m_sources.statusSampling->rateLimitedSessionKeys.get();
-    QList<SessionRef> refs;
     const auto& states = m_sources.statusSampling->sessionStates.get();
+    SampledGroups groups;
     for (auto it = states.cbegin(); it != states.cend(); ++it) {
         const SessionStateKey& key = it.key();
+        if (!shownInGroups(key.serverId, key.sessionName))
+            continue;
         // Only a session awaiting a decision can be stopped at a limit: the others skip the lookup.
         const bool limited =
             it.value() == AwaitingState::agentAwaitingDecision && rateLimited.contains(key);
-        if (!keep(it.value(), limited) || !shownInGroups(key.serverId, key.sessionName))
-            continue;
-        refs.append({key.serverId, key.sessionName, key.socketName, it.value(),
-                     sessionCreatedAt(key.serverId, key.sessionName, key.socketName)});
+        if (const auto group = sampledGroupOf(it.value(), limited))
+            (groups.*group)
+                .append({key.serverId, key.sessionName, key.socketName, it.value(),
+                         sessionCreatedAt(key.serverId, key.sessionName, key.socketName)});
     }
-    return orderedByRecentActivity(withoutTwins(refs));
+    for (QList<SessionRef>* group :
+         {&groups.attentionNeeded, &groups.rateLimited, &groups.waitingForYou, &groups.inProgress,
+          &groups.brokenConnection})
+        *group = orderedByRecentActivity(withoutTwins(*group));
+    groups.needingYou =
+        orderedNeedingYou(groups.attentionNeeded, groups.rateLimited, groups.waitingForYou);
+    return groups;
 }
 
 QList<SessionRef> SessionGroups::attentionNeededSessions() const {
-    return sampledGroup(attentionNeeded);
+    return sampledGroups().attentionNeeded;
 }
 
 QList<SessionRef> SessionGroups::rateLimitedSessions() const {
-    return sampledGroup(stoppedAtLimit);
+    return sampledGroups().rateLimited;
 }
 
 QList<SessionRef> SessionGroups::waitingForYouSessions() const {
-    return sampledGroup(waitingForYou);
+    return sampledGroups().waitingForYou;
 }
 
 QList<SessionRef> SessionGroups::inProgressSessions() const {
-    return sampledGroup(inProgress);
+    return sampledGroups().inProgress;
 }
 
 QList<SessionRef> SessionGroups::brokenConnectionSessions() const {
-    return sampledGroup(brokenConnection);
+    return sampledGroups().brokenConnection;
 }
 
 QList<SessionRef> SessionGroups::sessionsNeedingYou() const {
-    return orderedNeedingYou(attentionNeededSessions(), rateLimitedSessions(),
-                             waitingForYouSessions());
+    return sampledGroups().needingYou;
 }
 
 bool SessionGroups::hasListedTitle(const TmuxSession& session, const QUuid& serverId) const {
@@ -293,7 +321,8 @@ bool SessionGroups::hasListedTitle(const TmuxSession& session, const QUuid& serv
 QList<SessionRef> SessionGroups::otherTerminalSessions() const {
     QList<SessionRef> refs;
     forEachListedSession(
-        m_sources.directory->sessionsByServerId.get(), m_sources.directory->hiddenServerIds.get(),
+        m_sources.directory->sessionsByServerId.get(),
+        m_sources.savedServers->hiddenServerIds.get(),
         [&](const QUuid& serverId, const TmuxSession& session) {
             if (!m_sources.visibleToViewer(serverId, session.name) ||
                 DeputySessionFilter::isDeputySession(session.socketName, session.name))
@@ -325,7 +354,8 @@ QString SessionGroups::otherTerminalLabel(const SessionRef& ref) const {
 QList<SessionRef> SessionGroups::deputySessions() const {
     QList<SessionRef> refs;
     forEachListedSession(
-        m_sources.directory->sessionsByServerId.get(), m_sources.directory->hiddenServerIds.get(),
+        m_sources.directory->sessionsByServerId.get(),
+        m_sources.savedServers->hiddenServerIds.get(),
         [&](const QUuid& serverId, const TmuxSession& session) {
             if (!DeputySessionFilter::isDeputySession(session.socketName, session.name) ||
                 !m_sources.visibleToViewer(serverId, session.name))
@@ -352,7 +382,7 @@ std::optional<DeputyDirectoryCard> SessionGroups::deputyDirectoryCard(const QStr
             m_sources.directory->remoteHostnamesByServerId.get().constFind(serverId);
         remote != m_sources.directory->remoteHostnamesByServerId.get().cend())
         hostnames.append(*remote);
-    if (const Server* server = m_sources.directory->savedServer(serverId))
+    if (const Server* server = m_sources.savedServers->savedServer(serverId))
         hostnames.append(server->hostname);
     return DeputyDirectoryParser::card(
         slug, hostnames, m_sources.directory->deputyDirectoryCardsByServerId.get().value(serverId));
@@ -381,7 +411,7 @@ std::optional<QString> SessionGroups::deputyDescription(const SessionRef& ref) c
 }
 
 std::optional<QString> SessionGroups::deputySubtitle(const SessionRef& ref) const {
-    const Server* server = m_sources.directory->savedServer(ref.serverId);
+    const Server* server = m_sources.savedServers->savedServer(ref.serverId);
     const QString serverName = server ? trimmedText(server->displayName) : QString();
     const std::optional<QString> description = deputyDescription(ref);
     if (description && !serverName.isEmpty())

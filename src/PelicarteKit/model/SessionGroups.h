@@ -20,6 +20,7 @@ class Favorites;
 class StatusSampling;
 class WorkspaceList;
 struct DeputyDirectoryCard;
+struct SavedServers;
 struct SessionDirectory;
 class SessionTitles;
 struct TmuxSession;
@@ -31,6 +32,7 @@ public:
     // The features read, and what other features work out for a session.
     struct Sources {
         const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         const WorkspaceList* workspaces = nullptr;
         const Favorites* favorites = nullptr;
         const StatusSampling* statusSampling = nullptr;
@@ -40,6 +42,8 @@ public:
                                          const std::optional<QString>& socketName)>
             listedSession;
         std::function<bool(const QUuid& serverId, const QString& sessionName)> visibleToViewer;
+        // Advances whenever visibleToViewer may answer differently.
+        std::function<quint64()> visibilityRevision;
         // Whether a title names the session rather than its host.
         std::function<bool(const QString& title, const QUuid& serverId)> usefulTitle;
         // The conversation the session's agent runs, under any spelling of its socket.
@@ -98,12 +102,28 @@ private:
     // The twin with a live title, then the one of the lowest server id.
     bool preferredTwin(const SessionRef& ref, const SessionRef& other) const;
     bool hasDeputyCard(const SessionRef& ref) const;
-    QList<SessionRef> sampledGroup(bool (*keep)(AwaitingState, bool rateLimited)) const;
+    // The groups of the sampled states, each session in the one its state files it under.
+    struct SampledGroups {
+        QList<SessionRef> attentionNeeded;
+        QList<SessionRef> rateLimited;
+        QList<SessionRef> waitingForYou;
+        QList<SessionRef> inProgress;
+        QList<SessionRef> brokenConnection;
+        QList<SessionRef> needingYou;
+    };
+    static QList<SessionRef> SampledGroups::*sampledGroupOf(AwaitingState state, bool rateLimited);
+    // Worked out once per change of their inputs: a render pass asks for each several times.
+    const SampledGroups& sampledGroups() const;
+    SampledGroups workedOutSampledGroups() const;
+    // Changes whenever anything the sampled groups read may have changed.
+    quint64 sampledGroupsInputsRevision() const;
     bool hasListedTitle(const TmuxSession& session, const QUuid& serverId) const;
     std::optional<DeputyDirectoryCard> deputyDirectoryCard(const QString& slug,
                                                            const QUuid& serverId) const;
 
     const Sources m_sources;
+    mutable SampledGroups m_sampledGroups;
+    mutable std::optional<quint64> m_sampledGroupsRevision;
 };
 
 } // namespace pelicarte

@@ -2,12 +2,12 @@
 
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
-#include "PelicarteCore/model/SessionRowId.h"
 #include "PelicarteCore/model/SessionTitleFilter.h"
 #include "PelicarteCore/model/TextOrder.h"
 #include "PelicarteCore/presentation/SessionAuthorship.h"
@@ -48,12 +48,13 @@ const TmuxSession* SessionLabels::listedSession(const QUuid& serverId, const QSt
 
 void SessionLabels::setMultiuserIdentity(IdentityResolver identity) {
     m_multiuserIdentity = std::move(identity);
+    ++m_identityRevision;
 }
 
 // ---- The viewer on shared servers ----
 
 QString SessionLabels::viewerLogin(const QUuid& serverId) const {
-    const Server* server = m_sources.directory->savedServer(serverId);
+    const Server* server = m_sources.savedServers->savedServer(serverId);
     return server ? server->username : QString();
 }
 
@@ -71,6 +72,14 @@ bool SessionLabels::sessionVisibleToCurrentViewer(const QUuid& serverId,
                           m_sources.preferences->showAllUsersSessions.get());
 }
 
+// The inputs of sessionVisibleToCurrentViewer: each revision only grows, so their sum changes
+// with any of them.
+quint64 SessionLabels::visibilityRevision() const {
+    return m_identityRevision + m_sources.directory->sessionOwnersByServerId.revision() +
+           m_sources.savedServers->servers.revision() +
+           m_sources.preferences->showAllUsersSessions.revision();
+}
+
 bool SessionLabels::currentViewerOwnsSession(const QUuid& serverId,
                                              const QString& sessionName) const {
     const auto* owners = recordedOwners(serverId);
@@ -79,9 +88,10 @@ bool SessionLabels::currentViewerOwnsSession(const QUuid& serverId,
 }
 
 bool SessionLabels::currentViewerIsAdmin() const {
-    return std::any_of(
-        m_sources.directory->servers.get().cbegin(), m_sources.directory->servers.get().cend(),
-        [this](const Server& server) { return m_multiuserIdentity.isAdmin(server.username); });
+    return std::any_of(m_sources.savedServers->servers.get().cbegin(),
+                       m_sources.savedServers->servers.get().cend(), [this](const Server& server) {
+                           return m_multiuserIdentity.isAdmin(server.username);
+                       });
 }
 
 std::optional<QString> SessionLabels::sessionOwner(const QUuid& serverId,
@@ -139,7 +149,7 @@ QList<WorkspaceItem> SessionLabels::switchableWorkspaceItems(const Workspace& wo
 }
 
 bool SessionLabels::isUsefulSessionTitle(const QString& title, const QUuid& serverId) const {
-    const Server* server = m_sources.directory->savedServer(serverId);
+    const Server* server = m_sources.savedServers->savedServer(serverId);
     if (!server)
         return !isBlankLabel(title);
     QList<QString> additional;
@@ -345,14 +355,10 @@ SessionLabels::bestKnownProviderSessionRef(const QUuid& serverId, const QString&
 
 // ---- Pane caches, snapshots and labels ----
 
-QString SessionLabels::SessionScrollbackSnapshot::id() const {
-    return sessionRowId(serverId, socketName, sessionName);
-}
-
-QList<SessionLabels::SessionScrollbackSnapshot> SessionLabels::sessionScrollbackSnapshots(
+QList<SessionScrollbackSnapshot> SessionLabels::sessionScrollbackSnapshots(
     const std::optional<SessionStateKey>& excludingCurrent) const {
     QHash<QUuid, QString> serverNames;
-    for (const Server& server : m_sources.directory->servers.get())
+    for (const Server& server : m_sources.savedServers->servers.get())
         serverNames.insert(server.id, server.displayName);
     QList<SessionScrollbackSnapshot> snapshots;
     const auto& lists = m_sources.directory->sessionsByServerId.get();

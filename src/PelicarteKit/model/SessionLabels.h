@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/model/LiveTitleKey.h"
+#include "PelicarteKit/model/SessionScrollbackSnapshot.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 
 #include "PelicarteCore/model/AgentKind.h"
@@ -27,6 +28,7 @@ class Favorites;
 class Preferences;
 class StatusSampling;
 class WorkspaceList;
+struct SavedServers;
 struct SessionDirectory;
 struct SessionTitles;
 
@@ -38,6 +40,7 @@ public:
     // The listing lookup, the cached titles and the groups' filter stay with the model.
     struct Sources {
         const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         const WorkspaceList* workspaceList = nullptr;
         const Favorites* favorites = nullptr;
         const SessionTitles* titles = nullptr;
@@ -64,6 +67,8 @@ public:
     // The viewer on shared servers.
     QString viewerLogin(const QUuid& serverId) const;
     bool sessionVisibleToCurrentViewer(const QUuid& serverId, const QString& sessionName) const;
+    // Advances whenever sessionVisibleToCurrentViewer may answer differently.
+    quint64 visibilityRevision() const;
     bool currentViewerOwnsSession(const QUuid& serverId, const QString& sessionName) const;
     bool currentViewerIsAdmin() const;
     std::optional<QString> sessionOwner(const QUuid& serverId, const QString& sessionName) const;
@@ -123,16 +128,6 @@ public:
                                 const std::optional<QString>& socketName) const;
 
     // Read services over the sampling caches and the session lists.
-    struct SessionScrollbackSnapshot {
-        QUuid serverId;
-        QString sessionName;
-        std::optional<QString> socketName;
-        QString label;
-        QString serverName;
-        QString capturedText;
-        QString id() const;
-        bool operator==(const SessionScrollbackSnapshot&) const = default;
-    };
     QList<SessionScrollbackSnapshot>
     sessionScrollbackSnapshots(const std::optional<SessionStateKey>& excludingCurrent) const;
 
@@ -155,6 +150,7 @@ private:
 
     const Sources m_sources;
     IdentityResolver m_multiuserIdentity = defaultMultiuserIdentity();
+    quint64 m_identityRevision = 0;
 };
 
 } // namespace pelicarte

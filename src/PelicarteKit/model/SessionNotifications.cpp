@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/DoSomethingForMeUpdate.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 
@@ -42,7 +43,7 @@ void SessionNotifications::postNotification(const SystemNotification& notificati
 }
 
 std::optional<QString> SessionNotifications::notificationServerLabel(const QUuid& serverId) const {
-    const Server* server = m_sources.directory->savedServer(serverId);
+    const Server* server = m_sources.savedServers->savedServer(serverId);
     return server ? std::optional(server->displayName) : std::nullopt;
 }
 

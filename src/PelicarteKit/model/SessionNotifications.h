@@ -22,6 +22,7 @@ namespace pelicarte {
 
 class Preferences;
 class SessionWindows;
+struct SavedServers;
 struct SessionDirectory;
 
 // The notices a session raises: ready, stuck, stopped or asking; the task's progress; a server
@@ -39,6 +40,7 @@ public:
 
     struct Sources {
         const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         const SessionWindows* windows = nullptr;
         const Preferences* preferences = nullptr;
         // None: the process has no notification service.

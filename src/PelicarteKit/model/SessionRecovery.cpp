@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/RecoveryClaim.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -94,7 +95,7 @@ SessionRecovery::listRecoverableClaudeSessions(QUuid serverId, AppModelTaskScope
 
 QCoro::Task<QList<KCRScriptParser::Entry>> SessionRecovery::listOnServer(QUuid serverId,
                                                                          Listing listing) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return {};
     const std::shared_ptr<SSHConnection> connection =
@@ -162,7 +163,7 @@ QCoro::Task<std::optional<QString>>
 SessionRecovery::recoverClaudeSession(QUuid serverId, QString sessionId,
                                       std::optional<QString> ownerUser,
                                       std::optional<QUuid> fileInto, AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return std::nullopt;
     const Server server = *found;
@@ -193,7 +194,7 @@ SessionRecovery::recoverClaudeSession(QUuid serverId, QString sessionId,
 QCoro::Task<std::optional<QString>>
 SessionRecovery::recoverAgentSession(QUuid serverId, KCRScriptParser::Entry entry,
                                      std::optional<QUuid> fileInto, AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return std::nullopt;
     const Server server = *found;
@@ -376,7 +377,7 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSession(
     QUuid serverId, QString sessionName, std::optional<QString> socketName,
     std::optional<QUuid> fileInto, std::optional<ProviderSessionRef> providerRef,
     AppModelTaskScope scope) {
-    const Server* server = m_sources.directory->savedServer(serverId);
+    const Server* server = m_sources.savedServers->savedServer(serverId);
     if (!server)
         co_return quickRecoverFailure(OneClickRecoverError::Kind::other,
                                       QStringLiteral("Server is no longer in the saved list."));
@@ -505,7 +506,7 @@ QCoro::Task<SessionRecovery::MarkDoneResult>
 SessionRecovery::markSessionDone(QUuid serverId, QString sessionName,
                                  std::optional<QString> socketName, QString displayName,
                                  AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return MarkDoneResult::failed;
     const Server server = *found;

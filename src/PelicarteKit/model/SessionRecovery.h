@@ -38,6 +38,7 @@ class TmuxService;
 class WorkspaceList;
 struct DetachedSessions;
 struct LiveTitleKey;
+struct SavedServers;
 struct SessionDirectory;
 class SessionTitles;
 
@@ -56,6 +57,7 @@ public:
 
     struct Sources {
         SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         const ServerConnections* connections = nullptr;
         WorkspaceList* workspaceList = nullptr;
         DetachedSessions* detachedSessions = nullptr;

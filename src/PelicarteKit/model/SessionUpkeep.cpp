@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -489,7 +490,7 @@ QCoro::Task<void> SessionUpkeep::cleanUpServers(CleanUpRun& run, AppModelTaskSco
     for (const auto& group : run.groups) {
         const QUuid serverId = group.first;
         scope.cancellation().throwIfCancelled();
-        const Server* saved = m_sources.directory->savedServer(serverId);
+        const Server* saved = m_sources.savedServers->savedServer(serverId);
         if (!saved)
             continue;
         const Server server = *saved;

@@ -29,6 +29,7 @@ class OpenAIChatClienting;
 class Preferences;
 class SSHConnection;
 class SSHConnectionFactoryProviding;
+struct SavedServers;
 struct SessionDirectory;
 class StatusSampling;
 class WorkspaceList;
@@ -63,6 +64,7 @@ public:
     // The features read, and what other features work out for a session.
     struct Sources {
         const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         // Its workspaces are filed into and its bulk flags set.
         WorkspaceList* workspaces = nullptr;
         const StatusSampling* statusSampling = nullptr;

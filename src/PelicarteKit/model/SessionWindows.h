@@ -29,6 +29,7 @@
 namespace pelicarte {
 
 class FrontmostWindowStoring;
+struct SavedServers;
 struct SessionDirectory;
 
 // Session windows and their coordination: the open and popped-out ones, requests between
@@ -41,6 +42,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         std::shared_ptr<OpenSessionWindowsStoring> openWindowsStore;
         std::shared_ptr<FrontmostWindowStoring> frontmostStore;
         std::function<std::optional<QString>(const ExistingSessionRef&)> bestKnownConversationId;

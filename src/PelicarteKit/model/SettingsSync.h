@@ -27,6 +27,7 @@ class CloudBackup;
 class Curation;
 class GatewaySession;
 class Preferences;
+struct SavedServers;
 struct SessionDirectory;
 class SettingsSyncFetching;
 class Steering;
@@ -42,6 +43,7 @@ public:
     // dependencies after building this.
     struct Sources {
         const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         WorkspaceList* workspaceList = nullptr;
         Curation* curation = nullptr;
         Steering* steering = nullptr;

@@ -2,6 +2,7 @@
 // session to another account.
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/BackgroundClose.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
@@ -55,7 +56,7 @@ std::optional<QString> TokenAccounts::lookupOutcomeText(TokenLookupOutcome outco
 // ---- The account list ----
 
 QCoro::Task<void> TokenAccounts::refreshTokenInventory(QUuid serverId, AppModelTaskScope scope) {
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found || tokenRefreshInFlight.get().contains(serverId))
         co_return;
     const Server server = *found;
@@ -135,7 +136,7 @@ TokenAccounts::createSessionUsingToken(QUuid serverId, QString email, std::optio
                                        AppModelTaskScope scope) {
     if (!isAcceptableAccountEmail(email))
         co_return std::nullopt;
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return std::nullopt;
     const Server server = *found;
@@ -183,7 +184,7 @@ TokenAccounts::reconnectSessionUsingToken(QUuid serverId, AccountSwitch change,
         this, createSessionUsingToken(serverId, change.withAccount, change.fileInto, scope));
     if (!name)
         co_return std::nullopt;
-    const Server* found = m_sources.directory->savedServer(serverId);
+    const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return name;
     const Server server = *found;

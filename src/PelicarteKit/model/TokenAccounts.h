@@ -25,6 +25,7 @@ namespace pelicarte {
 class SSHConnection;
 class TmuxService;
 struct Server;
+struct SavedServers;
 struct SessionDirectory;
 
 // How the last account lookup of a server ended.
@@ -78,6 +79,7 @@ public:
     struct Sources {
         QObject* model = nullptr;
         SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         QString accountSocket;
     };
 

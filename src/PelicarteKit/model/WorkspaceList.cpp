@@ -1,5 +1,6 @@
 // The workspaces, the sessions filed in them, their saving, repair, export and import.
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
@@ -328,7 +329,7 @@ void WorkspaceList::restoreActiveWorkspace(const std::optional<QUuid>& stored) {
 
 Workspace::ServerKey WorkspaceList::endpointServerKey() const {
     QHash<QUuid, QString> keys;
-    for (const Server& server : m_sources.directory->servers.get())
+    for (const Server& server : m_sources.savedServers->servers.get())
         keys.insert(server.id, endpointKeyOf(server));
     return [keys](const QUuid& id) {
         const auto key = keys.constFind(id);
@@ -588,7 +589,7 @@ void WorkspaceList::fileSessionsBySyncedHash(const QUuid& serverId) {
     QList<Workspace> list = workspaces.get();
     if (std::none_of(list.cbegin(), list.cend(), carriesHashes))
         return;
-    const QList<Server>& servers = m_sources.directory->servers.get();
+    const QList<Server>& servers = m_sources.savedServers->servers.get();
     const auto server = std::find_if(servers.cbegin(), servers.cend(),
                                      [&](const Server& saved) { return saved.id == serverId; });
     const auto& rosters = m_sources.directory->sessionsByServerId.get();
@@ -673,7 +674,7 @@ WorkspaceExportBundle WorkspaceList::buildExportBundle() const {
     bundle.exportedAt = m_sources.clock();
     bundle.exportedFromHost = QSysInfo::machineHostName();
     bundle.workspaces = workspaces.get();
-    for (const Server& server : m_sources.directory->servers.get()) {
+    for (const Server& server : m_sources.savedServers->servers.get()) {
         std::optional<QString> fingerprint;
         try {
             if (m_sources.knownHosts)
@@ -707,7 +708,7 @@ WorkspaceImportResult WorkspaceList::importBundle(const QString& path, Workspace
         result.serversAdded = static_cast<int>(servers.size());
         result.workspacesAdded = static_cast<int>(importedWorkspaces.size());
     } else {
-        servers = m_sources.directory->servers.get();
+        servers = m_sources.savedServers->servers.get();
         exportMergeById(
             servers, bundle.servers, result.serversAdded, result.serversUpdated,
             result.serversSkipped,
@@ -750,7 +751,7 @@ WorkspaceImportResult WorkspaceList::importBundle(const QString& path, Workspace
         // The server file must not hold servers the model does not show.
         if (serversWritten) {
             try {
-                m_sources.serverStore->saveAll(m_sources.directory->servers.get());
+                m_sources.serverStore->saveAll(m_sources.savedServers->servers.get());
             } catch (const std::exception&) {
             }
         }

@@ -25,6 +25,7 @@ namespace pelicarte {
 
 class KnownHostsStoring;
 class ServerStoring;
+struct SavedServers;
 struct SessionDirectory;
 class WorkspaceStoring;
 
@@ -49,6 +50,7 @@ public:
         QObject* model = nullptr;
         std::function<QDateTime()> clock;
         const SessionDirectory* directory = nullptr;
+        const SavedServers* savedServers = nullptr;
         std::shared_ptr<WorkspaceStoring> workspaceStore;
         std::shared_ptr<ServerStoring> serverStore;
         std::shared_ptr<KnownHostsStoring> knownHosts;

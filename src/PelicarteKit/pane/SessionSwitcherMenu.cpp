@@ -1,6 +1,7 @@
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -16,12 +17,13 @@ QString switcherIdPart(const QUuid& id) {
 
 } // namespace
 
-SessionSwitcherMenu::SessionSwitcherMenu(PaneSession pane, const SessionDirectory& directory,
+SessionSwitcherMenu::SessionSwitcherMenu(PaneSession pane, const SavedServers& savedServers,
+                                         const SessionDirectory& directory,
                                          const WorkspaceList& workspaceList,
                                          const SessionLabels& labels, WindowEventBus& windowEvents,
                                          std::function<void(QUuid)> openServerSessions,
                                          QWidget* parent)
-    : QMenu(parent), m_pane(std::move(pane)), m_directory(directory),
+    : QMenu(parent), m_pane(std::move(pane)), m_savedServers(savedServers), m_directory(directory),
       m_workspaceList(workspaceList), m_labels(labels), m_windowEvents(windowEvents),
       m_openServerSessions(std::move(openServerSessions)) {
     setObjectName(QStringLiteral("sessionSwitcherMenu"));
@@ -39,7 +41,7 @@ bool SessionSwitcherMenu::isPaneSession(const QUuid& serverId, const QString& se
 QString SessionSwitcherMenu::serverSuffix(const QUuid& serverId) const {
     if (serverId == m_pane.serverId)
         return {};
-    for (const Server& server : m_directory.servers())
+    for (const Server& server : m_savedServers.servers())
         if (server.id == serverId)
             return server.displayName.isEmpty() ? QString()
                                                 : QStringLiteral(" \u00B7 ") + server.displayName;

@@ -16,6 +16,7 @@ namespace pelicarte {
 class SessionLabels;
 class WindowEventBus;
 class WorkspaceList;
+struct SavedServers;
 struct SessionDirectory;
 
 // The menu of a pane's title: other sessions to show in this window in place of the pane's,
@@ -35,10 +36,10 @@ public:
 
     // openServerSessions posts "PelicarteOpenSidebar" with the server's selection: the
     // selection's type lives above the pane.
-    SessionSwitcherMenu(PaneSession pane, const SessionDirectory& directory,
-                        const WorkspaceList& workspaceList, const SessionLabels& labels,
-                        WindowEventBus& windowEvents, std::function<void(QUuid)> openServerSessions,
-                        QWidget* parent = nullptr);
+    SessionSwitcherMenu(PaneSession pane, const SavedServers& savedServers,
+                        const SessionDirectory& directory, const WorkspaceList& workspaceList,
+                        const SessionLabels& labels, WindowEventBus& windowEvents,
+                        std::function<void(QUuid)> openServerSessions, QWidget* parent = nullptr);
 
     // " · " and the server's display name; nothing for the pane's server or a nameless one.
     QString serverSuffix(const QUuid& serverId) const;
@@ -55,6 +56,7 @@ private:
     void addRows(QMenu& menu, const QList<SessionSwitchTarget>& rows);
 
     PaneSession m_pane;
+    const SavedServers& m_savedServers;
     const SessionDirectory& m_directory;
     const WorkspaceList& m_workspaceList;
     const SessionLabels& m_labels;

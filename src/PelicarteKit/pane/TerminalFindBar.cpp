@@ -142,7 +142,7 @@ void TerminalFindBar::close() {
         m_onClose();
 }
 
-void TerminalFindBar::jump(const SessionLabels::SessionScrollbackSnapshot& session) {
+void TerminalFindBar::jump(const SessionScrollbackSnapshot& session) {
     SessionNavigationTarget target;
     target.serverId = session.serverId;
     target.sessionName = session.sessionName;
@@ -167,9 +167,9 @@ void TerminalFindBar::showOtherSessions() {
         delete item;
     }
     const QString query = TerminalFindInteraction::trimmed(m_field->text());
-    const QList<SessionLabels::SessionScrollbackSnapshot> matching =
+    const QList<SessionScrollbackSnapshot> matching =
         query.isEmpty()
-            ? QList<SessionLabels::SessionScrollbackSnapshot>()
+            ? QList<SessionScrollbackSnapshot>()
             : TerminalFindInteraction::matchingOtherSessions(
                   query, m_labels.sessionScrollbackSnapshots(SessionStateKey{
                              m_session.serverId, m_session.sessionName, m_session.socketName}));
@@ -181,7 +181,7 @@ void TerminalFindBar::showOtherSessions() {
     header->setContentsMargins(12, 6, 12, 2);
     m_othersLayout->addWidget(header);
     for (qsizetype i = 0; i < std::min<qsizetype>(matching.size(), m_maxOtherSessionRows); ++i) {
-        const SessionLabels::SessionScrollbackSnapshot& session = matching[i];
+        const SessionScrollbackSnapshot& session = matching[i];
         auto* const rowButton = new QPushButton(
             IconCatalogue::icon(QStringLiteral("terminal"), palette().color(QPalette::WindowText)),
             session.label + QStringLiteral("   ") + tr("on %1").arg(session.serverName), m_others);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalFindInteraction.h"
 
 #include <QWidget>
@@ -14,6 +13,7 @@ class QVBoxLayout;
 
 namespace pelicarte {
 
+class SessionLabels;
 class TerminalSessionModel;
 class WindowEventBus;
 
@@ -53,7 +53,7 @@ private:
     QToolButton* makeButton(const QString& symbol, const QString& tooltip);
     void recomputeCursor();
     void close();
-    void jump(const SessionLabels::SessionScrollbackSnapshot& session);
+    void jump(const SessionScrollbackSnapshot& session);
     void showState();
     void showOtherSessions();
 

@@ -1,6 +1,5 @@
 #include "PelicarteKit/pane/TerminalFindInteraction.h"
 
-#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalFindSearchDriving.h"
 
 namespace pelicarte {
@@ -28,11 +27,12 @@ void TerminalFindInteraction::goToPrevious(const QString& query,
         cursor.previous();
 }
 
-QList<SessionLabels::SessionScrollbackSnapshot> TerminalFindInteraction::matchingOtherSessions(
-    const QString& query, const QList<SessionLabels::SessionScrollbackSnapshot>& snapshots) {
-    QList<InPaneFind::SessionText<SessionLabels::SessionScrollbackSnapshot>> entries;
+QList<SessionScrollbackSnapshot>
+TerminalFindInteraction::matchingOtherSessions(const QString& query,
+                                               const QList<SessionScrollbackSnapshot>& snapshots) {
+    QList<InPaneFind::SessionText<SessionScrollbackSnapshot>> entries;
     entries.reserve(snapshots.size());
-    for (const SessionLabels::SessionScrollbackSnapshot& snapshot : snapshots)
+    for (const SessionScrollbackSnapshot& snapshot : snapshots)
         entries.append({snapshot, snapshot.capturedText});
     return InPaneFind::sessionsContaining(query, entries);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/model/SessionScrollbackSnapshot.h"
 #include "PelicarteKit/pane/TerminalBufferSnapshot.h"
 
 #include "PelicarteCore/status/InPaneFind.h"
@@ -26,9 +26,8 @@ struct TerminalFindInteraction {
     void goToNext(const QString& query, TerminalFindSearchDriving& search);
     void goToPrevious(const QString& query, TerminalFindSearchDriving& search);
 
-    static QList<SessionLabels::SessionScrollbackSnapshot>
-    matchingOtherSessions(const QString& query,
-                          const QList<SessionLabels::SessionScrollbackSnapshot>& snapshots);
+    static QList<SessionScrollbackSnapshot>
+    matchingOtherSessions(const QString& query, const QList<SessionScrollbackSnapshot>& snapshots);
 
     bool operator==(const TerminalFindInteraction&) const = default;
 };

@@ -31,6 +31,7 @@ class SteeringTriggers;
 class TokenAccounts;
 class WorkspaceList;
 struct DetachedSessions;
+struct SavedServers;
 struct SessionDirectory;
 
 // What the pane, its toolbar, menus and banners read and change of the application's state; the
@@ -38,6 +39,7 @@ struct SessionDirectory;
 // read the rest.
 struct TerminalPaneServices {
     TerminalSessionServices session;
+    SavedServers& savedServers;
     SessionDirectory& directory;
     WorkspaceList& workspaces;
     SessionLabels& labels;
@@ -70,6 +72,7 @@ struct TerminalPaneServices {
 // otherwise know.
 template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& holder) {
     return {terminalSessionServicesOf(holder),
+            holder.savedServers(),
             holder.sessionDirectory(),
             holder.workspaceList(),
             holder.sessionLabels(),

@@ -108,8 +108,9 @@ void TerminalPaneToolbar::makeSwitcher() {
     const TerminalPaneView::Session& s = m_pane.session();
     delete m_switcher;
     m_switcher = new SessionSwitcherMenu(
-        {s.serverId, s.sessionName, s.socketName}, m_pane.services().directory,
-        m_pane.services().workspaces, m_pane.services().labels, m_pane.windowEvents(),
+        {s.serverId, s.sessionName, s.socketName}, m_pane.services().savedServers,
+        m_pane.services().directory, m_pane.services().workspaces, m_pane.services().labels,
+        m_pane.windowEvents(),
         [pane = &m_pane](QUuid serverId) {
             if (const auto& open = TerminalPaneView::toolbarProviders().openServerSessions)
                 open(*pane, serverId);

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalAppLauncher.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -8,7 +8,7 @@
 namespace pelicarte {
 
 void TerminalPaneView::openInExternalTerminal() {
-    const QList<Server>& servers = m_services.directory.servers();
+    const QList<Server>& servers = m_services.savedServers.servers();
     const auto server = std::find_if(servers.cbegin(), servers.cend(), [this](const Server& s) {
         return s.id == m_session.serverId;
     });

@@ -1,6 +1,6 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -21,8 +21,8 @@ namespace pelicarte {
 
 namespace {
 
-std::optional<Server> paneUploadServer(const SessionDirectory& directory, const QUuid& serverId) {
-    for (const Server& server : directory.servers.get())
+std::optional<Server> paneUploadServer(const SavedServers& savedServers, const QUuid& serverId) {
+    for (const Server& server : savedServers.servers.get())
         if (server.id == serverId)
             return server;
     return std::nullopt;
@@ -140,7 +140,8 @@ QCoro::Task<QString> TerminalPaneView::uploadForReading(QString localFile, QStri
 }
 
 void TerminalPaneView::pasteClipboardImageToRemote() {
-    const std::optional<Server> server = paneUploadServer(m_services.directory, m_session.serverId);
+    const std::optional<Server> server =
+        paneUploadServer(m_services.savedServers, m_session.serverId);
     if (!server) {
         showPasteStatus(unknownUploadServerText());
         return;
@@ -175,7 +176,8 @@ void TerminalPaneView::pasteClipboardImageToRemote() {
 }
 
 void TerminalPaneView::uploadDroppedFiles(QList<QUrl> items) {
-    const std::optional<Server> server = paneUploadServer(m_services.directory, m_session.serverId);
+    const std::optional<Server> server =
+        paneUploadServer(m_services.savedServers, m_session.serverId);
     if (!server) {
         showPasteStatus(unknownUploadServerText());
         return;

@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -126,7 +126,7 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
 
     if (!alive)
         co_return;
-    const QList<Server> servers = services.directory.servers();
+    const QList<Server> servers = services.savedServers.servers();
     const auto server = std::find_if(servers.begin(), servers.end(), [&](const Server& candidate) {
         return candidate.id == request.serverId;
     });

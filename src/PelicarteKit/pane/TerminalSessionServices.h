@@ -7,13 +7,13 @@ class SessionDiscovery;
 class SessionLabels;
 class SessionTitles;
 class StatusSampling;
-struct SessionDirectory;
+struct SavedServers;
 
 // What a pane's session reads and records of the application's state: the servers, the sampled
 // states, the connections, the titles and labels, and the forgetting of a session gone. They are
 // made and go together.
 struct TerminalSessionServices {
-    const SessionDirectory& directory;
+    const SavedServers& savedServers;
     const StatusSampling& sampling;
     const ServerConnections& connections;
     SessionDiscovery& discovery;
@@ -24,7 +24,7 @@ struct TerminalSessionServices {
 // The services out of the one holder of them all, the application model, which the pane does not
 // otherwise know.
 template <typename Holder> TerminalSessionServices terminalSessionServicesOf(Holder& holder) {
-    return {holder.sessionDirectory(), holder.statusSampling(), holder.serverConnections(),
+    return {holder.savedServers(),     holder.statusSampling(), holder.serverConnections(),
             holder.sessionDiscovery(), holder.sessionLabels(),  holder.sessionTitles()};
 }
 

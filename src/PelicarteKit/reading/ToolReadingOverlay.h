@@ -51,7 +51,7 @@ class ProfileAvatar;
 struct ReadingFetches;
 class ReadingOverlay;
 class ReadingPaths;
-struct SessionDirectory;
+struct SavedServers;
 class SessionLabels;
 class SessionNotifications;
 class SessionViewing;
@@ -91,7 +91,7 @@ public:
         Preferences& preferences;
         SessionLabels& sessionLabels;
         ProfileAvatar& profileAvatar;
-        SessionDirectory& sessionDirectory;
+        SavedServers& savedServers;
         SteeringTriggers& steeringTriggers;
         ReadingOverlay& readingOverlay;
         ReadingFetches& readingFetches;

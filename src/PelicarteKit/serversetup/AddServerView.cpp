@@ -17,8 +17,8 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/serversetup/FailureBlock.h"
 #include "PelicarteKit/serversetup/GuideLinkButton.h"
@@ -728,7 +728,7 @@ AddServerRules::ConnectionFields AddServerView::fields() const {
 
 bool AddServerView::duplicateHostHint() const {
     return AddServerRules::duplicateHostExists(
-        m_hostname->text(), m_services.directory.servers.get(),
+        m_hostname->text(), m_services.savedServers.servers.get(),
         m_editing ? std::optional<QUuid>(m_editing->id) : std::nullopt);
 }
 

@@ -31,7 +31,7 @@ class KeychainStoring;
 class KnownHostsStoring;
 class QuickStartRowButton;
 class ServerConnections;
-struct SessionDirectory;
+struct SavedServers;
 class StorageNotices;
 class SymbolLabel;
 
@@ -63,7 +63,7 @@ public:
         AccountState& account;
         StorageNotices& storageNotices;
         DefaultsStore& standardDefaults;
-        const SessionDirectory& directory;
+        const SavedServers& savedServers;
         ServerConnections& connections;
         std::shared_ptr<KeychainStoring> keychain;
         std::shared_ptr<KnownHostsStoring> knownHosts;

@@ -1,6 +1,7 @@
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/model/SessionCreation.h"
 
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -8,6 +9,7 @@
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
@@ -109,9 +111,9 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
             &SessionListView::dismissEndedSession);
 
     const auto later = [this](const auto&) { scheduleRefresh(); };
-    m_services.directory.servers.subscribe(this, later);
+    m_services.savedServers.servers.subscribe(this, later);
     m_services.directory.sessionsByServerId.subscribe(this, later);
-    m_services.directory.staleSnapshotSince.subscribe(this, later);
+    m_services.staleSnapshots.staleSnapshotSince.subscribe(this, later);
     m_services.directory.sessionLabelsByServerId.subscribe(this, later);
     m_services.statusSampling.sessionStates.subscribe(this, later);
     m_services.workspaces.workspaces.subscribe(this, later);
@@ -208,7 +210,7 @@ QString SessionListView::footerText() const {
 }
 
 void SessionListView::refresh() {
-    const QList<Server> servers = m_services.directory.servers.get();
+    const QList<Server> servers = m_services.savedServers.servers.get();
     const auto server = std::find_if(servers.cbegin(), servers.cend(),
                                      [this](const Server& s) { return s.id == m_serverId; });
     const bool found = server != servers.cend();
@@ -284,7 +286,7 @@ void SessionListView::refreshBanners() {
     const ServerPresentationProjection projection =
         m_services.connections.presentationProjection(m_serverId);
     using Kind = ServerPresentationProjection::Phase::Kind;
-    const auto stale = m_services.directory.staleSnapshotSince.get().constFind(m_serverId);
+    const auto stale = m_services.staleSnapshots.staleSnapshotSince.get().constFind(m_serverId);
     const QUuid serverId = m_serverId;
     switch (projection.phase.kind()) {
     case Kind::failed:
@@ -302,7 +304,7 @@ void SessionListView::refreshBanners() {
         auto* const progress = new QProgressBar(m_banners);
         progress->setRange(0, 0);
         QString name;
-        for (const Server& server : m_services.directory.servers.get())
+        for (const Server& server : m_services.savedServers.servers.get())
             if (server.id == serverId)
                 name = server.displayName;
         progress->setFormat(tr("Connecting to ") + name + tr("…"));
@@ -313,7 +315,7 @@ void SessionListView::refreshBanners() {
     }
     case Kind::idle:
     case Kind::connected:
-        if (stale != m_services.directory.staleSnapshotSince.get().cend()) {
+        if (stale != m_services.staleSnapshots.staleSnapshotSince.get().cend()) {
             auto* const banner = new StaleSnapshotBanner(m_banners);
             banner->setSince(*stale);
             m_bannerLayout->addWidget(banner);
@@ -322,7 +324,7 @@ void SessionListView::refreshBanners() {
     }
     if (m_services.connections.authRetryPausedServerIds.get().contains(serverId)) {
         QString name;
-        for (const Server& server : m_services.directory.servers.get())
+        for (const Server& server : m_services.savedServers.servers.get())
             if (server.id == serverId)
                 name = server.displayName;
         m_bannerLayout->addWidget(new AuthRetriesPausedBanner(
@@ -345,7 +347,7 @@ SessionRow::Inputs SessionListView::rowInputs(const TmuxSession& session) const 
     const auto& states = m_services.statusSampling.sessionStates.get();
     if (const auto state = states.constFind(key); state != states.cend())
         in.status = *state;
-    const auto& stale = m_services.directory.staleSnapshotSince.get();
+    const auto& stale = m_services.staleSnapshots.staleSnapshotSince.get();
     if (const auto since = stale.constFind(m_serverId); since != stale.cend())
         in.staleSince = *since;
     in.peekRawText =

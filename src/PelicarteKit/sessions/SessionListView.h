@@ -41,7 +41,9 @@ class TokenAccounts;
 class WindowEventBus;
 class WorkspaceList;
 class WorkspacePicker;
+struct SavedServers;
 struct SessionDirectory;
+struct StaleSnapshots;
 
 // The main window's page for one server: banners that explain its connection, its live
 // sessions in the active workspace, the ended ones, and the empty state. Derived from the features
@@ -61,7 +63,9 @@ public:
     };
 
     struct Services {
+        SavedServers& savedServers;
         SessionDirectory& directory;
+        StaleSnapshots& staleSnapshots;
         StatusSampling& statusSampling;
         WorkspaceList& workspaces;
         ServerConnections& connections;

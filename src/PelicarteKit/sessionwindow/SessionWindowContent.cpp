@@ -4,7 +4,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -313,7 +313,7 @@ void SessionWindowContent::showInSidebar() {
 
 void SessionWindowContent::triggerNewSessionInOwnWindow() {
     QList<QUuid> configured;
-    for (const Server& server : m_services.pane.directory.servers())
+    for (const Server& server : m_services.pane.savedServers.servers())
         configured.append(server.id);
     const std::optional<QUuid> server = NewSessionTarget::resolveServer(
         {.focusedServerId = m_key.serverId,

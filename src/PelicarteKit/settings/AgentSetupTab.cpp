@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AgentInstructionFiles.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/settings/AgentInstructionDraftEditorView.h"
 #include "PelicarteKit/settings/AgentInstructionReadinessRowView.h"
 #include "PelicarteKit/settings/CardRow.h"
@@ -60,9 +60,9 @@ bool agentSetupConfirms(QWidget* parent, const QString& title, const QString& me
 
 } // namespace
 
-AgentSetupTab::AgentSetupTab(SessionDirectory& directory, AgentInstructionFiles& instructionFiles,
+AgentSetupTab::AgentSetupTab(SavedServers& savedServers, AgentInstructionFiles& instructionFiles,
                              QWidget* parent)
-    : SettingsPage(parent), m_directory(directory), m_instructionFiles(instructionFiles),
+    : SettingsPage(parent), m_savedServers(savedServers), m_instructionFiles(instructionFiles),
       m_claudeDraftText(AgentInstructionDraft::starterText) {
     setObjectName(QStringLiteral("agentSetupTab"));
     add(new TabHero(tr("Agent setup"),
@@ -129,7 +129,7 @@ AgentSetupTab::AgentSetupTab(SessionDirectory& directory, AgentInstructionFiles&
     add(m_card);
 
     // Subscribers hear of a change before it is stored: each view looks once it is.
-    directory.servers.subscribe(this, [this](const QList<Server>&) {
+    savedServers.servers.subscribe(this, [this](const QList<Server>&) {
         queue(m_serversQueued, &AgentSetupTab::showServers);
     });
     instructionFiles.agentInstructionReadinessByServerId.subscribe(
@@ -163,14 +163,14 @@ AgentInstructionReadinessLoadState AgentSetupTab::selectedState() const {
 
 QString AgentSetupTab::selectedServerName() const {
     if (m_selectedServerId)
-        for (const Server& server : m_directory.servers.get())
+        for (const Server& server : m_savedServers.servers.get())
             if (server.id == *m_selectedServerId)
                 return server.displayName;
     return tr("Selected server");
 }
 
 void AgentSetupTab::ensureSelection() {
-    const QList<Server>& servers = m_directory.servers.get();
+    const QList<Server>& servers = m_savedServers.servers.get();
     const auto has = [&](auto predicate) {
         return std::find_if(servers.cbegin(), servers.cend(), predicate);
     };
@@ -340,7 +340,7 @@ void AgentSetupTab::setMessages(std::optional<QString> validation, std::optional
 }
 
 void AgentSetupTab::showServers() {
-    const QList<Server>& servers = m_directory.servers.get();
+    const QList<Server>& servers = m_savedServers.servers.get();
     m_noServers->setVisible(servers.isEmpty());
     m_serverBlock->setVisible(!servers.isEmpty());
     m_card->setVisible(!servers.isEmpty());

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/settings/CardRow.h"
 #include "PelicarteKit/settings/PreferenceSwitch.h"
 #include "PelicarteKit/settings/SettingsCard.h"
@@ -40,9 +40,9 @@ QToolButton* launcherIconButton(QWidget* parent) {
 
 } // namespace
 
-TerminalTab::TerminalTab(Preferences& preferences, SessionDirectory& directory,
+TerminalTab::TerminalTab(Preferences& preferences, SavedServers& savedServers,
                          const IdentityResolver& identity, QWidget* parent)
-    : SettingsPage(parent), m_preferences(preferences), m_directory(directory),
+    : SettingsPage(parent), m_preferences(preferences), m_savedServers(savedServers),
       m_identity(identity) {
     setObjectName(QStringLiteral("terminalTab"));
     add(new TabHero(tr("Terminal"), tr("Control what happens when you open a new terminal."),
@@ -104,7 +104,7 @@ TerminalTab::TerminalTab(Preferences& preferences, SessionDirectory& directory,
         12));
     m_administratorCard = makeAdministratorCard();
     add(m_administratorCard);
-    directory.servers.subscribe(this, [this](const QList<Server>&) {
+    savedServers.servers.subscribe(this, [this](const QList<Server>&) {
         // Subscribers run before the list is stored: look once it is.
         if (std::exchange(m_administratorCheckQueued, true))
             return;
@@ -175,7 +175,7 @@ QWidget* TerminalTab::makeAdministratorCard() {
 
 void TerminalTab::showAdministratorCard() {
     m_administratorCheckQueued = false;
-    const QList<Server>& servers = m_directory.servers.get();
+    const QList<Server>& servers = m_savedServers.servers.get();
     const bool admin = std::any_of(servers.cbegin(), servers.cend(), [this](const Server& server) {
         return m_identity.isAdmin(server.username);
     });

@@ -3,8 +3,8 @@
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/sessions/AccountMenuRows.h"
 #include "PelicarteKit/shell/IconTooltip.h"
@@ -112,7 +112,7 @@ void NewTerminalRow::refreshOpenMenu() {
 
 void NewTerminalRow::fillOptionsMenu(QMenu& menu) {
     menu.addSection(tr("Open on…"));
-    for (const Server& server : m_services.directory.servers.get()) {
+    for (const Server& server : m_services.savedServers.servers.get()) {
         const bool own = server.id == m_server.id;
         connect(newTerminalCheckedItem(menu, server.displayName, own), &QAction::triggered, this,
                 [this, id = server.id, own] {

@@ -1,14 +1,14 @@
 #include "PelicarteKit/sidebar/ServerRowStatus.h"
 
 #include "PelicarteKit/model/ServerConnections.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 
 namespace pelicarte {
 
-ServerRowStatus rowStatus(ServerConnections& connections, const SessionDirectory& directory,
+ServerRowStatus rowStatus(ServerConnections& connections, const StaleSnapshots& staleSnapshots,
                           const QUuid& serverId) {
     const ServerPresentationProjection projection = connections.presentationProjection(serverId);
-    const ServerRowStatus provisional = directory.staleSnapshotSince.get().contains(serverId)
+    const ServerRowStatus provisional = staleSnapshots.staleSnapshotSince.get().contains(serverId)
                                             ? ServerRowStatus::stale
                                             : ServerRowStatus::none;
     switch (projection.phase.kind()) {

@@ -2,8 +2,9 @@
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/sidebar/ServerRow.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
@@ -30,9 +31,10 @@ QPushButton* serversSectionButton(const QString& text, const QString& symbol, QW
 } // namespace
 
 ServersSection::ServersSection(SidebarView& sidebar, ServerConnections& connections,
-                               SessionDirectory& directory, QWidget* parent)
-    : QWidget(parent), m_sidebar(sidebar), m_connections(connections), m_directory(directory),
-      m_rowLayout(new QVBoxLayout),
+                               SavedServers& savedServers, StaleSnapshots& staleSnapshots,
+                               QWidget* parent)
+    : QWidget(parent), m_sidebar(sidebar), m_connections(connections), m_savedServers(savedServers),
+      m_staleSnapshots(staleSnapshots), m_rowLayout(new QVBoxLayout),
       m_addFirst(
           serversSectionButton(tr("Add your first server"), QStringLiteral("plus.circle"), this)),
       m_hidden(new QToolButton(this)), m_hiddenMenu(new QMenu(this)),
@@ -74,26 +76,26 @@ ServersSection::ServersSection(SidebarView& sidebar, ServerConnections& connecti
     layout->addWidget(m_add);
 
     auto* const refresh = new NextTurnRedraw([this] { rebuild(); }, this);
-    refresh->follow(m_directory.servers);
-    refresh->follow(m_directory.hiddenServerIds);
-    refresh->follow(m_directory.staleSnapshotSince);
+    refresh->follow(m_savedServers.servers);
+    refresh->follow(m_savedServers.hiddenServerIds);
+    refresh->follow(m_staleSnapshots.staleSnapshotSince);
     refresh->follow(m_connections.serverPresentation);
     refresh->follow(m_connections.connectionState);
     rebuild();
 }
 
 QList<Server> ServersSection::hiddenServers() const {
-    const QSet<QUuid>& hidden = m_directory.hiddenServerIds.get();
+    const QSet<QUuid>& hidden = m_savedServers.hiddenServerIds.get();
     QList<Server> result;
-    for (const Server& server : m_directory.servers.get())
+    for (const Server& server : m_savedServers.servers.get())
         if (hidden.contains(server.id))
             result.append(server);
     return result;
 }
 
 void ServersSection::rebuild() {
-    const QList<Server>& servers = m_directory.servers.get();
-    const QSet<QUuid>& hidden = m_directory.hiddenServerIds.get();
+    const QList<Server>& servers = m_savedServers.servers.get();
+    const QSet<QUuid>& hidden = m_savedServers.hiddenServerIds.get();
     m_addFirst->setVisible(servers.isEmpty());
     m_add->setVisible(!servers.isEmpty());
 
@@ -102,7 +104,7 @@ void ServersSection::rebuild() {
     for (const Server& server : servers) {
         if (hidden.contains(server.id))
             continue;
-        const ServerRowStatus status = rowStatus(m_connections, m_directory, server.id);
+        const ServerRowStatus status = rowStatus(m_connections, m_staleSnapshots, server.id);
         ServerRow* row = m_rowsById.take(server.id);
         if (row) {
             row->update(server, status);
@@ -153,7 +155,7 @@ void ServersSection::fillRowMenu(QMenu& menu, const Server& server) {
     const QUuid id = server.id;
     connect(menu.addAction(tr("Edit ") + server.displayName + QStringLiteral("…")),
             &QAction::triggered, this, [this, id] {
-                for (const Server& current : m_directory.servers.get())
+                for (const Server& current : m_savedServers.servers.get())
                     if (current.id == id)
                         m_sidebar.setEditingServer(current);
             });

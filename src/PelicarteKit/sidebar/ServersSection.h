@@ -17,7 +17,8 @@ namespace pelicarte {
 class ServerConnections;
 class ServerRow;
 class SidebarView;
-struct SessionDirectory;
+struct SavedServers;
+struct StaleSnapshots;
 
 // The sidebar's "Servers" section: one row per shown server in stored order, the menu of hidden
 // servers, and the add buttons. Rebuilt whenever the servers, the hidden set or a server's
@@ -26,8 +27,8 @@ class ServersSection : public QWidget {
     Q_OBJECT
 
 public:
-    ServersSection(SidebarView& sidebar, ServerConnections& connections,
-                   SessionDirectory& directory, QWidget* parent);
+    ServersSection(SidebarView& sidebar, ServerConnections& connections, SavedServers& savedServers,
+                   StaleSnapshots& staleSnapshots, QWidget* parent);
 
     QList<ServerRow*> rows() const { return m_rowOrder; }
     QToolButton* hiddenServersButton() const { return m_hidden; }
@@ -45,7 +46,8 @@ private:
 
     SidebarView& m_sidebar;
     ServerConnections& m_connections;
-    SessionDirectory& m_directory;
+    SavedServers& m_savedServers;
+    StaleSnapshots& m_staleSnapshots;
     QVBoxLayout* m_rowLayout;
     QPushButton* m_addFirst;
     QToolButton* m_hidden;

@@ -9,9 +9,9 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -76,19 +76,20 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         m_services.labels, m_services.windows, m_selection,
         [this](const SessionWindowKey& key) { m_openWindow(key); }, content);
     m_newTerminalRow = new NewTerminalRow(*this,
-                                          {m_services.directory, m_services.connections,
+                                          {m_services.savedServers, m_services.connections,
                                            m_services.preferences, m_services.tokenAccounts},
                                           content);
     m_newTerminalSection = m_newTerminalRow;
-    m_servers = new ServersSection(*this, m_services.connections, m_services.directory, content);
+    m_servers = new ServersSection(*this, m_services.connections, m_services.savedServers,
+                                   m_services.staleSnapshots, content);
     std::function<QDateTime()> now = m_environment.now;
     if (!now)
         now = [] { return QDateTime::currentDateTimeUtc(); };
     m_groups = new SpecialGroupsSection(
         *this,
         {m_services.favorites, m_services.labels, m_services.windows, m_services.statusSampling,
-         m_services.directory, m_services.workspaces, m_windowEvents, m_windowFocus, m_selection,
-         m_openWindow},
+         m_services.staleSnapshots, m_services.workspaces, m_windowEvents, m_windowFocus,
+         m_selection, m_openWindow},
         {m_services.groups, m_services.detachedConversations, m_services.detachedAssists,
          m_services.titles, m_services.preferences},
         std::move(now), content);
@@ -154,7 +155,7 @@ QWidget* SidebarView::makeSection(const QString& header, QWidget* content) {
 }
 
 void SidebarView::listen() {
-    m_refresh->follow(m_services.directory.servers);
+    m_refresh->follow(m_services.savedServers.servers);
     m_refresh->follow(m_services.workspaces.workspaces);
     m_refresh->follow(m_services.workspaces.activeWorkspaceId);
     m_refresh->follow(m_windowFocus.serverId);
@@ -180,7 +181,8 @@ void SidebarView::listen() {
 
 void SidebarView::followGroups() {
     auto* const groups = new NextTurnRedraw([this] { m_groups->refresh(); }, this);
-    SessionGroupInputs{m_services.directory,       m_services.detachedConversations,
+    SessionGroupInputs{m_services.savedServers,    m_services.directory,
+                       m_services.staleSnapshots,  m_services.detachedConversations,
                        m_services.detachedAssists, m_services.titles,
                        m_services.favorites,       m_services.windows,
                        m_services.workspaces,      m_services.statusSampling}
@@ -193,7 +195,7 @@ void SidebarView::followGroups() {
 }
 
 void SidebarView::rebuild() {
-    const QList<Server>& servers = m_services.directory.servers.get();
+    const QList<Server>& servers = m_services.savedServers.servers.get();
     m_selectBar->setVisible(!servers.isEmpty());
     const std::optional<Server> quickStart = quickStartServer(servers);
     m_newTerminalSection->setVisible(quickStart.has_value());
@@ -489,7 +491,7 @@ QString SidebarView::navigationTitle() const {
                 workspaceName = workspace.name;
                 break;
             }
-    const QList<Server>& servers = m_services.directory.servers.get();
+    const QList<Server>& servers = m_services.savedServers.servers.get();
     std::optional<QString> serverName;
     if (const std::optional<QUuid> focused = m_windowFocus.serverId.get())
         for (const Server& server : servers)
@@ -615,7 +617,7 @@ void SidebarView::openCreatedTerminal(const SessionNavigationTarget& target, boo
 }
 
 void SidebarView::addTerminal(const QUuid& workspaceId) {
-    const std::optional<Server> server = quickStartServer(m_services.directory.servers.get());
+    const std::optional<Server> server = quickStartServer(m_services.savedServers.servers.get());
     if (!server || creatingTerminal.get())
         return;
     creatingTerminal.set(true);

@@ -52,7 +52,9 @@ class StatusSampling;
 class TokenAccounts;
 class WorkspaceList;
 struct DetachedSessions;
+struct SavedServers;
 struct SessionDirectory;
+struct StaleSnapshots;
 class SpecialGroupsSection;
 class NewTerminalRow;
 class ServersSection;
@@ -88,7 +90,9 @@ public:
 
     // The features the sidebar and its sections read and change.
     struct Services {
+        SavedServers& savedServers;
         SessionDirectory& directory;
+        StaleSnapshots& staleSnapshots;
         WorkspaceList& workspaces;
         Favorites& favorites;
         Curation& curation;

@@ -194,26 +194,16 @@ void SpecialGroupsSection::buildGroups() {
     addGroup(Kind::brokenConnections, broken);
 }
 
-QList<SessionRef> SpecialGroupsSection::entriesFor(Kind kind, const QStringList& visibleRecents,
-                                                   QHash<Kind, QList<SessionRef>>& computed) const {
+QList<SessionRef> SpecialGroupsSection::entriesFor(Kind kind,
+                                                   const QStringList& visibleRecents) const {
     const SessionGroups& groups = m_sources.groups;
-    // The needs-you order reuses the two lists shown above it.
-    const auto group = [&](Kind of) {
-        auto found = computed.find(of);
-        if (found == computed.end())
-            found = computed.insert(of, groups.sessionRefs(of));
-        return *found;
-    };
     switch (kind) {
-    case Kind::waitingForYou:
-        return SessionGroups::orderedNeedingYou(
-            group(Kind::attentionNeeded), group(Kind::rateLimited), groups.waitingForYouSessions());
     case Kind::recentlyUsed:
         return SidebarFavorites::recentlyUsedEntries(groups, visibleRecents);
     case Kind::starred:
         return SidebarFavorites::moreFavoriteEntries(groups, visibleRecents);
     default:
-        return group(kind);
+        return groups.sessionRefs(kind);
     }
 }
 
@@ -224,13 +214,12 @@ void SpecialGroupsSection::refresh() {
         m_bar->refresh();
     const QStringList visibleRecents =
         SidebarFavorites::recentlyUsedVisibleIds(m_sources.groups, m_now());
-    QHash<Kind, QList<SessionRef>> computed;
     for (const Kind kind : std::as_const(m_order)) {
         PseudoWorkspaceRow* const row = m_rows.value(kind);
         bool shown = !m_compact || staysARowInCompact(kind);
         QList<SessionRef> entries;
         if (shown)
-            entries = entriesFor(kind, visibleRecents, computed);
+            entries = entriesFor(kind, visibleRecents);
         // No empty row for the two groups that come and go.
         if (!m_compact && (kind == Kind::attentionNeeded || kind == Kind::rateLimited))
             shown = !entries.isEmpty();

@@ -54,8 +54,7 @@ private:
     void buildGroups();
     DetachedConversationsRow::Actions detachedActions();
     DetachedConversationsRow* makeDetachedRow();
-    QList<SessionRef> entriesFor(PseudoWorkspaceKind kind, const QStringList& visibleRecents,
-                                 QHash<PseudoWorkspaceKind, QList<SessionRef>>& computed) const;
+    QList<SessionRef> entriesFor(PseudoWorkspaceKind kind, const QStringList& visibleRecents) const;
 
     SidebarView& m_sidebar;
     PseudoWorkspaceEntryRow::Environment m_environment;

@@ -191,11 +191,7 @@ void WorkspacesSection::refreshSampledSessions() {
 }
 
 void WorkspacesSection::refreshWaitingBadge() {
-    const qsizetype waiting =
-        SessionGroups::orderedNeedingYou(m_services.groups.attentionNeededSessions(),
-                                         m_services.groups.rateLimitedSessions(),
-                                         m_services.groups.waitingForYouSessions())
-            .size();
+    const qsizetype waiting = m_services.groups.sessionsNeedingYou().size();
     m_waitingBadge->setText(QString::number(waiting));
     m_waitingBadge->setVisible(waiting != 0);
     m_waiting->setAccessibleName(waiting == 0 ? tr("Waiting for you")

@@ -4,6 +4,7 @@
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -283,7 +284,7 @@ QString WaitingCard::disconnectedFavoriteHelp() const {
 }
 
 QString WaitingCard::serverName() const {
-    for (const Server& server : m_environment.sessionDirectory->servers.get())
+    for (const Server& server : m_environment.savedServers->servers.get())
         if (server.id == m_ref.serverId)
             return server.displayName;
     return QStringLiteral("server");
@@ -393,7 +394,7 @@ void WaitingCard::followModel() {
     follow(m_environment.steering->steeringInFlight);
     follow(m_environment.accountResume->resumeOnAnotherAccountErrors);
     follow(m_environment.favorites->starredSessions);
-    follow(m_environment.sessionDirectory->servers);
+    follow(m_environment.savedServers->servers);
     follow(m_environment.sessionDirectory->sessionsByServerId);
     follow(m_environment.sessionDirectory->sessionLabelsByServerId);
     follow(m_environment.sessionDirectory->remoteHostnamesByServerId);

@@ -22,7 +22,9 @@ class AgentCommands;
 class DiagnosticLog;
 class Favorites;
 class SessionContextEditor;
+struct SavedServers;
 struct SessionDirectory;
+struct StaleSnapshots;
 class SessionLabels;
 class SessionRecovery;
 struct SessionRef;
@@ -45,7 +47,9 @@ struct WaitingCardEnvironment {
     // The model's services the cards read and act on.
     StatusSampling* statusSampling = nullptr;
     SessionLabels* sessionLabels = nullptr;
+    SavedServers* savedServers = nullptr;
     SessionDirectory* sessionDirectory = nullptr;
+    StaleSnapshots* staleSnapshots = nullptr;
     WorkspaceList* workspaceList = nullptr;
     SessionTitles* sessionTitles = nullptr;
     Favorites* favorites = nullptr;

@@ -70,9 +70,7 @@ WaitingForYouSummaryView::WaitingForYouSummaryView(WaitingCardEnvironment enviro
 }
 
 QList<SessionRef> WaitingForYouSummaryView::waitingList() const {
-    return SessionGroups::orderedNeedingYou(m_sources.groups->attentionNeededSessions(),
-                                            m_sources.groups->rateLimitedSessions(),
-                                            m_sources.groups->waitingForYouSessions());
+    return m_sources.groups->sessionsNeedingYou();
 }
 
 int WaitingForYouSummaryView::blockedCount(const QList<SessionRef>& waiting) {

@@ -1,9 +1,9 @@
 #include "PelicarteKit/workspaces/WorkspaceCanvasView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/FleetStaleBanner.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -50,7 +50,7 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, Sources sourc
     auto* const column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    column->addWidget(new FleetStaleBanner(m_sources.directory.staleSnapshotSince, content));
+    column->addWidget(new FleetStaleBanner(m_sources.staleSnapshots.staleSnapshotSince, content));
     m_header->setParent(content);
     column->addWidget(m_header);
     m_rows->setParent(content);

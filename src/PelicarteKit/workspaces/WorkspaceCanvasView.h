@@ -25,7 +25,7 @@ class TerminalRowList;
 class ViewHeader;
 class WindowEventBus;
 class WorkspaceList;
-struct SessionDirectory;
+struct StaleSnapshots;
 
 // One workspace's terminals: the only one live, two or more as a list of cards, an empty state,
 // or a note when no workspace has the id. The layout is chosen again on every publication.
@@ -47,7 +47,7 @@ public:
 
     struct Sources {
         WorkspaceList& workspaces;
-        SessionDirectory& directory;
+        StaleSnapshots& staleSnapshots;
         const SessionLabels& labels;
         SessionWindows& windows;
         // The follow of what the cards' rows are derived from.

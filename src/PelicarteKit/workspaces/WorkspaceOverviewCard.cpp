@@ -1,7 +1,7 @@
 #include "PelicarteKit/workspaces/WorkspaceOverviewCard.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/waiting/SymbolGlyph.h"
@@ -27,9 +27,9 @@ QLabel* overviewCardLabel(const QFont& font, QPalette::ColorRole role, QWidget* 
 
 } // namespace
 
-WorkspaceOverviewCard::WorkspaceOverviewCard(Workspace workspace, const SessionDirectory& directory,
+WorkspaceOverviewCard::WorkspaceOverviewCard(Workspace workspace, const SavedServers& savedServers,
                                              const SessionLabels& labels, QWidget* parent)
-    : QAbstractButton(parent), m_workspace(std::move(workspace)), m_directory(directory),
+    : QAbstractButton(parent), m_workspace(std::move(workspace)), m_savedServers(savedServers),
       m_labels(labels), m_name(new ElidingLabel(Qt::ElideRight, this)),
       m_badge(overviewCardLabel(SymbolGlyph::scaledFont(font(), 0.8, QFont::DemiBold),
                                 QPalette::Text, this)),
@@ -73,7 +73,7 @@ void WorkspaceOverviewCard::setWorkspace(const Workspace& workspace) {
 }
 
 QList<WorkspaceItem> WorkspaceOverviewCard::visibleItems() const {
-    const QSet<QUuid>& hidden = m_directory.hiddenServerIds.get();
+    const QSet<QUuid>& hidden = m_savedServers.hiddenServerIds.get();
     QList<WorkspaceItem> visible;
     for (const WorkspaceItem& item : m_workspace.items)
         if (!hidden.contains(item.serverId))

@@ -10,7 +10,7 @@ class QVBoxLayout;
 namespace pelicarte {
 
 class SessionLabels;
-struct SessionDirectory;
+struct SavedServers;
 class ElidingLabel;
 
 // One workspace in the all-workspaces grid: its name, how many of its terminals show and the
@@ -21,7 +21,7 @@ class WorkspaceOverviewCard : public QAbstractButton {
 public:
     static constexpr int listedRows = 4;
 
-    WorkspaceOverviewCard(Workspace workspace, const SessionDirectory& directory,
+    WorkspaceOverviewCard(Workspace workspace, const SavedServers& savedServers,
                           const SessionLabels& labels, QWidget* parent = nullptr);
 
     const Workspace& workspace() const { return m_workspace; }
@@ -50,7 +50,7 @@ private:
     void addRowLine();
 
     Workspace m_workspace;
-    const SessionDirectory& m_directory;
+    const SavedServers& m_savedServers;
     const SessionLabels& m_labels;
     ElidingLabel* m_name;
     QLabel* m_badge;

@@ -134,7 +134,7 @@ void WorkspacesOverviewView::refresh() {
             card->setWorkspace(workspace);
             card->refresh();
         } else {
-            card = new WorkspaceOverviewCard(workspace, m_sources.directory, m_sources.labels,
+            card = new WorkspaceOverviewCard(workspace, m_sources.savedServers, m_sources.labels,
                                              m_gridBox);
             connect(card, &WorkspaceOverviewCard::clicked, this,
                     [this, id = workspace.id] { openWorkspace(id); });

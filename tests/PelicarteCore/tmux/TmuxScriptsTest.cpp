@@ -109,7 +109,10 @@ fromproc
 // one: blanks for NULs and line feeds, no empty arguments at the end, control characters and
 // bytes that are not UTF-8 as ps shows them, brackets for processes without arguments and
 // <defunct> for zombies; beside the machine's own processes, one with such arguments and a zombie.
-// The kernel's workers, which rename themselves as they work, are left out.
+// The kernel's workers, which rename themselves as they work, are left out. Other processes retitle
+// themselves too (an sshd listener counts its startups, and back), which no reading before and
+// after can catch: a rendering fault differs in every run, such a race in one, so the comparison
+// is made again, at most three times.
 TEST(TmuxScripts, CommandLinesFromProcAreWhatPsPrints) {
     const std::string script = std::string(pelicarte::tmuxscripts::procTable) + R"X(
 sh -c 'sleep 20; :' pl-fixture "$(printf 'tab\tx')" "$(printf 'nl\nx')" "" "$(printf 'caf\303\251 \342\200\213')" "$(printf 'esc\033[0m del\177')" "$(printf 'c1\302\205')" "$(printf 'bad\377')" "" "" &
@@ -130,10 +133,19 @@ for locale in C C.UTF-8; do
 done
 kill "$fixture" "$zombies"
 )X";
-    const auto [code, output] = check("sh", {}, script);
-    ASSERT_EQ(code, 0) << output.toStdString();
-    const QStringList locales = output.split(QStringLiteral("==\n"), Qt::SkipEmptyParts);
-    ASSERT_EQ(locales.size(), 2) << output.toStdString();
+    const auto sameInBoth = [](const QStringList& locales) {
+        return std::all_of(locales.cbegin(), locales.cend(), [](const QString& locale) {
+            const auto [fromProc, fromPs] = stableRows(locale);
+            return fromProc == fromPs;
+        });
+    };
+    QStringList locales;
+    for (int attempt = 0; attempt < 3 && (locales.isEmpty() || !sameInBoth(locales)); ++attempt) {
+        const auto [code, output] = check("sh", {}, script);
+        ASSERT_EQ(code, 0) << output.toStdString();
+        locales = output.split(QStringLiteral("==\n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(locales.size(), 2) << output.toStdString();
+    }
     const QStringList fixtures[] = {
         {QStringLiteral(
              "sh -c sleep 20; : pl-fixture tab.x nl x  caf?? ??? esc.[0m del. c1?? bad?"),

@@ -2,6 +2,7 @@
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentChildCounts.h"
+#include "PelicarteCore/tmux/AgentListMemory.h"
 #include "PelicarteCore/tmux/PaneBindingMemory.h"
 #include "PelicarteCore/tmux/PaneSweepMemory.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
@@ -659,6 +660,37 @@ TEST_F(TmuxServiceIntegration, AgentFilesOfUnchangedPanesAreKeptWithoutAProcessR
     EXPECT_EQ(respawned.mid(0, 2), renamed);
     EXPECT_EQ(respawned[2].socketName, "work");
     EXPECT_EQ(respawned[3].sessionName, "shell");
+}
+
+// The discovery round lists the sessions from its pane index as the listing does: one line for
+// each session, with the fields of its active pane in its active window, on every socket.
+TEST_F(TmuxServiceIntegration, TheDiscoveryRoundListsTheSessionsAsTheListingDoes) {
+    newSession("sp ace");
+    newSession("plain", "so#ck");
+    for (const char* name : {"h#sh", "#{session_id}"})
+        tmux("tmux -L 'so#ck' new-session -d -s " + quoted(TmuxCommands::formatLiteral(name)));
+    // Three windows, the second current, with two panes whose second is active and named.
+    tmux("tmux new-window -t '=sp ace:' && tmux new-window -t '=sp ace:' && "
+         "tmux select-window -t '=sp ace:1' && tmux split-window -t '=sp ace:1' && "
+         "tmux select-pane -t '=sp ace:1.0' -T first && tmux select-pane -t '=sp ace:1.1' -T "
+         "second && tmux select-pane -t '=sp ace:0.0' -T other");
+    newSession("stale", "gone");
+    tmux("kill -9 $(tmux -L gone display-message -p '#{pid}')");
+
+    const auto round = runTask(service->discoveryRound(
+        std::make_shared<PaneBindingMemory>(), std::make_shared<PaneBindingMemory>(),
+        std::make_shared<PaneBindingMemory>(), std::make_shared<AgentListMemory>()));
+    ASSERT_TRUE(round.listing);
+    EXPECT_EQ(*round.listing, runTask(service->listSessions()));
+    QStringList names;
+    for (const TmuxSession& session : *round.listing)
+        names.append(session.socketName.value_or("default") + "/" + session.name);
+    EXPECT_EQ(names,
+              QStringList({"default/sp ace", "so#ck/#{session_id}", "so#ck/h#sh", "so#ck/plain"}));
+    const TmuxSession& spaced = round.listing->first();
+    EXPECT_EQ(spaced.windowCount, 3);
+    EXPECT_EQ(spaced.title, "second");
+    tmux("rm -f \"$TMUX_TMPDIR/tmux-$(id -u)/gone\"");
 }
 
 // The sweep's host name and panes come in one command as each comes alone.

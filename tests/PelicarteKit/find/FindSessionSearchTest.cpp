@@ -3,6 +3,7 @@
 #include "PelicarteKit/find/FindSessionsEmptyHint.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -47,7 +48,7 @@ protected:
     FindSessionSearchTest() {
         fixture.make();
         server = testing::namedServer("Alpha");
-        fixture.sessionDirectory().servers.set({server});
+        fixture.savedServers().servers.set({server});
     }
 
     Search::Sources sources() { return Search::Sources::of(fixture); }

@@ -3,7 +3,7 @@
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -351,7 +351,7 @@ TEST(CompactDetachedChipTest, AnotherChipAndBackKeepsTheListAsItWas) {
     testing::AppModelFixture fixture;
     AppModel& model = fixture.make();
     const Server server = testing::namedServer("chips");
-    fixture.sessionDirectory().servers.set({server});
+    fixture.savedServers().servers.set({server});
     fixture.detachedConversations().detachedClaudeSessions.set(
         detachedConversations(server.id, 31));
     fixture.detachedConversations().detachedClaudeSessionsTotal.set(31);

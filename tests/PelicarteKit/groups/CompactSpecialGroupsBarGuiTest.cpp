@@ -3,7 +3,7 @@
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -81,7 +81,7 @@ class CompactSpecialGroupsBarGuiTest : public ::testing::Test {
 protected:
     CompactSpecialGroupsBarGuiTest() : model(fixture.make()) {
         server = testing::namedServer("chips");
-        fixture.sessionDirectory().servers.set({server});
+        fixture.savedServers().servers.set({server});
         sidebar = new SidebarView(RootView::sidebarServices(model), bus, focus, {}, &window);
         auto* const layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);

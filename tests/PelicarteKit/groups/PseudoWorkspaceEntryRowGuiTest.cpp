@@ -1,6 +1,7 @@
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -41,7 +42,7 @@ protected:
     PseudoWorkspaceEntryRowGuiTest() {
         fixture.make();
         server = testing::namedServer("rows");
-        fixture.sessionDirectory().servers.set({server});
+        fixture.savedServers().servers.set({server});
         listed({"work", "busy-one"});
     }
 

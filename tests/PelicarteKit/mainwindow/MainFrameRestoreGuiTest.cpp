@@ -1,6 +1,7 @@
 #include "MainFrameRig.h"
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionAliveness.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
@@ -25,7 +26,7 @@ protected:
         box.port = server->port();
         box.username = server->keyUser();
         box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        rig.model.sessionDirectory().servers.set({box});
+        rig.model.savedServers().servers.set({box});
     }
     void TearDown() override { server->runAsKeyUser("tmux kill-server 2>/dev/null; true"); }
 

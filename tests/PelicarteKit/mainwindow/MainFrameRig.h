@@ -3,7 +3,7 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -65,7 +65,7 @@ public:
 
     Server addServer(const QString& name) {
         const Server server = namedServer(name);
-        fixture.sessionDirectory().servers.modify(
+        fixture.savedServers().servers.modify(
             [&](QList<Server>& servers) { servers.append(server); });
         return server;
     }

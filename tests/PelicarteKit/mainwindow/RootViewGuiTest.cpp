@@ -6,6 +6,7 @@
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -118,7 +119,7 @@ TEST_F(RootViewGuiTest, KeyboardReachesEveryControl) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !a.root->findSheet(); }));
 
     Q_EMIT a.bus->openSession(
-        {rig.model.sessionDirectory().servers()[0].id, "work-1", std::nullopt, std::nullopt});
+        {rig.model.savedServers().servers()[0].id, "work-1", std::nullopt, std::nullopt});
     // The pane's start fails without the server's key: its banner's buttons take Tab.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return a.window->findChild<QWidget*>("startupErrorRetry") &&
@@ -377,14 +378,14 @@ TEST_F(RootViewGuiTest, TheWindowKeepsThePanesTitleThroughTheSidebarsRebuilds) {
 TEST_F(RootViewGuiTest, NewSessionChoosesTheServer) {
     const auto chooseServer = [&](const WindowFocus& focus) {
         return NewSessionTrigger::chooseServer(rig.model.sessionCreation(),
-                                               rig.model.sessionDirectory(), focus);
+                                               rig.model.savedServers(), focus);
     };
     FrameWindow& a = rig.open();
     EXPECT_EQ(chooseServer(*a.focus), std::nullopt);
     const Server first = rig.addServer("First");
     Server marked = testing::namedServer("Marked");
     marked.isDefault = true;
-    rig.model.sessionDirectory().servers.modify([&](QList<Server>& s) { s.append(marked); });
+    rig.model.savedServers().servers.modify([&](QList<Server>& s) { s.append(marked); });
     const Server recent = rig.addServer("Recent");
     const Server shown = rig.addServer("Shown");
     EXPECT_EQ(chooseServer(*a.focus), marked.id);
@@ -393,7 +394,7 @@ TEST_F(RootViewGuiTest, NewSessionChoosesTheServer) {
     EXPECT_EQ(chooseServer(*a.focus), recent.id);
     a.focus->set(shown.id, "s", std::nullopt);
     EXPECT_EQ(chooseServer(*a.focus), shown.id);
-    rig.model.sessionDirectory().servers.set({first, recent});
+    rig.model.savedServers().servers.set({first, recent});
     EXPECT_EQ(chooseServer(*a.focus), recent.id);
     rig.model.favorites().recentlyUsedSessions.set({});
     EXPECT_EQ(chooseServer(*a.focus), first.id);

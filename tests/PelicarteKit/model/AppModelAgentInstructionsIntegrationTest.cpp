@@ -2,7 +2,7 @@
 #include <QFile>
 
 #include "PelicarteKit/model/AgentInstructionFiles.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
@@ -211,7 +211,7 @@ TEST_F(AgentInstructionsIntegration, UnsettledServersAndFailuresShowWhatHappened
     Server dark = box;
     dark.port = probe.serverPort();
     probe.close();
-    model->sessionDirectory().servers.set({dark});
+    model->savedServers().servers.set({dark});
     EXPECT_EQ(runTask(model->agentInstructionFiles().refreshAgentInstructionReadiness(box.id)),
               Outcome::failed);
     ASSERT_EQ(shown().kind(), Kind::failed);
@@ -220,7 +220,7 @@ TEST_F(AgentInstructionsIntegration, UnsettledServersAndFailuresShowWhatHappened
         << shown().message().toStdString();
 
     // A server no longer saved fails without connecting.
-    model->sessionDirectory().servers.set({});
+    model->savedServers().servers.set({});
     wire.commands.clear();
     EXPECT_EQ(runTask(model->agentInstructionFiles().refreshAgentInstructionReadiness(box.id)),
               Outcome::failed);

@@ -4,9 +4,9 @@
 
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -31,7 +31,7 @@ protected:
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         model = &fixture.make<AppModel>();
-        model->sessionDirectory().servers.set({box});
+        model->savedServers().servers.set({box});
         model->preferences().autoResumeExitedAgents.set(true);
         model->accountResume().autoResumeInPlace().automaticResumeAttemptDidComplete = [this] {
             ++completions;
@@ -154,7 +154,7 @@ TEST_F(AppModelAutoResumeTest, AbortsOrGoesOnByTriggerAndStateAfterTheDelay) {
             return localSleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         AppModel& local = localFixture.make<AppModel>();
-        local.sessionDirectory().servers.set({box});
+        local.savedServers().servers.set({box});
         local.preferences().autoResumeExitedAgents.set(true);
         local.sessionTitles().providerSessionRefsByTmux.set(
             {{LiveTitleKey{box.id, key.sessionName, key.socketName},
@@ -208,7 +208,7 @@ TEST_F(AppModelAutoResumeTest, AFailedConnectionLogsPausesAndDecidesAgain) {
 }
 
 TEST_F(AppModelAutoResumeTest, AnUnsavedServerStaysMarkedAndTypesNothing) {
-    model->sessionDirectory().servers.set({});
+    model->savedServers().servers.set({});
     consider();
     sleeper.advance(20s);
     EXPECT_TRUE(model->accountResume().isAutoResumedInPlace(key));

@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -52,7 +53,7 @@ protected:
         dark.username = box.username;
         dark.authMethod = box.authMethod;
         model = &fixture.make<AppModel>();
-        model->sessionDirectory().servers.set({box, dark});
+        model->savedServers().servers.set({box, dark});
     }
 
     static QStringList liveSessions() {

@@ -2,7 +2,7 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -86,7 +86,7 @@ protected:
             co_return;
         };
         model = &fixture.make<CleanUpRefreshRecordingModel>();
-        model->sessionDirectory().servers.set({box, spare});
+        model->savedServers().servers.set({box, spare});
     }
 
     void file(const QList<WorkspaceItem>& items) {

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
@@ -152,7 +153,7 @@ TEST_F(AppModelCloudBackupTest, SnapshotTakesLaunchersAndSortedHashesOfSavedServ
     model.preferences().defaultLauncherId.set(claude.id);
     const Server kept = namedServer(QStringLiteral("Kept"));
     const QUuid deleted = QUuid::createUuid();
-    model.sessionDirectory().servers.set({kept});
+    model.savedServers().servers.set({kept});
     const auto item = [](const QUuid& serverId, const QString& session) {
         WorkspaceItem made;
         made.id = QUuid::createUuid();
@@ -448,7 +449,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     filed.id = QUuid::createUuid();
     filed.serverId = atA.id;
     filed.tmuxSessionName = QStringLiteral("agent");
-    a.model->sessionDirectory().servers.set({atA});
+    a.model->savedServers().servers.set({atA});
     a.model->workspaceList().workspaces.set({Workspace{.id = QUuid::createUuid(),
                                                        .name = QStringLiteral("Work"),
                                                        .items = {filed},
@@ -468,7 +469,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     atB.hostname = atA.hostname.toUpper();
     TmuxSession listed;
     listed.name = QStringLiteral("agent");
-    b.model->sessionDirectory().servers.set({atB});
+    b.model->savedServers().servers.set({atB});
     b.model->sessionDirectory().sessionsByServerId.set({{atB.id, {listed}}});
     runTask(b.model->settingsSync().autoSyncFromCloudOnLaunch());
     EXPECT_EQ(b.model->curation().tags.get(), a.model->curation().tags.get());

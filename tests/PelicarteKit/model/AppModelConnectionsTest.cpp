@@ -3,8 +3,8 @@
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -106,7 +106,7 @@ TEST_F(AppModelConnectionsTest, CancellingTheNewestAfterAConnectedPhaseShowsConn
 TEST_F(AppModelConnectionsTest, ThreeRejectedLoginsInARowPauseTheServerOnce) {
     AppModel& model = fixture.make();
     const Server box = namedServer(QStringLiteral("Box"));
-    model.sessionDirectory().servers.set({box});
+    model.savedServers().servers.set({box});
     const auto rejected = ConnectionFailureCategory::authenticationFailed;
     for (const auto outcome : {std::optional(rejected), std::optional(rejected),
                                std::optional<ConnectionFailureCategory>(), std::optional(rejected),
@@ -151,23 +151,23 @@ TEST_F(AppModelConnectionsTest, TheFirstServerAddedBecomesTheDefault) {
     Server second = namedServer(QStringLiteral("Second"));
     model.serverConnections().addServer(first);
     model.serverConnections().addServer(second);
-    ASSERT_EQ(model.sessionDirectory().servers.get().size(), 2);
-    EXPECT_TRUE(model.sessionDirectory().servers.get()[0].isDefault);
-    EXPECT_FALSE(model.sessionDirectory().servers.get()[1].isDefault);
-    EXPECT_EQ(fixture.servers->loadAll(), model.sessionDirectory().servers.get());
+    ASSERT_EQ(model.savedServers().servers.get().size(), 2);
+    EXPECT_TRUE(model.savedServers().servers.get()[0].isDefault);
+    EXPECT_FALSE(model.savedServers().servers.get()[1].isDefault);
+    EXPECT_EQ(fixture.servers->loadAll(), model.savedServers().servers.get());
 
     // The same value twice: an update changes only the first.
     model.serverConnections().addServer(second);
     second.displayName = QStringLiteral("Renamed");
     model.serverConnections().updateServer(second);
-    EXPECT_EQ(model.sessionDirectory().servers.get()[1].displayName, QStringLiteral("Renamed"));
-    EXPECT_EQ(model.sessionDirectory().servers.get()[2].displayName, QStringLiteral("Second"));
-    EXPECT_EQ(fixture.servers->loadAll(), model.sessionDirectory().servers.get());
+    EXPECT_EQ(model.savedServers().servers.get()[1].displayName, QStringLiteral("Renamed"));
+    EXPECT_EQ(model.savedServers().servers.get()[2].displayName, QStringLiteral("Second"));
+    EXPECT_EQ(fixture.servers->loadAll(), model.savedServers().servers.get());
 
-    const QList<Server> before = model.sessionDirectory().servers.get();
+    const QList<Server> before = model.savedServers().servers.get();
     fixture.servers->saveAll({});
     model.serverConnections().updateServer(namedServer(QStringLiteral("Stranger")));
-    EXPECT_EQ(model.sessionDirectory().servers.get(), before);
+    EXPECT_EQ(model.savedServers().servers.get(), before);
     EXPECT_TRUE(fixture.servers->loadAll().isEmpty());
 }
 

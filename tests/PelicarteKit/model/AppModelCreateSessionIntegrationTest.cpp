@@ -14,6 +14,7 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -335,12 +336,12 @@ TEST_F(AppModelCreateSessionIntegration, AccountLookupsRecordTheirOutcome) {
     QFile strangerKey(home + "/stranger");
     ASSERT_TRUE(strangerKey.open(QIODevice::ReadOnly));
     fixture.keychain->save(strangerKey.readAll(), "stranger-key");
-    model->sessionDirectory().servers.set({stranger});
+    model->savedServers().servers.set({stranger});
     runTask(model->tokenAccounts().refreshTokenInventory(box.id));
     EXPECT_EQ(outcome(), TokenLookupOutcome::authRejected);
     EXPECT_EQ(accounts().size(), 3);
 
-    model->sessionDirectory().servers.set({box});
+    model->savedServers().servers.set({box});
     server->stop();
     runTask(model->tokenAccounts().refreshTokenInventory(box.id));
     server->start();

@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionTitles.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
@@ -46,7 +46,7 @@ protected:
         fixture.dependencies.provisionalTitlesStore = titleStore;
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
         model = &fixture.make();
-        model->sessionDirectory().servers.set({box});
+        model->savedServers().servers.set({box});
         model->detachedAssists().detachedTranscriptReader =
             [this](QString id, std::optional<QString>, QUuid) -> QCoro::Task<QString> {
             reads.append(id);

@@ -3,7 +3,9 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -50,7 +52,7 @@ protected:
         fixture.dependencies.loopSleep = sleeper.function();
         scripted.install(fixture);
         model = &fixture.make();
-        model->sessionDirectory().servers.set({a, b, c});
+        model->savedServers().servers.set({a, b, c});
     }
     void TearDown() override { ManualSleeper::drain(); }
 
@@ -188,7 +190,7 @@ TEST_F(AppModelDetachedPoolTest, ServerOrderAndChoiceAmongCopies) {
         {{b.id, {entry("x", "codex", std::nullopt, AgentKind::codex)}}});
     const DetachedConversationRef asked{b.id, entry("x")};
     EXPECT_EQ(model->detachedConversations().bestAvailableDetachedRef(asked).serverId, a.id);
-    model->sessionDirectory().staleSnapshotSince.set({{a.id, fixture.now}});
+    model->staleSnapshots().staleSnapshotSince.set({{a.id, fixture.now}});
     EXPECT_EQ(model->detachedConversations().bestAvailableDetachedRef(asked).serverId, c.id);
     listClaude({});
     EXPECT_EQ(model->detachedConversations().bestAvailableDetachedRef(asked), asked)

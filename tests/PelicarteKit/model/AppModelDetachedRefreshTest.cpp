@@ -2,6 +2,7 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -80,7 +81,7 @@ protected:
                 throw SSHError::channelClosed();
             co_return co_await service.fetchAgentParentLinks();
         };
-        model->sessionDirectory().servers.set({alpha, beta});
+        model->savedServers().servers.set({alpha, beta});
         for (ScriptedServer* scripted : {&onAlpha, &onBeta})
             scripted->reply = [this, scripted](const QString& command) {
                 return answer(*scripted, command);

@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -33,7 +33,7 @@ TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) 
     AppModel& model = fixture.make();
     const Server first = namedServer(QStringLiteral("First"));
     const Server second = namedServer(QStringLiteral("Second"));
-    model.sessionDirectory().servers.set({first, second});
+    model.savedServers().servers.set({first, second});
     DetachedConversations& detached = model.detachedConversations();
 
     // 150 in all: shown as the pool has them, the servers' rows taken in turn.
@@ -72,7 +72,7 @@ TEST(AppModelDetachedRoster, CappedOrderKeepsTiesInPoolOrderAndFollowsNewAges) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     const Server server = namedServer(QStringLiteral("Only"));
-    model.sessionDirectory().servers.set({server});
+    model.savedServers().servers.set({server});
     DetachedConversations& detached = model.detachedConversations();
     const auto titles = [&detached] {
         QStringList shown;

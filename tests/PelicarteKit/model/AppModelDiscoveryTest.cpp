@@ -2,6 +2,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -26,7 +27,7 @@ protected:
     void SetUp() override {
         scripted.install(fixture);
         model = &fixture.make<ExtrasRecordingModel>();
-        model->sessionDirectory().servers.set({box});
+        model->savedServers().servers.set({box});
     }
     void replyWithListing(QString listing) {
         scripted.reply = [listing](const QString& command) {
@@ -189,7 +190,7 @@ TEST_F(AppModelDiscovery, TrustingANewIdentityPinsTheReportedKey) {
 TEST_F(AppModelDiscovery, ARevokeTheStoreRefusesDoesNotReconnect) {
     fixture.dependencies.knownHosts = std::make_shared<ThrowingRevoke>();
     model = &fixture.make<ExtrasRecordingModel>();
-    model->sessionDirectory().servers.set({box});
+    model->savedServers().servers.set({box});
     scripted.connectFailure =
         std::make_exception_ptr(SSHError::hostKeyMismatch("SHA256:old", "SHA256:new"));
     runTask(model->sessionDiscovery().refreshSessions(box.id));

@@ -7,7 +7,7 @@
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -61,7 +61,7 @@ protected:
         };
         fixture.dependencies.notifications = notices;
         model = &fixture.make<AppModel>();
-        model->sessionDirectory().servers.set({box});
+        model->savedServers().servers.set({box});
         model->gatewaySession()->apiKey.set(QStringLiteral("key-1"));
         screens({agentScreen("claude-ready-after-turn")});
     }

@@ -4,6 +4,7 @@
 
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -29,7 +30,7 @@ protected:
         fixture.dependencies.loopSleep = sleeper.function();
         model = &fixture.make<AppModel>();
         box.username = "dev";
-        model->sessionDirectory().servers.set({box});
+        model->savedServers().servers.set({box});
         model->workspaceList().workspaces.set({filing});
         model->workspaceList().activeWorkspaceId.set(filing.id);
         model->preferences().terminalLaunchers.set(

@@ -4,6 +4,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -25,7 +26,7 @@ protected:
         fixture.dependencies.recentlyUsedStore = recents;
         scripted.install(fixture);
         fixture.make();
-        model().sessionDirectory().servers.set({box});
+        model().savedServers().servers.set({box});
     }
 
     AppModel& model() { return *fixture.model; }

@@ -8,8 +8,8 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -34,7 +34,7 @@ struct FeatureValue {
 
 // One value of each feature, the last one it declares where that is easy to miss.
 const FeatureValue featureValues[] = {
-    {"servers", [](AppModel& m) -> PublishedNotifier& { return m.sessionDirectory().servers; }},
+    {"servers", [](AppModel& m) -> PublishedNotifier& { return m.savedServers().servers; }},
     {"agentInstructionReadinessByServerId",
      [](AppModel& m) -> PublishedNotifier& {
          return m.agentInstructionFiles().agentInstructionReadinessByServerId;

@@ -2,6 +2,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -16,7 +17,7 @@ class AppModelFiling : public ::testing::Test {
 protected:
     void SetUp() override {
         model = &fixture.make<ExtrasRecordingModel>();
-        model->sessionDirectory().servers.set({box});
+        model->savedServers().servers.set({box});
     }
     void list(QList<TmuxSession> sessions) {
         model->sessionDirectory().sessionsByServerId.modify(

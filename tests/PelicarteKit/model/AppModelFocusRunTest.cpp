@@ -3,6 +3,7 @@
 
 #include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -29,7 +30,7 @@ class AppModelFocusRun : public ::testing::Test {
 protected:
     TailedModel& make() {
         TailedModel& made = fixture.make<TailedModel>();
-        made.sessionDirectory().servers.set({box});
+        made.savedServers().servers.set({box});
         return made;
     }
     TailedModel& model() { return static_cast<TailedModel&>(*fixture.model); }

@@ -1,7 +1,7 @@
 #include "LoopbackPanes.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 
 #include "PelicarteCore/persistence/KeychainStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
@@ -61,7 +61,7 @@ protected:
             server->hostname = sshd->host();
             server->port = sshd->port();
         }
-        fixture.model->sessionDirectory().servers.set({keyServer, passwordServer});
+        fixture.model->savedServers().servers.set({keyServer, passwordServer});
     }
 
     TerminalSessionModel& startPane(const Server& server) {

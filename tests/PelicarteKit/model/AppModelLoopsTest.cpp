@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "RecordingAppModel.h"
 
 #include "support/model/FakeLiveDebugSession.h"
@@ -20,7 +20,7 @@ class AppModelLoopsTest : public ::testing::Test, protected SleepingModelFixture
 protected:
     RecordingAppModel& make() {
         RecordingAppModel& model = SleepingModelFixture::make();
-        model.sessionDirectory().servers.set(
+        model.savedServers().servers.set(
             {namedServer(QStringLiteral("A")), namedServer(QStringLiteral("B"))});
         return model;
     }
@@ -84,7 +84,7 @@ TEST_F(AppModelLoopsTest, SnapshotsAreTakenAtOnceThenEverySixtySecondsAndAfreshO
 
 TEST_F(AppModelLoopsTest, BootstrapStartsEachLoopWithItsFirstPassAndItsInterval) {
     RecordingAppModel& model = make();
-    fixture.servers->saveAll(model.sessionDirectory().servers.get());
+    fixture.servers->saveAll(model.savedServers().servers.get());
     sleeper.requested.clear();
     runTask(model.bootstrap());
     EXPECT_EQ(model.callsTo(QStringLiteral("sample")).size(), 2);

@@ -3,6 +3,7 @@
 
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -32,7 +33,7 @@ protected:
             };
         Server saved = namedServer(QStringLiteral("Box"));
         saved.id = server;
-        model.sessionDirectory().servers.set({saved});
+        model.savedServers().servers.set({saved});
         return model;
     }
     SessionStateKey key(const QString& name, std::optional<QString> socket = {}) const {
@@ -134,7 +135,7 @@ TEST_F(AppModelNotifications, NamesComeFromTheListingAndAreCutAfter48Characters)
 
 TEST_F(AppModelNotifications, AnUnknownServerAddsNoSecondLine) {
     AppModel& model = make();
-    model.sessionDirectory().servers.set({});
+    model.savedServers().servers.set({});
     model.sessionNotifications().emitSessionActivityNotification(
         SessionActivityNotifier::Event::becameReady,
         key(QStringLiteral("api"), QStringLiteral("kc")), QString());

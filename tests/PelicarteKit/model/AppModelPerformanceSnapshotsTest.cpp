@@ -3,6 +3,7 @@
 #include "TrackerThread.h"
 
 #include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -75,7 +76,7 @@ TEST(AppModelPerformanceSnapshots, NoSnapshotBeforeTheFirstListing) {
         std::make_unique<PerformanceTracker>(fixture.dataHome() + QStringLiteral("/p.json")));
     Server saved;
     saved.id = QUuid::createUuid();
-    model.sessionDirectory().servers.set({saved});
+    model.savedServers().servers.set({saved});
     runTask(model.performanceSnapshots().takePerformanceSnapshot());
     EXPECT_TRUE(model.performanceSnapshots().performanceTracker().allSnapshots().isEmpty())
         << "no zeros for a gap";

@@ -4,7 +4,7 @@
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -32,7 +32,7 @@ protected:
     }
     ExtrasRecordingModel& make() {
         ExtrasRecordingModel& model = fixture.make<ExtrasRecordingModel>();
-        model.sessionDirectory().servers.set({box, other});
+        model.savedServers().servers.set({box, other});
         return model;
     }
 

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -27,7 +28,7 @@ protected:
     void SetUp() override {
         scripted.install(fixture);
         model = &fixture.make();
-        model->sessionDirectory().servers.set({box});
+        model->savedServers().servers.set({box});
     }
     SessionStateKey key(const char* name) const {
         return {box.id, QString::fromLatin1(name), std::nullopt};

@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingPaths.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -203,7 +203,7 @@ TEST_F(ReadingState, OnlyRegularFilesAreCopiedFromTheServer) {
         };
     model = &fixture.make();
     remote.hostname = QStringLiteral("devbox.example");
-    model->sessionDirectory().servers.set({remote});
+    model->savedServers().servers.set({remote});
     model->readingPaths().readingPathOpener = [this](const QUrl& url) {
         opened.append(url.toLocalFile());
     };

@@ -3,8 +3,8 @@
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ReadingPaths.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -63,7 +63,7 @@ protected:
         scripted.install(fixture);
         box.username = QStringLiteral("dev");
         model = &fixture.make();
-        model->sessionDirectory().servers.set({box});
+        model->savedServers().servers.set({box});
         model->statusSampling().sessionAgentKinds.set({{key("work"), AgentKind::claude}});
         model->sessionTitles().claudeSessionIdsByTmux.set(
             {{LiveTitleKey{box.id, QStringLiteral("work"), std::nullopt}, conversation}});
@@ -501,7 +501,7 @@ protected:
 
 TEST_F(AppModelReadingPaths, AThisComputerSessionOpensAnExistingLocalFileWithoutSSH) {
     box.hostname = QStringLiteral(" LocalHost ");
-    model->sessionDirectory().servers.set({box});
+    model->savedServers().servers.set({box});
     const QString local = runtime.filePath(QStringLiteral("notes.txt"));
     QFile(local).open(QIODevice::WriteOnly);
     open(runtime.path() + QStringLiteral("/./sub/../notes.txt"));

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -293,7 +294,7 @@ TEST_F(RecoveryIntegration, AClaudeRecoveryWithoutALiveSessionGivesNothing) {
     // A server that refuses the connection.
     Server closed = box;
     closed.port = 1;
-    model->sessionDirectory().servers.set({closed});
+    model->savedServers().servers.set({closed});
     EXPECT_EQ(runTask(model->sessionRecovery().recoverClaudeSession(box.id, claudeId, std::nullopt,
                                                                     std::nullopt)),
               std::nullopt);
@@ -550,7 +551,7 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     Server closed = namedServer("Closed");
     closed.hostname = server->host();
     closed.port = 1;
-    model->sessionDirectory().servers.set({box, closed});
+    model->savedServers().servers.set({box, closed});
     const SessionStateKey refused{closed.id, "r", std::nullopt};
     exited(refused, claude);
     model->accountResume().considerAutoResumeInPlace(refused, AutoResumeTrigger::deadShell);
@@ -676,7 +677,7 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
     Server closed = namedServer("Closed");
     closed.hostname = server->host();
     closed.port = 1;
-    model->sessionDirectory().servers.set({box, closed});
+    model->savedServers().servers.set({box, closed});
     const StarredSession refused = star(closed.id, "refused");
     model->favorites().starredSessions.modify(
         [&](QList<StarredSession>& list) { list.append(refused); });

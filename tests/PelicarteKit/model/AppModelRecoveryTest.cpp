@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
@@ -93,7 +94,7 @@ TEST_F(AppModelRecoveryTest, OverridesReplaceTheWakeStepsAndAFailureLogsTwoWarni
     RecordingAppModel& model = make();
     const Server a = namedServer(QStringLiteral("Alpha"));
     const Server b = namedServer(QStringLiteral("Beta"));
-    model.sessionDirectory().servers.set({a, b});
+    model.savedServers().servers.set({a, b});
     QStringList steps;
     ConnectionDiagnostic refused;
     refused.category = ConnectionFailureCategory::authenticationFailed;
@@ -135,7 +136,7 @@ QCoro::Task<void> heldUntil(std::shared_ptr<QTimer> answer) {
 // sampled and no later one refreshed.
 TEST_F(AppModelRecoveryTest, AModelDestroyedWhileAWakeRefreshWaitsDoesNothingMore) {
     RecordingAppModel& model = make();
-    model.sessionDirectory().servers.set(
+    model.savedServers().servers.set(
         {namedServer(QStringLiteral("A")), namedServer(QStringLiteral("B"))});
     const auto answer = std::make_shared<QTimer>();
     answer->setSingleShot(true);

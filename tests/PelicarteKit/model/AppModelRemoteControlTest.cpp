@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionViewing.h"
 
@@ -23,7 +24,7 @@ protected:
         fixture.dependencies.recentlyUsedStore = recents;
         fixture.make();
         // Both servers list a "dup"; the second server is listed first in the hash on purpose.
-        model().sessionDirectory().servers.set({first, second});
+        model().savedServers().servers.set({first, second});
         model().sessionDirectory().sessionsByServerId.set(
             {{second.id, {listed("dup"), listed("other", QString("kc"))}},
              {first.id, {listed("dup"), listed("sock", QString("kc")), listed("plain")}}});

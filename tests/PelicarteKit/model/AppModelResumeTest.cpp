@@ -3,6 +3,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -81,7 +82,7 @@ protected:
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         model = &fixture.make<AppModel>();
-        model->sessionDirectory().servers.set({box});
+        model->savedServers().servers.set({box});
         scripted.reply = [this](const QString& command) {
             if (command.contains("capture-pane"))
                 return ScriptedReply::text(pane);
@@ -132,7 +133,7 @@ TEST_F(AppModelResumeTest, ResumeInPlaceWaitsForTheAgent) {
     const double before = sleeper.elapsed();
     EXPECT_EQ(resume().kind, Kind::notConfirmed);
     EXPECT_GE(sleeper.elapsed() - before, 45.0);
-    model->sessionDirectory().servers.set({});
+    model->savedServers().servers.set({});
     EXPECT_EQ(resume(), (AccountResume::InPlaceResumeResult{
                             Kind::unreachable, "This server is no longer configured."}));
 }

@@ -2,6 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -95,7 +96,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     // The check of a server not saved yet settles at once, and is remembered.
     for (const Server& each : {gone, kept})
         runTask(model.agentInstructionFiles().refreshAgentInstructionReadiness(each.id));
-    model.sessionDirectory().servers.set({gone, kept});
+    model.savedServers().servers.set({gone, kept});
     keychain->save("device", QString::fromLatin1(KeychainStoring::deviceKeyAccount));
     const QString id = gone.id.toString(QUuid::WithoutBraces).toUpper();
 
@@ -135,7 +136,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     EXPECT_EQ(keychain->removed,
               (QStringList{id + QStringLiteral(".key"), id + QStringLiteral(".password")}));
     EXPECT_TRUE(keychain->load(QString::fromLatin1(KeychainStoring::deviceKeyAccount)));
-    EXPECT_EQ(model.sessionDirectory().servers.get(), QList<Server>{kept});
+    EXPECT_EQ(model.savedServers().servers.get(), QList<Server>{kept});
     EXPECT_EQ(store->loadAll(), QList<Server>{kept});
     EXPECT_EQ(model.sessionDirectory().sessionsByServerId.get().keys(), QList<QUuid>{kept.id});
     EXPECT_TRUE(model.sessionDirectory().deputyDirectoryCardsByServerId.get().isEmpty());
@@ -174,14 +175,14 @@ TEST_F(AppModelServersTest, MakeDefaultMarksExactlyTheNamedServer) {
     SampledAppModel& model = make();
     const Server a = server(QStringLiteral("a"), true);
     const Server b = server(QStringLiteral("b"));
-    model.sessionDirectory().servers.set({a, b});
+    model.savedServers().servers.set({a, b});
     model.serverConnections().makeDefault(b.id);
-    EXPECT_FALSE(model.sessionDirectory().servers.get()[0].isDefault);
-    EXPECT_TRUE(model.sessionDirectory().servers.get()[1].isDefault);
+    EXPECT_FALSE(model.savedServers().servers.get()[0].isDefault);
+    EXPECT_TRUE(model.savedServers().servers.get()[1].isDefault);
     model.serverConnections().makeDefault(QUuid::createUuid());
-    EXPECT_FALSE(model.sessionDirectory().servers.get()[0].isDefault ||
-                 model.sessionDirectory().servers.get()[1].isDefault);
-    EXPECT_EQ(store->loadAll(), model.sessionDirectory().servers.get());
+    EXPECT_FALSE(model.savedServers().servers.get()[0].isDefault ||
+                 model.savedServers().servers.get()[1].isDefault);
+    EXPECT_EQ(store->loadAll(), model.savedServers().servers.get());
 }
 
 TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
@@ -193,7 +194,7 @@ TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), ServerLoadNotice::couldNotRead());
 
     store->failing = true;
-    model.sessionDirectory().servers.set({server(QStringLiteral("a"))});
+    model.savedServers().servers.set({server(QStringLiteral("a"))});
     model.serverConnections().makeDefault(QUuid());
     EXPECT_EQ(model.storageNotices().lastSaveError.get(),
               QStringLiteral("Couldn't save your server list: disk full. Recent changes may be "

@@ -8,7 +8,6 @@
 #include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include "fakes/FakeAIGateway.h"
@@ -109,7 +108,7 @@ TEST(AppModelServices, GatewayClientsPostTheirUseCaseAndCostTagToTheConfiguredGa
 TEST(AppModelServices, TheLiveDebugSessionServesTheModelWhileItLives) {
     AppModelFixture fixture;
     fixture.make<RecordingAppModel>();
-    const LiveDebugSessioning::Callbacks& callbacks = fixture.liveDebug->callbacks;
+    const LiveDebugSessionCallbacks& callbacks = fixture.liveDebug->callbacks;
     EXPECT_EQ(callbacks.sessionTTL, 1800s);
     EXPECT_EQ(callbacks.snapshotProvider().connectionState, "idle");
 
@@ -121,7 +120,7 @@ TEST(AppModelServices, TheLiveDebugSessionServesTheModelWhileItLives) {
     EXPECT_EQ(fixture.liveDebug->outcomes.at(0).state, LiveDebugMutationState::invalid);
 
     // Once the model is gone the session answers from an empty snapshot and drops proposals.
-    const LiveDebugSessioning::Callbacks kept = callbacks;
+    const LiveDebugSessionCallbacks kept = callbacks;
     fixture.model.reset();
     EXPECT_EQ(kept.snapshotProvider().connectionState, "idle");
     EXPECT_TRUE(kept.snapshotProvider().servers.isEmpty());

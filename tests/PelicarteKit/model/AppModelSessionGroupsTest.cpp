@@ -6,6 +6,7 @@
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
@@ -58,7 +59,7 @@ QStringList namesOf(const QList<SessionRef>& refs) {
 class AppModelSessionGroupsTest : public ::testing::Test {
 protected:
     AppModelSessionGroupsTest() : model(fixture.make<SampledAppModel>()) {
-        model.sessionDirectory().servers.set(
+        model.savedServers().servers.set(
             {server(serverA, QStringLiteral("alice")), server(serverB, QStringLiteral("bob"))});
     }
 
@@ -134,7 +135,7 @@ TEST_F(AppModelSessionGroupsTest, SessionsNeedingYouListAttentionThenLimitsThenW
 }
 
 TEST_F(AppModelSessionGroupsTest, SavedTwinsOfOneEndpointKeepTheCopyWithALiveTitle) {
-    model.sessionDirectory().servers.set(
+    model.savedServers().servers.set(
         {server(serverA, QStringLiteral("alice")), server(serverB, QStringLiteral("Alice"))});
     sample(serverA, "dup", AwaitingState::agentBusy);
     sample(serverB, "dup", AwaitingState::agentBusy);
@@ -185,6 +186,129 @@ TEST_F(AppModelSessionGroupsTest, RecentActivityOrder) {
     ASSERT_EQ(shown.size(), 6);
     EXPECT_EQ(shown[4].socketName, QStringLiteral("kc"));
     EXPECT_EQ(shown[5].socketName, std::nullopt);
+}
+
+// Every sampled group in one line, each session with the letter of its server.
+QString sampledGroupsText(const SessionGroups& groups) {
+    QStringList parts;
+    for (const auto& [label, refs] : {std::pair{"attention", groups.attentionNeededSessions()},
+                                      {"limited", groups.rateLimitedSessions()},
+                                      {"waiting", groups.waitingForYouSessions()},
+                                      {"busy", groups.inProgressSessions()},
+                                      {"broken", groups.brokenConnectionSessions()},
+                                      {"needing", groups.sessionsNeedingYou()}}) {
+        QStringList names;
+        for (const SessionRef& ref : refs)
+            names.append(ref.sessionName + (ref.serverId == serverA ? "@A" : "@B"));
+        parts.append(QStringLiteral("%1:%2").arg(QLatin1String(label), names.join(u' ')));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+// Groups are worked out once per change of what they read: each change must show at once, also
+// after a read made while the change was being delivered.
+TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
+    const SessionStateKey mine{serverA, QStringLiteral("mine"), std::nullopt};
+    struct Case {
+        const char* input;
+        std::function<void(SampledAppModel&, const QDateTime& now)> change;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a sample",
+         [&](SampledAppModel& m, const QDateTime&) {
+             m.statusSampling().sessionStates.modify(
+                 [&](auto& states) { states[mine] = AwaitingState::shellAfterAgent; });
+         },
+         "attention:older@A; limited:; waiting:; busy:dup@A; broken:mine@A; needing:older@A"},
+        {"a sample read while delivered",
+         [&](SampledAppModel& m, const QDateTime&) {
+             QObject reader;
+             m.statusSampling().sessionStates.subscribe(
+                 &reader, [&m](const auto&) { (void)m.sessionGroups().sessionsNeedingYou(); });
+             m.statusSampling().sessionStates.modify(
+                 [&](auto& states) { states[mine] = AwaitingState::shellAfterAgent; });
+         },
+         "attention:older@A; limited:; waiting:; busy:dup@A; broken:mine@A; needing:older@A"},
+        {"rate limits",
+         [&](SampledAppModel& m, const QDateTime&) {
+             m.statusSampling().rateLimitedSessionKeys.set({mine});
+         },
+         "attention:older@A; limited:mine@A; waiting:; busy:dup@A; broken:; "
+         "needing:older@A mine@A"},
+        {"a new listing",
+         [](SampledAppModel& m, const QDateTime& now) {
+             TmuxSession older = listed("older");
+             older.lastActivityAt = now;
+             m.sessionDirectory().sessionsByServerId.set({{serverA, {older, listed("mine")}}});
+         },
+         "attention:older@A mine@A; limited:; waiting:; busy:dup@A; broken:; "
+         "needing:older@A mine@A"},
+        {"owners",
+         [](SampledAppModel& m, const QDateTime&) {
+             m.sessionDirectory().sessionOwnersByServerId.set(
+                 {{serverA, {{"mine", {"alice"}}, {"theirs", {"alice"}}}}});
+         },
+         "attention:mine@A older@A; limited:; waiting:theirs@A; busy:dup@A; broken:; "
+         "needing:mine@A older@A theirs@A"},
+        {"show all users",
+         [](SampledAppModel& m, const QDateTime&) {
+             m.preferences().showAllUsersSessions.set(true);
+         },
+         "attention:mine@A older@A; limited:; waiting:theirs@A; busy:dup@A; broken:; "
+         "needing:mine@A older@A theirs@A"},
+        {"identity",
+         [](SampledAppModel& m, const QDateTime&) {
+             m.sessionLabels().setMultiuserIdentity(IdentityResolver({}, {}));
+         },
+         "attention:mine@A; limited:; waiting:; busy:dup@B; broken:; needing:mine@A"},
+        {"servers",
+         [](SampledAppModel& m, const QDateTime&) {
+             m.savedServers().servers.set({server(serverA, QStringLiteral("alice")),
+                                               server(serverB, QStringLiteral("bob"))});
+         },
+         "attention:mine@A older@A; limited:; waiting:; busy:dup@A dup@B; broken:; "
+         "needing:mine@A older@A"},
+        {"live titles",
+         [](SampledAppModel& m, const QDateTime&) {
+             m.sessionTitles().liveSessionTitles.set(
+                 {{{serverB, QStringLiteral("dup"), std::nullopt}, "Live"}});
+         },
+         "attention:mine@A older@A; limited:; waiting:; busy:dup@B; broken:; "
+         "needing:mine@A older@A"},
+        {"hidden servers",
+         [](SampledAppModel& m, const QDateTime&) {
+             m.serverConnections().setServerHidden(serverA, true);
+         },
+         "attention:; limited:; waiting:; busy:dup@B; broken:; needing:"},
+    };
+    for (const Case& c : cases) {
+        AppModelFixture fixture;
+        auto& m = fixture.make<SampledAppModel>();
+        // Alice administers both servers; server B is a saved twin of server A's endpoint.
+        m.sessionLabels().setMultiuserIdentity(IdentityResolver({}, {QStringLiteral("alice")}));
+        m.savedServers().servers.set(
+            {server(serverA, QStringLiteral("alice")), server(serverB, QStringLiteral("Alice"))});
+        m.sessionDirectory().sessionOwnersByServerId.set(
+            {{serverA, {{"mine", {"alice"}}, {"theirs", {"zoe"}}}}});
+        TmuxSession older = listed("older");
+        older.lastActivityAt = fixture.now.addSecs(-60);
+        TmuxSession recent = listed("mine");
+        recent.lastActivityAt = fixture.now;
+        m.sessionDirectory().sessionsByServerId.set({{serverA, {older, recent}}});
+        m.statusSampling().sessionStates.set(
+            {{mine, AwaitingState::agentAwaitingDecision},
+             {{serverA, "older", std::nullopt}, AwaitingState::agentAwaitingDecision},
+             {{serverA, "theirs", std::nullopt}, AwaitingState::agentReady},
+             {{serverA, "dup", std::nullopt}, AwaitingState::agentBusy},
+             {{serverB, "dup", std::nullopt}, AwaitingState::agentBusy}});
+        ASSERT_EQ(sampledGroupsText(m.sessionGroups()),
+                  "attention:mine@A older@A; limited:; waiting:; busy:dup@A; broken:; "
+                  "needing:mine@A older@A")
+            << c.input;
+        c.change(m, fixture.now);
+        EXPECT_EQ(sampledGroupsText(m.sessionGroups()), c.expected) << c.input;
+    }
 }
 
 // ---- Other terminals and deputies ----
@@ -243,7 +367,7 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
               QStringLiteral("Reviewer"));
     EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
               QStringLiteral("Box \u00B7 Reads diffs"));
-    model.sessionDirectory().servers.modify(
+    model.savedServers().servers.modify(
         [](QList<Server>& list) { list[0].displayName = QStringLiteral("  "); });
     EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
               QStringLiteral("Reads diffs"));
@@ -251,7 +375,7 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
 }
 
 TEST_F(AppModelSessionGroupsTest, DeputyTwinsKeepTheCopyWithACardThenALiveTitle) {
-    model.sessionDirectory().servers.set(
+    model.savedServers().servers.set(
         {server(serverA, QStringLiteral("alice")), server(serverB, QStringLiteral("Alice"))});
     const TmuxSession deputy = listed(QStringLiteral("agent-code-review"), kcstartup);
     model.sessionDirectory().sessionsByServerId.set({{serverA, {deputy}}, {serverB, {deputy}}});
@@ -386,7 +510,7 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
          }) {
         model.sessionLabels().setMultiuserIdentity(IdentityResolver(
             {{QStringLiteral("al"), QStringLiteral("Alice")}}, {QStringLiteral("root")}));
-        model.sessionDirectory().servers.set({server(serverA, c.viewer)});
+        model.savedServers().servers.set({server(serverA, c.viewer)});
         model.preferences().showAllUsersSessions.set(c.showAll);
         QHash<QString, QSet<QString>> owners{{QStringLiteral("other"), {QStringLiteral("x")}}};
         if (!c.owners.isEmpty())
@@ -406,7 +530,7 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
 TEST_F(AppModelSessionGroupsTest, AdministratorThroughTheSecondServer) {
     model.sessionLabels().setMultiuserIdentity(IdentityResolver({}, {QStringLiteral("bob")}));
     EXPECT_TRUE(model.sessionLabels().currentViewerIsAdmin());
-    model.sessionDirectory().servers.set({});
+    model.savedServers().servers.set({});
     EXPECT_FALSE(model.sessionLabels().currentViewerIsAdmin());
 }
 

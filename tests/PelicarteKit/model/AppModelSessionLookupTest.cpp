@@ -1,3 +1,4 @@
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -111,7 +112,7 @@ TEST(SessionLookup, ScrollbackSnapshotsOfVisibleSessionsWithText) {
     configured.id = server;
     configured.username = "me";
     AppModel& model = fixture.make();
-    model.sessionDirectory().servers.set({configured});
+    model.savedServers().servers.set({configured});
     const QUuid unknownServer = QUuid::createUuid();
     const auto session = [](const QString& name) {
         TmuxSession s;

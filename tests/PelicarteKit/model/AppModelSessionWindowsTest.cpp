@@ -1,6 +1,7 @@
 #include "PublishingAppModel.h"
 
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -129,7 +130,7 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(),
               std::nullopt); // not loaded yet
     runTask(model.bootstrap());
-    model.sessionDirectory().servers.set({configured});
+    model.savedServers().servers.set({configured});
     EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(),
               std::nullopt); // no listing yet
 
@@ -191,7 +192,7 @@ TEST(SessionCoordination, ReplyComposingNotifiesOnlyOnChange) {
 TEST(SessionCoordination, NoConfiguredIdentityMeansNoAdministrator) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    model.sessionDirectory().servers.set({namedServer("A")});
+    model.savedServers().servers.set({namedServer("A")});
     EXPECT_FALSE(model.sessionLabels().currentViewerIsAdmin());
     EXPECT_STREQ(SessionLabels::sessionOwnershipRegistryPath,
                  "/srv/agents/pelicarte/ownership.jsonl");

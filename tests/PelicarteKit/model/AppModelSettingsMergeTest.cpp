@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
@@ -101,7 +102,7 @@ TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenT
 TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyLack) {
     SyncingAppModel& model = make();
     const Server server = namedServer(QStringLiteral("S"));
-    model.sessionDirectory().servers.set({server});
+    model.savedServers().servers.set({server});
     WorkspaceItem filed;
     filed.id = QUuid::createUuid();
     filed.serverId = server.id;

@@ -4,7 +4,7 @@
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         fixture.dependencies.starredSessionsStore = stars;
         model = &fixture.make();
-        model->sessionDirectory().servers.set({box});
+        model->savedServers().servers.set({box});
     }
     const WorkspaceItem& itemAt(qsizetype workspace, qsizetype index = 0) const {
         return model->workspaceList().workspaces.get().at(workspace).items.at(index);

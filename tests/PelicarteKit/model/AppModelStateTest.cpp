@@ -2,6 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
@@ -55,18 +56,18 @@ TEST(AppModelState, SubscriberSeesTheOldListWhileTheNewOneIsDelivered) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     const QList<Server> first{server(serverA, "a")};
-    model.sessionDirectory().servers.set(first);
+    model.savedServers().servers.set(first);
 
     QObject context;
     std::vector<std::pair<qsizetype, qsizetype>> seen; // (delivered, stored during delivery)
-    model.sessionDirectory().servers.subscribe(&context, [&](const QList<Server>& delivered) {
-        seen.emplace_back(delivered.size(), model.sessionDirectory().servers.get().size());
+    model.savedServers().servers.subscribe(&context, [&](const QList<Server>& delivered) {
+        seen.emplace_back(delivered.size(), model.savedServers().servers.get().size());
     });
     int announcements = 0;
-    QObject::connect(&model.sessionDirectory().servers, &PublishedNotifier::aboutToChange,
+    QObject::connect(&model.savedServers().servers, &PublishedNotifier::aboutToChange,
                      [&] { ++announcements; });
-    model.sessionDirectory().servers.set({});
-    model.sessionDirectory().servers.set({}); // equal writes announce and deliver too
+    model.savedServers().servers.set({});
+    model.savedServers().servers.set({}); // equal writes announce and deliver too
 
     EXPECT_EQ(seen, (std::vector<std::pair<qsizetype, qsizetype>>{{1, 1}, {0, 1}, {0, 0}}));
     EXPECT_EQ(announcements, 2);
@@ -161,7 +162,7 @@ TEST(AppModelState, SmallDerivedValues) {
     EXPECT_EQ(model.sessionDirectory().totalLiveSessionCount(), 0);
     model.sessionDirectory().sessionsByServerId.set(
         {{serverA, {TmuxSession{}, TmuxSession{}}}, {QUuid::createUuid(), {TmuxSession{}}}});
-    model.sessionDirectory().hiddenServerIds.set({serverA});
+    model.savedServers().hiddenServerIds.set({serverA});
     EXPECT_EQ(model.sessionDirectory().totalLiveSessionCount(), 3);
 
     model.detachedSessions().missingLauncherHint.set(MissingLauncherHint{serverA, "s", "kc next"});

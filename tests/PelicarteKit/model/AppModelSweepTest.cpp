@@ -2,9 +2,11 @@
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +23,7 @@ protected:
     void SetUp() override {
         scripted.install(fixture);
         model = &fixture.make<ExtrasRecordingModel>();
-        model->sessionDirectory().servers.set({box});
+        model->savedServers().servers.set({box});
     }
 
     void sweepAt(double seconds) {
@@ -85,7 +87,7 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
                         "status is now a stale snapshot.");
     EXPECT_EQ(lines[1], R"(PLT-EVENT|roster_stale|status-poll|{"misses":"3","server":"Box"})");
     EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::stale(start, 4));
-    EXPECT_EQ(model->sessionDirectory().staleSnapshotSince.get().value(box.id), start);
+    EXPECT_EQ(model->staleSnapshots().staleSnapshotSince.get().value(box.id), start);
     // A failed sample is no rejected login.
     EXPECT_FALSE(model->serverConnections().automaticRetriesPaused(box.id));
 
@@ -96,7 +98,7 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
     ASSERT_EQ(after.size(), 3);
     EXPECT_EQ(after[2], "Reconnected to Box — live status resumed.");
     EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::live());
-    EXPECT_FALSE(model->sessionDirectory().staleSnapshotSince.get().contains(box.id));
+    EXPECT_FALSE(model->staleSnapshots().staleSnapshotSince.get().contains(box.id));
 }
 
 TEST_F(AppModelSweep, AServerThatNeverAnsweredStaysLiveThoughItsLossIsLogged) {
@@ -105,7 +107,7 @@ TEST_F(AppModelSweep, AServerThatNeverAnsweredStaysLiveThoughItsLossIsLogged) {
         sweepAt(sweep * 8);
     EXPECT_EQ(logMessages(fixture.log, statusPoll).size(), 2);
     EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::live());
-    EXPECT_TRUE(model->sessionDirectory().staleSnapshotSince.get().isEmpty());
+    EXPECT_TRUE(model->staleSnapshots().staleSnapshotSince.get().isEmpty());
 }
 
 TEST_F(AppModelSweep, RejectedLoginsReachTheBreakerUntilItPausesTheServer) {
@@ -126,8 +128,50 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
               QStringList({"apply@1", "apply@2", "apply@3", "apply@4"}));
     EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 2);
     EXPECT_EQ(scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {})), 2);
-    EXPECT_EQ(scripted.commands.count(TmuxCommands::captureAllPaneTails()), 2);
+    EXPECT_EQ(scripted.commands.count(TmuxCommands::captureAllPaneTails({}, {})), 2);
     EXPECT_EQ(model->count("humanTurns"), 2);
+}
+
+// The host name is read with the first slower half that answers it, then not again while the
+// server is reached at the same address and every sweep answers; a failed sweep or another
+// address has it read again.
+TEST_F(AppModelSweep, TheHostNameIsReadOncePerAddressUntilASweepFails) {
+    bool failing = false;
+    QString name = QStringLiteral("box-one");
+    scripted.reply = [&](const QString& command) {
+        if (failing && isSweep(command))
+            return ScriptedReply::error(SSHError::channelClosed());
+        return ScriptedReply::text(command == TmuxCommands::hostnameThenPaneTails({}, {})
+                                       ? name + QStringLiteral("\n\x1fpelicarte-part 0\n")
+                                       : QString());
+    };
+    const auto probes = [&] {
+        return scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {}));
+    };
+    const auto hostname = [&] {
+        return model->sessionDirectory().remoteHostnamesByServerId.get().value(box.id);
+    };
+    sweepAt(0);
+    sweepAt(16);
+    sweepAt(32);
+    EXPECT_EQ(probes(), 1);
+    EXPECT_EQ(hostname(), "box-one");
+
+    failing = true;
+    sweepAt(40);
+    failing = false;
+    name = QStringLiteral("box-two");
+    sweepAt(48);
+    EXPECT_EQ(probes(), 2) << "after a failed sweep";
+    EXPECT_EQ(hostname(), "box-two");
+    sweepAt(64);
+    EXPECT_EQ(probes(), 2);
+
+    Server moved = box;
+    moved.hostname = QStringLiteral("elsewhere.example");
+    model->savedServers().servers.set({moved});
+    sweepAt(80);
+    EXPECT_EQ(probes(), 3) << "at another address";
 }
 
 TEST_F(AppModelSweep, AnEmptyListingKeepsTheRosterAndAFullOneReplacesIt) {

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "ScriptedServer.h"
 
@@ -17,7 +17,7 @@ TEST(AppModelTeardown, OperationsSuspendedWhenTheModelGoesStopQuietly) {
     scripted.install(fixture);
     const Server box = namedServer(QStringLiteral("Box"));
     AppModel& model = fixture.make<ExtrasRecordingModel>();
-    model.sessionDirectory().servers.set({box});
+    model.savedServers().servers.set({box});
     scripted.hold = [](const QString&) { return true; };
 
     auto sweep = model.sessionDiscovery().sampleSessionStatuses(box.id);

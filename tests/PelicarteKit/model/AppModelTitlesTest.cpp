@@ -2,6 +2,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/persistence/SessionTitleStore.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -20,7 +21,7 @@ protected:
     void SetUp() override {
         fixture.dependencies.sessionTitleStore = store;
         model = &fixture.make();
-        model->sessionDirectory().servers.set({box, other});
+        model->savedServers().servers.set({box, other});
     }
 
     AppModelFixture fixture;

@@ -1,5 +1,5 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
@@ -102,7 +102,7 @@ TEST(AppModelWorkspaces, SavingMergesItemsOfOneEndpointAndCanonicalisesSockets) 
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     const QUuid unknown = QUuid::createUuid();
-    model.sessionDirectory().servers.set(
+    model.savedServers().servers.set(
         {server(serverA, "Host.Example", "Me"), server(serverB, "host.example", "me")});
     model.workspaceList().workspaces.set(
         {workspace("W",

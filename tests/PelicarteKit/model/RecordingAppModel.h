@@ -5,8 +5,8 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/SettingsSync.h"
 
@@ -70,7 +70,7 @@ public:
 
 private:
     QString name(const QUuid& id) const {
-        for (const Server& server : sessionDirectory().servers.get())
+        for (const Server& server : savedServers().servers.get())
             if (server.id == id)
                 return server.displayName;
         return id.toString(QUuid::WithoutBraces);

@@ -138,8 +138,8 @@ inline bool isListing(const QString& command) {
     return command == TmuxCommands::listAllSessions;
 }
 
-// A pane sample of a server whose panes no sweep keeps: a refresh's, or a sweep's with its host
-// name probe.
+// A pane sample of a server whose panes no sweep keeps: a refresh's, or a sweep's with or
+// without its host name probe.
 inline bool isSweep(const QString& command) {
     return command == TmuxCommands::captureAllPaneTails() ||
            command == TmuxCommands::hostnameThenPaneTails({}, {});

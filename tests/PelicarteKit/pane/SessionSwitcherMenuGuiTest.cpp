@@ -1,4 +1,5 @@
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
@@ -23,7 +24,7 @@ protected:
     SessionSwitcherMenuGuiTest() {
         fixture.make();
         other.displayName = QStringLiteral("Lab");
-        fixture.sessionDirectory().servers.set({own, other});
+        fixture.savedServers().servers.set({own, other});
     }
 
     SessionSwitcherMenu::PaneSession pane() const {
@@ -51,8 +52,8 @@ protected:
 
 TEST_F(SessionSwitcherMenuGuiTest, NothingElseLeavesOnlyTheDividerAndAllSessions) {
     QList<QUuid> listed;
-    SessionSwitcherMenu menu(pane(), fixture.sessionDirectory(), fixture.workspaceList(),
-                             fixture.sessionLabels(), bus,
+    SessionSwitcherMenu menu(pane(), fixture.savedServers(), fixture.sessionDirectory(),
+                             fixture.workspaceList(), fixture.sessionLabels(), bus,
                              [&](QUuid server) { listed.append(server); });
     EXPECT_EQ(labels(menu), (QStringList{"--", QStringLiteral("All sessions\u2026")}));
     menu.findChild<QAction*>("allSessions")->trigger();
@@ -71,8 +72,8 @@ TEST_F(SessionSwitcherMenuGuiTest, RecentRowsLeaveOutThePaneKeepSixAndNameOtherS
         recent.append({own.id, QStringLiteral("old-%1").arg(i), std::nullopt, now});
     fixture.favorites().recentlyUsedSessions.set(recent);
 
-    SessionSwitcherMenu menu(pane(), fixture.sessionDirectory(), fixture.workspaceList(),
-                             fixture.sessionLabels(), bus, {});
+    SessionSwitcherMenu menu(pane(), fixture.savedServers(), fixture.sessionDirectory(),
+                             fixture.workspaceList(), fixture.sessionLabels(), bus, {});
     const QList<SessionSwitchTarget> rows = menu.recentTargets();
     ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows[0].socketName, QStringLiteral("kc")); // same name, another socket

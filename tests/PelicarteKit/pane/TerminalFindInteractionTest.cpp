@@ -1,5 +1,4 @@
 #include "PelicarteKit/pane/TerminalFindInteraction.h"
-#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"
 #include "PelicarteKit/pane/TerminalFindSearchDriving.h"
 
@@ -69,7 +68,7 @@ TEST(TerminalFindInteraction, StepsWrapAndAStaleStepIsRefused) {
 }
 
 TEST(TerminalFindInteraction, OtherSessionsKeepTheirOrderAndTheTextsCountThem) {
-    QList<SessionLabels::SessionScrollbackSnapshot> snapshots;
+    QList<SessionScrollbackSnapshot> snapshots;
     for (int i = 0; i < 10; ++i)
         snapshots.append({QUuid::createUuid(), QStringLiteral("s%1").arg(i), std::nullopt,
                           QStringLiteral("s%1").arg(i), QStringLiteral("Box"),

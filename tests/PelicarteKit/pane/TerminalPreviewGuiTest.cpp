@@ -1,4 +1,5 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/pane/TerminalPreviewButton.h"
 #include "PelicarteKit/pane/TerminalPreviewContent.h"
@@ -97,7 +98,7 @@ protected:
         server.id = QUuid::createUuid();
         server.displayName = "box";
         server.hostname = "127.0.0.1";
-        fixture.sessionDirectory().servers.set({server});
+        fixture.savedServers().servers.set({server});
         TmuxSession session;
         session.name = "work-1";
         fixture.sessionDirectory().sessionsByServerId.set({{server.id, {session}}});

@@ -6,7 +6,7 @@
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/RemoteFileUploadError.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
@@ -388,7 +388,7 @@ TEST_F(ReadingComposerGuiTest, TheToDoStripComesWithToDosKeepsItsFoldAndComesBac
 // ---- Attachments ----
 
 TEST_F(ReadingComposerGuiTest, ADropUploadsOnlyItsFirstFileAndAppendsThePath) {
-    fixture.sessionDirectory().servers.set({composerBox()});
+    fixture.savedServers().servers.set({composerBox()});
     make();
     type(QStringLiteral("look at"));
     const auto [taken, cue] = drop({QUrl(QStringLiteral("https://example.com/a.txt")),
@@ -430,7 +430,7 @@ TEST_F(ReadingComposerGuiTest, ThePathFollowsTheDraftWithOneBlankAndAFileWithout
         {QStringLiteral("see\n"), QStringLiteral("a.png"), "see\n " + path + "png "},
         {QString(), QStringLiteral("Makefile"), path + "bin "},
     };
-    fixture.sessionDirectory().servers.set({composerBox()});
+    fixture.savedServers().servers.set({composerBox()});
     make();
     uploads.open();
     for (const Case& c : cases) {
@@ -465,7 +465,7 @@ TEST_F(ReadingComposerGuiTest, EveryFailureFlashesItsReasonAndLeavesTheDraft) {
                                        "no open connection to send the file over."));
     EXPECT_TRUE(uploads.staged.isEmpty()) << "an upload started without a server";
 
-    fixture.sessionDirectory().servers.set({composerBox()});
+    fixture.savedServers().servers.set({composerBox()});
     uploads.open();
     for (const Case& c : cases) {
         uploads.failure = c.failure;
@@ -488,7 +488,7 @@ TEST_F(ReadingComposerGuiTest, EveryFailureFlashesItsReasonAndLeavesTheDraft) {
 }
 
 TEST_F(ReadingComposerGuiTest, ANewerFlashKeepsItsSixSecondsAndAnOlderTimerClearsUploading) {
-    fixture.sessionDirectory().servers.set({composerBox()});
+    fixture.savedServers().servers.set({composerBox()});
     make();
     overlay->flashPasteStatus(QStringLiteral("first"));
     sleeper.advance(std::chrono::seconds(4));
@@ -504,7 +504,7 @@ TEST_F(ReadingComposerGuiTest, ANewerFlashKeepsItsSixSecondsAndAnOlderTimerClear
 }
 
 TEST_F(ReadingComposerGuiTest, CtrlVTakesFilesAndImagesOnlyWhileTheKeyboardIsInTheOverlay) {
-    fixture.sessionDirectory().servers.set({composerBox()});
+    fixture.savedServers().servers.set({composerBox()});
     make();
     uploads.open();
     QGuiApplication::clipboard()->setText(QStringLiteral("plain words"));
@@ -555,7 +555,7 @@ TEST_F(ReadingComposerGuiTest, CtrlVTakesFilesAndImagesOnlyWhileTheKeyboardIsInT
 
 TEST_F(ReadingComposerGuiTest, TheStoreBuildPastesTextRefusesTheDropAndShowsNoCueOrStatus) {
     storeBuild = true;
-    fixture.sessionDirectory().servers.set({composerBox()});
+    fixture.savedServers().servers.set({composerBox()});
     make();
     auto* const copied = new QMimeData;
     copied->setUrls({localFile(QStringLiteral("a.txt"))});
@@ -578,7 +578,7 @@ TEST_F(ReadingComposerGuiTest, TheStoreBuildPastesTextRefusesTheDropAndShowsNoCu
 // The overlay may go while an upload or a status timer runs: neither touches it afterwards, and
 // the staged copy still goes.
 TEST_F(ReadingComposerGuiTest, AnOverlayGoneDuringAnUploadIsLeftAlone) {
-    fixture.sessionDirectory().servers.set({composerBox()});
+    fixture.savedServers().servers.set({composerBox()});
     make();
     overlay->flashPasteStatus(QStringLiteral("pending timer"));
     type(QStringLiteral("draft"));

@@ -2,6 +2,7 @@
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/model/SessionViewing.h"
@@ -34,7 +35,7 @@ protected:
     RemoteControlResponderTest() {
         qputenv("PELICARTE_REMOTECTRL_SECRET", secret.toUtf8());
         fixture.make();
-        fixture.sessionDirectory().servers.set({first, second});
+        fixture.savedServers().servers.set({first, second});
         fixture.sessionDirectory().sessionsByServerId.set(
             {{first.id, {listed("dup"), listed("sock", QString("kc")), listed("plain")}},
              {second.id, {listed("dup")}}});
@@ -223,7 +224,7 @@ TEST_F(RemoteControlResponderTest, StateListsSessionsAndTheFocusedReadingView) {
     EXPECT_EQ(summarised->readingHasRendered, true);
     EXPECT_EQ(summarised->readingLastTickMs, fixture.now.toMSecsSinceEpoch());
 
-    fixture.sessionDirectory().servers.set({});
+    fixture.savedServers().servers.set({});
     const auto empty = ask(of(RemoteControlCommand::state));
     EXPECT_EQ(empty->sessions, QList<RemoteControlSessionEntry>());
     EXPECT_EQ(RemoteControlProtocol::encode(RemoteControlResponder::stateResult("E", services()))

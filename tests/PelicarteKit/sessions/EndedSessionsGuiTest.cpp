@@ -1,6 +1,7 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -29,7 +30,7 @@ protected:
     EndedSessionsGuiTest() : model(fixture.make()) {
         server.id = QUuid::createUuid();
         server.displayName = "box";
-        model.sessionDirectory().servers.set({server});
+        model.savedServers().servers.set({server});
         workspace.id = QUuid::createUuid();
         workspace.name = "Infra";
         for (const char* name : {"live", "gone", "titled"}) {

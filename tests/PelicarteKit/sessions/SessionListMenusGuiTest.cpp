@@ -1,6 +1,7 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -48,7 +49,7 @@ protected:
     SessionListMenusGuiTest() : model(fixture.make()) {
         server.id = QUuid::createUuid();
         server.displayName = "box";
-        model.sessionDirectory().servers.set({server});
+        model.savedServers().servers.set({server});
     }
 
     TmuxSession session(const QString& name, std::optional<QString> socket = std::nullopt) {

@@ -1,8 +1,10 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
@@ -31,7 +33,7 @@ protected:
         server.id = QUuid::createUuid();
         server.displayName = "box";
         server.hostname = "127.0.0.1";
-        model.sessionDirectory().servers.set({server});
+        model.savedServers().servers.set({server});
     }
 
     TmuxSession session(const QString& name, std::optional<QString> socket = std::nullopt) {
@@ -247,7 +249,7 @@ TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
         {{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
          {{server.id, "work-2", std::nullopt}, AwaitingState::agentAwaitingDecision}});
     const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-120);
-    model.sessionDirectory().staleSnapshotSince.set({{server.id, since}});
+    model.staleSnapshots().staleSnapshotSince.set({{server.id, since}});
     QCoreApplication::processEvents();
     view.resize(560, 300);
     view.show();
@@ -261,7 +263,7 @@ TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
               SessionRow::statusColor(AwaitingState::agentBusy));
     EXPECT_TRUE(working->toolTip().contains(StaleSnapshotBanner::message(since)));
 
-    model.sessionDirectory().staleSnapshotSince.set({});
+    model.staleSnapshots().staleSnapshotSince.set({});
     QCoreApplication::processEvents();
     EXPECT_EQ(view.rows().at(1)->statusWordLabel().text(), "Waiting for your input");
     EXPECT_EQ(view.rows().at(0)->statusWordLabel().palette().color(QPalette::WindowText),

@@ -5,7 +5,7 @@
 
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/settings/AgentInstructionDraftEditorView.h"
 #include "PelicarteKit/settings/AgentSetupTab.h"
 #include "PelicarteKit/settings/SettingsView.h"
@@ -97,7 +97,7 @@ protected:
         alpha.isDefault = false;
         probe.close();
         model = &fixture.make();
-        model->sessionDirectory().servers.set({alpha, box});
+        model->savedServers().servers.set({alpha, box});
     }
 
     void open() {

@@ -7,7 +7,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SettingsSyncClient.h"
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/settings/BackupTab.h"
 #include "PelicarteKit/settings/SettingsView.h"
 
@@ -113,7 +113,7 @@ Server server(const QString& name) {
 TEST(BackupTab, ExportAndImportReportEveryOutcomeOnTheStatusLine) {
     BackupRig rig;
     const Server kept = server(QStringLiteral("Kept"));
-    rig.model->sessionDirectory().servers.set({kept});
+    rig.model->savedServers().servers.set({kept});
     rig.shot(QStringLiteral("signed-out"));
 
     // A cancelled panel writes nothing and shows nothing.
@@ -160,10 +160,9 @@ TEST(BackupTab, ExportAndImportReportEveryOutcomeOnTheStatusLine) {
         rig.mode = c.mode;
         rig.button("backupImport").click();
         EXPECT_EQ(rig.label("backupImportStatus").text(), c.status);
-        EXPECT_EQ(rig.model->sessionDirectory().servers.get().size(), 1);
+        EXPECT_EQ(rig.model->savedServers().servers.get().size(), 1);
     }
-    EXPECT_NE(rig.model->sessionDirectory().servers.get().first().lifetimeToken,
-              kept.lifetimeToken);
+    EXPECT_NE(rig.model->savedServers().servers.get().first().lifetimeToken, kept.lifetimeToken);
     rig.shot(QStringLiteral("imported"));
 }
 

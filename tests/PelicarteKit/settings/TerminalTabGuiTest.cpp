@@ -5,7 +5,7 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/settings/PreferenceSwitch.h"
 #include "PelicarteKit/settings/SettingsView.h"
@@ -256,7 +256,7 @@ TEST(TerminalTabGuiTest, TheAdministratorCardNeedsAnAdministratorLogin) {
         return server;
     };
     const auto shows = [&](QList<Server> servers) {
-        rig.model->sessionDirectory().servers.set(std::move(servers));
+        rig.model->savedServers().servers.set(std::move(servers));
         QTest::qWait(0);
         return !card.isHidden();
     };

@@ -1,9 +1,10 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -105,7 +106,7 @@ protected:
         Server server = namedServer(name);
         server.username = "dev";
         server.isDefault = isDefault;
-        model.sessionDirectory().servers.modify([&](QList<Server>& list) { list.append(server); });
+        model.savedServers().servers.modify([&](QList<Server>& list) { list.append(server); });
         sidebarSettle();
         return server;
     }
@@ -278,14 +279,14 @@ TEST_F(SidebarViewGuiTest, DeletionAsksWithExactTextsAndAnyDismissalKeepsTheServ
             QTest::keyClick(dialog, Qt::Key_Escape);
         sidebarSettle();
         EXPECT_FALSE(sidebar->serverPendingDeletion());
-        EXPECT_EQ(model.sessionDirectory().servers.get().size(), 1);
+        EXPECT_EQ(model.savedServers().servers.get().size(), 1);
     }
 
     sidebar->setServerPendingDeletion(server);
     sidebarButtonOfRole(*sidebar->deleteConfirmation(), QMessageBox::DestructiveRole)->click();
     sidebarSettle();
     EXPECT_FALSE(sidebar->serverPendingDeletion());
-    EXPECT_TRUE(model.sessionDirectory().servers.get().isEmpty());
+    EXPECT_TRUE(model.savedServers().servers.get().isEmpty());
 }
 
 TEST_F(SidebarViewGuiTest, RowStatusLetsConnectionPhasesOutrankTheStaleMark) {
@@ -297,10 +298,10 @@ TEST_F(SidebarViewGuiTest, RowStatusLetsConnectionPhasesOutrankTheStaleMark) {
             model.serverConnections().finishConnectionStateAttempt(attempt, *state);
     };
     const auto status = [&] {
-        return rowStatus(model.serverConnections(), model.sessionDirectory(), id);
+        return rowStatus(model.serverConnections(), model.staleSnapshots(), id);
     };
     EXPECT_EQ(status(), ServerRowStatus::none);
-    model.sessionDirectory().staleSnapshotSince.set({{id, QDateTime::currentDateTimeUtc()}});
+    model.staleSnapshots().staleSnapshotSince.set({{id, QDateTime::currentDateTimeUtc()}});
     EXPECT_EQ(status(), ServerRowStatus::stale);
 
     const ConnectionDiagnostic failure = sidebarFailure("No route");
@@ -316,8 +317,24 @@ TEST_F(SidebarViewGuiTest, RowStatusLetsConnectionPhasesOutrankTheStaleMark) {
         phase(c.state);
         EXPECT_EQ(status(), c.expected);
     }
-    model.sessionDirectory().staleSnapshotSince.set({});
+    model.staleSnapshots().staleSnapshotSince.set({});
     EXPECT_EQ(status(), ServerRowStatus::none);
+}
+
+// The servers' rows follow the stale snapshot times, not only the saved servers.
+TEST_F(SidebarViewGuiTest, AServerRowMarksAndUnmarksItsStaleSnapshot) {
+    open();
+    const Server box = addServer("box");
+    const auto symbol = [&] {
+        const ServerRow* row = sidebar->serversSection().rows().value(0);
+        return row ? row->findChild<QWidget*>("serverRowStatusGlyph")->property("symbol").toString()
+                   : QStringLiteral("no row");
+    };
+    EXPECT_EQ(symbol(), "");
+    model.staleSnapshots().staleSnapshotSince.set({{box.id, QDateTime::currentDateTimeUtc()}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return symbol() == "wifi.exclamationmark"; }));
+    model.staleSnapshots().staleSnapshotSince.set({});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return symbol().isEmpty(); }));
 }
 
 TEST_F(SidebarViewGuiTest, ServerRowsShowAddressStarAndStatusGlyph) {

@@ -6,6 +6,7 @@
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
@@ -111,7 +112,7 @@ protected:
         server = namedServer("alpha");
         server.username = "dev";
         server.isDefault = true;
-        model.sessionDirectory().servers.set({server});
+        model.savedServers().servers.set({server});
     }
 
     SidebarView& open() {

@@ -8,8 +8,10 @@
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -42,7 +44,7 @@ class SpecialGroupsSectionGuiTest : public ::testing::Test {
 protected:
     SpecialGroupsSectionGuiTest() : model(fixture.make()) {
         server = testing::namedServer("groups");
-        model.sessionDirectory().servers.set({server});
+        model.savedServers().servers.set({server});
     }
     void showSidebar() {
         SidebarView::Environment environment;
@@ -236,7 +238,7 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleKeepsTheOpenDetachedRowsAsTheyAre) {
 // another server's rows stay as they are, and the mark goes once the server answers again.
 TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
     const Server live = testing::namedServer("live");
-    model.sessionDirectory().servers.set({server, live});
+    model.savedServers().servers.set({server, live});
     const auto session = [](const char* name) {
         TmuxSession listed;
         listed.name = name;
@@ -261,7 +263,7 @@ TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
 
     const QDateTime since = fixture.now.addSecs(-300);
     const QString asOf = StaleSnapshotBanner::asOf(since);
-    model.sessionDirectory().staleSnapshotSince.set({{server.id, since}});
+    model.staleSnapshots().staleSnapshotSince.set({{server.id, since}});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return rowOf(Kind::otherTerminals, "shell")->snapshotMark()->isVisible(); }));
     const PseudoWorkspaceEntryRow* const shell = rowOf(Kind::otherTerminals, "shell");
@@ -290,7 +292,7 @@ TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
         StatusDot::stateSentence(AwaitingState::agentReady) + QStringLiteral(", ") + asOf))
         << ready->accessibilityRowValue().toStdString();
 
-    model.sessionDirectory().staleSnapshotSince.set({});
+    model.staleSnapshots().staleSnapshotSince.set({});
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return rowOf(Kind::waitingForYou, "ready")->snapshotMark()->isHidden(); }));
     EXPECT_EQ(rowOf(Kind::waitingForYou, "ready")->graphicsEffect(), nullptr);

@@ -3,7 +3,7 @@
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/Steering.h"
@@ -153,7 +153,7 @@ TEST_F(SteeringLive, AFailedSendKeepsTheSuggestionWithThePanesSentence) {
     agents.start("work");
     agents.control("work", "menu");
     showPane();
-    fixture.sessionDirectory().servers.set({});
+    fixture.savedServers().servers.set({});
     SteeringSuggestion suggestion;
     suggestion.selectionNumber = 1;
     stage(suggestion);

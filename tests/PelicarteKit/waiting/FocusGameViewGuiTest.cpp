@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/waiting/FocusGameView.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 
@@ -167,7 +168,7 @@ TEST_F(FocusGameViewGuiTest, TheStreakMenuAndResettingOnLeave) {
 }
 
 TEST_F(FocusGameViewGuiTest, AFailedSendCountsNothingAndTheStreakOutlivesTheProgram) {
-    h.model->sessionDirectory().servers.set({});
+    h.model->savedServers().servers.set({});
     needing({"a"});
     h.model->preferences().focusStreak.set(5);
     FocusGameView& run = show();

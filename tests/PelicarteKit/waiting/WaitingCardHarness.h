@@ -5,6 +5,7 @@
 
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -44,7 +45,7 @@ class WaitingCardHarness {
 public:
     WaitingCardHarness() {
         model = &fixture.make<CardModel>();
-        model->sessionDirectory().servers.set({box});
+        model->savedServers().servers.set({box});
     }
 
     WaitingCardEnvironment environment() {

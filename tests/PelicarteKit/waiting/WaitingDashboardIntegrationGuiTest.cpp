@@ -2,9 +2,10 @@
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionGroups.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/ViewHeader.h"
@@ -67,7 +68,7 @@ protected:
         model = &fixture.make();
         model->preferences().autoNameUnnamedSessionsEnabled.set(false);
         model->preferences().autoFileSessionsEnabled.set(false);
-        model->sessionDirectory().servers.set(saved);
+        model->savedServers().servers.set(saved);
         boxes = saved;
     }
     void TearDown() override {
@@ -137,7 +138,7 @@ TEST_F(WaitingDashboardIntegration, TheRealSamplerFillsTheGridAndAStoppedServerT
     for (int miss = 0; miss < 3; ++miss)
         sweep(1);
     ASSERT_TRUE(StandInAgent::waitUntil(
-        [&] { return model->sessionDirectory().staleSnapshotSince.get().contains(boxes[1].id); }));
+        [&] { return model->staleSnapshots().staleSnapshotSince.get().contains(boxes[1].id); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(view->findChild<StaleSnapshotBanner*>()->isVisible());
     servers[1]->start();

@@ -1,8 +1,10 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -54,7 +56,7 @@ protected:
     WorkspaceViewsGuiTest() : model(madeWithoutOwnerPrompts(fixture)) {
         box = testing::namedServer(QStringLiteral("Box"));
         other = testing::namedServer(QStringLiteral("Other"));
-        model.sessionDirectory().servers.set({box, other});
+        model.savedServers().servers.set({box, other});
     }
 
     WorkspaceItem item(const QString& name, const QUuid& serverId = {},
@@ -104,7 +106,7 @@ protected:
     }
     WorkspacesOverviewView& overview() {
         return host(
-            new WorkspacesOverviewView({model.workspaceList(), model.sessionDirectory(),
+            new WorkspacesOverviewView({model.workspaceList(), model.savedServers(),
                                         model.sessionLabels(), SessionGroupInputs::follower(model)},
                                        bus));
     }
@@ -209,7 +211,7 @@ TEST_F(WorkspaceViewsGuiTest, StaleNoticeShowsOnlyInTheListLayout) {
     const QUuid id = addWorkspace(QStringLiteral("Mixed"), {item(QStringLiteral("a"))});
     WorkspaceCanvasView& view = canvas(id);
     // A stale server none of the items runs on.
-    model.sessionDirectory().staleSnapshotSince.set({{other.id, fixture.now.addSecs(-300)}});
+    model.staleSnapshots().staleSnapshotSince.set({{other.id, fixture.now.addSecs(-300)}});
     settle();
     const auto bannerShown = [&] {
         const auto* banner = view.findChild<StaleSnapshotBanner*>();
@@ -460,14 +462,13 @@ TEST_F(WorkspaceViewsGuiTest, OverviewCardListsVisibleItemsOnly) {
         {five, "5", 4, "+1 more"},
         {five + QList<WorkspaceItem>{item("h", other.id)}, "5", 4, "+1 more"},
     };
-    model.sessionDirectory().hiddenServerIds.set({other.id});
+    model.savedServers().hiddenServerIds.set({other.id});
     for (const Shape& shape : shapes) {
         Workspace workspace;
         workspace.id = QUuid::createUuid();
         workspace.name = QStringLiteral("W");
         workspace.items = shape.items;
-        const WorkspaceOverviewCard card(workspace, model.sessionDirectory(),
-                                         model.sessionLabels());
+        const WorkspaceOverviewCard card(workspace, model.savedServers(), model.sessionLabels());
         EXPECT_EQ(card.badgeText(), shape.badge);
         EXPECT_EQ(card.rowTexts().size(), shape.rows);
         EXPECT_EQ(card.moreText(), shape.more);
@@ -560,11 +561,11 @@ TEST_F(WorkspaceViewsGuiTest, HidingAServerUpdatesEveryCardAtOnce) {
         return texts;
     };
     EXPECT_EQ(badges(), (QStringList{"2", "1"}));
-    model.sessionDirectory().hiddenServerIds.set({other.id});
+    model.savedServers().hiddenServerIds.set({other.id});
     settle();
     EXPECT_EQ(badges(), (QStringList{"1", "empty"}));
     EXPECT_EQ(view.cards().first()->rowTexts(), QStringList{"a1 title"});
-    model.sessionDirectory().hiddenServerIds.set({});
+    model.savedServers().hiddenServerIds.set({});
     settle();
     EXPECT_EQ(view.cards().first()->rowTexts(), (QStringList{"a1 title", "a2 title"}));
 }

@@ -67,6 +67,12 @@ void AppModelFixture::openStandardDefaults() {
 SessionDirectory& AppModelFixture::sessionDirectory() const {
     return model->sessionDirectory();
 }
+SavedServers& AppModelFixture::savedServers() const {
+    return model->savedServers();
+}
+StaleSnapshots& AppModelFixture::staleSnapshots() const {
+    return model->staleSnapshots();
+}
 WorkspaceList& AppModelFixture::workspaceList() const {
     return model->workspaceList();
 }

@@ -45,6 +45,7 @@ class ReadingIdentity;
 class ReadingOverlay;
 class ReadingPaths;
 class RemoteControlRequests;
+struct SavedServers;
 class ServerConnections;
 class SessionCreation;
 struct SessionDirectory;
@@ -55,6 +56,7 @@ class SessionRecovery;
 class SessionTitles;
 class SessionViewing;
 class SessionWindows;
+struct StaleSnapshots;
 class StatusSampling;
 class Steering;
 class SteeringTriggers;
@@ -102,6 +104,8 @@ public:
     // The services of the newest model, named as the model names them, so that the fixture also
     // serves as the holder the panes' service templates read.
     SessionDirectory& sessionDirectory() const;
+    SavedServers& savedServers() const;
+    StaleSnapshots& staleSnapshots() const;
     WorkspaceList& workspaceList() const;
     Favorites& favorites() const;
     Curation& curation() const;

@@ -1,6 +1,7 @@
 #include "support/model/ModelOverSshd.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -26,7 +27,7 @@ AppModel& ModelOverSshd::makeModel(const QList<Server>& servers) {
 }
 
 void ModelOverSshd::listServers(const QList<Server>& servers) {
-    fixture.model->sessionDirectory().servers.set(servers);
+    fixture.model->savedServers().servers.set(servers);
 }
 
 Server ModelOverSshd::passwordServer(const QString& name, const QString& account) {

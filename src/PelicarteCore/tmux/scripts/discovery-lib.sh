@@ -33,14 +33,57 @@ pl_sockets() {
 }
 
 # Adds "pid|socket|session" for every pane of the sockets named one a line in $1 to idx, which
-# starts and ends with a line feed; each line ends with the pane's format $2, when given.
+# starts and ends with a line feed; each line ends with the pane's format $2, when given. With a
+# session format $3, the same tmux client lists the sessions too, since a client more for them
+# cost the server a program and a client of its tmux server: PL_LISTING gets "socket<US>$3" of
+# each session's active pane in its active window, whose fields are the session's, and
+# "$4<US>socket" for a socket whose server failed to answer; one without a server lists nothing.
 pl_index() {
   _old=$IFS; IFS=$NL; set -f
+  _lf=; [ -n "${3-}" ] && _lf="#{window_active}#{pane_active}$US$3$US"
   for _s in $1; do
-    _b=$(tmux -u -L "$_s" list-panes -a -F "#{pane_pid}|$_s|#{session_name}${2-}" 2>/dev/null)
-    [ -n "$_b" ] && idx="$idx$_b$NL"
+    pl_format_literal "$_s"
+    _pf="$_lf#{pane_pid}|$_q|#{session_name}${2-}"
+    if [ -z "$_lf" ]; then
+      _b=$(tmux -u -L "$_s" list-panes -a -F "$_pf" 2>/dev/null)
+      [ -n "$_b" ] && idx="$idx$_b$NL"
+      continue
+    fi
+    _b=$({ _e=$(tmux -u -L "$_s" list-panes -a -F "$_pf" 2>&1 1>&3 3>&-) ||
+      case "$_e" in
+        *"no server running on "*|*"(No such file or directory)"*) ;;
+        *) printf "%s$US%s\n" "$4" "$_s" ;;
+      esac; } 3>&1)
+    for _l in $_b; do
+      case "$_l" in
+        "$4$US"*) PL_LISTING="$PL_LISTING$_l$NL"; continue ;;
+        [01][01]"$US"*) pl_session_fields "$_l" "$3" ;;
+      esac
+      idx="$idx$_l$NL"
+    done
   done
   IFS=$_old; set +f
+}
+
+# $1 with each "#" doubled, in _q: text that a tmux format prints as it is.
+pl_format_literal() {
+  _q=; _t=$1
+  while :; do
+    case "$_t" in
+      *"#"*) _q="$_q${_t%%"#"*}##"; _t=${_t#*"#"} ;;
+      *) _q="$_q$_t"; return 0 ;;
+    esac
+  done
+}
+
+# Takes the flags and the fields of the session format $2 off the front of the pane line $1, into
+# _l, and adds "socket<US>fields" to PL_LISTING for the active pane of the active window.
+pl_session_fields() {
+  _f=$2$US; _l=${1#*"$US"}; _h=$_l
+  while :; do
+    case "$_f" in *"$US"*) _f=${_f#*"$US"}; _l=${_l#*"$US"} ;; *) break ;; esac
+  done
+  case "$1" in 11*) PL_LISTING="$PL_LISTING$_s$US${_h%"$US$_l"}$NL" ;; esac
 }
 
 # Splits a line of idx whose pane format is a unit separator, the working folder, another and the
