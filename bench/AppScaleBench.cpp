@@ -14,7 +14,7 @@
 #include "PelicarteMac/SessionWindow.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -33,6 +33,7 @@
 #include "support/RunTask.h"
 #include "support/SshServer.h"
 #include "support/TerminalText.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -611,7 +612,7 @@ int main(int argc, char** argv) {
     }
 
     testing::AppModelFixture fixture;
-    fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+    fixture.useWallClock();
     fixture.keychain->save(server.clientPrivateKey(), QStringLiteral("box-key"));
     Server box = testing::namedServer(QStringLiteral("Box"));
     box.hostname = server.host();

@@ -2,10 +2,11 @@
 
 // Shared by the benchmarks that time AppModel operations against the loopback sshd fixture.
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/SavedServers.h"
 
 #include "LoopbackBench.h"
+
+#include "support/model/AppModelFixture.h"
 
 namespace pelicarte::bench {
 

@@ -5,12 +5,13 @@
 // in-process model: two sweeps, one of them with the slower half (its child-count reads with it).
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 
 #include "LoopbackModelBench.h"
 #include "ServerCpu.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <ctime>
 

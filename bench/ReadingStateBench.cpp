@@ -6,7 +6,6 @@
 // stands still, so it stays under 10 s old).
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -15,6 +14,8 @@
 #include "LoopbackModelBench.h"
 
 #include "PelicarteCore/reading/ReadingFetchEnvelope.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,13 +9,13 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 
 #include "support/RunTask.h"
+#include "support/model/WindowedModelOverSshd.h"
 
 #include <QPointer>
 #include <QSignalSpy>

@@ -3,13 +3,15 @@
 #include "PelicarteMac/PelicarteMacApp.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/pane/TerminalPaneActions.h"
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/shell/CompressWindowAction.h"
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/NewSessionAction.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QDir>
 #include <QMenu>

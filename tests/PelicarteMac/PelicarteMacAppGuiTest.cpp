@@ -9,8 +9,8 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
@@ -26,6 +26,7 @@
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QApplication>
 #include <QLineEdit>

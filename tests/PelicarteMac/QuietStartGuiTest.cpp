@@ -5,8 +5,8 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
@@ -15,6 +15,7 @@
 
 #include "support/RunTask.h"
 #include "support/TerminalText.h"
+#include "support/model/WindowedModelOverSshd.h"
 
 #include <QMutex>
 #include <QSignalSpy>

@@ -2,14 +2,15 @@
 #include "PelicarteMac/PelicarteMacApp.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 
 #include "support/RunTask.h"
+#include "support/model/WindowedModelOverSshd.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -66,7 +66,7 @@ protected:
         box.username = testing::SshServer::passwordUser();
         box.authMethod = ServerAuthMethod::password(loginAccount);
         fixture.servers->saveAll({box});
-        fixture.dependencies.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
+        fixture.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
             reasons.append(reason);
             clientsWhenAsked.append(attachedClients());
             co_return confirms;

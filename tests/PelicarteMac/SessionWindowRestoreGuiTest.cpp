@@ -3,9 +3,10 @@
 #include "PelicarteMac/SessionWindow.h"
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionWindows.h"
-#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
@@ -13,6 +14,7 @@
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
 
 #include "support/RunTask.h"
+#include "support/model/WindowedModelOverSshd.h"
 
 #include <QApplication>
 #include <QTest>

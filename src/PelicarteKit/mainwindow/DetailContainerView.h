@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PelicarteKit/mainwindow/SceneTextSlot.h"
-#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionAliveness.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 
@@ -20,6 +19,7 @@ class QHBoxLayout;
 
 namespace pelicarte {
 
+class AppModel;
 class DelayedActionScheduling;
 class DetailRouteView;
 class WindowEventBus;

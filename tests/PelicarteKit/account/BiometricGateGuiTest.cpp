@@ -1,6 +1,5 @@
 #include "PelicarteKit/account/BiometricGate.h"
 #include "PelicarteKit/account/OwnerPasswordDialog.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/CredentialGate.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
@@ -8,6 +7,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/RunTask.h"
 #include "support/SshServer.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -138,17 +138,17 @@ TEST_F(BiometricGateGuiTest, CancelIsARefusalWithOrWithoutAWrongTryBefore) {
 TEST_F(BiometricGateGuiTest, TheStoredCredentialGateAsksOnceThroughPam) {
     testing::AppModelFixture fixture;
     int prompts = 0;
-    fixture.dependencies.ownerAuthorization = [&prompts](QString reason) {
+    fixture.ownerAuthorization = [&prompts](QString reason) {
         ++prompts;
         return BiometricGate::authorizeAs(std::move(reason), user);
     };
-    AppModel& model = fixture.make();
+    fixture.make();
     Server cancelled = testing::namedServer(QStringLiteral("Cancelled"));
     cancelled.authMethod = ServerAuthMethod::password(QStringLiteral("a"));
     whenPrompt(idle, [](OwnerPasswordDialog& dialog) { dialog.reject(); });
     try {
         testing::runTask(
-            model.credentialGate().authorizeStoredCredentialAccessBeforeConnection(cancelled));
+            fixture.credentialGate().authorizeStoredCredentialAccessBeforeConnection(cancelled));
         ADD_FAILURE() << "went ahead unconfirmed";
     } catch (const SSHError& error) {
         EXPECT_EQ(error.message(), "That wasn't confirmed, so Pelicarte did not connect.");
@@ -158,10 +158,10 @@ TEST_F(BiometricGateGuiTest, TheStoredCredentialGateAsksOnceThroughPam) {
     confirmed.authMethod = ServerAuthMethod::password(QStringLiteral("b"));
     submitFirst(testing::SshServer::accountPassword());
     testing::runTask(
-        model.credentialGate().authorizeStoredCredentialAccessBeforeConnection(confirmed));
+        fixture.credentialGate().authorizeStoredCredentialAccessBeforeConnection(confirmed));
     EXPECT_EQ(prompts, 2);
     testing::runTask(
-        model.credentialGate().authorizeStoredCredentialAccessBeforeConnection(confirmed));
+        fixture.credentialGate().authorizeStoredCredentialAccessBeforeConnection(confirmed));
     EXPECT_EQ(prompts, 2) << "the second use of a confirmed login asks nothing";
 }
 

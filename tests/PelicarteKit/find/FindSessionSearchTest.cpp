@@ -8,7 +8,7 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
-#include "../model/AppModelFixture.h"
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,12 +45,13 @@ PaneTail paneTail(const QString& session, const QString& tail) {
 
 class FindSessionSearchTest : public ::testing::Test {
 protected:
-    FindSessionSearchTest() : model(fixture.make()) {
+    FindSessionSearchTest() {
+        fixture.make();
         server = testing::namedServer("Alpha");
-        model.savedServers().servers.set({server});
+        fixture.savedServers().servers.set({server});
     }
 
-    Search::Sources sources() { return Search::Sources::of(model); }
+    Search::Sources sources() { return Search::Sources::of(fixture); }
     QStringList ids(const QString& query,
                     FindSessionSourceScope scope = FindSessionSourceScope::both) {
         QStringList found;
@@ -64,12 +65,11 @@ protected:
     }
 
     testing::AppModelFixture fixture;
-    AppModel& model;
     Server server;
 };
 
 TEST_F(FindSessionSearchTest, WordsMatchInAnyOrderAcrossLabelAndPaneTitleButNotServerOrSocket) {
-    model.sessionDirectory().sessionsByServerId.set(
+    fixture.sessionDirectory().sessionsByServerId.set(
         {{server.id,
           {liveSession("api", "refactor billing"), liveSession("web", std::nullopt, "Alpha")}}});
     EXPECT_EQ(ids("billing api"), QStringList{"open|name|" + key("api")});
@@ -104,9 +104,9 @@ TEST_F(FindSessionSearchTest, WorkspaceItemsListOnceWithTheirFirstLabelAndUnknow
     Workspace two;
     two.id = QUuid::createUuid();
     two.items = {again};
-    model.workspaceList().workspaces.set({one, two});
-    model.sessionDirectory().sessionsByServerId.set({{server.id, {liveSession("shared")}}});
-    model.statusSampling().sessionStates.set(
+    fixture.workspaceList().workspaces.set({one, two});
+    fixture.sessionDirectory().sessionsByServerId.set({{server.id, {liveSession("shared")}}});
+    fixture.statusSampling().sessionStates.set(
         {{{server.id, "shared", std::nullopt}, AwaitingState::agentBusy}});
 
     const QList<Search::KnownSession> known =
@@ -123,11 +123,11 @@ TEST_F(FindSessionSearchTest, WorkspaceItemsListOnceWithTheirFirstLabelAndUnknow
 }
 
 TEST_F(FindSessionSearchTest, ContentMatchesNeedTwoCharactersAndFollowTitleMatches) {
-    model.sessionDirectory().sessionsByServerId.set(
+    fixture.sessionDirectory().sessionsByServerId.set(
         {{server.id, {liveSession("n-notes", "needle notes"), liveSession("build")}}});
-    model.statusSampling().applyPaneTails({paneTail("build", "compiling\n\tneedle-42   done"),
-                                           paneTail("n-notes", "needle here too")},
-                                          server.id);
+    fixture.statusSampling().applyPaneTails({paneTail("build", "compiling\n\tneedle-42   done"),
+                                             paneTail("n-notes", "needle here too")},
+                                            server.id);
     const auto rows =
         Search(sources(), FindSessionSourceScope::open).unifiedResults("needle", fixture.now);
     ASSERT_EQ(rows.size(), 2) << "a name match is not listed again by its screen";
@@ -140,14 +140,14 @@ TEST_F(FindSessionSearchTest, ContentMatchesNeedTwoCharactersAndFollowTitleMatch
 }
 
 TEST_F(FindSessionSearchTest, RecencyOrdersWithinAClassAcrossOpenAndPast) {
-    model.sessionDirectory().sessionsByServerId.set(
+    fixture.sessionDirectory().sessionsByServerId.set(
         {{server.id, {liveSession("never"), liveSession("hour")}}});
-    model.favorites().recentlyUsedSessions.set(
+    fixture.favorites().recentlyUsedSessions.set(
         {{server.id, "hour", std::nullopt, fixture.now.addSecs(-3600)},
          {server.id, "hour", std::nullopt, fixture.now}});
     const DetachedConversationRef past =
         pastConversation(server.id, "c1", "old chat", "10 min ago · 4 msgs · ~/src");
-    model.detachedConversations().detachedClaudeSessions.set({past});
+    fixture.detachedConversations().detachedClaudeSessions.set({past});
     const auto rows =
         Search(sources(), FindSessionSourceScope::both).unifiedResults("", fixture.now);
     QStringList order;

@@ -4,14 +4,15 @@
 
 #include "PelicarteKit/find/FindResultRow.h"
 #include "PelicarteKit/find/FindSessionsView.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "support/RunTask.h"
 #include "support/StandInAgent.h"
+#include "support/model/ModelOverSshd.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,7 +36,7 @@ protected:
     }
     void SetUp() override {
         ModelOverSshd::SetUp();
-        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        fixture.useWallClock();
         // The sheet names the server in its rows.
         box.displayName = QStringLiteral("Loopback");
         model = &makeModel<testing::PublishingAppModel>();

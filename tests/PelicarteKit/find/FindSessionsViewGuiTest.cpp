@@ -8,10 +8,11 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
-#include "../model/AppModelFixture.h"
 #include "../onboarding/ManualDelayedActions.h"
 #include "../onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QLabel>
 #include <QLineEdit>

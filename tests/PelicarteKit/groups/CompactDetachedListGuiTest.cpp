@@ -2,7 +2,6 @@
 #include "PelicarteKit/groups/CompactDetachedRow.h"
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
@@ -12,6 +11,7 @@
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -52,7 +52,8 @@ QPalette compactDetachedDarkPalette() {
 // The list alone, over a model whose roster the test sets; what the list hands on is recorded.
 class CompactDetachedListGuiTest : public ::testing::Test {
 protected:
-    CompactDetachedListGuiTest() : model(fixture.make()) {
+    CompactDetachedListGuiTest() {
+        fixture.make();
         CompactDetachedList::Actions actions;
         actions.onRecover = [this](const DetachedConversationRef& ref) { recovered << ref.id(); };
         actions.onRecoverInNewWindow = [this](const DetachedConversationRef& ref) {
@@ -65,8 +66,8 @@ protected:
             handedOver << ids;
         };
         actions.onRefresh = [this] { ++refreshes; };
-        list =
-            new CompactDetachedList(model.detachedConversations(), std::move(actions), 30, &window);
+        list = new CompactDetachedList(fixture.detachedConversations(), std::move(actions), 30,
+                                       &window);
         window.setWindowTitle("Detached conversations");
         auto* const layout = new QVBoxLayout(&window);
         layout->addWidget(list);
@@ -77,13 +78,13 @@ protected:
     }
 
     void roster(int count, qint64 total) {
-        model.detachedConversations().detachedClaudeSessions.set(
+        fixture.detachedConversations().detachedClaudeSessions.set(
             detachedConversations(server, count));
-        model.detachedConversations().detachedClaudeSessionsTotal.set(total);
+        fixture.detachedConversations().detachedClaudeSessionsTotal.set(total);
         list->refresh();
     }
     const QList<DetachedConversationRef>& all() const {
-        return model.detachedConversations().detachedClaudeSessions.get();
+        return fixture.detachedConversations().detachedClaudeSessions.get();
     }
     QList<DetachedConversationRef> shown() const {
         QList<DetachedConversationRef> refs;
@@ -108,7 +109,6 @@ protected:
     QString idOf(int row) const { return all()[row - 1].id(); }
 
     testing::AppModelFixture fixture;
-    AppModel& model;
     QUuid server = QUuid::createUuid();
     QWidget window;
     CompactDetachedList* list = nullptr;
@@ -257,7 +257,7 @@ TEST_F(CompactDetachedListGuiTest, OpenSelectedHandsOverInListOrderAndSkipsStale
 
 TEST_F(CompactDetachedListGuiTest, ABulkReopenShowsItsProgressAndLocksTheRightControls) {
     roster(5, 5);
-    DetachedConversations& detached = model.detachedConversations();
+    DetachedConversations& detached = fixture.detachedConversations();
     detached.bulkRecoverInFlight.set(true);
     detached.bulkRecoverTotal.set(5);
     detached.bulkRecoverCompleted.set(2);
@@ -351,9 +351,10 @@ TEST(CompactDetachedChipTest, AnotherChipAndBackKeepsTheListAsItWas) {
     testing::AppModelFixture fixture;
     AppModel& model = fixture.make();
     const Server server = testing::namedServer("chips");
-    model.savedServers().servers.set({server});
-    model.detachedConversations().detachedClaudeSessions.set(detachedConversations(server.id, 31));
-    model.detachedConversations().detachedClaudeSessionsTotal.set(31);
+    fixture.savedServers().servers.set({server});
+    fixture.detachedConversations().detachedClaudeSessions.set(
+        detachedConversations(server.id, 31));
+    fixture.detachedConversations().detachedClaudeSessionsTotal.set(31);
     WindowEventBus bus;
     WindowFocus focus;
     QWidget window;

@@ -2,7 +2,6 @@
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionLabels.h"
@@ -15,6 +14,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -81,7 +81,7 @@ class CompactSpecialGroupsBarGuiTest : public ::testing::Test {
 protected:
     CompactSpecialGroupsBarGuiTest() : model(fixture.make()) {
         server = testing::namedServer("chips");
-        model.savedServers().servers.set({server});
+        fixture.savedServers().servers.set({server});
         sidebar = new SidebarView(RootView::sidebarServices(model), bus, focus, {}, &window);
         auto* const layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -92,7 +92,7 @@ protected:
     }
 
     void sample(const QString& name, AwaitingState state) {
-        model.statusSampling().sessionStates.modify([&](auto& states) {
+        fixture.statusSampling().sessionStates.modify([&](auto& states) {
             states.insert({server.id, name, std::nullopt}, state);
         });
         QTest::qWait(5);
@@ -146,7 +146,7 @@ TEST_F(CompactSpecialGroupsBarGuiTest, ChipsCountTheGroupsAndTapsOpenListsAndRou
     const QStringList waiting = rowTexts();
     ASSERT_EQ(waiting.size(), 3);
     EXPECT_EQ(waiting.last(),
-              model.sessionLabels().displayLabel(server.id, "ready", std::nullopt, std::nullopt));
+              fixture.sessionLabels().displayLabel(server.id, "ready", std::nullopt, std::nullopt));
     ASSERT_EQ(routes.size(), 1);
     EXPECT_EQ(routed(routes, 0), SidebarSelection::waitingForYouSummary());
     QTest::qWait(20);
@@ -176,8 +176,8 @@ TEST_F(CompactSpecialGroupsBarGuiTest, ASampleLeavesTheOpenDetachedListAsDrawn) 
     }
     QTest::mouseClick(bar().chipButton(ChipKind::detachedConversations), Qt::LeftButton);
     QTest::qWait(20);
-    model.detachedConversations().detachedClaudeSessions.set(roster);
-    model.detachedConversations().detachedClaudeSessionsTotal.set(3);
+    fixture.detachedConversations().detachedClaudeSessions.set(roster);
+    fixture.detachedConversations().detachedClaudeSessionsTotal.set(3);
     QTest::qWait(20);
     QList<QWidget*> watched;
     for (CompactDetachedRow* const row : bar().findChildren<CompactDetachedRow*>()) {

@@ -1,5 +1,4 @@
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -7,6 +6,7 @@
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -29,7 +29,7 @@ struct Listed {
 
 class DetachedConversationsRowGuiTest : public ::testing::Test {
 protected:
-    DetachedConversationsRowGuiTest() : model(fixture.make()) {}
+    DetachedConversationsRowGuiTest() { fixture.make(); }
 
     DetachedConversationRef conversation(const QString& id, const QString& subtitle = {}) const {
         KCRScriptParser::Entry entry;
@@ -51,10 +51,10 @@ protected:
                 verdicts.insert(one.id, {true, "stopped mid-edit", ResumeConfidence::high,
                                          ResumeSignalSource::indeterminate});
         }
-        model.detachedConversations().detachedParentLinksByServerId.set({{server, links}});
-        model.detachedAssists().resumeAssessmentsBySessionId.set(verdicts);
-        model.detachedConversations().detachedClaudeSessions.set(refs);
-        model.detachedConversations().detachedClaudeSessionsTotal.set(refs.size());
+        fixture.detachedConversations().detachedParentLinksByServerId.set({{server, links}});
+        fixture.detachedAssists().resumeAssessmentsBySessionId.set(verdicts);
+        fixture.detachedConversations().detachedClaudeSessions.set(refs);
+        fixture.detachedConversations().detachedClaudeSessionsTotal.set(refs.size());
     }
     std::unique_ptr<DetachedConversationsRow> group() {
         DetachedConversationsRow::Actions actions;
@@ -70,9 +70,9 @@ protected:
                 openedAll << ref.entry.sessionId;
         };
         auto made = std::make_unique<DetachedConversationsRow>(
-            model.detachedConversations(), model.detachedAssists(), model.sessionTitles(),
+            fixture.detachedConversations(), fixture.detachedAssists(), fixture.sessionTitles(),
             [this] { return open; }, [this](bool value) { open = value; }, actions);
-        made->setEntries(model.detachedConversations().detachedClaudeSessions.get(), false);
+        made->setEntries(fixture.detachedConversations().detachedClaudeSessions.get(), false);
         made->resize(320, 600);
         made->show();
         return made;
@@ -99,7 +99,6 @@ protected:
     }
 
     testing::AppModelFixture fixture;
-    AppModel& model;
     QUuid server = QUuid::createUuid();
     bool open = true;
     int refreshes = 0;
@@ -176,10 +175,10 @@ TEST_F(DetachedConversationsRowGuiTest, HeaderAndMenuFollowTheBusyStates) {
     };
     for (const Case& c : cases) {
         list(c.listed ? QList<Listed>{{"a", ""}, {"b", ""}} : QList<Listed>{});
-        model.detachedAssists().resumeScanInProgress.set(c.scanning);
-        model.detachedConversations().bulkRecoverInFlight.set(c.bulk);
+        fixture.detachedAssists().resumeScanInProgress.set(c.scanning);
+        fixture.detachedConversations().bulkRecoverInFlight.set(c.bulk);
         const auto row = group();
-        row->setEntries(model.detachedConversations().detachedClaudeSessions.get(), c.refreshing);
+        row->setEntries(fixture.detachedConversations().detachedClaudeSessions.get(), c.refreshing);
         EXPECT_EQ(row->refreshingIndicator()->isVisible(), c.refreshing) << c.name;
         EXPECT_EQ(row->countLabel()->isVisible(), c.listed && !c.refreshing) << c.name;
         EXPECT_EQ(row->refreshButton()->isEnabled(), !c.refreshing) << c.name;
@@ -205,11 +204,11 @@ TEST_F(DetachedConversationsRowGuiTest, ShowsHowManyWereLeftOffTheList) {
     for (int i = 0; i < 200; ++i)
         many.append({QString("c%1").arg(i), ""});
     list(many);
-    model.detachedConversations().detachedClaudeSessionsTotal.set(250);
+    fixture.detachedConversations().detachedClaudeSessionsTotal.set(250);
     const auto row = group();
     EXPECT_TRUE(row->cappedText()->isVisible());
     EXPECT_EQ(row->cappedText()->text(), "Showing 200 most recent of 250");
-    model.detachedConversations().detachedClaudeSessionsTotal.set(200);
+    fixture.detachedConversations().detachedClaudeSessionsTotal.set(200);
     row->refresh();
     EXPECT_FALSE(row->cappedText()->isVisible());
 }
@@ -273,13 +272,14 @@ TEST_F(DetachedConversationsRowGuiTest, EntryRowTitleTooltipAndMenuFollowTheMode
         entry.sessionId = id;
         entry.title = c.title;
         const DetachedConversationRef ref{server, entry};
-        model.sessionTitles().provisionalTitlesBySessionId.set(
+        fixture.sessionTitles().provisionalTitlesBySessionId.set(
             c.provisional ? QHash<QString, QString>{{id, *c.provisional}}
                           : QHash<QString, QString>{});
-        model.detachedAssists().resumeAssessmentsBySessionId.set(
+        fixture.detachedAssists().resumeAssessmentsBySessionId.set(
             c.verdict ? QHash<QString, ResumeAssessment>{{id, *c.verdict}}
                       : QHash<QString, ResumeAssessment>{});
-        DetachedConversationEntryRow row(model.detachedAssists(), model.sessionTitles(), ref, {});
+        DetachedConversationEntryRow row(fixture.detachedAssists(), fixture.sessionTitles(), ref,
+                                         {});
         row.show();
         EXPECT_EQ(row.titleLabel()->fullText(), c.shown) << c.name;
         EXPECT_EQ(row.titleLabel()->font().italic(), c.italic) << c.name;
@@ -308,8 +308,8 @@ TEST_F(DetachedConversationsRowGuiTest, EntryRowTitleTooltipAndMenuFollowTheMode
 TEST_F(DetachedConversationsRowGuiTest, EntryRowShowsAgeFolderAndTitleWork) {
     const DetachedConversationRef ref =
         conversation("c1", "2 hours ago · 14 msgs · owner: 'dev' · /home/dev/src/app");
-    model.sessionTitles().provisionalTitleInFlight.set({"c1"});
-    DetachedConversationEntryRow row(model.detachedAssists(), model.sessionTitles(), ref, {});
+    fixture.sessionTitles().provisionalTitleInFlight.set({"c1"});
+    DetachedConversationEntryRow row(fixture.detachedAssists(), fixture.sessionTitles(), ref, {});
     row.show();
     EXPECT_TRUE(row.ageLabel()->isVisible());
     EXPECT_EQ(row.ageLabel()->text(), "2h");

@@ -1,21 +1,22 @@
 #pragma once
 
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
-#include "PelicarteKit/model/AppModel.h"
 
 namespace pelicarte::testing {
 
-// The rows' environment over the model's features, as the sidebar fills it.
-inline PseudoWorkspaceEntryRow::Environment
-entryRowEnvironment(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
+// The rows' environment over an owner of the model's features (the model or its fixture), as the
+// sidebar fills it.
+template <typename Owner>
+PseudoWorkspaceEntryRow::Environment
+entryRowEnvironment(Owner& owner, WindowEventBus& bus, WindowFocus& focus,
                     SessionSelectionModel& selection,
                     PseudoWorkspaceEntryRow::OpenWindow openWindow = {}) {
-    return {model.favorites(),
-            model.sessionLabels(),
-            model.sessionWindows(),
-            model.statusSampling(),
-            model.staleSnapshots(),
-            model.workspaceList(),
+    return {owner.favorites(),
+            owner.sessionLabels(),
+            owner.sessionWindows(),
+            owner.statusSampling(),
+            owner.staleSnapshots(),
+            owner.workspaceList(),
             bus,
             focus,
             selection,

@@ -5,7 +5,6 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -13,6 +12,7 @@
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 
 #include "support/StandInAgent.h"
+#include "support/model/ModelOverSshd.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -35,14 +35,14 @@ protected:
     }
     void SetUp() override {
         ModelOverSshd::SetUp();
-        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        fixture.useWallClock();
         useOutsideStoreConnections();
         model = &makeModel();
     }
     void TearDown() override {
         sidebars.clear();
         endBackgroundWork();
-        fixture.model.reset();
+        fixture.closeModel();
         ModelOverSshd::TearDown();
     }
     SidebarView& addSidebar(WindowEventBus& windowBus, WindowFocus& windowFocus) {
@@ -84,7 +84,7 @@ TEST_F(GroupsIntegration, TheSampledAgentsFillTheChipsAndTheirTaps) {
     agents.control("busy", "busy");
     SidebarView& sidebar = addSidebar(bus, focus);
     CompactSpecialGroupsBar& bar = sidebar.compactGroups();
-    model->backgroundWork().startStatusSampler(100ms);
+    fixture.backgroundWork().startStatusSampler(100ms);
     const QStringList expected{"Attention  2", "Waiting  3", "In progress  1", "Broken",
                                "Detached"};
     EXPECT_TRUE(QTest::qWaitFor([&] { return chipTexts(bar) == expected; }, 60000))
@@ -109,7 +109,7 @@ TEST_F(GroupsIntegration, TheSampledAgentsFillTheChipsAndTheirTaps) {
 }
 
 TEST_F(GroupsIntegration, AFavoriteReconnectsOnceWhileItsReconnectRunsInAnyWindow) {
-    model->favorites().starredSessions.set(
+    fixture.favorites().starredSessions.set(
         {StarredSession{box.id, "gone", std::nullopt, QDateTime::currentDateTimeUtc()},
          StarredSession{box.id, "gone-too", std::nullopt, QDateTime::currentDateTimeUtc()}});
     WindowEventBus otherBus;
@@ -143,8 +143,8 @@ TEST_F(GroupsIntegration, AFavoriteReconnectsOnceWhileItsReconnectRunsInAnyWindo
     EXPECT_TRUE(opened.isEmpty());
     const auto target = openedHere.at(0).at(0).value<SessionNavigationTarget>();
     EXPECT_EQ(sessions(), QStringList{target.sessionName});
-    EXPECT_TRUE(model->favorites().isStarred(box.id, target.sessionName, target.socketName));
-    EXPECT_FALSE(model->favorites().isStarred(box.id, "gone", std::nullopt));
+    EXPECT_TRUE(fixture.favorites().isStarred(box.id, target.sessionName, target.socketName));
+    EXPECT_FALSE(fixture.favorites().isStarred(box.id, "gone", std::nullopt));
 
     // A double click reconnects into a window of its own.
     PseudoWorkspaceEntryRow* const other = favoriteRow(here, "gone-too");

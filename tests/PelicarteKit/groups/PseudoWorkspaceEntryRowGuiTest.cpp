@@ -1,6 +1,5 @@
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -12,6 +11,8 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 
 #include "EntryRowEnvironment.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -38,9 +39,10 @@ QStringList entryRowMenuLines(const QMenu& menu) {
 
 class PseudoWorkspaceEntryRowGuiTest : public ::testing::Test {
 protected:
-    PseudoWorkspaceEntryRowGuiTest() : model(fixture.make()) {
+    PseudoWorkspaceEntryRowGuiTest() {
+        fixture.make();
         server = testing::namedServer("rows");
-        model.savedServers().servers.set({server});
+        fixture.savedServers().servers.set({server});
         listed({"work", "busy-one"});
     }
 
@@ -51,7 +53,7 @@ protected:
             session.name = name;
             sessions.append(session);
         }
-        model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+        fixture.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
     }
     SessionRef ref(const QString& name, std::optional<AwaitingState> state = std::nullopt,
                    std::optional<QString> socket = std::nullopt) const {
@@ -64,12 +66,11 @@ protected:
     }
     Row::Environment environment() {
         return testing::entryRowEnvironment(
-            model, bus, focus, selection,
+            fixture, bus, focus, selection,
             [this](const SessionWindowKey& key) { opened.append(key); });
     }
 
     testing::AppModelFixture fixture;
-    AppModel& model;
     Server server;
     WindowEventBus bus;
     WindowFocus focus;
@@ -78,7 +79,7 @@ protected:
 };
 
 TEST_F(PseudoWorkspaceEntryRowGuiTest, TheAccessibilityValueNamesEachPartUnderItsCondition) {
-    model.favorites().setStar(server.id, "work", std::nullopt, 3);
+    fixture.favorites().setStar(server.id, "work", std::nullopt, 3);
     focus.set(server.id, "work", std::nullopt);
     const std::unique_ptr<Row> current =
         row(ref("work", AwaitingState::agentBusy), {.markStarred = true});
@@ -90,8 +91,8 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, TheAccessibilityValueNamesEachPartUnderIt
 
     const SessionStateKey key{server.id, "busy-one", std::nullopt};
     const auto subagents = [&](std::optional<qint64> count) {
-        model.statusSampling().sessionsWithRunningSubagents.set({key});
-        model.statusSampling().sessionRunningSubagentCounts.set(
+        fixture.statusSampling().sessionsWithRunningSubagents.set({key});
+        fixture.statusSampling().sessionRunningSubagentCounts.set(
             count ? QHash<SessionStateKey, qint64>{{key, *count}}
                   : QHash<SessionStateKey, qint64>{});
         return row(ref("busy-one", AwaitingState::agentReady))->accessibilityRowValue();
@@ -101,7 +102,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, TheAccessibilityValueNamesEachPartUnderIt
         << subagents(1).toStdString();
     EXPECT_TRUE(subagents(3).endsWith(", 3 sub-agents still running"));
     EXPECT_TRUE(subagents(std::nullopt).endsWith(", Sub-agents still running"));
-    model.statusSampling().sessionsWithRunningSubagents.set({});
+    fixture.statusSampling().sessionsWithRunningSubagents.set({});
 
     // Broken, select mode, socket and subtitle in that order; an empty socket says nothing.
     selection.enterSelectMode();
@@ -122,7 +123,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, TheAccessibilityValueNamesEachPartUnderIt
 TEST_F(PseudoWorkspaceEntryRowGuiTest, NamesBadgesHeightsAndTheCurrentRow) {
     const std::unique_ptr<Row> overridden = row(ref("work"), {.labelOverride = QString("")});
     EXPECT_EQ(overridden->displayName(),
-              model.sessionLabels().displayLabel(server.id, "work", std::nullopt, std::nullopt));
+              fixture.sessionLabels().displayLabel(server.id, "work", std::nullopt, std::nullopt));
     EXPECT_EQ(overridden->minimumHeight(), 32);
     EXPECT_EQ(row(ref("work"), {.subtitle = QString("")})->minimumHeight(), 44);
     const std::unique_ptr<Row> twoLines = row(ref("work"), {.subtitle = QString("Second")});
@@ -130,7 +131,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, NamesBadgesHeightsAndTheCurrentRow) {
     EXPECT_TRUE(twoLines->subtitleLabel()->isVisibleTo(twoLines.get()));
 
     // Starred without a number: no badge when only priorities are marked.
-    model.favorites().toggleStar(server.id, "work", std::nullopt);
+    fixture.favorites().toggleStar(server.id, "work", std::nullopt);
     const std::unique_ptr<Row> plainStar =
         row(ref("work"), {.markStarred = true, .markPriorityOnly = true});
     EXPECT_FALSE(plainStar->showsFavoriteBadge());
@@ -147,7 +148,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, NamesBadgesHeightsAndTheCurrentRow) {
 TEST_F(PseudoWorkspaceEntryRowGuiTest, ADisconnectedFavoriteShowsItsRememberedTitleAndLastSeen) {
     StarredSession star{server.id, "gone", std::nullopt, fixture.now};
     star.lastTitle = "Refactor the parser";
-    model.favorites().starredSessions.set({star});
+    fixture.favorites().starredSessions.set({star});
     const std::unique_ptr<Row> favorite = row(ref("gone"), {.showsDisconnectedState = true});
     EXPECT_TRUE(favorite->isDisconnectedFavorite());
     EXPECT_EQ(favorite->displayName(), "Refactor the parser");
@@ -162,7 +163,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, ADisconnectedFavoriteShowsItsRememberedTi
     EXPECT_FALSE(row(ref("gone"))->isDisconnectedFavorite());
 
     star.lastSeenConnected = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
-    model.favorites().starredSessions.set({star});
+    fixture.favorites().starredSessions.set({star});
     favorite->refresh();
     EXPECT_EQ(favorite->disconnectedFavoriteHelp(),
               "Disconnected (last active 3 hours ago). Click to reconnect and resume the "
@@ -181,13 +182,13 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, ClicksOpenHereOrInANewWindowAndTickInSele
     ASSERT_EQ(opens.size(), 1);
     EXPECT_EQ(opens.at(0).at(0).value<SessionNavigationTarget>().sessionName, "work");
     const quint64 epochBefore =
-        model.sessionWindows().sessionWindowExpandSignal.get().epoch(group[0].id());
+        fixture.sessionWindows().sessionWindowExpandSignal.get().epoch(group[0].id());
     first->singleClick(Qt::ControlModifier);
     first->doubleClick();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0].sessionName, "work");
     EXPECT_EQ(opened[0].title, first->navigationTarget().title);
-    EXPECT_GT(model.sessionWindows().sessionWindowExpandSignal.get().epoch(group[0].id()),
+    EXPECT_GT(fixture.sessionWindows().sessionWindowExpandSignal.get().epoch(group[0].id()),
               epochBefore);
     EXPECT_EQ(opens.size(), 1);
 
@@ -232,7 +233,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, TheMenuListsItsItemsMoveTargetsAndTheCrea
     for (const QString name : {"beta", "Alpha", "alpha"})
         workspaces.append(
             Workspace{QUuid::createUuid(), name, {}, 0, fixture.now, fixture.now, std::nullopt});
-    model.workspaceList().workspaces.set(workspaces);
+    fixture.workspaceList().workspaces.set(workspaces);
 
     const std::unique_ptr<Row> filed = row(ref("work"), {.allowsWorkspaceFiling = true});
     EXPECT_EQ(filed->filingPayload(), (AdditiveSessionTarget{server.id, "work", std::nullopt,
@@ -249,9 +250,9 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, TheMenuListsItsItemsMoveTargetsAndTheCrea
     EXPECT_EQ(entryRowMenuLines(*moveTo), (QStringList{"Alpha", "alpha", "beta"}));
     moveTo->actions().at(2)->trigger();
     EXPECT_EQ(
-        model.workspaceList().workspacesContainingSession("work", server.id, std::nullopt).size(),
+        fixture.workspaceList().workspacesContainingSession("work", server.id, std::nullopt).size(),
         1);
-    EXPECT_EQ(model.workspaceList()
+    EXPECT_EQ(fixture.workspaceList()
                   .workspacesContainingSession("work", server.id, std::nullopt)
                   .first()
                   .name,

@@ -1,11 +1,12 @@
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 
 #include "EntryRowEnvironment.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -20,7 +21,7 @@ namespace {
 
 class PseudoWorkspaceRowGuiTest : public ::testing::Test {
 protected:
-    PseudoWorkspaceRowGuiTest() : model(fixture.make()) {}
+    PseudoWorkspaceRowGuiTest() { fixture.make(); }
 
     std::unique_ptr<PseudoWorkspaceRow> section(std::optional<SidebarSelection> overview) {
         PseudoWorkspaceRow::Group group;
@@ -32,7 +33,7 @@ protected:
         group.setExpanded = [this](bool value) { open = value; };
         group.overviewSelection = overview;
         auto made = std::make_unique<PseudoWorkspaceRow>(
-            testing::entryRowEnvironment(model, bus, focus, selection), group);
+            testing::entryRowEnvironment(fixture, bus, focus, selection), group);
         made->resize(280, 400);
         made->show();
         return made;
@@ -55,7 +56,6 @@ protected:
     }
 
     testing::AppModelFixture fixture;
-    AppModel& model;
     QUuid server = QUuid::createUuid();
     WindowEventBus bus;
     WindowFocus focus;

@@ -1,4 +1,5 @@
 #include "MainFrameRig.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionWindows.h"

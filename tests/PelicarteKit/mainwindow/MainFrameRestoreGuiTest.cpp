@@ -1,4 +1,5 @@
 #include "MainFrameRig.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"

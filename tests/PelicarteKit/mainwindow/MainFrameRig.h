@@ -1,13 +1,15 @@
 #pragma once
 
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -38,7 +40,7 @@ public:
     // prepare sets the model's dependencies before the model is made.
     explicit MainFrameRig(const std::function<void(AppModelFixture&)>& prepare = {})
         : model(makeModel(prepare)) {
-        model.preferences().markWelcomeTourSeen();
+        fixture.preferences().markWelcomeTourSeen();
     }
 
     FrameWindow& open(SceneTextSlot slot = SceneTextSlot::inMemory()) {
@@ -63,7 +65,7 @@ public:
 
     Server addServer(const QString& name) {
         const Server server = namedServer(name);
-        model.savedServers().servers.modify(
+        fixture.savedServers().servers.modify(
             [&](QList<Server>& servers) { servers.append(server); });
         return server;
     }

@@ -1,4 +1,5 @@
 #include "MainFrameRig.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
@@ -19,6 +20,7 @@
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/model/FakeLiveDebugSession.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,5 @@
 #include "MainFrameRig.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WorkspaceList.h"

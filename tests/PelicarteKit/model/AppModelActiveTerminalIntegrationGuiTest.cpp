@@ -1,12 +1,13 @@
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
+#include "support/model/WindowedModelOverSshd.h"
 
 #include <QMainWindow>
 #include <QTest>
@@ -27,9 +28,7 @@ protected:
     void SetUp() override {
         ModelOverSshd::SetUp();
         // The owner confirms the saved login.
-        fixture.dependencies.ownerAuthorization = [](QString) -> QCoro::Task<bool> {
-            co_return true;
-        };
+        fixture.ownerAuthorization = [](QString) -> QCoro::Task<bool> { co_return true; };
         model = &makeModel();
         window.setCentralWidget(new QWidget);
         window.centralWidget()->setLayout(new QVBoxLayout);

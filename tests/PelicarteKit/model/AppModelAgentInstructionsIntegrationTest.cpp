@@ -1,4 +1,5 @@
-#include "ModelOverSshd.h"
+#include "PelicarteKit/model/AppModel.h"
+#include <QFile>
 
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/SavedServers.h"
@@ -8,6 +9,8 @@
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentInstructionDraft.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
+
+#include "support/model/ModelOverSshd.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -114,7 +117,7 @@ protected:
                 return std::make_shared<InstructionFactory>(
                     std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false), wire);
             };
-        fixture.dependencies.ownerAuthorization = [this](QString) -> QCoro::Task<bool> {
+        fixture.ownerAuthorization = [this](QString) -> QCoro::Task<bool> {
             ++ownerAsked;
             co_return ownerConfirms;
         };

@@ -1,11 +1,11 @@
-#include "AppModelFixture.h"
-
 #include "PelicarteCore/persistence/KeychainStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 
 #include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "support/SecretServiceBus.h"
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

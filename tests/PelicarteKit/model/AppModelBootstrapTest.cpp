@@ -1,10 +1,9 @@
-#include "AppModelFixture.h"
-
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/CannedPromptSeed.h"
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -12,6 +11,8 @@
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QDir>
 

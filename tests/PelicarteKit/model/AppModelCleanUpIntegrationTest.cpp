@@ -1,4 +1,4 @@
-#include "ModelOverSshd.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/SavedServers.h"
@@ -9,6 +9,7 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
 #include "support/StandInAgent.h"
+#include "support/model/ModelOverSshd.h"
 
 #include <QTcpServer>
 #include <QThread>
@@ -37,7 +38,7 @@ protected:
     }
     void SetUp() override {
         ModelOverSshd::SetUp();
-        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        fixture.useWallClock();
         useOutsideStoreConnections();
         fixture.dependencies.commandPollingSleep =
             [this](quint64 ns, CancellationToken token) -> QCoro::Task<void> {

@@ -1,5 +1,6 @@
-#include "AppModelFixture.h"
 #include "ManualSleeper.h"
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/account/SettingsSyncClient.h"
 #include "PelicarteKit/model/AccountState.h"
@@ -19,6 +20,7 @@
 
 #include "fakes/FakeSettingsSyncService.h"
 #include "support/WaitUntil.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>

@@ -1,10 +1,12 @@
-#include "AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "RecordingAppModel.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QDir>
 

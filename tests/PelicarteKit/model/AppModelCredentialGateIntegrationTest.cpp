@@ -1,5 +1,5 @@
 #include "LoopbackPanes.h"
-#include "ModelOverSshd.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/CredentialGate.h"
 
@@ -7,6 +7,7 @@
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include "support/SecretServiceBus.h"
+#include "support/model/ModelOverSshd.h"
 
 #include <QTest>
 
@@ -32,7 +33,7 @@ protected:
     void SetUp() override {
         ModelOverSshd::SetUp();
         fixture.dependencies.keychain = std::make_shared<KeychainStore>();
-        fixture.dependencies.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
+        fixture.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
             reasons.append(reason);
             co_return confirms;
         };

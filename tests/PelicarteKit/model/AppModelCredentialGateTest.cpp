@@ -1,9 +1,10 @@
-#include "AppModelFixture.h"
-
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/ReadingPathOpener.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,7 @@ TEST(AppModelCredentialGate, TheOwnerConfirmsEachSavedLoginOncePerRun) {
     AppModelFixture fixture;
     QStringList reasons;
     bool confirms = false;
-    fixture.dependencies.ownerAuthorization = [&](QString reason) -> QCoro::Task<bool> {
+    fixture.ownerAuthorization = [&](QString reason) -> QCoro::Task<bool> {
         reasons.append(reason);
         co_return confirms;
     };
@@ -76,7 +77,7 @@ TEST(AppModelCredentialGate, RunningAsRootUsesSavedLoginsWithoutAskingAndSaysSoO
     AppModelFixture fixture;
     fixture.dependencies.effectiveUserId = 0;
     int prompts = 0;
-    fixture.dependencies.ownerAuthorization = [&](QString) -> QCoro::Task<bool> {
+    fixture.ownerAuthorization = [&](QString) -> QCoro::Task<bool> {
         ++prompts;
         co_return false;
     };

@@ -1,5 +1,4 @@
-#include "AppModelFixture.h"
-
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionViewing.h"
@@ -11,6 +10,8 @@
 #include "PelicarteCore/persistence/SessionTagsStore.h"
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 #include "PelicarteCore/persistence/TagStore.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,12 @@
-#include "AppModelFixture.h"
 #include "CuratedListStore.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StorageNotices.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
-#include "AppModelFixture.h"
-
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SavedServers.h"
@@ -10,6 +9,8 @@
 #include "PelicarteCore/persistence/ProvisionalTitlesStore.h"
 
 #include "fakes/FakeAIGateway.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,4 @@
-#include "ModelOverSshd.h"
-
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -7,6 +6,8 @@
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxService.h"
+
+#include "support/model/ModelOverSshd.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ protected:
                       "\"}");
 
         ModelOverSshd::SetUp();
-        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        fixture.useWallClock();
         passworded = passwordServer(QStringLiteral("Password"), QStringLiteral("password"));
         model = &makeModel({keyed, passworded});
     }

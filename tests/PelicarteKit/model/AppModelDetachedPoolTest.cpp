@@ -1,11 +1,13 @@
-#include "AppModelFixture.h"
 #include "ManualSleeper.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "ScriptedServer.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

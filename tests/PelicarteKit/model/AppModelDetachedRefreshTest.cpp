@@ -1,4 +1,4 @@
-#include "AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "ScriptedServer.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
@@ -9,6 +9,8 @@
 
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/TmuxService.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

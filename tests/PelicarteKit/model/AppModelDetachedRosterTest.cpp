@@ -1,8 +1,10 @@
-#include "AppModelFixture.h"
 #include "ModelAnnouncements.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SavedServers.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
-#include "AppModelFixture.h"
-
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/ServerConnections.h"
@@ -10,6 +9,7 @@
 
 #include "fakes/FakeProblemReportIntake.h"
 #include "support/RunTask.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

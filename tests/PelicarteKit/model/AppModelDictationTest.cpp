@@ -1,8 +1,11 @@
-#include "AppModelFixture.h"
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "DictationKit/backend/CloudDictationSession.h"
 #include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/Preferences.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

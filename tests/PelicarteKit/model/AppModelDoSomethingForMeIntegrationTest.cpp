@@ -1,10 +1,11 @@
-#include "ModelOverSshd.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "support/StandInAgent.h"
+#include "support/model/ModelOverSshd.h"
 
 #include <QElapsedTimer>
 
@@ -24,7 +25,7 @@ protected:
     }
     void SetUp() override {
         ModelOverSshd::SetUp();
-        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        fixture.useWallClock();
         useOutsideStoreConnections();
         model = &makeModel();
         model->workspaceList().workspaces.set({filing});

@@ -1,7 +1,8 @@
-#include "AppModelFixture.h"
-
 #include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QSignalSpy>
 

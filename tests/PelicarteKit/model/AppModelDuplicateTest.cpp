@@ -1,5 +1,5 @@
-#include "AppModelFixture.h"
 #include "ManualSleeper.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/DetachedSessions.h"
@@ -10,6 +10,8 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

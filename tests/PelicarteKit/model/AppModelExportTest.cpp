@@ -1,5 +1,4 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerLoadNotice.h"
 #include "PelicarteKit/model/StorageNotices.h"
@@ -8,6 +7,7 @@
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
 #include "support/PlantedFifo.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
-#include "AppModelFixture.h"
 #include "CuratedListStore.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
@@ -10,6 +10,7 @@
 
 #include "support/RunTask.h"
 #include "support/WaitUntil.h"
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "AppModelFixture.h"
 #include "ModelAnnouncements.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AgentCommands.h"
@@ -16,6 +16,8 @@
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/FocusRun.h"
@@ -7,6 +7,8 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

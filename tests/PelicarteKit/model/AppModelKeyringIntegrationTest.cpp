@@ -1,5 +1,5 @@
-#include "AppModelFixture.h"
 #include "LoopbackPanes.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/SavedServers.h"
 
@@ -8,6 +8,7 @@
 
 #include "support/SecretServiceBus.h"
 #include "support/SshServer.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QFile>
 

@@ -1,5 +1,6 @@
-#include "AppModelFixture.h"
 #include "ManualSleeper.h"
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/Diagnostics.h"
@@ -7,6 +8,9 @@
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/StatusSampling.h"
+
+#include "support/model/AppModelFixture.h"
+#include "support/model/FakeLiveDebugSession.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +28,7 @@ namespace app_model_live_debug_test {
 class LiveDebugModel {
 public:
     LiveDebugModel() {
-        fixture.dependencies.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
+        fixture.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
             reasons.append(reason);
             if (duringPrompt)
                 duringPrompt();

@@ -3,6 +3,8 @@
 #include "PelicarteKit/model/SavedServers.h"
 #include "RecordingAppModel.h"
 
+#include "support/model/FakeLiveDebugSession.h"
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;

@@ -1,11 +1,13 @@
 #include "../events/FakeNotificationServer.h"
-#include "AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionWindows.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "RecordingNotifications.h"
 
 #include "PelicarteKit/model/DoSomethingForMe.h"
@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "support/WaitUntil.h"
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

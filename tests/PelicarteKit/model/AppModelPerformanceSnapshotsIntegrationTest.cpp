@@ -1,5 +1,5 @@
 #include "ManualSleeper.h"
-#include "ModelOverSshd.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 #include "TrackerThread.h"
 
@@ -10,6 +10,8 @@
 #include "PelicarteKit/performance/PerformanceFigures.h"
 
 #include "PelicarteCore/services/PerformanceTracker.h"
+
+#include "support/model/ModelOverSshd.h"
 
 #include <QFileInfo>
 

@@ -1,5 +1,5 @@
-#include "AppModelFixture.h"
 #include "ManualSleeper.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "TrackerThread.h"
 
 #include "PelicarteKit/model/PerformanceSnapshots.h"
@@ -8,6 +8,8 @@
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/services/PerformanceTracker.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
-#include "AppModelFixture.h"
 #include "ManualSleeper.h"
 #include "ModelAnnouncements.h"
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteKit/model/AccountState.h"
@@ -12,6 +14,8 @@
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

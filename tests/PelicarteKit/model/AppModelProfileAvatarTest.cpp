@@ -1,11 +1,14 @@
-#include "AppModelFixture.h"
 #include "ManualSleeper.h"
+#include "PelicarteKit/account/GatewaySession.h"
+#include <QFile>
 
 #include "fakes/FakeIdentityService.h"
 
 #include "PelicarteKit/account/IdentityProfileClient.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,7 @@
-#include "AppModelFixture.h"
-
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
-#include "ModelOverSshd.h"
-
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingPaths.h"
@@ -14,6 +13,7 @@
 #include "support/LoopbackConnectionFactory.h"
 #include "support/StandInAgent.h"
 #include "support/SystemSshTestConnection.h"
+#include "support/model/ModelOverSshd.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "ModelOverSshd.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/AccountResume.h"
@@ -19,6 +19,7 @@
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/StandInAgent.h"
+#include "support/model/ModelOverSshd.h"
 
 #include <QDir>
 #include <QFile>

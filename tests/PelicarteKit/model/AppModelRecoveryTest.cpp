@@ -1,3 +1,4 @@
+#include "PelicarteKit/account/GatewaySession.h"
 #include "RecordingAppModel.h"
 
 #include "PelicarteKit/account/SettingsSyncFetching.h"

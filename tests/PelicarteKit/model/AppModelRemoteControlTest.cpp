@@ -1,5 +1,5 @@
-#include "AppModelFixture.h"
 #include "CuratedListStore.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/Favorites.h"
@@ -8,6 +8,8 @@
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionViewing.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

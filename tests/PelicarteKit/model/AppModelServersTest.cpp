@@ -1,6 +1,5 @@
-#include "AppModelFixture.h"
-
 #include "PelicarteKit/model/AgentInstructionFiles.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SavedServers.h"
@@ -12,6 +11,7 @@
 #include "SampledAppModel.h"
 
 #include "support/RunTask.h"
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

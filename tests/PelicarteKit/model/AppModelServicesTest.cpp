@@ -12,6 +12,8 @@
 
 #include "fakes/FakeAIGateway.h"
 
+#include "support/model/FakeLiveDebugSession.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

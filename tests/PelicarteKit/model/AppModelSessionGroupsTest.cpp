@@ -1,4 +1,5 @@
-#include "AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "SampledAppModel.h"
 #include "SessionEntries.h"
 
@@ -14,6 +15,8 @@
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

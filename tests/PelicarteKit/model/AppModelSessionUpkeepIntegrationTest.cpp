@@ -1,4 +1,5 @@
-#include "ModelOverSshd.h"
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -9,6 +10,7 @@
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "fakes/FakeAIGateway.h"
 #include "support/StandInAgent.h"
+#include "support/model/ModelOverSshd.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -33,7 +35,7 @@ protected:
     }
     void SetUp() override {
         ModelOverSshd::SetUp();
-        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        fixture.useWallClock();
         fixture.seedStandard([this](QSettings& settings) {
             settings.setValue(GatewayAddress::settingKey, gateway.address());
         });

@@ -1,3 +1,4 @@
+#include "PelicarteKit/account/GatewaySession.h"
 #include "PublishingAppModel.h"
 #include "ScriptedServer.h"
 #include "SessionEntries.h"

@@ -1,6 +1,6 @@
-#include "AppModelFixture.h"
 #include "ManualSleeper.h"
 #include "ModelAnnouncements.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/SavedServers.h"
@@ -12,6 +12,8 @@
 #include "PelicarteCore/model/SettingsSyncPayload.h"
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
 #include "PelicarteCore/persistence/InMemoryListStore.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

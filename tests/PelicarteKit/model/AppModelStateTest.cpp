@@ -1,4 +1,5 @@
-#include "AppModelFixture.h"
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/SavedServers.h"
@@ -7,6 +8,8 @@
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 #include "PublishingAppModel.h"
 
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/BackgroundWork.h"
-#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "support/StandInAgent.h"
+#include "support/model/ModelOverSshd.h"
 
 #include <QCoro/QCoroTimer>
 

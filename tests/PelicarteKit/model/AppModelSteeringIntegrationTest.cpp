@@ -1,4 +1,5 @@
-#include "ModelOverSshd.h"
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -11,6 +12,7 @@
 #include "PelicarteCore/dispatch/SteeringEngine.h"
 #include "fakes/FakeAIGateway.h"
 #include "support/StandInAgent.h"
+#include "support/model/ModelOverSshd.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PublishingAppModel.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
@@ -15,6 +15,7 @@
 
 #include "fakes/FakeAIGateway.h"
 #include "support/StandInAgent.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

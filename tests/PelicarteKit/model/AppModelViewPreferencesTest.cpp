@@ -1,6 +1,9 @@
-#include "AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 
 #include "PelicarteKit/model/Preferences.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,11 @@
-#include "AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
-#include "AppModelFixture.h"
-
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringRun.h"
@@ -8,6 +7,8 @@
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QTimer>
 

@@ -1,8 +1,11 @@
-#include "AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "SessionEntries.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

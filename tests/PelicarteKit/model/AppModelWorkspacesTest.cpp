@@ -1,7 +1,8 @@
-#include "AppModelFixture.h"
-
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 

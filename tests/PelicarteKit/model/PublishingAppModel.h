@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -11,6 +11,8 @@
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
 #include "PelicarteCore/persistence/SessionTitleStore.h"
 #include "PelicarteCore/status/SessionStatus.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "AppModelFixture.h"
 #include "ManualSleeper.h"
 
 #include "PelicarteKit/model/AppModel.h"
@@ -10,6 +9,8 @@
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/SettingsSync.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "AppModelFixture.h"
 #include "ManualSleeper.h"
 
 #include "PelicarteKit/model/AppModel.h"
@@ -11,6 +10,8 @@
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QTimer>
 

@@ -1,7 +1,6 @@
 #include "ManualDelayedActions.h"
 #include "OnboardingScreenshots.h"
 
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReduceMotionSetting.h"
 #include "PelicarteKit/onboarding/PelicarteOnboardingCopy.h"
@@ -9,6 +8,7 @@
 #include "PelicarteKit/onboarding/WelcomeTourView.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,8 +33,9 @@ protected:
         owner.resize(1280, 800);
         owner.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        fixture.make();
         // Steps change at once, as in every test but the transition's own.
-        tour = new WelcomeTourView(fixture.make().preferences(), &owner, clock, milliseconds(0));
+        tour = new WelcomeTourView(fixture.preferences(), &owner, clock, milliseconds(0));
         tour->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(tour));
         tour->activateWindow();
@@ -113,7 +114,7 @@ TEST_F(WelcomeTourGuiTest, KeysFollowTheButtonsTheyBelongTo) {
     EXPECT_FALSE(tour->isVisible());
     EXPECT_EQ(tour->result(), QDialog::Accepted);
     EXPECT_TRUE(seenStored());
-    EXPECT_TRUE(fixture.model->preferences().hasSeenWelcomeTour());
+    EXPECT_TRUE(fixture.preferences().hasSeenWelcomeTour());
 }
 
 TEST_F(WelcomeTourGuiTest, EscapeSkipsAndStores) {
@@ -145,7 +146,7 @@ TEST_F(WelcomeTourGuiTest, ANewStepFadesInEasedUnlessMotionIsReduced) {
     for (const bool reduced : {false, true}) {
         QSettings(QStringLiteral("Pelicarte"), QStringLiteral("Pelicarte"))
             .setValue(QLatin1String(ReduceMotionSetting::key), reduced);
-        WelcomeTourView fading(fixture.model->preferences(), &owner, clock);
+        WelcomeTourView fading(fixture.preferences(), &owner, clock);
         fading.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&fading));
         fading.advance();

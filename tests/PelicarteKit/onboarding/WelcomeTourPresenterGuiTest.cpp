@@ -1,11 +1,13 @@
 #include "ManualDelayedActions.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 #include "PelicarteKit/onboarding/WelcomeTourView.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -21,8 +23,10 @@ using std::chrono::milliseconds;
 
 class WelcomeTourPresenterGuiTest : public ::testing::Test {
 protected:
+    WelcomeTourPresenterGuiTest() { fixture.make(); }
+
     void appear() {
-        presenter = new WelcomeTourPresenter(model.preferences(), splash, window, clock);
+        presenter = new WelcomeTourPresenter(fixture.preferences(), splash, window, clock);
         window.setWindowTitle("Pelicarte");
         window.resize(1280, 800);
         window.show();
@@ -31,7 +35,6 @@ protected:
 
     QTemporaryDir folder;
     testing::AppModelFixture fixture;
-    AppModel& model = fixture.make();
     MacSplashController splash{DefaultsStore::inFile(folder.filePath("splash.ini"))};
     testing::ManualDelayedActions clock;
     QWidget window;
@@ -55,7 +58,7 @@ TEST_F(WelcomeTourPresenterGuiTest, OpensByItselfOnlyOnceTheSplashHasGone) {
 
 // Once seen, the tour opens only when asked for, and one at a time.
 TEST_F(WelcomeTourPresenterGuiTest, OnceSeenOpensOnlyOnRequest) {
-    model.preferences().markWelcomeTourSeen();
+    fixture.preferences().markWelcomeTourSeen();
     appear();
     clock.advance(milliseconds(5000));
     EXPECT_EQ(presenter->tour(), nullptr);

@@ -1,4 +1,3 @@
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -11,6 +10,7 @@
 #include <QTest>
 
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,10 @@ namespace {
 
 class SessionSwitcherMenuGuiTest : public ::testing::Test {
 protected:
-    SessionSwitcherMenuGuiTest() : model(fixture.make()) {
+    SessionSwitcherMenuGuiTest() {
+        fixture.make();
         other.displayName = QStringLiteral("Lab");
-        model.savedServers().servers.set({own, other});
+        fixture.savedServers().servers.set({own, other});
     }
 
     SessionSwitcherMenu::PaneSession pane() const {
@@ -44,7 +45,6 @@ protected:
     }
 
     AppModelFixture fixture;
-    AppModel& model;
     Server own = namedServer(QStringLiteral("Own"));
     Server other = namedServer(QStringLiteral("Lab"));
     WindowEventBus bus;
@@ -52,8 +52,8 @@ protected:
 
 TEST_F(SessionSwitcherMenuGuiTest, NothingElseLeavesOnlyTheDividerAndAllSessions) {
     QList<QUuid> listed;
-    SessionSwitcherMenu menu(pane(), model.savedServers(), model.sessionDirectory(),
-                             model.workspaceList(), model.sessionLabels(), bus,
+    SessionSwitcherMenu menu(pane(), fixture.savedServers(), fixture.sessionDirectory(),
+                             fixture.workspaceList(), fixture.sessionLabels(), bus,
                              [&](QUuid server) { listed.append(server); });
     EXPECT_EQ(labels(menu), (QStringList{"--", QStringLiteral("All sessions\u2026")}));
     menu.findChild<QAction*>("allSessions")->trigger();
@@ -61,7 +61,7 @@ TEST_F(SessionSwitcherMenuGuiTest, NothingElseLeavesOnlyTheDividerAndAllSessions
 }
 
 TEST_F(SessionSwitcherMenuGuiTest, RecentRowsLeaveOutThePaneKeepSixAndNameOtherServers) {
-    model.sessionDirectory().sessionsByServerId.set(
+    fixture.sessionDirectory().sessionsByServerId.set(
         {{own.id, {live("work"), live("work", "kc"), live("api")}}, {other.id, {live("lab")}}});
     QList<RecentlyUsedSession> recent;
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -70,10 +70,10 @@ TEST_F(SessionSwitcherMenuGuiTest, RecentRowsLeaveOutThePaneKeepSixAndNameOtherS
     recent.append({other.id, "lab", std::nullopt, now});
     for (int i = 0; i < 6; ++i)
         recent.append({own.id, QStringLiteral("old-%1").arg(i), std::nullopt, now});
-    model.favorites().recentlyUsedSessions.set(recent);
+    fixture.favorites().recentlyUsedSessions.set(recent);
 
-    SessionSwitcherMenu menu(pane(), model.savedServers(), model.sessionDirectory(),
-                             model.workspaceList(), model.sessionLabels(), bus, {});
+    SessionSwitcherMenu menu(pane(), fixture.savedServers(), fixture.sessionDirectory(),
+                             fixture.workspaceList(), fixture.sessionLabels(), bus, {});
     const QList<SessionSwitchTarget> rows = menu.recentTargets();
     ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows[0].socketName, QStringLiteral("kc")); // same name, another socket

@@ -1,7 +1,7 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -27,6 +27,7 @@
 #include "PaneTestSupport.h"
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -74,7 +75,7 @@ protected:
         delete s_windowManager;
     }
 
-    TerminalPaneToolbarGuiTest() : model(fixture.make()) {}
+    TerminalPaneToolbarGuiTest() { fixture.make(); }
 
     TerminalPaneView& make(bool show = true) {
         TerminalPaneView::Seams seams;
@@ -86,7 +87,7 @@ protected:
         seams.sessionModel.log = &fixture.log;
         pane = new TerminalPaneView(
             {toolbarServer, QStringLiteral("work"), std::nullopt, std::nullopt},
-            terminalPaneServicesOf(model), bus, focus, std::move(seams));
+            terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
         window.setCentralWidget(pane);
         window.resize(900, 360);
         if (show) {
@@ -102,7 +103,7 @@ protected:
     void needing(const QStringList& names) {
         Server other = testing::namedServer(QStringLiteral("Other"));
         other.id = otherServer;
-        model.savedServers().servers.set({other});
+        fixture.savedServers().servers.set({other});
         QList<TmuxSession> sessions;
         QHash<SessionStateKey, AwaitingState> states;
         for (const QString& name : names) {
@@ -111,15 +112,15 @@ protected:
             sessions << session;
             states.insert({otherServer, name, std::nullopt}, AwaitingState::agentAwaitingDecision);
         }
-        model.sessionDirectory().sessionsByServerId.set({{otherServer, sessions}});
-        model.statusSampling().sessionStates.set(states);
+        fixture.sessionDirectory().sessionsByServerId.set({{otherServer, sessions}});
+        fixture.statusSampling().sessionStates.set(states);
         settle();
     }
     void listPaneSession(const QString& currentCommand) {
         TmuxSession session;
         session.name = QStringLiteral("work");
         session.currentCommand = currentCommand;
-        model.sessionDirectory().sessionsByServerId.set({{toolbarServer, {session}}});
+        fixture.sessionDirectory().sessionsByServerId.set({{toolbarServer, {session}}});
         settle();
     }
     QColor palette(QPalette::ColorRole role) const { return toolbar().palette().color(role); }
@@ -127,7 +128,6 @@ protected:
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
     const QUuid otherServer = QUuid::createUuid();
     testing::AppModelFixture fixture;
-    AppModel& model;
     WindowEventBus bus;
     WindowFocus focus;
     // Made before the window: its pane uses them until the window, going first, hides it.
@@ -233,7 +233,7 @@ TEST_F(TerminalPaneToolbarGuiTest, NextSessionLeadsIntoTheFocusOrder) {
 
 TEST_F(TerminalPaneToolbarGuiTest, FavouriteClicksAndPriorities) {
     make();
-    model.favorites().setStar(toolbarServer, "work", std::nullopt, 3);
+    fixture.favorites().setStar(toolbarServer, "work", std::nullopt, 3);
     settle();
     QToolButton& star = toolbar().favoriteButton();
     EXPECT_EQ(star.property("symbolName").toString(), "3.circle.fill");
@@ -241,12 +241,12 @@ TEST_F(TerminalPaneToolbarGuiTest, FavouriteClicksAndPriorities) {
     EXPECT_EQ(star.toolTip(), "Favorited — click to remove, or use the menu to set a priority.");
     star.click();
     settle();
-    EXPECT_FALSE(model.favorites().isStarred(toolbarServer, "work", std::nullopt));
+    EXPECT_FALSE(fixture.favorites().isStarred(toolbarServer, "work", std::nullopt));
     EXPECT_EQ(star.property("symbolName").toString(), "star");
     star.click();
     settle();
     EXPECT_EQ(star.property("symbolName").toString(), "star.fill");
-    EXPECT_EQ(model.favorites().starPriority(toolbarServer, "work", std::nullopt), std::nullopt);
+    EXPECT_EQ(fixture.favorites().starPriority(toolbarServer, "work", std::nullopt), std::nullopt);
     Q_EMIT toolbar().favoriteMenu().aboutToShow();
     const QStringList items = menuTitles(toolbar().favoriteMenu());
     EXPECT_TRUE(items.contains("Star (no number)")) << items.join(", ").toStdString();
@@ -270,7 +270,7 @@ TEST_F(TerminalPaneToolbarGuiTest, SteeringLooksAndThePopoverSeam) {
         config.serverId = toolbarServer;
         config.sessionName = "work";
         config.mode = c.mode;
-        model.steering().steeringConfigs.set({{config.storageKey(), config}});
+        fixture.steering().steeringConfigs.set({{config.storageKey(), config}});
         settle();
         EXPECT_EQ(toolbar().steerButton().property("symbolName").toString(), c.symbol);
         EXPECT_EQ(toolbar().steerButton().property("tint").value<QColor>(), c.tint);
@@ -341,13 +341,13 @@ TEST_F(TerminalPaneToolbarGuiTest, PromptsMenuTypesOnlyToAnAgent) {
     prompt.id = QUuid::createUuid();
     prompt.label = "Run the tests";
     prompt.body = "run the tests";
-    model.curation().cannedPrompts.set({prompt});
+    fixture.curation().cannedPrompts.set({prompt});
     Q_EMIT prompts.aboutToShow();
     ASSERT_EQ(menuTitles(prompts), QStringList{"Run the tests"});
     prompts.actions().first()->trigger();
     EXPECT_EQ(pane->sessionModel().channelWarning.get(),
               TerminalSessionModel::noAgentNothingTypedMessage());
-    model.statusSampling().sessionStates.set({{key(), AwaitingState::agentReady}});
+    fixture.statusSampling().sessionStates.set({{key(), AwaitingState::agentReady}});
     prompts.actions().first()->trigger();
     EXPECT_TRUE(waitUntil([&] {
         return pane->sessionModel().channelWarning.get() ==
@@ -375,9 +375,9 @@ TEST_F(TerminalPaneToolbarGuiTest, OverflowItemsFollowTheSidebarAndVoice) {
 
     menu.actions().at(0)->trigger();
     const QString identity = toolbarServer.toString(QUuid::WithoutBraces).toUpper() + "||work";
-    ASSERT_TRUE(model.sessionWindows().sessionWindowOpenRequest.get());
-    EXPECT_EQ(model.sessionWindows().sessionWindowOpenRequest.get()->key.id(), identity);
-    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(identity), 1u);
+    ASSERT_TRUE(fixture.sessionWindows().sessionWindowOpenRequest.get());
+    EXPECT_EQ(fixture.sessionWindows().sessionWindowOpenRequest.get()->key.id(), identity);
+    EXPECT_EQ(fixture.sessionWindows().sessionWindowExpandSignal.get().epoch(identity), 1u);
 
     menu.actions().at(5)->trigger();
     EXPECT_TRUE(pane->showingFind.get());
@@ -385,9 +385,9 @@ TEST_F(TerminalPaneToolbarGuiTest, OverflowItemsFollowTheSidebarAndVoice) {
 
 TEST_F(TerminalPaneToolbarGuiTest, ATagChosenTwiceLeavesTheListAsItWas) {
     make();
-    const std::optional<Tag> tag = model.curation().createTag("Billing", TagColor::blue);
+    const std::optional<Tag> tag = fixture.curation().createTag("Billing", TagColor::blue);
     ASSERT_TRUE(tag);
-    const QList<SessionTag> before = model.curation().sessionTags.get();
+    const QList<SessionTag> before = fixture.curation().sessionTags.get();
     TerminalPaneOverflowMenu& menu = toolbar().overflowMenu();
     for (int round = 0; round < 2; ++round) {
         menu.rebuild();
@@ -397,7 +397,7 @@ TEST_F(TerminalPaneToolbarGuiTest, ATagChosenTwiceLeavesTheListAsItWas) {
         EXPECT_EQ(tags->actions().first()->property("symbolName") == "checkmark", round == 1);
         tags->actions().first()->trigger();
     }
-    EXPECT_EQ(model.curation().sessionTags.get(), before);
+    EXPECT_EQ(fixture.curation().sessionTags.get(), before);
 }
 
 TEST_F(TerminalPaneToolbarGuiTest, SessionInfoAndCloseLeavingRunning) {
@@ -460,11 +460,11 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         const testing::DarkPaletteScope appearance(dark);
         make();
         needing({"a", "b"});
-        model.sessionViewing().noteUserTyped(otherServer, "a", std::nullopt);
+        fixture.sessionViewing().noteUserTyped(otherServer, "a", std::nullopt);
         settle();
         testing::keepScreenshot(toolbar().grab().toImage(), toolbarShot(dark, "idle"));
         pane->dictation().isRecording.set(true);
-        model.statusSampling().sessionsHidingToolActivity.set({key()});
+        fixture.statusSampling().sessionsHidingToolActivity.set({key()});
         settle();
         testing::keepScreenshot(toolbar().grab().toImage(),
                                 toolbarShot(dark, "recording-readable"));
@@ -473,7 +473,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         testing::keepScreenshot(toolbar().grab().toImage(), toolbarShot(dark, "paused"));
         pane->dictation().isPaused.set(false);
         pane->dictation().isRecording.set(false);
-        model.statusSampling().sessionsHidingToolActivity.set({});
+        fixture.statusSampling().sessionsHidingToolActivity.set({});
         settle();
 
         const auto audit = testing::auditAccessibility(window);
@@ -494,7 +494,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         // Space presses a button.
         QTest::keyClick(&toolbar().favoriteButton(), Qt::Key_Space);
         settle();
-        EXPECT_TRUE(model.favorites().isStarred(toolbarServer, "work", std::nullopt));
+        EXPECT_TRUE(fixture.favorites().isStarred(toolbarServer, "work", std::nullopt));
         QTest::keyClick(&toolbar().readingButton(), Qt::Key_Space);
         settle();
         EXPECT_TRUE(pane->readableViewOn());
@@ -537,7 +537,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         prompt.id = QUuid::createUuid();
         prompt.label = "Continue";
         prompt.body = "continue";
-        model.curation().cannedPrompts.set({prompt});
+        fixture.curation().cannedPrompts.set({prompt});
         whenMenuOpens([&](QMenu& menu) {
             QTest::keyClick(&menu, Qt::Key_Down);
             QTest::keyClick(&menu, Qt::Key_Return);
@@ -545,8 +545,8 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         QTest::keyClick(&toolbar().promptsButton(), Qt::Key_Space);
         EXPECT_EQ(pane->sessionModel().channelWarning.get(),
                   TerminalSessionModel::noAgentNothingTypedMessage());
-        model.curation().cannedPrompts.set({});
-        model.favorites().unstar(toolbarServer, "work", std::nullopt);
+        fixture.curation().cannedPrompts.set({});
+        fixture.favorites().unstar(toolbarServer, "work", std::nullopt);
     }
 }
 

@@ -5,7 +5,7 @@
 #include "PelicarteKit/onboarding/HelpLinks.h"
 
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
@@ -41,6 +41,7 @@
 #include "support/RunTask.h"
 #include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -89,7 +90,7 @@ protected:
     }
     static void TearDownTestSuite() { delete s_windowManager; }
 
-    TerminalPaneViewGuiTest() : model(fixture.make()) {}
+    TerminalPaneViewGuiTest() { fixture.make(); }
 
     TerminalPaneView& make(std::optional<QString> socket = std::nullopt, bool show = true) {
         TerminalPaneView::Seams seams;
@@ -130,7 +131,7 @@ protected:
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
         pane = new TerminalPaneView({paneServer, QStringLiteral("work"), socket, std::nullopt},
-                                    terminalPaneServicesOf(model), bus, focus, std::move(seams));
+                                    terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
         // Every paste ends in a status: the pane's server is not the model's.
         pane->pasteStatus.subscribe(pane, [this](const std::optional<QString>& status) {
             if (status)
@@ -164,7 +165,7 @@ protected:
     }
     SessionStateKey key() const { return pane->stateKey(); }
     void setState(std::optional<AwaitingState> state) {
-        model.statusSampling().sessionStates.modify([&](auto& states) {
+        fixture.statusSampling().sessionStates.modify([&](auto& states) {
             if (state)
                 states.insert(key(), *state);
             else
@@ -172,7 +173,7 @@ protected:
         });
     }
     void setReadable(bool on) {
-        model.statusSampling().sessionsHidingToolActivity.modify([&](auto& set) {
+        fixture.statusSampling().sessionsHidingToolActivity.modify([&](auto& set) {
             if (on)
                 set.insert(key());
             else
@@ -186,7 +187,6 @@ protected:
 
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
     testing::AppModelFixture fixture;
-    AppModel& model;
     WindowEventBus bus;
     WindowFocus focus;
     // Made before the window: its pane uses them until the window, going first, hides it.
@@ -277,13 +277,13 @@ TEST_F(TerminalPaneViewGuiTest, StartupErrorWithChannelWarningThenRetry) {
 // Appearing marks the session everywhere and uses up a pending clean repaint; disappearing
 // clears only the marks that still name this session.
 TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn) {
-    model.sessionViewing().requestCleanRepaint(paneServer, "work", std::nullopt);
+    fixture.sessionViewing().requestCleanRepaint(paneServer, "work", std::nullopt);
     TerminalPaneView& view = make();
     EXPECT_EQ(view.paneSessionIdentity(), view.paneIdentity());
-    EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName.get(), "work");
+    EXPECT_EQ(fixture.sessionWindows().currentlyViewingSessionName.get(), "work");
     EXPECT_EQ(focus.sessionName.get(), "work");
     EXPECT_FALSE(
-        model.sessionViewing().consumeCleanRepaintIntent(paneServer, "work", std::nullopt));
+        fixture.sessionViewing().consumeCleanRepaintIntent(paneServer, "work", std::nullopt));
     const auto actions = FocusedValues::of(&window).value<TerminalPaneActionsKey>();
     ASSERT_TRUE(actions);
     EXPECT_EQ(actions->paneId, view.paneIdentity());
@@ -297,10 +297,10 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
 
     // Another pane took the marks: they stay.
     const QUuid other = QUuid::createUuid();
-    model.sessionViewing().markCurrentlyViewing(other, "other", std::nullopt);
+    fixture.sessionViewing().markCurrentlyViewing(other, "other", std::nullopt);
     focus.set(other, "other", std::nullopt);
     view.disappear();
-    EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName.get(), "other");
+    EXPECT_EQ(fixture.sessionWindows().currentlyViewingSessionName.get(), "other");
     EXPECT_EQ(focus.sessionName.get(), "other");
 
     // Another pane is the shortcut's target: it stays so.
@@ -309,7 +309,7 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
     hotkey.setActiveToggle(QStringLiteral("other"), [] {});
     view.disappear();
     EXPECT_EQ(hotkey.activeId(), "other");
-    EXPECT_FALSE(model.sessionWindows().currentlyViewingSessionName.get());
+    EXPECT_FALSE(fixture.sessionWindows().currentlyViewingSessionName.get());
     EXPECT_FALSE(focus.sessionName.get());
 }
 
@@ -322,18 +322,18 @@ TEST_F(TerminalPaneViewGuiTest, TheShortcutDrivesTheLastPaneAndTheTimeoutBecomes
         monitor->onPressed();
         QCoreApplication::processEvents();
     };
-    model.preferences().dictationSilenceTimeoutMinutes.set(15);
+    fixture.preferences().dictationSilenceTimeoutMinutes.set(15);
     TerminalPaneView& first = make();
     EXPECT_EQ(first.dictation().silenceTimeoutSeconds, 900);
 
-    model.preferences().dictationSilenceTimeoutMinutes.set(-3);
+    fixture.preferences().dictationSilenceTimeoutMinutes.set(-3);
     TerminalPaneView::Seams seams;
     seams.dictation = dictation.environment();
     seams.dictationHotkey = &hotkey;
     seams.log = &fixture.log;
     seams.sessionModel.log = &fixture.log;
     TerminalPaneView second({paneServer, QStringLiteral("second"), std::nullopt, std::nullopt},
-                            terminalPaneServicesOf(model), bus, focus, std::move(seams));
+                            terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
     second.appear();
     EXPECT_EQ(second.dictation().silenceTimeoutSeconds, 0);
 
@@ -388,15 +388,15 @@ TEST_F(TerminalPaneViewGuiTest, RefreshAndFixDisplayRequestsFollowTheSocket) {
 }
 
 TEST_F(TerminalPaneViewGuiTest, BackdropFollowsThePanesTheme) {
-    model.preferences().terminalTheme.set(TerminalTheme::dark);
+    fixture.preferences().terminalTheme.set(TerminalTheme::dark);
     TerminalPaneView& view = make();
     EXPECT_EQ(view.backdropColor(), QColor(0x00, 0x00, 0x00));
-    model.preferences().terminalThemeOverrides.set({{view.paneIdentity(), TerminalTheme::light}});
+    fixture.preferences().terminalThemeOverrides.set({{view.paneIdentity(), TerminalTheme::light}});
     ASSERT_TRUE(waitUntil([&] {
         return window.findChild<QWidget*>("terminalArea")->palette().color(QPalette::Window) ==
                QColor(0xFA, 0xFA, 0xFA);
     }));
-    EXPECT_EQ(model.preferences().effectiveTerminalTheme(QStringLiteral("elsewhere")),
+    EXPECT_EQ(fixture.preferences().effectiveTerminalTheme(QStringLiteral("elsewhere")),
               TerminalTheme::dark);
 }
 
@@ -409,7 +409,7 @@ TEST_F(TerminalPaneViewGuiTest, TypingWhileReadingClosesAfterTheGrace) {
     for (const auto& [elapsedMs, closes] : {std::pair{500, false}, std::pair{900, true}}) {
         toggled.clear();
         fixture.log.clear();
-        model.readingOverlay().readableOpenedAt.insert(key(), fixture.now.addMSecs(-elapsedMs));
+        fixture.readingOverlay().readableOpenedAt.insert(key(), fixture.now.addMSecs(-elapsedMs));
         view.sessionModel().userTypedTick.set(view.sessionModel().userTypedTick.get() + 1);
         EXPECT_EQ(toggled.size(), closes ? 1 : 0) << elapsedMs;
         const QStringList lines =
@@ -428,13 +428,13 @@ TEST_F(TerminalPaneViewGuiTest, TypingWhileReadingClosesAfterTheGrace) {
 // through the model.
 TEST_F(TerminalPaneViewGuiTest, AHostsPaneClosesTheReadableViewThroughTheModel) {
     TerminalPaneView view({paneServer, QStringLiteral("work"), std::nullopt, std::nullopt},
-                          terminalPaneServicesOf(model), bus, focus, [] {});
+                          terminalPaneServicesOf(fixture), bus, focus, [] {});
     const SessionStateKey shown = view.stateKey();
-    model.statusSampling().sessionsHidingToolActivity.set({shown});
-    model.readingOverlay().readableOpenedAt.insert(shown,
-                                                   QDateTime::currentDateTimeUtc().addSecs(-5));
+    fixture.statusSampling().sessionsHidingToolActivity.set({shown});
+    fixture.readingOverlay().readableOpenedAt.insert(shown,
+                                                     QDateTime::currentDateTimeUtc().addSecs(-5));
     view.sessionModel().userTypedTick.set(view.sessionModel().userTypedTick.get() + 1);
-    EXPECT_FALSE(model.statusSampling().sessionsHidingToolActivity.get().contains(shown));
+    EXPECT_FALSE(fixture.statusSampling().sessionsHidingToolActivity.get().contains(shown));
 }
 
 // Closing the readable view types a kept draft only while an agent runs; in a bare shell a
@@ -463,7 +463,7 @@ TEST_F(TerminalPaneViewGuiTest, AnotherSessionInPlaceKeepsTheModel) {
     TerminalSessionModel* const sessionModel = &view.sessionModel();
     setReadable(true);
     ASSERT_TRUE(waitUntil([&] { return view.readableOverlay() != nullptr; }));
-    model.statusSampling().sessionsHidingToolActivity.modify([&](auto& set) {
+    fixture.statusSampling().sessionsHidingToolActivity.modify([&](auto& set) {
         set.insert({paneServer, "play", std::nullopt});
     });
     view.setSession({paneServer, QStringLiteral("play"), std::nullopt, std::nullopt});
@@ -645,7 +645,7 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
         EXPECT_TRUE(waitUntil([&] { return view.bottomBanner() && settled(); }));
     };
     const auto refer = [&](ProviderSessionRef ref) {
-        model.sessionTitles().providerSessionRefsByTmux.modify([&](auto& refs) {
+        fixture.sessionTitles().providerSessionRefsByTmux.modify([&](auto& refs) {
             refs.insert(LiveTitleKey{paneServer, QStringLiteral("work"), std::nullopt}, ref);
         });
     };
@@ -662,7 +662,7 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
     TokenAccount second = account("a@b", 2);
     second.capacityLabel = QStringLiteral("50%");
     second.pinnedUser = QStringLiteral("bob");
-    model.tokenAccounts().tokenAccountsByServerId.modify([&](auto& byServer) {
+    fixture.tokenAccounts().tokenAccountsByServerId.modify([&](auto& byServer) {
         byServer.insert(paneServer, {second, account("none@b", std::nullopt), account("first@b", 1),
                                      account("limited@b", 0, TokenAccount::Status::rateLimited)});
     });
@@ -745,7 +745,7 @@ TEST_F(TerminalPaneViewGuiTest, AShownBannerDoesNotRepaintOnceItsFadeEnds) {
 TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEverywhere) {
     realBanners = true;
     const QString command = QStringLiteral("kc next --fast");
-    model.detachedSessions().missingLauncherHint.set(
+    fixture.detachedSessions().missingLauncherHint.set(
         MissingLauncherHint{paneServer, QStringLiteral("work"), command});
     TerminalPaneView& view = make(QStringLiteral("kc"));
     view.sessionModel().startupError.set(std::nullopt);
@@ -775,7 +775,7 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
     otherSeams.log = &fixture.log;
     otherSeams.sessionModel.log = &fixture.log;
     auto* const other = new TerminalPaneView({paneServer, QStringLiteral("work"), std::nullopt, {}},
-                                             terminalPaneServicesOf(model), otherBus, otherFocus,
+                                             terminalPaneServicesOf(fixture), otherBus, otherFocus,
                                              std::move(otherSeams));
     otherWindow.setCentralWidget(other);
     other->sessionModel().startupError.set(std::nullopt);
@@ -783,15 +783,15 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
 
     hint.findChild<QPushButton*>(QStringLiteral("bannerClose"))->click();
     EXPECT_TRUE(view.missingLauncherHintDismissed.get());
-    EXPECT_EQ(model.detachedSessions().missingLauncherHint.get(), std::nullopt);
+    EXPECT_EQ(fixture.detachedSessions().missingLauncherHint.get(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !view.bottomBanner() && !other->bottomBanner(); }));
 
     // Hidden in this pane for good; a pane of another server never shows it.
-    model.detachedSessions().missingLauncherHint.set(
+    fixture.detachedSessions().missingLauncherHint.set(
         MissingLauncherHint{paneServer, QStringLiteral("work"), command});
     ASSERT_TRUE(waitUntil([&] { return other->bottomBanner() != nullptr; }));
     EXPECT_FALSE(view.bottomBanner());
-    model.detachedSessions().missingLauncherHint.set(
+    fixture.detachedSessions().missingLauncherHint.set(
         MissingLauncherHint{QUuid::createUuid(), QStringLiteral("work"), command});
     ASSERT_TRUE(waitUntil([&] { return !other->bottomBanner(); }));
 }
@@ -898,16 +898,16 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
         return texts;
     };
     EXPECT_EQ(rows(), QStringList({"Look up available accounts"}));
-    model.tokenAccounts().tokenRefreshInFlight.set({paneServer});
+    fixture.tokenAccounts().tokenRefreshInFlight.set({paneServer});
     EXPECT_EQ(rows(), QStringList({"(Looking up accounts…)"}));
-    model.tokenAccounts().tokenRefreshInFlight.set({});
+    fixture.tokenAccounts().tokenRefreshInFlight.set({});
     const std::pair<TokenLookupOutcome, QString> outcomes[] = {
         {TokenLookupOutcome::foundNone, "(No Claude accounts found on this server)"},
         {TokenLookupOutcome::unreachable, "(Couldn't reach the server to look up accounts)"},
         {TokenLookupOutcome::authRejected,
          "(The server refused this device's key — re-install it on the server)"}};
     for (const auto& [outcome, line] : outcomes) {
-        model.tokenAccounts().tokenLookupOutcomeByServerId.set({{paneServer, outcome}});
+        fixture.tokenAccounts().tokenLookupOutcomeByServerId.set({{paneServer, outcome}});
         EXPECT_EQ(rows(), QStringList({line, "Look up available accounts"}));
     }
 
@@ -922,7 +922,7 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
     TokenAccount second = account("a@b", 2);
     second.capacityLabel = QStringLiteral("50%");
     second.pinnedUser = QStringLiteral("bob");
-    model.tokenAccounts().tokenAccountsByServerId.set(
+    fixture.tokenAccounts().tokenAccountsByServerId.set(
         {{paneServer,
           {second, account("none@b", std::nullopt), account("first@b", 1),
            account("limited@b", 0, TokenAccount::Status::rateLimited)}}});
@@ -930,9 +930,9 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
                              "Refresh account list"};
     EXPECT_EQ(rows(), listed);
     // A list already known keeps its rows while a lookup runs.
-    model.tokenAccounts().tokenRefreshInFlight.set({paneServer});
+    fixture.tokenAccounts().tokenRefreshInFlight.set({paneServer});
     EXPECT_EQ(rows(), listed);
-    model.tokenAccounts().tokenRefreshInFlight.set({});
+    fixture.tokenAccounts().tokenRefreshInFlight.set({});
 
     QTimer::singleShot(300, &window, [&] {
         EXPECT_TRUE(menu.isVisible());
@@ -973,7 +973,7 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     const QString key =
         PerSessionSteeringConfig::storageKey(paneServer, std::nullopt, QStringLiteral("work"));
     const auto suggest = [&](SteeringSuggestion suggestion) {
-        model.steering().steeringSuggestions.set({{key, suggestion}});
+        fixture.steering().steeringSuggestions.set({{key, suggestion}});
     };
     SteeringSuggestion choice;
     choice.text = QStringLiteral("yes, go on");
@@ -982,7 +982,7 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     testing::runTask(view.deliverSteeringSuggestion(choice));
     EXPECT_EQ(view.steeringSendError.get(),
               "Couldn’t send that choice — it’s still here to try again.");
-    EXPECT_TRUE(model.steering().steeringSuggestions.get().contains(key));
+    EXPECT_TRUE(fixture.steering().steeringSuggestions.get().contains(key));
     EXPECT_FALSE(view.steeringSendInFlight.get());
 
     SteeringSuggestion reply;
@@ -993,7 +993,7 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     // Nothing to send: the old error goes, the suggestion stays.
     testing::runTask(view.deliverSteeringSuggestion(SteeringSuggestion()));
     EXPECT_FALSE(view.steeringSendError.get());
-    EXPECT_TRUE(model.steering().steeringSuggestions.get().contains(key));
+    EXPECT_TRUE(fixture.steering().steeringSuggestions.get().contains(key));
 
     view.steeringSendInFlight.set(true);
     testing::runTask(view.deliverSteeringSuggestion(reply));
@@ -1002,19 +1002,19 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
 
     // An automatic request is taken at the map's next change, and its failure comes back as a
     // suggestion without an error text.
-    model.steering().steeringSuggestions.set({});
-    model.steering().autoSubmitRequests.set({{key, reply}});
+    fixture.steering().steeringSuggestions.set({});
+    fixture.steering().autoSubmitRequests.set({{key, reply}});
     ASSERT_TRUE(waitUntil([&] {
-        return model.steering().autoSubmitRequests.get().isEmpty() &&
-               model.steering().steeringSuggestions.get().value(key) == reply;
+        return fixture.steering().autoSubmitRequests.get().isEmpty() &&
+               fixture.steering().steeringSuggestions.get().value(key) == reply;
     }));
     EXPECT_FALSE(view.steeringSendError.get());
     // Another session's request stays where it is.
     const QString other =
         PerSessionSteeringConfig::storageKey(paneServer, std::nullopt, QStringLiteral("other"));
-    model.steering().autoSubmitRequests.set({{other, reply}});
+    fixture.steering().autoSubmitRequests.set({{other, reply}});
     QTest::qWait(50);
-    EXPECT_TRUE(model.steering().autoSubmitRequests.get().contains(other));
+    EXPECT_TRUE(fixture.steering().autoSubmitRequests.get().contains(other));
 }
 
 // Pastes and drops end in the toast: the clipboard without an image, a drop without a file; a
@@ -1025,7 +1025,7 @@ TEST_F(TerminalPaneViewGuiTest, PasteAndDropStatusesShowInTheToast) {
     known.hostname = QStringLiteral("127.0.0.1");
     known.port = 1;
     known.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("box"));
-    model.savedServers().servers.set({known});
+    fixture.savedServers().servers.set({known});
     make();
     pane->sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return pane->surface()->isVisible(); }));
@@ -1097,8 +1097,8 @@ TEST_F(TerminalPaneViewGuiTest, OpeningInTheUsersTerminal) {
     server.displayName = QStringLiteral("Build box");
     server.hostname = QStringLiteral("127.0.0.1");
     server.username = QStringLiteral("dev");
-    model.savedServers().servers.set({server});
-    model.sessionTitles().providerSessionRefsByTmux.set(
+    fixture.savedServers().servers.set({server});
+    fixture.sessionTitles().providerSessionRefsByTmux.set(
         {{LiveTitleKey{paneServer, QStringLiteral("work"), std::nullopt},
           ProviderSessionRef::claude(QStringLiteral("conv-7"), std::nullopt)}});
     view.openInExternalTerminal();

@@ -1,18 +1,19 @@
 #include "PaneTestSupport.h"
 
+#include "PelicarteKit/dictation/DictationHarness.h"
+#include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/PrivateTempFolder.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
-#include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
-#include "PelicarteKit/pane/TerminalSurface.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/pane/TerminalSurface.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 
@@ -21,6 +22,7 @@
 #include "support/FreezableTcpRelay.h"
 #include "support/SecretServiceBus.h"
 #include "support/SuiteWindowManager.h"
+#include "support/model/WindowedModelOverSshd.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -58,7 +60,7 @@ protected:
     }
 
     void makeModel(const Server& saved) {
-        fixture.dependencies.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
+        fixture.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
             reasons.append(reason);
             co_return confirms;
         };
@@ -86,8 +88,7 @@ protected:
             return cancellableSleep(wait, std::move(cancellation));
         };
         pane = new TerminalPaneView({server.id, sessionName, std::nullopt, std::nullopt},
-                                    terminalPaneServicesOf(*fixture.model), bus, focus,
-                                    std::move(seams));
+                                    terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
         window.setCentralWidget(pane);
         window.resize(720, 420);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
@@ -98,7 +99,7 @@ protected:
     static QString target(const QString& name) { return quoted("=" + name); }
     bool listed(const QString& name) const {
         for (const TmuxSession& session :
-             fixture.model->sessionDirectory().sessionsByServerId.get().value(server.id))
+             fixture.sessionDirectory().sessionsByServerId.get().value(server.id))
             if (session.name == name)
                 return true;
         return false;
@@ -174,9 +175,8 @@ TEST_F(TerminalPaneViewLive, ASavedPromptIsTypedExactlyWithoutAReturn) {
     prompt.id = QUuid::createUuid();
     prompt.label = QStringLiteral("Sum");
     prompt.body = QStringLiteral("echo saved-$((6*7))");
-    fixture.model->curation().cannedPrompts.set({prompt});
-    fixture.model->statusSampling().sessionStates.set(
-        {{view.stateKey(), AwaitingState::agentReady}});
+    fixture.curation().cannedPrompts.set({prompt});
+    fixture.statusSampling().sessionStates.set({{view.stateKey(), AwaitingState::agentReady}});
     QMenu& prompts = view.toolbar().promptsMenu();
     Q_EMIT prompts.aboutToShow();
     prompts.actions().first()->trigger();
@@ -316,7 +316,7 @@ TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
     QList<TmuxSession> roster(2);
     roster[0].name = QStringLiteral("gone");
     roster[1].name = QStringLiteral("live");
-    fixture.model->sessionDirectory().sessionsByServerId.set({{server.id, roster}});
+    fixture.sessionDirectory().sessionsByServerId.set({{server.id, roster}});
 
     TerminalPaneView& live = show(QStringLiteral("live"));
     ASSERT_TRUE(waitUntil([&] { return attachedClients("live") == 1; }, 20000));
@@ -357,7 +357,7 @@ TEST_F(TerminalPaneViewLive, AStatusSweepThatReachesTheServerEndsTheReconnectWai
         },
         20000));
 
-    fixture.model->statusSampling().lastSuccessfulSweepAt.set(
+    fixture.statusSampling().lastSuccessfulSweepAt.set(
         {{server.id, QDateTime::currentDateTimeUtc()}});
     ASSERT_TRUE(waitUntil([&] { return !view.sessionModel().reconnectLoopActive(); }, 20000));
     EXPECT_TRUE(waitUntil([&] { return attachedClients("back") == 1; }, 20000));

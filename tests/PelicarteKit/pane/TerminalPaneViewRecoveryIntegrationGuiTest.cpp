@@ -1,9 +1,10 @@
 #include "PaneTestSupport.h"
 
 #include "PelicarteKit/dictation/DictationHarness.h"
+#include "PelicarteKit/model/AppModelDependencies.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
@@ -16,6 +17,7 @@
 
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
+#include "support/model/WindowedModelOverSshd.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,9 +48,7 @@ protected:
         ASSERT_TRUE(
             QFile::copy(QStringLiteral(PELICARTE_AGENT_FIXTURES "/kcr"), home + "/bin/kcr"));
         ModelOverSshd::SetUp();
-        fixture.dependencies.ownerAuthorization = [](QString) -> QCoro::Task<bool> {
-            co_return true;
-        };
+        fixture.ownerAuthorization = [](QString) -> QCoro::Task<bool> { co_return true; };
         fixture.dependencies.clock = [this] {
             return QDateTime::currentDateTimeUtc().addMSecs(skipped.count() / 1'000'000);
         };
@@ -62,7 +62,7 @@ protected:
         WorkspaceItem filed = testing::item(box.id, QStringLiteral("w"));
         filed.providerSessionRef = ProviderSessionRef::claude(recoveryConversation, std::nullopt);
         filed.claudeConversationId = recoveryConversation;
-        fixture.model->workspaceList().workspaces.set(
+        fixture.workspaceList().workspaces.set(
             {testing::workspace(QStringLiteral("Main"), {filed})});
         exitAgent(true);
     }
@@ -85,7 +85,7 @@ protected:
         sample(AwaitingState::shellAfterAgent);
     }
     void sample(AwaitingState state) {
-        fixture.model->statusSampling().sessionStates.modify([&](auto& states) {
+        fixture.statusSampling().sessionStates.modify([&](auto& states) {
             states.insert({box.id, QStringLiteral("w"), std::nullopt}, state);
         });
     }
@@ -104,8 +104,7 @@ protected:
         seams.sessionModel.log = &fixture.log;
         seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
         pane = new TerminalPaneView({box.id, QStringLiteral("w"), std::nullopt, std::nullopt},
-                                    terminalPaneServicesOf(*fixture.model), bus, focus,
-                                    std::move(seams));
+                                    terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
         window.setCentralWidget(pane);
         window.resize(720, 420);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));

@@ -1,5 +1,4 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/pane/TerminalPreviewButton.h"
@@ -11,6 +10,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "DarkPaletteScope.h"
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -98,10 +98,10 @@ protected:
         server.id = QUuid::createUuid();
         server.displayName = "box";
         server.hostname = "127.0.0.1";
-        model.savedServers().servers.set({server});
+        fixture.savedServers().servers.set({server});
         TmuxSession session;
         session.name = "work-1";
-        model.sessionDirectory().sessionsByServerId.set({{server.id, {session}}});
+        fixture.sessionDirectory().sessionsByServerId.set({{server.id, {session}}});
         QCoreApplication::processEvents();
     }
 

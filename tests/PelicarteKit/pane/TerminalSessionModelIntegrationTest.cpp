@@ -1,6 +1,5 @@
 #include "PaneTestSupport.h"
 
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/SavedServers.h"
@@ -14,6 +13,7 @@
 
 #include "support/FreezableTcpRelay.h"
 #include "support/SshServer.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QRegularExpression>
 
@@ -156,8 +156,7 @@ protected:
              "kill-server; done; true");
     }
 
-    AppModel& app() { return *fixture.model; }
-    TerminalSessionServices services() { return terminalSessionServicesOf(app()); }
+    TerminalSessionServices services() { return terminalSessionServicesOf(fixture); }
 
     Server serverRecord(int port) {
         Server server = namedServer(QStringLiteral("Loop"));
@@ -165,7 +164,7 @@ protected:
         server.port = port;
         server.username = sshd->keyUser();
         server.authMethod = ServerAuthMethod::importedKey(keyAccount);
-        app().savedServers().servers.set({server});
+        fixture.savedServers().servers.set({server});
         return server;
     }
 
@@ -292,7 +291,7 @@ TEST_F(TerminalSessionModelIntegration, ThePaneLookAndItsHistoryLeaveTogether) {
     for (const bool clean : {false, true}) {
         SCOPED_TRACE(clean ? "clean repaint" : "appeared");
         auto factory = std::make_shared<CommandCountingFactory>(
-            app().serverConnections().makeConnectionFactory());
+            fixture.serverConnections().makeConnectionFactory());
         TerminalSessionModel::Dependencies dependencies;
         dependencies.connectionFactoryProvider = factory;
         TerminalSessionModel& model = pane(std::move(dependencies));
@@ -371,13 +370,13 @@ TEST_F(TerminalSessionModelIntegration, AVanishedSessionIsForgottenWithoutRecove
     recent.serverId = server.id;
     recent.tmuxSessionName = "gone";
     recent.lastUsedAt = QDateTime::currentDateTimeUtc();
-    app().favorites().recentlyUsedSessions.set({recent});
+    fixture.favorites().recentlyUsedSessions.set({recent});
     TerminalSessionModel& model = pane();
     runTask(model.start(request(server, "gone"), services()));
     EXPECT_EQ(model.startupError(),
               QStringLiteral("The session \u201cgone\u201d isn't running on the server anymore."));
     EXPECT_EQ(model.startupDiagnostic(), std::nullopt);
-    EXPECT_TRUE(app().favorites().recentlyUsedSessions().isEmpty()); // forgotten everywhere
+    EXPECT_TRUE(fixture.favorites().recentlyUsedSessions().isEmpty()); // forgotten everywhere
     EXPECT_FALSE(model.awaitingConnectivityRecovery());
     EXPECT_FALSE(model.hasPeriodicRecoveryRearmTask());
     EXPECT_FALSE(model.channel());
@@ -400,7 +399,7 @@ TEST_F(TerminalSessionModelIntegration, TransientConnectFailuresAreRetriedAfterO
     };
     for (const Case& c : cases) {
         auto factory =
-            std::make_shared<FlakyFactory>(app().serverConnections().makeConnectionFactory());
+            std::make_shared<FlakyFactory>(fixture.serverConnections().makeConnectionFactory());
         factory->unreachableTries = c.unreachable;
         factory->failWith = c.failWith;
         std::vector<std::chrono::nanoseconds> waits;
@@ -429,7 +428,7 @@ TEST_F(TerminalSessionModelIntegration, APaneClosedWhileItConnectsDoesNoMoreWork
     for (const bool unreachable : {false, true}) {
         SCOPED_TRACE(unreachable ? "unreachable" : "answers");
         auto factory =
-            std::make_shared<GatedFactory>(app().serverConnections().makeConnectionFactory());
+            std::make_shared<GatedFactory>(fixture.serverConnections().makeConnectionFactory());
         factory->unreachable = unreachable;
         int retrySleeps = 0;
         TerminalSessionModel::Dependencies dependencies;
@@ -626,7 +625,7 @@ TEST_F(TerminalSessionModelIntegration, FiveFailedReattachesGiveUpThenRecoveryRe
     newSession("lost");
     const Server server = serverRecord(relay.port());
     auto factory =
-        std::make_shared<FlakyFactory>(app().serverConnections().makeConnectionFactory());
+        std::make_shared<FlakyFactory>(fixture.serverConnections().makeConnectionFactory());
     TerminalSessionModel::Dependencies dependencies;
     dependencies.connectionFactoryProvider = factory;
     dependencies.jitter = [](qint64 bound) { return bound; };
@@ -714,7 +713,7 @@ TEST_F(TerminalSessionModelIntegration, VoiceMarkersReachTheSessionByteForByte) 
     TerminalSessionModel& model = pane();
     runTask(model.start(request(server, "voice"), services()));
     ASSERT_TRUE(model.channel());
-    app().statusSampling().sessionStates.set(
+    fixture.statusSampling().sessionStates.set(
         {{SessionStateKey{server.id, QStringLiteral("voice"), std::nullopt},
           AwaitingState::agentBusy}});
 

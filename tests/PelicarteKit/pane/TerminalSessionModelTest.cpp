@@ -1,7 +1,6 @@
 #include "PaneTestSupport.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -12,6 +11,8 @@
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -61,10 +62,11 @@ protected:
         return start;
     }
 
-    AppModel& appModel() {
+    // The fixture, its model made at the first use.
+    AppModelFixture& appModel() {
         if (!fixture.model)
             fixture.make();
-        return *fixture.model;
+        return fixture;
     }
     TerminalSessionServices services() { return terminalSessionServicesOf(appModel()); }
 

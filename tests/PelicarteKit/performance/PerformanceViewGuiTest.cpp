@@ -1,5 +1,4 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -16,6 +15,7 @@
 #include "PelicarteKit/performance/TrendWindowPicker.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -36,13 +36,13 @@ const QString noDataText =
 
 class PerformanceViewRig : public ::testing::Test {
 protected:
-    PerformanceViewRig() : model(fixture.make()) {}
+    PerformanceViewRig() { fixture.make(); }
 
     PerformanceView& open() {
         view = std::make_unique<PerformanceView>(
-            PerformanceView::Sources{.snapshots = &model.performanceSnapshots(),
-                                     .defaults = &model.standardDefaults(),
-                                     .followCountInputs = SessionGroupInputs::follower(model)},
+            PerformanceView::Sources{.snapshots = &fixture.performanceSnapshots(),
+                                     .defaults = fixture.standardDefaults().get(),
+                                     .followCountInputs = SessionGroupInputs::follower(fixture)},
             [this] { return fixture.now; });
         view->resize(900, 1100);
         view->show();
@@ -54,11 +54,11 @@ protected:
     // One snapshot a minute for the minutes before now; Starred far above the rest.
     void record(qint64 firstMinuteAgo, qint64 lastMinuteAgo) {
         QList<PerformanceSnapshot> snapshots =
-            model.performanceSnapshots().performanceSnapshots.get();
+            fixture.performanceSnapshots().performanceSnapshots.get();
         for (qint64 minute = firstMinuteAgo; minute >= lastMinuteAgo; --minute)
             snapshots.append({fixture.now.addSecs(-60 * minute), 1 + minute % 3, 2 + minute % 2,
                               minute % 4 == 0, 1, 40 + minute % 5, 6, minute % 7 == 0 ? 1 : 0, 0});
-        model.performanceSnapshots().performanceSnapshots.set(snapshots);
+        fixture.performanceSnapshots().performanceSnapshots.set(snapshots);
         QApplication::processEvents();
     }
     TrendLegendEntry& entry(const QString& label) const {
@@ -82,7 +82,6 @@ protected:
     void keep(const QString& name) const { pt::keepScreenshot(view->grab().toImage(), name); }
 
     pt::AppModelFixture fixture;
-    AppModel& model;
     std::unique_ptr<PerformanceView> view;
 };
 
@@ -119,7 +118,7 @@ TEST_F(PerformanceViewRig, ANewListingRedrawsTheLiveCounts) {
     one.name = QStringLiteral("one");
     TmuxSession two = one;
     two.name = QStringLiteral("two");
-    model.sessionDirectory().sessionsByServerId.set({{QUuid::createUuid(), {one, two}}});
+    fixture.sessionDirectory().sessionsByServerId.set({{QUuid::createUuid(), {one, two}}});
     QApplication::processEvents();
     EXPECT_EQ(view->kpiGrid().tile(KpiGrid::Kpi::totalSessions).liveValue(), 2);
 }
@@ -174,9 +173,9 @@ TEST_F(PerformanceViewRig, NewSnapshotsDrawWhatAFreshPageDraws) {
         fixture.now = fixture.now.addSecs(seconds);
         if (dropsOldest) {
             QList<PerformanceSnapshot> snapshots =
-                model.performanceSnapshots().performanceSnapshots.get();
+                fixture.performanceSnapshots().performanceSnapshots.get();
             snapshots.removeFirst();
-            model.performanceSnapshots().performanceSnapshots.set(snapshots);
+            fixture.performanceSnapshots().performanceSnapshots.set(snapshots);
         }
         record(0, 0);
     }
@@ -224,9 +223,9 @@ TEST_F(PerformanceViewRig, HidingALineKeepsTheOtherColoursAndRescales) {
 }
 
 TEST_F(PerformanceViewRig, EveryLineHiddenSaysSoEvenWithoutData) {
-    model.standardDefaults().set(QLatin1String(PerformanceView::hiddenTrendSeriesKey),
-                                 QStringLiteral("Broken\nDetached\nIn progress\nStarred\nTotal\n"
-                                                "Waiting for you"));
+    fixture.standardDefaults()->set(QLatin1String(PerformanceView::hiddenTrendSeriesKey),
+                                    QStringLiteral("Broken\nDetached\nIn progress\nStarred\nTotal\n"
+                                                   "Waiting for you"));
     open();
     EXPECT_EQ(view->trendSection().standInText(), allHiddenText);
     EXPECT_EQ(view->trendSection().legend().size(), 6);

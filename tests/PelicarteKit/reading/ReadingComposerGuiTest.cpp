@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/events/SystemNotification.h"
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
@@ -13,12 +13,14 @@
 #include "PelicarteKit/reading/ReadingDropTargetCue.h"
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include <QFile>
 
 #include "PelicarteCore/concurrency/CrossThreadResult.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -297,15 +299,15 @@ TEST_F(ReadingComposerGuiTest, AFailureAfterASwitchNotifiesAndComesBackToTheNext
     EXPECT_EQ(overlay->sendError,
               QStringLiteral("Couldn’t reach this session — check your connection and try again."));
     EXPECT_TRUE(testing::waitUntil([&] { return overlay->composer()->errorText()->isVisible(); }));
-    EXPECT_FALSE(model.readingOverlay().unsentReplies.contains(identity()));
+    EXPECT_FALSE(fixture.readingOverlay().unsentReplies.contains(identity()));
 }
 
 TEST_F(ReadingComposerGuiTest, AKeptReplyWaitsWhileTheDraftHoldsText) {
-    model.readingOverlay().unsentReplies[identity()] = {QStringLiteral("fix it"), std::nullopt};
+    fixture.readingOverlay().unsentReplies[identity()] = {QStringLiteral("fix it"), std::nullopt};
     draft.set(QStringLiteral("mine"));
     make();
     EXPECT_EQ(draft.get(), QStringLiteral("mine"));
-    EXPECT_TRUE(model.readingOverlay().unsentReplies.contains(identity()));
+    EXPECT_TRUE(fixture.readingOverlay().unsentReplies.contains(identity()));
 }
 
 TEST_F(ReadingComposerGuiTest, ThePlaceholderSaysWhyTheComposerIsBlocked) {
@@ -386,7 +388,7 @@ TEST_F(ReadingComposerGuiTest, TheToDoStripComesWithToDosKeepsItsFoldAndComesBac
 // ---- Attachments ----
 
 TEST_F(ReadingComposerGuiTest, ADropUploadsOnlyItsFirstFileAndAppendsThePath) {
-    model.savedServers().servers.set({composerBox()});
+    fixture.savedServers().servers.set({composerBox()});
     make();
     type(QStringLiteral("look at"));
     const auto [taken, cue] = drop({QUrl(QStringLiteral("https://example.com/a.txt")),
@@ -428,7 +430,7 @@ TEST_F(ReadingComposerGuiTest, ThePathFollowsTheDraftWithOneBlankAndAFileWithout
         {QStringLiteral("see\n"), QStringLiteral("a.png"), "see\n " + path + "png "},
         {QString(), QStringLiteral("Makefile"), path + "bin "},
     };
-    model.savedServers().servers.set({composerBox()});
+    fixture.savedServers().servers.set({composerBox()});
     make();
     uploads.open();
     for (const Case& c : cases) {
@@ -463,7 +465,7 @@ TEST_F(ReadingComposerGuiTest, EveryFailureFlashesItsReasonAndLeavesTheDraft) {
                                        "no open connection to send the file over."));
     EXPECT_TRUE(uploads.staged.isEmpty()) << "an upload started without a server";
 
-    model.savedServers().servers.set({composerBox()});
+    fixture.savedServers().servers.set({composerBox()});
     uploads.open();
     for (const Case& c : cases) {
         uploads.failure = c.failure;
@@ -486,7 +488,7 @@ TEST_F(ReadingComposerGuiTest, EveryFailureFlashesItsReasonAndLeavesTheDraft) {
 }
 
 TEST_F(ReadingComposerGuiTest, ANewerFlashKeepsItsSixSecondsAndAnOlderTimerClearsUploading) {
-    model.savedServers().servers.set({composerBox()});
+    fixture.savedServers().servers.set({composerBox()});
     make();
     overlay->flashPasteStatus(QStringLiteral("first"));
     sleeper.advance(std::chrono::seconds(4));
@@ -502,7 +504,7 @@ TEST_F(ReadingComposerGuiTest, ANewerFlashKeepsItsSixSecondsAndAnOlderTimerClear
 }
 
 TEST_F(ReadingComposerGuiTest, CtrlVTakesFilesAndImagesOnlyWhileTheKeyboardIsInTheOverlay) {
-    model.savedServers().servers.set({composerBox()});
+    fixture.savedServers().servers.set({composerBox()});
     make();
     uploads.open();
     QGuiApplication::clipboard()->setText(QStringLiteral("plain words"));
@@ -553,7 +555,7 @@ TEST_F(ReadingComposerGuiTest, CtrlVTakesFilesAndImagesOnlyWhileTheKeyboardIsInT
 
 TEST_F(ReadingComposerGuiTest, TheStoreBuildPastesTextRefusesTheDropAndShowsNoCueOrStatus) {
     storeBuild = true;
-    model.savedServers().servers.set({composerBox()});
+    fixture.savedServers().servers.set({composerBox()});
     make();
     auto* const copied = new QMimeData;
     copied->setUrls({localFile(QStringLiteral("a.txt"))});
@@ -576,7 +578,7 @@ TEST_F(ReadingComposerGuiTest, TheStoreBuildPastesTextRefusesTheDropAndShowsNoCu
 // The overlay may go while an upload or a status timer runs: neither touches it afterwards, and
 // the staged copy still goes.
 TEST_F(ReadingComposerGuiTest, AnOverlayGoneDuringAnUploadIsLeftAlone) {
-    model.savedServers().servers.set({composerBox()});
+    fixture.savedServers().servers.set({composerBox()});
     make();
     overlay->flashPasteStatus(QStringLiteral("pending timer"));
     type(QStringLiteral("draft"));
@@ -593,7 +595,7 @@ TEST_F(ReadingComposerGuiTest, AnOverlayGoneDuringAnUploadIsLeftAlone) {
 
 TEST_F(ReadingComposerGuiTest, Screenshots) {
     for (const bool light : {true, false}) {
-        model.preferences().terminalTheme.set(light ? TerminalTheme::light : TerminalTheme::dark);
+        fixture.preferences().terminalTheme.set(light ? TerminalTheme::light : TerminalTheme::dark);
         make();
         const QString appearance = light ? QStringLiteral("light") : QStringLiteral("dark");
         const auto shoot = [&](const QString& name) {

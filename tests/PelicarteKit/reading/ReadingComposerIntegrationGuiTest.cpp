@@ -1,14 +1,16 @@
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
-#include "PelicarteKit/model/WindowedModelOverSshd.h"
+#include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+#include <QCoreApplication>
 
 #include "support/LoopbackConnectionFactory.h"
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
+#include "support/model/WindowedModelOverSshd.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -37,7 +39,7 @@ protected:
 
     void SetUp() override {
         ModelOverSshd::SetUp();
-        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        fixture.useWallClock();
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [](std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>) {
                 return std::make_shared<testing::LoopbackConnectionFactory>(*server);
@@ -69,7 +71,7 @@ protected:
         pane = std::make_unique<TerminalPaneView>(
             TerminalPaneView::Session{remote.id, QStringLiteral("work"), std::nullopt,
                                       std::nullopt},
-            terminalPaneServicesOf(*fixture.model), bus, focus, std::move(seams));
+            terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
         auto* const overlay =
             qobject_cast<ToolReadingOverlay*>(readingOverlayForPane(*pane, nullptr));
         window.setCentralWidget(overlay);

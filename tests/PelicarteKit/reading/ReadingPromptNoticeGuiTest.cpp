@@ -1,7 +1,6 @@
 #include "ReadingTestDoubles.h"
 
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
@@ -14,6 +13,7 @@
 #include "PelicarteCore/tmux/AgentProfile.h"
 
 #include "support/SuiteWindowManager.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -67,7 +67,7 @@ protected:
         return PerSessionSteeringConfig::storageKey(noticeServer, std::nullopt, "work");
     }
     void storeSummary(std::optional<WaitingDecisionSummary> summary) {
-        model.steeringTriggers().waitingDecisionSummaries.modify([&](auto& all) {
+        fixture.steeringTriggers().waitingDecisionSummaries.modify([&](auto& all) {
             if (summary)
                 all.insert(key(), *summary);
             else
@@ -75,7 +75,7 @@ protected:
         });
     }
     void setInFlight(bool flying) {
-        model.steeringTriggers().waitingSummaryInFlight.modify([&](auto& keys) {
+        fixture.steeringTriggers().waitingSummaryInFlight.modify([&](auto& keys) {
             if (flying)
                 keys.insert(key());
             else
@@ -157,7 +157,7 @@ TEST_F(ReadingPromptNoticeGuiTest, TheNoticeQuotesThePromptUntrimmedAndGoesUnder
 
 TEST_F(ReadingPromptNoticeGuiTest, TheNoticeWearsOrangeInLightAndTheWarmColourInDark) {
     for (const bool light : {true, false}) {
-        model.preferences().terminalTheme.set(light ? TerminalTheme::light : TerminalTheme::dark);
+        fixture.preferences().terminalTheme.set(light ? TerminalTheme::light : TerminalTheme::dark);
         QCoreApplication::processEvents();
         waitOn(Kind::pressAnyKey, QStringLiteral("Press any key to continue…"));
         ReadingPromptNotice* const notice = overlay->promptNotice();
@@ -233,7 +233,7 @@ TEST_F(ReadingPromptNoticeGuiTest, TheGistFollowsTheModelsSummariesWithoutARefre
     overlay->state.prompt.reset();
     overlay->render();
     EXPECT_EQ(overlay->readingDecisionGist(), nullptr);
-    EXPECT_TRUE(model.steeringTriggers()
+    EXPECT_TRUE(fixture.steeringTriggers()
                     .waitingDecisionSummary(noticeServer, "work", std::nullopt)
                     .has_value());
 }
@@ -255,7 +255,7 @@ TEST_F(ReadingPromptNoticeGuiTest, BlankTextsLeaveOutTheirLines) {
     EXPECT_FALSE(gist->spinner()->isVisible());
 
     for (const bool light : {true, false}) {
-        model.preferences().terminalTheme.set(light ? TerminalTheme::light : TerminalTheme::dark);
+        fixture.preferences().terminalTheme.set(light ? TerminalTheme::light : TerminalTheme::dark);
         QCoreApplication::processEvents();
         storeSummary(WaitingDecisionSummary{"Pick the test runner.", "", "pytest is set up", 1});
         ReadingDecisionGist* const themed = overlay->readingDecisionGist();

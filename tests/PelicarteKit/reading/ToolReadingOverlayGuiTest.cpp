@@ -1,7 +1,6 @@
 #include "ReadingTestDoubles.h"
 
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
@@ -27,6 +26,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -164,7 +164,7 @@ TEST_F(ToolReadingOverlayGuiTest,
     EXPECT_EQ(pauses(), (std::vector<long>{3, 12, 12}));
     EXPECT_EQ(page(), shown) << "a steady refresh rebuilt the content";
     EXPECT_EQ(fetch.calls.size(), 3);
-    const auto summary = model.readingOverlay().readingRemoteSummaries.value(
+    const auto summary = fixture.readingOverlay().readingRemoteSummaries.value(
         {overlayServer, QStringLiteral("work"), std::nullopt});
     EXPECT_EQ(summary.contentKind, QStringLiteral("messages"));
     EXPECT_EQ(summary.messageCount, 1);
@@ -514,7 +514,7 @@ TEST_F(ToolReadingOverlayGuiTest, OnlyFilePathsOfOurSchemeAndWebOrMailLinksAreOp
 }
 
 TEST_F(ToolReadingOverlayGuiTest, OnlyTheLightThemeIsLightAndAnUnknownAgentIsTheAssistant) {
-    model.preferences().terminalTheme.set(TerminalTheme::mint);
+    fixture.preferences().terminalTheme.set(TerminalTheme::mint);
     make(false);
     const auto* const fresh = std::get_if<ReadingViewContent::Messages>(&overlay->state.content.value);
     ASSERT_TRUE(fresh) << "a new overlay starts on a message list";
@@ -522,7 +522,7 @@ TEST_F(ToolReadingOverlayGuiTest, OnlyTheLightThemeIsLightAndAnUnknownAgentIsThe
     EXPECT_FALSE(fresh->truncated);
     EXPECT_FALSE(overlay->isLight());
     EXPECT_EQ(overlay->palette().color(QPalette::Window), QColor(Qt::black));
-    model.preferences().terminalTheme.set(TerminalTheme::light);
+    fixture.preferences().terminalTheme.set(TerminalTheme::light);
     sleeper.drain();
     EXPECT_TRUE(overlay->isLight());
     EXPECT_EQ(overlay->palette().color(QPalette::Window), QColor::fromRgbF(0.97f, 0.97f, 0.97f));
@@ -584,7 +584,7 @@ TEST_F(ToolReadingOverlayGuiTest, TabReachesEveryControlAndTheAuditPasses) {
 
 TEST_F(ToolReadingOverlayGuiTest, Screenshots) {
     for (const bool light : {true, false}) {
-        model.preferences().terminalTheme.set(light ? TerminalTheme::light : TerminalTheme::dark);
+        fixture.preferences().terminalTheme.set(light ? TerminalTheme::light : TerminalTheme::dark);
         make();
         const QString appearance = light ? QStringLiteral("light") : QStringLiteral("dark");
         const auto shoot = [&](const QString& name) {
@@ -632,11 +632,11 @@ TEST_F(ToolReadingOverlayGuiTest,
     seams.sessionModel.log = &fixture.log;
     auto* const pane =
         new TerminalPaneView({overlayServer, QStringLiteral("work"), std::nullopt, std::nullopt},
-                             terminalPaneServicesOf(model), bus, focus, std::move(seams));
+                             terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
     window.setCentralWidget(pane);
     ASSERT_TRUE(testing::SuiteWindowManager::showExposed(window));
-    model.sessionViewing().toggleHideToolActivity(overlayServer, QStringLiteral("work"),
-                                                  std::nullopt);
+    fixture.sessionViewing().toggleHideToolActivity(overlayServer, QStringLiteral("work"),
+                                                    std::nullopt);
     ASSERT_TRUE(
         testing::waitUntil([&] { return qobject_cast<ToolReadingOverlay*>(pane->readableOverlay()); }));
     auto* const shown = qobject_cast<ToolReadingOverlay*>(pane->readableOverlay());
@@ -650,10 +650,10 @@ TEST_F(ToolReadingOverlayGuiTest,
     EXPECT_FALSE(enter.isAccepted());
     shown->findChild<QPushButton*>(QStringLiteral("detailedView"))->click();
     const SessionStateKey key{overlayServer, QStringLiteral("work"), std::nullopt};
-    EXPECT_FALSE(model.statusSampling().sessionsHidingToolActivity.get().contains(key));
-    EXPECT_EQ(Preferences::loadSessionViewModes(*fixture.dependencies.standardDefaults)
-                  .value(pane->paneIdentity()),
-              SessionViewMode::terminal);
+    EXPECT_FALSE(fixture.statusSampling().sessionsHidingToolActivity.get().contains(key));
+    EXPECT_EQ(
+        Preferences::loadSessionViewModes(*fixture.standardDefaults()).value(pane->paneIdentity()),
+        SessionViewMode::terminal);
     EXPECT_TRUE(testing::waitUntil([&] { return !pane->readableOverlay(); }));
     TerminalPaneView::registerReadableOverlayFactory({});
 }

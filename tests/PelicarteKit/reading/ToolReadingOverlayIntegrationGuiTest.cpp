@@ -4,8 +4,8 @@
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include <QCoreApplication>
 
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
 
@@ -13,6 +13,7 @@
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
+#include "support/model/WindowedModelOverSshd.h"
 
 #include <QDir>
 #include <QLabel>
@@ -51,8 +52,8 @@ protected:
         model = &makeModel();
         agents.start(QStringLiteral("work"));
         const SessionStateKey key{remote.id, QStringLiteral("work"), std::nullopt};
-        model->statusSampling().sessionAgentKinds.set({{key, AgentKind::claude}});
-        model->sessionTitles().claudeSessionIdsByTmux.set(
+        fixture.statusSampling().sessionAgentKinds.set({{key, AgentKind::claude}});
+        fixture.sessionTitles().claudeSessionIdsByTmux.set(
             {{LiveTitleKey{remote.id, QStringLiteral("work"), std::nullopt}, conversationId}});
         writeFile(QStringLiteral(".claude/projects/-home-dev-app/") + conversationId +
                       QStringLiteral(".jsonl"),
@@ -62,7 +63,7 @@ protected:
         windows.clear();
         // A fetch still running notes its end in this fixture.
         EXPECT_TRUE(waitLong([&] { return ended.size() == calls.size(); }, 90000));
-        fixture.model.reset();
+        fixture.closeModel();
         ModelOverSshd::TearDown();
         QDir(server->keyUserHome() + QStringLiteral("/.claude")).removeRecursively();
         qunsetenv("XDG_STATE_HOME");
@@ -97,10 +98,10 @@ protected:
                                                   CancellationToken token) {
         const qsizetype call = self->calls.size();
         self->calls.append({++self->events, 0});
-        AppModel* const model = self->model;
-        ReadingViewState state = co_await model->readingFetches().readingViewState(
-            key.serverId, key.sessionName, key.socketName,
-            AppModelTaskScope().withCancellation(token));
+        ReadingFetches& fetches = self->fixture.readingFetches();
+        ReadingViewState state =
+            co_await fetches.readingViewState(key.serverId, key.sessionName, key.socketName,
+                                              AppModelTaskScope().withCancellation(token));
         self->calls[call].second = ++self->events;
         self->ended.append(QDateTime::currentDateTimeUtc());
         co_return state;
@@ -160,7 +161,7 @@ TEST_F(ToolReadingOverlayLive, AFetchStalledAtConnectEndsWhenTimedOutAndTheNextR
     testing::FreezableTcpRelay relay(sshd->host(), sshd->port());
     relay.freeze();
     remote.port = relay.port();
-    model->savedServers().servers.set({remote});
+    fixture.savedServers().servers.set({remote});
     ToolReadingOverlay& overlay = open();
     ASSERT_TRUE(waitLong([&] { return calls.size() == 1; }));
     QCoreApplication::processEvents();

@@ -1,13 +1,16 @@
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/model/SessionViewing.h"
+#include <QFile>
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QDir>
 #include <QTest>
@@ -32,8 +35,8 @@ protected:
     RemoteControlResponderTest() {
         qputenv("PELICARTE_REMOTECTRL_SECRET", secret.toUtf8());
         fixture.make();
-        model().savedServers().servers.set({first, second});
-        model().sessionDirectory().sessionsByServerId.set(
+        fixture.savedServers().servers.set({first, second});
+        fixture.sessionDirectory().sessionsByServerId.set(
             {{first.id, {listed("dup"), listed("sock", QString("kc")), listed("plain")}},
              {second.id, {listed("dup")}}});
         setInput(true);
@@ -44,17 +47,16 @@ protected:
                     return std::nullopt;
                 return services();
             },
-            fixture.dependencies.standardDefaults);
+            fixture.standardDefaults());
     }
     ~RemoteControlResponderTest() override { qunsetenv("PELICARTE_REMOTECTRL_SECRET"); }
 
-    AppModel& model() { return *fixture.model; }
     RemoteControlResponder::Services services() {
-        return {model().remoteControl(), model().readingOverlay()};
+        return {fixture.remoteControl(), fixture.readingOverlay()};
     }
     QString folder() const { return fixture.dataHome() + "/Pelicarte/remotecontrol"; }
     void setInput(bool on) {
-        fixture.dependencies.standardDefaults->set(RemoteControlProtocol::inputEnabledKey, on);
+        fixture.standardDefaults()->set(RemoteControlProtocol::inputEnabledKey, on);
     }
     void put(const RemoteControlRequest& request, const QString& fileId = {}) {
         const QString name =
@@ -97,7 +99,7 @@ protected:
         return result && !result->ok ? result->error.value_or("?") : QStringLiteral("(ok)");
     }
     void focus(const Server& server, const QString& name, QByteArrayList* typed = nullptr) {
-        model().sessionViewing().registerActiveTerminal(server.id, name, std::nullopt,
+        fixture.sessionViewing().registerActiveTerminal(server.id, name, std::nullopt,
                                                         [typed](const QByteArray& bytes) {
                                                             if (typed)
                                                                 typed->append(bytes);
@@ -144,7 +146,7 @@ TEST_F(RemoteControlResponderTest, ChecksComeBeforeTheModelAndSettingsCountPerRe
     RemoteControlRequest wrong = of(RemoteControlCommand::state);
     wrong.secret = "other";
     EXPECT_EQ(error(wrong), "wrong secret");
-    fixture.dependencies.standardDefaults->set(RemoteControlProtocol::enabledKey, false);
+    fixture.standardDefaults()->set(RemoteControlProtocol::enabledKey, false);
     EXPECT_EQ(error(wrong), "remote-control surface is turned off");
     EXPECT_EQ(error(of(RemoteControlCommand::state)), "remote-control surface is turned off");
 }
@@ -153,7 +155,7 @@ TEST_F(RemoteControlResponderTest, OpensByIndexOrNameAndExplainsMisses) {
     EXPECT_EQ(ask(open(1, QString()))->selectedSession, "sock");
     EXPECT_EQ(ask(open(1, QString("plain")))->selectedSession, "plain");
     EXPECT_EQ(ask(open(std::nullopt, QString("dup"), QString("Second")))->selectedSession, "dup");
-    EXPECT_EQ(model().remoteControl().remoteControlSelectIntent.get()->serverId, second.id);
+    EXPECT_EQ(fixture.remoteControl().remoteControlSelectIntent.get()->serverId, second.id);
     EXPECT_EQ(error(open(-1, {})), "index -1 out of range (have 4 sessions)");
     EXPECT_EQ(error(open(4, {})), "index 4 out of range (have 4 sessions)");
     EXPECT_EQ(error(open({}, {})), "open-session needs an index or a session name");
@@ -211,7 +213,7 @@ TEST_F(RemoteControlResponderTest, StateListsSessionsAndTheFocusedReadingView) {
     EXPECT_FALSE(focused->readingMessageCount || focused->readingHasRendered ||
                  focused->readingLastTickMs);
 
-    model().readingOverlay().recordReadingOverlayRefresh(first.id, "plain", std::nullopt,
+    fixture.readingOverlay().recordReadingOverlayRefresh(first.id, "plain", std::nullopt,
                                                          {"conversation", 5, 9, true});
     const auto summarised = ask(of(RemoteControlCommand::state));
     EXPECT_EQ(summarised->readingContent, "conversation");
@@ -222,7 +224,7 @@ TEST_F(RemoteControlResponderTest, StateListsSessionsAndTheFocusedReadingView) {
     EXPECT_EQ(summarised->readingHasRendered, true);
     EXPECT_EQ(summarised->readingLastTickMs, fixture.now.toMSecsSinceEpoch());
 
-    model().savedServers().servers.set({});
+    fixture.savedServers().servers.set({});
     const auto empty = ask(of(RemoteControlCommand::state));
     EXPECT_EQ(empty->sessions, QList<RemoteControlSessionEntry>());
     EXPECT_EQ(RemoteControlProtocol::encode(RemoteControlResponder::stateResult("E", services()))
@@ -254,15 +256,15 @@ TEST_F(RemoteControlResponderTest, FilesAreAnsweredByTheirIdMemberOrDropped) {
 
 // The surface off at start: no heartbeat and no polling for the whole run.
 TEST_F(RemoteControlResponderTest, StartsOnlyWithTheSurfaceOnAndResumesInARemadeFolder) {
-    fixture.dependencies.standardDefaults->set(RemoteControlProtocol::enabledKey, false);
+    fixture.standardDefaults()->set(RemoteControlProtocol::enabledKey, false);
     responder->start();
     EXPECT_FALSE(responder->isRunning());
-    fixture.dependencies.standardDefaults->set(RemoteControlProtocol::enabledKey, true);
+    fixture.standardDefaults()->set(RemoteControlProtocol::enabledKey, true);
     EXPECT_FALSE(responder->isRunning());
     EXPECT_FALSE(QFile::exists(folder() + "/app-heartbeat"));
 
     auto running = RemoteControlResponder::make(
-        0.05, [this] { return std::optional(services()); }, fixture.dependencies.standardDefaults);
+        0.05, [this] { return std::optional(services()); }, fixture.standardDefaults());
     running->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder() + "/app-heartbeat"); }));
     ASSERT_TRUE(QDir(folder()).removeRecursively());

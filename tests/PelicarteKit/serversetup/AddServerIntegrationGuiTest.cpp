@@ -63,7 +63,7 @@ TEST(AddServerIntegration, InstallingTheKeyWithAPasswordProvesANewServer) {
     SshServer server;
     server.start();
     AddServerRig rig;
-    const QString keyLine = rig.model->account().devicePublicKeyOpenSSH.get().trimmed();
+    const QString keyLine = rig.fixture.account().devicePublicKeyOpenSSH.get().trimmed();
     ASSERT_FALSE(keyLine.isEmpty());
     // The newcomer starts from the first-run card of a window.
     QWidget window;
@@ -115,7 +115,7 @@ TEST(AddServerIntegration, InstallingTheKeyWithAPasswordProvesANewServer) {
     EXPECT_EQ(modeOf(keys.fileName()), 0600u);
 
     button(sheet.get(), "saveButton")->click();
-    const QList<Server> saved = rig.model->savedServers().servers.get();
+    const QList<Server> saved = rig.fixture.savedServers().servers.get();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().authMethod,
               ServerAuthMethod::deviceKey(QStringLiteral("device-private-key.v1")));
@@ -163,7 +163,7 @@ TEST(AddServerIntegration, RefusedPasswordAndClosedPortExplainThemselves) {
 void pasteDeviceKey(const AddServerRig& rig, const SshServer& server) {
     QFile keys(server.directory() + QStringLiteral("/authorized_keys"));
     ASSERT_TRUE(keys.open(QIODevice::Append));
-    keys.write(rig.model->account().devicePublicKeyOpenSSH.get().toUtf8() + '\n');
+    keys.write(rig.fixture.account().devicePublicKeyOpenSSH.get().toUtf8() + '\n');
 }
 
 bool testPasses(AddServerView* sheet) {
@@ -214,7 +214,7 @@ TEST(AddServerIntegration, PastedKeyPassesAndAChangedIdentityIsTrustedAgain) {
     button(sheet.get(), "trustButton")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->visibleTestResult().has_value(); }, 30000));
     EXPECT_TRUE(sheet->connectionTestSucceededForCurrentFields());
-    EXPECT_EQ(rig.model->knownHosts()->fingerprint(QStringLiteral("localhost"), server.port()),
+    EXPECT_EQ(rig.knownHosts->fingerprint(QStringLiteral("localhost"), server.port()),
               server.hostKeyFingerprint());
 }
 
@@ -239,8 +239,8 @@ TEST(AddServerIntegration, AnAliasSignsInThroughTheSystemSSH) {
     ASSERT_TRUE(testPasses(sheet.get()))
         << child<FailureBlock>(sheet.get(), QStringLiteral("testFailure"))->detail().toStdString();
     button(sheet.get(), "saveButton")->click();
-    ASSERT_EQ(rig.model->savedServers().servers.get().size(), 1);
-    EXPECT_EQ(rig.model->savedServers().servers.get().first().authMethod,
+    ASSERT_EQ(rig.fixture.savedServers().servers.get().size(), 1);
+    EXPECT_EQ(rig.fixture.savedServers().servers.get().first().authMethod,
               ServerAuthMethod::systemSSHConfig(alias));
 }
 

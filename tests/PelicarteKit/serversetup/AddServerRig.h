@@ -4,13 +4,14 @@
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
 #include "PelicarteKit/mainwindow/AddServerServices.h"
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/serversetup/AddServerView.h"
 #include "PelicarteKit/serversetup/FailureBlock.h"
 #include "PelicarteKit/serversetup/QuickStartRowButton.h"
 #include "PelicarteKit/serversetup/SymbolLabel.h"
 #include "support/RunTask.h"
 #include "support/SecretServiceBus.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -31,10 +32,9 @@ class AddServerRig {
 public:
     AddServerRig() {
         fixture.dependencies.keychain = std::make_shared<KeychainStore>();
-        fixture.dependencies.knownHosts =
-            std::make_shared<FileKnownHostsStore>(folder.filePath(QStringLiteral("known.json")));
+        fixture.dependencies.knownHosts = knownHosts;
         model = &fixture.make();
-        runTask(model->bootstrap());
+        runTask(fixture.bootstrap());
     }
 
     AddServerView::Environment environment() {
@@ -65,6 +65,8 @@ public:
     SecretServiceBus secrets;
     QTemporaryDir folder;
     AppModelFixture fixture;
+    std::shared_ptr<FileKnownHostsStore> knownHosts =
+        std::make_shared<FileKnownHostsStore>(folder.filePath(QStringLiteral("known.json")));
     AppModel* model = nullptr;
     QList<SSHConfigHost> sshConfigHosts;
     QString loginName = QStringLiteral("tester");

@@ -95,7 +95,7 @@ TEST(AddServerSheet, DuplicateHintIgnoresCaseAndTheEditedServer) {
     AddServerRig rig;
     const Server saved = savedServer(QStringLiteral("box.example"),
                                      ServerAuthMethod::deviceKey(DeviceKey::keychainAccount));
-    rig.model->serverConnections().addServer(saved);
+    rig.fixture.serverConnections().addServer(saved);
     std::unique_ptr<AddServerView> sheet(rig.open());
     setText(sheet.get(), "hostnameField", QStringLiteral("  BOX.Example "));
     EXPECT_TRUE(shown(sheet.get(), "duplicateHostHint"));
@@ -109,7 +109,7 @@ TEST(AddServerSheet, EditKeepsIdentityAndAWorkingSignIn) {
     AddServerRig rig;
     const Server saved = savedServer(QStringLiteral("pw.example"),
                                      ServerAuthMethod::password(QStringLiteral("acct")));
-    rig.model->serverConnections().addServer(saved);
+    rig.fixture.serverConnections().addServer(saved);
     std::unique_ptr<AddServerView> sheet(rig.open(saved));
     EXPECT_EQ(sheet->windowTitle(), "Edit server");
     EXPECT_EQ(field(sheet.get(), "hostnameField")->text(), "pw.example");
@@ -121,15 +121,15 @@ TEST(AddServerSheet, EditKeepsIdentityAndAWorkingSignIn) {
     Server expected = saved;
     expected.displayName = QStringLiteral("pw.example");
     expected.port = 2200;
-    ASSERT_EQ(rig.model->savedServers().servers.get().size(), 1);
-    EXPECT_EQ(rig.model->savedServers().servers.get().first(), expected);
+    ASSERT_EQ(rig.fixture.savedServers().servers.get().size(), 1);
+    EXPECT_EQ(rig.fixture.savedServers().servers.get().first(), expected);
     EXPECT_TRUE(rig.added.isEmpty());
 
     // Picking a method replaces the sign-in.
     std::unique_ptr<AddServerView> again(rig.open(expected));
     child<QRadioButton>(again.get(), QStringLiteral("installKeyMethod"))->click();
     button(again.get(), "saveButton")->click();
-    EXPECT_EQ(rig.model->savedServers().servers.get().first().authMethod,
+    EXPECT_EQ(rig.fixture.savedServers().servers.get().first().authMethod,
               ServerAuthMethod::deviceKey(DeviceKey::keychainAccount));
 }
 
@@ -246,7 +246,7 @@ std::vector<std::string> fieldFrames(QWidget* sheet) {
 // duplicate line pushes anything, and the card says what the fields say.
 TEST(AddServerSheet, TypingMovesNoField) {
     AddServerRig rig;
-    rig.model->serverConnections().addServer(savedServer(
+    rig.fixture.serverConnections().addServer(savedServer(
         QStringLiteral("127.0.0.1"), ServerAuthMethod::deviceKey(DeviceKey::keychainAccount)));
     std::unique_ptr<AddServerView> sheet(rig.open());
     settleLayouts();
@@ -280,7 +280,7 @@ TEST(AddServerSheet, TypingMovesNoField) {
 // it away, and going back brings it back. Without a keyring the warning says what to do.
 TEST(AddServerSheet, AFailureGoesWithTheDetailsItWasMetWith) {
     AddServerRig rig;
-    rig.model->storageNotices().keychainPersistenceWarning.set(QStringLiteral("no keyring"));
+    rig.fixture.storageNotices().keychainPersistenceWarning.set(QStringLiteral("no keyring"));
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const QString closedPort = QString::number(probe.serverPort());
@@ -351,7 +351,7 @@ TEST(AddServerSheet, PanelsAreShownAndReachedByKeyboard) {
     QTest::keyClick(field(sheet.get(), "usernameField"), Qt::Key_Escape);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(sheet->result(), QDialog::Rejected);
-    EXPECT_TRUE(rig.model->savedServers().servers.get().isEmpty());
+    EXPECT_TRUE(rig.fixture.savedServers().servers.get().isEmpty());
     EXPECT_TRUE(rig.added.isEmpty());
 }
 
@@ -359,12 +359,12 @@ TEST(AddServerSheet, ReturnSavesAnEditWhenSaveIsEnabled) {
     AddServerRig rig;
     const Server saved = savedServer(QStringLiteral("box.example"),
                                      ServerAuthMethod::deviceKey(DeviceKey::keychainAccount));
-    rig.model->serverConnections().addServer(saved);
+    rig.fixture.serverConnections().addServer(saved);
     std::unique_ptr<AddServerView> sheet(rig.open(saved));
     setText(sheet.get(), "usernameField", QStringLiteral("root"));
     QTest::keyClick(field(sheet.get(), "usernameField"), Qt::Key_Return);
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
-    EXPECT_EQ(rig.model->savedServers().servers.get().first().username, "root");
+    EXPECT_EQ(rig.fixture.savedServers().servers.get().first().username, "root");
 }
 
 // Points $HOME at a folder of the test's own for as long as it lives (made after the rig, which
@@ -471,7 +471,7 @@ TEST(AddServerSheet, StoreBuildImportsThePickedConfigAndRemembersIt) {
     AddServerView::Environment store = rig.environment();
     store.readSSHConfig = nullptr;
     store.appStoreBuild = true;
-    QSettings& defaults = rig.model->standardDefaults().settings();
+    QSettings& defaults = rig.fixture.standardDefaults()->settings();
 
     std::unique_ptr<AddServerView> sheet(rig.openWith(store));
     EXPECT_TRUE(shown(sheet.get(), "sshConfigSection"));

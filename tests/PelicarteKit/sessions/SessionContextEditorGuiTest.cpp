@@ -2,9 +2,10 @@
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/sessions/SessionContextEditor.h"
 
-#include "../model/AppModelFixture.h"
 #include "../onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include "PelicarteCore/persistence/SteeringConfigStore.h"
 

@@ -3,9 +3,9 @@
 
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -23,6 +23,7 @@
 
 #include "support/AccessibilityAudit.h"
 #include "support/StandInAgent.h"
+#include "support/model/ModelOverSshd.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -45,7 +46,7 @@ protected:
     }
     void SetUp() override {
         ModelOverSshd::SetUp();
-        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        fixture.useWallClock();
         model = &makeModel<testing::PublishingAppModel>();
     }
     void TearDown() override {

@@ -1,5 +1,5 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -13,6 +13,8 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QAbstractButton>
 #include <QMenu>

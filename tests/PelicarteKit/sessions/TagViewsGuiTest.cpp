@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/sessions/InlineTagPills.h"
@@ -12,6 +12,7 @@
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>

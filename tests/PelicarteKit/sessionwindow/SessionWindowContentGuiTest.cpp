@@ -1,5 +1,4 @@
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -21,6 +20,7 @@
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -45,13 +45,14 @@ protected:
     }
     static void TearDownTestSuite() { delete s_windowManager; }
 
-    SessionWindowContentGuiTest() : model(fixture.make()) {}
+    SessionWindowContentGuiTest() { fixture.make(); }
     ~SessionWindowContentGuiTest() override { content.reset(); }
 
     void make(bool show = true) {
         content = std::make_unique<SessionWindowContent>(
             key,
-            SessionWindowContent::Services{terminalPaneServicesOf(model), model.sessionCreation()},
+            SessionWindowContent::Services{terminalPaneServicesOf(fixture),
+                                           fixture.sessionCreation()},
             SessionWindowContent::Routes{
                 .openSessionWindow = [this](const SessionWindowKey& k) { opened.append(k); },
                 .openMainWindow = [this] { ++mainWindowsOpened; },
@@ -67,14 +68,14 @@ protected:
     }
 
     void setState(std::optional<AwaitingState> state) {
-        model.statusSampling().sessionStates.modify([&](auto& states) {
+        fixture.statusSampling().sessionStates.modify([&](auto& states) {
             if (state)
                 states.insert(stateKey, *state);
             else
                 states.remove(stateKey);
         });
     }
-    void hideWhileWorking(bool on) { model.preferences().hideContentWhileWorking.set(on); }
+    void hideWhileWorking(bool on) { fixture.preferences().hideContentWhileWorking.set(on); }
     void typed(const QString& pane, QVariantMap info) {
         Q_EMIT AppEventBus::shared().terminalUserTyped(pane, info);
     }
@@ -82,10 +83,10 @@ protected:
         typed(key.id(), {{AppEventBus::userTypedClearsInputLineKey, clearsLine}});
     }
     void requestExpand() {
-        model.sessionWindows().sessionWindowExpandSignal.modify(
+        fixture.sessionWindows().sessionWindowExpandSignal.modify(
             [&](SessionWindowExpandSignal& s) { s.request(key.id()); });
     }
-    void composing(bool on) { model.sessionViewing().noteReplyComposing(key.id(), on); }
+    void composing(bool on) { fixture.sessionViewing().noteReplyComposing(key.id(), on); }
     // Working for the whole grace with the preference on: tucked.
     void workUntilTucked() {
         hideWhileWorking(true);
@@ -96,7 +97,6 @@ protected:
 
     static inline testing::SuiteWindowManager* s_windowManager = nullptr;
     testing::AppModelFixture fixture;
-    AppModel& model;
     testing::ManualDelayedActions grace;
     testing::ManualDelayedActions collapserTimers;
     MacUpdateReadyModel updateModel;
@@ -220,7 +220,7 @@ TEST_F(SessionWindowContentGuiTest, OnlyExpandRequestsMadeAfterTheWindowAppeared
     make();
     workUntilTucked();
     // Another session's request changes the signal, and leaves this window alone.
-    model.sessionWindows().sessionWindowExpandSignal.modify(
+    fixture.sessionWindows().sessionWindowExpandSignal.modify(
         [](SessionWindowExpandSignal& s) { s.request(QStringLiteral("other")); });
     EXPECT_TRUE(content->isCollapsed());
     requestExpand();
@@ -298,15 +298,18 @@ TEST_F(SessionWindowContentGuiTest, TintedToolbarsShowTheirColour) {
 
 TEST_F(SessionWindowContentGuiTest, WhileShownTheWindowIsPoppedOutAndSaved) {
     make(false);
-    EXPECT_FALSE(model.sessionWindows().isPoppedOut(key.serverId, key.sessionName, key.socketName));
-    content->show();
-    EXPECT_TRUE(model.sessionWindows().isPoppedOut(key.serverId, key.sessionName, key.socketName));
-    EXPECT_TRUE(
-        model.sessionWindows().hasOpenSessionWindow(key.serverId, key.sessionName, key.socketName));
-    content.reset();
-    EXPECT_FALSE(model.sessionWindows().isPoppedOut(key.serverId, key.sessionName, key.socketName));
     EXPECT_FALSE(
-        model.sessionWindows().hasOpenSessionWindow(key.serverId, key.sessionName, key.socketName));
+        fixture.sessionWindows().isPoppedOut(key.serverId, key.sessionName, key.socketName));
+    content->show();
+    EXPECT_TRUE(
+        fixture.sessionWindows().isPoppedOut(key.serverId, key.sessionName, key.socketName));
+    EXPECT_TRUE(fixture.sessionWindows().hasOpenSessionWindow(key.serverId, key.sessionName,
+                                                              key.socketName));
+    content.reset();
+    EXPECT_FALSE(
+        fixture.sessionWindows().isPoppedOut(key.serverId, key.sessionName, key.socketName));
+    EXPECT_FALSE(fixture.sessionWindows().hasOpenSessionWindow(key.serverId, key.sessionName,
+                                                               key.socketName));
 }
 
 TEST_F(SessionWindowContentGuiTest, CompressWindowIsOfferedOnlyWhileTheAgentWorks) {
@@ -329,7 +332,7 @@ TEST_F(SessionWindowContentGuiTest, CompressWindowIsOfferedOnlyWhileTheAgentWork
 TEST_F(SessionWindowContentGuiTest, ShowInSidebarHandsTheSessionToAMainWindowAndCloses) {
     make();
     content->sidebarButton().click();
-    EXPECT_EQ(model.sessionWindows().pendingSidebarSession(),
+    EXPECT_EQ(fixture.sessionWindows().pendingSidebarSession(),
               (SessionNavigationTarget{key.serverId, key.sessionName, key.socketName, key.title}));
     EXPECT_EQ(mainWindowsOpened, 1);
     EXPECT_EQ(dismissals, 1);

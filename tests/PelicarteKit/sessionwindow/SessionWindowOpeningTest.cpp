@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
@@ -7,6 +7,8 @@
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QCoreApplication>
 
@@ -35,17 +37,16 @@ protected:
         return {server.id, name, std::nullopt, name.toUpper(), std::nullopt, std::nullopt};
     }
     // The last run quit with these windows open, the marker naming the one in front.
-    AppModel& relaunch(const QList<OpenSessionWindow>& windows,
-                       std::optional<FrontmostWindowMarker> front) {
+    void relaunch(const QList<OpenSessionWindow>& windows,
+                  std::optional<FrontmostWindowMarker> front) {
         windowsStore->saveAll(windows);
         frontmostStore->save(front);
-        AppModel& model = fixture.make();
-        testing::runTask(model.bootstrap());
-        return model;
+        fixture.make();
+        testing::runTask(fixture.bootstrap());
     }
-    SessionWindowRestorer& restorer(AppModel& model) {
+    SessionWindowRestorer& restorer() {
         auto* const made = new SessionWindowRestorer(
-            model.sessionWindows(),
+            fixture.sessionWindows(),
             [this](const SessionWindowKey& key) { opened.append(key.sessionName); },
             {.timers = &timers,
              .now = [this] { return timers.now(); },
@@ -54,11 +55,11 @@ protected:
         made->restoreWhenReady();
         return *made;
     }
-    void serverLists(AppModel& model, const QStringList& names) {
+    void serverLists(const QStringList& names) {
         QList<TmuxSession> sessions;
         for (const QString& name : names)
             sessions.append(sessionWindowOpeningListed(name));
-        model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+        fixture.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
     }
 
     testing::AppModelFixture fixture;
@@ -74,13 +75,13 @@ protected:
 };
 
 TEST_F(SessionWindowOpeningTest, OpensEachRequestMadeAfterItAndClearsIt) {
-    AppModel& model = fixture.make();
-    auto& request = model.sessionWindows().sessionWindowOpenRequest;
+    fixture.make();
+    auto& request = fixture.sessionWindows().sessionWindowOpenRequest;
     const SessionWindowKey key{server.id, "api", std::nullopt, "API"};
     request.set(SessionWindowOpenRequest::forKey(SessionWindowKey{server.id, "old", {}, {}}));
     QList<SessionWindowKey> openedKeys;
     NotificationSessionOpener opener(
-        model.sessionWindows(), [&](const SessionWindowKey& k) { openedKeys.append(k); }, &owner);
+        fixture.sessionWindows(), [&](const SessionWindowKey& k) { openedKeys.append(k); }, &owner);
     EXPECT_TRUE(openedKeys.isEmpty()) << "a request pending before the opener is left alone";
 
     // Two clicks on one session: two requests, each seen, the window opened (raised) twice.
@@ -93,13 +94,13 @@ TEST_F(SessionWindowOpeningTest, OpensEachRequestMadeAfterItAndClearsIt) {
 }
 
 TEST_F(SessionWindowOpeningTest, ReopensLiveWindowsOnceReadyWithTheFrontOneLast) {
-    AppModel& model = relaunch({saved("b"), saved("a"), saved("gone")},
-                               FrontmostWindowMarker::session(saved("b").identity()));
-    SessionWindowRestorer& restoring = restorer(model);
+    relaunch({saved("b"), saved("a"), saved("gone")},
+             FrontmostWindowMarker::session(saved("b").identity()));
+    SessionWindowRestorer& restoring = restorer();
     // Asks at 0, 0.25, 0.75, 1.5, 2.5, 3.5 s: the pause grows by 0.25 s up to 1 s.
     timers.advance(1600ms);
     EXPECT_TRUE(opened.isEmpty());
-    serverLists(model, {"a", "b"});
+    serverLists({"a", "b"});
     timers.advance(899ms);
     EXPECT_TRUE(opened.isEmpty());
     timers.advance(1ms);
@@ -108,44 +109,45 @@ TEST_F(SessionWindowOpeningTest, ReopensLiveWindowsOnceReadyWithTheFrontOneLast)
     EXPECT_EQ(mainRaises, 0);
 
     // A main window opened later reopens nothing.
-    restorer(model);
+    restorer();
     timers.advance(5s);
     EXPECT_EQ(opened.size(), 2);
 }
 
 TEST_F(SessionWindowOpeningTest, AModelThatNeverBecomesReadyIsForcedAfterTwoMinutes) {
-    AppModel& model = relaunch({saved("a")}, FrontmostWindowMarker::main());
-    SessionWindowRestorer& restoring = restorer(model);
+    relaunch({saved("a")}, FrontmostWindowMarker::main());
+    SessionWindowRestorer& restoring = restorer();
     timers.advance(119'999ms);
     EXPECT_TRUE(restoring.isWaiting());
     EXPECT_EQ(mainRaises, 0);
     timers.advance(1s);
     EXPECT_FALSE(restoring.isWaiting());
     EXPECT_EQ(mainRaises, 1);
-    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(), QList<OpenSessionWindow>());
+    EXPECT_EQ(fixture.sessionWindows().consumeSessionWindowsToRestore(),
+              QList<OpenSessionWindow>());
 }
 
 TEST_F(SessionWindowOpeningTest, WithNothingSavedOnlyTheMainWindowIsRaisedWhenItWasInFront) {
-    AppModel& model = relaunch({}, FrontmostWindowMarker::main());
-    restorer(model);
+    relaunch({}, FrontmostWindowMarker::main());
+    restorer();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(mainRaises, 1);
     // The next main window repeats only the raise.
-    restorer(model);
+    restorer();
     EXPECT_EQ(mainRaises, 2);
     EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(SessionWindowOpeningTest, TheWaitEndsWithItsOwner) {
-    AppModel& model = relaunch({saved("a")}, std::nullopt);
+    relaunch({saved("a")}, std::nullopt);
     auto owned = std::make_unique<QObject>();
     auto* const restoring = new SessionWindowRestorer(
-        model.sessionWindows(),
+        fixture.sessionWindows(),
         [this](const SessionWindowKey& key) { opened.append(key.sessionName); },
         {.timers = &timers, .now = [this] { return timers.now(); }}, owned.get());
     restoring->restoreWhenReady();
     owned.reset();
-    serverLists(model, {"a"});
+    serverLists({"a"});
     timers.advance(200s);
     EXPECT_TRUE(opened.isEmpty());
 }

@@ -1,7 +1,7 @@
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include <QFile>
 
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -12,6 +12,7 @@
 
 #include "PelicarteCore/tmux/AgentInstructionDraft.h"
 #include "support/AccessibilityAudit.h"
+#include "support/model/ModelOverSshd.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -82,7 +83,7 @@ protected:
                              home + "/.claude/CLAUDE.md"});
         ModelOverSshd::SetUp();
         // The owner confirms the saved login when the save first uses it.
-        fixture.dependencies.ownerAuthorization = [this](QString) -> QCoro::Task<bool> {
+        fixture.ownerAuthorization = [this](QString) -> QCoro::Task<bool> {
             ++ownerAsked;
             co_return true;
         };

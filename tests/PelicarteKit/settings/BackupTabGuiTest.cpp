@@ -1,5 +1,5 @@
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
 #include "fakes/FakeSettingsSyncService.h"
@@ -14,6 +14,7 @@
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QApplication>
 #include <QFile>
@@ -104,12 +105,7 @@ public:
 };
 
 Server server(const QString& name) {
-    Server made;
-    made.id = QUuid::createUuid();
-    made.lifetimeToken = QUuid::createUuid();
-    made.displayName = name;
-    made.hostname = name.toLower() + QStringLiteral(".example");
-    made.port = 22;
+    Server made = pelicarte::testing::namedServer(name);
     made.username = QStringLiteral("me");
     return made;
 }

@@ -1,6 +1,6 @@
 #include "PelicarteKit/account/BiometricGate.h"
 #include "PelicarteKit/account/OwnerPasswordDialog.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
@@ -15,6 +15,7 @@
 
 #include "fakes/FakeProblemReportIntake.h"
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -50,7 +51,7 @@ protected:
             return DiagnosticsUploader::upload(std::move(report), network, intake.url());
         };
         // The real password prompt, or an answer the test gives when it is ready.
-        fixture.dependencies.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
+        fixture.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
             if (realOwnerPrompt)
                 co_return co_await BiometricGate::authorize(reason);
             ++prompts;

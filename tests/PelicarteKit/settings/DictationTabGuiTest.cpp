@@ -1,5 +1,4 @@
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
@@ -13,6 +12,7 @@
 #include "PelicarteKit/settings/SettingsView.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

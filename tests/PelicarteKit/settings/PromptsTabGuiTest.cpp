@@ -1,5 +1,4 @@
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteKit/model/AppModel.h"
@@ -10,6 +9,7 @@
 #include "PelicarteKit/settings/SettingsView.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "PelicarteKit/account/FlakyKeychain.h"
 #include "PelicarteKit/mainwindow/MainFrameRig.h"
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
@@ -29,6 +29,7 @@
 #include "PelicarteCore/model/BuildInfo.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QBuffer>
 #include <QCheckBox>

@@ -1,5 +1,4 @@
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteKit/model/AppModel.h"
@@ -13,6 +12,7 @@
 #include "PelicarteCore/persistence/TagStore.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,7 @@
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include <QFile>
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -11,6 +12,7 @@
 #include "PelicarteKit/settings/TerminalTab.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>

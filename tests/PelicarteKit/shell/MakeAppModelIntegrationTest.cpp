@@ -8,8 +8,9 @@
 #include "PelicarteKit/model/StorageNotices.h"
 
 #include "PelicarteKit/account/AccountTestSettings.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "support/SecretServiceBus.h"
+#include "support/model/AppModelFixture.h"
+#include <QFile>
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 

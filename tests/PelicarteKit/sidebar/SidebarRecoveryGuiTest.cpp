@@ -1,5 +1,5 @@
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/RecoveryClaim.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -14,6 +14,7 @@
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>

@@ -1,6 +1,7 @@
+#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteKit/mainwindow/RootView.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -13,6 +14,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/StandInAgent.h"
+#include "support/model/ModelOverSshd.h"
 
 #include <QDir>
 #include <QFile>

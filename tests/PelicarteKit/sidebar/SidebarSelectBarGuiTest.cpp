@@ -1,6 +1,6 @@
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
@@ -13,6 +13,8 @@
 #include "PelicarteCore/model/WorkspaceItem.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QPushButton>
 #include <QTest>

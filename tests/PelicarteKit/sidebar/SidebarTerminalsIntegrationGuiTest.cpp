@@ -1,6 +1,6 @@
 #include "PelicarteKit/mainwindow/RootView.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionState.h"
-#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
@@ -12,6 +12,8 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/NewTerminalRow.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+
+#include "support/model/ModelOverSshd.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,7 +92,7 @@ protected:
                                                          QFile::ExeOther);
 
         ModelOverSshd::SetUp();
-        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        fixture.useWallClock();
         useOutsideStoreConnections();
         model = &makeModel();
         model->preferences().terminalLaunchers.set({claude});

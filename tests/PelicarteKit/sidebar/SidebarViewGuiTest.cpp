@@ -1,5 +1,5 @@
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
@@ -19,6 +19,7 @@
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QMenu>
 #include <QPushButton>

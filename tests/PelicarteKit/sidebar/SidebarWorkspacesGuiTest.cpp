@@ -2,7 +2,7 @@
 #include "PelicarteKit/groups/LastActiveText.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedSessions.h"
@@ -32,6 +32,7 @@
 #include "fakes/FakeAIGateway.h"
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QApplication>
 #include <QClipboard>

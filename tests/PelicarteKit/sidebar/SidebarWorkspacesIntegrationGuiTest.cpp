@@ -1,5 +1,5 @@
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/ModelOverSshd.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -9,9 +9,11 @@
 #include "PelicarteKit/sidebar/WorkspaceSessionLine.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
+#include <QFile>
 
 #include "support/RunTask.h"
 #include "support/StandInAgent.h"
+#include "support/model/ModelOverSshd.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -34,7 +36,7 @@ protected:
         QDir(server->keyUserHome()).removeRecursively();
         agents.install();
         ModelOverSshd::SetUp();
-        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        fixture.useWallClock();
         useOutsideStoreConnections();
         model = &makeModel();
         model->preferences().terminalLaunchers.set({TerminalLauncher{

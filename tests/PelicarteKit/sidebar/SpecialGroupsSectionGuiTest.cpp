@@ -4,7 +4,7 @@
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
@@ -23,6 +23,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,5 +1,4 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/Preferences.h"
@@ -9,6 +8,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -27,15 +27,19 @@ protected:
     static void SetUpTestSuite() { s_windowManager = new testing::SuiteWindowManager; }
     static void TearDownTestSuite() { delete s_windowManager; }
 
-    DoSomethingForMeSheetGuiTest() : model(fixture.make()) {
+    DoSomethingForMeSheetGuiTest() {
+        fixture.make();
         window.resize(640, 480);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
     }
 
     DoSomethingForMeSheet& open(bool deleteOnClose = true) {
         sheet = new DoSomethingForMeSheet(
-            model.doSomethingForMe(), model.preferences(),
-            [this] { return cloudDictationSession(model.preferences(), *model.gatewaySession()); }, dictation.environment(), &window);
+            fixture.doSomethingForMe(), fixture.preferences(),
+            [this] {
+                return cloudDictationSession(fixture.preferences(), *fixture.gatewaySession());
+            },
+            dictation.environment(), &window);
         sheet->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
         sheet->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
@@ -54,7 +58,6 @@ protected:
 
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
     testing::AppModelFixture fixture;
-    AppModel& model;
     testing::DictationHarness dictation;
     QWidget window;
     QPointer<DoSomethingForMeSheet> sheet;
@@ -89,8 +92,8 @@ TEST_F(DoSomethingForMeSheetGuiTest, BlankDraftsKeepSendOffAndSendClosesAtOnce) 
     EXPECT_FALSE(view.isVisible());
     // The model has no server: the failure waits for the next opening, with the request trimmed.
     ASSERT_TRUE(testing::waitUntil(
-        [&] { return model.doSomethingForMe().lastDoSomethingForMeFailure.get().has_value(); }));
-    EXPECT_EQ(model.doSomethingForMe().lastDoSomethingForMeFailure.get()->draft, "x");
+        [&] { return fixture.doSomethingForMe().lastDoSomethingForMeFailure.get().has_value(); }));
+    EXPECT_EQ(fixture.doSomethingForMe().lastDoSomethingForMeFailure.get()->draft, "x");
 }
 
 TEST_F(DoSomethingForMeSheetGuiTest, AFailureIsRestoredOnceAndTheFooterStaysPut) {
@@ -100,8 +103,8 @@ TEST_F(DoSomethingForMeSheetGuiTest, AFailureIsRestoredOnceAndTheFooterStaysPut)
     first.reject();
     ASSERT_TRUE(testing::waitUntil([&] { return sheet.isNull(); }));
 
-    model.doSomethingForMe().lastDoSomethingForMeFailure.set(
-        DoSomethingForMeFailure{"tidy the logs", "No server is configured yet. Add a server first."});
+    fixture.doSomethingForMe().lastDoSomethingForMeFailure.set(DoSomethingForMeFailure{
+        "tidy the logs", "No server is configured yet. Add a server first."});
     DoSomethingForMeSheet& view = open();
     QCoreApplication::processEvents();
     EXPECT_EQ(view.draft(), "tidy the logs");
@@ -113,7 +116,7 @@ TEST_F(DoSomethingForMeSheetGuiTest, AFailureIsRestoredOnceAndTheFooterStaysPut)
         << view.statusLine().mapTo(&view, QPoint()).y() << " "
         << view.editor().mapTo(&view, QPoint()).y() << " " << view.dictationLine().isVisible()
         << " " << view.height();
-    EXPECT_FALSE(model.doSomethingForMe().lastDoSomethingForMeFailure.get());
+    EXPECT_FALSE(fixture.doSomethingForMe().lastDoSomethingForMeFailure.get());
     shot("do-something-error");
     view.reject();
     ASSERT_TRUE(testing::waitUntil([&] { return sheet.isNull(); }));
@@ -125,7 +128,7 @@ TEST_F(DoSomethingForMeSheetGuiTest, AFailureIsRestoredOnceAndTheFooterStaysPut)
 
 TEST_F(DoSomethingForMeSheetGuiTest, TheSilenceSettingIsClampedAndInSeconds) {
     for (const auto& [minutes, seconds] : {std::pair<qint64, double>{-5, 0}, {15, 900}, {0, 0}}) {
-        model.preferences().dictationSilenceTimeoutMinutes.set(minutes);
+        fixture.preferences().dictationSilenceTimeoutMinutes.set(minutes);
         DoSomethingForMeSheet& view = open();
         EXPECT_EQ(view.dictation().silenceTimeoutSeconds, seconds) << minutes;
         view.reject();
@@ -195,8 +198,8 @@ TEST_F(DoSomethingForMeSheetGuiTest, ReturnBreaksTheLineCtrlReturnSendsEscapeCan
     QTest::keyClick(&view.editor(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(view.isVisible());
     ASSERT_TRUE(testing::waitUntil(
-        [&] { return model.doSomethingForMe().lastDoSomethingForMeFailure.get().has_value(); }));
-    EXPECT_EQ(model.doSomethingForMe().lastDoSomethingForMeFailure.get()->draft, "one");
+        [&] { return fixture.doSomethingForMe().lastDoSomethingForMeFailure.get().has_value(); }));
+    EXPECT_EQ(fixture.doSomethingForMe().lastDoSomethingForMeFailure.get()->draft, "one");
 
     DoSomethingForMeSheet& second = open();
     QTest::keyClicks(&second.editor(), "two");

@@ -1,6 +1,6 @@
 #include "SteeringTestSupport.h"
 
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
@@ -10,6 +10,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -35,18 +36,20 @@ protected:
 
     ManageSteeringPromptsSheetGuiTest() {
         fixture.dependencies.steeringPromptStore = store;
-        model = &fixture.make();
-        model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn(), mine, hands});
+        fixture.make();
+        fixture.steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn(), mine, hands});
         store->saves.clear();
         window.resize(800, 560);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
-        sheet = new ManageSteeringPromptsSheet(model->steering(), &window);
+        sheet = new ManageSteeringPromptsSheet(fixture.steering(), &window);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
     }
 
-    const QList<SteeringPrompt>& prompts() const { return model->steering().steeringPrompts.get(); }
+    const QList<SteeringPrompt>& prompts() const {
+        return fixture.steering().steeringPrompts.get();
+    }
     void clickRow(int row) {
         QListWidget& list = sheet->list();
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
@@ -67,7 +70,6 @@ protected:
     std::shared_ptr<testing::RecordingListStore<SteeringPrompt>> store =
         std::make_shared<testing::RecordingListStore<SteeringPrompt>>();
     testing::AppModelFixture fixture;
-    AppModel* model = nullptr;
     QWidget window;
     QPointer<ManageSteeringPromptsSheet> sheet;
 };
@@ -159,7 +161,7 @@ TEST_F(ManageSteeringPromptsSheetGuiTest, AnEditWithABlankBodyIsNotStored) {
 }
 
 TEST_F(ManageSteeringPromptsSheetGuiTest, DeleteIsForUserPromptsAndHealsTheSessionsUsingThem) {
-    model->steering().updateSteeringConfig(
+    fixture.steering().updateSteeringConfig(
         {libraryServer, std::nullopt, "work", SteeringMode::autoSteer, hands.id, "extras", "note"});
     clickRow(0);
     EXPECT_FALSE(sheet->deleteButton().isEnabled());
@@ -172,7 +174,7 @@ TEST_F(ManageSteeringPromptsSheetGuiTest, DeleteIsForUserPromptsAndHealsTheSessi
     EXPECT_EQ(sheet->selection(), SteeringPrompt::seedBuiltIn().id);
     EXPECT_EQ(sheet->labelField().text(), SteeringPrompt::seedBuiltIn().label);
     const PerSessionSteeringConfig healed =
-        model->steering().steeringConfig(libraryServer, "work", std::nullopt);
+        fixture.steering().steeringConfig(libraryServer, "work", std::nullopt);
     EXPECT_EQ(healed.mode, SteeringMode::off);
     EXPECT_EQ(healed.promptId, std::nullopt);
     EXPECT_EQ(healed.context, "note");

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
@@ -14,6 +14,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -39,8 +40,8 @@ protected:
 
     SteerPopoverGuiTest() {
         fixture.dependencies.steeringConfigStore = configs;
-        model = &fixture.make();
-        model->steering().updateSteeringPrompts(
+        fixture.make();
+        fixture.steering().updateSteeringPrompts(
             {SteeringPrompt::seedBuiltIn(), suggestsOnly, autoSubmits});
         anchor.setText(QStringLiteral("Steer"));
         anchor.resize(120, 32);
@@ -48,7 +49,7 @@ protected:
     }
 
     SteerPopover& open() {
-        popover = new SteerPopover(model->steering(), *model->gatewaySession(),
+        popover = new SteerPopover(fixture.steering(), *fixture.gatewaySession(),
                                    {popoverServer, QStringLiteral("work"), std::nullopt}, &anchor,
                                    [this] { ++signIns; });
         popover->setAttribute(Qt::WA_DeleteOnClose);
@@ -60,11 +61,11 @@ protected:
         return PerSessionSteeringConfig::storageKey(popoverServer, std::nullopt, "work");
     }
     PerSessionSteeringConfig stored() const {
-        return model->steering().steeringConfigs.get().value(key());
+        return fixture.steering().steeringConfigs.get().value(key());
     }
     void store(SteeringMode mode, std::optional<QUuid> prompt, QString extras, QString context) {
-        model->steering().updateSteeringConfig({popoverServer, std::nullopt, "work", mode, prompt,
-                                                std::move(extras), std::move(context)});
+        fixture.steering().updateSteeringConfig({popoverServer, std::nullopt, "work", mode, prompt,
+                                                 std::move(extras), std::move(context)});
         configs->saves.clear();
     }
     void shot(const QString& name) {
@@ -78,7 +79,6 @@ protected:
     std::shared_ptr<testing::RecordingListStore<PerSessionSteeringConfig>> configs =
         std::make_shared<testing::RecordingListStore<PerSessionSteeringConfig>>();
     testing::AppModelFixture fixture;
-    AppModel* model = nullptr;
     QPushButton anchor;
     QPointer<SteerPopover> popover;
     int signIns = 0;
@@ -128,14 +128,14 @@ TEST_F(SteerPopoverGuiTest, TheWarningShowsForAutoSteerWithAPromptThatOnlySugges
         EXPECT_EQ(view.warning().isVisible(), c.warns) << c.prompt << int(c.mode);
         EXPECT_EQ(stored().mode, c.mode);
     }
-    model->steering().steeringErrors.set(
+    fixture.steering().steeringErrors.set(
         {{key(), QStringLiteral("Pick a steering prompt for this session in the Steer popover.")}});
-    model->steering().steeringInFlight.set({key()});
+    fixture.steering().steeringInFlight.set({key()});
     EXPECT_TRUE(view.errorLine().isVisible());
     EXPECT_EQ(view.errorLine().textFormat(), Qt::PlainText);
     EXPECT_TRUE(view.spinner().isVisible());
     shot("steer-popover-warning-error");
-    model->steering().steeringInFlight.set({});
+    fixture.steering().steeringInFlight.set({});
     EXPECT_FALSE(view.spinner().isVisible());
 }
 
@@ -156,13 +156,13 @@ TEST_F(SteerPopoverGuiTest, OffRemovesTheBannerAndTheRedLineAtOnce) {
     store(SteeringMode::suggest, suggestsOnly.id, {}, {});
     QWidget host;
     SteeringSuggestionBanner banner(
-        model->steering(), {popoverServer, "work", std::nullopt}, [](const SteeringSuggestion&) {},
+        fixture.steering(), {popoverServer, "work", std::nullopt}, [](const SteeringSuggestion&) {},
         {}, &host);
     SteeringSuggestion suggestion;
     suggestion.producedAt = fixture.now;
     suggestion.text = QStringLiteral("go on");
-    model->steering().steeringSuggestions.set({{key(), suggestion}});
-    model->steering().steeringErrors.set({{key(), QStringLiteral("Something failed.")}});
+    fixture.steering().steeringSuggestions.set({{key(), suggestion}});
+    fixture.steering().steeringErrors.set({{key(), QStringLiteral("Something failed.")}});
     host.show();
     SteerPopover& view = open();
     EXPECT_TRUE(banner.isVisible());
@@ -178,14 +178,14 @@ TEST_F(SteerPopoverGuiTest, SignInOpensTheWindowAndTheRowGoesOnceAKeyIsThere) {
     shot("steer-popover-sign-in");
     view.signInButton().click();
     EXPECT_EQ(signIns, 1);
-    model->steering().hasSteeringAPIKey.set(true);
+    fixture.steering().hasSteeringAPIKey.set(true);
     EXPECT_FALSE(view.signInRow().isVisible());
     EXPECT_TRUE(view.modeButton(SteeringMode::suggest).isEnabled());
 }
 
 TEST_F(SteerPopoverGuiTest, TheDefaultSignInIsTheSharedSignInWindow) {
     const QPointer<SteerPopover> real =
-        new SteerPopover(model->steering(), *model->gatewaySession(),
+        new SteerPopover(fixture.steering(), *fixture.gatewaySession(),
                          {popoverServer, "work", std::nullopt}, &anchor);
     real->setAttribute(Qt::WA_DeleteOnClose);
     real->showUnder(anchor);
@@ -219,7 +219,7 @@ TEST_F(SteerPopoverGuiTest, TheLibraryAndModelChangesReloadTheFields) {
     QTest::keyClicks(&view.extrasEditor(), "x");
     EXPECT_EQ(stored().mode, SteeringMode::off);
 
-    model->steering().handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
+    fixture.steering().handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
     store(SteeringMode::suggest, suggestsOnly.id, QStringLiteral("x"), {});
     ASSERT_TRUE(testing::waitUntil(
         [&] { return view.modeButton(SteeringMode::suggest).isChecked(); }));

@@ -1,11 +1,12 @@
+#include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
+#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/WindowedModelOverSshd.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/reading/ReadingDecisionGist.h"
@@ -22,6 +23,7 @@
 #include "support/RunTask.h"
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
+#include "support/model/WindowedModelOverSshd.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,11 +62,11 @@ protected:
     }
     void SetUp() override {
         ModelOverSshd::SetUp();
-        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        fixture.useWallClock();
         fixture.seedStandard([this](QSettings& settings) {
             settings.setValue(GatewayAddress::settingKey, gateway.address());
         });
-        fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+        fixture.gatewaySession()->apiKey.set(QStringLiteral("key"));
         model = &makeModel();
     }
     void TearDown() override {
@@ -74,8 +76,8 @@ protected:
     }
 
     void sweep() {
-        runTask(model->sessionDiscovery().refreshSessions(box.id));
-        runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
+        runTask(fixture.sessionDiscovery().refreshSessions(box.id));
+        runTask(fixture.sessionDiscovery().sampleSessionStatuses(box.id));
     }
     QString screen() const {
         return QString::fromUtf8(server->runAsKeyUser("tmux capture-pane -p -t '=work:'"));
@@ -94,7 +96,7 @@ protected:
         seams.sessionModel.log = &fixture.log;
         seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
         pane = new TerminalPaneView({box.id, QStringLiteral("work"), std::nullopt, std::nullopt},
-                                    terminalPaneServicesOf(*model), bus, focus, std::move(seams));
+                                    terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
         QMainWindow& host = window();
         host.setCentralWidget(pane);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(host));
@@ -105,7 +107,7 @@ protected:
     }
     void stage(SteeringSuggestion suggestion) {
         suggestion.producedAt = QDateTime::currentDateTimeUtc();
-        model->steering().steeringSuggestions.set(
+        fixture.steering().steeringSuggestions.set(
             {{PerSessionSteeringConfig::storageKey(box.id, std::nullopt, "work"), suggestion}});
     }
 
@@ -151,7 +153,7 @@ TEST_F(SteeringLive, AFailedSendKeepsTheSuggestionWithThePanesSentence) {
     agents.start("work");
     agents.control("work", "menu");
     showPane();
-    model->savedServers().servers.set({});
+    fixture.savedServers().servers.set({});
     SteeringSuggestion suggestion;
     suggestion.selectionNumber = 1;
     stage(suggestion);
@@ -177,7 +179,7 @@ TEST_F(SteeringLive, TheGatewaysSummaryReachesTheGistWithoutARefresh) {
     transcript.close();
     agents.start("work");
     agents.control("work", "claude-permission");
-    model->sessionTitles().claudeSessionIdsByTmux.set(
+    fixture.sessionTitles().claudeSessionIdsByTmux.set(
         {{LiveTitleKey{box.id, QStringLiteral("work"), std::nullopt}, liveConversation}});
 
     testing::ManualSleeper sleeper(fixture.now);

@@ -1,4 +1,3 @@
-#include "PelicarteKit/model/AppModelFixture.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/steering/SteeringSuggestionBanner.h"
@@ -7,6 +6,7 @@
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -40,10 +40,11 @@ protected:
     static void SetUpTestSuite() { s_windowManager = new testing::SuiteWindowManager; }
     static void TearDownTestSuite() { delete s_windowManager; }
 
-    SteeringSuggestionBannerGuiTest() : model(fixture.make()) {
+    SteeringSuggestionBannerGuiTest() {
+        fixture.make();
         auto* const column = new QVBoxLayout(&window);
         banner = new SteeringSuggestionBanner(
-            model.steering(), {bannerServer, QStringLiteral("work"), std::nullopt},
+            fixture.steering(), {bannerServer, QStringLiteral("work"), std::nullopt},
             [this](const SteeringSuggestion& s) { sent.append(s); }, [this] { return fixture.now; },
             &window);
         column->addWidget(banner);
@@ -60,13 +61,12 @@ protected:
         return PerSessionSteeringConfig::storageKey(bannerServer, std::nullopt, session);
     }
     void stage(const SteeringSuggestion& suggestion, const QString& session = "work") {
-        model.steering().steeringSuggestions.modify(
+        fixture.steering().steeringSuggestions.modify(
             [&](auto& all) { all.insert(key(session), suggestion); });
     }
 
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
     testing::AppModelFixture fixture;
-    AppModel& model;
     QWidget window;
     SteeringSuggestionBanner* banner = nullptr;
     QLineEdit* terminal = nullptr;
@@ -141,14 +141,14 @@ TEST_F(SteeringSuggestionBannerGuiTest, ModelTextsStayPlainAndNothingToSendLeave
 TEST_F(SteeringSuggestionBannerGuiTest, DismissRemovesBothEntriesOfThisSessionOnly) {
     stage(suggestionAt(fixture.now));
     stage(suggestionAt(fixture.now), "other");
-    model.steering().steeringErrors.set(
+    fixture.steering().steeringErrors.set(
         {{key(), QStringLiteral("Pick a prompt.")}, {key("other"), QStringLiteral("Other.")}});
     banner->dismissButton().click();
     EXPECT_FALSE(banner->isVisible());
-    EXPECT_FALSE(model.steering().steeringSuggestions.get().contains(key()));
-    EXPECT_FALSE(model.steering().steeringErrors.get().contains(key()));
-    EXPECT_TRUE(model.steering().steeringSuggestions.get().contains(key("other")));
-    EXPECT_TRUE(model.steering().steeringErrors.get().contains(key("other")));
+    EXPECT_FALSE(fixture.steering().steeringSuggestions.get().contains(key()));
+    EXPECT_FALSE(fixture.steering().steeringErrors.get().contains(key()));
+    EXPECT_TRUE(fixture.steering().steeringSuggestions.get().contains(key("other")));
+    EXPECT_TRUE(fixture.steering().steeringErrors.get().contains(key("other")));
     EXPECT_TRUE(sent.isEmpty());
 }
 

@@ -1,6 +1,6 @@
 // The model, a real session and transport, and the relay fake, end to end.
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/support/LiveDebugSession.h"
@@ -9,6 +9,7 @@
 
 #include "fakes/FakeLiveDebugRelay.h"
 #include "support/RunTask.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,26 +35,26 @@ protected:
             environment.log = &fixture.log;
             return std::make_unique<LiveDebugSession>(std::move(c), std::move(environment));
         };
-        fixture.dependencies.ownerAuthorization = [this](QString) -> QCoro::Task<bool> {
+        fixture.ownerAuthorization = [this](QString) -> QCoro::Task<bool> {
             co_return ownerConfirms;
         };
-        model = &fixture.make();
+        fixture.make();
         server = pelicarte::testing::namedServer(QStringLiteral("Alpha"));
-        model->serverConnections().addServer(server);
-        GatewaySession& gateway = *fixture.dependencies.gatewaySession;
+        fixture.serverConnections().addServer(server);
+        GatewaySession& gateway = *fixture.gatewaySession();
         gateway.apiKey.set(QStringLiteral("key"));
         gateway.sessionCookie.set(QStringLiteral("cookie-value"));
     }
 
     void startAndLink() {
-        ASSERT_EQ(runTask(model->liveDebugSupport().startLiveDebug()),
+        ASSERT_EQ(runTask(fixture.liveDebugSupport().startLiveDebug()),
                   LiveDebugSupport::LiveDebugStartOutcome::started);
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return !relay.connections().isEmpty() && relay.last().socket &&
                    relay.last().socket->state() == QAbstractSocket::ConnectedState;
         }));
     }
-    QString sessionId() const { return model->liveDebugSupport().liveDebug().sessionId(); }
+    QString sessionId() const { return fixture.liveDebugSupport().liveDebug().sessionId(); }
     // Sends a frame of this session and waits for the count of frames the relay received.
     QJsonObject exchange(QJsonObject frame, qsizetype expectFrames) {
         frame.insert(QStringLiteral("v"), 1);
@@ -80,7 +81,6 @@ protected:
 
     FakeLiveDebugRelay relay;
     pelicarte::testing::AppModelFixture fixture;
-    AppModel* model = nullptr;
     Server server;
     bool ownerConfirms = true;
 };
@@ -92,11 +92,11 @@ TEST_F(LiveDebugRelay, TheUpgradeCarriesTheSessionAndTheIdentityCookie) {
     ASSERT_EQ(link.query.size(), 3);
     EXPECT_EQ(link.query[0], qMakePair(QStringLiteral("session"), sessionId()));
     EXPECT_EQ(link.query[1], qMakePair(QStringLiteral("pairing"),
-                                       model->liveDebugSupport().liveDebug().pairingCode.get()));
+                                       fixture.liveDebugSupport().liveDebug().pairingCode.get()));
     EXPECT_EQ(link.query[2].first, "device_token");
     EXPECT_EQ(link.header("X-Session-Token"), QByteArray("cookie-value"));
     EXPECT_EQ(link.header("Cookie"), QByteArray("norvanta_session=cookie-value"));
-    EXPECT_EQ(model->liveDebugSupport().liveDebug().secondsRemaining(), 1800);
+    EXPECT_EQ(fixture.liveDebugSupport().liveDebug().secondsRemaining(), 1800);
     const QStringList lines = logMessages(fixture.log, QStringLiteral("live-debug"));
     EXPECT_EQ(lines, QStringList{"live debug started (auto-stops in 30 minutes)"});
     EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("cookie-value")));
@@ -117,7 +117,7 @@ TEST_F(LiveDebugRelay, QueriesGetOneAnswerEachAndNonsenseGetsNone) {
 
 TEST_F(LiveDebugRelay, AProposalIsAppliedOnlyAfterApprovalAndEveryOutcomeReachesSupport) {
     startAndLink();
-    const auto& pending = model->liveDebugSupport().pendingLiveDebugMutation;
+    const auto& pending = fixture.liveDebugSupport().pendingLiveDebugMutation;
     relay.sendText(QJsonDocument([&] {
                        QJsonObject p = portProposal("m1", 2222);
                        p.insert("v", 1);
@@ -133,9 +133,9 @@ TEST_F(LiveDebugRelay, AProposalIsAppliedOnlyAfterApprovalAndEveryOutcomeReaches
 
     // A cancelled prompt sends nothing and changes nothing.
     ownerConfirms = false;
-    runTask(model->liveDebugSupport().approvePendingLiveDebugMutation());
+    runTask(fixture.liveDebugSupport().approvePendingLiveDebugMutation());
     ownerConfirms = true;
-    runTask(model->liveDebugSupport().approvePendingLiveDebugMutation());
+    runTask(fixture.liveDebugSupport().approvePendingLiveDebugMutation());
     const QJsonObject applied = awaitFrame(2);
     EXPECT_EQ(applied.value("state"), "applied");
     EXPECT_EQ(applied.value("id"), "m1");
@@ -148,7 +148,7 @@ TEST_F(LiveDebugRelay, AProposalIsAppliedOnlyAfterApprovalAndEveryOutcomeReaches
 
     exchange(portProposal("m3", 2022), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pending.get().has_value(); }));
-    model->liveDebugSupport().denyPendingLiveDebugMutation();
+    fixture.liveDebugSupport().denyPendingLiveDebugMutation();
     const QJsonObject denied = awaitFrame(3);
     EXPECT_EQ(denied.value("state"), "denied");
     EXPECT_TRUE(
@@ -156,8 +156,8 @@ TEST_F(LiveDebugRelay, AProposalIsAppliedOnlyAfterApprovalAndEveryOutcomeReaches
 
     exchange(portProposal("m4", 2023), 3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pending.get().has_value(); }));
-    model->serverConnections().deleteServer(server.id);
-    runTask(model->liveDebugSupport().approvePendingLiveDebugMutation());
+    fixture.serverConnections().deleteServer(server.id);
+    runTask(fixture.liveDebugSupport().approvePendingLiveDebugMutation());
     const QJsonObject expired = awaitFrame(4);
     EXPECT_EQ(expired.value("state"), "expired");
     EXPECT_EQ(expired.value("detail"), "the server no longer exists");
@@ -166,25 +166,26 @@ TEST_F(LiveDebugRelay, AProposalIsAppliedOnlyAfterApprovalAndEveryOutcomeReaches
 TEST_F(LiveDebugRelay, ADroppedRelayEndsTheSessionAndDropsTheWaitingChange) {
     startAndLink();
     exchange(portProposal("m1", 2222), 0);
-    const auto& pending = model->liveDebugSupport().pendingLiveDebugMutation;
+    const auto& pending = fixture.liveDebugSupport().pendingLiveDebugMutation;
     ASSERT_TRUE(QTest::qWaitFor([&] { return pending.get().has_value(); }));
     relay.drop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->liveDebugSupport().liveDebug().isActive(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !fixture.liveDebugSupport().liveDebug().isActive(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pending.get().has_value(); }));
     EXPECT_EQ(logMessages(fixture.log, "live-debug").last(),
               "live debug connection ended; start again to reopen");
-    runTask(model->liveDebugSupport().approvePendingLiveDebugMutation());
+    runTask(fixture.liveDebugSupport().approvePendingLiveDebugMutation());
     EXPECT_TRUE(relay.last().frames.isEmpty());
     EXPECT_EQ(fixture.servers->loadAll().value(0).port, 22);
 }
 
 TEST_F(LiveDebugRelay, StopClosesTheLinkAsGoingAway) {
     startAndLink();
-    model->liveDebugSupport().stopLiveDebug();
+    fixture.liveDebugSupport().stopLiveDebug();
     ASSERT_TRUE(QTest::qWaitFor([&] { return relay.last().closeCode.has_value(); }));
     EXPECT_EQ(relay.last().closeCode, int(QWebSocketProtocol::CloseCodeGoingAway));
     EXPECT_EQ(logMessages(fixture.log, "live-debug").last(), "live debug stopped");
-    EXPECT_FALSE(model->liveDebugSupport().liveDebugStartedAt());
+    EXPECT_FALSE(fixture.liveDebugSupport().liveDebugStartedAt());
 }
 
 } // namespace live_debug_relay_test

@@ -1,4 +1,5 @@
 #include "PelicarteKit/mainwindow/MainFrameRig.h"
+#include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
@@ -9,6 +10,7 @@
 #include "PelicarteKit/support/LiveDebugSettingsSection.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/model/FakeLiveDebugSession.h"
 
 #include <QAccessible>
 #include <QFontInfo>
@@ -31,7 +33,7 @@ class LiveDebugViews : public ::testing::Test {
 protected:
     LiveDebugViews()
         : rig([this](pt::AppModelFixture& fixture) {
-              fixture.dependencies.ownerAuthorization = [this](QString) -> QCoro::Task<bool> {
+              fixture.ownerAuthorization = [this](QString) -> QCoro::Task<bool> {
                   ++prompts;
                   while (!answer)
                       co_await QCoro::sleepFor(5ms);
@@ -43,7 +45,7 @@ protected:
           }) {}
 
     void signIn() {
-        GatewaySession& gateway = *rig.fixture.dependencies.gatewaySession;
+        GatewaySession& gateway = *rig.fixture.gatewaySession();
         gateway.apiKey.set(QStringLiteral("key"));
         gateway.sessionCookie.set(QStringLiteral("cookie"));
     }
@@ -62,7 +64,7 @@ protected:
     LiveDebugSettingsSection& showCard(QWidget& window) {
         window.setWindowTitle(QStringLiteral("Diagnostics"));
         auto* const layout = new QVBoxLayout(&window);
-        auto* const card = new LiveDebugSettingsSection(rig.model.liveDebugSupport(), &window);
+        auto* const card = new LiveDebugSettingsSection(rig.fixture.liveDebugSupport(), &window);
         layout->addWidget(card);
         window.resize(560, 620);
         window.show();
@@ -198,7 +200,7 @@ TEST_F(LiveDebugViews, TheSheetShowsSupportTextPlainlyAndLocksWhileConfirming) {
     plan.summary = QStringLiteral("rename");
     rig.fixture.liveDebug->runningSessionId = QStringLiteral("s1");
     rig.fixture.liveDebug->isActive.set(true);
-    rig.model.liveDebugSupport().pendingLiveDebugMutation.set(
+    rig.fixture.liveDebugSupport().pendingLiveDebugMutation.set(
         PendingLiveDebugMutation{"m1", "s1", plan});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return a.root->approvalSheet() && a.root->approvalSheet()->isVisible(); }));

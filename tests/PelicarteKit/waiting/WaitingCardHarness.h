@@ -1,6 +1,5 @@
 #pragma once
 
-#include "../model/AppModelFixture.h"
 #include "../model/ManualSleeper.h"
 #include "../model/SessionEntries.h"
 
@@ -16,6 +15,8 @@
 #include "PelicarteKit/waiting/WaitingCardEnvironment.h"
 
 #include "PelicarteCore/status/SessionStatus.h"
+
+#include "support/model/AppModelFixture.h"
 
 #include <QCoreApplication>
 

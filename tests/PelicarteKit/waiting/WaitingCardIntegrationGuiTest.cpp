@@ -1,11 +1,13 @@
-#include "../model/AppModelFixture.h"
 #include "../model/ManualSleeper.h"
 #include "../model/SessionEntries.h"
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AppModel.h"
+#include <QCoreApplication>
+#include <QFile>
 
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/ModelOverSshd.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionGroups.h"
@@ -23,6 +25,8 @@
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "fakes/FakeAIGateway.h"
 #include "support/StandInAgent.h"
+#include "support/model/AppModelFixture.h"
+#include "support/model/ModelOverSshd.h"
 
 #include <QLabel>
 #include <QPointer>

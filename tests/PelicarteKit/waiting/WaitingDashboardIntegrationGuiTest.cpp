@@ -1,6 +1,6 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -18,6 +18,7 @@
 
 #include "support/SshServer.h"
 #include "support/StandInAgent.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QTest>
 
@@ -47,7 +48,7 @@ protected:
         }
     }
     void SetUp() override {
-        fixture.dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+        fixture.useWallClock();
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [](std::shared_ptr<KeychainStoring> keychain,
                std::shared_ptr<KnownHostsStoring> knownHosts) {

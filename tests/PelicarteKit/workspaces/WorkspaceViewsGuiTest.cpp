@@ -1,6 +1,6 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
-#include "PelicarteKit/model/AppModelFixture.h"
+#include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -26,6 +26,7 @@
 #include "../model/PublishingAppModel.h"
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"
+#include "support/model/AppModelFixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -48,9 +49,7 @@ class WorkspaceViewsGuiTest : public ::testing::Test {
 protected:
     // The live pane tries its server: the owner is asked nothing, and says no.
     static AppModel& madeWithoutOwnerPrompts(testing::AppModelFixture& fixture) {
-        fixture.dependencies.ownerAuthorization = [](QString) -> QCoro::Task<bool> {
-            co_return false;
-        };
+        fixture.ownerAuthorization = [](QString) -> QCoro::Task<bool> { co_return false; };
         return fixture.make();
     }
 

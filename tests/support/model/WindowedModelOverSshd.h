@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModelOverSshd.h"
+#include "support/model/ModelOverSshd.h"
 
 #include "support/SuiteWindowManager.h"
 

@@ -1,0 +1,230 @@
+#include "support/model/AppModelFixture.h"
+
+#include "FakeLiveDebugSession.h"
+
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DefaultsStore.h"
+
+#include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
+#include "PelicarteCore/ssh/DeviceKeyFileStore.h"
+
+#include <QFile>
+
+namespace pelicarte::testing {
+
+AppModelFixture::AppModelFixture()
+    : m_dependencies(std::make_unique<AppModelDependencies>()), dependencies(*m_dependencies),
+      m_previousDataHome(qgetenv("XDG_DATA_HOME")) {
+    qputenv("XDG_DATA_HOME", m_folder.filePath(QStringLiteral("data")).toUtf8());
+    dependencies.serverStore = servers;
+    dependencies.workspaceStore = workspaces;
+    dependencies.keychain = keychain;
+    dependencies.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
+    dependencies.gatewaySession =
+        std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});
+    dependencies.deviceKeyFileStore = [this] {
+        return std::make_unique<DeviceKeyFileStore>(m_folder.filePath(QStringLiteral("key")));
+    };
+    dependencies.clock = [this] { return now; };
+    dependencies.diagnosticLog = &log;
+    dependencies.ownerAuthorization = [this](QString reason) {
+        return ownerAuthorization(std::move(reason));
+    };
+    // The tests run as root, which the stored-credential gate would let through unasked; the
+    // model takes itself for an ordinary user unless a test says otherwise.
+    dependencies.effectiveUserId = 1000;
+    dependencies.recoveryTriggers = recoveryTriggers;
+    dependencies.liveDebugSessionFactory = [this](LiveDebugSessioning::Callbacks callbacks) {
+        auto session = std::make_unique<FakeLiveDebugSession>(std::move(callbacks));
+        liveDebug = session.get();
+        return session;
+    };
+}
+
+AppModelFixture::~AppModelFixture() {
+    closeModel();
+    qputenv("XDG_DATA_HOME", m_previousDataHome);
+}
+
+AppModel& AppModelFixture::make() {
+    return make<AppModel>();
+}
+
+void AppModelFixture::useWallClock() {
+    dependencies.clock = [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+void AppModelFixture::closeModel() {
+    model.reset();
+}
+
+void AppModelFixture::openStandardDefaults() {
+    if (!dependencies.standardDefaults)
+        dependencies.standardDefaults = DefaultsStore::inFile(standardPath());
+}
+
+SessionDirectory& AppModelFixture::sessionDirectory() const {
+    return model->sessionDirectory();
+}
+SavedServers& AppModelFixture::savedServers() const {
+    return model->savedServers();
+}
+StaleSnapshots& AppModelFixture::staleSnapshots() const {
+    return model->staleSnapshots();
+}
+WorkspaceList& AppModelFixture::workspaceList() const {
+    return model->workspaceList();
+}
+Favorites& AppModelFixture::favorites() const {
+    return model->favorites();
+}
+Curation& AppModelFixture::curation() const {
+    return model->curation();
+}
+DetachedAssists& AppModelFixture::detachedAssists() const {
+    return model->detachedAssists();
+}
+DetachedSessions& AppModelFixture::detachedSessions() const {
+    return model->detachedSessions();
+}
+DetachedConversations& AppModelFixture::detachedConversations() const {
+    return model->detachedConversations();
+}
+SteeringTriggers& AppModelFixture::steeringTriggers() const {
+    return model->steeringTriggers();
+}
+ServerConnections& AppModelFixture::serverConnections() const {
+    return model->serverConnections();
+}
+StatusSampling& AppModelFixture::statusSampling() const {
+    return model->statusSampling();
+}
+SessionTitles& AppModelFixture::sessionTitles() const {
+    return model->sessionTitles();
+}
+SessionWindows& AppModelFixture::sessionWindows() const {
+    return model->sessionWindows();
+}
+AccountResume& AppModelFixture::accountResume() const {
+    return model->accountResume();
+}
+AccountState& AppModelFixture::account() const {
+    return model->account();
+}
+ProfileAvatar& AppModelFixture::profileAvatar() const {
+    return model->profileAvatar();
+}
+CredentialGate& AppModelFixture::credentialGate() const {
+    return model->credentialGate();
+}
+SessionDiscovery& AppModelFixture::sessionDiscovery() const {
+    return model->sessionDiscovery();
+}
+BackgroundWork& AppModelFixture::backgroundWork() const {
+    return model->backgroundWork();
+}
+PerformanceSnapshots& AppModelFixture::performanceSnapshots() const {
+    return model->performanceSnapshots();
+}
+StorageNotices& AppModelFixture::storageNotices() const {
+    return model->storageNotices();
+}
+SessionNotifications& AppModelFixture::sessionNotifications() const {
+    return model->sessionNotifications();
+}
+Steering& AppModelFixture::steering() const {
+    return model->steering();
+}
+Preferences& AppModelFixture::preferences() const {
+    return model->preferences();
+}
+SessionCreation& AppModelFixture::sessionCreation() const {
+    return model->sessionCreation();
+}
+SessionLabels& AppModelFixture::sessionLabels() const {
+    return model->sessionLabels();
+}
+SessionRecovery& AppModelFixture::sessionRecovery() const {
+    return model->sessionRecovery();
+}
+TokenAccounts& AppModelFixture::tokenAccounts() const {
+    return model->tokenAccounts();
+}
+RemoteControlRequests& AppModelFixture::remoteControl() const {
+    return model->remoteControl();
+}
+SessionViewing& AppModelFixture::sessionViewing() const {
+    return model->sessionViewing();
+}
+DoSomethingForMe& AppModelFixture::doSomethingForMe() const {
+    return model->doSomethingForMe();
+}
+AgentCommands& AppModelFixture::agentCommands() const {
+    return model->agentCommands();
+}
+FocusRun& AppModelFixture::focusRun() const {
+    return model->focusRun();
+}
+ReadingOverlay& AppModelFixture::readingOverlay() const {
+    return model->readingOverlay();
+}
+ReadingIdentity& AppModelFixture::readingIdentity() const {
+    return model->readingIdentity();
+}
+ReadingPaths& AppModelFixture::readingPaths() const {
+    return model->readingPaths();
+}
+ReadingFetches& AppModelFixture::readingFetches() const {
+    return model->readingFetches();
+}
+LiveDebugSupport& AppModelFixture::liveDebugSupport() const {
+    return model->liveDebugSupport();
+}
+
+const std::shared_ptr<GatewaySession>& AppModelFixture::gatewaySession() const {
+    return dependencies.gatewaySession;
+}
+
+const std::shared_ptr<DefaultsStore>& AppModelFixture::standardDefaults() const {
+    return dependencies.standardDefaults;
+}
+
+QCoro::Task<void> AppModelFixture::bootstrap() const {
+    return model->bootstrap();
+}
+
+void AppModelFixture::seedStandard(const std::function<void(QSettings&)>& write) {
+    const QString scratch = m_folder.filePath(QStringLiteral("seed-%1.ini").arg(++m_seeds));
+    {
+        QSettings settings(scratch, QSettings::IniFormat);
+        write(settings);
+    }
+    QFile::remove(standardPath());
+    QFile::copy(scratch, standardPath());
+}
+
+std::unique_ptr<QSettings> AppModelFixture::writtenStandard() const {
+    dependencies.standardDefaults->sync();
+    return std::make_unique<QSettings>(standardPath(), QSettings::IniFormat);
+}
+
+Server namedServer(const QString& name) {
+    Server server;
+    server.id = QUuid::createUuid();
+    server.lifetimeToken = QUuid::createUuid();
+    server.displayName = name;
+    server.hostname = name.toLower() + QStringLiteral(".example");
+    server.port = 22;
+    return server;
+}
+
+QStringList logMessages(const DiagnosticLog& log, const QString& category) {
+    QStringList messages;
+    for (const DiagnosticEntry& entry : log.snapshot())
+        if (entry.category == category)
+            messages.append(entry.message);
+    return messages;
+}
+
+} // namespace pelicarte::testing

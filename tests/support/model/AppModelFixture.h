@@ -1,0 +1,188 @@
+#pragma once
+
+#include "PelicarteKit/events/RecoveryTriggerSources.h"
+
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
+#include "PelicarteCore/persistence/InMemoryServerStore.h"
+#include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
+
+#include "support/RunTask.h"
+
+#include <QDateTime>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace pelicarte {
+class AccountResume;
+struct AccountState;
+class AgentCommands;
+class AppModel;
+struct AppModelDependencies;
+class BackgroundWork;
+class CredentialGate;
+class Curation;
+class DefaultsStore;
+class DetachedAssists;
+class DetachedConversations;
+struct DetachedSessions;
+class DoSomethingForMe;
+class Favorites;
+class FocusRun;
+class GatewaySession;
+class LiveDebugSupport;
+class PerformanceSnapshots;
+class Preferences;
+class ProfileAvatar;
+struct ReadingFetches;
+class ReadingIdentity;
+class ReadingOverlay;
+class ReadingPaths;
+class RemoteControlRequests;
+struct SavedServers;
+class ServerConnections;
+class SessionCreation;
+struct SessionDirectory;
+class SessionDiscovery;
+class SessionLabels;
+class SessionNotifications;
+class SessionRecovery;
+class SessionTitles;
+class SessionViewing;
+class SessionWindows;
+struct StaleSnapshots;
+class StatusSampling;
+class Steering;
+class SteeringTriggers;
+class StorageNotices;
+class TokenAccounts;
+class WorkspaceList;
+} // namespace pelicarte
+
+namespace pelicarte::testing {
+
+class FakeLiveDebugSession;
+
+// An application model over in-memory stores, with its defaults in INI files and its support
+// folder ($XDG_DATA_HOME) in a temporary folder, a fixed clock, a log of its own and recovery
+// events that only the test raises. It names the model and its dependencies without defining them:
+// a test that reads services needs neither header, one that sets dependencies includes
+// AppModelDependencies.h, and one that uses more of the model AppModel.h.
+class AppModelFixture {
+    // First, so that it goes last: the model and its defaults write into it while they close.
+    QTemporaryDir m_folder;
+    std::unique_ptr<AppModelDependencies> m_dependencies;
+
+public:
+    AppModelFixture();
+    ~AppModelFixture();
+    AppModelFixture(const AppModelFixture&) = delete;
+    AppModelFixture& operator=(const AppModelFixture&) = delete;
+
+    // The standard defaults (also the theme and preference defaults) open at the first model.
+    AppModel& make();
+    // A test's own model type, derived from AppModel; its header brings AppModel.h.
+    template <typename Model> Model& make() {
+        openStandardDefaults();
+        auto made = std::make_unique<Model>(dependencies);
+        Model& result = *made;
+        model = std::move(made);
+        return result;
+    }
+
+    // Models made from now on read the real time instead of now, as tests of real servers need.
+    void useWallClock();
+    // Destroys the newest model, as a run's end does.
+    void closeModel();
+
+    // The services of the newest model, named as the model names them, so that the fixture also
+    // serves as the holder the panes' service templates read.
+    SessionDirectory& sessionDirectory() const;
+    SavedServers& savedServers() const;
+    StaleSnapshots& staleSnapshots() const;
+    WorkspaceList& workspaceList() const;
+    Favorites& favorites() const;
+    Curation& curation() const;
+    DetachedSessions& detachedSessions() const;
+    DetachedConversations& detachedConversations() const;
+    DetachedAssists& detachedAssists() const;
+    SteeringTriggers& steeringTriggers() const;
+    ServerConnections& serverConnections() const;
+    StatusSampling& statusSampling() const;
+    SessionTitles& sessionTitles() const;
+    SessionWindows& sessionWindows() const;
+    AccountResume& accountResume() const;
+    AccountState& account() const;
+    ProfileAvatar& profileAvatar() const;
+    CredentialGate& credentialGate() const;
+    SessionDiscovery& sessionDiscovery() const;
+    BackgroundWork& backgroundWork() const;
+    PerformanceSnapshots& performanceSnapshots() const;
+    StorageNotices& storageNotices() const;
+    SessionNotifications& sessionNotifications() const;
+    Steering& steering() const;
+    Preferences& preferences() const;
+    SessionCreation& sessionCreation() const;
+    SessionLabels& sessionLabels() const;
+    SessionRecovery& sessionRecovery() const;
+    TokenAccounts& tokenAccounts() const;
+    RemoteControlRequests& remoteControl() const;
+    SessionViewing& sessionViewing() const;
+    DoSomethingForMe& doSomethingForMe() const;
+    AgentCommands& agentCommands() const;
+    FocusRun& focusRun() const;
+    ReadingOverlay& readingOverlay() const;
+    ReadingIdentity& readingIdentity() const;
+    ReadingPaths& readingPaths() const;
+    ReadingFetches& readingFetches() const;
+    LiveDebugSupport& liveDebugSupport() const;
+    const std::shared_ptr<GatewaySession>& gatewaySession() const;
+    // The standard defaults, open from the first model on.
+    const std::shared_ptr<DefaultsStore>& standardDefaults() const;
+    QCoro::Task<void> bootstrap() const;
+
+    // Writes the standard defaults file as an earlier run would have, before any model opens it:
+    // values are read back from the INI text, not from QSettings' in-process cache.
+    void seedStandard(const std::function<void(QSettings&)>& write);
+
+    QString standardPath() const { return m_folder.filePath(QStringLiteral("standard.ini")); }
+    QString dataHome() const { return m_folder.filePath(QStringLiteral("data")); }
+    // The standard defaults file as written so far, read afresh.
+    std::unique_ptr<QSettings> writtenStandard() const;
+
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    std::shared_ptr<InMemoryServerStore> servers = std::make_shared<InMemoryServerStore>();
+    std::shared_ptr<InMemoryWorkspaceStore> workspaces = std::make_shared<InMemoryWorkspaceStore>();
+    std::shared_ptr<InMemoryKeychainStore> keychain = std::make_shared<InMemoryKeychainStore>();
+    DiagnosticLog log{500, std::nullopt, 1};
+    // The owner says yes without a dialog, which would outlive the test and cover the windows of
+    // later ones; tests of the prompt put their own answer here.
+    std::function<QCoro::Task<bool>(QString)> ownerAuthorization =
+        [](QString) -> QCoro::Task<bool> { co_return true; };
+    std::shared_ptr<RecoveryTriggerSources> recoveryTriggers =
+        std::make_shared<RecoveryTriggerSources>();
+    AppModelDependencies& dependencies;
+    std::unique_ptr<AppModel> model;
+    // The live-debug session of the newest model.
+    FakeLiveDebugSession* liveDebug = nullptr;
+
+private:
+    void openStandardDefaults();
+
+    int m_seeds = 0;
+    QByteArray m_previousDataHome;
+};
+
+// A saved server named name, at "<name>.example":22.
+Server namedServer(const QString& name);
+
+// The messages the log holds in category, oldest first.
+QStringList logMessages(const DiagnosticLog& log, const QString& category);
+
+} // namespace pelicarte::testing
