@@ -88,10 +88,10 @@ bool SessionLabels::currentViewerOwnsSession(const QUuid& serverId,
 }
 
 bool SessionLabels::currentViewerIsAdmin() const {
-    return std::any_of(m_sources.savedServers->servers.get().cbegin(),
-                       m_sources.savedServers->servers.get().cend(), [this](const Server& server) {
-                           return m_multiuserIdentity.isAdmin(server.username);
-                       });
+    const QList<Server>& servers = m_sources.savedServers->servers.get();
+    return std::any_of(servers.cbegin(), servers.cend(), [this](const Server& server) {
+        return m_multiuserIdentity.isAdmin(server.username);
+    });
 }
 
 std::optional<QString> SessionLabels::sessionOwner(const QUuid& serverId,

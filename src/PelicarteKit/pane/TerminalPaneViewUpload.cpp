@@ -22,9 +22,8 @@ namespace pelicarte {
 namespace {
 
 std::optional<Server> paneUploadServer(const SavedServers& savedServers, const QUuid& serverId) {
-    for (const Server& server : savedServers.servers.get())
-        if (server.id == serverId)
-            return server;
+    if (const Server* server = savedServers.savedServer(serverId))
+        return *server;
     return std::nullopt;
 }
 

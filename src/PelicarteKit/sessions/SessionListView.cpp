@@ -288,6 +288,8 @@ void SessionListView::refreshBanners() {
     using Kind = ServerPresentationProjection::Phase::Kind;
     const auto stale = m_services.staleSnapshots.staleSnapshotSince.get().constFind(m_serverId);
     const QUuid serverId = m_serverId;
+    const Server* const saved = m_services.savedServers.savedServer(serverId);
+    const QString name = saved ? saved->displayName : QString();
     switch (projection.phase.kind()) {
     case Kind::failed:
         m_bannerLayout->addWidget(new ConnectionFailureBanner(
@@ -303,10 +305,6 @@ void SessionListView::refreshBanners() {
     case Kind::connecting: {
         auto* const progress = new QProgressBar(m_banners);
         progress->setRange(0, 0);
-        QString name;
-        for (const Server& server : m_services.savedServers.servers.get())
-            if (server.id == serverId)
-                name = server.displayName;
         progress->setFormat(tr("Connecting to ") + name + tr("…"));
         progress->setTextVisible(true);
         progress->setAccessibleName(progress->format());
@@ -323,10 +321,6 @@ void SessionListView::refreshBanners() {
         break;
     }
     if (m_services.connections.authRetryPausedServerIds.get().contains(serverId)) {
-        QString name;
-        for (const Server& server : m_services.savedServers.servers.get())
-            if (server.id == serverId)
-                name = server.displayName;
         m_bannerLayout->addWidget(new AuthRetriesPausedBanner(
             name,
             [this, serverId] {

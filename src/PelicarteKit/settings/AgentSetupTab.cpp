@@ -163,9 +163,8 @@ AgentInstructionReadinessLoadState AgentSetupTab::selectedState() const {
 
 QString AgentSetupTab::selectedServerName() const {
     if (m_selectedServerId)
-        for (const Server& server : m_savedServers.servers.get())
-            if (server.id == *m_selectedServerId)
-                return server.displayName;
+        if (const Server* server = m_savedServers.savedServer(*m_selectedServerId))
+            return server->displayName;
     return tr("Selected server");
 }
 

@@ -155,9 +155,8 @@ void ServersSection::fillRowMenu(QMenu& menu, const Server& server) {
     const QUuid id = server.id;
     connect(menu.addAction(tr("Edit ") + server.displayName + QStringLiteral("…")),
             &QAction::triggered, this, [this, id] {
-                for (const Server& current : m_savedServers.servers.get())
-                    if (current.id == id)
-                        m_sidebar.setEditingServer(current);
+                if (const Server* current = m_savedServers.savedServer(id))
+                    m_sidebar.setEditingServer(*current);
             });
     connect(menu.addAction(tr("Hide ") + server.displayName + tr(" from sidebar")),
             &QAction::triggered, this, [this, id] { m_connections.setServerHidden(id, true); });
