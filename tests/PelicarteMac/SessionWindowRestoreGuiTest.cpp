@@ -4,7 +4,6 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"

@@ -5,7 +5,6 @@
 #include "PelicarteMac/MainWindow.h"
 #include "PelicarteMac/WorkspaceTransfer.h"
 
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include <QApplication>
@@ -32,7 +31,7 @@ protected:
         first = application.openMainWindow();
         second = application.openMainWindow();
         ASSERT_NO_FATAL_FAILURE(activate(first));
-        application.model().savedServers().servers.set({testing::namedServer("Build")});
+        testing::saveServers(application.model().savedServers(), {testing::namedServer("Build")});
     }
 
     // Runs the command; when its file panel opens, the answer gets it (none cancels it). The
@@ -131,7 +130,7 @@ TEST_F(WorkspaceTransferGuiTest, ExportProposesTodaysNameAndACancelShowsNothing)
 TEST_F(WorkspaceTransferGuiTest, OneAnswerClosesTheQuestionInEveryWindow) {
     const QString exported = folder.filePath("servers.json");
     app->model().workspaceList().writeExportBundle(exported);
-    app->model().savedServers().servers.set({});
+    testing::saveServers(app->model().savedServers(), {});
 
     choose(actions().importWorkspaces, exported);
     ASSERT_NE(question(first), nullptr);
@@ -153,7 +152,7 @@ TEST_F(WorkspaceTransferGuiTest, OneAnswerClosesTheQuestionInEveryWindow) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !question(first) && !question(second); }));
     EXPECT_EQ(transfer().pendingImportPath.get(), std::nullopt);
     EXPECT_EQ(shown(), "Imported. Workspaces: 0 added, 1 updated. Servers: 1 added, 0 updated.");
-    EXPECT_EQ(app->model().savedServers().servers.get().size(), 1);
+    EXPECT_EQ(testing::savedServerList(app->model().savedServers()).size(), 1);
 
     // Cancel imports nothing and shows nothing new.
     clock.advance(6s);
@@ -184,7 +183,7 @@ TEST_F(WorkspaceTransferGuiTest, EachOutcomeHasItsSentence) {
         transfer().performImport(c.path, WorkspaceImportMode::merge);
         EXPECT_EQ(shown(), c.sentence.toStdString());
     }
-    EXPECT_EQ(app->model().savedServers().servers.get().size(), 1);
+    EXPECT_EQ(testing::savedServerList(app->model().savedServers()).size(), 1);
 }
 
 TEST_F(WorkspaceTransferGuiTest, ANewerSentenceOutlivesTheOldTimerAndAnEqualOneDoesNot) {

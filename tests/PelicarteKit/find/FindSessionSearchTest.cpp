@@ -3,7 +3,6 @@
 #include "PelicarteKit/find/FindSessionsEmptyHint.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -48,7 +47,7 @@ protected:
     FindSessionSearchTest() {
         fixture.make();
         server = testing::namedServer("Alpha");
-        fixture.savedServers().servers.set({server});
+        testing::saveServers(fixture.savedServers(), {server});
     }
 
     Search::Sources sources() { return Search::Sources::of(fixture); }

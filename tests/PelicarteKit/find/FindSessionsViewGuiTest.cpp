@@ -2,7 +2,6 @@
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -39,7 +38,7 @@ class FindSessionsViewGuiTest : public ::testing::Test {
 protected:
     FindSessionsViewGuiTest() : model(fixture.make()) {
         server = testing::namedServer("Alpha");
-        model.savedServers().servers.set({server});
+        testing::saveServers(model.savedServers(), {server});
         // Something past is known, so opening the sheet starts no refresh.
         past.serverId = server.id;
         past.entry.sessionId = "conv-1";

@@ -3,7 +3,6 @@
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -351,7 +350,7 @@ TEST(CompactDetachedChipTest, AnotherChipAndBackKeepsTheListAsItWas) {
     testing::AppModelFixture fixture;
     AppModel& model = fixture.make();
     const Server server = testing::namedServer("chips");
-    fixture.savedServers().servers.set({server});
+    testing::saveServers(fixture.savedServers(), {server});
     fixture.detachedConversations().detachedClaudeSessions.set(
         detachedConversations(server.id, 31));
     fixture.detachedConversations().detachedClaudeSessionsTotal.set(31);

@@ -3,7 +3,6 @@
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -81,7 +80,7 @@ class CompactSpecialGroupsBarGuiTest : public ::testing::Test {
 protected:
     CompactSpecialGroupsBarGuiTest() : model(fixture.make()) {
         server = testing::namedServer("chips");
-        fixture.savedServers().servers.set({server});
+        testing::saveServers(fixture.savedServers(), {server});
         sidebar = new SidebarView(RootView::sidebarServices(model), bus, focus, {}, &window);
         auto* const layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);

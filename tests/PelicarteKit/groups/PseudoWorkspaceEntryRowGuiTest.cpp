@@ -1,7 +1,6 @@
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -42,7 +41,7 @@ protected:
     PseudoWorkspaceEntryRowGuiTest() {
         fixture.make();
         server = testing::namedServer("rows");
-        fixture.savedServers().servers.set({server});
+        testing::saveServers(fixture.savedServers(), {server});
         listed({"work", "busy-one"});
     }
 

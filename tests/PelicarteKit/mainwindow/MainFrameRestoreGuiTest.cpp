@@ -1,7 +1,6 @@
 #include "MainFrameRig.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionAliveness.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
@@ -16,6 +15,7 @@ namespace pelicarte {
 namespace {
 
 using testing::FrameWindow;
+using testing::saveServers;
 using namespace std::chrono_literals;
 
 // Main windows over a model whose one server is a real sshd with tmux behind it.
@@ -26,7 +26,7 @@ protected:
         box.port = server->port();
         box.username = server->keyUser();
         box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("box-key"));
-        rig.model.savedServers().servers.set({box});
+        saveServers(rig.model.savedServers(), {box});
     }
     void TearDown() override { server->runAsKeyUser("tmux kill-server 2>/dev/null; true"); }
 

@@ -3,7 +3,6 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -65,8 +64,8 @@ public:
 
     Server addServer(const QString& name) {
         const Server server = namedServer(name);
-        fixture.savedServers().servers.modify(
-            [&](QList<Server>& servers) { servers.append(server); });
+        editSavedServers(fixture.savedServers(),
+                         [&](QList<Server>& servers) { servers.append(server); });
         return server;
     }
 

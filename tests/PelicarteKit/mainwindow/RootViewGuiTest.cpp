@@ -6,7 +6,6 @@
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -38,7 +37,10 @@ namespace pelicarte {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::editSavedServers;
 using testing::FrameWindow;
+using testing::savedServerList;
+using testing::saveServers;
 
 QPalette rootViewDarkPalette() {
     QPalette dark;
@@ -119,7 +121,7 @@ TEST_F(RootViewGuiTest, KeyboardReachesEveryControl) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !a.root->findSheet(); }));
 
     Q_EMIT a.bus->openSession(
-        {rig.model.savedServers().servers()[0].id, "work-1", std::nullopt, std::nullopt});
+        {savedServerList(rig.model.savedServers())[0].id, "work-1", std::nullopt, std::nullopt});
     // The pane's start fails without the server's key: its banner's buttons take Tab.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return a.window->findChild<QWidget*>("startupErrorRetry") &&
@@ -385,7 +387,7 @@ TEST_F(RootViewGuiTest, NewSessionChoosesTheServer) {
     const Server first = rig.addServer("First");
     Server marked = testing::namedServer("Marked");
     marked.isDefault = true;
-    rig.model.savedServers().servers.modify([&](QList<Server>& s) { s.append(marked); });
+    editSavedServers(rig.model.savedServers(), [&](QList<Server>& s) { s.append(marked); });
     const Server recent = rig.addServer("Recent");
     const Server shown = rig.addServer("Shown");
     EXPECT_EQ(chooseServer(*a.focus), marked.id);
@@ -394,7 +396,7 @@ TEST_F(RootViewGuiTest, NewSessionChoosesTheServer) {
     EXPECT_EQ(chooseServer(*a.focus), recent.id);
     a.focus->set(shown.id, "s", std::nullopt);
     EXPECT_EQ(chooseServer(*a.focus), shown.id);
-    rig.model.savedServers().servers.set({first, recent});
+    saveServers(rig.model.savedServers(), {first, recent});
     EXPECT_EQ(chooseServer(*a.focus), recent.id);
     rig.model.favorites().recentlyUsedSessions.set({});
     EXPECT_EQ(chooseServer(*a.focus), first.id);

@@ -2,7 +2,6 @@
 #include <QFile>
 
 #include "PelicarteKit/model/AgentInstructionFiles.h"
-#include "PelicarteKit/model/SavedServers.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
@@ -211,7 +210,7 @@ TEST_F(AgentInstructionsIntegration, UnsettledServersAndFailuresShowWhatHappened
     Server dark = box;
     dark.port = probe.serverPort();
     probe.close();
-    model->savedServers().servers.set({dark});
+    saveServers(model->savedServers(), {dark});
     EXPECT_EQ(runTask(model->agentInstructionFiles().refreshAgentInstructionReadiness(box.id)),
               Outcome::failed);
     ASSERT_EQ(shown().kind(), Kind::failed);
@@ -220,7 +219,7 @@ TEST_F(AgentInstructionsIntegration, UnsettledServersAndFailuresShowWhatHappened
         << shown().message().toStdString();
 
     // A server no longer saved fails without connecting.
-    model->savedServers().servers.set({});
+    saveServers(model->savedServers(), {});
     wire.commands.clear();
     EXPECT_EQ(runTask(model->agentInstructionFiles().refreshAgentInstructionReadiness(box.id)),
               Outcome::failed);

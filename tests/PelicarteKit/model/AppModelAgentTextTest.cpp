@@ -6,7 +6,6 @@
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
@@ -56,7 +55,7 @@ protected:
             co_return;
         };
         model = &fixture.make<AppModel>();
-        model->savedServers().servers.set({box});
+        saveServers(model->savedServers(), {box});
         connection = std::make_shared<ScriptedServer::Connection>(scripted);
     }
 
@@ -449,7 +448,7 @@ TEST_F(AgentTextTest, NamesAndTheServerForNewWork) {
     other.isDefault = true;
     Server third = namedServer("Third");
     third.isDefault = true;
-    model->savedServers().servers.set({box, other, third});
+    saveServers(model->savedServers(), {box, other, third});
     EXPECT_EQ(model->sessionCreation().doSomethingForMeTargetServerId(), box.id);
     EXPECT_EQ(model->sessionCreation().newSessionDefaultServerId(), other.id);
     EXPECT_EQ(model->sessionCreation().newSessionRecentServerId(), std::nullopt);
@@ -473,7 +472,7 @@ TEST_F(AgentTextTest, NamesAndTheServerForNewWork) {
 
 TEST_F(AgentTextTest, DisplayNamesAndTheWorkspaceOfASession) {
     box.username = QStringLiteral("dev");
-    model->savedServers().servers.set({box});
+    saveServers(model->savedServers(), {box});
     const std::tuple<QString, QUuid, bool> titles[] = {
         {"box.example", box.id, false},     {"dev@box.example:~$", box.id, false},
         {"Fix the parser", box.id, true},   {"box.example", QUuid::createUuid(), true},

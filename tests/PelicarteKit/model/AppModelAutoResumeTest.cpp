@@ -4,7 +4,6 @@
 
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -31,7 +30,7 @@ protected:
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         model = &fixture.make<AppModel>();
-        model->savedServers().servers.set({box});
+        saveServers(model->savedServers(), {box});
         model->preferences().autoResumeExitedAgents.set(true);
         model->accountResume().autoResumeInPlace().automaticResumeAttemptDidComplete = [this] {
             ++completions;
@@ -154,7 +153,7 @@ TEST_F(AppModelAutoResumeTest, AbortsOrGoesOnByTriggerAndStateAfterTheDelay) {
             return localSleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         AppModel& local = localFixture.make<AppModel>();
-        local.savedServers().servers.set({box});
+        saveServers(local.savedServers(), {box});
         local.preferences().autoResumeExitedAgents.set(true);
         local.sessionTitles().providerSessionRefsByTmux.set(
             {{LiveTitleKey{box.id, key.sessionName, key.socketName},
@@ -208,7 +207,7 @@ TEST_F(AppModelAutoResumeTest, AFailedConnectionLogsPausesAndDecidesAgain) {
 }
 
 TEST_F(AppModelAutoResumeTest, AnUnsavedServerStaysMarkedAndTypesNothing) {
-    model->savedServers().servers.set({});
+    saveServers(model->savedServers(), {});
     consider();
     sleeper.advance(20s);
     EXPECT_TRUE(model->accountResume().isAutoResumedInPlace(key));

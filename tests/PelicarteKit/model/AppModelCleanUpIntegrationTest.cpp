@@ -1,7 +1,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -53,7 +52,7 @@ protected:
         dark.username = box.username;
         dark.authMethod = box.authMethod;
         model = &fixture.make<AppModel>();
-        model->savedServers().servers.set({box, dark});
+        saveServers(model->savedServers(), {box, dark});
     }
 
     static QStringList liveSessions() {

@@ -2,7 +2,6 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -86,7 +85,7 @@ protected:
             co_return;
         };
         model = &fixture.make<CleanUpRefreshRecordingModel>();
-        model->savedServers().servers.set({box, spare});
+        saveServers(model->savedServers(), {box, spare});
     }
 
     void file(const QList<WorkspaceItem>& items) {

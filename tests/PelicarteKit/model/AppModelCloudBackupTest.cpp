@@ -7,7 +7,6 @@
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
@@ -36,6 +35,7 @@ using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::runTask;
+using pelicarte::testing::saveServers;
 using pelicarte::testing::waitUntil;
 
 namespace app_model_cloud_backup_test {
@@ -153,7 +153,7 @@ TEST_F(AppModelCloudBackupTest, SnapshotTakesLaunchersAndSortedHashesOfSavedServ
     model.preferences().defaultLauncherId.set(claude.id);
     const Server kept = namedServer(QStringLiteral("Kept"));
     const QUuid deleted = QUuid::createUuid();
-    model.savedServers().servers.set({kept});
+    saveServers(model.savedServers(), {kept});
     const auto item = [](const QUuid& serverId, const QString& session) {
         WorkspaceItem made;
         made.id = QUuid::createUuid();
@@ -449,7 +449,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     filed.id = QUuid::createUuid();
     filed.serverId = atA.id;
     filed.tmuxSessionName = QStringLiteral("agent");
-    a.model->savedServers().servers.set({atA});
+    saveServers(a.model->savedServers(), {atA});
     a.model->workspaceList().workspaces.set({Workspace{.id = QUuid::createUuid(),
                                                        .name = QStringLiteral("Work"),
                                                        .items = {filed},
@@ -469,7 +469,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     atB.hostname = atA.hostname.toUpper();
     TmuxSession listed;
     listed.name = QStringLiteral("agent");
-    b.model->savedServers().servers.set({atB});
+    saveServers(b.model->savedServers(), {atB});
     b.model->sessionDirectory().sessionsByServerId.set({{atB.id, {listed}}});
     runTask(b.model->settingsSync().autoSyncFromCloudOnLaunch());
     EXPECT_EQ(b.model->curation().tags.get(), a.model->curation().tags.get());

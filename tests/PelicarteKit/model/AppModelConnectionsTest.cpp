@@ -3,7 +3,6 @@
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 
 #include "support/model/AppModelFixture.h"
@@ -18,6 +17,8 @@ using pelicarte::testing::logMessages;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
+using pelicarte::testing::savedServerList;
+using pelicarte::testing::saveServers;
 using Kind = ServerPresentationProjection::Phase::Kind;
 
 namespace app_model_connections_test {
@@ -106,7 +107,7 @@ TEST_F(AppModelConnectionsTest, CancellingTheNewestAfterAConnectedPhaseShowsConn
 TEST_F(AppModelConnectionsTest, ThreeRejectedLoginsInARowPauseTheServerOnce) {
     AppModel& model = fixture.make();
     const Server box = namedServer(QStringLiteral("Box"));
-    model.savedServers().servers.set({box});
+    saveServers(model.savedServers(), {box});
     const auto rejected = ConnectionFailureCategory::authenticationFailed;
     for (const auto outcome : {std::optional(rejected), std::optional(rejected),
                                std::optional<ConnectionFailureCategory>(), std::optional(rejected),
@@ -151,23 +152,23 @@ TEST_F(AppModelConnectionsTest, TheFirstServerAddedBecomesTheDefault) {
     Server second = namedServer(QStringLiteral("Second"));
     model.serverConnections().addServer(first);
     model.serverConnections().addServer(second);
-    ASSERT_EQ(model.savedServers().servers.get().size(), 2);
-    EXPECT_TRUE(model.savedServers().servers.get()[0].isDefault);
-    EXPECT_FALSE(model.savedServers().servers.get()[1].isDefault);
-    EXPECT_EQ(fixture.servers->loadAll(), model.savedServers().servers.get());
+    ASSERT_EQ(savedServerList(model.savedServers()).size(), 2);
+    EXPECT_TRUE(savedServerList(model.savedServers())[0].isDefault);
+    EXPECT_FALSE(savedServerList(model.savedServers())[1].isDefault);
+    EXPECT_EQ(fixture.servers->loadAll(), savedServerList(model.savedServers()));
 
     // The same value twice: an update changes only the first.
     model.serverConnections().addServer(second);
     second.displayName = QStringLiteral("Renamed");
     model.serverConnections().updateServer(second);
-    EXPECT_EQ(model.savedServers().servers.get()[1].displayName, QStringLiteral("Renamed"));
-    EXPECT_EQ(model.savedServers().servers.get()[2].displayName, QStringLiteral("Second"));
-    EXPECT_EQ(fixture.servers->loadAll(), model.savedServers().servers.get());
+    EXPECT_EQ(savedServerList(model.savedServers())[1].displayName, QStringLiteral("Renamed"));
+    EXPECT_EQ(savedServerList(model.savedServers())[2].displayName, QStringLiteral("Second"));
+    EXPECT_EQ(fixture.servers->loadAll(), savedServerList(model.savedServers()));
 
-    const QList<Server> before = model.savedServers().servers.get();
+    const QList<Server> before = savedServerList(model.savedServers());
     fixture.servers->saveAll({});
     model.serverConnections().updateServer(namedServer(QStringLiteral("Stranger")));
-    EXPECT_EQ(model.savedServers().servers.get(), before);
+    EXPECT_EQ(savedServerList(model.savedServers()), before);
     EXPECT_TRUE(fixture.servers->loadAll().isEmpty());
 }
 

@@ -14,7 +14,6 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -336,12 +335,12 @@ TEST_F(AppModelCreateSessionIntegration, AccountLookupsRecordTheirOutcome) {
     QFile strangerKey(home + "/stranger");
     ASSERT_TRUE(strangerKey.open(QIODevice::ReadOnly));
     fixture.keychain->save(strangerKey.readAll(), "stranger-key");
-    model->savedServers().servers.set({stranger});
+    saveServers(model->savedServers(), {stranger});
     runTask(model->tokenAccounts().refreshTokenInventory(box.id));
     EXPECT_EQ(outcome(), TokenLookupOutcome::authRejected);
     EXPECT_EQ(accounts().size(), 3);
 
-    model->savedServers().servers.set({box});
+    saveServers(model->savedServers(), {box});
     server->stop();
     runTask(model->tokenAccounts().refreshTokenInventory(box.id));
     server->start();

@@ -5,7 +5,6 @@
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -48,7 +47,7 @@ protected:
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         model = &fixture.make<ExtrasRecordingModel>();
-        model->savedServers().servers.set({box});
+        saveServers(model->savedServers(), {box});
         model->workspaceList().workspaces.set({filing});
         model->workspaceList().activeWorkspaceId.set(filing.id);
         model->preferences().terminalLaunchers.set(

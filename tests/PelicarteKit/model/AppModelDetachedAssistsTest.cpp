@@ -2,7 +2,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionTitles.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
@@ -24,6 +23,7 @@ using pelicarte::fakes::FakeAIGateway;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::runTask;
+using pelicarte::testing::saveServers;
 
 namespace app_model_detached_assists_test {
 
@@ -46,7 +46,7 @@ protected:
         fixture.dependencies.provisionalTitlesStore = titleStore;
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
         model = &fixture.make();
-        model->savedServers().servers.set({box});
+        saveServers(model->savedServers(), {box});
         model->detachedAssists().detachedTranscriptReader =
             [this](QString id, std::optional<QString>, QUuid) -> QCoro::Task<QString> {
             reads.append(id);

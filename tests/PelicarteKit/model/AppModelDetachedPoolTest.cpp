@@ -3,7 +3,6 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
 
@@ -17,6 +16,7 @@ using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::runTask;
+using pelicarte::testing::saveServers;
 using pelicarte::testing::ScriptedServer;
 
 namespace app_model_detached_pool_test {
@@ -52,7 +52,7 @@ protected:
         fixture.dependencies.loopSleep = sleeper.function();
         scripted.install(fixture);
         model = &fixture.make();
-        model->savedServers().servers.set({a, b, c});
+        saveServers(model->savedServers(), {a, b, c});
     }
     void TearDown() override { ManualSleeper::drain(); }
 

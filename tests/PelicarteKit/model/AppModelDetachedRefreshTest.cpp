@@ -2,7 +2,6 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -18,6 +17,7 @@ using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::runTask;
+using pelicarte::testing::saveServers;
 using pelicarte::testing::ScriptedReply;
 using pelicarte::testing::ScriptedServer;
 
@@ -81,7 +81,7 @@ protected:
                 throw SSHError::channelClosed();
             co_return co_await service.fetchAgentParentLinks();
         };
-        model->savedServers().servers.set({alpha, beta});
+        saveServers(model->savedServers(), {alpha, beta});
         for (ScriptedServer* scripted : {&onAlpha, &onBeta})
             scripted->reply = [this, scripted](const QString& command) {
                 return answer(*scripted, command);

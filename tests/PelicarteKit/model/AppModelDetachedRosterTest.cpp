@@ -2,7 +2,6 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SavedServers.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -12,6 +11,7 @@ using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::ModelAnnouncements;
 using pelicarte::testing::namedServer;
+using pelicarte::testing::saveServers;
 
 namespace app_model_detached_roster_test {
 
@@ -33,7 +33,7 @@ TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) 
     AppModel& model = fixture.make();
     const Server first = namedServer(QStringLiteral("First"));
     const Server second = namedServer(QStringLiteral("Second"));
-    model.savedServers().servers.set({first, second});
+    saveServers(model.savedServers(), {first, second});
     DetachedConversations& detached = model.detachedConversations();
 
     // 150 in all: shown as the pool has them, the servers' rows taken in turn.
@@ -72,7 +72,7 @@ TEST(AppModelDetachedRoster, CappedOrderKeepsTiesInPoolOrderAndFollowsNewAges) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     const Server server = namedServer(QStringLiteral("Only"));
-    model.savedServers().servers.set({server});
+    saveServers(model.savedServers(), {server});
     DetachedConversations& detached = model.detachedConversations();
     const auto titles = [&detached] {
         QStringList shown;

@@ -7,7 +7,6 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -74,7 +73,7 @@ TEST_F(AppModelDiscoveryIntegration, ARefusedConnectionFailsWithTheSavedEndpoint
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     box.port = probe.serverPort();
     probe.close();
-    model->savedServers().servers.set({box});
+    saveServers(model->savedServers(), {box});
     model->serverConnections().authRetryPausedServerIds.set({box.id});
 
     ::testing::internal::CaptureStderr();

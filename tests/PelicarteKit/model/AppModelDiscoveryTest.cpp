@@ -2,7 +2,6 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -27,7 +26,7 @@ protected:
     void SetUp() override {
         scripted.install(fixture);
         model = &fixture.make<ExtrasRecordingModel>();
-        model->savedServers().servers.set({box});
+        saveServers(model->savedServers(), {box});
     }
     void replyWithListing(QString listing) {
         scripted.reply = [listing](const QString& command) {
@@ -190,7 +189,7 @@ TEST_F(AppModelDiscovery, TrustingANewIdentityPinsTheReportedKey) {
 TEST_F(AppModelDiscovery, ARevokeTheStoreRefusesDoesNotReconnect) {
     fixture.dependencies.knownHosts = std::make_shared<ThrowingRevoke>();
     model = &fixture.make<ExtrasRecordingModel>();
-    model->savedServers().servers.set({box});
+    saveServers(model->savedServers(), {box});
     scripted.connectFailure =
         std::make_exception_ptr(SSHError::hostKeyMismatch("SHA256:old", "SHA256:new"));
     runTask(model->sessionDiscovery().refreshSessions(box.id));

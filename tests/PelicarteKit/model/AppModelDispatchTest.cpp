@@ -7,7 +7,6 @@
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -61,7 +60,7 @@ protected:
         };
         fixture.dependencies.notifications = notices;
         model = &fixture.make<AppModel>();
-        model->savedServers().servers.set({box});
+        saveServers(model->savedServers(), {box});
         model->gatewaySession()->apiKey.set(QStringLiteral("key-1"));
         screens({agentScreen("claude-ready-after-turn")});
     }

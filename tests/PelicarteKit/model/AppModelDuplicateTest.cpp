@@ -4,7 +4,6 @@
 
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -30,7 +29,7 @@ protected:
         fixture.dependencies.loopSleep = sleeper.function();
         model = &fixture.make<AppModel>();
         box.username = "dev";
-        model->savedServers().servers.set({box});
+        saveServers(model->savedServers(), {box});
         model->workspaceList().workspaces.set({filing});
         model->workspaceList().activeWorkspaceId.set(filing.id);
         model->preferences().terminalLaunchers.set(

@@ -1,5 +1,4 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerLoadNotice.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -21,6 +20,8 @@ namespace pelicarte {
 namespace {
 
 using testing::namedServer;
+using testing::savedServerList;
+using testing::saveServers;
 
 Workspace workspaceNamed(const QString& name, qint64 sortIndex, QList<WorkspaceItem> items = {}) {
     Workspace workspace;
@@ -62,7 +63,7 @@ TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
     Server kept = namedServer("Kept");
     kept.authMethod = ServerAuthMethod::password(QStringLiteral("secret-account"));
     kept.isDefault = true;
-    model.savedServers().servers.set({kept});
+    saveServers(model.savedServers(), {kept});
     model.workspaceList().workspaces.set({workspaceNamed("Main", 1)});
     model.workspaceList().writeExportBundle(path("out.json"));
 
@@ -79,12 +80,12 @@ TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
     renamed.displayName = QStringLiteral("Renamed");
     const Server extra = namedServer("Extra");
     const Workspace local = workspaceNamed("Local", 0);
-    model.savedServers().servers.set({renamed, extra});
+    saveServers(model.savedServers(), {renamed, extra});
     model.workspaceList().workspaces.set({local});
     const WorkspaceImportResult merged =
         model.workspaceList().importBundle(path("out.json"), WorkspaceImportMode::merge);
     EXPECT_EQ(merged, (WorkspaceImportResult{.workspacesAdded = 1, .serversUpdated = 1}));
-    const QList<Server> servers = model.savedServers().servers.get();
+    const QList<Server> servers = savedServerList(model.savedServers());
     ASSERT_EQ(servers.size(), 2);
     EXPECT_EQ(servers[0].displayName, "Kept");
     EXPECT_EQ(servers[0].authMethod, kept.authMethod);
@@ -95,8 +96,8 @@ TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
     const WorkspaceImportResult replaced =
         model.workspaceList().importBundle(path("out.json"), WorkspaceImportMode::overwrite);
     EXPECT_EQ(replaced, (WorkspaceImportResult{.workspacesAdded = 1, .serversAdded = 1}));
-    ASSERT_EQ(model.savedServers().servers.get().size(), 1);
-    const Server imported = model.savedServers().servers.get().first();
+    ASSERT_EQ(savedServerList(model.savedServers()).size(), 1);
+    const Server imported = savedServerList(model.savedServers()).first();
     EXPECT_EQ(imported.id, kept.id);
     EXPECT_EQ(imported.authMethod, ServerAuthMethod::deviceKey(QString()));
     EXPECT_FALSE(imported.isDefault);
@@ -110,7 +111,7 @@ TEST_F(AppModelExportTest, ExportNamesTheLoginKindAndPinsOnlyWhatIsPinned) {
     viaConfig.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("my-alias"));
     const Server unpinned = namedServer("Unpinned");
     fixture.dependencies.knownHosts->trust(viaConfig.hostname, 22, QStringLiteral("SHA256:pin"));
-    model.savedServers().servers.set({viaConfig, unpinned});
+    saveServers(model.savedServers(), {viaConfig, unpinned});
     model.workspaceList().writeExportBundle(path("out.json"));
 
     QFile file(path("out.json"));
@@ -138,7 +139,7 @@ TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn
     lower.username = QStringLiteral("ME");
     Server upperUser = upper;
     upperUser.username = QStringLiteral("me");
-    source.savedServers().servers.set({upperUser, lower});
+    saveServers(source.savedServers(), {upperUser, lower});
     source.workspaceList().workspaces.set(
         {workspaceNamed("Twins", 0, {itemOn(upperUser.id, "s"), itemOn(lower.id, "s")})});
     source.workspaceList().writeExportBundle(path("twins.json"));
@@ -168,7 +169,7 @@ TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn
 TEST_F(AppModelExportTest, BadFilesChangeNothing) {
     AppModel& model = fixture.make();
     const Server kept = namedServer("Kept");
-    model.savedServers().servers.set({kept});
+    saveServers(model.savedServers(), {kept});
     const auto write = [&](const QString& name, const QByteArray& bytes) {
         QFile file(path(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -207,7 +208,7 @@ TEST_F(AppModelExportTest, BadFilesChangeNothing) {
         } catch (const WorkspaceImportError& error) {
             EXPECT_EQ(error.kind(), c.kind) << c.path.toStdString();
         }
-        EXPECT_EQ(model.savedServers().servers.get(), QList<Server>{kept});
+        EXPECT_EQ(savedServerList(model.savedServers()), QList<Server>{kept});
     }
 }
 
@@ -218,7 +219,7 @@ TEST_F(AppModelExportTest, ImportMergesDuplicateItemsAndAFailedSaveKeepsTheLists
     const Workspace twice = workspaceNamed(
         "Twice", 0, {itemOn(a.id, QStringLiteral("work")), itemOn(sameLogin.id, "work")});
     AppModel& source = fixture.make();
-    source.savedServers().servers.set({a, sameLogin});
+    saveServers(source.savedServers(), {a, sameLogin});
     source.workspaceList().workspaces.set({twice});
     source.workspaceList().writeExportBundle(path("dupes.json"));
 
@@ -233,7 +234,7 @@ TEST_F(AppModelExportTest, ImportMergesDuplicateItemsAndAFailedSaveKeepsTheLists
     AppModel& refused = failing.make();
     EXPECT_THROW(refused.workspaceList().importBundle(path("dupes.json"), WorkspaceImportMode::overwrite),
                  std::runtime_error);
-    EXPECT_TRUE(refused.savedServers().servers.get().isEmpty());
+    EXPECT_TRUE(savedServerList(refused.savedServers()).isEmpty());
     EXPECT_EQ(refused.storageNotices().lastSaveError.get(),
               "Couldn't save the imported data: disk full");
     EXPECT_EQ(refused.storageNotices().saveErrorSource(), "imported");
@@ -251,32 +252,32 @@ TEST_F(AppModelExportTest, MergeMovesNoPasswordServerAndAFailedWorkspaceSaveRest
     renamedPassword.displayName = QStringLiteral("Vault renamed");
     Server movedKey = withKey;
     movedKey.port = 2222;
-    source.savedServers().servers.set({movedPassword, movedKey});
+    saveServers(source.savedServers(), {movedPassword, movedKey});
     source.workspaceList().writeExportBundle(path("moved.json"));
-    source.savedServers().servers.set({renamedPassword});
+    saveServers(source.savedServers(), {renamedPassword});
     source.workspaceList().writeExportBundle(path("renamed.json"));
 
     testing::AppModelFixture target;
     target.servers->saveAll({withPassword, withKey});
     AppModel& model = target.make();
-    model.savedServers().servers.set({withPassword, withKey});
+    saveServers(model.savedServers(), {withPassword, withKey});
     const WorkspaceImportResult moved =
         model.workspaceList().importBundle(path("moved.json"), WorkspaceImportMode::merge);
     EXPECT_EQ(moved, (WorkspaceImportResult{.serversUpdated = 1, .serversSkipped = 1}));
-    EXPECT_EQ(model.savedServers().servers.get()[0], withPassword);
-    EXPECT_EQ(model.savedServers().servers.get()[1].port, 2222);
+    EXPECT_EQ(savedServerList(model.savedServers())[0], withPassword);
+    EXPECT_EQ(savedServerList(model.savedServers())[1].port, 2222);
     // The same endpoint written differently is no move.
     model.workspaceList().importBundle(path("renamed.json"), WorkspaceImportMode::merge);
-    EXPECT_EQ(model.savedServers().servers.get()[0].displayName, "Vault renamed");
+    EXPECT_EQ(savedServerList(model.savedServers())[0].displayName, "Vault renamed");
 
     testing::AppModelFixture failing;
     failing.dependencies.workspaceStore = std::make_shared<FailingWorkspaceStore>();
     failing.servers->saveAll({withKey});
     AppModel& refused = failing.make();
-    refused.savedServers().servers.set({withKey});
+    saveServers(refused.savedServers(), {withKey});
     EXPECT_THROW(refused.workspaceList().importBundle(path("moved.json"), WorkspaceImportMode::overwrite),
                  std::runtime_error);
-    EXPECT_EQ(refused.savedServers().servers.get(), QList<Server>{withKey});
+    EXPECT_EQ(savedServerList(refused.savedServers()), QList<Server>{withKey});
     EXPECT_EQ(failing.servers->loadAll(), QList<Server>{withKey});
 }
 

@@ -4,7 +4,6 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -26,7 +25,7 @@ protected:
         fixture.dependencies.recentlyUsedStore = recents;
         scripted.install(fixture);
         fixture.make();
-        model().savedServers().servers.set({box});
+        saveServers(model().savedServers(), {box});
     }
 
     AppModel& model() { return *fixture.model; }

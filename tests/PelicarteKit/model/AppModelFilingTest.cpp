@@ -2,7 +2,6 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -17,7 +16,7 @@ class AppModelFiling : public ::testing::Test {
 protected:
     void SetUp() override {
         model = &fixture.make<ExtrasRecordingModel>();
-        model->savedServers().servers.set({box});
+        saveServers(model->savedServers(), {box});
     }
     void list(QList<TmuxSession> sessions) {
         model->sessionDirectory().sessionsByServerId.modify(

@@ -3,7 +3,6 @@
 
 #include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -30,7 +29,7 @@ class AppModelFocusRun : public ::testing::Test {
 protected:
     TailedModel& make() {
         TailedModel& made = fixture.make<TailedModel>();
-        made.savedServers().servers.set({box});
+        saveServers(made.savedServers(), {box});
         return made;
     }
     TailedModel& model() { return static_cast<TailedModel&>(*fixture.model); }

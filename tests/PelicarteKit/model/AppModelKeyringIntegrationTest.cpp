@@ -1,8 +1,6 @@
 #include "LoopbackPanes.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/SavedServers.h"
-
 #include "PelicarteCore/persistence/KeychainStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 
@@ -61,7 +59,7 @@ protected:
             server->hostname = sshd->host();
             server->port = sshd->port();
         }
-        fixture.model->savedServers().servers.set({keyServer, passwordServer});
+        saveServers(fixture.model->savedServers(), {keyServer, passwordServer});
     }
 
     TerminalSessionModel& startPane(const Server& server) {

@@ -5,7 +5,6 @@
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -21,6 +20,8 @@ using pelicarte::testing::logMessages;
 using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::runTask;
+using pelicarte::testing::savedServerList;
+using pelicarte::testing::saveServers;
 
 namespace app_model_live_debug_test {
 
@@ -86,7 +87,7 @@ TEST(AppModelLiveDebug, TheSnapshotNamesEachLoginKindAndEverySampledSession) {
         config, serverWith("Device", ServerAuthMethod::deviceKey("account-device")),
         serverWith("Imported", ServerAuthMethod::importedKey("account-imported")),
         serverWith("Password", ServerAuthMethod::password("account-password"))};
-    model.savedServers().servers.set(servers);
+    saveServers(model.savedServers(), servers);
     const SessionStateKey known{config.id, QStringLiteral("build"), QStringLiteral("default")};
     const SessionStateKey orphan{QUuid::createUuid(), QStringLiteral("gone"), std::nullopt};
     model.statusSampling().sessionStates.set(
@@ -163,12 +164,12 @@ TEST(AppModelLiveDebug, RunningAsRootStartsAndApprovesWithoutAskingAndSaysSo) {
               LiveDebugSupport::LiveDebugStartOutcome::started);
 
     const Server server = namedServer("Alpha");
-    model.savedServers().servers.set({server});
+    saveServers(model.savedServers(), {server});
     test.runSession(QStringLiteral("session-p1"));
     model.liveDebugSupport().handleLiveDebugProposal(portProposal("p1", server.id, 2222));
     const QString summary = model.liveDebugSupport().pendingLiveDebugMutation.get()->plan.summary;
     runTask(model.liveDebugSupport().approvePendingLiveDebugMutation());
-    EXPECT_EQ(model.savedServers().servers.get().at(0).port, 2222);
+    EXPECT_EQ(savedServerList(model.savedServers()).at(0).port, 2222);
     EXPECT_TRUE(test.reasons.isEmpty()) << "no prompt";
     const QString why = QStringLiteral(
         " without asking: Pelicarte runs as root, which can read every stored secret anyway");
@@ -222,7 +223,7 @@ TEST(AppModelLiveDebug, OneProposalWaitsAndTheRestAreAnsweredAtOnce) {
     LiveDebugModel test;
     AppModel& model = test.make();
     const Server server = namedServer("Alpha");
-    model.savedServers().servers.set({server});
+    saveServers(model.savedServers(), {server});
 
     model.liveDebugSupport().handleLiveDebugProposal(portProposal("p1", server.id, 2222));
     const auto& pending = model.liveDebugSupport().pendingLiveDebugMutation.get();
@@ -255,7 +256,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
     LiveDebugModel test;
     AppModel& model = test.make();
     const Server server = namedServer("Alpha");
-    model.savedServers().servers.set({server});
+    saveServers(model.savedServers(), {server});
     const auto& pending = model.liveDebugSupport().pendingLiveDebugMutation;
 
     // The owner cancels: nothing is sent and the proposal keeps waiting.
@@ -276,14 +277,14 @@ TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
     };
     runTask(model.liveDebugSupport().approvePendingLiveDebugMutation());
     EXPECT_TRUE(test.outcomes().isEmpty());
-    EXPECT_EQ(model.savedServers().servers.get().at(0).port, 22);
+    EXPECT_EQ(savedServerList(model.savedServers()).at(0).port, 22);
     test.duringPrompt = nullptr;
 
     // Confirmed: applied, reported with before and after, logged, cleared.
     test.runSession(QStringLiteral("session-p2"));
     model.liveDebugSupport().handleLiveDebugProposal(portProposal("p2", server.id, 2222));
     runTask(model.liveDebugSupport().approvePendingLiveDebugMutation());
-    EXPECT_EQ(model.savedServers().servers.get().at(0).port, 2222);
+    EXPECT_EQ(savedServerList(model.savedServers()).at(0).port, 2222);
     EXPECT_EQ(test.fixture.servers->loadAll().value(0).port, 2222) << "saved";
     ASSERT_EQ(test.outcomes().size(), 1);
     EXPECT_EQ(test.outcomes().at(0).state, LiveDebugMutationState::applied);
@@ -308,7 +309,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesNothingOnceTheSessionOrTheSettingMovedOn)
     LiveDebugModel test;
     AppModel& model = test.make();
     Server server = namedServer("Alpha");
-    model.savedServers().servers.set({server});
+    saveServers(model.savedServers(), {server});
     const auto approveWhile = [&](const char* id, std::function<void()> change) {
         test.runSession(QStringLiteral("session-") + QLatin1String(id));
         model.liveDebugSupport().handleLiveDebugProposal(
@@ -321,22 +322,22 @@ TEST(AppModelLiveDebug, ApprovalAppliesNothingOnceTheSessionOrTheSettingMovedOn)
     // The session ends in the very turn the prompt returns, before the model clears the change.
     approveWhile("p1", [&] { test.fixture.liveDebug->isActive.set(false); });
     EXPECT_TRUE(test.outcomes().isEmpty());
-    EXPECT_EQ(model.savedServers().servers.get().at(0).port, 22);
+    EXPECT_EQ(savedServerList(model.savedServers()).at(0).port, 22);
     ManualSleeper::drain();
 
     // Another session started meanwhile.
     approveWhile("p2", [&] { test.fixture.liveDebug->runningSessionId = QStringLiteral("next"); });
     EXPECT_TRUE(test.outcomes().isEmpty());
-    EXPECT_EQ(model.savedServers().servers.get().at(0).port, 22);
+    EXPECT_EQ(savedServerList(model.savedServers()).at(0).port, 22);
     model.liveDebugSupport().pendingLiveDebugMutation.set(std::nullopt);
 
     // The user edited the port while the sheet was open: the edit stays.
     approveWhile("p3", [&] {
-        Server edited = model.savedServers().servers.get().at(0);
+        Server edited = savedServerList(model.savedServers()).at(0);
         edited.port = 2200;
         model.serverConnections().updateServer(edited);
     });
-    EXPECT_EQ(model.savedServers().servers.get().at(0).port, 2200);
+    EXPECT_EQ(savedServerList(model.savedServers()).at(0).port, 2200);
     ASSERT_EQ(test.outcomes().size(), 1);
     EXPECT_EQ(test.outcomes().at(0).state, LiveDebugMutationState::expired);
     EXPECT_EQ(test.outcomes().at(0).detail, "the setting changed since it was proposed");
@@ -359,7 +360,7 @@ TEST(AppModelLiveDebug, DecliningReportsDeniedWithTheSummary) {
     LiveDebugModel test;
     AppModel& model = test.make();
     const Server server = namedServer("Alpha");
-    model.savedServers().servers.set({server});
+    saveServers(model.savedServers(), {server});
     model.liveDebugSupport().denyPendingLiveDebugMutation();
     EXPECT_TRUE(test.outcomes().isEmpty()) << "nothing waits";
 
@@ -372,7 +373,7 @@ TEST(AppModelLiveDebug, DecliningReportsDeniedWithTheSummary) {
     EXPECT_EQ(logMessages(test.fixture.log, QStringLiteral("live-debug")),
               QStringList{QStringLiteral("declined support change: ") + summary});
     EXPECT_FALSE(model.liveDebugSupport().pendingLiveDebugMutation.get());
-    EXPECT_EQ(model.savedServers().servers.get().at(0).port, 22);
+    EXPECT_EQ(savedServerList(model.savedServers()).at(0).port, 22);
 }
 
 TEST(AppModelLiveDebug, TheVersionTextNamesVersionAndBuild) {

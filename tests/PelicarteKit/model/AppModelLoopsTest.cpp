@@ -1,6 +1,5 @@
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "RecordingAppModel.h"
 
 #include "support/model/FakeLiveDebugSession.h"
@@ -12,6 +11,8 @@ using namespace std::chrono_literals;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
+using pelicarte::testing::savedServerList;
+using pelicarte::testing::saveServers;
 using pelicarte::testing::SleepingModelFixture;
 
 namespace app_model_loops_test {
@@ -20,8 +21,8 @@ class AppModelLoopsTest : public ::testing::Test, protected SleepingModelFixture
 protected:
     RecordingAppModel& make() {
         RecordingAppModel& model = SleepingModelFixture::make();
-        model.savedServers().servers.set(
-            {namedServer(QStringLiteral("A")), namedServer(QStringLiteral("B"))});
+        saveServers(model.savedServers(),
+                    {namedServer(QStringLiteral("A")), namedServer(QStringLiteral("B"))});
         return model;
     }
 };
@@ -84,7 +85,7 @@ TEST_F(AppModelLoopsTest, SnapshotsAreTakenAtOnceThenEverySixtySecondsAndAfreshO
 
 TEST_F(AppModelLoopsTest, BootstrapStartsEachLoopWithItsFirstPassAndItsInterval) {
     RecordingAppModel& model = make();
-    fixture.servers->saveAll(model.savedServers().servers.get());
+    fixture.servers->saveAll(savedServerList(model.savedServers()));
     sleeper.requested.clear();
     runTask(model.bootstrap());
     EXPECT_EQ(model.callsTo(QStringLiteral("sample")).size(), 2);

@@ -3,7 +3,6 @@
 
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/events/SystemNotificationCenter.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionWindows.h"
 
@@ -46,7 +45,7 @@ protected:
         target = std::make_unique<ReplyRecordingTarget>(*model);
         Server saved = namedServer(QStringLiteral("Box"));
         saved.id = serverId;
-        model->savedServers().servers.set({saved});
+        saveServers(model->savedServers(), {saved});
         coordinator.setModel(model, target.get());
     }
     bool posted(qsizetype count) const {

@@ -3,7 +3,6 @@
 
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -33,7 +32,7 @@ protected:
             };
         Server saved = namedServer(QStringLiteral("Box"));
         saved.id = server;
-        model.savedServers().servers.set({saved});
+        saveServers(model.savedServers(), {saved});
         return model;
     }
     SessionStateKey key(const QString& name, std::optional<QString> socket = {}) const {
@@ -135,7 +134,7 @@ TEST_F(AppModelNotifications, NamesComeFromTheListingAndAreCutAfter48Characters)
 
 TEST_F(AppModelNotifications, AnUnknownServerAddsNoSecondLine) {
     AppModel& model = make();
-    model.savedServers().servers.set({});
+    saveServers(model.savedServers(), {});
     model.sessionNotifications().emitSessionActivityNotification(
         SessionActivityNotifier::Event::becameReady,
         key(QStringLiteral("api"), QStringLiteral("kc")), QString());

@@ -3,7 +3,6 @@
 #include "TrackerThread.h"
 
 #include "PelicarteKit/model/PerformanceSnapshots.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -19,6 +18,7 @@ using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::logMessages;
 using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::runTask;
+using pelicarte::testing::saveServers;
 
 namespace app_model_performance_snapshots_test {
 
@@ -76,7 +76,7 @@ TEST(AppModelPerformanceSnapshots, NoSnapshotBeforeTheFirstListing) {
         std::make_unique<PerformanceTracker>(fixture.dataHome() + QStringLiteral("/p.json")));
     Server saved;
     saved.id = QUuid::createUuid();
-    model.savedServers().servers.set({saved});
+    saveServers(model.savedServers(), {saved});
     runTask(model.performanceSnapshots().takePerformanceSnapshot());
     EXPECT_TRUE(model.performanceSnapshots().performanceTracker().allSnapshots().isEmpty())
         << "no zeros for a gap";

@@ -9,7 +9,6 @@
 #include "PelicarteKit/model/LiveDebugSessioning.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/Steering.h"
@@ -24,6 +23,7 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::hiddenServers;
 using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::ModelAnnouncements;
 
@@ -55,7 +55,7 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
 
     EXPECT_EQ(model.preferences().terminalTheme.get(), TerminalTheme::dark);
     EXPECT_EQ(model.preferences().terminalThemeOverrides.get().value("pane"), TerminalTheme::sky);
-    EXPECT_EQ(model.savedServers().hiddenServerIds.get(), QSet<QUuid>{serverA});
+    EXPECT_EQ(hiddenServers(model.savedServers()), QSet<QUuid>{serverA});
     EXPECT_TRUE(model.preferences().notifyOnSessionReady.get());
     EXPECT_EQ(model.steering().steeringModelName.get(), "pelicarte_steering");
     EXPECT_EQ(model.preferences().focusStreak.get(), 0);
@@ -121,7 +121,7 @@ TEST(AppModelPreferences, StoredValuesReadBackFromTheIniFileAsStored) {
 
     EXPECT_FALSE(model.preferences().notifyOnSessionReady.get());
     EXPECT_TRUE(model.preferences().autoFileSessionsEnabled.get());
-    EXPECT_EQ(model.savedServers().hiddenServerIds.get(), QSet<QUuid>{serverA});
+    EXPECT_EQ(hiddenServers(model.savedServers()), QSet<QUuid>{serverA});
     // One value that is not text makes the whole dictionary count as absent.
     EXPECT_TRUE(model.preferences().terminalThemeOverrides.get().isEmpty());
     EXPECT_EQ(model.sessionViewing().persistedSessionViewModes(),

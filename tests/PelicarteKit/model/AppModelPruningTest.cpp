@@ -4,7 +4,6 @@
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -32,7 +31,7 @@ protected:
     }
     ExtrasRecordingModel& make() {
         ExtrasRecordingModel& model = fixture.make<ExtrasRecordingModel>();
-        model.savedServers().servers.set({box, other});
+        saveServers(model.savedServers(), {box, other});
         return model;
     }
 

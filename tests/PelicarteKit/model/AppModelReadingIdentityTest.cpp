@@ -4,7 +4,6 @@
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -28,7 +27,7 @@ protected:
     void SetUp() override {
         scripted.install(fixture);
         model = &fixture.make();
-        model->savedServers().servers.set({box});
+        saveServers(model->savedServers(), {box});
     }
     SessionStateKey key(const char* name) const {
         return {box.id, QString::fromLatin1(name), std::nullopt};

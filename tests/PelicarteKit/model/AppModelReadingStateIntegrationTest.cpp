@@ -2,7 +2,6 @@
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingPaths.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -203,7 +202,7 @@ TEST_F(ReadingState, OnlyRegularFilesAreCopiedFromTheServer) {
         };
     model = &fixture.make();
     remote.hostname = QStringLiteral("devbox.example");
-    model->savedServers().servers.set({remote});
+    saveServers(model->savedServers(), {remote});
     model->readingPaths().readingPathOpener = [this](const QUrl& url) {
         opened.append(url.toLocalFile());
     };

@@ -3,7 +3,6 @@
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ReadingPaths.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -63,7 +62,7 @@ protected:
         scripted.install(fixture);
         box.username = QStringLiteral("dev");
         model = &fixture.make();
-        model->savedServers().servers.set({box});
+        saveServers(model->savedServers(), {box});
         model->statusSampling().sessionAgentKinds.set({{key("work"), AgentKind::claude}});
         model->sessionTitles().claudeSessionIdsByTmux.set(
             {{LiveTitleKey{box.id, QStringLiteral("work"), std::nullopt}, conversation}});
@@ -501,7 +500,7 @@ protected:
 
 TEST_F(AppModelReadingPaths, AThisComputerSessionOpensAnExistingLocalFileWithoutSSH) {
     box.hostname = QStringLiteral(" LocalHost ");
-    model->savedServers().servers.set({box});
+    saveServers(model->savedServers(), {box});
     const QString local = runtime.filePath(QStringLiteral("notes.txt"));
     QFile(local).open(QIODevice::WriteOnly);
     open(runtime.path() + QStringLiteral("/./sub/../notes.txt"));

@@ -3,7 +3,6 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/ConnectionState.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionRecovery.h"
@@ -50,7 +49,7 @@ protected:
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         model = &fixture.make<AppModel>();
-        model->savedServers().servers.set({box});
+        saveServers(model->savedServers(), {box});
         model->workspaceList().workspaces.set({filing});
         model->workspaceList().activeWorkspaceId.set(filing.id);
         scripted.reply = [this](const QString& command) {

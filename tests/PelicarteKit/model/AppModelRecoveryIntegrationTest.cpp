@@ -5,7 +5,6 @@
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -294,7 +293,7 @@ TEST_F(RecoveryIntegration, AClaudeRecoveryWithoutALiveSessionGivesNothing) {
     // A server that refuses the connection.
     Server closed = box;
     closed.port = 1;
-    model->savedServers().servers.set({closed});
+    saveServers(model->savedServers(), {closed});
     EXPECT_EQ(runTask(model->sessionRecovery().recoverClaudeSession(box.id, claudeId, std::nullopt,
                                                                     std::nullopt)),
               std::nullopt);
@@ -551,7 +550,7 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     Server closed = namedServer("Closed");
     closed.hostname = server->host();
     closed.port = 1;
-    model->savedServers().servers.set({box, closed});
+    saveServers(model->savedServers(), {box, closed});
     const SessionStateKey refused{closed.id, "r", std::nullopt};
     exited(refused, claude);
     model->accountResume().considerAutoResumeInPlace(refused, AutoResumeTrigger::deadShell);
@@ -677,7 +676,7 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
     Server closed = namedServer("Closed");
     closed.hostname = server->host();
     closed.port = 1;
-    model->savedServers().servers.set({box, closed});
+    saveServers(model->savedServers(), {box, closed});
     const StarredSession refused = star(closed.id, "refused");
     model->favorites().starredSessions.modify(
         [&](QList<StarredSession>& list) { list.append(refused); });

@@ -5,7 +5,6 @@
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
@@ -28,6 +27,7 @@ using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
+using pelicarte::testing::saveServers;
 using pelicarte::testing::SleepingModelFixture;
 using pelicarte::testing::waitUntil;
 
@@ -94,7 +94,7 @@ TEST_F(AppModelRecoveryTest, OverridesReplaceTheWakeStepsAndAFailureLogsTwoWarni
     RecordingAppModel& model = make();
     const Server a = namedServer(QStringLiteral("Alpha"));
     const Server b = namedServer(QStringLiteral("Beta"));
-    model.savedServers().servers.set({a, b});
+    saveServers(model.savedServers(), {a, b});
     QStringList steps;
     ConnectionDiagnostic refused;
     refused.category = ConnectionFailureCategory::authenticationFailed;
@@ -136,8 +136,8 @@ QCoro::Task<void> heldUntil(std::shared_ptr<QTimer> answer) {
 // sampled and no later one refreshed.
 TEST_F(AppModelRecoveryTest, AModelDestroyedWhileAWakeRefreshWaitsDoesNothingMore) {
     RecordingAppModel& model = make();
-    model.savedServers().servers.set(
-        {namedServer(QStringLiteral("A")), namedServer(QStringLiteral("B"))});
+    saveServers(model.savedServers(),
+                {namedServer(QStringLiteral("A")), namedServer(QStringLiteral("B"))});
     const auto answer = std::make_shared<QTimer>();
     answer->setSingleShot(true);
     answer->setInterval(0);

@@ -5,7 +5,6 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionViewing.h"
 
@@ -24,7 +23,7 @@ protected:
         fixture.dependencies.recentlyUsedStore = recents;
         fixture.make();
         // Both servers list a "dup"; the second server is listed first in the hash on purpose.
-        model().savedServers().servers.set({first, second});
+        saveServers(model().savedServers(), {first, second});
         model().sessionDirectory().sessionsByServerId.set(
             {{second.id, {listed("dup"), listed("other", QString("kc"))}},
              {first.id, {listed("dup"), listed("sock", QString("kc")), listed("plain")}}});

@@ -3,7 +3,6 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -82,7 +81,7 @@ protected:
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         model = &fixture.make<AppModel>();
-        model->savedServers().servers.set({box});
+        saveServers(model->savedServers(), {box});
         scripted.reply = [this](const QString& command) {
             if (command.contains("capture-pane"))
                 return ScriptedReply::text(pane);
@@ -133,7 +132,7 @@ TEST_F(AppModelResumeTest, ResumeInPlaceWaitsForTheAgent) {
     const double before = sleeper.elapsed();
     EXPECT_EQ(resume().kind, Kind::notConfirmed);
     EXPECT_GE(sleeper.elapsed() - before, 45.0);
-    model->savedServers().servers.set({});
+    saveServers(model->savedServers(), {});
     EXPECT_EQ(resume(), (AccountResume::InPlaceResumeResult{
                             Kind::unreachable, "This server is no longer configured."}));
 }

@@ -2,7 +2,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -18,6 +17,8 @@
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::SampledAppModel;
+using pelicarte::testing::savedServerList;
+using pelicarte::testing::saveServers;
 
 namespace app_model_servers_test {
 
@@ -96,7 +97,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     // The check of a server not saved yet settles at once, and is remembered.
     for (const Server& each : {gone, kept})
         runTask(model.agentInstructionFiles().refreshAgentInstructionReadiness(each.id));
-    model.savedServers().servers.set({gone, kept});
+    saveServers(model.savedServers(), {gone, kept});
     keychain->save("device", QString::fromLatin1(KeychainStoring::deviceKeyAccount));
     const QString id = gone.id.toString(QUuid::WithoutBraces).toUpper();
 
@@ -136,7 +137,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     EXPECT_EQ(keychain->removed,
               (QStringList{id + QStringLiteral(".key"), id + QStringLiteral(".password")}));
     EXPECT_TRUE(keychain->load(QString::fromLatin1(KeychainStoring::deviceKeyAccount)));
-    EXPECT_EQ(model.savedServers().servers.get(), QList<Server>{kept});
+    EXPECT_EQ(savedServerList(model.savedServers()), QList<Server>{kept});
     EXPECT_EQ(store->loadAll(), QList<Server>{kept});
     EXPECT_EQ(model.sessionDirectory().sessionsByServerId.get().keys(), QList<QUuid>{kept.id});
     EXPECT_TRUE(model.sessionDirectory().deputyDirectoryCardsByServerId.get().isEmpty());
@@ -175,14 +176,14 @@ TEST_F(AppModelServersTest, MakeDefaultMarksExactlyTheNamedServer) {
     SampledAppModel& model = make();
     const Server a = server(QStringLiteral("a"), true);
     const Server b = server(QStringLiteral("b"));
-    model.savedServers().servers.set({a, b});
+    saveServers(model.savedServers(), {a, b});
     model.serverConnections().makeDefault(b.id);
-    EXPECT_FALSE(model.savedServers().servers.get()[0].isDefault);
-    EXPECT_TRUE(model.savedServers().servers.get()[1].isDefault);
+    EXPECT_FALSE(savedServerList(model.savedServers())[0].isDefault);
+    EXPECT_TRUE(savedServerList(model.savedServers())[1].isDefault);
     model.serverConnections().makeDefault(QUuid::createUuid());
-    EXPECT_FALSE(model.savedServers().servers.get()[0].isDefault ||
-                 model.savedServers().servers.get()[1].isDefault);
-    EXPECT_EQ(store->loadAll(), model.savedServers().servers.get());
+    EXPECT_FALSE(savedServerList(model.savedServers())[0].isDefault ||
+                 savedServerList(model.savedServers())[1].isDefault);
+    EXPECT_EQ(store->loadAll(), savedServerList(model.savedServers()));
 }
 
 TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
@@ -194,7 +195,7 @@ TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), ServerLoadNotice::couldNotRead());
 
     store->failing = true;
-    model.savedServers().servers.set({server(QStringLiteral("a"))});
+    saveServers(model.savedServers(), {server(QStringLiteral("a"))});
     model.serverConnections().makeDefault(QUuid());
     EXPECT_EQ(model.storageNotices().lastSaveError.get(),
               QStringLiteral("Couldn't save your server list: disk full. Recent changes may be "

@@ -6,7 +6,6 @@
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
@@ -22,7 +21,9 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::editSavedServers;
 using pelicarte::testing::SampledAppModel;
+using pelicarte::testing::saveServers;
 
 namespace app_model_session_groups_test {
 
@@ -59,8 +60,8 @@ QStringList namesOf(const QList<SessionRef>& refs) {
 class AppModelSessionGroupsTest : public ::testing::Test {
 protected:
     AppModelSessionGroupsTest() : model(fixture.make<SampledAppModel>()) {
-        model.savedServers().servers.set(
-            {server(serverA, QStringLiteral("alice")), server(serverB, QStringLiteral("bob"))});
+        saveServers(model.savedServers(), {server(serverA, QStringLiteral("alice")),
+                                           server(serverB, QStringLiteral("bob"))});
     }
 
     void sample(const QUuid& id, const QString& name, AwaitingState state,
@@ -135,8 +136,8 @@ TEST_F(AppModelSessionGroupsTest, SessionsNeedingYouListAttentionThenLimitsThenW
 }
 
 TEST_F(AppModelSessionGroupsTest, SavedTwinsOfOneEndpointKeepTheCopyWithALiveTitle) {
-    model.savedServers().servers.set(
-        {server(serverA, QStringLiteral("alice")), server(serverB, QStringLiteral("Alice"))});
+    saveServers(model.savedServers(), {server(serverA, QStringLiteral("alice")),
+                                       server(serverB, QStringLiteral("Alice"))});
     sample(serverA, "dup", AwaitingState::agentBusy);
     sample(serverB, "dup", AwaitingState::agentBusy);
     EXPECT_EQ(model.sessionGroups().inProgressSessions().value(0).serverId, serverA)
@@ -264,8 +265,8 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
          "attention:mine@A; limited:; waiting:; busy:dup@B; broken:; needing:mine@A"},
         {"servers",
          [](SampledAppModel& m, const QDateTime&) {
-             m.savedServers().servers.set({server(serverA, QStringLiteral("alice")),
-                                               server(serverB, QStringLiteral("bob"))});
+             saveServers(m.savedServers(), {server(serverA, QStringLiteral("alice")),
+                                            server(serverB, QStringLiteral("bob"))});
          },
          "attention:mine@A older@A; limited:; waiting:; busy:dup@A dup@B; broken:; "
          "needing:mine@A older@A"},
@@ -287,8 +288,8 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
         auto& m = fixture.make<SampledAppModel>();
         // Alice administers both servers; server B is a saved twin of server A's endpoint.
         m.sessionLabels().setMultiuserIdentity(IdentityResolver({}, {QStringLiteral("alice")}));
-        m.savedServers().servers.set(
-            {server(serverA, QStringLiteral("alice")), server(serverB, QStringLiteral("Alice"))});
+        saveServers(m.savedServers(), {server(serverA, QStringLiteral("alice")),
+                                       server(serverB, QStringLiteral("Alice"))});
         m.sessionDirectory().sessionOwnersByServerId.set(
             {{serverA, {{"mine", {"alice"}}, {"theirs", {"zoe"}}}}});
         TmuxSession older = listed("older");
@@ -367,16 +368,16 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
               QStringLiteral("Reviewer"));
     EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
               QStringLiteral("Box \u00B7 Reads diffs"));
-    model.savedServers().servers.modify(
-        [](QList<Server>& list) { list[0].displayName = QStringLiteral("  "); });
+    editSavedServers(model.savedServers(),
+                     [](QList<Server>& list) { list[0].displayName = QStringLiteral("  "); });
     EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
               QStringLiteral("Reads diffs"));
     EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-other")), std::nullopt);
 }
 
 TEST_F(AppModelSessionGroupsTest, DeputyTwinsKeepTheCopyWithACardThenALiveTitle) {
-    model.savedServers().servers.set(
-        {server(serverA, QStringLiteral("alice")), server(serverB, QStringLiteral("Alice"))});
+    saveServers(model.savedServers(), {server(serverA, QStringLiteral("alice")),
+                                       server(serverB, QStringLiteral("Alice"))});
     const TmuxSession deputy = listed(QStringLiteral("agent-code-review"), kcstartup);
     model.sessionDirectory().sessionsByServerId.set({{serverA, {deputy}}, {serverB, {deputy}}});
     const auto shownOn = [&] {
@@ -510,7 +511,7 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
          }) {
         model.sessionLabels().setMultiuserIdentity(IdentityResolver(
             {{QStringLiteral("al"), QStringLiteral("Alice")}}, {QStringLiteral("root")}));
-        model.savedServers().servers.set({server(serverA, c.viewer)});
+        saveServers(model.savedServers(), {server(serverA, c.viewer)});
         model.preferences().showAllUsersSessions.set(c.showAll);
         QHash<QString, QSet<QString>> owners{{QStringLiteral("other"), {QStringLiteral("x")}}};
         if (!c.owners.isEmpty())
@@ -530,7 +531,7 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
 TEST_F(AppModelSessionGroupsTest, AdministratorThroughTheSecondServer) {
     model.sessionLabels().setMultiuserIdentity(IdentityResolver({}, {QStringLiteral("bob")}));
     EXPECT_TRUE(model.sessionLabels().currentViewerIsAdmin());
-    model.savedServers().servers.set({});
+    saveServers(model.savedServers(), {});
     EXPECT_FALSE(model.sessionLabels().currentViewerIsAdmin());
 }
 

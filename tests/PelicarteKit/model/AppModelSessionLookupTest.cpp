@@ -1,4 +1,3 @@
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -112,7 +111,7 @@ TEST(SessionLookup, ScrollbackSnapshotsOfVisibleSessionsWithText) {
     configured.id = server;
     configured.username = "me";
     AppModel& model = fixture.make();
-    model.savedServers().servers.set({configured});
+    saveServers(model.savedServers(), {configured});
     const QUuid unknownServer = QUuid::createUuid();
     const auto session = [](const QString& name) {
         TmuxSession s;

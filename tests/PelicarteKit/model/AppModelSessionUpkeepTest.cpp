@@ -4,7 +4,6 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
@@ -68,7 +67,7 @@ protected:
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
         model = &fixture.make();
         upkeep = &model->sessionUpkeep();
-        model->savedServers().servers.set({box});
+        saveServers(model->savedServers(), {box});
         model->preferences().autoNameUnnamedSessionsEnabled.set(false);
         model->preferences().autoFileSessionsEnabled.set(false);
     }

@@ -1,7 +1,6 @@
 #include "PublishingAppModel.h"
 
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -130,7 +129,7 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(),
               std::nullopt); // not loaded yet
     runTask(model.bootstrap());
-    model.savedServers().servers.set({configured});
+    saveServers(model.savedServers(), {configured});
     EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(),
               std::nullopt); // no listing yet
 
@@ -192,7 +191,7 @@ TEST(SessionCoordination, ReplyComposingNotifiesOnlyOnChange) {
 TEST(SessionCoordination, NoConfiguredIdentityMeansNoAdministrator) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    model.savedServers().servers.set({namedServer("A")});
+    saveServers(model.savedServers(), {namedServer("A")});
     EXPECT_FALSE(model.sessionLabels().currentViewerIsAdmin());
     EXPECT_STREQ(SessionLabels::sessionOwnershipRegistryPath,
                  "/srv/agents/pelicarte/ownership.jsonl");

@@ -3,7 +3,6 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/Curation.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
@@ -22,6 +21,7 @@ using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::ModelAnnouncements;
 using pelicarte::testing::namedServer;
+using pelicarte::testing::saveServers;
 
 namespace app_model_settings_merge_test {
 
@@ -102,7 +102,7 @@ TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenT
 TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyLack) {
     SyncingAppModel& model = make();
     const Server server = namedServer(QStringLiteral("S"));
-    model.savedServers().servers.set({server});
+    saveServers(model.savedServers(), {server});
     WorkspaceItem filed;
     filed.id = QUuid::createUuid();
     filed.serverId = server.id;

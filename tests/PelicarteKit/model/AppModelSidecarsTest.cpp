@@ -4,7 +4,6 @@
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -24,7 +23,7 @@ protected:
     void SetUp() override {
         fixture.dependencies.starredSessionsStore = stars;
         model = &fixture.make();
-        model->savedServers().servers.set({box});
+        saveServers(model->savedServers(), {box});
     }
     const WorkspaceItem& itemAt(qsizetype workspace, qsizetype index = 0) const {
         return model->workspaceList().workspaces.get().at(workspace).items.at(index);

@@ -15,7 +15,10 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::hideServers;
 using pelicarte::testing::runTask;
+using pelicarte::testing::savedServerList;
+using pelicarte::testing::saveServers;
 
 namespace app_model_state_test {
 
@@ -56,18 +59,18 @@ TEST(AppModelState, SubscriberSeesTheOldListWhileTheNewOneIsDelivered) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     const QList<Server> first{server(serverA, "a")};
-    model.savedServers().servers.set(first);
+    saveServers(model.savedServers(), first);
 
     QObject context;
     std::vector<std::pair<qsizetype, qsizetype>> seen; // (delivered, stored during delivery)
     model.savedServers().servers.subscribe(&context, [&](const QList<Server>& delivered) {
-        seen.emplace_back(delivered.size(), model.savedServers().servers.get().size());
+        seen.emplace_back(delivered.size(), savedServerList(model.savedServers()).size());
     });
     int announcements = 0;
     QObject::connect(&model.savedServers().servers, &PublishedNotifier::aboutToChange,
                      [&] { ++announcements; });
-    model.savedServers().servers.set({});
-    model.savedServers().servers.set({}); // equal writes announce and deliver too
+    saveServers(model.savedServers(), {});
+    saveServers(model.savedServers(), {}); // equal writes announce and deliver too
 
     EXPECT_EQ(seen, (std::vector<std::pair<qsizetype, qsizetype>>{{1, 1}, {0, 1}, {0, 0}}));
     EXPECT_EQ(announcements, 2);
@@ -162,7 +165,7 @@ TEST(AppModelState, SmallDerivedValues) {
     EXPECT_EQ(model.sessionDirectory().totalLiveSessionCount(), 0);
     model.sessionDirectory().sessionsByServerId.set(
         {{serverA, {TmuxSession{}, TmuxSession{}}}, {QUuid::createUuid(), {TmuxSession{}}}});
-    model.savedServers().hiddenServerIds.set({serverA});
+    hideServers(model.savedServers(), {serverA});
     EXPECT_EQ(model.sessionDirectory().totalLiveSessionCount(), 3);
 
     model.detachedSessions().missingLauncherHint.set(MissingLauncherHint{serverA, "s", "kc next"});

@@ -2,7 +2,6 @@
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -23,7 +22,7 @@ protected:
     void SetUp() override {
         scripted.install(fixture);
         model = &fixture.make<ExtrasRecordingModel>();
-        model->savedServers().servers.set({box});
+        saveServers(model->savedServers(), {box});
     }
 
     void sweepAt(double seconds) {
@@ -169,7 +168,7 @@ TEST_F(AppModelSweep, TheHostNameIsReadOncePerAddressUntilASweepFails) {
 
     Server moved = box;
     moved.hostname = QStringLiteral("elsewhere.example");
-    model->savedServers().servers.set({moved});
+    saveServers(model->savedServers(), {moved});
     sweepAt(80);
     EXPECT_EQ(probes(), 3) << "at another address";
 }

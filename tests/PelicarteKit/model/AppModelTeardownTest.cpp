@@ -1,4 +1,3 @@
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "ScriptedServer.h"
 
@@ -17,7 +16,7 @@ TEST(AppModelTeardown, OperationsSuspendedWhenTheModelGoesStopQuietly) {
     scripted.install(fixture);
     const Server box = namedServer(QStringLiteral("Box"));
     AppModel& model = fixture.make<ExtrasRecordingModel>();
-    model.savedServers().servers.set({box});
+    saveServers(model.savedServers(), {box});
     scripted.hold = [](const QString&) { return true; };
 
     auto sweep = model.sessionDiscovery().sampleSessionStatuses(box.id);

@@ -2,7 +2,6 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/persistence/SessionTitleStore.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -21,7 +20,7 @@ protected:
     void SetUp() override {
         fixture.dependencies.sessionTitleStore = store;
         model = &fixture.make();
-        model->savedServers().servers.set({box, other});
+        saveServers(model->savedServers(), {box, other});
     }
 
     AppModelFixture fixture;

@@ -1,5 +1,4 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
@@ -8,6 +7,7 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::saveServers;
 
 namespace app_model_workspaces_test {
 
@@ -102,8 +102,8 @@ TEST(AppModelWorkspaces, SavingMergesItemsOfOneEndpointAndCanonicalisesSockets) 
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     const QUuid unknown = QUuid::createUuid();
-    model.savedServers().servers.set(
-        {server(serverA, "Host.Example", "Me"), server(serverB, "host.example", "me")});
+    saveServers(model.savedServers(),
+                {server(serverA, "Host.Example", "Me"), server(serverB, "host.example", "me")});
     model.workspaceList().workspaces.set(
         {workspace("W",
                    {item(serverA, "s"), item(serverB, "s", QString("default")), item(unknown, "s"),

@@ -5,7 +5,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/SettingsSync.h"
@@ -70,7 +69,7 @@ public:
 
 private:
     QString name(const QUuid& id) const {
-        for (const Server& server : savedServers().servers.get())
+        for (const Server& server : savedServerList(savedServers()))
             if (server.id == id)
                 return server.displayName;
         return id.toString(QUuid::WithoutBraces);

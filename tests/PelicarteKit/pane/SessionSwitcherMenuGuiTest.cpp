@@ -1,5 +1,4 @@
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
@@ -24,7 +23,7 @@ protected:
     SessionSwitcherMenuGuiTest() {
         fixture.make();
         other.displayName = QStringLiteral("Lab");
-        fixture.savedServers().servers.set({own, other});
+        saveServers(fixture.savedServers(), {own, other});
     }
 
     SessionSwitcherMenu::PaneSession pane() const {

@@ -3,7 +3,6 @@
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -41,6 +40,7 @@
 namespace pelicarte {
 namespace {
 
+using testing::saveServers;
 using testing::waitUntil;
 
 const QUuid toolbarServer =
@@ -103,7 +103,7 @@ protected:
     void needing(const QStringList& names) {
         Server other = testing::namedServer(QStringLiteral("Other"));
         other.id = otherServer;
-        fixture.savedServers().servers.set({other});
+        saveServers(fixture.savedServers(), {other});
         QList<TmuxSession> sessions;
         QHash<SessionStateKey, AwaitingState> states;
         for (const QString& name : names) {

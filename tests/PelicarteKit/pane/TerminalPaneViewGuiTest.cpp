@@ -9,7 +9,6 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -69,6 +68,7 @@
 namespace pelicarte {
 namespace {
 
+using testing::saveServers;
 using testing::waitUntil;
 
 const QUuid paneServer = QUuid::fromString(QStringLiteral("0b9f2c1e-5d4a-4e7b-9c3d-2a1f6e8b7c90"));
@@ -1025,7 +1025,7 @@ TEST_F(TerminalPaneViewGuiTest, PasteAndDropStatusesShowInTheToast) {
     known.hostname = QStringLiteral("127.0.0.1");
     known.port = 1;
     known.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("box"));
-    fixture.savedServers().servers.set({known});
+    saveServers(fixture.savedServers(), {known});
     make();
     pane->sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return pane->surface()->isVisible(); }));
@@ -1097,7 +1097,7 @@ TEST_F(TerminalPaneViewGuiTest, OpeningInTheUsersTerminal) {
     server.displayName = QStringLiteral("Build box");
     server.hostname = QStringLiteral("127.0.0.1");
     server.username = QStringLiteral("dev");
-    fixture.savedServers().servers.set({server});
+    saveServers(fixture.savedServers(), {server});
     fixture.sessionTitles().providerSessionRefsByTmux.set(
         {{LiveTitleKey{paneServer, QStringLiteral("work"), std::nullopt},
           ProviderSessionRef::claude(QStringLiteral("conv-7"), std::nullopt)}});

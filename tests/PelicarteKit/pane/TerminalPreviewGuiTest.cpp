@@ -1,5 +1,4 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/pane/TerminalPreviewButton.h"
 #include "PelicarteKit/pane/TerminalPreviewContent.h"
@@ -98,7 +97,7 @@ protected:
         server.id = QUuid::createUuid();
         server.displayName = "box";
         server.hostname = "127.0.0.1";
-        fixture.savedServers().servers.set({server});
+        testing::saveServers(fixture.savedServers(), {server});
         TmuxSession session;
         session.name = "work-1";
         fixture.sessionDirectory().sessionsByServerId.set({{server.id, {session}}});

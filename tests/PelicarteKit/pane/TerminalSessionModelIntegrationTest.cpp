@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/pane/TerminalOutboundForwarding.h"
@@ -164,7 +163,7 @@ protected:
         server.port = port;
         server.username = sshd->keyUser();
         server.authMethod = ServerAuthMethod::importedKey(keyAccount);
-        fixture.savedServers().servers.set({server});
+        saveServers(fixture.savedServers(), {server});
         return server;
     }
 

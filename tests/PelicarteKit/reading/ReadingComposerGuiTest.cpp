@@ -6,7 +6,6 @@
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/RemoteFileUploadError.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
@@ -43,6 +42,7 @@ namespace pelicarte {
 namespace {
 
 using testing::readingState;
+using testing::saveServers;
 
 const QUuid composerServer = QUuid::fromString(QStringLiteral("5d2c9e41-0a7b-4c3d-8e1f-2a3b4c5d6e7f"));
 
@@ -388,7 +388,7 @@ TEST_F(ReadingComposerGuiTest, TheToDoStripComesWithToDosKeepsItsFoldAndComesBac
 // ---- Attachments ----
 
 TEST_F(ReadingComposerGuiTest, ADropUploadsOnlyItsFirstFileAndAppendsThePath) {
-    fixture.savedServers().servers.set({composerBox()});
+    saveServers(fixture.savedServers(), {composerBox()});
     make();
     type(QStringLiteral("look at"));
     const auto [taken, cue] = drop({QUrl(QStringLiteral("https://example.com/a.txt")),
@@ -430,7 +430,7 @@ TEST_F(ReadingComposerGuiTest, ThePathFollowsTheDraftWithOneBlankAndAFileWithout
         {QStringLiteral("see\n"), QStringLiteral("a.png"), "see\n " + path + "png "},
         {QString(), QStringLiteral("Makefile"), path + "bin "},
     };
-    fixture.savedServers().servers.set({composerBox()});
+    saveServers(fixture.savedServers(), {composerBox()});
     make();
     uploads.open();
     for (const Case& c : cases) {
@@ -465,7 +465,7 @@ TEST_F(ReadingComposerGuiTest, EveryFailureFlashesItsReasonAndLeavesTheDraft) {
                                        "no open connection to send the file over."));
     EXPECT_TRUE(uploads.staged.isEmpty()) << "an upload started without a server";
 
-    fixture.savedServers().servers.set({composerBox()});
+    saveServers(fixture.savedServers(), {composerBox()});
     uploads.open();
     for (const Case& c : cases) {
         uploads.failure = c.failure;
@@ -488,7 +488,7 @@ TEST_F(ReadingComposerGuiTest, EveryFailureFlashesItsReasonAndLeavesTheDraft) {
 }
 
 TEST_F(ReadingComposerGuiTest, ANewerFlashKeepsItsSixSecondsAndAnOlderTimerClearsUploading) {
-    fixture.savedServers().servers.set({composerBox()});
+    saveServers(fixture.savedServers(), {composerBox()});
     make();
     overlay->flashPasteStatus(QStringLiteral("first"));
     sleeper.advance(std::chrono::seconds(4));
@@ -504,7 +504,7 @@ TEST_F(ReadingComposerGuiTest, ANewerFlashKeepsItsSixSecondsAndAnOlderTimerClear
 }
 
 TEST_F(ReadingComposerGuiTest, CtrlVTakesFilesAndImagesOnlyWhileTheKeyboardIsInTheOverlay) {
-    fixture.savedServers().servers.set({composerBox()});
+    saveServers(fixture.savedServers(), {composerBox()});
     make();
     uploads.open();
     QGuiApplication::clipboard()->setText(QStringLiteral("plain words"));
@@ -555,7 +555,7 @@ TEST_F(ReadingComposerGuiTest, CtrlVTakesFilesAndImagesOnlyWhileTheKeyboardIsInT
 
 TEST_F(ReadingComposerGuiTest, TheStoreBuildPastesTextRefusesTheDropAndShowsNoCueOrStatus) {
     storeBuild = true;
-    fixture.savedServers().servers.set({composerBox()});
+    saveServers(fixture.savedServers(), {composerBox()});
     make();
     auto* const copied = new QMimeData;
     copied->setUrls({localFile(QStringLiteral("a.txt"))});
@@ -578,7 +578,7 @@ TEST_F(ReadingComposerGuiTest, TheStoreBuildPastesTextRefusesTheDropAndShowsNoCu
 // The overlay may go while an upload or a status timer runs: neither touches it afterwards, and
 // the staged copy still goes.
 TEST_F(ReadingComposerGuiTest, AnOverlayGoneDuringAnUploadIsLeftAlone) {
-    fixture.savedServers().servers.set({composerBox()});
+    saveServers(fixture.savedServers(), {composerBox()});
     make();
     overlay->flashPasteStatus(QStringLiteral("pending timer"));
     type(QStringLiteral("draft"));

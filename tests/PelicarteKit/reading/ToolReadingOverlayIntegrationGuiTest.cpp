@@ -1,7 +1,6 @@
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/ReadingFetches.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
@@ -161,7 +160,7 @@ TEST_F(ToolReadingOverlayLive, AFetchStalledAtConnectEndsWhenTimedOutAndTheNextR
     testing::FreezableTcpRelay relay(sshd->host(), sshd->port());
     relay.freeze();
     remote.port = relay.port();
-    fixture.savedServers().servers.set({remote});
+    testing::saveServers(fixture.savedServers(), {remote});
     ToolReadingOverlay& overlay = open();
     ASSERT_TRUE(waitLong([&] { return calls.size() == 1; }));
     QCoreApplication::processEvents();

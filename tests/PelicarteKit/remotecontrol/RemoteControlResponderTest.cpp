@@ -2,7 +2,6 @@
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/model/SessionViewing.h"
@@ -35,7 +34,7 @@ protected:
     RemoteControlResponderTest() {
         qputenv("PELICARTE_REMOTECTRL_SECRET", secret.toUtf8());
         fixture.make();
-        fixture.savedServers().servers.set({first, second});
+        saveServers(fixture.savedServers(), {first, second});
         fixture.sessionDirectory().sessionsByServerId.set(
             {{first.id, {listed("dup"), listed("sock", QString("kc")), listed("plain")}},
              {second.id, {listed("dup")}}});
@@ -224,7 +223,7 @@ TEST_F(RemoteControlResponderTest, StateListsSessionsAndTheFocusedReadingView) {
     EXPECT_EQ(summarised->readingHasRendered, true);
     EXPECT_EQ(summarised->readingLastTickMs, fixture.now.toMSecsSinceEpoch());
 
-    fixture.savedServers().servers.set({});
+    saveServers(fixture.savedServers(), {});
     const auto empty = ask(of(RemoteControlCommand::state));
     EXPECT_EQ(empty->sessions, QList<RemoteControlSessionEntry>());
     EXPECT_EQ(RemoteControlProtocol::encode(RemoteControlResponder::stateResult("E", services()))

@@ -3,7 +3,6 @@
 #include "PelicarteCore/process/SystemCommandExecution.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
@@ -115,7 +114,7 @@ TEST(AddServerIntegration, InstallingTheKeyWithAPasswordProvesANewServer) {
     EXPECT_EQ(modeOf(keys.fileName()), 0600u);
 
     button(sheet.get(), "saveButton")->click();
-    const QList<Server> saved = rig.fixture.savedServers().servers.get();
+    const QList<Server> saved = savedServerList(rig.fixture.savedServers());
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved.first().authMethod,
               ServerAuthMethod::deviceKey(QStringLiteral("device-private-key.v1")));
@@ -239,8 +238,8 @@ TEST(AddServerIntegration, AnAliasSignsInThroughTheSystemSSH) {
     ASSERT_TRUE(testPasses(sheet.get()))
         << child<FailureBlock>(sheet.get(), QStringLiteral("testFailure"))->detail().toStdString();
     button(sheet.get(), "saveButton")->click();
-    ASSERT_EQ(rig.fixture.savedServers().servers.get().size(), 1);
-    EXPECT_EQ(rig.fixture.savedServers().servers.get().first().authMethod,
+    ASSERT_EQ(savedServerList(rig.fixture.savedServers()).size(), 1);
+    EXPECT_EQ(savedServerList(rig.fixture.savedServers()).first().authMethod,
               ServerAuthMethod::systemSSHConfig(alias));
 }
 

@@ -2,7 +2,6 @@
 
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteKit/model/DefaultsStore.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
@@ -121,15 +120,15 @@ TEST(AddServerSheet, EditKeepsIdentityAndAWorkingSignIn) {
     Server expected = saved;
     expected.displayName = QStringLiteral("pw.example");
     expected.port = 2200;
-    ASSERT_EQ(rig.fixture.savedServers().servers.get().size(), 1);
-    EXPECT_EQ(rig.fixture.savedServers().servers.get().first(), expected);
+    ASSERT_EQ(savedServerList(rig.fixture.savedServers()).size(), 1);
+    EXPECT_EQ(savedServerList(rig.fixture.savedServers()).first(), expected);
     EXPECT_TRUE(rig.added.isEmpty());
 
     // Picking a method replaces the sign-in.
     std::unique_ptr<AddServerView> again(rig.open(expected));
     child<QRadioButton>(again.get(), QStringLiteral("installKeyMethod"))->click();
     button(again.get(), "saveButton")->click();
-    EXPECT_EQ(rig.fixture.savedServers().servers.get().first().authMethod,
+    EXPECT_EQ(savedServerList(rig.fixture.savedServers()).first().authMethod,
               ServerAuthMethod::deviceKey(DeviceKey::keychainAccount));
 }
 
@@ -351,7 +350,7 @@ TEST(AddServerSheet, PanelsAreShownAndReachedByKeyboard) {
     QTest::keyClick(field(sheet.get(), "usernameField"), Qt::Key_Escape);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(sheet->result(), QDialog::Rejected);
-    EXPECT_TRUE(rig.fixture.savedServers().servers.get().isEmpty());
+    EXPECT_TRUE(savedServerList(rig.fixture.savedServers()).isEmpty());
     EXPECT_TRUE(rig.added.isEmpty());
 }
 
@@ -364,7 +363,7 @@ TEST(AddServerSheet, ReturnSavesAnEditWhenSaveIsEnabled) {
     setText(sheet.get(), "usernameField", QStringLiteral("root"));
     QTest::keyClick(field(sheet.get(), "usernameField"), Qt::Key_Return);
     EXPECT_EQ(sheet->result(), QDialog::Accepted);
-    EXPECT_EQ(rig.fixture.savedServers().servers.get().first().username, "root");
+    EXPECT_EQ(savedServerList(rig.fixture.savedServers()).first().username, "root");
 }
 
 // Points $HOME at a folder of the test's own for as long as it lives (made after the rig, which

@@ -1,7 +1,6 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -30,7 +29,7 @@ protected:
     EndedSessionsGuiTest() : model(fixture.make()) {
         server.id = QUuid::createUuid();
         server.displayName = "box";
-        model.savedServers().servers.set({server});
+        testing::saveServers(model.savedServers(), {server});
         workspace.id = QUuid::createUuid();
         workspace.name = "Infra";
         for (const char* name : {"live", "gone", "titled"}) {

@@ -1,7 +1,6 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -49,7 +48,7 @@ protected:
     SessionListMenusGuiTest() : model(fixture.make()) {
         server.id = QUuid::createUuid();
         server.displayName = "box";
-        model.savedServers().servers.set({server});
+        testing::saveServers(model.savedServers(), {server});
     }
 
     TmuxSession session(const QString& name, std::optional<QString> socket = std::nullopt) {

@@ -1,6 +1,5 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -33,7 +32,7 @@ protected:
         server.id = QUuid::createUuid();
         server.displayName = "box";
         server.hostname = "127.0.0.1";
-        model.savedServers().servers.set({server});
+        testing::saveServers(model.savedServers(), {server});
     }
 
     TmuxSession session(const QString& name, std::optional<QString> socket = std::nullopt) {

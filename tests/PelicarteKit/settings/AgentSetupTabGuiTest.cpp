@@ -5,7 +5,6 @@
 
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/settings/AgentInstructionDraftEditorView.h"
 #include "PelicarteKit/settings/AgentSetupTab.h"
 #include "PelicarteKit/settings/SettingsView.h"
@@ -97,7 +96,7 @@ protected:
         alpha.isDefault = false;
         probe.close();
         model = &fixture.make();
-        model->savedServers().servers.set({alpha, box});
+        saveServers(model->savedServers(), {alpha, box});
     }
 
     void open() {

@@ -7,7 +7,6 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SettingsSyncClient.h"
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/settings/BackupTab.h"
 #include "PelicarteKit/settings/SettingsView.h"
 
@@ -37,6 +36,8 @@
 using namespace pelicarte;
 using pelicarte::fakes::FakeSettingsSyncService;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::savedServerList;
+using pelicarte::testing::saveServers;
 
 namespace backup_tab_gui_test {
 
@@ -113,7 +114,7 @@ Server server(const QString& name) {
 TEST(BackupTab, ExportAndImportReportEveryOutcomeOnTheStatusLine) {
     BackupRig rig;
     const Server kept = server(QStringLiteral("Kept"));
-    rig.model->savedServers().servers.set({kept});
+    saveServers(rig.model->savedServers(), {kept});
     rig.shot(QStringLiteral("signed-out"));
 
     // A cancelled panel writes nothing and shows nothing.
@@ -160,9 +161,9 @@ TEST(BackupTab, ExportAndImportReportEveryOutcomeOnTheStatusLine) {
         rig.mode = c.mode;
         rig.button("backupImport").click();
         EXPECT_EQ(rig.label("backupImportStatus").text(), c.status);
-        EXPECT_EQ(rig.model->savedServers().servers.get().size(), 1);
+        EXPECT_EQ(savedServerList(rig.model->savedServers()).size(), 1);
     }
-    EXPECT_NE(rig.model->savedServers().servers.get().first().lifetimeToken, kept.lifetimeToken);
+    EXPECT_NE(savedServerList(rig.model->savedServers()).first().lifetimeToken, kept.lifetimeToken);
     rig.shot(QStringLiteral("imported"));
 }
 

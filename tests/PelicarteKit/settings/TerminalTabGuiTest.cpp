@@ -5,7 +5,6 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/settings/PreferenceSwitch.h"
 #include "PelicarteKit/settings/SettingsView.h"
@@ -24,6 +23,7 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::saveServers;
 
 namespace terminal_tab_gui_test {
 
@@ -256,7 +256,7 @@ TEST(TerminalTabGuiTest, TheAdministratorCardNeedsAnAdministratorLogin) {
         return server;
     };
     const auto shows = [&](QList<Server> servers) {
-        rig.model->savedServers().servers.set(std::move(servers));
+        saveServers(rig.model->savedServers(), std::move(servers));
         QTest::qWait(0);
         return !card.isHidden();
     };

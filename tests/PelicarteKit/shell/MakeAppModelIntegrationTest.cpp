@@ -4,7 +4,6 @@
 #include "PelicarteKit/account/GatewayKeyStore.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/StorageNotices.h"
 
 #include "PelicarteKit/account/AccountTestSettings.h"
@@ -103,7 +102,7 @@ TEST_F(MakeAppModelIntegrationTest, AnyStoreFailingGivesInMemoryTwinsOfAll) {
         const auto model = makeAppModel(c.check);
         EXPECT_TRUE(model->storageNotices().storageIsEphemeral()) << c.why;
         model->serverConnections().addServer(testing::namedServer("Alpha"));
-        EXPECT_EQ(model->savedServers().servers.get().size(), 1) << c.why;
+        EXPECT_EQ(testing::savedServerList(model->savedServers()).size(), 1) << c.why;
         EXPECT_EQ(homes.files().filter("/data"), filesBefore.filter("/data")) << c.why;
         EXPECT_TRUE(logged("nothing will be saved this run")) << c.why;
     }

@@ -1,7 +1,6 @@
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -29,7 +28,7 @@ class SidebarSelectBarGuiTest : public ::testing::Test {
 protected:
     SidebarSelectBarGuiTest() : model(fixture.make()) {
         server = testing::namedServer("bar-host");
-        model.savedServers().servers.set({server});
+        testing::saveServers(model.savedServers(), {server});
         SidebarView::Environment environment;
         environment.openWindow = [this](const SessionWindowKey& key) { opened.append(key); };
         sidebar = new SidebarView(RootView::sidebarServices(model), bus, focus,

@@ -2,7 +2,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/TokenAccounts.h"
@@ -232,7 +231,7 @@ TEST_F(SidebarTerminalsIntegration, AccountsAreLookedUpGroupedAndStartedOnTheirS
     model->tokenAccounts().tokenAccountsByServerId.set({});
     Server stranger = box;
     stranger.authMethod = ServerAuthMethod::importedKey(QStringLiteral("stranger-key"));
-    model->savedServers().servers.set({stranger});
+    testing::saveServers(model->savedServers(), {stranger});
     QTest::qWait(10);
     AccountMenuRows::startLookup(model->tokenAccounts(), box.id);
     ASSERT_TRUE(QTest::qWaitFor(

@@ -1,7 +1,6 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
@@ -34,7 +33,9 @@
 namespace pelicarte {
 namespace {
 
+using testing::editSavedServers;
 using testing::namedServer;
+using testing::savedServerList;
 
 // A menu as text: sections as "## title", dividers as "--", disabled items in brackets.
 QStringList sidebarMenuText(const QMenu& menu) {
@@ -106,7 +107,7 @@ protected:
         Server server = namedServer(name);
         server.username = "dev";
         server.isDefault = isDefault;
-        model.savedServers().servers.modify([&](QList<Server>& list) { list.append(server); });
+        editSavedServers(model.savedServers(), [&](QList<Server>& list) { list.append(server); });
         sidebarSettle();
         return server;
     }
@@ -279,14 +280,14 @@ TEST_F(SidebarViewGuiTest, DeletionAsksWithExactTextsAndAnyDismissalKeepsTheServ
             QTest::keyClick(dialog, Qt::Key_Escape);
         sidebarSettle();
         EXPECT_FALSE(sidebar->serverPendingDeletion());
-        EXPECT_EQ(model.savedServers().servers.get().size(), 1);
+        EXPECT_EQ(savedServerList(model.savedServers()).size(), 1);
     }
 
     sidebar->setServerPendingDeletion(server);
     sidebarButtonOfRole(*sidebar->deleteConfirmation(), QMessageBox::DestructiveRole)->click();
     sidebarSettle();
     EXPECT_FALSE(sidebar->serverPendingDeletion());
-    EXPECT_TRUE(model.savedServers().servers.get().isEmpty());
+    EXPECT_TRUE(savedServerList(model.savedServers()).isEmpty());
 }
 
 TEST_F(SidebarViewGuiTest, RowStatusLetsConnectionPhasesOutrankTheStaleMark) {

@@ -6,7 +6,6 @@
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
@@ -57,6 +56,7 @@ namespace pelicarte {
 namespace {
 
 using testing::namedServer;
+using testing::saveServers;
 
 // A menu as text: submenus as "> title", dividers as "--", disabled items in brackets.
 QStringList workspaceMenuText(const QMenu& menu) {
@@ -112,7 +112,7 @@ protected:
         server = namedServer("alpha");
         server.username = "dev";
         server.isDefault = true;
-        model.savedServers().servers.set({server});
+        saveServers(model.savedServers(), {server});
     }
 
     SidebarView& open() {

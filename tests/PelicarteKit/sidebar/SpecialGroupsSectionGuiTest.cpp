@@ -8,7 +8,6 @@
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
@@ -44,7 +43,7 @@ class SpecialGroupsSectionGuiTest : public ::testing::Test {
 protected:
     SpecialGroupsSectionGuiTest() : model(fixture.make()) {
         server = testing::namedServer("groups");
-        model.savedServers().servers.set({server});
+        testing::saveServers(model.savedServers(), {server});
     }
     void showSidebar() {
         SidebarView::Environment environment;
@@ -238,7 +237,7 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleKeepsTheOpenDetachedRowsAsTheyAre) {
 // another server's rows stay as they are, and the mark goes once the server answers again.
 TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
     const Server live = testing::namedServer("live");
-    model.savedServers().servers.set({server, live});
+    testing::saveServers(model.savedServers(), {server, live});
     const auto session = [](const char* name) {
         TmuxSession listed;
         listed.name = name;

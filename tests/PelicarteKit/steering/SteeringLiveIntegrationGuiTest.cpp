@@ -3,7 +3,6 @@
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/Steering.h"
@@ -43,6 +42,7 @@ namespace {
 using namespace std::chrono_literals;
 using fakes::FakeAIGateway;
 using testing::runTask;
+using testing::saveServers;
 using testing::StandInAgent;
 
 const QString liveConversation = QStringLiteral("7c1d2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f");
@@ -153,7 +153,7 @@ TEST_F(SteeringLive, AFailedSendKeepsTheSuggestionWithThePanesSentence) {
     agents.start("work");
     agents.control("work", "menu");
     showPane();
-    fixture.savedServers().servers.set({});
+    saveServers(fixture.savedServers(), {});
     SteeringSuggestion suggestion;
     suggestion.selectionNumber = 1;
     stage(suggestion);

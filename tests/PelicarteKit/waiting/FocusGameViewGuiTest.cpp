@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/waiting/FocusGameView.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 
@@ -23,6 +22,7 @@
 namespace pelicarte {
 namespace {
 
+using testing::saveServers;
 using testing::WaitingCardHarness;
 
 class FocusGameViewGuiTest : public ::testing::Test {
@@ -168,7 +168,7 @@ TEST_F(FocusGameViewGuiTest, TheStreakMenuAndResettingOnLeave) {
 }
 
 TEST_F(FocusGameViewGuiTest, AFailedSendCountsNothingAndTheStreakOutlivesTheProgram) {
-    h.model->savedServers().servers.set({});
+    saveServers(h.model->savedServers(), {});
     needing({"a"});
     h.model->preferences().focusStreak.set(5);
     FocusGameView& run = show();

@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/waiting/AdaptiveCardGrid.h"
@@ -32,6 +31,7 @@
 namespace pelicarte {
 namespace {
 
+using testing::saveServers;
 using testing::WaitingCardHarness;
 
 class WaitingCardGuiTest : public ::testing::Test {
@@ -172,7 +172,7 @@ TEST_F(WaitingCardGuiTest, RowsReadTheModelAndShowServerTextsAsText) {
     h.listSessions({listed});
     h.model->statusSampling().sessionWorkingDirs.set(
         {{{h.box.id, "work", QStringLiteral("pool")}, QStringLiteral("/")}});
-    h.model->savedServers().servers.set({});
+    saveServers(h.model->savedServers(), {});
     WaitingCardHarness::settle();
     EXPECT_EQ(card.findChild<QLabel*>("waitingServer")->text(), "server");
     EXPECT_EQ(card.folderLabel(), "/");
@@ -389,7 +389,7 @@ TEST_F(WaitingCardGuiTest, TopBlockFollowsTheSummaryAndTheSuggestion) {
 }
 
 TEST_F(WaitingCardGuiTest, ReturnSendsAndShiftReturnBreaksTheLine) {
-    h.model->savedServers().servers.set({});
+    saveServers(h.model->savedServers(), {});
     WaitingCard& card = show(h.ref("work", AwaitingState::agentReady));
     card.togglePinned();
     EXPECT_FALSE(card.sendButton().isEnabled());
@@ -418,7 +418,7 @@ TEST_F(WaitingCardGuiTest, ReturnSendsAndShiftReturnBreaksTheLine) {
 }
 
 TEST_F(WaitingCardGuiTest, MarkingABusySessionDoneAsksFirst) {
-    h.model->savedServers().servers.set({});
+    saveServers(h.model->savedServers(), {});
     WaitingCard& card = show(h.ref("work", AwaitingState::agentBusy));
     card.togglePinned();
     keep(card, "busy");
@@ -461,7 +461,7 @@ TEST_F(WaitingCardGuiTest, MarkingABusySessionDoneAsksFirst) {
 }
 
 TEST_F(WaitingCardGuiTest, OtherStatesMarkDoneAtOnce) {
-    h.model->savedServers().servers.set({});
+    saveServers(h.model->savedServers(), {});
     WaitingCard& card = show(h.ref("work", AwaitingState::agentReady));
     card.togglePinned();
     card.markDoneButton().click();
@@ -470,7 +470,7 @@ TEST_F(WaitingCardGuiTest, OtherStatesMarkDoneAtOnce) {
 }
 
 TEST_F(WaitingCardGuiTest, MarkDoneLabelsWinOverSendLabels) {
-    h.model->savedServers().servers.set({});
+    saveServers(h.model->savedServers(), {});
     WaitingCard& card = show(h.ref("work", AwaitingState::agentReady));
     card.togglePinned();
     card.send(QStringLiteral("go on"));
@@ -567,7 +567,7 @@ TEST_F(WaitingCardGuiTest, KeyboardReachesEveryControl) {
 
 // At the grid's narrowest cell every control and the longest status show whole, inside the card.
 TEST_F(WaitingCardGuiTest, TheControlsFitTheNarrowestCard) {
-    h.model->savedServers().servers.set({});
+    saveServers(h.model->savedServers(), {});
     // Laid out as the dashboard's grid lays it out: the cell's width is the card's, whatever
     // the card would rather have.
     QWidget window;

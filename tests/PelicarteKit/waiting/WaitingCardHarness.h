@@ -5,7 +5,6 @@
 
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -45,7 +44,7 @@ class WaitingCardHarness {
 public:
     WaitingCardHarness() {
         model = &fixture.make<CardModel>();
-        model->savedServers().servers.set({box});
+        saveServers(model->savedServers(), {box});
     }
 
     WaitingCardEnvironment environment() {

@@ -4,7 +4,6 @@
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -64,7 +63,7 @@ protected:
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
         model = &fixture.make<TailModel>();
         box = testing::namedServer(QStringLiteral("Box"));
-        model->savedServers().servers.set({box});
+        testing::saveServers(model->savedServers(), {box});
     }
 
     struct Sampled {

@@ -2,7 +2,6 @@
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
@@ -27,6 +26,7 @@
 namespace pelicarte {
 namespace {
 
+using testing::saveServers;
 using testing::SshServer;
 using testing::StandInAgent;
 
@@ -68,7 +68,7 @@ protected:
         model = &fixture.make();
         model->preferences().autoNameUnnamedSessionsEnabled.set(false);
         model->preferences().autoFileSessionsEnabled.set(false);
-        model->savedServers().servers.set(saved);
+        saveServers(model->savedServers(), saved);
         boxes = saved;
     }
     void TearDown() override {

@@ -1,7 +1,6 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
@@ -56,7 +55,7 @@ protected:
     WorkspaceViewsGuiTest() : model(madeWithoutOwnerPrompts(fixture)) {
         box = testing::namedServer(QStringLiteral("Box"));
         other = testing::namedServer(QStringLiteral("Other"));
-        model.savedServers().servers.set({box, other});
+        testing::saveServers(model.savedServers(), {box, other});
     }
 
     WorkspaceItem item(const QString& name, const QUuid& serverId = {},
@@ -462,7 +461,7 @@ TEST_F(WorkspaceViewsGuiTest, OverviewCardListsVisibleItemsOnly) {
         {five, "5", 4, "+1 more"},
         {five + QList<WorkspaceItem>{item("h", other.id)}, "5", 4, "+1 more"},
     };
-    model.savedServers().hiddenServerIds.set({other.id});
+    testing::hideServers(model.savedServers(), {other.id});
     for (const Shape& shape : shapes) {
         Workspace workspace;
         workspace.id = QUuid::createUuid();
@@ -561,11 +560,11 @@ TEST_F(WorkspaceViewsGuiTest, HidingAServerUpdatesEveryCardAtOnce) {
         return texts;
     };
     EXPECT_EQ(badges(), (QStringList{"2", "1"}));
-    model.savedServers().hiddenServerIds.set({other.id});
+    testing::hideServers(model.savedServers(), {other.id});
     settle();
     EXPECT_EQ(badges(), (QStringList{"1", "empty"}));
     EXPECT_EQ(view.cards().first()->rowTexts(), QStringList{"a1 title"});
-    model.savedServers().hiddenServerIds.set({});
+    testing::hideServers(model.savedServers(), {});
     settle();
     EXPECT_EQ(view.cards().first()->rowTexts(), (QStringList{"a1 title", "a2 title"}));
 }

@@ -5,6 +5,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/SavedServers.h"
 
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
@@ -217,6 +218,26 @@ Server namedServer(const QString& name) {
     server.hostname = name.toLower() + QStringLiteral(".example");
     server.port = 22;
     return server;
+}
+
+void saveServers(SavedServers& saved, QList<Server> servers) {
+    saved.servers.set(std::move(servers));
+}
+
+void editSavedServers(SavedServers& saved, const std::function<void(QList<Server>&)>& edit) {
+    saved.servers.modify(edit);
+}
+
+const QList<Server>& savedServerList(const SavedServers& saved) {
+    return saved.servers.get();
+}
+
+void hideServers(SavedServers& saved, QSet<QUuid> serverIds) {
+    saved.hiddenServerIds.set(std::move(serverIds));
+}
+
+const QSet<QUuid>& hiddenServers(const SavedServers& saved) {
+    return saved.hiddenServerIds.get();
 }
 
 QStringList logMessages(const DiagnosticLog& log, const QString& category) {

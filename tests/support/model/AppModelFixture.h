@@ -11,8 +11,11 @@
 #include "support/RunTask.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <QCoro/QCoroTask>
 
@@ -181,6 +184,15 @@ private:
 
 // A saved server named name, at "<name>.example":22.
 Server namedServer(const QString& name);
+
+// The saved servers' list and hidden ids, set and read as most tests do: a test that does nothing
+// else with the service then need not include its header.
+void saveServers(SavedServers& saved, QList<Server> servers);
+// One write of a changed copy of the list.
+void editSavedServers(SavedServers& saved, const std::function<void(QList<Server>&)>& edit);
+const QList<Server>& savedServerList(const SavedServers& saved);
+void hideServers(SavedServers& saved, QSet<QUuid> serverIds);
+const QSet<QUuid>& hiddenServers(const SavedServers& saved);
 
 // The messages the log holds in category, oldest first.
 QStringList logMessages(const DiagnosticLog& log, const QString& category);

@@ -1,7 +1,6 @@
 #include "support/model/ModelOverSshd.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -27,7 +26,7 @@ AppModel& ModelOverSshd::makeModel(const QList<Server>& servers) {
 }
 
 void ModelOverSshd::listServers(const QList<Server>& servers) {
-    fixture.model->savedServers().servers.set(servers);
+    saveServers(fixture.model->savedServers(), servers);
 }
 
 Server ModelOverSshd::passwordServer(const QString& name, const QString& account) {
