@@ -7,6 +7,8 @@
 
 #include "PelicarteKit/model/WorkspaceList.h"
 
+#include "support/AccessibilityAudit.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>

@@ -2,6 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "ScriptedServer.h"
 
+#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StaleSnapshots.h"

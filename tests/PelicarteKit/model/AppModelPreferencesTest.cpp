@@ -15,6 +15,7 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/FakeLiveDebugSession.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -16,6 +16,7 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::runTask;
 using pelicarte::testing::SampledAppModel;
 using pelicarte::testing::savedServerList;
 using pelicarte::testing::saveServers;

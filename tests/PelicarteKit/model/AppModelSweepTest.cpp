@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
