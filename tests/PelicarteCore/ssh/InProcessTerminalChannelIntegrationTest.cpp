@@ -160,6 +160,30 @@ TEST_F(InProcessTerminalChannelIntegration, TypingOvertakesQueuedJobsInTheOrderT
     runTask(connection->close());
 }
 
+// A key's echo is read before a command queued on the session ahead of the key: after the write
+// the reader waits for the echo although the command waits too. The shell prints each key it
+// reads and nothing else, so what the stream holds when the command runs is the echo.
+TEST_F(InProcessTerminalChannelIntegration, AKeysEchoIsReadBeforeTheCommandsQueuedBeforeIt) {
+    const auto connection = connect(server.port());
+    const auto channel = runTask(connection->openTerminal(80, 24));
+    runTask(channel->send("stty -echo; printf rea''dy; while IFS= read -r -n1 key; do "
+                          "printf '<%s>' \"$key\"; done\n"));
+    const auto stream = channel->receive();
+    EXPECT_TRUE(runTask(readTerminalUntil(stream, "ready", 30000)).text.contains("ready"));
+
+    const auto& worker = connection->worker();
+    std::promise<void> release;
+    worker->post([busy = release.get_future().share()](ssh_session) { busy.wait(); });
+    auto command = worker->run([stream](ssh_session) { return stream->bufferedChunkCount(); });
+    auto typing = channel->send("x");
+    release.set_value();
+
+    EXPECT_EQ(runTask(std::move(command)), 1U);
+    runTask(std::move(typing));
+    EXPECT_EQ(runTask(readTerminalUntil(stream, "<x>", 30000)).text.toStdString(), "<x>");
+    runTask(connection->close());
+}
+
 // Closing the connection frees every channel of its session while readers, a command and a
 // keystroke are queued for them; none of them may touch a freed channel afterwards.
 TEST_F(InProcessTerminalChannelIntegration, ClosingTheConnectionEndsBusyChannelsAndCommands) {
