@@ -4,9 +4,11 @@
 #include "PelicarteCore/ssh/InProcessTerminalChannel.h"
 #include "PelicarteCore/ssh/SSHError.h"
 
+#include "support/FreezableTcpRelay.h"
 #include "support/RunTask.h"
 #include "support/SshServer.h"
 #include "support/TerminalReading.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,10 +21,13 @@
 #include <vector>
 
 using namespace pelicarte;
+using pelicarte::testing::FreezableTcpRelay;
 using pelicarte::testing::readTerminalUntil;
+using pelicarte::testing::runEventsFor;
 using pelicarte::testing::runTask;
 using pelicarte::testing::SshServer;
 using pelicarte::testing::TerminalReading;
+using pelicarte::testing::waitUntil;
 
 namespace {
 
@@ -181,6 +186,27 @@ TEST_F(InProcessTerminalChannelIntegration, AKeysEchoIsReadBeforeTheCommandsQueu
     EXPECT_EQ(runTask(std::move(command)), 1U);
     runTask(std::move(typing));
     EXPECT_EQ(runTask(readTerminalUntil(stream, "<x>", 30000)).text.toStdString(), "<x>");
+    runTask(connection->close());
+}
+
+// A key is written while a command waits for the server to start it: the link gone silent holds
+// the command's start, and the key must not wait behind it until the library's own time-out.
+TEST_F(InProcessTerminalChannelIntegration, TypingIsServedWhileACommandAwaitsTheServer) {
+    FreezableTcpRelay relay(server.host(), server.port());
+    const auto connection = connect(relay.port());
+    const auto channel = runTask(connection->openTerminal(80, 24));
+    relay.freeze();
+    auto command = connection->runCommand(QStringLiteral("true"));
+    // Lets the command's request reach the silent link.
+    runEventsFor(300);
+
+    auto typing = channel->send("x");
+    EXPECT_TRUE(waitUntil([&] { return typing.isReady(); },
+                          InProcessSSHConnection::connectTimeoutSeconds * 1000 / 2));
+    EXPECT_FALSE(command.isReady());
+    connection->worker()->abandonLink();
+    EXPECT_THROW(runTask(std::move(command)), SSHError);
+    runTask(std::move(typing));
     runTask(connection->close());
 }
 
