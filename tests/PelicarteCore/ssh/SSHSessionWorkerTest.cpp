@@ -52,8 +52,14 @@ TEST(SSHSessionWorkerTest, AJobOtherThanAReaderEndsAReadersWaitAndAnotherReaderD
 // is busy with another, and gives the order they ran in.
 QString runOrder(const QStringList& posted) {
     const auto worker = std::make_shared<SSHSessionWorker>(SshSessionHandle(ssh_new()));
+    std::promise<void> started;
     std::promise<void> release;
-    worker->post([busy = release.get_future().share()](ssh_session) { busy.wait(); });
+    worker->post([&started, busy = release.get_future().share()](ssh_session) {
+        started.set_value();
+        busy.wait();
+    });
+    // Input posted while the busy job is still queued would overtake it.
+    started.get_future().wait();
     QStringList ran;
     for (const QString& name : posted) {
         const auto kind = name.startsWith('i')   ? SSHSessionWorker::JobKind::input
