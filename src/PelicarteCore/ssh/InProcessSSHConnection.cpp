@@ -299,8 +299,13 @@ QCoro::Task<QByteArray> execute(std::shared_ptr<SSHSessionWorker> worker, QByteA
         return owner->adoptChannel(raw);
     });
     const auto channel = co_await std::move(making);
+    // As long as the session's blocking calls wait for an answer.
+    const auto startBy = std::chrono::steady_clock::now() +
+                         std::chrono::seconds(InProcessSSHConnection::connectTimeoutSeconds);
     for (bool started = false; !started;) {
         cancellation.throwIfCancelled();
+        if (std::chrono::steady_clock::now() > startBy)
+            throw std::runtime_error("the server did not start the command in time");
         auto starting = worker->run(
             [channel, owner = worker.get(), command](ssh_session session) {
                 return startStep(*owner, session, liveChannel(channel), command);

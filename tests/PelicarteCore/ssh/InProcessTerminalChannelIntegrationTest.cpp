@@ -190,23 +190,27 @@ TEST_F(InProcessTerminalChannelIntegration, AKeysEchoIsReadBeforeTheCommandsQueu
 }
 
 // A key is written while a command waits for the server to start it: the link gone silent holds
-// the command's start, and the key must not wait behind it until the library's own time-out.
+// the command's start, and the key must not wait behind it. The command fails once the session's
+// time-out has passed, as a blocking start would, not at its own far longer one.
 TEST_F(InProcessTerminalChannelIntegration, TypingIsServedWhileACommandAwaitsTheServer) {
     FreezableTcpRelay relay(server.host(), server.port());
     const auto connection = connect(relay.port());
     const auto channel = runTask(connection->openTerminal(80, 24));
     relay.freeze();
+    QElapsedTimer clock;
+    clock.start();
     auto command = connection->runCommand(QStringLiteral("true"));
     // Lets the command's request reach the silent link.
     runEventsFor(300);
 
+    const int sessionTimeoutMs = InProcessSSHConnection::connectTimeoutSeconds * 1000;
     auto typing = channel->send("x");
-    EXPECT_TRUE(waitUntil([&] { return typing.isReady(); },
-                          InProcessSSHConnection::connectTimeoutSeconds * 1000 / 2));
+    EXPECT_TRUE(waitUntil([&] { return typing.isReady(); }, sessionTimeoutMs / 2));
     EXPECT_FALSE(command.isReady());
-    connection->worker()->abandonLink();
     EXPECT_THROW(runTask(std::move(command)), SSHError);
+    EXPECT_LT(clock.elapsed(), 3 * sessionTimeoutMs);
     runTask(std::move(typing));
+    connection->worker()->abandonLink();
     runTask(connection->close());
 }
 
