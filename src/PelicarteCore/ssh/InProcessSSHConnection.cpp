@@ -235,10 +235,31 @@ bool channelEnded(ssh_channel channel) {
     return ssh_channel_is_eof(channel) || ssh_channel_is_closed(channel);
 }
 
+// How long one step of a command waits for the server when it has nothing yet; a job queued
+// meanwhile ends the wait at once.
+constexpr std::chrono::milliseconds commandStepWait{100};
+
+// Runs on the worker: opens the channel and asks it to run the command without waiting for the
+// server's answers, so that input and terminal reads run on the session while they come. False
+// while an answer is awaited.
+bool startStep(SSHSessionWorker& worker, ssh_session session, ssh_channel channel,
+               const QByteArray& command) {
+    ssh_set_blocking(session, 0);
+    int result = ssh_channel_is_open(channel) ? SSH_OK : ssh_channel_open_session(channel);
+    if (result == SSH_OK)
+        result = ssh_channel_request_exec(channel, command.constData());
+    ssh_set_blocking(session, 1);
+    if (result == SSH_ERROR)
+        throwLibraryError(session);
+    if (result == SSH_OK)
+        return true;
+    worker.awaitActivity(session, commandStepWait);
+    return false;
+}
+
 // Runs on the worker: takes what is there of both streams, waiting briefly when nothing is (a job
 // queued for another channel ends the wait at once). A channel the server closed simply ends.
 ReadStep readAvailable(SSHSessionWorker& worker, ssh_session session, ssh_channel channel) {
-    constexpr std::chrono::milliseconds wait{100};
     constexpr qsizetype maxStepBytes = 1 << 20;
     ReadStep step;
     char buffer[16384];
@@ -257,7 +278,7 @@ ReadStep readAvailable(SSHSessionWorker& worker, ssh_session session, ssh_channe
     };
     takeAll();
     if (step.bytes.isEmpty() && !channelEnded(channel)) {
-        worker.awaitActivity(session, wait);
+        worker.awaitActivity(session, commandStepWait);
         takeAll();
     }
     step.ended = channelEnded(channel);
@@ -271,17 +292,27 @@ ReadStep readAvailable(SSHSessionWorker& worker, ssh_session session, ssh_channe
 QCoro::Task<QByteArray> execute(std::shared_ptr<SSHSessionWorker> worker, QByteArray command,
                                 std::optional<qint64> maxOutputBytes,
                                 CancellationToken cancellation) {
-    auto opening = worker->run([owner = worker.get(), command](ssh_session session) {
+    auto making = worker->run([owner = worker.get()](ssh_session session) {
         ssh_channel raw = ssh_channel_new(session);
         if (!raw)
             throwLibraryError(session);
-        auto owned = owner->adoptChannel(raw);
-        if (ssh_channel_open_session(raw) != SSH_OK ||
-            ssh_channel_request_exec(raw, command.constData()) != SSH_OK)
-            throwLibraryError(session);
-        return owned;
+        return owner->adoptChannel(raw);
     });
-    const auto channel = co_await std::move(opening);
+    const auto channel = co_await std::move(making);
+    // As long as the session's blocking calls wait for an answer.
+    const auto startBy = std::chrono::steady_clock::now() +
+                         std::chrono::seconds(InProcessSSHConnection::connectTimeoutSeconds);
+    for (bool started = false; !started;) {
+        cancellation.throwIfCancelled();
+        if (std::chrono::steady_clock::now() > startBy)
+            throw std::runtime_error("the server did not start the command in time");
+        auto starting = worker->run(
+            [channel, owner = worker.get(), command](ssh_session session) {
+                return startStep(*owner, session, liveChannel(channel), command);
+            },
+            SSHSessionWorker::JobKind::reader);
+        started = co_await std::move(starting);
+    }
     QByteArray output;
     for (;;) {
         cancellation.throwIfCancelled();

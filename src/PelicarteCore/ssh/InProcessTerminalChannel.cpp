@@ -8,6 +8,7 @@
 #include "PelicarteCore/ssh/SSHError.h"
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 
 namespace pelicarte {
@@ -17,6 +18,8 @@ struct InProcessTerminalChannel::Pty {
     std::shared_ptr<ssh_channel_struct> channel;
     // Asks the reader to stop at its next step; set from any thread.
     std::atomic<bool> stopping = false;
+    // Until when the reader waits for the output of the last write or resize; worker only.
+    std::chrono::steady_clock::time_point outputAwaitedUntil;
 };
 
 // What the channel and its reader share; the reader never holds the channel object itself.
@@ -51,6 +54,10 @@ using State = InProcessTerminalChannel::State;
 // How long one read step waits for output when nothing is there; a queued job (a keystroke, a
 // resize, a probe) ends the wait at once.
 constexpr std::chrono::milliseconds readStepWait{20};
+// How long the reader waits for the echo of a write or the redraw after a resize, ended only by
+// more input: long enough for a round trip to a distant server, and all that a program that
+// shows nothing for a key holds the session's other jobs.
+constexpr std::chrono::milliseconds echoWait{50};
 
 // Runs on the worker. Ends the session channel once; one a disconnect has freed is only dropped.
 void endPty(Pty& pty) {
@@ -65,6 +72,11 @@ ssh_channel liveChannel(const Pty& pty) {
     if (!channel)
         throw SSHError::channelClosed();
     return channel;
+}
+
+// Runs on the worker after a write or resize: its reader's next step awaits what it brings.
+void awaitEcho(Pty& pty) {
+    pty.outputAwaitedUntil = std::chrono::steady_clock::now() + echoWait;
 }
 
 void deliver(State& state, QByteArray bytes) {
@@ -96,8 +108,29 @@ int readAvailable(ssh_channel channel, QByteArray& bytes) {
     return count;
 }
 
+// Runs on the worker: when nothing has arrived, waits a step for output, or after input for its
+// echo, reading what arrives. Returns what the last read returned.
+int awaitOutput(SSHSessionWorker& worker, Pty& pty, ssh_session session, ssh_channel channel,
+                QByteArray& bytes) {
+    using Clock = std::chrono::steady_clock;
+    const auto left = [&] {
+        return std::chrono::ceil<std::chrono::milliseconds>(pty.outputAwaitedUntil - Clock::now());
+    };
+    if (left().count() <= 0) {
+        worker.awaitActivity(session, readStepWait);
+        return readAvailable(channel, bytes);
+    }
+    // Output of other channels wakes the wait too; it goes on until this channel's comes.
+    int count = 0;
+    while (bytes.isEmpty() && count != SSH_ERROR && !ssh_channel_is_eof(channel) &&
+           left().count() > 0 &&
+           worker.awaitActivity(session, left(), SSHSessionWorker::WakeOn::input))
+        count = readAvailable(channel, bytes);
+    return count;
+}
+
 // Runs on the worker: reads what has arrived (waiting a little when nothing has), then queues the
-// next step behind other jobs.
+// next step, which follows input ahead of the other jobs.
 void readStep(const std::weak_ptr<SSHSessionWorker>& worker, const std::shared_ptr<Pty>& pty,
               const std::shared_ptr<State>& state, ssh_session session) {
     if (pty->stopping || !pty->channel) {
@@ -114,12 +147,12 @@ void readStep(const std::weak_ptr<SSHSessionWorker>& worker, const std::shared_p
     QByteArray bytes;
     int count = readAvailable(channel, bytes);
     const auto alive = worker.lock();
-    if (alive && bytes.isEmpty() && count != SSH_ERROR && !ssh_channel_is_eof(channel)) {
-        alive->awaitActivity(session, readStepWait);
-        count = readAvailable(channel, bytes);
-    }
-    if (!bytes.isEmpty())
+    if (alive && bytes.isEmpty() && count != SSH_ERROR && !ssh_channel_is_eof(channel))
+        count = awaitOutput(*alive, *pty, session, channel, bytes);
+    if (!bytes.isEmpty()) {
+        pty->outputAwaitedUntil = {};
         deliver(*state, std::move(bytes));
+    }
     if (count == SSH_ERROR) {
         DiagnosticLog::shared().warning(
             QStringLiteral("terminal-channel"),
@@ -136,7 +169,7 @@ void readStep(const std::weak_ptr<SSHSessionWorker>& worker, const std::shared_p
     }
     if (alive)
         alive->post([worker, pty, state](ssh_session next) { readStep(worker, pty, state, next); },
-                    SSHSessionWorker::JobKind::reader);
+                    SSHSessionWorker::JobKind::terminalReader);
 }
 
 [[noreturn]] void throwSessionError(ssh_session session) {
@@ -204,7 +237,7 @@ InProcessTerminalChannel::open(std::shared_ptr<SSHSessionWorker> worker, int col
     auto opened = std::make_shared<InProcessTerminalChannel>(Passkey(), worker, state, pty);
     worker->post([weakWorker = std::weak_ptr(worker), pty,
                   state](ssh_session session) { readStep(weakWorker, pty, state, session); },
-                 SSHSessionWorker::JobKind::reader);
+                 SSHSessionWorker::JobKind::terminalReader);
     co_return opened;
 }
 
@@ -329,6 +362,7 @@ QCoro::Task<void> InProcessTerminalChannel::send(QByteArray data) {
                     throwSessionError(session);
                 offset += written;
             }
+            awaitEcho(*pty);
         },
         SSHSessionWorker::JobKind::input);
     co_await std::move(writing);
@@ -344,6 +378,7 @@ QCoro::Task<void> InProcessTerminalChannel::resize(int columns, int rows) {
         [pty, columns, rows](ssh_session session) {
             if (ssh_channel_change_pty_size(liveChannel(*pty), columns, rows) == SSH_ERROR)
                 throwSessionError(session);
+            awaitEcho(*pty);
         },
         SSHSessionWorker::JobKind::input);
     co_await std::move(resizing);

@@ -10,11 +10,27 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 namespace pelicarte {
+
+namespace {
+
+bool isReader(SSHSessionWorker::JobKind kind) {
+    return kind == SSHSessionWorker::JobKind::reader ||
+           kind == SSHSessionWorker::JobKind::terminalReader;
+}
+
+bool wakes(SSHSessionWorker::JobKind kind, SSHSessionWorker::WakeOn wakeOn) {
+    return !isReader(kind) && (wakeOn == SSHSessionWorker::WakeOn::anyButReaders ||
+                               kind == SSHSessionWorker::JobKind::input);
+}
+
+} // namespace
 
 struct SSHSessionWorker::LiveLoops {
     std::mutex lock;
@@ -93,11 +109,8 @@ void SSHSessionWorker::post(Job job, JobKind kind) {
         const std::lock_guard guard(m_queue->lock);
         if (m_queue->stopping)
             return;
-        enqueue(m_queue->jobs, {std::move(job), kind});
-        if (kind != JobKind::reader) {
-            ++m_queue->wakingJobs;
-            ring = m_queue->awaiting;
-        }
+        enqueue(*m_queue, {std::move(job), kind});
+        ring = m_queue->awaiting && wakes(kind, *m_queue->awaiting);
     }
     m_queue->wake.notify_one();
     if (ring) {
@@ -107,38 +120,56 @@ void SSHSessionWorker::post(Job job, JobKind kind) {
     }
 }
 
-// Input goes behind earlier input and behind a job it has overtaken often enough, ahead of every
-// other job; the rest go last.
-void SSHSessionWorker::enqueue(std::deque<Queued>& jobs, Queued queued) {
-    auto at = jobs.end();
-    if (queued.kind == JobKind::input) {
-        const auto mustPrecede = [&](const Queued& earlier) {
-            return earlier.kind == JobKind::input || earlier.overtaken >= maxOvertakes;
-        };
-        while (at != jobs.begin() && !mustPrecede(*std::prev(at)))
-            --at;
-        for (auto overtaken = at; overtaken != jobs.end(); ++overtaken)
-            ++overtaken->overtaken;
+// Input goes ahead of the other jobs and takes the queued terminal readers along behind it, so a
+// key's echo is read before them; a terminal reader queued while input is goes there too. The
+// rest go last.
+void SSHSessionWorker::enqueue(Queue& queue, Queued queued) {
+    std::deque<Queued>& jobs = queue.jobs;
+    const JobKind kind = queued.kind;
+    jobs.push_back(std::move(queued));
+    if (kind == JobKind::input || (kind == JobKind::terminalReader && queue.inputJobs > 0))
+        moveAhead(jobs, jobs.size() - 1);
+    if (kind == JobKind::input) {
+        for (std::size_t index = 0; index < jobs.size(); ++index)
+            if (jobs[index].kind == JobKind::terminalReader)
+                moveAhead(jobs, index);
+        ++queue.inputJobs;
     }
-    jobs.insert(at, std::move(queued));
+    if (!isReader(kind))
+        ++queue.wakingJobs;
 }
 
-void SSHSessionWorker::awaitActivity(ssh_session session, std::chrono::milliseconds limit) {
+// Moves the job up behind the last input before it, or behind a job overtaken often enough.
+void SSHSessionWorker::moveAhead(std::deque<Queued>& jobs, std::size_t index) {
+    std::size_t to = index;
+    while (to > 0 && jobs[to - 1].kind != JobKind::input && jobs[to - 1].overtaken < maxOvertakes)
+        --to;
+    for (std::size_t overtaken = to; overtaken < index; ++overtaken)
+        ++jobs[overtaken].overtaken;
+    const auto first = jobs.begin() + std::ptrdiff_t(to);
+    const auto moved = jobs.begin() + std::ptrdiff_t(index);
+    std::rotate(first, moved, std::next(moved));
+}
+
+bool SSHSessionWorker::awaitActivity(ssh_session session, std::chrono::milliseconds limit,
+                                     WakeOn wakeOn) {
     Queue& queue = *m_queue;
     {
         const std::lock_guard guard(queue.lock);
-        if (queue.wakingJobs > 0 || queue.stopping || queue.wakeFd < 0)
-            return;
-        queue.awaiting = true;
+        const int waking = wakeOn == WakeOn::input ? queue.inputJobs : queue.wakingJobs;
+        if (waking > 0 || queue.stopping || queue.wakeFd < 0)
+            return false;
+        queue.awaiting = wakeOn;
     }
     pollfd watched[2] = {{ssh_get_fd(session), POLLIN, 0}, {queue.wakeFd, POLLIN, 0}};
-    ::poll(watched, 2, int(limit.count()));
+    const bool readable = ::poll(watched, 2, int(limit.count())) > 0 && watched[0].revents != 0;
     {
         const std::lock_guard guard(queue.lock);
-        queue.awaiting = false;
+        queue.awaiting.reset();
     }
     std::uint64_t rung = 0;
     (void)!::read(queue.wakeFd, &rung, sizeof rung);
+    return readable;
 }
 
 QCoro::Task<void> SSHSessionWorker::disconnect() {
@@ -193,8 +224,10 @@ void SSHSessionWorker::loop(const std::shared_ptr<Queue>& queue) {
                 break;
             Queued& next = queue->jobs.front();
             job = std::move(next.job);
-            if (next.kind != JobKind::reader)
+            if (!isReader(next.kind))
                 --queue->wakingJobs;
+            if (next.kind == JobKind::input)
+                --queue->inputJobs;
             queue->jobs.pop_front();
         }
         job(queue->session.get());

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 
@@ -27,11 +28,16 @@ public:
     // A reader comes back again and again to look for output; only other jobs end its wait in
     // awaitActivity, so two readers never wake each other in turn. Input (a terminal's writes and
     // resizes, in the order they came) runs before queued ordinary jobs and readers, so that
-    // typing never waits behind the commands, probes and reads sharing the session.
-    enum class JobKind { ordinary, reader, input };
-    // How many input jobs may overtake one queued job, so that a stream of input, a paste say,
-    // never holds the other jobs back for long.
+    // typing never waits behind the commands, probes and reads sharing the session. A terminal's
+    // reader is a reader that follows input ahead of the other jobs while input is queued, so the
+    // echo of a key is read as soon as the key is written.
+    enum class JobKind { ordinary, reader, input, terminalReader };
+    // How many jobs may overtake one queued job, so that a stream of input, a paste say, never
+    // holds the other jobs back for long.
     static constexpr int maxOvertakes = 16;
+    // What ends a wait in awaitActivity besides bytes on the session's socket: any queued job
+    // but a reader, or only queued input (for a terminal's reader awaiting its echo).
+    enum class WakeOn { anyButReaders, input };
 
     // Owns the session from here on; it is freed on the worker thread after the last job.
     explicit SSHSessionWorker(SshSessionHandle session);
@@ -69,9 +75,10 @@ public:
     void post(Job job, JobKind kind = JobKind::ordinary);
 
     // From inside a job: waits at most limit until the session's socket has bytes to read or a
-    // job other than a reader is queued, so a reader that found nothing yields to a keystroke at
-    // once instead of holding the session for its whole wait.
-    void awaitActivity(ssh_session session, std::chrono::milliseconds limit);
+    // job that wakeOn names is queued, so a reader that found nothing yields to a keystroke at
+    // once instead of holding the session for its whole wait. True when the socket has bytes.
+    bool awaitActivity(ssh_session session, std::chrono::milliseconds limit,
+                       WakeOn wakeOn = WakeOn::anyButReaders);
 
     // Disconnects the session. libssh frees every channel of a session it disconnects, so
     // channels released later are not freed again.
@@ -95,7 +102,7 @@ private:
     struct Queued {
         Job job;
         JobKind kind;
-        // Input jobs placed ahead of this one since it was queued.
+        // Jobs placed ahead of this one since it was queued.
         int overtaken = 0;
     };
     // The deleter of adopted channels; it knows whether their session still holds them.
@@ -115,11 +122,12 @@ private:
         std::mutex lock;
         std::condition_variable wake;
         std::deque<Queued> jobs;
-        // Queued jobs that are not readers.
+        // Queued jobs that are not readers, and those of them that are input.
         int wakingJobs = 0;
+        int inputJobs = 0;
         bool stopping = false;
-        // A job is inside awaitActivity: a new job rings wakeFd.
-        bool awaiting = false;
+        // What ends the wait of a job inside awaitActivity: such a job rings wakeFd.
+        std::optional<WakeOn> awaiting;
         // An eventfd, open for the queue's life.
         const int wakeFd;
         SshSessionHandle session;
@@ -135,7 +143,8 @@ private:
     static void stopEveryLoopAtExit();
     static void loop(const std::shared_ptr<Queue>& queue);
     static void keepSocket(Queue& queue);
-    static void enqueue(std::deque<Queued>& jobs, Queued queued);
+    static void enqueue(Queue& queue, Queued queued);
+    static void moveAhead(std::deque<Queued>& jobs, std::size_t index);
 
     std::shared_ptr<Queue> m_queue;
     std::thread m_thread;

@@ -4,9 +4,11 @@
 #include "PelicarteCore/ssh/InProcessTerminalChannel.h"
 #include "PelicarteCore/ssh/SSHError.h"
 
+#include "support/FreezableTcpRelay.h"
 #include "support/RunTask.h"
 #include "support/SshServer.h"
 #include "support/TerminalReading.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,10 +21,13 @@
 #include <vector>
 
 using namespace pelicarte;
+using pelicarte::testing::FreezableTcpRelay;
 using pelicarte::testing::readTerminalUntil;
+using pelicarte::testing::runEventsFor;
 using pelicarte::testing::runTask;
 using pelicarte::testing::SshServer;
 using pelicarte::testing::TerminalReading;
+using pelicarte::testing::waitUntil;
 
 namespace {
 
@@ -157,6 +162,55 @@ TEST_F(InProcessTerminalChannelIntegration, TypingOvertakesQueuedJobsInTheOrderT
     EXPECT_EQ(lines[2].toStdString(), "c 30 100");
     for (auto* typing : {&first, &resizing, &second, &third})
         runTask(std::move(*typing));
+    runTask(connection->close());
+}
+
+// A key's echo is read before a command queued on the session ahead of the key: after the write
+// the reader waits for the echo although the command waits too. The shell prints each key it
+// reads and nothing else, so what the stream holds when the command runs is the echo.
+TEST_F(InProcessTerminalChannelIntegration, AKeysEchoIsReadBeforeTheCommandsQueuedBeforeIt) {
+    const auto connection = connect(server.port());
+    const auto channel = runTask(connection->openTerminal(80, 24));
+    runTask(channel->send("stty -echo; printf rea''dy; while IFS= read -r -n1 key; do "
+                          "printf '<%s>' \"$key\"; done\n"));
+    const auto stream = channel->receive();
+    EXPECT_TRUE(runTask(readTerminalUntil(stream, "ready", 30000)).text.contains("ready"));
+
+    const auto& worker = connection->worker();
+    std::promise<void> release;
+    worker->post([busy = release.get_future().share()](ssh_session) { busy.wait(); });
+    auto command = worker->run([stream](ssh_session) { return stream->bufferedChunkCount(); });
+    auto typing = channel->send("x");
+    release.set_value();
+
+    EXPECT_EQ(runTask(std::move(command)), 1U);
+    runTask(std::move(typing));
+    EXPECT_EQ(runTask(readTerminalUntil(stream, "<x>", 30000)).text.toStdString(), "<x>");
+    runTask(connection->close());
+}
+
+// A key is written while a command waits for the server to start it: the link gone silent holds
+// the command's start, and the key must not wait behind it. The command fails once the session's
+// time-out has passed, as a blocking start would, not at its own far longer one.
+TEST_F(InProcessTerminalChannelIntegration, TypingIsServedWhileACommandAwaitsTheServer) {
+    FreezableTcpRelay relay(server.host(), server.port());
+    const auto connection = connect(relay.port());
+    const auto channel = runTask(connection->openTerminal(80, 24));
+    relay.freeze();
+    QElapsedTimer clock;
+    clock.start();
+    auto command = connection->runCommand(QStringLiteral("true"));
+    // Lets the command's request reach the silent link.
+    runEventsFor(300);
+
+    const int sessionTimeoutMs = InProcessSSHConnection::connectTimeoutSeconds * 1000;
+    auto typing = channel->send("x");
+    EXPECT_TRUE(waitUntil([&] { return typing.isReady(); }, sessionTimeoutMs / 2));
+    EXPECT_FALSE(command.isReady());
+    EXPECT_THROW(runTask(std::move(command)), SSHError);
+    EXPECT_LT(clock.elapsed(), 3 * sessionTimeoutMs);
+    runTask(std::move(typing));
+    connection->worker()->abandonLink();
     runTask(connection->close());
 }
 

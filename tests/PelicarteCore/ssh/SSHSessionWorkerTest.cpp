@@ -15,42 +15,56 @@ namespace {
 
 // A reader that found no output waits in awaitActivity; a command's job or a keystroke's write,
 // posted meanwhile, ends that wait at once, while a second reader's step does not (two readers
-// would otherwise wake each other in turn and spin). The session has no socket, so only the queue
-// can end a wait before its limit.
+// would otherwise wake each other in turn and spin). A terminal's reader awaiting its echo is
+// woken by input only. The session has no socket, so only the queue can end a wait before its
+// limit.
 TEST(SSHSessionWorkerTest, AJobOtherThanAReaderEndsAReadersWaitAndAnotherReaderDoesNot) {
     const auto worker = std::make_shared<SSHSessionWorker>(SshSessionHandle(ssh_new()));
     using Clock = std::chrono::steady_clock;
-    const auto timeWait = [&](std::chrono::milliseconds limit, SSHSessionWorker::JobKind kind) {
+    using Kind = SSHSessionWorker::JobKind;
+    using WakeOn = SSHSessionWorker::WakeOn;
+    const auto timeWait = [&](std::chrono::milliseconds limit, Kind kind,
+                              WakeOn wakeOn = WakeOn::anyButReaders) {
         std::promise<void> waiting;
         std::promise<Clock::duration> waited;
         worker->post(
             [&](ssh_session session) {
                 waiting.set_value();
                 const auto start = Clock::now();
-                worker->awaitActivity(session, limit);
+                worker->awaitActivity(session, limit, wakeOn);
                 waited.set_value(Clock::now() - start);
             },
-            SSHSessionWorker::JobKind::reader);
+            Kind::reader);
         waiting.get_future().wait();
         worker->post([](ssh_session) {}, kind);
         return waited.get_future().get();
     };
 
-    EXPECT_LT(timeWait(60s, SSHSessionWorker::JobKind::ordinary), 30s);
-    EXPECT_LT(timeWait(60s, SSHSessionWorker::JobKind::input), 30s);
-    EXPECT_GE(timeWait(200ms, SSHSessionWorker::JobKind::reader), 200ms);
+    EXPECT_LT(timeWait(60s, Kind::ordinary), 30s);
+    EXPECT_LT(timeWait(60s, Kind::input), 30s);
+    EXPECT_GE(timeWait(200ms, Kind::reader), 200ms);
+    EXPECT_GE(timeWait(200ms, Kind::terminalReader), 200ms);
+    EXPECT_LT(timeWait(60s, Kind::input, WakeOn::input), 30s);
+    EXPECT_GE(timeWait(200ms, Kind::ordinary, WakeOn::input), 200ms);
 }
 
-// Posts the named jobs (o… ordinary, r… reader, i… input) while the worker is busy with another,
-// and gives the order they ran in.
+// Posts the named jobs (o… ordinary, r… reader, t… terminal reader, i… input) while the worker
+// is busy with another, and gives the order they ran in.
 QString runOrder(const QStringList& posted) {
     const auto worker = std::make_shared<SSHSessionWorker>(SshSessionHandle(ssh_new()));
+    std::promise<void> started;
     std::promise<void> release;
-    worker->post([busy = release.get_future().share()](ssh_session) { busy.wait(); });
+    worker->post([&started, busy = release.get_future().share()](ssh_session) {
+        started.set_value();
+        busy.wait();
+    });
+    // Input posted while the busy job is still queued would overtake it.
+    started.get_future().wait();
     QStringList ran;
     for (const QString& name : posted) {
         const auto kind = name.startsWith('i')   ? SSHSessionWorker::JobKind::input
                           : name.startsWith('r') ? SSHSessionWorker::JobKind::reader
+                          : name.startsWith('t') ? SSHSessionWorker::JobKind::terminalReader
                                                  : SSHSessionWorker::JobKind::ordinary;
         worker->post([&ran, name](ssh_session) { ran << name; }, kind);
     }
@@ -68,7 +82,7 @@ QStringList numbered(const QString& prefix, int from, int to) {
     return names;
 }
 
-TEST(SSHSessionWorkerTest, InputOvertakesOtherJobsInItsOwnOrderAndStarvesNone) {
+TEST(SSHSessionWorkerTest, InputAndTheTerminalReadAfterItOvertakeOtherJobsAndStarveNone) {
     const int most = SSHSessionWorker::maxOvertakes;
     const struct {
         const char* what;
@@ -86,6 +100,18 @@ TEST(SSHSessionWorkerTest, InputOvertakesOtherJobsInItsOwnOrderAndStarvesNone) {
              numbered("i", most + 6, 2 * most + 10),
          numbered("i", 1, most) + QStringList{"o1"} + numbered("i", most + 1, 2 * most + 5) +
              QStringList{"r1"} + numbered("i", 2 * most + 6, 2 * most + 10)},
+        {"without input a terminal's reader keeps its place",
+         {"o1", "t1", "o2"},
+         {"o1", "t1", "o2"}},
+        {"a terminal's reader queued behind commands follows input ahead of them, others do not",
+         {"o1", "r1", "t1", "i1", "o2", "i2"},
+         {"i1", "i2", "t1", "o1", "r1", "o2"}},
+        {"a terminal's reader queued while input is follows it",
+         {"o1", "i1", "r1", "t1", "o2"},
+         {"i1", "t1", "o1", "r1", "o2"}},
+        {"a terminal's reader counts among a job's overtakes",
+         QStringList{"o1", "t1"} + numbered("i", 1, most) + QStringList{"t2"},
+         numbered("i", 1, most - 1) + QStringList{"t1", "o1", "i" + QString::number(most), "t2"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(runOrder(c.posted).toStdString(), c.expected.join(' ').toStdString()) << c.what;
