@@ -693,6 +693,59 @@ TEST_F(TmuxServiceIntegration, TheDiscoveryRoundListsTheSessionsAsTheListingDoes
     tmux("rm -f \"$TMUX_TMPDIR/tmux-$(id -u)/gone\"");
 }
 
+// The scrollback titles come from the pane index as they came from a listing of the sessions: of
+// each session's active pane in its active window, on a socket with "#" and past a socket whose
+// server is gone, which comes first and must not shift the captures of those after it. The
+// state the round remembers is that pane's.
+TEST_F(TmuxServiceIntegration, TitlesFromThePaneIndexAreThoseOfTheSessionsListing) {
+    const auto renamedTo = [](const QString& title) {
+        return quoted("printf 'Session renamed to: " + title + "\\n'; exec sleep 1000");
+    };
+    // The first window has history, which lists its pane for a capture whatever its screen shows.
+    tmux("tmux new-session -d -x 80 -y 24 -s 'sp ace' " + renamedTo("Back'; seq 1 60; printf '") +
+         " && tmux new-window -t '=sp ace:' " + renamedTo("Front") +
+         " && tmux split-window -t '=sp ace:1' " + renamedTo("Side") +
+         " && tmux select-pane -t '=sp ace:1.0' && tmux new-window -t '=sp ace:' " +
+         renamedTo("Third") + " && tmux select-window -t '=sp ace:1'");
+    tmux("tmux -L 'so#ck' new-session -d -s 'h#sh' " + renamedTo("Hash"));
+    newSession("stale", "a-gone");
+    tmux("kill -9 $(tmux -L a-gone display-message -p '#{pid}')");
+    for (const char* target :
+         {"tmux capture-pane -p -t '=sp ace:1.1'", "tmux -L 'so#ck' capture-pane -p -t '=h#sh:'"}) {
+        for (int i = 0; i < 100 && !tmux(target).contains("Session renamed"); ++i)
+            QCoro::waitFor(QCoro::sleepFor(50ms));
+    }
+    // A pane whose last output came in the second of the listing leaves no state.
+    QCoro::waitFor(QCoro::sleepFor(1100ms));
+
+    const auto titles = runTask(service->discoverSidecarTitles());
+    EXPECT_EQ(titles, TmuxListParser::parseSidecarTitles(runTask(
+                          connection->runCommand(perSessionDiscovery("sidecar-titles.sh")))));
+    QStringList found;
+    for (const TmuxListParser::SidecarTitle& title : titles)
+        found.append(title.socketName.value_or("default") + "/" + title.sessionName + "=" +
+                     title.title);
+    EXPECT_EQ(found.join(", ").toStdString(), "default/sp ace=Front, so#ck/h#sh=Hash");
+
+    const auto memory = std::make_shared<PaneBindingMemory>(std::nullopt);
+    const auto round = runTask(service->discoveryRound(
+        std::make_shared<PaneBindingMemory>(), std::make_shared<PaneBindingMemory>(), memory,
+        std::make_shared<AgentListMemory>()));
+    EXPECT_EQ(round.sidecars, titles);
+    const QString state = "#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}."
+                          "#{pane_height}.#{history_size}";
+    QStringList expected{
+        QString::fromUtf8(tmux("tmux display-message -p -t '=sp ace:' " + quoted(state))),
+        QString::fromUtf8(tmux("tmux -L 'so#ck' display-message -p -t '=h#sh:' " + quoted(state)))};
+    for (QString& line : expected)
+        line = line.trimmed().replace('$', '_');
+    QStringList states = memory->boundStates().split(' ', Qt::SkipEmptyParts);
+    states.sort();
+    expected.sort();
+    EXPECT_EQ(states.join(' ').toStdString(), expected.join(' ').toStdString());
+    tmux("rm -f \"$TMUX_TMPDIR/tmux-$(id -u)/a-gone\"");
+}
+
 // The sweep's host name and panes come in one command as each comes alone.
 TEST_F(TmuxServiceIntegration, TheHostNameComesWithTheSampleAsItComesAlone) {
     newSession("main");
