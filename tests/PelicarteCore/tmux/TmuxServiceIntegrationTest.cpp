@@ -240,12 +240,16 @@ TEST_F(TmuxServiceIntegration, SweepReturnsOnePaneTailPerSession) {
 }
 
 // With the memory of its last sweep, a sweep captures only the panes that moved on since, and
-// reads every pane as a sweep without memory does.
+// reads every pane as a sweep without memory does: panes that held still on a socket before,
+// within and after the one with a pane to capture, and a sweep where every pane held still.
 TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
     newSession("moving");
     // Its colour sets its bottom rows, read with their escapes, apart from its tail.
-    tmux("tmux -L work new-session -d -x 80 -y 24 -s steady 'printf \"\\033[31mheld "
-         "still\\033[0m\\n\"; exec sleep 1000'");
+    const QString stillPane = " 'printf \"\\033[31mheld still\\033[0m\\n\"; exec sleep 1000'";
+    const std::pair<QString, QString> still[] = {
+        {"tmux -L work", "steady"}, {"tmux -L before", "steady"}, {"tmux", "a-steady"}};
+    for (const auto& [call, session] : still)
+        tmux(call + " new-session -d -x 80 -y 24 -s " + session + stillPane);
     const auto drawn = [](const QString& call, const QString& session, const QByteArray& text) {
         for (int i = 0; i < 100; ++i) {
             if (tmux(call + " capture-pane -p -t '=" + session + ":'").contains(text))
@@ -253,36 +257,42 @@ TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
             QCoro::waitFor(QCoro::sleepFor(50ms));
         }
     };
-    drawn("tmux -L work", "steady", "held still");
+    for (const auto& [call, session] : still)
+        drawn(call, session, "held still");
+    const auto sent = [&](const std::shared_ptr<PaneSweepMemory>& memory) {
+        return runTask(
+            connection->runCommand(TmuxCommands::captureAllPaneTails(memory->seenStates(), {})));
+    };
+    const QByteArray capturedAgain = "\x1f=\x1f=\x1f";
+    // tmux keeps the last output in whole seconds: captures are kept once the clock is past it.
+    const auto clockPastOutput = [] {
+        for (int i = 0; i < 100; ++i) {
+            const QList<QByteArray> times =
+                tmux("date +%s; for s in default work before; do tmux -L $s list-windows -a -F "
+                     "'#{window_activity}'; done | sort -n | tail -n 1")
+                    .split('\n');
+            if (times.size() >= 2 && times[0].toLongLong() > times[1].toLongLong())
+                return;
+            QCoro::waitFor(QCoro::sleepFor(100ms));
+        }
+    };
     tmux("tmux send-keys -t '=moving:' 'echo first-$((6*7))' Enter");
     drawn("tmux", "moving", "first-42");
-    // tmux keeps the last output in whole seconds: captures are kept once the clock is past it.
-    for (int i = 0; i < 100; ++i) {
-        const QList<QByteArray> times =
-            tmux("date +%s; tmux list-windows -a -F '#{window_activity}'; tmux -L work "
-                 "list-windows -a -F '#{window_activity}'")
-                .split('\n');
-        if (times.size() >= 3 &&
-            times[0].toLongLong() > std::max(times[1].toLongLong(), times[2].toLongLong()))
-            break;
-        QCoro::waitFor(QCoro::sleepFor(100ms));
-    }
+    clockPastOutput();
 
     const auto memory = std::make_shared<PaneSweepMemory>();
     const auto first = runTask(service->sampleAllPaneTails(memory));
     tmux("tmux send-keys -t '=moving:' 'echo second-$((6*7))' Enter");
     drawn("tmux", "moving", "second-42");
-    const QString sent = runTask(
-        connection->runCommand(TmuxCommands::captureAllPaneTails(memory->seenStates(), {})));
-    EXPECT_TRUE(sent.contains("\x1f"
-                              "steady\x1f"));
-    EXPECT_TRUE(sent.contains("\x1f=\x1f=\x1f")) << "the pane that held still is captured again";
-    EXPECT_EQ(sent.count("\x1f=\x1f=\x1f"), 1) << "the pane that moved on is not captured";
+    const QString moved = sent(memory);
+    EXPECT_TRUE(moved.contains("\x1f"
+                               "steady\x1f"));
+    EXPECT_EQ(moved.count(capturedAgain), 3) << "only the pane that moved on is captured";
     const auto second = runTask(service->sampleAllPaneTails(memory));
     EXPECT_EQ(second, runTask(service->sampleAllPaneTails()));
 
-    ASSERT_EQ(first.size(), 2);
-    ASSERT_EQ(second.size(), 2);
+    ASSERT_EQ(first.size(), 4);
+    ASSERT_EQ(second.size(), 4);
     const PaneTail* after = find(second, "moving");
     ASSERT_TRUE(after);
     EXPECT_TRUE(after->tail.contains("first-42"));
@@ -290,7 +300,12 @@ TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
     ASSERT_TRUE(find(first, "steady") && find(second, "steady"));
     EXPECT_EQ(*find(second, "steady"), *find(first, "steady"));
     EXPECT_TRUE(find(second, "steady")->tail.contains("held still"));
-    EXPECT_EQ(find(second, "steady")->socketName, "work");
+    EXPECT_EQ(find(second, "steady")->socketName, "before");
+
+    clockPastOutput();
+    runTask(service->sampleAllPaneTails(memory));
+    EXPECT_EQ(sent(memory).count(capturedAgain), 4);
+    EXPECT_EQ(runTask(service->sampleAllPaneTails(memory)), runTask(service->sampleAllPaneTails()));
 }
 
 // A sweep reads the process table again only once a pane runs something else than at its last

@@ -47,11 +47,14 @@ pl_args() { P="$1" awk 'BEGIN { p = ENVIRON["P"] } $1 == p { sub(/^[ \t]*[0-9]+[
 # capture after a marker line named after the private folder, so its name must need no quoting.
 case "$mark" in *[!A-Za-z0-9._-]*) exit 0;; esac
 # One awk for the panes of every socket, in the sockets' order; each socket's captures go to a
-# command file of its own, since an awk per socket was a program per socket a sweep.
+# command file of its own, since an awk per socket was a program per socket a sweep. Until a
+# socket has a pane to capture, the marker lines of the panes seen before go straight to the
+# output, as their tmux client would print them: most sweeps start no client at all.
 set -- "$td"/panes_*
 [ -e "$1" ] && M="$mark" K="$kept" PL_SEEN="${PL_SEEN-}" LC_ALL=C awk -F "$US" "$PL_LIB"'
+  function seenmarks(   i) { for (i = 1; i <= held; i++) print hold[i] > (td "/out"); held = 0 }
   BEGIN { td = ENVIRON["TD"]; loadtree(td "/tree") }
-  FNR == 1 { n++; s = substr(FILENAME, length(td "/panes_") + 1); cf = td "/captures_" s; print "S" s >> (td "/records") }
+  FNR == 1 { seenmarks(); n++; s = substr(FILENAME, length(td "/panes_") + 1); cf = td "/captures_" s; print "S" s >> (td "/records") }
   $2 == "" || $4 ~ /[^0-9]/ { next }
   ENVIRON["K"] == "" {
     v = ""; hop = ""
@@ -67,14 +70,18 @@ set -- "$td"/panes_*
     id = n "." FNR; m = ENVIRON["M"] " " id
     # A pane the caller saw as it is now is not captured again; a capture that fails (its session
     # went away) prints nothing after its marker.
-    if ($7 ~ /^[0-9]+[.][$][0-9]+[.]%[0-9]+([.][0-9]+)+$/ && index(" " ENVIRON["PL_SEEN"] " ", " " $7 " ")) printf "display-message -p \047%s s\047\n", m > cf
-    else {
+    if ($7 ~ /^[0-9]+[.][$][0-9]+[.]%[0-9]+([.][0-9]+)+$/ && index(" " ENVIRON["PL_SEEN"] " ", " " $7 " ")) {
+      if (capturing) printf "display-message -p \047%s s\047\n", m > cf
+      else hold[++held] = m " s"
+    } else {
+      if (!capturing) { capturing = 1; for (i = 1; i <= held; i++) printf "display-message -p \047%s\047\n", hold[i] > cf; held = 0 }
       printf "display-message -p \047%s t\047\ncapture-pane -p -t \047%s:\047 -S -200\n", m, $2 > cf
       printf "display-message -p \047%s b\047\ncapture-pane -p -t \047%s:\047 -e -S -8\n", m, $2 > cf
     }
     t = $8; for (j = 9; j <= NF; j++) t = t "\037" $j
     print id "\037" $2 "\037" $3 "\037" $4 "\037" $5 "\037" $6 "\037" $7 "\037" t >> (td "/records")
-  }' "$@"
+  }
+  END { seenmarks() }' "$@"
 for s in "$dir"/*; do
   sock=${s##*/}
   [ -s "$td/captures_$sock" ] && tmux -L "$sock" source-file "$td/captures_$sock" >> "$td/out" 2> /dev/null < /dev/null
