@@ -73,6 +73,29 @@ protected:
 
     static QString quoted(const QString& value) { return "'" + TmuxCommands::escape(value) + "'"; }
 
+    // The tmux commands, each its first word after the options, that command starts on the
+    // server, in the order they start.
+    QStringList tmuxCommandsOf(const QString& command) const {
+        const QString tools = server->directory() + "/logging-tmux";
+        const QString log = tools + "/log";
+        QDir().mkpath(tools);
+        QFile::remove(log);
+        QFile shim(tools + "/tmux");
+        EXPECT_TRUE(shim.open(QIODevice::WriteOnly));
+        shim.write(("#!/bin/sh\nnote() { while :; do case $1 in -u) shift ;; -L|-S) shift 2 ;; "
+                    "*) echo \"$1\" >> " +
+                    quoted(log) + "; return ;; esac; done; }\nnote \"$@\"\nexec " +
+                    QStandardPaths::findExecutable("tmux") + " \"$@\"\n")
+                       .toUtf8());
+        shim.close();
+        shim.setPermissions(shim.permissions() | QFile::ExeOwner);
+        runTask(connection->runCommand("PATH=" + quoted(tools) + ":$PATH; export PATH; " + command));
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                   : QStringList();
+    }
+
     // An empty Codex rollout and Gemini chat, where those agents keep them.
     static std::pair<QString, QString> conversationFiles() {
         const QString rollout = server->directory() +
@@ -305,6 +328,11 @@ TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
     clockPastOutput();
     runTask(service->sampleAllPaneTails(memory));
     EXPECT_EQ(sent(memory).count(capturedAgain), 4);
+    // Nothing to capture, so no client but those of the listing.
+    const QStringList calls =
+        tmuxCommandsOf(TmuxCommands::captureAllPaneTails(memory->seenStates(), {}));
+    EXPECT_TRUE(calls.contains("list-panes"));
+    EXPECT_FALSE(calls.contains("source-file"));
     EXPECT_EQ(runTask(service->sampleAllPaneTails(memory)), runTask(service->sampleAllPaneTails()));
 }
 
@@ -736,6 +764,12 @@ TEST_F(TmuxServiceIntegration, TitlesFromThePaneIndexAreThoseOfTheSessionsListin
     const auto titles = runTask(service->discoverSidecarTitles());
     EXPECT_EQ(titles, TmuxListParser::parseSidecarTitles(runTask(
                           connection->runCommand(perSessionDiscovery("sidecar-titles.sh")))));
+    // The pane index's clients list the sessions too; one client captures each socket with a
+    // pane to capture.
+    const QStringList calls = tmuxCommandsOf(TmuxCommands::discoverSidecarTitles);
+    EXPECT_TRUE(calls.contains("list-panes"));
+    EXPECT_FALSE(calls.contains("list-sessions"));
+    EXPECT_EQ(calls.count("source-file"), 2);
     QStringList found;
     for (const TmuxListParser::SidecarTitle& title : titles)
         found.append(title.socketName.value_or("default") + "/" + title.sessionName + "=" +
