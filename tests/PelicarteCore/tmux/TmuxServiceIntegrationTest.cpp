@@ -89,7 +89,8 @@ protected:
                        .toUtf8());
         shim.close();
         shim.setPermissions(shim.permissions() | QFile::ExeOwner);
-        runTask(connection->runCommand("PATH=" + quoted(tools) + ":$PATH; export PATH; " + command));
+        runTask(
+            connection->runCommand("PATH=" + quoted(tools) + ":$PATH; export PATH; " + command));
         QFile file(log);
         return file.open(QIODevice::ReadOnly)
                    ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
