@@ -179,15 +179,19 @@ QString paneIndexWith(const QString& arguments) {
 }
 const QString paneStates = QStringLiteral(
     " \"$US#{pane_current_path}$US#{pid}.#{pane_id}.#{pane_pid}.#{pane_current_command}\"");
-const QString paneIndex = paneIndexWith({});
+// The titles script's listing of the sessions, into PL_TITLES, from the same pane index.
+const QString titleFields = QStringLiteral(" \"$PL_TITLE_FORMAT\"");
+const QString paneIndexWithTitles =
+    QStringLiteral("PL_TITLES=\n") + paneIndexWith(QStringLiteral(" '' '' ''") + titleFields);
 const QString paneIndexWithStates = paneIndexWith(paneStates);
-// paneIndexWithStates that lists the sessions too, as listAllSessions does, into PL_LISTING. A
-// function, since it reads listFormat, which is defined further down.
+// paneIndexWithStates that lists the sessions too, as listAllSessions does, into PL_LISTING, and
+// for the titles script into PL_TITLES. A function, since it reads listFormat, which is defined
+// further down.
 QString paneIndexListingSessions() {
-    return QStringLiteral("PL_LISTING=\n") +
+    return QStringLiteral("PL_LISTING=\nPL_TITLES=\n") +
            paneIndexWith(paneStates + QLatin1Char(' ') + quoted(TmuxCommands::listFormat) +
                          QLatin1Char(' ') +
-                         quoted(QLatin1String(TmuxCommands::listingFailureMarker)));
+                         quoted(QLatin1String(TmuxCommands::listingFailureMarker)) + titleFields);
 }
 
 QString discoveryScript(const QString& body) {
@@ -232,7 +236,7 @@ QString agentListThen(const QString& failed) {
 } // namespace
 
 const QString TmuxCommands::discoverSidecarTitles =
-    discoveryScript(hopLines + paneIndex + sidecarTitlesBody);
+    discoveryScript(hopLines + paneIndexWithTitles + sidecarTitlesBody);
 
 const QString TmuxCommands::discoverAgentSessionIds = discoverAgentSessionIdsKeeping({});
 

@@ -73,6 +73,30 @@ protected:
 
     static QString quoted(const QString& value) { return "'" + TmuxCommands::escape(value) + "'"; }
 
+    // The tmux commands, each its first word after the options, that command starts on the
+    // server, in the order they start.
+    QStringList tmuxCommandsOf(const QString& command) const {
+        const QString tools = server->directory() + "/logging-tmux";
+        const QString log = tools + "/log";
+        QDir().mkpath(tools);
+        QFile::remove(log);
+        QFile shim(tools + "/tmux");
+        EXPECT_TRUE(shim.open(QIODevice::WriteOnly));
+        shim.write(("#!/bin/sh\nnote() { while :; do case $1 in -u) shift ;; -L|-S) shift 2 ;; "
+                    "*) echo \"$1\" >> " +
+                    quoted(log) + "; return ;; esac; done; }\nnote \"$@\"\nexec " +
+                    QStandardPaths::findExecutable("tmux") + " \"$@\"\n")
+                       .toUtf8());
+        shim.close();
+        shim.setPermissions(shim.permissions() | QFile::ExeOwner);
+        runTask(
+            connection->runCommand("PATH=" + quoted(tools) + ":$PATH; export PATH; " + command));
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                   : QStringList();
+    }
+
     // An empty Codex rollout and Gemini chat, where those agents keep them.
     static std::pair<QString, QString> conversationFiles() {
         const QString rollout = server->directory() +
@@ -240,12 +264,16 @@ TEST_F(TmuxServiceIntegration, SweepReturnsOnePaneTailPerSession) {
 }
 
 // With the memory of its last sweep, a sweep captures only the panes that moved on since, and
-// reads every pane as a sweep without memory does.
+// reads every pane as a sweep without memory does: panes that held still on a socket before,
+// within and after the one with a pane to capture, and a sweep where every pane held still.
 TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
     newSession("moving");
     // Its colour sets its bottom rows, read with their escapes, apart from its tail.
-    tmux("tmux -L work new-session -d -x 80 -y 24 -s steady 'printf \"\\033[31mheld "
-         "still\\033[0m\\n\"; exec sleep 1000'");
+    const QString stillPane = " 'printf \"\\033[31mheld still\\033[0m\\n\"; exec sleep 1000'";
+    const std::pair<QString, QString> still[] = {
+        {"tmux -L work", "steady"}, {"tmux -L before", "steady"}, {"tmux", "a-steady"}};
+    for (const auto& [call, session] : still)
+        tmux(call + " new-session -d -x 80 -y 24 -s " + session + stillPane);
     const auto drawn = [](const QString& call, const QString& session, const QByteArray& text) {
         for (int i = 0; i < 100; ++i) {
             if (tmux(call + " capture-pane -p -t '=" + session + ":'").contains(text))
@@ -253,36 +281,42 @@ TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
             QCoro::waitFor(QCoro::sleepFor(50ms));
         }
     };
-    drawn("tmux -L work", "steady", "held still");
+    for (const auto& [call, session] : still)
+        drawn(call, session, "held still");
+    const auto sent = [&](const std::shared_ptr<PaneSweepMemory>& memory) {
+        return runTask(
+            connection->runCommand(TmuxCommands::captureAllPaneTails(memory->seenStates(), {})));
+    };
+    const QByteArray capturedAgain = "\x1f=\x1f=\x1f";
+    // tmux keeps the last output in whole seconds: captures are kept once the clock is past it.
+    const auto clockPastOutput = [] {
+        for (int i = 0; i < 100; ++i) {
+            const QList<QByteArray> times =
+                tmux("date +%s; for s in default work before; do tmux -L $s list-windows -a -F "
+                     "'#{window_activity}'; done | sort -n | tail -n 1")
+                    .split('\n');
+            if (times.size() >= 2 && times[0].toLongLong() > times[1].toLongLong())
+                return;
+            QCoro::waitFor(QCoro::sleepFor(100ms));
+        }
+    };
     tmux("tmux send-keys -t '=moving:' 'echo first-$((6*7))' Enter");
     drawn("tmux", "moving", "first-42");
-    // tmux keeps the last output in whole seconds: captures are kept once the clock is past it.
-    for (int i = 0; i < 100; ++i) {
-        const QList<QByteArray> times =
-            tmux("date +%s; tmux list-windows -a -F '#{window_activity}'; tmux -L work "
-                 "list-windows -a -F '#{window_activity}'")
-                .split('\n');
-        if (times.size() >= 3 &&
-            times[0].toLongLong() > std::max(times[1].toLongLong(), times[2].toLongLong()))
-            break;
-        QCoro::waitFor(QCoro::sleepFor(100ms));
-    }
+    clockPastOutput();
 
     const auto memory = std::make_shared<PaneSweepMemory>();
     const auto first = runTask(service->sampleAllPaneTails(memory));
     tmux("tmux send-keys -t '=moving:' 'echo second-$((6*7))' Enter");
     drawn("tmux", "moving", "second-42");
-    const QString sent = runTask(
-        connection->runCommand(TmuxCommands::captureAllPaneTails(memory->seenStates(), {})));
-    EXPECT_TRUE(sent.contains("\x1f"
-                              "steady\x1f"));
-    EXPECT_TRUE(sent.contains("\x1f=\x1f=\x1f")) << "the pane that held still is captured again";
-    EXPECT_EQ(sent.count("\x1f=\x1f=\x1f"), 1) << "the pane that moved on is not captured";
+    const QString moved = sent(memory);
+    EXPECT_TRUE(moved.contains("\x1f"
+                               "steady\x1f"));
+    EXPECT_EQ(moved.count(capturedAgain), 3) << "only the pane that moved on is captured";
     const auto second = runTask(service->sampleAllPaneTails(memory));
     EXPECT_EQ(second, runTask(service->sampleAllPaneTails()));
 
-    ASSERT_EQ(first.size(), 2);
-    ASSERT_EQ(second.size(), 2);
+    ASSERT_EQ(first.size(), 4);
+    ASSERT_EQ(second.size(), 4);
     const PaneTail* after = find(second, "moving");
     ASSERT_TRUE(after);
     EXPECT_TRUE(after->tail.contains("first-42"));
@@ -290,7 +324,17 @@ TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
     ASSERT_TRUE(find(first, "steady") && find(second, "steady"));
     EXPECT_EQ(*find(second, "steady"), *find(first, "steady"));
     EXPECT_TRUE(find(second, "steady")->tail.contains("held still"));
-    EXPECT_EQ(find(second, "steady")->socketName, "work");
+    EXPECT_EQ(find(second, "steady")->socketName, "before");
+
+    clockPastOutput();
+    runTask(service->sampleAllPaneTails(memory));
+    EXPECT_EQ(sent(memory).count(capturedAgain), 4);
+    // Nothing to capture, so no client but those of the listing.
+    const QStringList calls =
+        tmuxCommandsOf(TmuxCommands::captureAllPaneTails(memory->seenStates(), {}));
+    EXPECT_TRUE(calls.contains("list-panes"));
+    EXPECT_FALSE(calls.contains("source-file"));
+    EXPECT_EQ(runTask(service->sampleAllPaneTails(memory)), runTask(service->sampleAllPaneTails()));
 }
 
 // A sweep reads the process table again only once a pane runs something else than at its last
@@ -691,6 +735,65 @@ TEST_F(TmuxServiceIntegration, TheDiscoveryRoundListsTheSessionsAsTheListingDoes
     EXPECT_EQ(spaced.windowCount, 3);
     EXPECT_EQ(spaced.title, "second");
     tmux("rm -f \"$TMUX_TMPDIR/tmux-$(id -u)/gone\"");
+}
+
+// The scrollback titles come from the pane index as they came from a listing of the sessions: of
+// each session's active pane in its active window, on a socket with "#" and past a socket whose
+// server is gone, which comes first and must not shift the captures of those after it. The
+// state the round remembers is that pane's.
+TEST_F(TmuxServiceIntegration, TitlesFromThePaneIndexAreThoseOfTheSessionsListing) {
+    const auto renamedTo = [](const QString& title) {
+        return quoted("printf 'Session renamed to: " + title + "\\n'; exec sleep 1000");
+    };
+    // The first window has history, which lists its pane for a capture whatever its screen shows.
+    tmux("tmux new-session -d -x 80 -y 24 -s 'sp ace' " + renamedTo("Back'; seq 1 60; printf '") +
+         " && tmux new-window -t '=sp ace:' " + renamedTo("Front") +
+         " && tmux split-window -t '=sp ace:1' " + renamedTo("Side") +
+         " && tmux select-pane -t '=sp ace:1.0' && tmux new-window -t '=sp ace:' " +
+         renamedTo("Third") + " && tmux select-window -t '=sp ace:1'");
+    tmux("tmux -L 'so#ck' new-session -d -s 'h#sh' " + renamedTo("Hash"));
+    newSession("stale", "a-gone");
+    tmux("kill -9 $(tmux -L a-gone display-message -p '#{pid}')");
+    for (const char* target :
+         {"tmux capture-pane -p -t '=sp ace:1.1'", "tmux -L 'so#ck' capture-pane -p -t '=h#sh:'"}) {
+        for (int i = 0; i < 100 && !tmux(target).contains("Session renamed"); ++i)
+            QCoro::waitFor(QCoro::sleepFor(50ms));
+    }
+    // A pane whose last output came in the second of the listing leaves no state.
+    QCoro::waitFor(QCoro::sleepFor(1100ms));
+
+    const auto titles = runTask(service->discoverSidecarTitles());
+    EXPECT_EQ(titles, TmuxListParser::parseSidecarTitles(runTask(
+                          connection->runCommand(perSessionDiscovery("sidecar-titles.sh")))));
+    // The pane index's clients list the sessions too; one client captures each socket with a
+    // pane to capture.
+    const QStringList calls = tmuxCommandsOf(TmuxCommands::discoverSidecarTitles);
+    EXPECT_TRUE(calls.contains("list-panes"));
+    EXPECT_FALSE(calls.contains("list-sessions"));
+    EXPECT_EQ(calls.count("source-file"), 2);
+    QStringList found;
+    for (const TmuxListParser::SidecarTitle& title : titles)
+        found.append(title.socketName.value_or("default") + "/" + title.sessionName + "=" +
+                     title.title);
+    EXPECT_EQ(found.join(", ").toStdString(), "default/sp ace=Front, so#ck/h#sh=Hash");
+
+    const auto memory = std::make_shared<PaneBindingMemory>(std::nullopt);
+    const auto round = runTask(service->discoveryRound(
+        std::make_shared<PaneBindingMemory>(), std::make_shared<PaneBindingMemory>(), memory,
+        std::make_shared<AgentListMemory>()));
+    EXPECT_EQ(round.sidecars, titles);
+    const QString state = "#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}."
+                          "#{pane_height}.#{history_size}";
+    QStringList expected{
+        QString::fromUtf8(tmux("tmux display-message -p -t '=sp ace:' " + quoted(state))),
+        QString::fromUtf8(tmux("tmux -L 'so#ck' display-message -p -t '=h#sh:' " + quoted(state)))};
+    for (QString& line : expected)
+        line = line.trimmed().replace('$', '_');
+    QStringList states = memory->boundStates().split(' ', Qt::SkipEmptyParts);
+    states.sort();
+    expected.sort();
+    EXPECT_EQ(states.join(' ').toStdString(), expected.join(' ').toStdString());
+    tmux("rm -f \"$TMUX_TMPDIR/tmux-$(id -u)/a-gone\"");
 }
 
 // The sweep's host name and panes come in one command as each comes alone.

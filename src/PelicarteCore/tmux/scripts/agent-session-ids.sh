@@ -13,15 +13,19 @@
 PL_BOUND_AWK="$PL_PANE_AWK"'
 function bound() { return state !~ /[^A-Za-z0-9.%_-]/ && index(ENVIRON["PL_BOUND"], " " state " ") }'
 # The panes to walk, as "pid|socket<US>session<US>state": one awk, since a shell loop reads the
-# index a byte at a time.
-walk=$(printf "%s" "${idx#"$NL"}" | PL_BOUND=" ${PL_BOUND-} " LC_ALL=C awk "$PL_BOUND_AWK"'
-  pane($0) && !bound() { print pid "|" sock "\037" sess "\037" state }')
-{
-  if [ -n "$walk" ]; then
+# index a byte at a time. When the caller sent every pane's state, the same awk prints the answer
+# after a line "=", and neither the walk nor the awk that joins its files to the panes starts.
+walk=$(printf "%s" "${idx#"$NL"}" | PL_BOUND=" ${PL_BOUND-} " LC_ALL=C awk -v us="$US" "$PL_BOUND_AWK"'
+  !pane($0) { next }
+  !bound() { print pid "|" sock us sess us state; walked = 1; next }
+  { kept = kept sock us sess us "=" us state "\n" }
+  END { if (!walked) printf "=\n%s", kept }')
+# The answer of every pane, the files of those walked joined to them.
+pl_walked_files() {
+  {
     printf "%s\n" "$walk" | pl_candidates | pl_open_files
-  fi
-  printf "%s\n%s" "$US" "${idx#"$NL"}"
-} | PL_BOUND=" ${PL_BOUND-} " LC_ALL=C awk -v us="$US" "$PL_BOUND_AWK"'
+    printf "%s\n%s" "$US" "${idx#"$NL"}"
+  } | PL_BOUND=" ${PL_BOUND-} " LC_ALL=C awk -v us="$US" "$PL_BOUND_AWK"'
   part == 0 {
     if ($0 == us) { part = 1; next }
     key = $0; getline row
@@ -40,6 +44,12 @@ walk=$(printf "%s" "${idx#"$NL"}" | PL_BOUND=" ${PL_BOUND-} " LC_ALL=C awk "$PL_
       else print sock us sess us file[i] us state
     }
   }'
+}
+case "$walk" in
+  =) ;;
+  "=$NL"*) printf "%s\n" "${walk#"=$NL"}" ;;
+  *) pl_walked_files ;;
+esac
 
 # Agents behind a relay or a user switch (HOP_LINES holds what pl_hop_lines printed), read as
 # their user; most servers have none, and the pipes below would start programs for nothing.

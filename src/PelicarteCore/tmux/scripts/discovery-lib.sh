@@ -7,6 +7,10 @@ NL="
 # extended regular expression, for awk and for tmux's search of a pane).
 BAR=$(printf "\342\224\200")
 PL_TITLE_KINDS="Session renamed to:|$BAR|\"[^\"]+\" [0-9][0-9]:[0-9][0-9]"
+# What the titles script reads of each session, from its active pane in its active window: whether
+# the pane has history or shows a line of those kinds, and the pane's state. The search runs for
+# that pane only, as a listing of the sessions runs it.
+PL_TITLE_FORMAT="#{?history_size,1,#{?window_active,#{?pane_active,#{C/r:$PL_TITLE_KINDS},0},0}}$US#{session_id}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{session_name}$US#{pane_title}"
 
 # Claude's per-process sidecars: "pid<TAB>conversation id<TAB>name" for each file with a pid and
 # a name or an id.
@@ -34,13 +38,14 @@ pl_sockets() {
 
 # Adds "pid|socket|session" for every pane of the sockets named one a line in $1 to idx, which
 # starts and ends with a line feed; each line ends with the pane's format $2, when given. With a
-# session format $3, the same tmux client lists the sessions too, since a client more for them
-# cost the server a program and a client of its tmux server: PL_LISTING gets "socket<US>$3" of
-# each session's active pane in its active window, whose fields are the session's, and
+# session format $3 or $5, the same tmux client lists the sessions too, since a client more for
+# them cost the server a program and a client of its tmux server: PL_LISTING gets "socket<US>$3"
+# of each session's active pane in its active window, whose fields are the session's, and
 # "$4<US>socket" for a socket whose server failed to answer; one without a server lists nothing.
+# PL_TITLES gets "S<US>socket" for every socket, then "$5" of each of its sessions.
 pl_index() {
   _old=$IFS; IFS=$NL; set -f
-  _lf=; [ -n "${3-}" ] && _lf="#{window_active}#{pane_active}$US$3$US"
+  _lf=${5:+$5$US}${3:+$3$US}; [ -n "$_lf" ] && _lf="#{window_active}#{pane_active}$US$_lf"
   for _s in $1; do
     pl_format_literal "$_s"
     _pf="$_lf#{pane_pid}|$_q|#{session_name}${2-}"
@@ -49,15 +54,16 @@ pl_index() {
       [ -n "$_b" ] && idx="$idx$_b$NL"
       continue
     fi
+    [ -n "${5-}" ] && PL_TITLES="${PL_TITLES-}S$US$_s$NL"
     _b=$({ _e=$(tmux -u -L "$_s" list-panes -a -F "$_pf" 2>&1 1>&3 3>&-) ||
       case "$_e" in
         *"no server running on "*|*"(No such file or directory)"*) ;;
-        *) printf "%s$US%s\n" "$4" "$_s" ;;
+        *) [ -n "${4-}" ] && printf "%s$US%s\n" "$4" "$_s" ;;
       esac; } 3>&1)
     for _l in $_b; do
       case "$_l" in
-        "$4$US"*) PL_LISTING="$PL_LISTING$_l$NL"; continue ;;
-        [01][01]"$US"*) pl_session_fields "$_l" "$3" ;;
+        "${4-}$US"*) PL_LISTING="$PL_LISTING$_l$NL"; continue ;;
+        [01][01]"$US"*) pl_session_fields "$_l" "${5-}" "${3-}" ;;
       esac
       idx="$idx$_l$NL"
     done
@@ -76,14 +82,27 @@ pl_format_literal() {
   done
 }
 
-# Takes the flags and the fields of the session format $2 off the front of the pane line $1, into
-# _l, and adds "socket<US>fields" to PL_LISTING for the active pane of the active window.
+# Takes the flags and the fields of the session formats $2 and $3 off the front of the pane line
+# $1, into _l, and adds those of the active pane of the active window to PL_TITLES and PL_LISTING.
 pl_session_fields() {
-  _f=$2$US; _l=${1#*"$US"}; _h=$_l
+  _l=${1#*"$US"}
+  if [ -n "$2" ]; then
+    pl_format_fields "$2"
+    case "$1" in 11*) PL_TITLES="$PL_TITLES$_h$NL" ;; esac
+  fi
+  if [ -n "$3" ]; then
+    pl_format_fields "$3"
+    case "$1" in 11*) PL_LISTING="$PL_LISTING$_s$US$_h$NL" ;; esac
+  fi
+}
+
+# Takes the fields of the format $1 off the front of _l, into _h.
+pl_format_fields() {
+  _f=$1$US; _h=$_l
   while :; do
     case "$_f" in *"$US"*) _f=${_f#*"$US"}; _l=${_l#*"$US"} ;; *) break ;; esac
   done
-  case "$1" in 11*) PL_LISTING="$PL_LISTING$_s$US${_h%"$US$_l"}$NL" ;; esac
+  _h=${_h%"$US$_l"}
 }
 
 # Splits a line of idx whose pane format is a unit separator, the working folder, another and the

@@ -2,8 +2,8 @@
 # line per socket and session. A title that names the host says nothing; only this script needs
 # the host's names. hostname prints the kernel's name and hostname -s cuts it at the first dot, so
 # where /proc has that name no program is started for either.
-# HOP_LINES holds what pl_hop_lines printed, idx what pl_index added of every socket, PL_SOCKETS
-# those sockets.
+# HOP_LINES holds what pl_hop_lines printed, idx and PL_TITLES what pl_index added of every
+# socket, PL_SOCKETS those sockets.
 HL=
 [ -r /proc/sys/kernel/hostname ] && read -r HL < /proc/sys/kernel/hostname
 [ -n "$HL" ] || HL=$(hostname 2>/dev/null)
@@ -74,20 +74,17 @@ fi
 # state's answer sends it in PL_BOUND, and that pane prints "=" instead of being captured again:
 # its history and screen are as they were. A pane whose last output fell in the second before its
 # capture may have changed after it, so it prints no state.
-# One awk reads the listing of every socket, each after a line "S<US>socket" (a listed line starts
-# with a number). When every pane is answered without a capture, that is all: no private folder
-# and no capture, as in most rounds. Otherwise the same awk, given a private folder, answers
-# again and writes the captures of each socket as one tmux command file whose output comes back
-# on one stream, each capture after a marker line named after the folder, so its name must need
-# no quoting; one awk pass reads them all.
-listing=$(IFS=$NL; set -f; for sock in $PL_SOCKETS; do
-  printf "S%s%s\n" "$US" "$sock"
-  tmux -u -L "$sock" list-sessions -F "#{?history_size,1,#{C/r:$PL_TITLE_KINDS}}$US#{session_id}$US#{pid}.#{session_id}.#{pane_id}.#{window_activity}.#{pane_width}.#{pane_height}.#{history_size}$US#{session_name}$US#{pane_title}" 2>/dev/null < /dev/null
-done)
+# One awk reads PL_TITLES, the listing of every socket that pl_index made with PL_TITLE_FORMAT,
+# each after a line "S<US>socket" (a listed line starts with a number). When every pane is
+# answered without a capture, that is all: no private folder and no capture, as in most rounds.
+# Otherwise the same awk, given a private folder, answers again and writes the captures of each
+# socket as one tmux command file whose output comes back on one stream, each capture after a
+# marker line named after the folder, so its name must need no quoting; one awk pass reads them
+# all.
 # Given no folder ($1) and marker ($2), it prints only when no pane needs a capture, and fails
 # otherwise.
 pl_scrollback_panes() {
-  printf "%s\n" "$listing" | LC_ALL=C awk -F "$US" -v us="$US" -v hs="$HS" -v hl="$HL" -v td="$1" -v mark="${2-}" -v bound=" ${PL_BOUND-} " '
+  printf "%s" "$PL_TITLES" | LC_ALL=C awk -F "$US" -v us="$US" -v hs="$HS" -v hl="$HL" -v td="$1" -v mark="${2-}" -v bound=" ${PL_BOUND-} " '
     BEGIN { srand(); now = srand() }
     $1 == "S" { sock = $2; n++; next }
     $1 == "0" { next }

@@ -41,16 +41,69 @@ function tree(root,   q, depth, seen, h, t, p, c, a, i, k, out) {
   }
   return out
 }
+function b64init(   i) {
+  for (i = 1; i < 256; i++) ord[sprintf("%c", i)] = i
+  B = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+}
+# Each group of three bytes is worked out once a sweep: captures repeat their groups, blank rows
+# above all.
+function b64(s, final,   n, m, i, r, r1, a, b, c, g) {
+  n = length(s); m = final ? n : n - n % 3; r = ""
+  for (i = 1; i + 2 <= m; i += 3) {
+    g = substr(s, i, 3)
+    if (!(g in enc)) {
+      a = ord[substr(g, 1, 1)]; b = ord[substr(g, 2, 1)]; c = ord[substr(g, 3, 1)]
+      r1 = substr(B, int(a / 4) + 1, 1) substr(B, (a % 4) * 16 + int(b / 16) + 1, 1)
+      enc[g] = r1 substr(B, (b % 16) * 4 + int(c / 64) + 1, 1) substr(B, c % 64 + 1, 1)
+    }
+    r = r enc[g]
+  }
+  if (final && i == n) {
+    a = ord[substr(s, i, 1)]
+    r = r substr(B, int(a / 4) + 1, 1) substr(B, (a % 4) * 16 + 1, 1) "=="
+  } else if (final && i + 1 == n) {
+    a = ord[substr(s, i, 1)]; b = ord[substr(s, i + 1, 1)]
+    r = r substr(B, int(a / 4) + 1, 1) substr(B, (a % 4) * 16 + int(b / 16) + 1, 1) substr(B, (b % 16) * 4 + 1, 1) "="
+  }
+  rest = substr(s, m + 1)
+  return r
+}
+# The fields after the bottom, then the state of the pane and when it was read: a caller that keeps
+# the captures of a pane whose last output came before that time sends its state back as seen.
+# A sweep that kept the reading of the process table the caller sent marks the process tree and
+# liveness as kept.
+function rest_of(r,   p) {
+  p = pid[r]
+  if (kept) printf "\037%s\037=\037=\037%s\037%s\037%s\n", b64(cmd[r], 1), alt[r], state[r], now
+  else printf "\037%s\037%s\037%s\037%s\037%s\037%s\n", b64(cmd[r], 1), b64(p == "" ? "" : tree(p), 1), verdict[sock[r] "\037" sid[r]], alt[r], state[r], now
+}
+# The line of a pane the caller saw as it is now.
+function seenrecord(r) {
+  printf "%s\037%s\037%s\037=\037=", sock[r], sess[r], b64(title[r], 1); rest_of(r)
+}
 '
 pl_args() { P="$1" awk 'BEGIN { p = ENVIRON["P"] } $1 == p { sub(/^[ \t]*[0-9]+[ \t]?/, ""); print; exit }' "$td/args"; }
 # The captures of a socket run as one tmux command file whose output comes back on one stream, each
 # capture after a marker line named after the private folder, so its name must need no quoting.
 case "$mark" in *[!A-Za-z0-9._-]*) exit 0;; esac
 # One awk for the panes of every socket, in the sockets' order; each socket's captures go to a
-# command file of its own, since an awk per socket was a program per socket a sweep.
+# command file of its own, since an awk per socket was a program per socket a sweep. Until a
+# pane needs a capture, the marker lines of the panes seen before are held: those of the sockets
+# before go straight to the output, as their tmux clients would print them, so most sweeps start
+# no client at all. When no pane needs one and the process table was kept, this awk answers for
+# every pane and the one that reads the captures is not started.
 set -- "$td"/panes_*
 [ -e "$1" ] && M="$mark" K="$kept" PL_SEEN="${PL_SEEN-}" LC_ALL=C awk -F "$US" "$PL_LIB"'
-  BEGIN { td = ENVIRON["TD"]; loadtree(td "/tree") }
+  # The held marker lines go to the output for the sockets before this one, and to the command
+  # file for this one.
+  function release(   i) {
+    capturing = 1
+    for (i = 1; i <= held; i++) {
+      if (heldin[i] < n) print hold[i] > (td "/out")
+      else printf "display-message -p \047%s\047\n", hold[i] > cf
+    }
+  }
+  BEGIN { td = ENVIRON["TD"]; loadtree(td "/tree"); kept = ENVIRON["K"] != "" }
   FNR == 1 { n++; s = substr(FILENAME, length(td "/panes_") + 1); cf = td "/captures_" s; print "S" s >> (td "/records") }
   $2 == "" || $4 ~ /[^0-9]/ { next }
   ENVIRON["K"] == "" {
@@ -67,13 +120,23 @@ set -- "$td"/panes_*
     id = n "." FNR; m = ENVIRON["M"] " " id
     # A pane the caller saw as it is now is not captured again; a capture that fails (its session
     # went away) prints nothing after its marker.
-    if ($7 ~ /^[0-9]+[.][$][0-9]+[.]%[0-9]+([.][0-9]+)+$/ && index(" " ENVIRON["PL_SEEN"] " ", " " $7 " ")) printf "display-message -p \047%s s\047\n", m > cf
+    seen = $7 ~ /^[0-9]+[.][$][0-9]+[.]%[0-9]+([.][0-9]+)+$/ && index(" " ENVIRON["PL_SEEN"] " ", " " $7 " ")
+    if (seen && capturing) printf "display-message -p \047%s s\047\n", m > cf
+    else if (seen) { hold[++held] = m " s"; heldin[held] = n; heldid[held] = id }
     else {
+      if (!capturing) release()
       printf "display-message -p \047%s t\047\ncapture-pane -p -t \047%s:\047 -S -200\n", m, $2 > cf
       printf "display-message -p \047%s b\047\ncapture-pane -p -t \047%s:\047 -e -S -8\n", m, $2 > cf
     }
     t = $8; for (j = 9; j <= NF; j++) t = t "\037" $j
     print id "\037" $2 "\037" $3 "\037" $4 "\037" $5 "\037" $6 "\037" $7 "\037" t >> (td "/records")
+    sock[id] = s; sid[id] = $2; sess[id] = $3; pid[id] = $4; cmd[id] = $5; alt[id] = $6; state[id] = $7; title[id] = t
+  }
+  END {
+    if (capturing) exit
+    if (!kept) { for (i = 1; i <= held; i++) print hold[i] > (td "/out"); exit }
+    b64init(); if ((getline now < (td "/tree.now")) <= 0) now = ""
+    for (i = 1; i <= held; i++) seenrecord(heldid[i])
   }' "$@"
 for s in "$dir"/*; do
   sock=${s##*/}
@@ -112,29 +175,6 @@ if [ -s "$td/hops" ]; then
 fi
 [ -s "$td/out" ] || exit 0
 M="$mark" K="$kept" LC_ALL=C awk "$PL_LIB"'
-# Each group of three bytes is worked out once a sweep: captures repeat their groups, blank rows
-# above all.
-function b64(s, final,   n, m, i, r, r1, a, b, c, g) {
-  n = length(s); m = final ? n : n - n % 3; r = ""
-  for (i = 1; i + 2 <= m; i += 3) {
-    g = substr(s, i, 3)
-    if (!(g in enc)) {
-      a = ord[substr(g, 1, 1)]; b = ord[substr(g, 2, 1)]; c = ord[substr(g, 3, 1)]
-      r1 = substr(B, int(a / 4) + 1, 1) substr(B, (a % 4) * 16 + int(b / 16) + 1, 1)
-      enc[g] = r1 substr(B, (b % 16) * 4 + int(c / 64) + 1, 1) substr(B, c % 64 + 1, 1)
-    }
-    r = r enc[g]
-  }
-  if (final && i == n) {
-    a = ord[substr(s, i, 1)]
-    r = r substr(B, int(a / 4) + 1, 1) substr(B, (a % 4) * 16 + 1, 1) "=="
-  } else if (final && i + 1 == n) {
-    a = ord[substr(s, i, 1)]; b = ord[substr(s, i + 1, 1)]
-    r = r substr(B, int(a / 4) + 1, 1) substr(B, (a % 4) * 16 + int(b / 16) + 1, 1) substr(B, (b % 16) * 4 + 1, 1) "="
-  }
-  rest = substr(s, m + 1)
-  return r
-}
 # Encodes one captured line of the open part, carrying the bytes that do not fill three.
 function add(line) {
   printf "%s", b64(carry line "\n", 0); carry = rest
@@ -151,19 +191,8 @@ function endrecord() {
   rest_of(id)
   id = ""
 }
-# The fields after the bottom, then the state of the pane and when it was read: a caller that keeps
-# the captures of a pane whose last output came before that time sends its state back as seen.
-# A sweep that kept the reading of the process table the caller sent marks the process tree and
-# liveness as kept.
-function rest_of(r,   p) {
-  p = pid[r]
-  if (kept) printf "\037%s\037=\037=\037%s\037%s\037%s\n", b64(cmd[r], 1), alt[r], state[r], now
-  else printf "\037%s\037%s\037%s\037%s\037%s\037%s\n", b64(cmd[r], 1), b64(p == "" ? "" : tree(p), 1), verdict[sock[r] "\037" sid[r]], alt[r], state[r], now
-}
 BEGIN {
-  for (i = 1; i < 256; i++) ord[sprintf("%c", i)] = i
-  B = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
-  td = ENVIRON["TD"]; loadtree(td "/tree"); loadargs(td "/args")
+  b64init(); td = ENVIRON["TD"]; loadtree(td "/tree"); loadargs(td "/args")
   # The first liveness entry of a session holds.
   while ((getline l < (td "/live")) > 0) {
     k = l; sub(/\037[^\037]*$/, "", k)
@@ -183,10 +212,7 @@ BEGIN {
 index($0, mark) == 1 && split(substr($0, length(mark) + 1), w, " ") == 2 && (w[1] in sock) {
   if (w[2] == "t") { endrecord(); id = w[1]; part = "t"; started = 0; carry = "" }
   else if (w[2] == "b" && w[1] == id) { if (started) { endpart(); printf "\037" } part = "b" }
-  else if (w[2] == "s") {
-    endrecord(); r = w[1]
-    printf "%s\037%s\037%s\037=\037=", sock[r], sess[r], b64(title[r], 1); rest_of(r)
-  }
+  else if (w[2] == "s") { endrecord(); seenrecord(w[1]) }
   next
 }
 id == "" { next }
