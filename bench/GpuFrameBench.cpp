@@ -1,7 +1,8 @@
 // GPU frames of a 200 × 60 terminal view on OpenGL (run under Xvfb with Mesa llvmpipe, for example
 // `xvfb-run -a env LIBGL_ALWAYS_SOFTWARE=1 build/release/bench/GpuFrameBench`): a full frame with
-// every row rebuilt, the CPU side of that frame alone, and a frame in which nothing changed (which
-// leaves the framebuffer as it is). Each drawn frame waits for the GPU to finish. processCpuMs is
+// every row rebuilt, the CPU side of that frame alone, a frame in which one row changed, one in
+// which the cursor moved, and a frame in which nothing changed (which leaves the framebuffer as it
+// is). Each drawn frame waits for the GPU to finish. processCpuMs is
 // the CPU time of the whole process per frame, the rasteriser's threads included: unlike the wall
 // time, it shows the work a frame makes whatever else the machine is doing.
 #include "BusyScreen.h"
@@ -92,6 +93,30 @@ void BM_FullFrameDrawData(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FullFrameDrawData)->Unit(benchmark::kMillisecond);
+
+void BM_OneRowFrame(benchmark::State& state) {
+    GpuScreen screen;
+    auto& buffer = screen.view->getTerminal().buffer();
+    const ProcessCpu cpu(state);
+    for (auto _ : state) {
+        screen.view->metalDirtyRange = std::pair{buffer.yDisp() + 30, buffer.yDisp() + 30};
+        screen.frame(state);
+    }
+}
+BENCHMARK(BM_OneRowFrame)->Unit(benchmark::kMillisecond);
+
+// The cursor steps between two cells of a row, as it does while a line is typed.
+void BM_CursorFrame(benchmark::State& state) {
+    GpuScreen screen;
+    const ProcessCpu cpu(state);
+    bool right = false;
+    for (auto _ : state) {
+        right = !right;
+        screen.view->feed(std::string_view(right ? "\x1b[30;11H" : "\x1b[30;10H"));
+        screen.frame(state);
+    }
+}
+BENCHMARK(BM_CursorFrame)->Unit(benchmark::kMillisecond);
 
 void BM_UnchangedFrame(benchmark::State& state) {
     GpuScreen screen;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 
 namespace kestrix {
 
@@ -133,7 +135,9 @@ bool takeGlyph(const CellGrid::Layout& layout, int bottom, const TextCell& cell,
         return false;
     }
     const auto [x0, y0, width, height, atlasX, atlasY, atlasWidth, atlasHeight] = whole;
-    if (atlasWidth != width || atlasHeight != height || width <= 0 || height <= 0 || x0 < 0) {
+    // The grid composes its pixels from the atlas, so the glyph must lie inside it.
+    if (atlasWidth != width || atlasHeight != height || width <= 0 || height <= 0 || x0 < 0 ||
+        atlasX < 0 || atlasY < 0 || atlasX + width > atlasSize || atlasY + height > atlasSize) {
         return false;
     }
     const int col = x0 / layout.cellWidth;
@@ -153,6 +157,42 @@ bool takeGlyph(const CellGrid::Layout& layout, int bottom, const TextCell& cell,
                       static_cast<std::uint32_t>(lower + height) << 24;
     ++glyphCount;
     return true;
+}
+
+// A glyph's colour at each coverage over a background, all premultiplied RGBA8, worked out as the
+// blend of a glyph quad over a cell would: in floats from the bytes, rounded once.
+using InkTable = std::array<std::uint32_t, 256>;
+
+InkTable inkTable(std::uint32_t foreground, std::uint32_t background) {
+    const auto channel = [](std::uint32_t color, int index) {
+        return static_cast<float>(color >> (8 * index) & 0xFFU) / 255.0F;
+    };
+    InkTable table{};
+    for (std::size_t coverage = 0; coverage < table.size(); ++coverage) {
+        const float covered = static_cast<float>(coverage) / 255.0F;
+        const float inkAlpha = channel(foreground, 3) * covered;
+        const auto mixed = [&](int index) {
+            return channel(foreground, index) * covered +
+                   channel(background, index) * (1.0F - inkAlpha);
+        };
+        table[coverage] = pack(mixed(0), mixed(1), mixed(2), mixed(3));
+    }
+    return table;
+}
+
+// A screen holds few pairs of colours, each over many cells, so their tables are kept, up to a
+// bound past which they start over.
+const InkTable& cachedInkTable(std::uint32_t foreground, std::uint32_t background) {
+    constexpr std::size_t maxTables = 512;
+    static thread_local std::unordered_map<std::uint64_t, InkTable> tables;
+    const std::uint64_t key = static_cast<std::uint64_t>(foreground) << 32 | background;
+    if (const auto found = tables.find(key); found != tables.end()) {
+        return found->second;
+    }
+    if (tables.size() >= maxTables) {
+        tables.clear();
+    }
+    return tables.emplace(key, inkTable(foreground, background)).first->second;
 }
 
 } // namespace
@@ -180,8 +220,10 @@ std::optional<CellGrid::Layout> CellGrid::layout(double cellWidth, double cellHe
 CellGrid::Row CellGrid::split(const Layout& layout, int screenRow,
                               const std::vector<ColorCell>& backgrounds,
                               const std::vector<TextCell>& glyphs, int atlasSize) {
+    static std::atomic<std::uint64_t> splits{0};
     Row row;
     row.index = layout.rows - 1 - screenRow;
+    row.serial = ++splits;
     row.cells.assign(static_cast<std::size_t>(layout.cols), GridCell{layout.clear});
     const int bottom = layout.originY + row.index * layout.cellHeight;
     std::vector<bool> covered(row.cells.size());
@@ -202,18 +244,54 @@ CellGrid::Row CellGrid::split(const Layout& layout, int screenRow,
     return row;
 }
 
-CellGrid::Frame CellGrid::frame(const Layout& layout, std::vector<GridCell> storage) {
-    storage.assign(static_cast<std::size_t>(layout.cols) * layout.rows, GridCell{layout.clear});
-    return Frame{layout, std::move(storage), 0};
+CellGrid::Frame CellGrid::frame(const Layout& layout) {
+    return Frame{layout, std::vector<const Row*>(static_cast<std::size_t>(layout.rows)), 0};
 }
 
 void CellGrid::place(Frame& frame, const Row& row) {
     if (row.index < 0 || row.index >= frame.layout.rows) {
         return;
     }
-    std::copy(row.cells.begin(), row.cells.end(),
-              frame.cells.begin() + static_cast<std::ptrdiff_t>(row.index) * frame.layout.cols);
+    frame.rows[static_cast<std::size_t>(row.index)] = &row;
     frame.glyphCount += row.glyphCount;
+}
+
+void CellGrid::compose(const Layout& layout, const Row* row, int layers, const Atlas& atlas,
+                       std::vector<std::uint32_t>& pixels) {
+    const int width = layout.cols * layout.cellWidth;
+    const std::uint32_t clear = (layers & backgrounds) != 0 ? layout.clear : 0;
+    if (row == nullptr) {
+        pixels.assign(static_cast<std::size_t>(width) * layout.cellHeight, clear);
+        return;
+    }
+    pixels.resize(static_cast<std::size_t>(width) * layout.cellHeight);
+    for (int col = 0; col < layout.cols; ++col) {
+        const GridCell& cell = row->cells[static_cast<std::size_t>(col)];
+        const std::uint32_t background = (layers & backgrounds) != 0 ? cell.background : 0;
+        std::uint32_t* corner = pixels.data() + static_cast<std::ptrdiff_t>(col) * layout.cellWidth;
+        for (int y = 0; y < layout.cellHeight; ++y) {
+            std::fill_n(corner + static_cast<std::ptrdiff_t>(y) * width, layout.cellWidth,
+                        background);
+        }
+        if (cell.glyphBox == 0 || (layers & glyphs) == 0) {
+            continue;
+        }
+        const InkTable& ink = cachedInkTable(cell.foreground, background);
+        const auto box = [&](int byte) {
+            return static_cast<int>(cell.glyphBox >> (8 * byte) & 0xFFU);
+        };
+        // The atlas texel under the cell's corner, as int16 each way.
+        const int originX = static_cast<std::int16_t>(cell.atlasOrigin & 0xFFFFU);
+        const int originY = static_cast<std::int16_t>(cell.atlasOrigin >> 16);
+        for (int y = box(1); y < box(3); ++y) {
+            const auto* coverage = reinterpret_cast<const std::uint8_t*>(atlas.pixels.constData()) +
+                                   static_cast<qsizetype>(originY + y) * atlas.size + originX;
+            std::uint32_t* out = corner + static_cast<std::ptrdiff_t>(y) * width;
+            for (int x = box(0); x < box(2); ++x) {
+                out[x] = ink[coverage[x]];
+            }
+        }
+    }
 }
 
 std::vector<QRect> CellGrid::outside(const Layout& layout, QSize size) {

@@ -16,11 +16,9 @@ namespace kestrix {
 struct DrawData {
     std::vector<RowDrawBuffers> rows;
     std::optional<FrameDrawData> frame;
-    // The cells drawn from texels instead of as quads (per-row buffers on whole-pixel cells); the
-    // rows' buffers then hold only the records it left.
+    // The cells composed on the CPU instead of drawn as quads (per-row buffers on whole-pixel
+    // cells); the rows' buffers then hold only the records it left.
     std::optional<CellGrid::Frame> grid;
-    // Grid rows from the bottom that the build did not hand to its band handler.
-    int undrawnGridRows = 0;
     CursorDrawData cursor;
     // The buffer lines shown, first and last; none for an empty frame.
     std::optional<std::pair<int, int>> lines;

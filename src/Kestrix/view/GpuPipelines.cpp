@@ -63,21 +63,6 @@ GpuPipelines::GpuPipelines(GlFunctions* gl, const ShaderLibrary& library) : gl_(
             programs_[i] = link(shaders.value(QString::fromLatin1(specs[i].vertex)),
                                 shaders.value(QString::fromLatin1(specs[i].fragment)));
         }
-        // The grid pass only speeds drawing up: a source without it draws every cell as a quad.
-        const QString gridVertex = QStringLiteral("terminal_cell_grid_vertex");
-        const QString gridFragment = QStringLiteral("terminal_cell_grid_fragment");
-        if (!library.shaderSource(gridVertex).isEmpty() &&
-            !library.shaderSource(gridFragment).isEmpty()) {
-            shaders.insert(gridVertex, compile(library, gridVertex));
-            shaders.insert(gridFragment, compile(library, gridFragment));
-            gridProgram_ = link(shaders.value(gridVertex), shaders.value(gridFragment));
-            const auto uniform = [&](const char* name) {
-                return gl_->glGetUniformLocation(gridProgram_.id, name);
-            };
-            gl_->glUniform1i(uniform("grid"), recordUnit);
-            gridUniforms_ = {uniform("gridOrigin"), uniform("cellSize"), uniform("columns"),
-                             uniform("firstRow"),   uniform("rowCount"), uniform("layers")};
-        }
         gl_->glGenSamplers(1, &sampler_);
         if (sampler_ == 0) {
             throw MetalError(MetalError::Kind::samplerUnavailable);
@@ -111,7 +96,6 @@ void GpuPipelines::release() {
         }
     };
     std::for_each(programs_.begin(), programs_.end(), drop);
-    drop(gridProgram_);
     if (sampler_ != 0) {
         gl_->glDeleteSamplers(1, &sampler_);
         sampler_ = 0;
@@ -215,7 +199,7 @@ void GpuPipelines::draw(Pipeline pipeline, const GpuBuffer& buffer, int count, Q
     }
     const bool cells = isCellPipeline(pipeline);
     if (cells) {
-        bindRecords(GL_RGBA32F, buffer);
+        bindRecords(buffer);
     }
     gl_->glActiveTexture(GL_TEXTURE0);
     if (texture != 0) {
@@ -233,10 +217,10 @@ void GpuPipelines::draw(Pipeline pipeline, const GpuBuffer& buffer, int count, Q
     gl_->glBindVertexArray(0);
 }
 
-void GpuPipelines::bindRecords(GLenum format, const GpuBuffer& buffer) {
+void GpuPipelines::bindRecords(const GpuBuffer& buffer) {
     gl_->glActiveTexture(GL_TEXTURE0 + recordUnit);
     gl_->glBindTexture(GL_TEXTURE_BUFFER, recordTexture_);
-    gl_->glTexBuffer(GL_TEXTURE_BUFFER, format, buffer.id());
+    gl_->glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, buffer.id());
 }
 
 void GpuPipelines::drawCells(int count) {
@@ -246,33 +230,6 @@ void GpuPipelines::drawCells(int count) {
         gl_->glDrawArrays(GL_TRIANGLES, first * 6, slice * 6);
         gl_->glFlush();
     }
-}
-
-void GpuPipelines::drawGrid(const GridRows& rows, int layers, QSizeF viewport, GLuint atlas) {
-    const CellGrid::Layout& layout = rows.layout;
-    const GridUniforms& u = gridUniforms_;
-    gl_->glUseProgram(gridProgram_.id);
-    gl_->glUniform2f(gridProgram_.viewport, static_cast<float>(viewport.width()),
-                     static_cast<float>(viewport.height()));
-    gl_->glUniform2f(u.origin, 0.0F, static_cast<float>(layout.originY));
-    gl_->glUniform2f(u.cellSize, static_cast<float>(layout.cellWidth),
-                     static_cast<float>(layout.cellHeight));
-    gl_->glUniform1i(u.columns, layout.cols);
-    gl_->glUniform1i(u.firstRow, rows.firstRow);
-    gl_->glUniform1i(u.rowCount, rows.rowCount);
-    gl_->glUniform1i(u.layers, layers);
-    if ((layers & gridBackgrounds) != 0) {
-        gl_->glDisable(GL_BLEND);
-    } else {
-        setBlend(true);
-    }
-    bindRecords(GL_RGBA32UI, rows.texels);
-    gl_->glActiveTexture(GL_TEXTURE0);
-    gl_->glBindTexture(GL_TEXTURE_2D, atlas);
-    gl_->glBindSampler(0, 0);
-    gl_->glBindVertexArray(vertexArray_);
-    gl_->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gl_->glBindVertexArray(0);
 }
 
 } // namespace kestrix

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Kestrix/view/CellGrid.h"
 #include "Kestrix/view/GlFunctions.h"
 #include "Kestrix/view/GpuBuffer.h"
 
@@ -12,12 +11,11 @@ namespace kestrix {
 
 class ShaderLibrary;
 
-// The six GLSL programs of the renderer with their blend setups, the cell grid's program, the
-// vertex array they share and the one sampler (linear, clamped to the edge). Cell records are read
+// The six GLSL programs of the renderer with their blend setups, the vertex array they share and
+// the one sampler (linear, clamped to the edge). Cell records are read
 // by the vertex shader from a buffer texture over their buffer, six vertices each, so a whole list
 // is one plain draw (flushed in slices, which a software rasteriser draws while the next slice is
-// set up); vertex records are plain triangle lists; the grid is one rectangle per band of rows
-// whose fragments read their cell's texel.
+// set up); vertex records are plain triangle lists.
 class GpuPipelines {
 public:
     enum class Pipeline { text, textGray, cellText, cellTextGray, color, cellColor };
@@ -34,29 +32,12 @@ public:
     void draw(Pipeline pipeline, const GpuBuffer& buffer, int count, QSizeF viewport,
               GLuint texture = 0, bool opaque = false);
 
-    // Whether the source held the grid pass.
-    bool hasGrid() const { return gridProgram_.id != 0; }
-    // Layer bits of the grid pass.
-    static constexpr int gridBackgrounds = 1;
-    static constexpr int gridGlyphs = 2;
-    // One pass over rowCount rows of the grid from firstRow (counted from the bottom), whose
-    // texels the buffer holds. With the backgrounds it replaces what is there (cells without one
-    // show the layout's clear colour), so it comes first; glyphs alone are drawn over what is
-    // there.
-    struct GridRows {
-        const CellGrid::Layout& layout;
-        const GpuBuffer& texels;
-        int firstRow;
-        int rowCount;
-    };
-    void drawGrid(const GridRows& rows, int layers, QSizeF viewport, GLuint atlas);
-
 private:
     struct Program {
         GLuint id = 0;
         GLint viewport = -1;
     };
-    // Texture unit of the buffer texture over cell records or grid texels; the atlas uses unit 0.
+    // Texture unit of the buffer texture over cell records; the atlas uses unit 0.
     static constexpr GLint recordUnit = 1;
 
     static bool isCellPipeline(Pipeline pipeline);
@@ -64,8 +45,8 @@ private:
     // Links a program and points its samplers at their units; throws pipelineCreationFailed.
     Program link(GLuint vertex, GLuint fragment);
     void bindLayout(Pipeline pipeline);
-    // Points the buffer texture on recordUnit at the buffer, read as texels of the format.
-    void bindRecords(GLenum format, const GpuBuffer& buffer);
+    // Points the buffer texture on recordUnit at the buffer.
+    void bindRecords(const GpuBuffer& buffer);
     void drawCells(int count);
     void setBlend(bool textBlend);
     void release();
@@ -75,16 +56,6 @@ private:
     GLuint vertexArray_ = 0;
     GLuint sampler_ = 0;
     GLuint recordTexture_ = 0;
-    Program gridProgram_;
-    // The grid program's own uniforms, looked up once at link time.
-    struct GridUniforms {
-        GLint origin = -1;
-        GLint cellSize = -1;
-        GLint columns = -1;
-        GLint firstRow = -1;
-        GLint rowCount = -1;
-        GLint layers = -1;
-    } gridUniforms_;
 };
 
 } // namespace kestrix

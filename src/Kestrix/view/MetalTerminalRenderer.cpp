@@ -18,7 +18,7 @@ namespace {
 constexpr int initialAtlasSize = 1024;
 constexpr int atlasMaxSize = 2048;
 
-constexpr int gridLayers = GpuPipelines::gridBackgrounds | GpuPipelines::gridGlyphs;
+constexpr int gridLayers = CellGrid::backgrounds | CellGrid::glyphs;
 
 bool isBlinking(CursorStyle style) {
     return style == CursorStyle::blinkBlock || style == CursorStyle::blinkUnderline ||
@@ -77,6 +77,8 @@ void MetalTerminalRenderer::releaseGpu() {
     pipelines_.reset();
     grayscaleAtlas_.reset();
     colorAtlas_.reset();
+    gridImage_.reset();
+    gridGlyphImage_.reset();
     gl_ = nullptr;
 }
 
@@ -93,6 +95,10 @@ void MetalTerminalRenderer::initializeGpu() {
         throw MetalError(MetalError::Kind::atlasUnavailable);
     }
     pipelines_ = std::make_unique<GpuPipelines>(gl_, library_);
+    // Without them every cell is drawn as a quad.
+    gridImage_ = GridImage::create(gl_);
+    gridGlyphImage_ = GridImage::create(gl_);
+    gl_->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
 }
 
 double MetalTerminalRenderer::frameScale() const {
@@ -130,33 +136,18 @@ void MetalTerminalRenderer::draw() {
                          gridLayout(scale),
                          {},
                          {}};
-    // Nothing touches the framebuffer until a band of rebuilt rows comes or the frame turns out
-    // to differ from the one it holds.
-    bool begun = false;
-    const auto begin = [&] {
-        if (!std::exchange(begun, true)) {
-            beginDrawing(frame);
-        }
-    };
     DrawData data;
     {
         const ProfileInterval buildInterval("Metal.BuildDrawData", logSink());
-        data = buildDrawData(scale, [&](const CellGrid::Frame& grid, int firstRow, int rowCount) {
-            begin();
-            drawGridRows(grid, firstRow, rowCount, gridLayers, viewport);
-            // A software rasteriser draws the band while the next one is built.
-            gl_->glFlush();
-        });
+        data = buildDrawData(scale);
     }
     frame.lines = data.lines;
     frame.cursor = data.cursor;
+    // Nothing touches the framebuffer unless the frame differs from the one it holds.
     if (counters_.rowsRebuilt > 0 || presented_ != frame) {
-        begin();
+        beginDrawing(frame);
         submit(data, frame, viewport);
         presented_ = std::move(frame);
-    }
-    if (data.grid) {
-        spareGridCells_ = std::move(data.grid->cells);
     }
 }
 
@@ -171,8 +162,8 @@ void MetalTerminalRenderer::beginDrawing(const PresentedFrame& frame) {
 
 void MetalTerminalRenderer::submit(const DrawData& data, const PresentedFrame& frame,
                                    QSizeF viewport) {
-    if (data.grid && data.undrawnGridRows > 0) {
-        drawGridRows(*data.grid, 0, data.undrawnGridRows, gridLayers, viewport);
+    if (data.grid) {
+        drawGridRows(*data.grid, 0, data.grid->layout.rows, gridLayers, viewport);
     }
     if (frame.grid && !data.grid) {
         clear(std::nullopt, frame.drawable);
@@ -248,22 +239,21 @@ void MetalTerminalRenderer::encodeRows(const DrawData& data, QSizeF viewport) {
             pipelines_->draw(pipeline, *joined, records, viewport, texture, allOpaque);
         }
     };
-    // The grid's cells, drawn in bands while the frame was built, come first, opaque: the
-    // backgrounds left as quads lie outside its cells or cover cells whose glyphs were left as
-    // quads too. Images under the text lie between the grid's two layers, so with them the grid is
-    // drawn again in two passes.
+    // The grid's cells, copied in by submit, come first, opaque: the backgrounds left as quads lie
+    // outside its cells or cover cells whose glyphs were left as quads too. Images under the text
+    // lie between the grid's two layers, so with them the grid is drawn again in two passes.
     const bool underImages =
         data.grid && std::any_of(data.rows.begin(), data.rows.end(),
                                  [](const auto& row) { return !row.underImageBuffers.empty(); });
     const int rows = data.grid ? data.grid->layout.rows : 0;
     if (underImages) {
-        drawGridRows(*data.grid, 0, rows, GpuPipelines::gridBackgrounds, viewport);
+        drawGridRows(*data.grid, 0, rows, CellGrid::backgrounds, viewport);
     }
     cells(&RowDrawBuffers::backgroundBuffer, &RowDrawBuffers::backgroundCount, Pipeline::cellColor,
           0, &RowDrawBuffers::backgroundOpaque);
     drawImageRows(data.rows, &RowDrawBuffers::underImageBuffers, viewport);
     if (underImages) {
-        drawGridRows(*data.grid, 0, rows, GpuPipelines::gridGlyphs, viewport);
+        drawGridRows(*data.grid, 0, rows, CellGrid::glyphs, viewport);
     }
     cells(&RowDrawBuffers::glyphGrayBuffer, &RowDrawBuffers::glyphGrayCount, Pipeline::cellTextGray,
           grayscaleAtlas_->texture());
@@ -278,14 +268,26 @@ void MetalTerminalRenderer::encodeRows(const DrawData& data, QSizeF viewport) {
 
 void MetalTerminalRenderer::drawGridRows(const CellGrid::Frame& grid, int firstRow, int rowCount,
                                          int layers, QSizeF viewport) {
-    const qsizetype cols = grid.layout.cols;
-    const GpuBufferPtr texels =
-        bufferPool_->makeBuffer(grid.cells.data() + firstRow * cols,
-                                rowCount * cols * static_cast<qsizetype>(sizeof(GridCell)));
-    if (texels) {
-        pipelines_->drawGrid({grid.layout, *texels, firstRow, rowCount}, layers, viewport,
-                             grayscaleAtlas_->texture());
+    const CellGrid::Atlas atlas{grayscaleAtlas_->data(), grayscaleAtlas_->size()};
+    if ((layers & CellGrid::backgrounds) != 0) {
+        gridImage_->update(grid, firstRow, rowCount, layers, atlas);
+        gridImage_->copyToFramebuffer(grid.layout, firstRow, rowCount);
+        return;
     }
+    // Glyphs alone go over what lies below them: their layer is blended in as one quad.
+    gridGlyphImage_->update(grid, firstRow, rowCount, layers, atlas);
+    const CellGrid::Layout& layout = grid.layout;
+    const auto right = static_cast<float>(layout.cols * layout.cellWidth);
+    const auto bottom = static_cast<float>(firstRow * layout.cellHeight);
+    const auto top = static_cast<float>((firstRow + rowCount) * layout.cellHeight);
+    const auto height = static_cast<float>(layout.rows * layout.cellHeight);
+    const auto origin = static_cast<float>(layout.originY);
+    const auto corner = [&](float x, float y) {
+        return GlyphVertex{{x * right, origin + y}, {x, y / height}, {1, 1, 1, 1}};
+    };
+    const std::vector<GlyphVertex> quad = {corner(0, bottom), corner(1, bottom), corner(0, top),
+                                           corner(1, bottom), corner(1, top),    corner(0, top)};
+    drawList(quad, GpuPipelines::Pipeline::text, gridGlyphImage_->texture(), viewport);
 }
 
 void MetalTerminalRenderer::encodeFrame(const FrameDrawData& frame, QSizeF viewport) {

@@ -15,6 +15,7 @@
 #include "Kestrix/view/GlyphTable.h"
 #include "Kestrix/view/GpuPipelines.h"
 #include "Kestrix/view/GpuTexture.h"
+#include "Kestrix/view/GridImage.h"
 #include "Kestrix/view/KittyImageSignature.h"
 #include "Kestrix/view/RecentFonts.h"
 #include "Kestrix/view/RowCacheEntry.h"
@@ -105,13 +106,7 @@ public:
     void forgetPresentedFrame() { presented_.reset(); }
     // One frame, called from the view's paintGL with its context current.
     void draw();
-    // Told, while a frame's rows are rebuilt, of each band of grid rows as soon as it is complete
-    // (rows firstRow to firstRow + rowCount - 1, counted from the bottom), so that the GPU can draw
-    // it while the rest is built. The rows below the last band are left to the caller
-    // (DrawData::undrawnGridRows): a frame that rebuilt nothing hands over no band at all.
-    using GridBandHandler =
-        std::function<void(const CellGrid::Frame& grid, int firstRow, int rowCount)>;
-    DrawData buildDrawData(double scale, const GridBandHandler& onGridBand = {});
+    DrawData buildDrawData(double scale);
     RowDrawData buildRowDrawData(int row, Buffer& buffer, int yDisp, double cellWidth,
                                  double cellHeight, double yOffset, double viewWidthPx,
                                  double scale, const VirtualPlacements& virtualPlacements);
@@ -217,7 +212,7 @@ private:
     };
     // Sets up the framebuffer for a frame: viewport, clear colour, clear, pool.
     void beginDrawing(const PresentedFrame& frame);
-    // Draws what the build left undrawn, encodes the layers and commits the frame.
+    // Copies the grid, encodes the layers and commits the frame.
     void submit(const DrawData& data, const PresentedFrame& frame, QSizeF viewport);
     // Where one row lies and how its render mode maps it, in drawable pixels.
     struct RowPlacement {
@@ -264,6 +259,10 @@ private:
     ShaperCache shaperCache_;
     std::unique_ptr<GlyphAtlas> grayscaleAtlas_;
     std::unique_ptr<GlyphAtlas> colorAtlas_;
+    // The grid's pixels, and its glyphs alone for frames with images between the two.
+    std::unique_ptr<GridImage> gridImage_;
+    std::unique_ptr<GridImage> gridGlyphImage_;
+    GLint maxTextureSize_ = 0;
     GlyphRasterizer rasterizer_;
     RecentFonts<QRawFont> fontNames_;
     RecentFonts<std::pair<QRawFont, double>, ScaledFont> scaledFonts_;
@@ -273,8 +272,6 @@ private:
     QHash<GlyphKey, QRawFont> scaledFontCache_;
     QHash<CustomGlyphKey, CustomGlyphEntry> customGlyphCache_;
     std::map<int, RowCacheEntry> rowCache_;
-    // The last frame's grid texels, whose memory the next frame reuses.
-    std::vector<GridCell> spareGridCells_;
     std::optional<MetalBufferingMode> cacheBufferingMode_;
     std::optional<CellGrid::Layout> cacheGridLayout_;
     std::optional<CacheSignature> cacheSignature_;

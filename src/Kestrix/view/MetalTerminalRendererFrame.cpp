@@ -11,11 +11,6 @@ namespace kestrix {
 
 namespace {
 
-// Rows of the grid handed over at a time while a frame is built, once rows are being rebuilt: a
-// few bands keep the rasteriser busy early without many draws. Rows taken from the cache come so
-// fast that they go in one band.
-constexpr int gridBandRows = 16;
-
 struct VisibleRows {
     int first = 0;
     int last = 0;
@@ -37,7 +32,7 @@ std::optional<VisibleRows> visibleRowRange(Buffer& buffer) {
 
 } // namespace
 
-DrawData MetalTerminalRenderer::buildDrawData(double scale, const GridBandHandler& onGridBand) {
+DrawData MetalTerminalRenderer::buildDrawData(double scale) {
     if (!terminalView_) {
         return {};
     }
@@ -61,7 +56,7 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale, const GridBandHandle
 
     const MetalBufferingMode mode = view.metalBufferingMode;
     const std::optional<CellGrid::Layout> gridLayout = this->gridLayout(scale);
-    // Rows' buffers and grid texels hold for one mode and one grid, its clear colour included.
+    // Rows' buffers and grid cells hold for one mode and one grid, its clear colour included.
     if (cacheBufferingMode_ != mode || cacheGridLayout_ != gridLayout) {
         for (auto& [row, entry] : rowCache_) {
             entry.buffers.reset();
@@ -113,22 +108,13 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale, const GridBandHandle
         result.frame = FrameDrawData{};
     }
     if (gridLayout) {
-        result.grid = CellGrid::frame(*gridLayout, std::move(spareGridCells_));
+        result.grid = CellGrid::frame(*gridLayout);
     }
     const VirtualPlacements virtualPlacements = view.virtualPlacementsByImageId();
     const QFontMetricsF metrics(font);
     const double yOffset = std::ceil(metrics.descent() + metrics.leading());
     const double viewWidthPx = scale * view.width();
 
-    // Grid rows count from the bottom and are built top down, so each band runs from the highest
-    // row not yet drawn down to the row just built; the last one reaches the bottom.
-    int undrawnTop = gridLayout ? gridLayout->rows - 1 : -1;
-    const auto drawBand = [&](int bottom) {
-        if (onGridBand && result.grid && undrawnTop >= bottom) {
-            onGridBand(*result.grid, bottom, undrawnTop - bottom + 1);
-            undrawnTop = bottom - 1;
-        }
-    };
     for (int row = first; row <= last; ++row) {
         const BufferLinePtr& line = buffer.lines()[row];
         auto found = rowCache_.find(row);
@@ -159,13 +145,9 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale, const GridBandHandle
             result.rows.push_back(*entry.buffers);
             if (result.grid && entry.grid) {
                 CellGrid::place(*result.grid, *entry.grid);
-                if (rebuilt && undrawnTop - entry.grid->index + 1 >= gridBandRows) {
-                    drawBand(entry.grid->index);
-                }
             }
         }
     }
-    result.undrawnGridRows = undrawnTop + 1;
     counters_.gridGlyphs = result.grid ? result.grid->glyphCount : 0;
     result.cursor = buildCursorDrawData(scale, cw, ch, metrics.descent(), metrics.leading(), yDisp,
                                         first, last);
@@ -174,7 +156,7 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale, const GridBandHandle
         atlasResetHandled_ = true;
         rowCache_.clear();
         const int rebuiltBefore = counters_.rowsRebuilt;
-        DrawData again = buildDrawData(scale, onGridBand);
+        DrawData again = buildDrawData(scale);
         counters_.rowsRebuilt += rebuiltBefore;
         return again;
     }
@@ -184,15 +166,21 @@ DrawData MetalTerminalRenderer::buildDrawData(double scale, const GridBandHandle
 
 std::optional<CellGrid::Layout> MetalTerminalRenderer::gridLayout(double scale) const {
     if (!terminalView_ ||
-        terminalView_->metalBufferingMode != MetalBufferingMode::perRowPersistent || !pipelines_ ||
-        !pipelines_->hasGrid()) {
+        terminalView_->metalBufferingMode != MetalBufferingMode::perRowPersistent || !gridImage_ ||
+        !gridGlyphImage_) {
         return std::nullopt;
     }
     const auto cell = terminalView_->cellDimension();
     const Buffer& buffer = terminalView_->terminal().buffer();
-    return CellGrid::layout(scale * cell.width, scale * cell.height,
-                            scale * terminalView_->height(), buffer.cols(), buffer.rows(),
-                            terminalView_->nativeBackgroundColor());
+    auto layout =
+        CellGrid::layout(scale * cell.width, scale * cell.height, scale * terminalView_->height(),
+                         buffer.cols(), buffer.rows(), terminalView_->nativeBackgroundColor());
+    // The grid's pixels must fit one texture.
+    if (layout && (layout->cols * layout->cellWidth > maxTextureSize_ ||
+                   layout->rows * layout->cellHeight > maxTextureSize_)) {
+        return std::nullopt;
+    }
+    return layout;
 }
 
 } // namespace kestrix

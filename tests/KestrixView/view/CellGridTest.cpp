@@ -134,6 +134,12 @@ TEST_F(CellGridSplit, GlyphsThatDoNotFitOneCellStayQuads) {
         {"between pixels", glyph(25.5F, 18)},
         {"scaled from the atlas", glyph(25, 18, 5, 9, 10)},
         {"left of the grid", glyph(-2, 18)},
+        {"reaching past the atlas",
+         [] {
+             TextCell cell = glyph(25, 18);
+             cell.texOrigin[0] = 62.0F / atlasSize;
+             return cell;
+         }()},
     };
     for (const auto& test : cases) {
         const auto row = split({}, {test.cell});
@@ -162,7 +168,7 @@ TEST_F(CellGridSplit, ColoursArePremultipliedAndBackgroundsLieOverTheClearColour
     EXPECT_EQ(row.cells[2].background, 128U | 128U << 16 | 255U << 24);
     EXPECT_EQ(row.cells[3].background, opaqueBlue);
     EXPECT_EQ(row.cells[3].foreground, 128U << 8 | 128U << 24);
-    EXPECT_EQ(CellGrid::frame(blue).cells.front().background, opaqueBlue);
+    EXPECT_EQ(blue.clear, opaqueBlue);
 }
 
 TEST(CellGridFrame, RowsLandAtTheirIndexFromTheBottom) {
@@ -170,14 +176,76 @@ TEST(CellGridFrame, RowsLandAtTheirIndexFromTheBottom) {
     CellGrid::Frame frame = CellGrid::frame(layout);
     CellGrid::Row row;
     row.index = 2;
-    row.cells = {GridCell{1, 0, 0, 0}, GridCell{2, 0, 0, 0}};
     row.glyphCount = 1;
     CellGrid::place(frame, row);
-    ASSERT_EQ(frame.cells.size(), 6u);
-    EXPECT_EQ(frame.cells[4].background, 1u);
-    EXPECT_EQ(frame.cells[5].background, 2u);
-    EXPECT_EQ(frame.cells[0].background, 0u);
+    ASSERT_EQ(frame.rows.size(), 3u);
+    EXPECT_EQ(frame.rows[2], &row);
+    EXPECT_EQ(frame.rows[0], nullptr);
     EXPECT_EQ(frame.glyphCount, 1);
+}
+
+// 2 columns of 3 × 2 pixels over an opaque blue clear colour; an atlas of 4 × 4 whose texel
+// (x, y) holds 16 * y + x + 1 as coverage.
+class CellGridCompose : public ::testing::Test {
+protected:
+    const CellGrid::Layout layout = *CellGrid::layout(3, 2, 2, 2, 1, QColor(0, 0, 255));
+    const QByteArray atlasPixels = [] {
+        QByteArray pixels(16, '\0');
+        for (int i = 0; i < 16; ++i) {
+            pixels[i] = static_cast<char>(16 * (i / 4) + i % 4 + 1);
+        }
+        return pixels;
+    }();
+    const CellGrid::Atlas atlas{atlasPixels, 4};
+
+    // Column 0 has a half red background under a white glyph one pixel wide and two high at its
+    // x = 1, from atlas texel (2, 1): coverage 19 below, 35 above.
+    CellGrid::Row row() const {
+        ColorCell background{{0, 0}, {3, 2}, {1, 0, 0, 0.5F}};
+        TextCell glyph{{1, 0}, {1, 2}, {2 / 4.0F, 1 / 4.0F}, {1 / 4.0F, 2 / 4.0F}, {1, 1, 1, 1}};
+        return CellGrid::split(layout, 0, {background}, {glyph}, atlas.size);
+    }
+    std::vector<std::uint32_t> compose(const CellGrid::Row* from, int layers) const {
+        std::vector<std::uint32_t> pixels;
+        CellGrid::compose(layout, from, layers, atlas, pixels);
+        return pixels;
+    }
+};
+
+TEST_F(CellGridCompose, GlyphsLieOverTheirBackgroundsInTheLayersAskedFor) {
+    const CellGrid::Row split = row();
+    ASSERT_EQ(split.glyphCount, 1);
+    const auto rgba = [](std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+        return r | g << 8 | b << 16 | a << 24;
+    };
+    const std::uint32_t blue = rgba(0, 0, 255, 255);
+    const std::uint32_t red = rgba(128, 0, 128, 255); // half red over the blue
+    const struct {
+        const char* what;
+        const CellGrid::Row* row;
+        int layers;
+        std::vector<std::uint32_t> pixels; // the lower pixel row first
+    } cases[] = {
+        {"no row: the clear colour", nullptr, CellGrid::backgrounds | CellGrid::glyphs,
+         std::vector<std::uint32_t>(12, blue)},
+        // White at coverage c / 255 over the red, as a blend rounds it.
+        {"both layers",
+         &split,
+         CellGrid::backgrounds | CellGrid::glyphs,
+         {red, rgba(137, 19, 137, 255), red, blue, blue, blue, //
+          red, rgba(145, 35, 145, 255), red, blue, blue, blue}},
+        {"backgrounds alone",
+         &split,
+         CellGrid::backgrounds,
+         {red, red, red, blue, blue, blue, red, red, red, blue, blue, blue}},
+        {"glyphs alone, over nothing",
+         &split,
+         CellGrid::glyphs,
+         {0, rgba(19, 19, 19, 19), 0, 0, 0, 0, 0, rgba(35, 35, 35, 35), 0, 0, 0, 0}},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(compose(test.row, test.layers), test.pixels) << test.what;
+    }
 }
 
 } // namespace

@@ -104,7 +104,7 @@ TEST_F(RowCacheGuiTest, RebuildsOnlyWhatChanged) {
     EXPECT_EQ(build(), 5);
 }
 
-// Cached rows keep their grid texels, in which a translucent background lies over the clear
+// Cached rows keep their grid cells, in which a translucent background lies over the clear
 // colour: a new clear colour must reach them though no row changed.
 TEST_F(RowCacheGuiTest, ANewClearColourReachesTheGridOfCachedRows) {
     view->setSelectedTextBackgroundColor(QColor(10, 200, 90, 128));
@@ -117,7 +117,8 @@ TEST_F(RowCacheGuiTest, ANewClearColourReachesTheGridOfCachedRows) {
     EXPECT_EQ(renderer->counters().rowsRebuilt, 0);
     ASSERT_TRUE(data.grid);
     // The top row's second cell: the selection colour at half alpha over the new clear colour.
-    EXPECT_EQ(data.grid->cells[4 * 20 + 1].background, 15U | 120U << 8 | 90U << 16 | 255U << 24);
+    ASSERT_NE(data.grid->rows[4], nullptr);
+    EXPECT_EQ(data.grid->rows[4]->cells[1].background, 15U | 120U << 8 | 90U << 16 | 255U << 24);
 }
 
 TEST_F(RowCacheGuiTest, ScrollingOneLineRebuildsEveryRow) {
@@ -290,6 +291,17 @@ TEST(MetalTerminalRendererGuiTest, GpuFrameMatchesTheQPainterFrame) {
     expectSameCells(gpu, painted, 24, 6, "mixed");
 }
 
+// Pixels of two frames of one size that are not near each other.
+int pixelsApart(const QImage& a, const QImage& b) {
+    int apart = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            apart += near(a.pixelColor(x, y), b.pixelColor(x, y)) ? 0 : 1;
+        }
+    }
+    return apart;
+}
+
 // The per-row mode draws whole-pixel cells from the cell grid, the per-frame mode draws every
 // record as a quad: both frames must be the same, pixel for pixel, with a translucent selection
 // over coloured cells, glyphs that the grid cannot take (emoji, a double-width row) and glyphs of
@@ -317,13 +329,7 @@ TEST(MetalTerminalRendererGuiTest, TheCellGridDrawsWhatTheQuadsDraw) {
     EXPECT_GT(gridGlyphs, 40);
     EXPECT_EQ(quadGridGlyphs, 0);
     ASSERT_EQ(grid.size(), quads.size());
-    int different = 0;
-    for (int y = 0; y < grid.height(); ++y) {
-        for (int x = 0; x < grid.width(); ++x) {
-            different += near(grid.pixelColor(x, y), quads.pixelColor(x, y)) ? 0 : 1;
-        }
-    }
-    EXPECT_EQ(different, 0);
+    EXPECT_EQ(pixelsApart(grid, quads), 0);
     grid.save(QDir::temp().filePath(QStringLiteral("kestrix-cell-grid.png")));
     quads.save(QDir::temp().filePath(QStringLiteral("kestrix-cell-grid-quads.png")));
 }
@@ -337,6 +343,42 @@ TEST(MetalTerminalRendererGuiTest, TheCellGridDrawsWhatTheQuadsDrawAtScaleFactor
 
 // More glyphs than one submitted slice of a draw holds: every slice must land where its records
 // say.
+// The grid keeps the pixels of rows that did not change from frame to frame: after each change
+// the frame must show what the per-frame mode, which draws every record anew, shows of the screen.
+TEST(MetalTerminalRendererGuiTest, RowsKeptFromEarlierFramesShowTheScreenAsItIsNow) {
+    std::string screen = "\x1b[41m  \x1b[0m  \x1b[44;33mblue\x1b[0m \u6f22\u5b57 "
+                         "\x1b[4;9mcross\x1b[0m\r\n"
+                         "\x1b[42;30mgreen\x1b[0m plain\r\n"
+                         "last";
+    const auto prepared = [](MetalBufferingMode mode) {
+        auto view = gpuView(24, 4);
+        view->metalBufferingMode = mode;
+        view->setSelectedTextBackgroundColor(QColor(10, 200, 90, 128));
+        return view;
+    };
+    auto kept = prepared(MetalBufferingMode::perRowPersistent);
+    kept->feed(screen);
+    gpuFrame(*kept);
+    const std::vector<std::pair<const char*, std::string>> changes = {
+        {"one row rewritten", "\x1b[2;1H\x1b[45mpink\x1b[0m\x1b[K"},
+        {"a wide glyph over a coloured cell", "\x1b[1;3H\x1b[46m\u5b57\x1b[0m"},
+        {"the cursor moved", "\x1b[3;3H"},
+        {"a row cleared to the default background", "\x1b[1;1H\x1b[2K"},
+    };
+    for (const auto& [what, change] : changes) {
+        screen += change;
+        kept->feed(change);
+        kept->selection().setSelection({1, 1}, {4, 1});
+        const QImage frame = gpuFrame(*kept);
+        auto drawnAnew = prepared(MetalBufferingMode::perFrameAggregated);
+        drawnAnew->feed(screen);
+        drawnAnew->selection().setSelection({1, 1}, {4, 1});
+        const QImage expected = gpuFrame(*drawnAnew);
+        ASSERT_EQ(frame.size(), expected.size());
+        EXPECT_EQ(pixelsApart(frame, expected), 0) << what;
+    }
+}
+
 TEST(MetalTerminalRendererGuiTest, AScreenOfManyGlyphsMatchesTheQPainterFrame) {
     constexpr int cols = 100;
     constexpr int rows = 45;

@@ -63,52 +63,6 @@ void main() {
     vColor = color;
 }
 
-//! terminal_cell_grid_vertex
-// Rows firstRow to firstRow + rowCount - 1 of a grid of cellSize pixels above gridOrigin, as a
-// triangle strip.
-uniform vec2 gridOrigin;
-uniform vec2 cellSize;
-uniform int columns;
-uniform int firstRow;
-uniform int rowCount;
-// Cell coordinates: whole numbers on cell edges.
-out vec2 vCell;
-void main() {
-    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
-    vCell = vec2(0.0, float(firstRow)) + corner * vec2(float(columns), float(rowCount));
-    gl_Position = toClip(gridOrigin + vCell * cellSize);
-}
-
-//! terminal_cell_grid_fragment
-// A texel per cell: background (over the clear colour), glyph colour, both premultiplied, the
-// atlas texel under the cell's corner and the glyph's box in the cell. Layer bit 1 draws the
-// backgrounds, opaque; bit 2 the glyphs.
-in vec2 vCell;
-// The drawn rows' texels, row by row.
-uniform usamplerBuffer grid;
-uniform sampler2D atlas;
-uniform vec2 cellSize;
-uniform int columns;
-uniform int firstRow;
-uniform int layers;
-out vec4 fragColor;
-vec4 unpackColor(uint value) {
-    return vec4((uvec4(value) >> uvec4(0u, 8u, 16u, 24u)) & 0xFFu) / 255.0;
-}
-void main() {
-    vec2 cell = floor(vCell);
-    ivec2 local = ivec2((vCell - cell) * cellSize);
-    uvec4 texel = texelFetch(grid, (int(cell.y) - firstRow) * columns + int(cell.x));
-    ivec4 box = ivec4((uvec4(texel.w) >> uvec4(0u, 8u, 16u, 24u)) & 0xFFu);
-    float coverage = 0.0;
-    if ((layers & 2) != 0 && all(greaterThanEqual(local, box.xy)) && all(lessThan(local, box.zw))) {
-        ivec2 origin = ivec2(int(texel.z << 16) >> 16, int(texel.z) >> 16);
-        coverage = texelFetch(atlas, origin + local, 0).r;
-    }
-    vec4 ink = unpackColor(texel.y) * coverage;
-    fragColor = (layers & 1) != 0 ? ink + unpackColor(texel.x) * (1.0 - ink.a) : ink;
-}
-
 //! terminal_text_fragment
 in vec2 vTexCoord;
 flat in vec4 vColor;
