@@ -257,18 +257,17 @@ void CellGrid::place(Frame& frame, const Row& row) {
 }
 
 void CellGrid::compose(const Layout& layout, const Row* row, int layers, const Atlas& atlas,
-                       std::vector<std::uint32_t>& pixels) {
+                       std::uint32_t* pixels) {
     const int width = layout.cols * layout.cellWidth;
     const std::uint32_t clear = (layers & backgrounds) != 0 ? layout.clear : 0;
     if (row == nullptr) {
-        pixels.assign(static_cast<std::size_t>(width) * layout.cellHeight, clear);
+        std::fill_n(pixels, static_cast<std::size_t>(width) * layout.cellHeight, clear);
         return;
     }
-    pixels.resize(static_cast<std::size_t>(width) * layout.cellHeight);
     for (int col = 0; col < layout.cols; ++col) {
         const GridCell& cell = row->cells[static_cast<std::size_t>(col)];
         const std::uint32_t background = (layers & backgrounds) != 0 ? cell.background : 0;
-        std::uint32_t* corner = pixels.data() + static_cast<std::ptrdiff_t>(col) * layout.cellWidth;
+        std::uint32_t* corner = pixels + static_cast<std::ptrdiff_t>(col) * layout.cellWidth;
         for (int y = 0; y < layout.cellHeight; ++y) {
             std::fill_n(corner + static_cast<std::ptrdiff_t>(y) * width, layout.cellWidth,
                         background);

@@ -67,12 +67,12 @@ public:
                      const std::vector<TextCell>& glyphs, int atlasSize);
     static Frame frame(const Layout& layout);
     static void place(Frame& frame, const Row& row);
-    // The pixels of a row (the clear colour alone without one) in the layers asked for: cellHeight
-    // rows of cols * cellWidth premultiplied RGBA8 pixels, the lowest first, as the framebuffer
-    // holds them. A glyph's colour times its atlas coverage lies over its background as a blend
+    // The pixels of a row (the clear colour alone without one) in the layers asked for, into
+    // pixels: cellHeight rows of cols * cellWidth premultiplied RGBA8 pixels, the lowest first, as
+    // the framebuffer holds them. A glyph's colour times its atlas coverage lies over its background as a blend
     // would put it there. The atlas must still hold the row's glyphs where it was split.
     static void compose(const Layout& layout, const Row* row, int layers, const Atlas& atlas,
-                        std::vector<std::uint32_t>& pixels);
+                        std::uint32_t* pixels);
     // The parts of a drawable of size pixels that the grid's cells leave uncovered.
     static std::vector<QRect> outside(const Layout& layout, QSize size);
 };

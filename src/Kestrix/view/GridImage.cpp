@@ -1,6 +1,10 @@
 #include "Kestrix/view/GridImage.h"
 
 #include <QOpenGLContext>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
+#include <numeric>
 
 namespace kestrix {
 
@@ -51,22 +55,52 @@ void GridImage::update(const CellGrid::Frame& frame, int firstRow, int rowCount,
     if (layout_ != layout) {
         resize(layout);
     }
+    std::vector<int> stale;
+    for (int index = firstRow; index < firstRow + rowCount; ++index) {
+        if (rows_[static_cast<std::size_t>(index)] != composedFrom(frame, index, layers)) {
+            stale.push_back(index);
+        }
+    }
+    const std::size_t rowPixels =
+        static_cast<std::size_t>(layout.cols) * layout.cellWidth * layout.cellHeight;
+    pixels_.resize(rowPixels * stale.size());
+    composeRows(frame, stale, layers, atlas);
     gl_->glBindTexture(GL_TEXTURE_2D, texture_);
     gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    for (int index = firstRow; index < firstRow + rowCount; ++index) {
-        const CellGrid::Row* row = frame.rows[static_cast<std::size_t>(index)];
-        const Composed composed{row != nullptr ? row->serial : 0, layers};
-        std::optional<Composed>& held = rows_[static_cast<std::size_t>(index)];
-        if (held == composed) {
-            continue;
-        }
-        CellGrid::compose(layout, row, layers, atlas, pixels_);
+    for (std::size_t at = 0; at < stale.size(); ++at) {
+        const int index = stale[at];
         gl_->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, index * layout.cellHeight,
                              layout.cols * layout.cellWidth, layout.cellHeight, GL_RGBA,
-                             GL_UNSIGNED_BYTE, pixels_.data());
-        held = composed;
+                             GL_UNSIGNED_BYTE, pixels_.data() + at * rowPixels);
+        rows_[static_cast<std::size_t>(index)] = composedFrom(frame, index, layers);
         ++rowsComposed_;
     }
+}
+
+GridImage::Composed GridImage::composedFrom(const CellGrid::Frame& frame, int index, int layers) {
+    const CellGrid::Row* row = frame.rows[static_cast<std::size_t>(index)];
+    return Composed{row != nullptr ? row->serial : 0, layers};
+}
+
+// A full screen is megabytes of pixels: its rows are composed on the pool's threads, each into
+// its own slice of pixels_; a few rows are not worth the hand-over.
+void GridImage::composeRows(const CellGrid::Frame& frame, const std::vector<int>& stale, int layers,
+                            const CellGrid::Atlas& atlas) {
+    constexpr std::size_t rowsWorthThreads = 8;
+    const CellGrid::Layout& layout = frame.layout;
+    const std::size_t rowPixels =
+        static_cast<std::size_t>(layout.cols) * layout.cellWidth * layout.cellHeight;
+    std::vector<std::size_t> positions(stale.size());
+    std::iota(positions.begin(), positions.end(), std::size_t{0});
+    const auto composeOne = [&](std::size_t position) {
+        CellGrid::compose(layout, frame.rows[static_cast<std::size_t>(stale[position])], layers,
+                          atlas, pixels_.data() + position * rowPixels);
+    };
+    if (positions.size() < rowsWorthThreads) {
+        std::for_each(positions.begin(), positions.end(), composeOne);
+        return;
+    }
+    QtConcurrent::blockingMap(positions, composeOne);
 }
 
 void GridImage::copyToFramebuffer(const CellGrid::Layout& layout, int firstRow, int rowCount) {

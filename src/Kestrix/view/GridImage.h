@@ -43,6 +43,10 @@ private:
         int layers = 0;
         bool operator==(const Composed&) const = default;
     };
+    static Composed composedFrom(const CellGrid::Frame& frame, int index, int layers);
+    // The stale rows' pixels into pixels_, one row after the other in stale's order.
+    void composeRows(const CellGrid::Frame& frame, const std::vector<int>& stale, int layers,
+                     const CellGrid::Atlas& atlas);
 
     GlFunctions* gl_;
     GLuint texture_;

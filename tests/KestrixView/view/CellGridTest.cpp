@@ -206,8 +206,9 @@ protected:
         return CellGrid::split(layout, 0, {background}, {glyph}, atlas.size);
     }
     std::vector<std::uint32_t> compose(const CellGrid::Row* from, int layers) const {
-        std::vector<std::uint32_t> pixels;
-        CellGrid::compose(layout, from, layers, atlas, pixels);
+        std::vector<std::uint32_t> pixels(
+            static_cast<std::size_t>(layout.cols * layout.cellWidth * layout.cellHeight));
+        CellGrid::compose(layout, from, layers, atlas, pixels.data());
         return pixels;
     }
 };
