@@ -69,6 +69,15 @@ using LiveDebugSessionFactory =
 // three stores, the SSH connection factory, a timer sleep, the device key's file in the product
 // folder, the clock, the shared diagnostic log and the desktop's recovery events.
 struct AppModelDependencies {
+    // Out of line: the many std::function and shared_ptr members would otherwise make every file
+    // that copies or builds one generate these again.
+    AppModelDependencies();
+    AppModelDependencies(const AppModelDependencies&);
+    AppModelDependencies(AppModelDependencies&&) noexcept;
+    AppModelDependencies& operator=(const AppModelDependencies&);
+    AppModelDependencies& operator=(AppModelDependencies&&) noexcept;
+    ~AppModelDependencies();
+
     std::shared_ptr<ServerStoring> serverStore;
     std::shared_ptr<WorkspaceStoring> workspaceStore;
     std::shared_ptr<KeychainStoring> keychain;

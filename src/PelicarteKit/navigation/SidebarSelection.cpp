@@ -8,6 +8,44 @@
 
 namespace pelicarte {
 
+SidebarSelection SidebarSelection::server(const QUuid& id) {
+    return {Case::server, id};
+}
+SidebarSelection SidebarSelection::workspace(const QUuid& id) {
+    return {Case::workspace, id};
+}
+SidebarSelection SidebarSelection::settings() {
+    return {Case::settings, std::monostate()};
+}
+SidebarSelection SidebarSelection::allWorkspaces() {
+    return {Case::allWorkspaces, std::monostate()};
+}
+SidebarSelection SidebarSelection::performance() {
+    return {Case::performance, std::monostate()};
+}
+SidebarSelection SidebarSelection::waitingForYouSummary() {
+    return {Case::waitingForYouSummary, std::monostate()};
+}
+SidebarSelection SidebarSelection::workspaceOverview(const QUuid& id) {
+    return {Case::workspaceOverview, id};
+}
+SidebarSelection SidebarSelection::groupOverview(PseudoWorkspaceKind kind) {
+    return {Case::groupOverview, kind};
+}
+SidebarSelection SidebarSelection::session(const SessionNavigationTarget& target) {
+    return {Case::session, target};
+}
+
+SidebarSelection::SidebarSelection(Case kind, Payload payload)
+    : m_case(kind), m_payload(std::move(payload)) {}
+SidebarSelection::SidebarSelection(const SidebarSelection&) = default;
+SidebarSelection::SidebarSelection(SidebarSelection&&) noexcept = default;
+SidebarSelection& SidebarSelection::operator=(const SidebarSelection&) = default;
+SidebarSelection& SidebarSelection::operator=(SidebarSelection&&) noexcept = default;
+SidebarSelection::~SidebarSelection() = default;
+
+bool SidebarSelection::operator==(const SidebarSelection&) const = default;
+
 std::optional<QUuid> SidebarSelection::id() const {
     if (const auto* uuid = std::get_if<QUuid>(&m_payload))
         return *uuid;

@@ -31,23 +31,23 @@ public:
         session,
     };
 
-    static SidebarSelection server(const QUuid& id) { return {Case::server, id}; }
-    static SidebarSelection workspace(const QUuid& id) { return {Case::workspace, id}; }
-    static SidebarSelection settings() { return {Case::settings, std::monostate()}; }
-    static SidebarSelection allWorkspaces() { return {Case::allWorkspaces, std::monostate()}; }
-    static SidebarSelection performance() { return {Case::performance, std::monostate()}; }
-    static SidebarSelection waitingForYouSummary() {
-        return {Case::waitingForYouSummary, std::monostate()};
-    }
-    static SidebarSelection workspaceOverview(const QUuid& id) {
-        return {Case::workspaceOverview, id};
-    }
-    static SidebarSelection groupOverview(PseudoWorkspaceKind kind) {
-        return {Case::groupOverview, kind};
-    }
-    static SidebarSelection session(const SessionNavigationTarget& target) {
-        return {Case::session, target};
-    }
+    static SidebarSelection server(const QUuid& id);
+    static SidebarSelection workspace(const QUuid& id);
+    static SidebarSelection settings();
+    static SidebarSelection allWorkspaces();
+    static SidebarSelection performance();
+    static SidebarSelection waitingForYouSummary();
+    static SidebarSelection workspaceOverview(const QUuid& id);
+    static SidebarSelection groupOverview(PseudoWorkspaceKind kind);
+    static SidebarSelection session(const SessionNavigationTarget& target);
+
+    // Out of line, as are the makers above: the variant's copies, moves and comparison would
+    // otherwise be generated again in every file that handles a selection.
+    SidebarSelection(const SidebarSelection&);
+    SidebarSelection(SidebarSelection&&) noexcept;
+    SidebarSelection& operator=(const SidebarSelection&);
+    SidebarSelection& operator=(SidebarSelection&&) noexcept;
+    ~SidebarSelection();
 
     Case kind() const { return m_case; }
     // The id of server, workspace and workspaceOverview; none for the other cases.
@@ -59,13 +59,13 @@ public:
     // "session", "settings".
     QString diagnosticLabel() const;
 
-    bool operator==(const SidebarSelection&) const = default;
+    bool operator==(const SidebarSelection&) const;
 
 private:
     using Payload =
         std::variant<std::monostate, QUuid, PseudoWorkspaceKind, SessionNavigationTarget>;
 
-    SidebarSelection(Case kind, Payload payload) : m_case(kind), m_payload(std::move(payload)) {}
+    SidebarSelection(Case kind, Payload payload);
 
     Case m_case;
     Payload m_payload;

@@ -10,14 +10,12 @@ namespace pelicarte::testing {
 // model built it with; a test turns it on and off through isActive.
 class FakeLiveDebugSession final : public LiveDebugSessioning {
 public:
-    explicit FakeLiveDebugSession(Callbacks given) : callbacks(std::move(given)) {}
+    explicit FakeLiveDebugSession(Callbacks given);
 
-    void start(QString sessionToken) override { starts.append(sessionToken); }
-    void stop() override { ++stops; }
-    void sendMutationOutcome(const LiveDebugMutationOutcome& outcome) override {
-        outcomes.append(outcome);
-    }
-    QString sessionId() const override { return runningSessionId; }
+    void start(QString sessionToken) override;
+    void stop() override;
+    void sendMutationOutcome(const LiveDebugMutationOutcome& outcome) override;
+    QString sessionId() const override;
 
     Callbacks callbacks;
     QString runningSessionId;
