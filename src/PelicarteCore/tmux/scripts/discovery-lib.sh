@@ -42,9 +42,11 @@ pl_sockets() {
 # them cost the server a program and a client of its tmux server: PL_LISTING gets "socket<US>$3"
 # of each session's active pane in its active window, whose fields are the session's, and
 # "$4<US>socket" for a socket whose server failed to answer; one without a server lists nothing.
-# PL_TITLES gets "S<US>socket" for every socket, then "$5" of each of its sessions.
+# PL_TITLES gets "S<US>socket" for every socket, then "$5" of each of its sessions, and
+# PL_TITLES_AT the second before the first listing, which its activity times are weighed against.
 pl_index() {
   _old=$IFS; IFS=$NL; set -f
+  [ -n "${5-}" ] && PL_TITLES_AT=$(date +%s)
   _lf=${5:+$5$US}${3:+$3$US}; [ -n "$_lf" ] && _lf="#{window_active}#{pane_active}$US$_lf"
   for _s in $1; do
     pl_format_literal "$_s"

@@ -84,8 +84,8 @@ fi
 # Given no folder ($1) and marker ($2), it prints only when no pane needs a capture, and fails
 # otherwise.
 pl_scrollback_panes() {
-  printf "%s" "$PL_TITLES" | LC_ALL=C awk -F "$US" -v us="$US" -v hs="$HS" -v hl="$HL" -v td="$1" -v mark="${2-}" -v bound=" ${PL_BOUND-} " '
-    BEGIN { srand(); now = srand() }
+  printf "%s" "$PL_TITLES" | LC_ALL=C awk -F "$US" -v us="$US" -v hs="$HS" -v hl="$HL" -v td="$1" -v mark="${2-}" -v bound=" ${PL_BOUND-} " -v now="$PL_TITLES_AT" '
+
     $1 == "S" { sock = $2; n++; next }
     $1 == "0" { next }
     {
