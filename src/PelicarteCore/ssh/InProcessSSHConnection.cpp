@@ -18,6 +18,7 @@
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace pelicarte {
@@ -239,22 +240,28 @@ bool channelEnded(ssh_channel channel) {
 // meanwhile ends the wait at once.
 constexpr std::chrono::milliseconds commandStepWait{100};
 
-// Runs on the worker: opens the channel and asks it to run the command without waiting for the
-// server's answers, so that input and terminal reads run on the session while they come. False
-// while an answer is awaited.
+// Runs on the worker: opens the channel and asks it to run the command without blocking on the
+// server's answers, going on as they come. It gives the session back, false, as soon as another
+// job is queued or when a step's wait passes with an answer still awaited, so that input and
+// terminal reads run on the session meanwhile without each answer waiting for the GUI thread.
 bool startStep(SSHSessionWorker& worker, ssh_session session, ssh_channel channel,
                const QByteArray& command) {
-    ssh_set_blocking(session, 0);
-    int result = ssh_channel_is_open(channel) ? SSH_OK : ssh_channel_open_session(channel);
-    if (result == SSH_OK)
-        result = ssh_channel_request_exec(channel, command.constData());
-    ssh_set_blocking(session, 1);
-    if (result == SSH_ERROR)
-        throwLibraryError(session);
-    if (result == SSH_OK)
-        return true;
-    worker.awaitActivity(session, commandStepWait);
-    return false;
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + commandStepWait;
+    for (;;) {
+        ssh_set_blocking(session, 0);
+        int result = ssh_channel_is_open(channel) ? SSH_OK : ssh_channel_open_session(channel);
+        if (result == SSH_OK)
+            result = ssh_channel_request_exec(channel, command.constData());
+        ssh_set_blocking(session, 1);
+        if (result == SSH_ERROR)
+            throwLibraryError(session);
+        if (result == SSH_OK)
+            return true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0 || !worker.awaitActivity(session, left))
+            return false;
+    }
 }
 
 // Runs on the worker: takes what is there of both streams, waiting briefly when nothing is (a job
@@ -292,17 +299,18 @@ ReadStep readAvailable(SSHSessionWorker& worker, ssh_session session, ssh_channe
 QCoro::Task<QByteArray> execute(std::shared_ptr<SSHSessionWorker> worker, QByteArray command,
                                 std::optional<qint64> maxOutputBytes,
                                 CancellationToken cancellation) {
-    auto making = worker->run([owner = worker.get()](ssh_session session) {
+    auto making = worker->run([owner = worker.get(), command](ssh_session session) {
         ssh_channel raw = ssh_channel_new(session);
         if (!raw)
             throwLibraryError(session);
-        return owner->adoptChannel(raw);
+        auto owned = owner->adoptChannel(raw);
+        return std::pair{owned, startStep(*owner, session, raw, command)};
     });
-    const auto channel = co_await std::move(making);
+    const auto [channel, startedAtOnce] = co_await std::move(making);
     // As long as the session's blocking calls wait for an answer.
     const auto startBy = std::chrono::steady_clock::now() +
                          std::chrono::seconds(InProcessSSHConnection::connectTimeoutSeconds);
-    for (bool started = false; !started;) {
+    for (bool started = startedAtOnce; !started;) {
         cancellation.throwIfCancelled();
         if (std::chrono::steady_clock::now() > startBy)
             throw std::runtime_error("the server did not start the command in time");
