@@ -8,6 +8,14 @@
 
 namespace kestrix {
 
+namespace {
+
+std::size_t pixelsPerRow(const CellGrid::Layout& layout) {
+    return static_cast<std::size_t>(layout.cols) * layout.cellWidth * layout.cellHeight;
+}
+
+} // namespace
+
 std::unique_ptr<GridImage> GridImage::create(GlFunctions* gl) {
     if (gl == nullptr) {
         return nullptr;
@@ -61,9 +69,7 @@ void GridImage::update(const CellGrid::Frame& frame, int firstRow, int rowCount,
             stale.push_back(index);
         }
     }
-    const std::size_t rowPixels =
-        static_cast<std::size_t>(layout.cols) * layout.cellWidth * layout.cellHeight;
-    pixels_.resize(rowPixels * stale.size());
+    const std::size_t rowPixels = pixelsPerRow(layout);
     composeRows(frame, stale, layers, atlas);
     gl_->glBindTexture(GL_TEXTURE_2D, texture_);
     gl_->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -83,13 +89,13 @@ GridImage::Composed GridImage::composedFrom(const CellGrid::Frame& frame, int in
 }
 
 // A full screen is megabytes of pixels: its rows are composed on the pool's threads, each into
-// its own slice of pixels_; a few rows are not worth the hand-over.
+// its own slice of pixels_, in stale's order; a few rows are not worth the hand-over.
 void GridImage::composeRows(const CellGrid::Frame& frame, const std::vector<int>& stale, int layers,
                             const CellGrid::Atlas& atlas) {
     constexpr std::size_t rowsWorthThreads = 8;
     const CellGrid::Layout& layout = frame.layout;
-    const std::size_t rowPixels =
-        static_cast<std::size_t>(layout.cols) * layout.cellWidth * layout.cellHeight;
+    const std::size_t rowPixels = pixelsPerRow(layout);
+    pixels_.resize(rowPixels * stale.size());
     std::vector<std::size_t> positions(stale.size());
     std::iota(positions.begin(), positions.end(), std::size_t{0});
     const auto composeOne = [&](std::size_t position) {
