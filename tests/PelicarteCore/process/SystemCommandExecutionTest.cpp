@@ -161,6 +161,30 @@ TEST(CommandPipeDrain, NothingIsReadAfterDetaching) {
     EXPECT_EQ(hooks, 0);
 }
 
+// Output still unread when the child is reaped is read past the limit by one byte, so a reply
+// over the limit is never taken for one that exactly fills it.
+TEST(CommandPipeDrain, AReapOfUnreadOutputTellsAnOverLimitReplyFromOneAtTheLimit) {
+    constexpr qsizetype limit = 1000;
+    const struct {
+        qsizetype written;
+        qsizetype kept;
+    } cases[] = {
+        {limit - 1, limit - 1}, {limit, limit}, {limit + 1, limit + 1}, {3 * limit, limit + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        Pipe out;
+        Pipe err;
+        auto drain = std::make_shared<CommandPipeDrain>(out.ends[0], err.ends[0]);
+        out.ends[0] = -1;
+        err.ends[0] = -1;
+        drain->limitStandardOutput(limit, [] {});
+        out.write(QByteArray(c.written, 'o'));
+        out.closeWriteEnd();
+        err.closeWriteEnd();
+        EXPECT_EQ(drain->reap(std::chrono::seconds(20)).standardOutput.size(), c.kept);
+    }
+}
+
 // A control master can hold the pipes after the client it served exits: the reap stops at its
 // patience when nothing comes, and at the output limit when something never stops coming.
 TEST(CommandPipeDrain, AHeldPipeEndsTheReapAtItsPatienceOrItsLimit) {
