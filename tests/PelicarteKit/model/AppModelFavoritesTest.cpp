@@ -169,6 +169,28 @@ TEST_F(AppModelFavorites, AModelDestroyedWhileAReconnectionWaitsDoesNothingMore)
     EXPECT_EQ(stars->writes, 0);
 }
 
+// A second click on an ended favourite while its fresh start runs starts no second session.
+TEST_F(AppModelFavorites, ASecondReconnectionWhileTheFirstRunsStartsNothing) {
+    model().favorites().starredSessions.set({star(box.id, "ended")});
+    scripted.hold = [](const QString&) { return true; };
+    QCoro::Task<std::optional<SessionRef>> first =
+        model().favorites().reconnectFavorite({box.id, "ended", {}, {}, {}});
+    ASSERT_TRUE(waitUntil([&] { return !scripted.commands.isEmpty(); }));
+    const qsizetype sentBefore = scripted.commands.size();
+    QCoro::Task<std::optional<SessionRef>> second =
+        model().favorites().reconnectFavorite({box.id, "ended", {}, {}, {}});
+    ASSERT_TRUE(second.isReady());
+    EXPECT_EQ(runTask(std::move(second)), std::nullopt);
+    EXPECT_EQ(scripted.commands.size(), sentBefore);
+    scripted.hold = nullptr;
+    scripted.release();
+    ASSERT_TRUE(waitUntil([&] { return scripted.sent("new-session") > 0; }));
+    EXPECT_EQ(scripted.sent("new-session"), 1);
+    // The first start waits for its session to be listed; the model's end ends it.
+    fixture.model.reset();
+    ASSERT_TRUE(waitUntil([&] { return first.isReady(); }));
+}
+
 TEST_F(AppModelFavorites, SessionStatusMatchesTheSocketExactly) {
     model().statusSampling().sessionStates.set(
         {{SessionStateKey{box.id, "s", std::nullopt}, AwaitingState::agentBusy}});
