@@ -5,11 +5,13 @@
 
 #include "support/SshServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QThread>
 
 #include <csignal>
+#include <memory>
 #include <stdexcept>
 #include <sys/prctl.h>
 
@@ -57,11 +59,27 @@ bool secretServiceAnswersWithin(const QString& address, bool answers) {
     return false;
 }
 
+std::unique_ptr<QProcess>& sharedBus() {
+    static std::unique_ptr<QProcess> bus;
+    return bus;
+}
+
+// Runs as the application object goes: a QProcess still running at static destruction is torn
+// down after the parts of Qt it needs to end its child.
+void endSharedBus() {
+    const std::unique_ptr<QProcess> bus = std::move(sharedBus());
+    if (!bus)
+        return;
+    bus->terminate();
+    if (!bus->waitForFinished(5000))
+        bus->kill();
+    bus->waitForFinished(5000);
+}
+
 // One session bus for the process's life, with no services to start on demand: only the
-// fixtures' keyrings ever own a name on it.
+// fixtures' keyrings ever own a name on it. It ends with the application object.
 QString sharedBusAddress() {
     static const QTemporaryDir folder;
-    static QProcess bus;
     static const QString address = [] {
         const QString config = folder.filePath(QStringLiteral("session.conf"));
         QFile file(config);
@@ -75,17 +93,21 @@ QString sharedBusAddress() {
                    "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         file.close();
+        auto bus = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        bus.setProcessEnvironment(environment);
-        endWithThisProcess(bus);
-        bus.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address=1")});
-        if (!bus.waitForReadyRead(10000))
+        bus->setProcessEnvironment(environment);
+        endWithThisProcess(*bus);
+        bus->start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                    QStringLiteral("--print-address=1")});
+        if (!bus->waitForReadyRead(10000))
             throw std::runtime_error("dbus-daemon did not start");
-        return QString::fromUtf8(bus.readLine()).trimmed();
+        const QString printed = QString::fromUtf8(bus->readLine()).trimmed();
+        sharedBus() = std::move(bus);
+        qAddPostRoutine(endSharedBus);
+        return printed;
     }();
     return address;
 }
