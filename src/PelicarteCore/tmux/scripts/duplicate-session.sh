@@ -45,11 +45,12 @@ rsync -a $RSYNC_EXCLUDE "$ORIG_CWD"/ "$NEW_DIR"/ >/dev/null 2>&1
 # under job control) stopped; the trap and a watchdog resume both on every way out.
 ORIG_ID=$(pl_session_id "$ORIG_TMUX" tmux -u)
 PANE_PID=$(tmux -u list-panes -t "$ORIG_ID" -F '#{pane_pid}' 2>/dev/null | head -n 1)
+pane_tpgid() { ps -o tpgid= -p "$PANE_PID" 2>/dev/null | tr -d ' '; }
 PGID=""
 FGID=""
 if [ -n "$PANE_PID" ]; then
   PGID=$(ps -o pgid= -p "$PANE_PID" 2>/dev/null | tr -d ' ')
-  FGID=$(ps -o tpgid= -p "$PANE_PID" 2>/dev/null | tr -d ' ')
+  FGID=$(pane_tpgid)
   case "$FGID" in ''|-*|0|"$PGID") FGID="" ;; esac
 fi
 WPID=""
@@ -62,9 +63,22 @@ fi
 # shellcheck disable=SC2086
 rsync -a $RSYNC_EXCLUDE "$ORIG_CWD"/ "$NEW_DIR"/ >/dev/null 2>&1
 if [ -n "$PGID" ]; then
+  # A job-control shell takes the terminal back from a job it sees stopped, and tmux resumes the
+  # shell itself at once; let it finish doing so before the job resumes.
+  W=0
+  while [ -n "$FGID" ] && [ "$W" -lt 5 ] && [ "$(pane_tpgid)" != "$PGID" ]; do
+    sleep 0.1
+    W=$((W + 1))
+  done
   kill -CONT -"$PGID" ${FGID:+-"$FGID"} 2>/dev/null
   kill "$WPID" 2>/dev/null
   trap - EXIT INT TERM HUP
+  # The resumed job would now run in the background and the shell would take what is typed into
+  # the pane: bring it back to the foreground.
+  if [ -n "$FGID" ] && [ "$(pane_tpgid)" = "$PGID" ] && kill -0 -"$FGID" 2>/dev/null; then
+    tmux send-keys -t "$ORIG_ID:" -l fg >/dev/null 2>&1
+    tmux send-keys -t "$ORIG_ID:" Enter >/dev/null 2>&1
+  fi
 fi
 
 # Virtual environments name their folder in their scripts; best effort.
