@@ -5,6 +5,7 @@
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/RunTask.h"
 #include "support/TranscriptHomeSuite.h"
+#include "support/WaitUntil.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +19,7 @@
 using namespace pelicarte;
 using pelicarte::testing::runTask;
 using pelicarte::testing::SshServer;
+using pelicarte::testing::waitUntil;
 
 namespace {
 
@@ -200,6 +202,72 @@ TEST_F(TranscriptReads, DuplicatesAGitSessionWithItsTranscript) {
     const auto again = DuplicateSession::parseResult(runTask(connection->runCommand(
         *DuplicateSession::buildScript({cwd, oldId, "src", "copy", newId, "touch typed", ""}))));
     EXPECT_EQ(again, DuplicateSession::Result(DuplicateSession::Failure{"new_session_failed"}));
+}
+
+// The frozen pass stops the agent the pane's terminal runs in the foreground: after it the agent
+// runs on there and takes what is typed into the pane, under a job-control shell (which takes the
+// terminal back from a job it sees stopped) as under a launcher that waits only for its exit
+// (where nothing but the script resumes it).
+TEST_F(TranscriptReads, TheSourceAgentRunsOnInTheForegroundAfterADuplicate) {
+    const QString cwd = home + "/plain";
+    QDir().mkpath(cwd);
+    write("launcher.py", "import os\n"
+                         "import signal\n"
+                         "signal.signal(signal.SIGTTOU, signal.SIG_IGN)\n"
+                         "pid = os.fork()\n"
+                         "if pid == 0:\n"
+                         "    os.setpgid(0, 0)\n"
+                         "    os.tcsetpgrp(0, os.getpid())\n"
+                         "    os.execvp('sh', ['sh', '-c', 'cat > typed.txt'])\n"
+                         "os.waitpid(pid, 0)\n");
+    const struct {
+        const char* name;
+        QString pane;
+        QString typed;
+    } cases[] = {{"job-control shell", "bash --norc --noprofile -i", "cat > typed.txt"},
+                 {"launcher", "python3 " + home + "/launcher.py", ""}};
+    // The state and name of what the pane's terminal runs in the foreground.
+    const auto foreground = [&] {
+        return QString::fromUtf8(
+                   server->runAsKeyUser("p=$(tmux list-panes -t '=src:' -F '#{pane_pid}'); "
+                                        "f=$(ps -o tpgid= -p \"$p\" | tr -d ' '); "
+                                        "ps -eo pgid=,stat=,comm= | awk -v f=\"$f\" "
+                                        "'$1 == f && $3 == \"cat\" { print $2, $3 }'"))
+            .trimmed();
+    };
+    const auto type = [&](const QString& line) {
+        server->runAsKeyUser("tmux send-keys -t '=src:' -l '" + line + "'");
+        server->runAsKeyUser("tmux send-keys -t '=src:' Enter");
+    };
+    const auto runsInTheForeground = [](const QString& state) {
+        return state.endsWith(" cat") && state.contains('+') && !state.contains('T');
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(cwd + "/typed.txt");
+        QFile::remove(cwd + "/ran");
+        server->runAsKeyUser("tmux new-session -d -s src -c '" + cwd + "' '" + c.pane + "'");
+        if (!c.typed.isEmpty())
+            type(c.typed);
+        ASSERT_TRUE(waitUntil([&] { return runsInTheForeground(foreground()); }))
+            << foreground().toStdString();
+
+        const auto script = DuplicateSession::buildScript(
+            {cwd, std::nullopt, "src", "copy", "7c9e6679-7425-40de-944b-e07fc1f90ae7", "", ""});
+        ASSERT_TRUE(script);
+        const auto result = DuplicateSession::parseResult(runTask(connection->runCommand(*script)));
+        ASSERT_TRUE(std::holds_alternative<DuplicateSession::Success>(result));
+
+        EXPECT_TRUE(waitUntil([&] { return runsInTheForeground(foreground()); }))
+            << foreground().toStdString();
+        type("touch ran");
+        EXPECT_TRUE(waitUntil([&] {
+            QFile typed(cwd + "/typed.txt");
+            return typed.open(QIODevice::ReadOnly) && typed.readAll() == "touch ran\n";
+        }));
+        EXPECT_FALSE(QFile::exists(cwd + "/ran"));
+        server->runAsKeyUser("tmux kill-server");
+    }
 }
 
 // tmux reads "=$0" as the session with id $0: a copy named "$0" must be typed into itself, not into
