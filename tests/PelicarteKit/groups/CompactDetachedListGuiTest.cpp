@@ -121,9 +121,9 @@ TEST_F(CompactDetachedListGuiTest, AnEmptyRosterSaysSoAndShowsNothingElse) {
     roster(0, 0);
     EXPECT_TRUE(list->emptyText()->isVisible());
     EXPECT_EQ(list->emptyText()->text(), "No detached conversations were found.");
-    for (QWidget* const hidden :
-         std::initializer_list<QWidget*>{list->capLine(), list->selectButton(), list->openAllButton(),
-                                         list->expandButton(), list->refreshButton()})
+    for (QWidget* const hidden : std::initializer_list<QWidget*>{
+             list->capLine(), list->selectButton(), list->openAllButton(), list->expandButton(),
+             list->refreshButton()})
         EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
     EXPECT_TRUE(list->shownRows().isEmpty());
 }
@@ -272,9 +272,9 @@ TEST_F(CompactDetachedListGuiTest, ABulkReopenShowsItsProgressAndLocksTheRightCo
     QTest::qWait(20);
     testing::keepScreenshot(window.grab().toImage(), "compact-detached-bulk");
     list->selectButton()->click();
-    for (QWidget* const locked : std::initializer_list<QWidget*>{
-             list->openSelectedButton(), list->selectOpenAllButton(), list->cancelButton(),
-             list->shownRows()[0]})
+    for (QWidget* const locked :
+         std::initializer_list<QWidget*>{list->openSelectedButton(), list->selectOpenAllButton(),
+                                         list->cancelButton(), list->shownRows()[0]})
         EXPECT_FALSE(locked->isEnabled());
 
     detached.bulkRecoverInFlight.set(false);
@@ -351,9 +351,15 @@ TEST(CompactDetachedChipTest, AnotherChipAndBackKeepsTheListAsItWas) {
     AppModel& model = fixture.make();
     const Server server = testing::namedServer("chips");
     testing::saveServers(fixture.savedServers(), {server});
-    fixture.detachedConversations().detachedClaudeSessions.set(
-        detachedConversations(server.id, 31));
-    fixture.detachedConversations().detachedClaudeSessionsTotal.set(31);
+    // The roster comes from the server's own list, as a refresh leaves it: the model rebuilds it
+    // from there (a quarter second after the sidebar's listing, among others), and a roster set
+    // alone would then be emptied mid-test on a slow run.
+    QList<KCRScriptParser::Entry> entries;
+    for (const DetachedConversationRef& ref : detachedConversations(server.id, 31))
+        entries.append(ref.entry);
+    fixture.detachedConversations().detachedClaudeSessionsByServerId.set({{server.id, entries}});
+    fixture.detachedConversations().rebuildDetachedClaudeSessions();
+    ASSERT_EQ(fixture.detachedConversations().detachedClaudeSessionsTotal.get(), 31);
     WindowEventBus bus;
     WindowFocus focus;
     QWidget window;
