@@ -52,6 +52,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace pelicarte {
 namespace {
 
@@ -344,6 +346,53 @@ TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneSessionRedrawsOnlyThatSessionsLineA
     EXPECT_EQ(counts[2].paints, 0) << "the other session's line was redrawn";
     EXPECT_EQ(counts[3].paints, 0) << "the other session's dot was redrawn";
     EXPECT_EQ(lines[1]->content().dot.subagentCount, 0);
+}
+
+// With a hundred workspaces, a sample of one session refreshes only the row filing it: each row's
+// refresh redraws its header, so a row refreshed for another session's sample shows in its paints.
+TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneOfAHundredSessionsRefreshesOnlyItsRow) {
+    QList<Workspace> workspaces;
+    QList<PaneTail> tails;
+    const auto pane = [](const QString& name, const QString& footer = {}) {
+        PaneTail tail;
+        tail.sessionName = name;
+        tail.tail = testing::agentScreen(QStringLiteral("claude-busy")) + footer;
+        tail.currentCommand = QStringLiteral("claude");
+        return tail;
+    };
+    for (int index = 0; index < 100; ++index) {
+        const QString name = QStringLiteral("s%1").arg(index, 3, 10, QChar('0'));
+        workspaces.append(
+            named(QStringLiteral("W%1").arg(index, 3, 10, QChar('0')), {filed(server.id, name)}));
+        tails.append(pane(name));
+    }
+    model.workspaceList().workspaces.set(workspaces);
+    open();
+    model.statusSampling().applyPaneTails(tails, server.id);
+    settle();
+    const QList<WorkspaceSidebarRow*> rows = section().rows();
+    ASSERT_EQ(rows.size(), 100);
+    std::vector<testing::PaintCount> counts(rows.size());
+    QList<testing::PaintCount*> all;
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        rows[index]->installEventFilter(&counts[index]);
+        for (QWidget* const child : rows[index]->findChildren<QWidget*>())
+            child->installEventFilter(&counts[index]);
+        all.append(&counts[index]);
+    }
+    ASSERT_TRUE(testing::paintsFallQuiet(all));
+
+    // The first row shown files the sampled session; subagents change its dot and no group.
+    const QString sampled = rows[0]->workspace().items[0].tmuxSessionName;
+    tails[sampled.mid(1).toInt()] = pane(sampled, QStringLiteral("\nRunning 3 tasks"));
+    model.statusSampling().applyPaneTails(tails, server.id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counts[0].paints > 0; }, 5000))
+        << "the sampled session's row was not refreshed";
+    QTest::qWait(100);
+    int others = 0;
+    for (qsizetype index = 1; index < rows.size(); ++index)
+        others += counts[index].paints;
+    EXPECT_EQ(others, 0) << "rows filing other sessions were refreshed";
 }
 
 // A change to one workspace redraws that workspace's row; the rows of the others stay as drawn.
