@@ -243,6 +243,45 @@ TEST_F(WaitingCardGuiTest, ASampleOfOneSessionRedrawsOnlyItsOwnCard) {
     EXPECT_EQ(counts[1].paints, 0) << "another session's sample redrew the card";
 }
 
+// With a hundred cards, a sample of one session has only that session's card read its inputs
+// again: every read takes the card's clock once, for the last-active time.
+TEST_F(WaitingCardGuiTest, ASampleOfOneOfAHundredSessionsReadsOnlyItsOwnCard) {
+    const auto pane = [](const QString& name, const QString& tail) {
+        PaneTail sampled;
+        sampled.sessionName = name;
+        sampled.tail = tail;
+        return sampled;
+    };
+    QList<PaneTail> tails;
+    for (int index = 0; index < 100; ++index)
+        tails.append(pane(QStringLiteral("s%1").arg(index), QStringLiteral("Docs built\n")));
+    h.model->statusSampling().applyPaneTails(tails, h.box.id);
+    int reads = 0;
+    WaitingCardEnvironment environment = h.environment();
+    environment.clock = [&] {
+        ++reads;
+        return h.fixture.now;
+    };
+    QWidget window;
+    auto* const layout = new QVBoxLayout(&window);
+    QList<WaitingCard*> cards;
+    for (const PaneTail& tail : tails) {
+        cards.append(new WaitingCard(
+            environment, h.ref(tail.sessionName, AwaitingState::agentReady), false, [] {},
+            &window));
+        layout->addWidget(cards.back());
+    }
+    WaitingCardHarness::settle();
+    reads = 0;
+
+    tails[0] = pane("s0", "Two tests fail\n");
+    h.model->statusSampling().applyPaneTails(tails, h.box.id);
+    WaitingCardHarness::settle();
+    const auto* quote = cards[0]->findChild<QWidget*>("waitingQuote")->findChildren<QLabel*>()[1];
+    EXPECT_EQ(quote->text(), "Two tests fail");
+    EXPECT_LE(reads, 2) << "cards of other sessions read their inputs again";
+}
+
 TEST_F(WaitingCardGuiTest, EachStateHasItsColour) {
     const struct {
         std::optional<AwaitingState> state;
