@@ -31,9 +31,7 @@ else
     cmake --build "$dir" --parallel "${JOBS:-$(nproc)}" --target "${targets[@]}"
 fi
 
-# Full stacks for every allocation: the libraries built without frame pointers would otherwise end
-# a leak's stack in their allocator, where no suppression can tell theirs from ours.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 
