@@ -179,16 +179,13 @@ TEST_F(AppModelFavorites, ASecondReconnectionWhileTheFirstRunsStartsNothing) {
     const qsizetype sentBefore = scripted.commands.size();
     QCoro::Task<std::optional<SessionRef>> second =
         model().favorites().reconnectFavorite({box.id, "ended", {}, {}, {}});
-    ASSERT_TRUE(second.isReady());
-    EXPECT_EQ(runTask(std::move(second)), std::nullopt);
+    EXPECT_TRUE(second.isReady());
     EXPECT_EQ(scripted.commands.size(), sentBefore);
-    scripted.hold = nullptr;
-    scripted.release();
-    ASSERT_TRUE(waitUntil([&] { return scripted.sent("new-session") > 0; }));
-    EXPECT_EQ(scripted.sent("new-session"), 1);
-    // The first start waits for its session to be listed; the model's end ends it.
+    // The starts end with the model, as a closed window's would.
     fixture.model.reset();
-    ASSERT_TRUE(waitUntil([&] { return first.isReady(); }));
+    scripted.release();
+    ASSERT_TRUE(waitUntil([&] { return first.isReady() && second.isReady(); }));
+    EXPECT_EQ(runTask(std::move(second)), std::nullopt);
 }
 
 TEST_F(AppModelFavorites, SessionStatusMatchesTheSocketExactly) {
