@@ -52,12 +52,29 @@ void CaretView::setText(const CharData& ch) {
 }
 
 void CaretView::updateAnimation(bool blink) {
-    blink_.stop();
-    opacity_ = 1.0;
-    if (blink) {
+    stopBlink();
+    blinkWanted_ = blink;
+    if (blink && isVisible()) {
         blink_.start();
     }
     update();
+}
+
+void CaretView::stopBlink() {
+    blink_.stop();
+    opacity_ = 1.0;
+}
+
+void CaretView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (blinkWanted_) {
+        blink_.start();
+    }
+}
+
+void CaretView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    stopBlink();
 }
 
 void CaretView::updateCursorStyle() {

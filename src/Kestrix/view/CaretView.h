@@ -16,8 +16,9 @@ namespace kestrix {
 class TerminalView;
 
 // The text cursor while the view paints with QPainter: one cell in size, over the cursor cell.
-// It blinks by animating its opacity and shows a hollow box while the view lacks focus. Mouse
-// events pass through to the terminal view underneath.
+// It blinks by animating its opacity, only while it is on screen (the animation ticks at the
+// display's rate), and shows a hollow box while the view lacks focus. Mouse events pass through to
+// the terminal view underneath.
 class CaretView : public QWidget {
     Q_OBJECT
 
@@ -29,7 +30,7 @@ public:
 
     void setText(const CharData& ch);
     QString text() const { return text_; }
-    // Stops any blink at full opacity, then blinks when asked.
+    // Stops any blink at full opacity, then blinks when asked, from when the caret is on screen.
     void updateAnimation(bool blink);
     void disableAnimations() { updateAnimation(false); }
     void updateCursorStyle();
@@ -53,8 +54,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void stopBlink();
     QPointer<TerminalView> terminal_;
     CursorStyle style_;
     QColor caretColor_;
@@ -62,6 +66,7 @@ private:
     QString text_;
     CharData cell_;
     double opacity_ = 1.0;
+    bool blinkWanted_ = false;
     QVariantAnimation blink_;
 };
 
