@@ -264,11 +264,32 @@ TEST_F(SessionWindowPaneGuiTest, AClosedPaneEndsItsThreadsAndTerminalInEachHost)
     };
     expectLetGo(*covered, cover, "main window, covered");
 
+    // The active workspace holds the one session: its canvas shows it in a pane of its own.
+    const QUuid workspace = *app->model().workspaceList().activeWorkspaceId.get();
+    Q_EMIT main->eventBus().openSidebar(
+        WindowRequestInfo::selection(SidebarSelection::workspace(workspace)));
+    TerminalPaneView* canvasPane = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (canvasPane = detail(main).topView()->findChild<TerminalPaneView*>()); },
+        5000));
+    expectLetGo(*canvasPane, cover, "workspace canvas");
+
     const QPointer<SessionWindow> window =
         app->openSessionWindow({box.id, "pop", std::nullopt, std::nullopt});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     expectLetGo(
         window->content().pane(), [&] { window->close(); }, "session window");
+
+    // Tucked, the pane stays attached; closed so, it lets go all the same.
+    const QPointer<SessionWindow> tucked =
+        app->openSessionWindow({box.id, "pop", std::nullopt, std::nullopt});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tucked));
+    TerminalPaneView& pane = tucked->content().pane();
+    ASSERT_TRUE(live(pane));
+    tucked->content().collapseButton().click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.hideWhileWorkingCollapsed.get(); }, 2000));
+    expectLetGo(
+        pane, [&] { tucked->close(); }, "tucked window");
 }
 
 // In the main window, Back on a start-up error goes back to the session list.
