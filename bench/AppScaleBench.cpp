@@ -170,11 +170,18 @@ public:
 
     // A left click at a point of the screen, as the user's mouse makes it.
     void click(const QPoint& point) const {
-        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root,
-                            qint16(point.x()), qint16(point.y()), 0);
+        moveTo(point);
         xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
                             0);
+        xcb_flush(m_connection);
+    }
+
+    // The pointer to the screen's bottom right corner, where it hovers over nothing.
+    void park() const {
+        const xcb_screen_t* const screen =
+            xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        moveTo(QPoint(screen->width_in_pixels - 1, screen->height_in_pixels - 1));
         xcb_flush(m_connection);
     }
 
@@ -215,6 +222,11 @@ public:
     }
 
 private:
+    void moveTo(const QPoint& point) const {
+        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root,
+                            qint16(point.x()), qint16(point.y()), 0);
+    }
+
     xcb_connection_t* m_connection;
     xcb_window_t m_root = 0;
     xcb_key_symbols_t* m_symbols;
@@ -600,6 +612,8 @@ double clickToStatusLine(MainWindow& main) {
         }
     }
     const double opened = ms(bench::monotonicNanoseconds() - clicked);
+    // Left over the row, the pointer would open its preview.
+    screen.park();
     backToTheRoot(detail);
     return opened;
 }
@@ -796,7 +810,7 @@ void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box
     // tmux passes its client each line only while the client keeps up (past that it redraws the
     // screen as it stands), and lines reach the scrollback only from a scroll region of the whole
     // screen: the file goes at a pace the pane keeps up with, under no status line.
-    server.runAsKeyUser(QStringLiteral("tmux set-option -t =cat-app status off && tmux send-keys "
+    server.runAsKeyUser(QStringLiteral("tmux set-option -t =cat-app: status off && tmux send-keys "
                                        "-t =cat-app: 'python3 ~/pace.py ~/big.txt %1; echo "
                                        "cat-$((6*7))' Enter")
                             .arg(catBytesPerSecond));
