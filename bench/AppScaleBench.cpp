@@ -629,11 +629,37 @@ int threadCount() {
     return 0;
 }
 
-void roundRow(const QString& what, double cpu = -1) {
+// How often the GUI thread went to sleep and was woken so far.
+qint64 guiThreadWakes() {
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(::getpid()));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(24).trimmed().toLongLong();
+    return 0;
+}
+
+// The app's CPU and the GUI thread's wakes over a window of the event loop.
+struct Window {
+    double cpu = 0;
+    double wakes = 0;
+};
+
+Window measureWindow() {
+    const double cpu0 = ownCpuSeconds();
+    const qint64 wakes0 = guiThreadWakes();
+    spinFor(windowSeconds * 1000);
+    return {100 * (ownCpuSeconds() - cpu0) / windowSeconds,
+            double(guiThreadWakes() - wakes0) / windowSeconds};
+}
+
+void roundRow(const QString& what, std::optional<Window> window = std::nullopt) {
     std::printf("%-24s RSS %7.1f MiB, threads %3d (pane %d)", qPrintable(what),
                 bench::residentMiB(), threadCount(), testing::paneThreads());
-    if (cpu >= 0)
-        std::printf(", app CPU %.2f %% of a core", cpu);
+    if (window)
+        std::printf(", app CPU %.2f %% of a core, GUI thread woken %.0f times a second",
+                    window->cpu, window->wakes);
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -671,10 +697,7 @@ void measureRounds(PelicarteMacApp& app, MainWindow& main, const Server& box) {
         SessionNavigationTarget{box.id, QStringLiteral("agent-1"), std::nullopt, std::nullopt});
     if (!spinUntil(shows, 30000))
         progress("rounds: the first pane showed no agent");
-    const double fresh0 = ownCpuSeconds();
-    spinFor(windowSeconds * 1000);
-    roundRow(QStringLiteral("one pane, fresh, %1 s").arg(windowSeconds),
-             100 * (ownCpuSeconds() - fresh0) / windowSeconds);
+    roundRow(QStringLiteral("one pane, fresh, %1 s").arg(windowSeconds), measureWindow());
     backToTheRoot(detail);
     for (int round = 1; round <= rounds; ++round) {
         Q_EMIT bus.openSidebar(
@@ -694,10 +717,7 @@ void measureRounds(PelicarteMacApp& app, MainWindow& main, const Server& box) {
         spinFor(1000);
         roundRow(QStringLiteral("round %1").arg(round));
     }
-    const double cpu0 = ownCpuSeconds();
-    spinFor(windowSeconds * 1000);
-    roundRow(QStringLiteral("one pane open, %1 s").arg(windowSeconds),
-             100 * (ownCpuSeconds() - cpu0) / windowSeconds);
+    roundRow(QStringLiteral("one pane open, %1 s").arg(windowSeconds), measureWindow());
     backToTheRoot(detail);
     spinFor(30000);
     roundRow(QStringLiteral("back at the root, 30 s"));
