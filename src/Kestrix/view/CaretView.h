@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QString>
-#include <QVariantAnimation>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -16,9 +16,9 @@ namespace kestrix {
 class TerminalView;
 
 // The text cursor while the view paints with QPainter: one cell in size, over the cursor cell.
-// It blinks by animating its opacity, only while it is on screen (the animation ticks at the
-// display's rate), and shows a hollow box while the view lacks focus. Mouse events pass through to
-// the terminal view underneath.
+// It blinks, shown and gone in turn, only while it is on screen, and shows a hollow box while the
+// view lacks focus. Mouse events pass through to the terminal view underneath. The blink wakes
+// the GUI thread only when it turns: a fade drawn here would wake it at the display's rate.
 class CaretView : public QWidget {
     Q_OBJECT
 
@@ -47,7 +47,7 @@ public:
     void setCaretTextColor(const std::optional<QColor>& color);
 
     double opacity() const { return opacity_; }
-    bool isBlinking() const { return blink_.state() == QAbstractAnimation::Running; }
+    bool isBlinking() const { return blink_.isActive(); }
 
     static bool isBlinkingStyle(CursorStyle style);
     static bool isBlockStyle(CursorStyle style);
@@ -67,7 +67,7 @@ private:
     CharData cell_;
     double opacity_ = 1.0;
     bool blinkWanted_ = false;
-    QVariantAnimation blink_;
+    QTimer blink_;
 };
 
 } // namespace kestrix

@@ -299,6 +299,9 @@ TEST(CaretViewTest, BlinkFollowsTheCursorStyleWhileOnScreen) {
     view.updateDisplay(false);
     ASSERT_TRUE(view.caretView().isVisible());
     EXPECT_TRUE(view.caretView().isBlinking());
+    // It goes, then comes back.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.caretView().opacity() == 0.0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.caretView().opacity() == 1.0; }, 5000));
     view.hide();
     EXPECT_FALSE(view.caretView().isBlinking());
     EXPECT_EQ(view.caretView().opacity(), 1.0);
