@@ -88,8 +88,6 @@ constexpr int keystrokes = 40;
 // often as it comes; the rows give their mean and spread.
 constexpr int steadyWindows = 4;
 constexpr int windowSeconds = 32;
-// The large output's pace: 20 MB in 20 s.
-constexpr int catBytesPerSecond = 1'000'000;
 // Rounds of a workspace overview, the dashboard and a pane, one after the other.
 constexpr int rounds = 20;
 
@@ -307,8 +305,7 @@ double ownCpuSeconds() {
 
 // The server's account: agents that redraw a line every 2-6 s (a bash under the agent's name that
 // sleeps on a pipe, so it forks nothing), an echo program that logs when each key arrives, a plain
-// shell for the large output, a 20 MB file of 80-column lines and a program that writes a file at
-// a given rate.
+// shell for the large output and a 20 MB file of 80-column lines.
 void seed(const SshServer& server) {
     const QString home = server.keyUserHome();
     QDir().mkpath(home + QStringLiteral("/bin"));
@@ -329,15 +326,6 @@ void seed(const SshServer& server) {
                "    log.write('%d\\n' % time.clock_gettime_ns(time.CLOCK_MONOTONIC))\n"
                "    os.write(1, far + data + b'\\0338' + data if caret else data)\n");
     echo.close();
-    QFile pace(home + QStringLiteral("/pace.py"));
-    pace.open(QIODevice::WriteOnly);
-    pace.write("import sys, time\nrate = int(sys.argv[2])\nsent = 0\nstart = time.monotonic()\n"
-               "with open(sys.argv[1], 'rb') as f:\n    while True:\n"
-               "        data = f.read(65536)\n        if not data:\n            break\n"
-               "        sys.stdout.buffer.write(data)\n        sys.stdout.flush()\n"
-               "        sent += len(data)\n"
-               "        time.sleep(max(0, start + sent / rate - time.monotonic()))\n");
-    pace.close();
     server.runAsKeyUser(QStringLiteral("chmod 755 ~/bin/claude && yes \"$(printf '%079d' 0)\" | "
                                        "head -c 20000000 > ~/big.txt"));
     constexpr int batch = 10;
@@ -552,7 +540,8 @@ void report(const Figures& f) {
     windowRows("server CPU while watching (% of a core)", f.app.server, f.anchor.server,
                "under 2 % less the anchor's", true);
     windowRows("app CPU, steady (% of a core)", f.app.own, f.anchor.own, "under 1 %", false);
-    // The pane keeps its last 50k lines: the figure is for what it holds, which the row says.
+    // tmux gives its client the screen as it stands, not the whole stream: the row says how much
+    // of the output the pane was given to hold.
     std::printf("%-44s %10.1f -> %.1f MiB after a 20 MB cat, of which the pane holds %lld lines "
                 "(%lld characters); the engine's own figure for them: %.1f MB (41 MB per 50k "
                 "lines at 80 columns; goal within 1.2x of it)\n",
@@ -827,13 +816,8 @@ void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box
     spinUntil([&] { return flood.content().pane().sessionModel().channel() != nullptr; }, 20000);
     spinFor(2000);
     f.rssBefore = bench::residentMiB();
-    // tmux passes its client each line only while the client keeps up (past that it redraws the
-    // screen as it stands), and lines reach the scrollback only from a scroll region of the whole
-    // screen: the file goes at a pace the pane keeps up with, under no status line.
-    server.runAsKeyUser(QStringLiteral("tmux set-option -t =cat-app: status off && tmux send-keys "
-                                       "-t =cat-app: 'python3 ~/pace.py ~/big.txt %1; echo "
-                                       "cat-$((6*7))' Enter")
-                            .arg(catBytesPerSecond));
+    server.runAsKeyUser(
+        QStringLiteral("tmux send-keys -t =cat-app: 'cat ~/big.txt; echo cat-$((6*7))' Enter"));
     // Asked of tmux: reading the pane's 50k lines again and again would slow the pane down.
     const auto finished = [&] {
         return server.runAsKeyUser(QStringLiteral("tmux capture-pane -p -t =cat-app:"))
