@@ -4,7 +4,11 @@
 // each figure with the anchor's beside it, the ratio and the goal. Keys are typed twice: into an
 // echo program that hides the cursor, and into one that shows it (a blinking caret in the app)
 // and echoes each key a second time far to the right on the same row, where the pixels are read,
-// since the caret's blink changes the pixels beside it on its own. Build it in Release; it needs
+// since the caret's blink changes the pixels beside it on its own. Opening a session is timed from
+// the click on its row, made through XTest, to tmux's status line on the screen, beside xterm's
+// start with its default font to the same. Rounds of a workspace's overview, the dashboard and a
+// pane print the size and threads of the process after each (--rounds-only runs them alone, without
+// the anchor and the other figures). Build it in Release; it needs
 // xterm, xdotool and xwininfo (scripts/setup.sh installs them). Run it on a quiet machine: the load
 // average is printed with the figures.
 #include "PelicarteMac/AppFeatures.h"
@@ -13,26 +17,33 @@
 #include "PelicarteMac/PelicarteMacApp.h"
 #include "PelicarteMac/SessionWindow.h"
 
+#include "PelicarteKit/mainwindow/DetailContainerView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
+#include "PelicarteKit/sessions/SessionRow.h"
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/waiting/WaitingCard.h"
+#include "PelicarteKit/waiting/WorkspaceOverviewView.h"
 
 #include "Kestrix/view/TerminalView.h"
 
 #include "ProcessFigures.h"
 #include "ServerCpu.h"
 
-#include "support/PaintCount.h"
 #include "support/PrivateDisplay.h"
 #include "support/RunTask.h"
 #include "support/SshServer.h"
 #include "support/TerminalText.h"
+#include "support/ThreadCensus.h"
 #include "support/model/AppModelFixture.h"
 
 #include <QApplication>
@@ -77,6 +88,8 @@ constexpr int keystrokes = 40;
 // often as it comes; the rows give their mean and spread.
 constexpr int steadyWindows = 4;
 constexpr int windowSeconds = 32;
+// Rounds of a workspace overview, the dashboard and a pane, one after the other.
+constexpr int rounds = 20;
 
 double ms(qint64 ns) {
     return double(ns) / 1e6;
@@ -153,6 +166,35 @@ public:
         xcb_flush(m_connection);
     }
 
+    // A left click at a point of the screen, as the user's mouse makes it.
+    void click(const QPoint& point) const {
+        moveTo(point);
+        xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+        xcb_flush(m_connection);
+    }
+
+    // The pointer to the screen's bottom right corner, where it hovers over nothing.
+    void park() const {
+        const xcb_screen_t* const screen =
+            xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        moveTo(QPoint(screen->width_in_pixels - 1, screen->height_in_pixels - 1));
+        xcb_flush(m_connection);
+    }
+
+    // Whether a third of area is green, as tmux's status line is by default.
+    bool showsStatusLine(const QRect& area) const {
+        const QByteArray pixels = grab(area);
+        const auto* words = reinterpret_cast<const quint32*>(pixels.constData());
+        const qsizetype count = pixels.size() / 4;
+        const qsizetype green = std::count_if(words, words + count, [](quint32 word) {
+            const int r = int(word >> 16 & 0xff), g = int(word >> 8 & 0xff), b = int(word & 0xff);
+            return g > 100 && g > r + 50 && g > b + 50;
+        });
+        return count > 0 && green * 3 > count;
+    }
+
     // Pixels in area that differ from its top-right corner, which a terminal leaves blank.
     int inkIn(const QRect& area) const {
         const QByteArray pixels = grab(area);
@@ -178,6 +220,11 @@ public:
     }
 
 private:
+    void moveTo(const QPoint& point) const {
+        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root,
+                            qint16(point.x()), qint16(point.y()), 0);
+    }
+
     xcb_connection_t* m_connection;
     xcb_window_t m_root = 0;
     xcb_key_symbols_t* m_symbols;
@@ -301,34 +348,49 @@ void seed(const SshServer& server) {
 // `xterm -e ssh -t host tmux attach -t <session>`, as a user would watch one session.
 class Anchor {
 public:
-    Anchor(const SshServer& server, const QString& session) : m_title("anchor-" + session) {
+    // The typing runs pin xterm's font to the app's; opening a session keeps xterm's default.
+    enum class Font { pinned, xtermDefault };
+
+    Anchor(const SshServer& server, const QString& session, Font font = Font::pinned)
+        : m_title("anchor-" + session) {
         m_started = bench::monotonicNanoseconds();
-        m_process.start(QStringLiteral("xterm"), {"-fa",
-                                                  "DejaVu Sans Mono",
-                                                  "-fs",
-                                                  "10",
-                                                  "-geometry",
-                                                  "100x30+0+0",
-                                                  "-T",
-                                                  m_title,
-                                                  "-e",
-                                                  "ssh",
-                                                  "-tt",
-                                                  "-i",
-                                                  server.clientKeyPath(),
-                                                  "-p",
-                                                  QString::number(server.port()),
-                                                  "-o",
-                                                  "StrictHostKeyChecking=no",
-                                                  "-o",
-                                                  "UserKnownHostsFile=/dev/null",
-                                                  "-o",
-                                                  "LogLevel=ERROR",
-                                                  server.keyUser() + "@" + server.host(),
-                                                  "tmux",
-                                                  "attach",
-                                                  "-t",
-                                                  session});
+        const QStringList pinned = font == Font::pinned
+                                       ? QStringList{"-fa", "DejaVu Sans Mono", "-fs", "10"}
+                                       : QStringList{};
+        m_process.start(QStringLiteral("xterm"),
+                        pinned + QStringList{"-geometry",
+                                             "100x30+0+0",
+                                             "-T",
+                                             m_title,
+                                             "-e",
+                                             "ssh",
+                                             "-tt",
+                                             "-i",
+                                             server.clientKeyPath(),
+                                             "-p",
+                                             QString::number(server.port()),
+                                             "-o",
+                                             "StrictHostKeyChecking=no",
+                                             "-o",
+                                             "UserKnownHostsFile=/dev/null",
+                                             "-o",
+                                             "LogLevel=ERROR",
+                                             server.keyUser() + "@" + server.host(),
+                                             "tmux",
+                                             "attach",
+                                             "-t",
+                                             session});
+    }
+
+    // From xterm's start to tmux's status line drawn on its last row.
+    bool waitForStatusLine(const Screen& screen) {
+        const QRect lastRow(area.x(), area.bottom() - 9, area.width() / 2, 4);
+        const qint64 deadline = bench::monotonicNanoseconds() + 20'000'000'000;
+        while (!screen.showsStatusLine(lastRow))
+            if (bench::monotonicNanoseconds() > deadline)
+                return false;
+        statusLineDrawn = ms(bench::monotonicNanoseconds() - m_started);
+        return true;
     }
     ~Anchor() {
         m_process.kill();
@@ -374,6 +436,7 @@ public:
 
     QRect area;
     double opened = 0;
+    double statusLineDrawn = 0;
 
 private:
     static QString xdotool(const QStringList& arguments) {
@@ -418,6 +481,8 @@ struct Figures {
     double appOpen = 0, anchorOpen = 0;
     Steady app, anchor;
     double rssBefore = 0, rssAfter = 0;
+    // The large output as the app received it: its terminal's lines and characters after it.
+    qsizetype catLines = 0, catCharacters = 0;
 };
 
 void row(const char* what, double app, double anchor, const char* unit, const char* goal) {
@@ -435,20 +500,20 @@ void spreadRows(const char* what, const std::vector<double>& app, const std::vec
 }
 
 double mean(const std::vector<double>& values) {
-    return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) /
-                                    double(values.size());
+    return values.empty()
+               ? 0
+               : std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
 }
 
 // The means of the windows, then each side's range and, for a figure of the same server, the
 // app's less the anchor's.
-void windowRows(const char* what, const std::vector<double>& app,
-                const std::vector<double>& anchor, const char* goal, bool sameServer) {
+void windowRows(const char* what, const std::vector<double>& app, const std::vector<double>& anchor,
+                const char* goal, bool sameServer) {
     const auto [appLow, appHigh] = std::minmax_element(app.begin(), app.end());
     const auto [anchorLow, anchorHigh] = std::minmax_element(anchor.begin(), anchor.end());
     row(what, mean(app), mean(anchor), "%", goal);
-    const QByteArray less = sameServer
-                                ? QByteArray::number(mean(app) - mean(anchor), 'f', 2)
-                                : QByteArray();
+    const QByteArray less =
+        sameServer ? QByteArray::number(mean(app) - mean(anchor), 'f', 2) : QByteArray();
     std::printf("%-44s %10s %21s  (windows of %d s: %.2f-%.2f / %.2f-%.2f, n %zu / %zu)\n",
                 sameServer ? "... less the anchor's" : "... over windows", less.constData(), "",
                 windowSeconds, *appLow, *appHigh, *anchorLow, *anchorHigh, app.size(),
@@ -470,28 +535,198 @@ void report(const Figures& f) {
                f.anchorCaretTyping.toRemote, "within 1.5x");
     spreadRows("... remote echo to pixels, median", f.appCaretTyping.echoToPixels,
                f.anchorCaretTyping.echoToPixels, "under 10 ms");
-    row("opening a session to its first drawn screen", f.appOpen, f.anchorOpen, "ms",
-        "under 500 ms");
+    row("click on a session to tmux's status line", f.appOpen, f.anchorOpen, "ms",
+        "under 500 ms (xterm: its start with ssh and tmux attach, default font)");
     windowRows("server CPU while watching (% of a core)", f.app.server, f.anchor.server,
                "under 2 % less the anchor's", true);
     windowRows("app CPU, steady (% of a core)", f.app.own, f.anchor.own, "under 1 %", false);
-    std::printf("%-44s %10.1f -> %.1f MiB after a 20 MB cat (engine's own figure: 41 MB per 50k "
+    // tmux gives its client the screen as it stands, not the whole stream: the row says how much
+    // of the output the pane was given to hold.
+    std::printf("%-44s %10.1f -> %.1f MiB after a 20 MB cat, of which the pane holds %lld lines "
+                "(%lld characters); the engine's own figure for them: %.1f MB (41 MB per 50k "
                 "lines at 80 columns; goal within 1.2x of it)\n",
-                "app RSS", f.rssBefore, f.rssAfter);
+                "app RSS", f.rssBefore, f.rssAfter, qlonglong(f.catLines),
+                qlonglong(f.catCharacters), 41.0 * double(f.catLines) / 50000);
+}
+
+// The last row of the terminal's grid on the screen, less a margin on each side of the cell.
+QRect lastRow(kestrix::TerminalView& view) {
+    const auto cell = view.cellDimension();
+    const int top = int(cell.height * (view.getTerminal().rows() - 1));
+    return QRect(view.mapToGlobal(QPoint(0, top + 2)),
+                 QSize(view.width() / 2, std::max(1, int(cell.height) - 4)));
+}
+
+// Back, one step per turn of the event loop as the user's presses come, until the root shows: the
+// view of each destination passed goes before the next is built.
+void backToTheRoot(DetailContainerView& detail) {
+    while (!detail.detailPath().isEmpty()) {
+        detail.goBack();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// From the user's click on a session's row in the main window (through the X server, as the mouse
+// makes it) to tmux's status line drawn in the pane it opens.
+double clickToStatusLine(MainWindow& main) {
+    SessionRow* row = nullptr;
+    for (SessionRow* const candidate : main.findChildren<SessionRow*>())
+        if (!row && candidate->inputs().session.name.startsWith(QStringLiteral("agent-")) &&
+            !candidate->visibleRegion().isEmpty())
+            row = candidate;
+    if (!row)
+        qFatal("no session row on screen");
+    main.activateWindow();
+    main.raise();
+    spinFor(1000);
+    DetailContainerView& detail = *main.findChild<DetailContainerView*>();
+    const Screen screen;
+    QTimer tick;
+    tick.start(2);
+    const qint64 clicked = bench::monotonicNanoseconds();
+    // On the row's name, left of the buttons at its end.
+    screen.click(row->mapToGlobal(QPoint(row->width() / 4, row->height() / 2)));
+    const qint64 deadline = clicked + 20'000'000'000;
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        auto* const view = detail.topView()->findChild<kestrix::TerminalView*>();
+        if (view && view->isVisible() && screen.showsStatusLine(lastRow(*view)))
+            break;
+        if (bench::monotonicNanoseconds() > deadline) {
+            std::fprintf(stderr, "app: no status line 20 s after the click (%s, path of %lld)\n",
+                         view ? "a terminal" : "no terminal",
+                         qlonglong(detail.detailPath().size()));
+            break;
+        }
+    }
+    const double opened = ms(bench::monotonicNanoseconds() - clicked);
+    // Left over the row, the pointer would open its preview.
+    screen.park();
+    backToTheRoot(detail);
+    return opened;
+}
+
+// The threads of this process, as the kernel counts them.
+int threadCount() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    return 0;
+}
+
+// How often the GUI thread went to sleep and was woken so far.
+qint64 guiThreadWakes() {
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(::getpid()));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(24).trimmed().toLongLong();
+    return 0;
+}
+
+// The app's CPU and the GUI thread's wakes over a window of the event loop.
+struct Window {
+    double cpu = 0;
+    double wakes = 0;
+};
+
+Window measureWindow() {
+    const double cpu0 = ownCpuSeconds();
+    const qint64 wakes0 = guiThreadWakes();
+    spinFor(windowSeconds * 1000);
+    return {100 * (ownCpuSeconds() - cpu0) / windowSeconds,
+            double(guiThreadWakes() - wakes0) / windowSeconds};
+}
+
+void roundRow(const QString& what, std::optional<Window> window = std::nullopt) {
+    std::printf("%-24s RSS %7.1f MiB, threads %3d (pane %d)", qPrintable(what),
+                bench::residentMiB(), threadCount(), testing::paneThreads());
+    if (window)
+        std::printf(", app CPU %.2f %% of a core, GUI thread woken %.0f times a second",
+                    window->cpu, window->wakes);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// A workspace holding every agent, whose overview shows a card for each.
+QUuid agentsWorkspace(AppModel& model, const Server& box) {
+    WorkspaceList& workspaces = model.workspaceList();
+    const QUuid id = workspaces.addWorkspace(QStringLiteral("Agents"));
+    for (int i = 1; i <= agentCount; ++i) {
+        WorkspaceItem item;
+        item.id = QUuid::createUuid();
+        item.serverId = box.id;
+        item.tmuxSessionName = QStringLiteral("agent-%1").arg(i);
+        workspaces.addItem(item, id);
+    }
+    return id;
+}
+
+// What a user does over and over in the main window: a workspace's overview, the waiting
+// dashboard, then one agent's pane, each on top of the last. Prints the process's size and
+// threads after each round, the CPU with one pane open before the rounds and after them, and the
+// size and threads again once the user went back to the root and 30 s passed.
+void measureRounds(PelicarteMacApp& app, MainWindow& main, const Server& box) {
+    const QUuid workspace = agentsWorkspace(app.model(), box);
+    DetailContainerView& detail = *main.findChild<DetailContainerView*>();
+    WindowEventBus& bus = main.eventBus();
+    std::printf("\nrounds of a workspace overview (%d cards), the dashboard and a pane\n",
+                agentCount);
+    const auto shows = [&] {
+        auto* const view = detail.topView()->findChild<kestrix::TerminalView*>();
+        return view && testing::terminalText(view->terminal()).contains("Working on step");
+    };
+    roundRow(QStringLiteral("before"));
+    Q_EMIT bus.openSession(
+        SessionNavigationTarget{box.id, QStringLiteral("agent-1"), std::nullopt, std::nullopt});
+    if (!spinUntil(shows, 30000))
+        progress("rounds: the first pane showed no agent");
+    roundRow(QStringLiteral("one pane, fresh, %1 s").arg(windowSeconds), measureWindow());
+    backToTheRoot(detail);
+    for (int round = 1; round <= rounds; ++round) {
+        Q_EMIT bus.openSidebar(
+            WindowRequestInfo::selection(SidebarSelection::workspaceOverview(workspace)));
+        if (!spinUntil(
+                [&] { return detail.topView()->findChildren<WaitingCard*>().size() >= agentCount; },
+                30000))
+            progress("rounds: the overview showed too few cards");
+        spinFor(1000);
+        Q_EMIT bus.openSidebar(
+            WindowRequestInfo::selection(SidebarSelection::waitingForYouSummary()));
+        spinFor(1000);
+        const QString name = QStringLiteral("agent-%1").arg(1 + (round - 1) % agentCount);
+        Q_EMIT bus.openSession(SessionNavigationTarget{box.id, name, std::nullopt, std::nullopt});
+        if (!spinUntil(shows, 30000))
+            progress("rounds: the pane showed no agent");
+        spinFor(1000);
+        roundRow(QStringLiteral("round %1").arg(round));
+    }
+    roundRow(QStringLiteral("one pane open, %1 s").arg(windowSeconds), measureWindow());
+    backToTheRoot(detail);
+    spinFor(30000);
+    roundRow(QStringLiteral("back at the root, 30 s"));
 }
 
 void measureAnchor(const SshServer& server, const Screen& screen, Figures& f) {
     const QList<int> roots = bench::serverRoots(server, {QStringLiteral("default")});
     {
+        Anchor opening(server, QStringLiteral("agent-2"), Anchor::Font::xtermDefault);
+        if (!opening.waitForFirstScreen(screen) || !opening.waitForStatusLine(screen))
+            qFatal("xterm showed no status line");
+        f.anchorOpen = opening.statusLineDrawn;
+    }
+    {
         Anchor watching(server, QStringLiteral("agent-1"));
         if (!watching.waitForFirstScreen(screen))
             qFatal("xterm showed no screen");
-        f.anchorOpen = watching.opened;
-        f.anchor = measureSteady([&] { return bench::serverCpuSeconds(roots); },
-                                 [&] { return watching.cpuSeconds(); },
-                                 [](int seconds) {
-                                     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-                                 });
+        f.anchor = measureSteady(
+            [&] { return bench::serverCpuSeconds(roots); }, [&] { return watching.cpuSeconds(); },
+            [](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
     }
     const auto typeIntoAnchor = [&](const QString& session, bool farRight) {
         Anchor typing(server, session);
@@ -544,11 +779,13 @@ Typing typeIntoSession(PelicarteMacApp& app, const SshServer& server, const Serv
     return typing;
 }
 
-void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box, Figures& f) {
+void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box, Figures& f,
+                bool roundsOnly) {
     const QList<int> roots = bench::serverRoots(server, {QStringLiteral("default")});
     app.delegate().applicationDidFinishLaunching();
     MacSplashController::shared().dismiss();
-    if (!QTest::qWaitForWindowExposed(app.openMainWindow()))
+    MainWindow* const main = app.openMainWindow();
+    if (!QTest::qWaitForWindowExposed(main))
         qFatal("no main window");
     testing::runTask(app.model().sessionDiscovery().refreshSessions(box.id));
     const auto listed = [&] {
@@ -559,29 +796,21 @@ void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box
     // The sampling loops come round once before the steady state is measured.
     spinFor(20000);
     progress("app: listed and sampled");
+    if (roundsOnly) {
+        measureRounds(app, *main, box);
+        return;
+    }
     f.app = measureSteady([&] { return bench::serverCpuSeconds(roots); }, ownCpuSeconds,
                           [](int seconds) { spinFor(seconds * 1000); });
 
-    const qint64 opening = bench::monotonicNanoseconds();
-    SessionWindow& watched = openSession(app, box, QStringLiteral("agent-2"));
-    auto* view = watched.findChild<kestrix::TerminalView*>();
-    testing::PaintCount paints;
-    view->installEventFilter(&paints);
-    int paintsWithText = -1;
-    spinUntil(
-        [&] {
-            if (paintsWithText < 0 && terminalText(watched).contains("Working on step"))
-                paintsWithText = paints.paints;
-            return paintsWithText >= 0 && paints.paints > paintsWithText;
-        },
-        20000);
-    f.appOpen = ms(bench::monotonicNanoseconds() - opening);
+    f.appOpen = clickToStatusLine(*main);
     progress("app: opened a session");
-    watched.close();
 
     f.appTyping = typeIntoSession(app, server, box, QStringLiteral("echo-app"), false);
     f.appCaretTyping = typeIntoSession(app, server, box, QStringLiteral("caret-app"), true);
     progress("app: typed");
+    measureRounds(app, *main, box);
+    progress("app: went round");
 
     SessionWindow& flood = openSession(app, box, QStringLiteral("cat-app"));
     spinUntil([&] { return flood.content().pane().sessionModel().channel() != nullptr; }, 20000);
@@ -589,24 +818,35 @@ void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box
     f.rssBefore = bench::residentMiB();
     server.runAsKeyUser(
         QStringLiteral("tmux send-keys -t =cat-app: 'cat ~/big.txt; echo cat-$((6*7))' Enter"));
-    if (!spinUntil([&] { return terminalText(flood).contains("cat-42"); }, 600000))
+    // Asked of tmux: reading the pane's 50k lines again and again would slow the pane down.
+    const auto finished = [&] {
+        return server.runAsKeyUser(QStringLiteral("tmux capture-pane -p -t =cat-app:"))
+            .contains("cat-42");
+    };
+    int waited = 0;
+    for (; waited < 600 && !finished(); ++waited)
+        spinFor(1000);
+    if (waited == 600)
         progress("app: the 20 MB cat did not finish in 10 minutes");
     spinFor(5000);
     f.rssAfter = bench::residentMiB();
-    std::fprintf(stderr, "app: the pane holds %lld characters after the cat\n",
-                 qlonglong(terminalText(flood).size()));
+    auto* const terminal = flood.findChild<kestrix::TerminalView*>();
+    f.catLines = terminal ? terminal->terminal().buffer().lines().count() : 0;
+    f.catCharacters = terminalText(flood).size();
 }
 
 } // namespace
 
+// With --rounds-only, the rounds of routes alone, without the anchor and the other figures.
 int main(int argc, char** argv) {
+    const bool roundsOnly = argc > 1 && qstrcmp(argv[1], "--rounds-only") == 0;
     testing::PrivateDisplay display(testing::PrivateDisplay::WindowManager::openbox);
     QApplication application(argc, argv);
     SshServer server;
     server.start();
     seed(server);
     Figures figures;
-    {
+    if (!roundsOnly) {
         const Screen screen;
         measureAnchor(server, screen, figures);
     }
@@ -624,10 +864,11 @@ int main(int argc, char** argv) {
     fixture.dependencies.standardDefaults->set(Preferences::welcomeTourSeenKey, true);
     auto app = std::make_unique<PelicarteMacApp>(
         appFeatures(), [&] { return std::make_unique<AppModel>(fixture.dependencies); });
-    measureApp(*app, server, box, figures);
+    measureApp(*app, server, box, figures, roundsOnly);
     app->quit();
     app.reset();
     server.runAsKeyUser(QStringLiteral("tmux kill-server; true"));
-    report(figures);
+    if (!roundsOnly)
+        report(figures);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/DarkPaletteScope.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
@@ -19,6 +20,7 @@
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/sessions/SessionRow.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "Kestrix/view/TerminalView.h"
 
@@ -29,6 +31,7 @@
 #include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
 #include "support/TerminalText.h"
+#include "support/ThreadCensus.h"
 #include "support/WaitUntil.h"
 
 #include <QPushButton>
@@ -228,6 +231,65 @@ TEST_F(SessionWindowPaneGuiTest, CtrlClickOpensAGatedWindowThatHostsTheWholePane
     testing::keepScreenshot(window->grab().toImage(), "session-window-pane-dark");
     window->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10'000));
+}
+
+// A pane closed in the main window's detail or in its own window lets go of its session model,
+// its terminal and its reader and writer threads.
+TEST_F(SessionWindowPaneGuiTest, AClosedPaneEndsItsThreadsAndTerminalInEachHost) {
+    MainWindow* const main = openMainWindow();
+    const int threadsBefore = testing::paneThreads();
+    const auto expectLetGo = [&](TerminalPaneView& pane, const auto& close, const char* host) {
+        ASSERT_TRUE(live(pane)) << host;
+        ASSERT_TRUE(testing::waitUntil([&] { return attachedClients() == 1; }, 20'000)) << host;
+        const QPointer<TerminalSessionModel> model(&pane.sessionModel());
+        const QPointer<kestrix::TerminalView> terminal(pane.findChild<kestrix::TerminalView*>());
+        ASSERT_TRUE(terminal) << host;
+        EXPECT_EQ(testing::paneThreads(), threadsBefore + 2) << host;
+        close();
+        EXPECT_TRUE(testing::waitUntil([&] { return !model && !terminal; })) << host;
+        EXPECT_TRUE(testing::waitUntil([&] { return testing::paneThreads() == threadsBefore; }))
+            << host << ": " << testing::paneThreads() << " threads";
+        EXPECT_TRUE(testing::waitUntil([&] { return attachedClients() == 0; }, 10'000)) << host;
+    };
+
+    TerminalPaneView* const popped = openInMainWindow(main);
+    ASSERT_TRUE(popped);
+    expectLetGo(
+        *popped, [&] { detail(main).goBack(); }, "main window, back");
+    TerminalPaneView* const covered = openInMainWindow(main);
+    ASSERT_TRUE(covered);
+    const auto cover = [&] {
+        Q_EMIT main->eventBus().openSidebar(
+            WindowRequestInfo::selection(SidebarSelection::settings()));
+    };
+    expectLetGo(*covered, cover, "main window, covered");
+
+    // The active workspace holds the one session: its canvas shows it in a pane of its own.
+    const QUuid workspace = *app->model().workspaceList().activeWorkspaceId.get();
+    Q_EMIT main->eventBus().openSidebar(
+        WindowRequestInfo::selection(SidebarSelection::workspace(workspace)));
+    TerminalPaneView* canvasPane = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (canvasPane = detail(main).topView()->findChild<TerminalPaneView*>()); },
+        5000));
+    expectLetGo(*canvasPane, cover, "workspace canvas");
+
+    const QPointer<SessionWindow> window =
+        app->openSessionWindow({box.id, "pop", std::nullopt, std::nullopt});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    expectLetGo(
+        window->content().pane(), [&] { window->close(); }, "session window");
+
+    // Tucked, the pane stays attached; closed so, it lets go all the same.
+    const QPointer<SessionWindow> tucked =
+        app->openSessionWindow({box.id, "pop", std::nullopt, std::nullopt});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tucked));
+    TerminalPaneView& pane = tucked->content().pane();
+    ASSERT_TRUE(live(pane));
+    tucked->content().collapseButton().click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.hideWhileWorkingCollapsed.get(); }, 2000));
+    expectLetGo(
+        pane, [&] { tucked->close(); }, "tucked window");
 }
 
 // In the main window, Back on a start-up error goes back to the session list.

@@ -29,6 +29,8 @@ template <typename Condition> bool waitUntil(Condition condition, int millisecon
             // What that brought may bring more (a reply read, then its handler's work): the
             // condition is looked at once the queue is empty.
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            // As a running event loop would: objects let go with deleteLater() go now.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         } while (!nextCheck.hasExpired() && !deadline.hasExpired());
     }
 }

@@ -19,15 +19,10 @@ CaretView::CaretView(const QRect& frame, CursorStyle cursorStyle, TerminalView* 
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    // 1 → 0 → 1 over two blink durations, ease-in each way, for ever.
-    blink_.setStartValue(1.0);
-    blink_.setKeyValueAt(0.5, 0.0);
-    blink_.setEndValue(1.0);
-    blink_.setDuration(2 * blinkDurationMs);
-    blink_.setLoopCount(-1);
-    blink_.setEasingCurve(QEasingCurve::InQuad);
-    connect(&blink_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        opacity_ = value.toDouble();
+    // Shown for one blink duration, then gone for one, for ever.
+    blink_.setInterval(blinkDurationMs);
+    connect(&blink_, &QTimer::timeout, this, [this] {
+        opacity_ = opacity_ > 0 ? 0.0 : 1.0;
         update();
     });
     update();
@@ -52,12 +47,29 @@ void CaretView::setText(const CharData& ch) {
 }
 
 void CaretView::updateAnimation(bool blink) {
-    blink_.stop();
-    opacity_ = 1.0;
-    if (blink) {
+    stopBlink();
+    blinkWanted_ = blink;
+    if (blink && isVisible()) {
         blink_.start();
     }
     update();
+}
+
+void CaretView::stopBlink() {
+    blink_.stop();
+    opacity_ = 1.0;
+}
+
+void CaretView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (blinkWanted_) {
+        blink_.start();
+    }
+}
+
+void CaretView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    stopBlink();
 }
 
 void CaretView::updateCursorStyle() {

@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QString>
-#include <QVariantAnimation>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -16,8 +16,9 @@ namespace kestrix {
 class TerminalView;
 
 // The text cursor while the view paints with QPainter: one cell in size, over the cursor cell.
-// It blinks by animating its opacity and shows a hollow box while the view lacks focus. Mouse
-// events pass through to the terminal view underneath.
+// It blinks, shown and gone in turn, only while it is on screen, and shows a hollow box while the
+// view lacks focus. Mouse events pass through to the terminal view underneath. The blink wakes
+// the GUI thread only when it turns: a fade drawn here would wake it at the display's rate.
 class CaretView : public QWidget {
     Q_OBJECT
 
@@ -29,7 +30,7 @@ public:
 
     void setText(const CharData& ch);
     QString text() const { return text_; }
-    // Stops any blink at full opacity, then blinks when asked.
+    // Stops any blink at full opacity, then blinks when asked, from when the caret is on screen.
     void updateAnimation(bool blink);
     void disableAnimations() { updateAnimation(false); }
     void updateCursorStyle();
@@ -46,15 +47,18 @@ public:
     void setCaretTextColor(const std::optional<QColor>& color);
 
     double opacity() const { return opacity_; }
-    bool isBlinking() const { return blink_.state() == QAbstractAnimation::Running; }
+    bool isBlinking() const { return blink_.isActive(); }
 
     static bool isBlinkingStyle(CursorStyle style);
     static bool isBlockStyle(CursorStyle style);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void stopBlink();
     QPointer<TerminalView> terminal_;
     CursorStyle style_;
     QColor caretColor_;
@@ -62,7 +66,8 @@ private:
     QString text_;
     CharData cell_;
     double opacity_ = 1.0;
-    QVariantAnimation blink_;
+    bool blinkWanted_ = false;
+    QTimer blink_;
 };
 
 } // namespace kestrix

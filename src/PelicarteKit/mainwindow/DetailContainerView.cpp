@@ -165,36 +165,42 @@ void DetailContainerView::rebuildRoot() {
 }
 
 QWidget* DetailContainerView::topView() const {
-    return m_views.isEmpty() ? m_root : m_views.last();
+    return m_view ? m_view : m_root;
 }
 
 void DetailContainerView::setPath(QList<SidebarSelection> path) {
-    qsizetype kept = 0;
-    while (kept < m_views.size() && kept < path.size() &&
-           m_views.at(kept)->selection() == path.at(kept))
-        ++kept;
-    // The leaving view goes off screen first, so a pane gives up the window's focus before the
-    // arriving one takes it.
-    if (path != m_path)
+    if (path != m_path) {
+        // The leaving view goes off screen first, so a pane gives up the window's focus before the
+        // arriving one takes it.
         topView()->hide();
-    while (m_views.size() > kept)
-        delete m_views.takeLast();
-    auto* const grid = static_cast<QGridLayout*>(m_pages->layout());
-    for (qsizetype index = kept; index < path.size(); ++index) {
-        auto* const view = new DetailRouteView(path.at(index), m_model, m_bus, m_focus, m_pages);
-        // Only the destination on top goes back; one that left meanwhile asks too late.
-        connect(view, &DetailRouteView::dismissRequested, this, [this, view] {
-            if (topView() == view)
-                goBack();
-        });
-        view->hide();
-        grid->addWidget(view, 0, 0);
-        m_views.append(view);
+        releaseDestination();
+        if (!path.isEmpty())
+            showDestination(path.last());
     }
     m_path = std::move(path);
     topView()->show();
     m_backButton->setEnabled(!m_path.isEmpty());
     Q_EMIT detailPathChanged();
+}
+
+void DetailContainerView::showDestination(const SidebarSelection& selection) {
+    auto* const view = new DetailRouteView(selection, m_model, m_bus, m_focus, m_pages);
+    // Only the destination on top goes back; one that left meanwhile asks too late.
+    connect(view, &DetailRouteView::dismissRequested, this, [this, view] {
+        if (topView() == view)
+            goBack();
+    });
+    view->hide();
+    static_cast<QGridLayout*>(m_pages->layout())->addWidget(view, 0, 0);
+    m_view = view;
+}
+
+// Later, not now: the request that moves the stack may come from within the leaving view.
+void DetailContainerView::releaseDestination() {
+    if (!m_view)
+        return;
+    m_pages->layout()->removeWidget(m_view);
+    std::exchange(m_view, nullptr)->deleteLater();
 }
 
 void DetailContainerView::push(const SidebarSelection& selection) {

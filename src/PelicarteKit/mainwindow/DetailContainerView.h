@@ -28,7 +28,9 @@ struct RemoteControlSelectIntent;
 struct RestorableTerminalSelection;
 
 // A main window's detail column: a stack whose root is the first server's session list (or the
-// first-run card), with every destination the window opens pushed above it. It answers the
+// first-run card), with every destination the window opens pushed above it. Only the root and the
+// destination on top have a view: a covered destination's view goes, and back builds it anew, so
+// going back and forth keeps no view of a route the user left. It answers the
 // window's open, adopt, switch and open-sidebar requests, keeps the shown terminal in the window's
 // scene storage and reopens it once after launch, retrying on the model's connectivity ticks, and
 // opens the sessions the remote-control channel asks for.
@@ -73,6 +75,8 @@ private:
     void listen();
     void rebuildRoot();
     void setPath(QList<SidebarSelection> path);
+    void showDestination(const SidebarSelection& selection);
+    void releaseDestination();
     void push(const SidebarSelection& selection);
 
     void openSession(const SessionNavigationTarget& target);
@@ -105,7 +109,7 @@ private:
     std::optional<QUuid> m_rootServerId;
     bool m_rootBuilt = false;
     QList<SidebarSelection> m_path;
-    QList<DetailRouteView*> m_views;
+    DetailRouteView* m_view = nullptr;
 
     bool m_savePending = false;
     bool m_didAttemptRestore = false;

@@ -157,10 +157,17 @@ TEST(MetalSwitchGuiTest, SwitchingOnAndOff) {
     view->setUseMetal(true);
     EXPECT_EQ(view->metalView(), first);
     EXPECT_TRUE(view->caretView().isHidden());
+    // The GPU draws the cursor: the hidden caret's blink, which would tick at the display's rate
+    // for frames that never change, stays off through what restarts it.
+    view->feed(std::string_view("\x1b[1 q"));
+    view->setFocus();
+    view->setFont(testing::pinnedFont());
+    EXPECT_FALSE(view->caretView().isBlinking());
     view->setUseMetal(false);
     EXPECT_FALSE(view->isUsingMetalRenderer());
     EXPECT_EQ(view->metalView(), nullptr);
     EXPECT_FALSE(view->caretView().isHidden());
+    EXPECT_TRUE(view->caretView().isBlinking());
 }
 
 TEST(MetalSwitchGuiTest, ShaderMissingAFunctionKeepsQPainter) {

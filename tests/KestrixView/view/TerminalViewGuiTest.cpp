@@ -291,10 +291,27 @@ namespace {
 
 using testing::pinnedFont;
 
-TEST(CaretViewTest, BlinkFollowsTheCursorStyle) {
-    TerminalView view;
-    view.getTerminal().logSink = [](std::string_view) {};
+// The blink animates only a caret on screen: its timer ticks at the display's rate.
+TEST(CaretViewTest, BlinkFollowsTheCursorStyleWhileOnScreen) {
+    const auto shown = shownView();
+    TerminalView& view = *shown;
     view.feed(std::string_view("\x1b[3 q"));
+    view.updateDisplay(false);
+    ASSERT_TRUE(view.caretView().isVisible());
+    EXPECT_TRUE(view.caretView().isBlinking());
+    // It goes, then comes back.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.caretView().opacity() == 0.0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.caretView().opacity() == 1.0; }, 5000));
+    view.hide();
+    EXPECT_FALSE(view.caretView().isBlinking());
+    EXPECT_EQ(view.caretView().opacity(), 1.0);
+    view.show();
+    EXPECT_TRUE(view.caretView().isBlinking());
+    view.feed(std::string_view("\x1b[?25l"));
+    view.updateDisplay(false);
+    EXPECT_FALSE(view.caretView().isBlinking());
+    view.feed(std::string_view("\x1b[?25h"));
+    view.updateDisplay(false);
     EXPECT_TRUE(view.caretView().isBlinking());
     view.feed(std::string_view("\x1b[4 q"));
     EXPECT_FALSE(view.caretView().isBlinking());

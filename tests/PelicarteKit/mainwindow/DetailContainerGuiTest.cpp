@@ -1,6 +1,7 @@
 #include "MainFrameRig.h"
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -105,6 +106,40 @@ TEST_F(DetailContainerGuiTest, OpenSelectionFollowsTheAppendRule) {
               (QStringList{"route waitingForYouSummary", "route waitingForYouSummary"}));
     post(SidebarSelection::server(server.id));
     EXPECT_EQ(a.path().size(), 3);
+}
+
+// Only the destination on top has a view: a covered or popped one is gone once events ran, and
+// back builds the one below anew, so going back and forth keeps one route's view at a time.
+TEST_F(DetailContainerGuiTest, OnlyTheTopDestinationKeepsAView) {
+    FrameWindow& a = rig.open();
+    const auto post = [&](const SidebarSelection& selection) {
+        Q_EMIT a.bus->openSidebar(WindowRequestInfo::selection(selection));
+    };
+    const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    QList<QPointer<QWidget>> left;
+    for (int round = 0; round < 3; ++round) {
+        post(SidebarSelection::waitingForYouSummary());
+        left.append(a.detail().topView());
+        Q_EMIT a.bus->openSession(target("work-1"));
+        left.append(a.detail().topView());
+        post(SidebarSelection::settings());
+        settle();
+        EXPECT_EQ(std::count(left.cbegin(), left.cend(), nullptr), left.size()) << round;
+        EXPECT_EQ(a.detail().findChildren<DetailRouteView*>().size(), 1);
+        EXPECT_FALSE(a.focus->sessionName());
+    }
+    EXPECT_EQ(a.path().size(), 9);
+
+    const QPointer<QWidget> settings = a.detail().topView();
+    a.detail().goBack();
+    settle();
+    EXPECT_FALSE(settings);
+    auto* const shown = qobject_cast<DetailRouteView*>(a.detail().topView());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->selection(), SidebarSelection::session(target("work-1")));
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(a.focus->sessionName(), "work-1");
+    EXPECT_EQ(a.detail().findChildren<DetailRouteView*>().size(), 1);
 }
 
 // When the shown session pops out, the window steps back from it to the one workspace holding it.
