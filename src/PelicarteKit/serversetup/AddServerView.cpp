@@ -57,6 +57,19 @@ namespace pelicarte {
 
 namespace {
 
+// The hosts of the file, or none when it cannot be read.
+QList<SSHConfigHost> readSSHConfigQuietly(const QString& path) {
+    try {
+        return SSHConfigReader::read(path);
+    } catch (...) {
+        return {};
+    }
+}
+
+QCoro::Task<QList<SSHConfigHost>> readSSHConfigOnWorker(QString path) {
+    co_return co_await QtConcurrent::run(&utilityPool(), &readSSHConfigQuietly, path);
+}
+
 const QColor addServerGreen(0x24, 0x8a, 0x3d);
 const QColor addServerOrange(0xc9, 0x34, 0x00);
 
@@ -559,13 +572,7 @@ void AddServerView::loadSSHConfig() {
 void AddServerView::readSSHConfigOffThread(const QString& path) {
     TaskHandle::start(
         [self = QPointer<AddServerView>(this), path](CancellationToken) -> QCoro::Task<void> {
-            const QList<SSHConfigHost> hosts = co_await QtConcurrent::run(&utilityPool(), [path] {
-                try {
-                    return SSHConfigReader::read(path);
-                } catch (...) {
-                    return QList<SSHConfigHost>();
-                }
-            });
+            const QList<SSHConfigHost> hosts = co_await readSSHConfigOnWorker(path);
             if (!self)
                 co_return;
             self->showSSHConfigHosts(hosts);

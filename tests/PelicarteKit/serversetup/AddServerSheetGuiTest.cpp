@@ -533,6 +533,7 @@ TEST(AddServerSheet, WithoutAConfigTheSectionIsAbsentOutsideTheStoreBuild) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return read->findChild<QWidget*>(QStringLiteral("sshConfigHost:gamma")); }, 10000));
     EXPECT_TRUE(shown(read.get(), "sshConfigHost:gamma"));
+    keepShot(*read, QStringLiteral("add-server-ssh-config-read"));
 }
 
 TEST(FirstRunCard, ShowsItselfOpensTheSheetAndTheGuide) {
