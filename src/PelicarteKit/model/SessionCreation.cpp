@@ -214,7 +214,7 @@ SessionCreation::createSession(QUuid serverId, NewSessionRequest request, AppMod
     try {
         TmuxService::requireSessionName(*request.name);
     } catch (const SSHError& refusal) {
-        m_sources.log->warning(QStringLiteral("tmux"), refusal.message());
+        (*m_sources.log)->warning(QStringLiteral("tmux"), refusal.message());
         co_return std::nullopt;
     }
     if (!request.command) {
