@@ -38,6 +38,20 @@ for elf in "$prefix/bin/pelicarte" "$prefix/$module"; do
     fi
 done
 
+# Nor may it name the folders it was built from: what it finds, it finds where it is installed.
+# Debug information, which packages ship apart, is left out of the look.
+source=$(cd "$(dirname "$0")/../.." && pwd)
+for elf in "$prefix/bin/pelicarte" "$prefix/$module"; do
+    objcopy --strip-debug "$elf" "$work/stripped"
+    # Qt keeps literal texts in UTF-16 as well as in bytes.
+    { strings "$work/stripped"; strings -e l "$work/stripped"; } >"$work/strings"
+    for folder in "$build" "$source"; do
+        if grep -qF "$folder" "$work/strings"; then
+            fail "$elf names $folder: $(grep -F "$folder" "$work/strings" | head -3)"
+        fi
+    done
+done
+
 version=$("$prefix/bin/pelicarte" --version)
 echo "$version"
 grep -qF "$prefix/bin/pelicarte" <<<"$version" || fail "--version does not name the installed program"

@@ -6,9 +6,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <cerrno>
 
 #include <glob.h>
 
@@ -38,8 +39,19 @@ QString includePattern(const QString& written, const QString& sshFolder) {
     return QDir::isAbsolutePath(written) ? written : sshFolder + u'/' + written;
 }
 
-// The file's lines with every Include line replaced by the lines of the files it names.
-QStringList expandedLines(const QString& text, const QString& sshFolder, QStringList& chain) {
+// Text of an included file; none when it cannot be read, is too large or is not UTF-8.
+std::optional<QString> includedText(const QString& path) {
+    try {
+        return utf8Text(filesystem::readAll(path, maxFileBytes));
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+}
+
+// The file's lines with every Include line replaced by the lines of the files it names. As in
+// ssh, a file may be included again, and an include deeper than maxIncludeDepth refuses the whole
+// configuration: so files that include one another end at once instead of in every ordering.
+QStringList expandedLines(const QString& text, const QString& sshFolder, int depth) {
     QStringList result;
     for (const QString& line : SSHConfigParser::lines(text)) {
         const auto split = SSHConfigParser::keywordAndValue(line);
@@ -50,20 +62,11 @@ QStringList expandedLines(const QString& text, const QString& sshFolder, QString
         for (const QString& written :
              split->second.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
             for (const QString& path : globSorted(includePattern(written, sshFolder))) {
-                const QString canonical = QFileInfo(path).canonicalFilePath();
-                if (canonical.isEmpty() || chain.contains(canonical) ||
-                    chain.size() > maxIncludeDepth)
-                    continue;
-                std::optional<QString> included;
-                try {
-                    included = utf8Text(filesystem::readAll(canonical));
-                } catch (const FileError&) {
-                }
-                if (!included)
-                    continue;
-                chain.append(canonical);
-                result.append(expandedLines(*included, sshFolder, chain));
-                chain.removeLast();
+                if (depth >= maxIncludeDepth)
+                    throw FileError(QStringLiteral("Too many recursive configuration includes"),
+                                    path, ELOOP);
+                if (const std::optional<QString> included = includedText(path))
+                    result.append(expandedLines(*included, sshFolder, depth + 1));
             }
         }
     }
@@ -82,11 +85,10 @@ QList<SSHConfigHost> read(const QString& path) {
 }
 
 QList<SSHConfigHost> read(const QString& path, const QString& sshFolder) {
-    const auto text = utf8Text(filesystem::readAll(path));
+    const auto text = utf8Text(filesystem::readAll(path, maxFileBytes));
     if (!text)
         return {};
-    QStringList chain{QFileInfo(path).canonicalFilePath()};
-    return SSHConfigParser::parse(expandedLines(*text, sshFolder, chain).join(u'\n'));
+    return SSHConfigParser::parse(expandedLines(*text, sshFolder, 0).join(u'\n'));
 }
 
 } // namespace pelicarte::SSHConfigReader

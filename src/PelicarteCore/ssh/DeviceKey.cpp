@@ -32,17 +32,24 @@ std::optional<Ed25519PrivateKey> fromFile(DeviceKeyFileStoring& fileStore) {
 Ed25519PrivateKey ensureExists(KeychainStoring& keychain, DeviceKeyFileStoring& fileStore) {
     if (const auto fileCopy = fromFile(fileStore))
         return *fileCopy;
-    // A keychain that cannot be read may still hold the key: its error goes to the caller rather
-    // than a new key being saved over the item.
-    const std::optional<QByteArray> stored = keychain.load(keychainAccount);
+    std::optional<QByteArray> stored;
+    bool keychainRead = true;
+    try {
+        stored = keychain.load(keychainAccount);
+    } catch (const std::exception&) {
+        keychainRead = false;
+    }
     if (const auto fromKeychain =
             stored ? Ed25519PrivateKey::fromRawRepresentation(*stored) : std::nullopt) {
         bestEffort([&] { fileStore.save(fromKeychain->rawRepresentation()); });
         return *fromKeychain;
     }
+    // The file alone keeps the new key when no keychain answers; an item that could not be read
+    // may still hold an older key that servers know, so nothing is saved over it.
     const Ed25519PrivateKey key = Ed25519PrivateKey::generate();
     fileStore.save(key.rawRepresentation());
-    bestEffort([&] { keychain.save(key.rawRepresentation(), keychainAccount); });
+    if (keychainRead)
+        bestEffort([&] { keychain.save(key.rawRepresentation(), keychainAccount); });
     return key;
 }
 

@@ -17,8 +17,8 @@ inline const QString keychainAccount = QString::fromLatin1(KeychainStoring::devi
 std::optional<Ed25519PrivateKey> fromFile(DeviceKeyFileStoring& fileStore);
 
 // The device's key: the file copy if valid, else the keychain's (copied into the file), else a
-// new key written to the file (its failure throws) and to the keychain (best effort). Without a
-// valid file copy, a failing keychain read throws: the item may hold the key, so nothing is saved.
+// new key written to the file (its failure throws) and to the keychain (best effort, and only
+// when the keychain could be read). Only a failing file write throws.
 Ed25519PrivateKey ensureExists(KeychainStoring& keychain, DeviceKeyFileStoring& fileStore);
 // Keychain only: the stored key, or a new one saved there; any keychain failure and stored bytes
 // that are not a key throw.

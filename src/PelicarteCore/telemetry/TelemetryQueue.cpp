@@ -46,8 +46,16 @@ bool shouldFlush(qsizetype pending, double elapsedSeconds) {
     return pending >= 1 && (elapsedSeconds >= flushAtAgeSeconds || pending >= flushAtCount);
 }
 
-bool retryAllowed(std::optional<double> secondsSinceLastFailure) {
-    return !secondsSinceLastFailure || *secondsSinceLastFailure >= backoffSeconds;
+double backoffAfter(int consecutiveFailures) {
+    double backoff = backoffSeconds;
+    for (int failure = 1; failure < consecutiveFailures && backoff < maxBackoffSeconds; ++failure)
+        backoff *= 2;
+    return std::min(backoff, maxBackoffSeconds);
+}
+
+bool retryAllowed(std::optional<double> secondsSinceLastFailure, int consecutiveFailures) {
+    return !secondsSinceLastFailure ||
+           *secondsSinceLastFailure >= backoffAfter(consecutiveFailures);
 }
 
 } // namespace pelicarte::TelemetryQueue

@@ -15,6 +15,7 @@ constexpr qsizetype maxChunkBytes = 28672;
 constexpr qsizetype flushAtCount = 20;
 constexpr double flushAtAgeSeconds = 60;
 constexpr double backoffSeconds = 60;
+constexpr double maxBackoffSeconds = 3600;
 
 // Drops the oldest events: first down to maxCount, then a tenth at a time (at least one) while
 // the encoded list exceeds maxBytes.
@@ -30,6 +31,9 @@ QList<TelemetryEvent> removingDeliveredPrefix(const QList<TelemetryEvent>& deliv
                                               const QList<TelemetryEvent>& pending);
 
 bool shouldFlush(qsizetype pending, double elapsedSeconds);
-bool retryAllowed(std::optional<double> secondsSinceLastFailure);
+// The hold after a run of failed uploads: a minute after the first, doubling with each further
+// failure up to an hour, so a device without a network does not try every loop round for ever.
+double backoffAfter(int consecutiveFailures);
+bool retryAllowed(std::optional<double> secondsSinceLastFailure, int consecutiveFailures);
 
 } // namespace pelicarte::TelemetryQueue

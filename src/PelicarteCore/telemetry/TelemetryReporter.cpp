@@ -260,7 +260,8 @@ bool TelemetryReporter::flushDecision(const QDateTime& now) const {
         return false;
     return TelemetryQueue::retryAllowed(
         m_lastUploadFailureAt ? std::optional(elapsedSeconds(*m_lastUploadFailureAt, now))
-                              : std::nullopt);
+                              : std::nullopt,
+        m_consecutiveUploadFailures);
 }
 
 void TelemetryReporter::flushIfNeeded(const QDateTime& now) {
@@ -278,6 +279,17 @@ void TelemetryReporter::removeDelivered(const QList<TelemetryEvent>& chunk) {
     m_firstPendingAt =
         m_pending.isEmpty() ? std::nullopt : std::optional(m_pending.first().occurredAt);
     writeSpool();
+}
+
+void TelemetryReporter::noteUploadFailed() {
+    m_lastUploadFailureAt = m_clock();
+    ++m_consecutiveUploadFailures;
+    if (m_outageLogged)
+        return;
+    m_outageLogged = true;
+    log().warning(telemetryCategory, QStringLiteral("upload failed; keeping ") +
+                                         QString::number(m_pending.size()) +
+                                         QStringLiteral(" event(s) spooled"));
 }
 
 QCoro::Task<> TelemetryReporter::flushNow() {
@@ -306,6 +318,8 @@ QCoro::Task<> TelemetryReporter::flushNow() {
         if (outcome == TelemetryUploadOutcome::delivered ||
             outcome == TelemetryUploadOutcome::permanentlyRejected) {
             m_lastUploadFailureAt.reset();
+            m_consecutiveUploadFailures = 0;
+            m_outageLogged = false;
             removeDelivered(chunk);
         } else if (outcome == TelemetryUploadOutcome::payloadTooLarge && chunk.size() == 1) {
             removeDelivered(chunk);
@@ -314,10 +328,7 @@ QCoro::Task<> TelemetryReporter::flushNow() {
                                                  QStringLiteral(") the server 413-rejected; "
                                                                 "continuing the drain"));
         } else {
-            m_lastUploadFailureAt = m_clock();
-            log().warning(telemetryCategory, QStringLiteral("upload failed; keeping ") +
-                                                 QString::number(m_pending.size()) +
-                                                 QStringLiteral(" event(s) spooled"));
+            noteUploadFailed();
             break;
         }
     }
@@ -411,6 +422,7 @@ void TelemetryReporter::handleNetworkPathUpdate(bool satisfied) {
     if (previous != false || !satisfied)
         return;
     m_lastUploadFailureAt.reset();
+    m_consecutiveUploadFailures = 0;
     if (!m_pending.isEmpty())
         startFlushNow();
 }

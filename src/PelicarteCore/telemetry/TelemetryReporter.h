@@ -103,6 +103,7 @@ private:
     void flushIfNeeded(const QDateTime& now);
     void startFlushNow();
     void removeDelivered(const QList<TelemetryEvent>& chunk);
+    void noteUploadFailed();
     void startFlushLoop();
     void startNetworkMonitor();
     DiagnosticLog& log() const;
@@ -120,6 +121,9 @@ private:
     QList<TelemetryEvent> m_pending;
     std::optional<QDateTime> m_firstPendingAt;
     std::optional<QDateTime> m_lastUploadFailureAt;
+    int m_consecutiveUploadFailures = 0;
+    // An outage is told once, at its first failed upload, not at every retry.
+    bool m_outageLogged = false;
     bool m_isUploading = false;
     QPointer<QTimer> m_flushLoop;
     QHash<QString, RateWindow> m_perTypeWindow;

@@ -576,11 +576,21 @@ const QString TmuxCommands::listSessions = QStringLiteral("tmux -u list-sessions
 
 // A socket whose server is gone lists nothing; any other failure prints the failure marker with
 // the socket's name, so a socket that could not answer is never read as one without sessions.
+// The clients the application attached are named apart, so that they are not taken for someone
+// else's; only lines that start with a process id are read, a few hundred at most, so a server
+// answering with anything else costs no program start per line.
 const QString TmuxCommands::listAllSessions = forEachSocket(
     QStringLiteral("if ! { err=$(tmux -u -L \"$name\" list-sessions -F \"$name\x1f") + listFormat +
     QStringLiteral("\" 2>&1 1>&3 3>&-); } 3>&1; then case \"$err\" in *\"no server running "
                    "on \"*|*\"(No such file or directory)\"*) ;; *) printf '%s\\037%s\\n' '") +
-    QLatin1String(listingFailureMarker) + QStringLiteral("' \"$name\";; esac; fi"));
+    QLatin1String(listingFailureMarker) +
+    QStringLiteral("' \"$name\";; esac; fi; tmux -u -L \"$name\" list-clients -F "
+                   "'#{client_pid}\x1f#{session_name}' 2>/dev/null | grep -a '^[0-9][0-9]*\x1f' | "
+                   "head -n 256 | while IFS=$(printf '\\037') read -r pl_pid pl_sess; do tr '\\0' "
+                   "'\\n' < \"/proc/$pl_pid/environ\" "
+                   "2>/dev/null | grep -qxF '") +
+    QLatin1String(attachMarker) + QStringLiteral("' && printf '%s\\037%s\\037%s\\n' '") +
+    QLatin1String(ownClientMarker) + QStringLiteral("' \"$name\" \"$pl_sess\"; done"));
 
 // The first line is read by the shell, not by head: a program less.
 const QString TmuxCommands::remoteHostname =

@@ -137,6 +137,10 @@ public:
     static const QString listAllSessions;
     // The first field of the line listAllSessions prints for a socket that failed to answer.
     static constexpr const char* listingFailureMarker = "@@PELICARTE-LIST-FAILED";
+    // The first field of the line listAllSessions prints, with the socket and the session, for
+    // each client the application attached (its environment holds attachMarker).
+    static constexpr const char* ownClientMarker = "@@PELICARTE-OWN-CLIENT";
+    static constexpr const char* attachMarker = "PELICARTE_CLIENT=1";
     static const QString remoteHostname;
     static const QString agentListJSON;
     // agentListJSON after a line of loginPathMarker and the login shell's PATH, so that later

@@ -4,6 +4,7 @@
 #include "PelicarteCore/tmux/TmuxSocket.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -161,7 +162,18 @@ bool isSessionId(const QString& field) {
 // A listAllSessions line carries the socket before the eight fields of a bare listSessions line.
 // A line whose id or counts are not as tmux prints them is no session: a server answering with
 // anything else must not invent sessions.
-std::optional<TmuxSession> sessionFromFields(const Line& line) {
+// How many clients of each session (by key) the application attached itself.
+QHash<QString, qulonglong> ownClientCounts(const QList<Line>& lines) {
+    QHash<QString, qulonglong> counts;
+    for (const Line& line : lines)
+        if (line.fields.size() == 3 &&
+            line.fields[0] == QLatin1String(TmuxCommands::ownClientMarker))
+            ++counts[key(TmuxSocket::fromField(line.fields[1]), line.fields[2])];
+    return counts;
+}
+
+std::optional<TmuxSession> sessionFromFields(const Line& line,
+                                             const QHash<QString, qulonglong>& ownClients) {
     const QStringList& fields = line.fields;
     const qsizetype o = fields.size() - sessionFieldCount;
     if (o < 0 || o > 1 || !isSessionId(fields[o]) || !isNonNegativeInteger(fields[o + 2]) ||
@@ -174,8 +186,10 @@ std::optional<TmuxSession> sessionFromFields(const Line& line) {
     if (session.name.isEmpty())
         return std::nullopt;
     session.windowCount = fields[o + 2].toLongLong();
-    // tmux prints the number of attached clients: any client at all means attached.
-    session.isAttached = fields[o + 3].toULongLong() >= 1;
+    // tmux prints the number of attached clients: any client but the application's own means
+    // someone else is attached.
+    session.isAttached =
+        fields[o + 3].toULongLong() > ownClients.value(key(session.socketName, session.name));
     session.createdAt = timeField(fields[o + 4]);
     session.lastActivityAt = timeField(fields[o + 5]);
     session.currentCommand = nonEmpty(trimBlanks(fields[o + 6]));
@@ -306,8 +320,11 @@ template <typename T> std::optional<QString> noKey(const T&) {
 } // namespace
 
 QList<TmuxSession> TmuxListParser::parse(const QString& output) {
-    return collect<TmuxSession>(unitLines(output), sessionFieldCount, sessionFromFields,
-                                noKey<TmuxSession>);
+    const QList<Line> lines = unitLines(output);
+    const QHash<QString, qulonglong> ownClients = ownClientCounts(lines);
+    return collect<TmuxSession>(
+        lines, sessionFieldCount,
+        [&](const Line& line) { return sessionFromFields(line, ownClients); }, noKey<TmuxSession>);
 }
 
 QList<std::optional<QString>> TmuxListParser::parseFailedSockets(const QString& output) {

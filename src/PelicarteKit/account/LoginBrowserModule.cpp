@@ -9,13 +9,19 @@ namespace pelicarte {
 
 namespace {
 
-// Beside an installed executable first, then where the build put it.
+// Where an installed program keeps the module, then where the build tree has it, each relative
+// to the program's own folder; the installed place names the module when none holds it.
 QString modulePath() {
-    const QString installed = QDir(QCoreApplication::applicationDirPath())
-                                  .absoluteFilePath(QStringLiteral(PELICARTE_LOGIN_PAGE_INSTALLED));
-    if (QFileInfo(installed).isFile())
-        return QDir::cleanPath(installed);
-    return QStringLiteral(PELICARTE_LOGIN_PAGE_MODULE);
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    const QStringList places{QStringLiteral(PELICARTE_LOGIN_PAGE_INSTALLED),
+                             QStringLiteral(PELICARTE_LOGIN_PAGE_FROM_APP_BUILD),
+                             QStringLiteral(PELICARTE_LOGIN_PAGE_FROM_TEST_BUILD)};
+    for (const QString& place : places) {
+        const QString candidate = QDir::cleanPath(programFolder.absoluteFilePath(place));
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return QDir::cleanPath(programFolder.absoluteFilePath(places.first()));
 }
 
 } // namespace

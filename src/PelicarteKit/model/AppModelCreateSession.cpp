@@ -63,6 +63,7 @@ std::unique_ptr<SessionCreation> AppModel::Wiring::makeSessionCreation(AppModel&
             .detachedSessions = model.m_detachedSessions.get(),
             .favorites = model.m_favorites.get(),
             .agentDelivery = model.m_agentDelivery.get(),
+            .log = &model.m_dependencies.diagnosticLog,
             .agentSocketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
             .clock = [&model] { return model.m_dependencies.clock(); },
             .runStartedAt = [&model] { return model.m_runStartedAt; },

@@ -27,6 +27,7 @@ std::unique_ptr<SessionRecovery> AppModel::Wiring::makeSessionRecovery(AppModel&
             .detachedSessions = model.m_detachedSessions.get(),
             .sessionTitles = model.m_sessionTitles.get(),
             .sessionCreation = model.m_sessionCreation.get(),
+            .statusSampling = model.m_statusSampling.get(),
             .clock = [&model] { return model.m_dependencies.clock(); },
             .commandPollingSleep =
                 [&model](quint64 nanoseconds, CancellationToken cancellation) {

@@ -16,6 +16,7 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
@@ -209,6 +210,13 @@ SessionCreation::createSession(QUuid serverId, NewSessionRequest request, AppMod
     const Server server = *found;
     if (!request.name)
         request.name = suggestedNewSessionName(serverId);
+    // A name tmux cannot take is no fault of the server: it is refused before an attempt begins.
+    try {
+        TmuxService::requireSessionName(*request.name);
+    } catch (const SSHError& refusal) {
+        (*m_sources.log)->warning(QStringLiteral("tmux"), refusal.message());
+        co_return std::nullopt;
+    }
     if (!request.command) {
         const std::optional<TerminalLauncher> launcher = m_sources.preferences->defaultLauncher();
         request.command = launcher ? launcher->command : QString();
@@ -244,7 +252,6 @@ SessionCreation::underNewTerminalAttempt(QUuid serverId, NewTerminalStart start,
 QCoro::Task<std::optional<QString>>
 SessionCreation::createSessionOn(const Server& server, const ConnectionStateAttempt& attempt,
                                  const NewSessionRequest& request, const AppModelTaskScope& scope) {
-    TmuxService::requireSessionName(*request.name);
     // Everything after the creation looks the session up by the name tmux stores.
     const std::optional<QString> stored = TmuxCommands::storedName(*request.name);
     if (!stored) {

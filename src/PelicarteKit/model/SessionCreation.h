@@ -31,6 +31,7 @@ namespace pelicarte {
 
 class AgentDelivery;
 class ConnectionState;
+class DiagnosticLog;
 class SSHConnection;
 class ServerConnections;
 class TmuxService;
@@ -73,6 +74,9 @@ public:
         DetachedSessions* detachedSessions = nullptr;
         const Favorites* favorites = nullptr;
         AgentDelivery* agentDelivery = nullptr;
+        // Where a refused session name is told, read at each use: the model sets its log only
+        // after it has built this.
+        DiagnosticLog* const* log = nullptr;
         // The socket of the account sessions, where new agent sessions start.
         QString agentSocketName;
         std::function<QDateTime()> clock;

@@ -13,6 +13,7 @@
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
@@ -543,15 +544,18 @@ SessionRecovery::markSessionDone(QUuid serverId, QString sessionName,
     }
     if (failure)
         co_return ServerConnections::isCancellation(failure) ? MarkDoneResult::cancelled
-                                                    : MarkDoneResult::failed;
+                                                             : MarkDoneResult::failed;
     if (!agentShown)
         co_return MarkDoneResult::failed;
     // Only a list that was read can confirm; a list showing neither name means the session ended.
     if (!names)
         co_return MarkDoneResult::couldNotConfirm;
-    if (names->contains(doneName) || !names->contains(sessionName))
-        co_return MarkDoneResult::markedDone;
-    co_return MarkDoneResult::couldNotConfirm;
+    if (!names->contains(doneName) && names->contains(sessionName))
+        co_return MarkDoneResult::couldNotConfirm;
+    // The agent exited as asked: its session, under either name, is done, not broken.
+    for (const QString& name : {sessionName, doneName})
+        m_sources.statusSampling->noteAgentEndedOnRequest({serverId, name, socketName});
+    co_return MarkDoneResult::markedDone;
 }
 
 } // namespace pelicarte

@@ -33,6 +33,7 @@ namespace pelicarte {
 class ConnectionState;
 class ServerConnections;
 class SessionCreation;
+class StatusSampling;
 class SSHConnection;
 class TmuxService;
 class WorkspaceList;
@@ -63,6 +64,7 @@ public:
         DetachedSessions* detachedSessions = nullptr;
         SessionTitles* sessionTitles = nullptr;
         SessionCreation* sessionCreation = nullptr;
+        StatusSampling* statusSampling = nullptr;
         std::function<QDateTime()> clock;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;

@@ -180,6 +180,8 @@ void StatusSampling::forgetServer(const QUuid& serverId) {
     const auto onServer = [&](const auto& entry) { return entry.key().serverId == serverId; };
     m_recentScrollbackTails.removeIf(onServer);
     m_recentPaneTailSamples.removeIf(onServer);
+    m_agentsEndedOnRequest.removeIf(
+        [&](const SessionStateKey& key) { return key.serverId == serverId; });
 }
 
 // ---- Publication ----
@@ -244,9 +246,23 @@ std::optional<AwaitingState> StatusSampling::publishedState(const SessionStateKe
     return published == sessionStates.get().cend() ? std::nullopt : std::optional(*published);
 }
 
+void StatusSampling::noteAgentEndedOnRequest(const SessionStateKey& key) {
+    m_agentsEndedOnRequest.insert(key);
+    if (publishedState(key) == AwaitingState::shellAfterAgent)
+        setEntry(sessionStates, key, std::optional<AwaitingState>());
+}
+
 void StatusSampling::publishSampledState(const PaneSampleClassification& classification) {
     const SessionStateKey& key = classification.key;
     const std::optional<AwaitingState> previous = publishedState(key);
+    if (classification.state && m_agentsEndedOnRequest.contains(key)) {
+        if (*classification.state == AwaitingState::shellAfterAgent) {
+            if (previous)
+                setEntry(sessionStates, key, std::optional<AwaitingState>());
+            return;
+        }
+        m_agentsEndedOnRequest.remove(key);
+    }
     if (!classification.state) {
         if (!previous)
             return;
@@ -397,6 +413,7 @@ void StatusSampling::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& 
 void StatusSampling::forgetSessionState(const SessionStateKey& key) {
     setEntry(sessionStates, key, std::optional<AwaitingState>());
     m_sessionsEverSawAgent.remove(key);
+    m_agentsEndedOnRequest.remove(key);
     m_sessionsConsecutiveAgentDead.remove(key);
     m_unclassifiedSampleCounts.remove(key);
     m_sessionsMissingFromSampleCounts.remove(key);

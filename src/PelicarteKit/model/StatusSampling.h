@@ -134,6 +134,10 @@ public:
         return m_sessionsEverSawAgent.contains(key);
     }
     void noteAgentSeen(const SessionStateKey& key) { m_sessionsEverSawAgent.insert(key); }
+    // An agent that exited on request (its session marked done) leaves a shell that is done, not
+    // broken: the session publishes no state while it shows that shell, until an agent runs
+    // there again.
+    void noteAgentEndedOnRequest(const SessionStateKey& key);
     // A removed server's samples and tails.
     void forgetServer(const QUuid& serverId);
     // The session's last classified state (exact socket).
@@ -170,6 +174,7 @@ private:
     QHash<SessionStateKey, TimedPaneTail> m_recentPaneTailSamples;
     QHash<SessionStateKey, QString> m_recentScrollbackTails;
     QSet<SessionStateKey> m_sessionsEverSawAgent;
+    QSet<SessionStateKey> m_agentsEndedOnRequest;
     QHash<SessionStateKey, int> m_sessionsConsecutiveAgentDead;
     QHash<SessionStateKey, int> m_unclassifiedSampleCounts;
     QHash<SessionStateKey, int> m_sessionsMissingFromSampleCounts;

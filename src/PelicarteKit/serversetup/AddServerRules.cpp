@@ -182,8 +182,7 @@ std::optional<AutomaticInstallTarget> installTarget(const ConnectionFields& fiel
 }
 
 bool hasStaleAutomaticInstallSuccess(const std::optional<AutomaticInstallTarget>& successfulTarget,
-                                     const ConnectionFields& fields,
-                                     const QString& publicKeyLine) {
+                                     const ConnectionFields& fields, const QString& publicKeyLine) {
     if (!successfulTarget)
         return false;
     const std::optional<AutomaticInstallTarget> current = installTarget(fields, publicKeyLine);
@@ -238,6 +237,10 @@ std::pair<QString, QString> splitInstallError(const std::exception_ptr& error,
     }
     const QString description = addServerDescription(error);
     const ConnectionDiagnostic diagnostic = ConnectionDiagnostics::translate(rawErrorText(error));
+    // A keyring that failed a secret the sign-in needs is named as itself: no server is at fault.
+    if (diagnostic.userFacingMessage.startsWith(
+            QString::fromUtf8(ConnectionDiagnostics::keyringFailurePrefix)))
+        return {diagnostic.userFacingMessage, description};
     // The transport's own word counts too: its time-out ("Timeout connecting to …") is in no
     // row of the translation.
     if (namesThisComputer(hostname) &&

@@ -20,6 +20,7 @@
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/model/UtilityPool.h"
 #include "PelicarteKit/serversetup/FailureBlock.h"
 #include "PelicarteKit/serversetup/GuideLinkButton.h"
 #include "PelicarteKit/serversetup/QuickStartRowButton.h"
@@ -44,7 +45,9 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 
 #include <pwd.h>
@@ -53,6 +56,19 @@
 namespace pelicarte {
 
 namespace {
+
+// The hosts of the file, or none when it cannot be read.
+QList<SSHConfigHost> readSSHConfigQuietly(const QString& path) {
+    try {
+        return SSHConfigReader::read(path);
+    } catch (...) {
+        return {};
+    }
+}
+
+QCoro::Task<QList<SSHConfigHost>> readSSHConfigOnWorker(QString path) {
+    co_return co_await QtConcurrent::run(&utilityPool(), &readSSHConfigQuietly, path);
+}
 
 const QColor addServerGreen(0x24, 0x8a, 0x3d);
 const QColor addServerOrange(0xc9, 0x34, 0x00);
@@ -542,18 +558,31 @@ QWidget* AddServerView::buildTestControls() {
 
 void AddServerView::loadSSHConfig() {
     if (m_environment.readSSHConfig) {
-        m_sshConfigHosts = m_environment.readSSHConfig();
+        showSSHConfigHosts(m_environment.readSSHConfig());
     } else if (m_environment.appStoreBuild) {
-        m_sshConfigHosts = SSHConfigBookmarkStore::readBookmarkedConfig(
+        showSSHConfigHosts(SSHConfigBookmarkStore::readBookmarkedConfig(
                                m_services.standardDefaults.settings(), DiagnosticLog::shared())
-                               .value_or(QList<SSHConfigHost>());
+                               .value_or(QList<SSHConfigHost>()));
     } else if (const std::optional<QString> path = SSHConfigReader::defaultConfigURL()) {
-        try {
-            m_sshConfigHosts = SSHConfigReader::read(*path);
-        } catch (...) {
-            m_sshConfigHosts.clear();
-        }
+        readSSHConfigOffThread(*path);
     }
+}
+
+// Includes may lead through slow or large files: the rows come when a worker has read them.
+void AddServerView::readSSHConfigOffThread(const QString& path) {
+    TaskHandle::start(
+        [self = QPointer<AddServerView>(this), path](CancellationToken) -> QCoro::Task<void> {
+            const QList<SSHConfigHost> hosts = co_await readSSHConfigOnWorker(path);
+            if (!self)
+                co_return;
+            self->showSSHConfigHosts(hosts);
+            self->refreshDetectedMatch(self->m_hostname->text());
+            self->refresh();
+        });
+}
+
+void AddServerView::showSSHConfigHosts(const QList<SSHConfigHost>& hosts) {
+    m_sshConfigHosts = hosts;
     qDeleteAll(m_sshConfigButtons);
     m_sshConfigButtons.clear();
     for (const SSHConfigHost& host : std::as_const(m_sshConfigHosts)) {

@@ -117,6 +117,8 @@ private:
 
     void prefillFromEditedServer();
     void loadSSHConfig();
+    void readSSHConfigOffThread(const QString& path);
+    void showSSHConfigHosts(const QList<SSHConfigHost>& hosts);
     void onHostChanged();
     void onPortChanged(const QString& text);
     void onUsernameChanged();

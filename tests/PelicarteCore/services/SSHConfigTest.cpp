@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace pelicarte;
 
 namespace {
@@ -70,34 +72,88 @@ TEST(SSHConfigMatch, AliasFirstThenHostName) {
     EXPECT_EQ(SSHConfigMatch::match("other", hosts), std::nullopt);
 }
 
-TEST(SSHConfigReader, FollowsIncludesLikeSsh) {
-    QTemporaryDir root;
-    const QString ssh = root.filePath(".ssh");
-    writeFile(ssh + "/config", "Include conf.d/*.conf\nHost main\nInclude config\n");
-    writeFile(ssh + "/conf.d/20-b.conf", "Host b\n");
-    writeFile(ssh + "/conf.d/10-a.conf", "Host a\nInclude deep/0\n");
-    // A chain of includes longer than ssh follows.
-    for (int i = 0; i < 20; ++i)
-        writeFile(ssh + QStringLiteral("/deep/%1").arg(i),
-                  QStringLiteral("Host d%1\nInclude deep/%2\n").arg(i).arg(i + 1).toUtf8());
-    writeFile(ssh + "/latin1", "Host caf\xE9\n");
-    writeFile(ssh + "/other", "Include latin1 missing/*\nHost after\n");
+namespace {
 
-    const QList<SSHConfigHost> hosts = SSHConfigReader::read(ssh + "/config", ssh);
+QStringList aliasesOf(const QList<SSHConfigHost>& hosts) {
     QStringList aliases;
     for (const SSHConfigHost& h : hosts)
         aliases << h.alias;
-    QStringList expected{"a"};
-    for (int i = 0; i < SSHConfigReader::maxIncludeDepth - 1; ++i)
-        expected << QStringLiteral("d%1").arg(i);
-    expected << "b"
-             << "main";
-    EXPECT_EQ(aliases, expected);
+    return aliases;
+}
 
+} // namespace
+
+TEST(SSHConfigReader, FollowsIncludesLikeSsh) {
+    QTemporaryDir root;
+    const QString ssh = root.filePath(".ssh");
+    writeFile(ssh + "/config", "Include conf.d/*.conf\nHost main\n");
+    writeFile(ssh + "/conf.d/20-b.conf", "Host b\n");
+    writeFile(ssh + "/conf.d/10-a.conf", "Host a\nInclude shared\n");
+    // A file may be included twice, as long as it does not include itself.
+    writeFile(ssh + "/conf.d/30-c.conf", "Host c\nInclude shared\n");
+    writeFile(ssh + "/shared", "Host s\n");
+    writeFile(ssh + "/latin1", "Host caf\xE9\n");
+    writeFile(ssh + "/other", "Include latin1 missing/*\nHost after\n");
+
+    EXPECT_EQ(aliasesOf(SSHConfigReader::read(ssh + "/config", ssh)),
+              (QStringList{"a", "s", "b", "c", "s", "main"}));
     EXPECT_EQ(SSHConfigReader::read(ssh + "/other", ssh), QList{host("after")});
     EXPECT_TRUE(SSHConfigReader::read(ssh + "/latin1", ssh).isEmpty());
     EXPECT_THROW(SSHConfigReader::read(ssh + "/absent", ssh), FileError);
     EXPECT_THROW(SSHConfigReader::read(ssh, ssh), FileError);
+}
+
+// Configurations ssh refuses or that would not fit in memory: includes deeper than ssh follows
+// (files that include their own folder end there at once, not after every ordering of them),
+// and files far larger than any configuration.
+TEST(SSHConfigReader, BoundsIncludeDepthAndFileSize) {
+    const auto chain = [](const QString& ssh, int files) {
+        writeFile(ssh + "/config", "Include deep/1\n");
+        for (int i = 1; i <= files; ++i)
+            writeFile(ssh + QStringLiteral("/deep/%1").arg(i),
+                      QStringLiteral("Host d%1\nInclude deep/%2\n").arg(i).arg(i + 1).toUtf8());
+    };
+    const auto selfIncluding = [](const QString& ssh) {
+        writeFile(ssh + "/config", "Include inc/*\n");
+        for (int i = 1; i <= 9; ++i)
+            writeFile(ssh + QStringLiteral("/inc/%1").arg(i),
+                      QStringLiteral("Host i%1\nInclude inc/*\n").arg(i).toUtf8());
+    };
+    const auto sparse = [](const QString& path, qint64 size) {
+        writeFile(path, "Host huge\n");
+        QFile file(path);
+        ASSERT_TRUE(file.resize(size));
+    };
+    const auto bigInclude = [&](const QString& ssh) {
+        writeFile(ssh + "/config", "Host before\nInclude big\nHost after\n");
+        sparse(ssh + "/big", qint64(1) << 30);
+    };
+    const auto bigMain = [&](const QString& ssh) {
+        sparse(ssh + "/config", SSHConfigReader::maxFileBytes + 1);
+    };
+    QStringList sixteen;
+    for (int i = 1; i <= SSHConfigReader::maxIncludeDepth; ++i)
+        sixteen << QStringLiteral("d%1").arg(i);
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        std::optional<QStringList> aliases; // none: the whole file is refused
+    } cases[] = {
+        {"sixteen deep", [&](const QString& ssh) { chain(ssh, 16); }, sixteen},
+        {"seventeen deep", [&](const QString& ssh) { chain(ssh, 17); }, std::nullopt},
+        {"nine files including their folder", selfIncluding, std::nullopt},
+        {"a 1 GB include", bigInclude, QStringList{"before", "after"}},
+        {"a main file over the cap", bigMain, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir root;
+        const QString ssh = root.filePath(".ssh");
+        c.make(ssh);
+        if (c.aliases)
+            EXPECT_EQ(aliasesOf(SSHConfigReader::read(ssh + "/config", ssh)), *c.aliases) << c.name;
+        else
+            EXPECT_THROW(SSHConfigReader::read(ssh + "/config", ssh), FileError) << c.name;
+    }
 }
 
 TEST(SSHConfigResolver, AliasesAndEffectiveValues) {

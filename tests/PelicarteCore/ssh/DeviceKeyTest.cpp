@@ -105,15 +105,23 @@ TEST(DeviceKey, KeychainFailuresAreBestEffortUnlessTheKeychainIsTheOnlyStore) {
     EXPECT_EQ(DeviceKey::ensureExists(empty), made);
 }
 
-TEST(DeviceKey, AnUnreadableKeychainIsNotAnEmptyOne) {
-    // No file copy and a keychain that cannot be read: the item may hold the key, so nothing new
-    // is written anywhere and the caller hears of the failure.
+TEST(DeviceKey, WithoutAReadableKeychainTheFileAloneKeepsANewKey) {
+    // No keychain at all, or one whose item cannot be read: the new key lives in the private
+    // file, and an item that may hold an older key is not written over.
     const QTemporaryDir dir;
-    DeviceKeyFileStore files(dir.filePath(QStringLiteral("device-key")));
-    UnreadableKeychain keychain;
-    EXPECT_THROW(DeviceKey::ensureExists(keychain, files), std::runtime_error);
-    EXPECT_EQ(keychain.saves, 0);
-    EXPECT_EQ(files.load(), std::nullopt);
+    DeviceKeyFileStore brokenFiles(dir.filePath(QStringLiteral("broken/device-key")));
+    BrokenKeychain broken;
+    const Ed25519PrivateKey first = DeviceKey::ensureExists(broken, brokenFiles);
+    EXPECT_EQ(brokenFiles.load(), first.rawRepresentation());
+    EXPECT_EQ(mode(brokenFiles.filePath()), 0600);
+    EXPECT_EQ(mode(brokenFiles.directoryPath()), 0700);
+    EXPECT_EQ(DeviceKey::ensureExists(broken, brokenFiles), first);
+
+    DeviceKeyFileStore lockedFiles(dir.filePath(QStringLiteral("locked/device-key")));
+    UnreadableKeychain locked;
+    const Ed25519PrivateKey second = DeviceKey::ensureExists(locked, lockedFiles);
+    EXPECT_EQ(lockedFiles.load(), second.rawRepresentation());
+    EXPECT_EQ(locked.saves, 0);
 }
 
 TEST(DeviceKey, PublicLineAndFingerprint) {

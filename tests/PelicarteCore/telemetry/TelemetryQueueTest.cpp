@@ -92,7 +92,13 @@ TEST(TelemetryQueue, FlushRules) {
     } cases[] = {{0, 1000, false}, {19, 59.9, false}, {20, 0, true}, {1, 60, true}};
     for (const auto& c : cases)
         EXPECT_EQ(TelemetryQueue::shouldFlush(c.pending, c.elapsed), c.expected) << c.pending;
-    EXPECT_TRUE(TelemetryQueue::retryAllowed(std::nullopt));
-    EXPECT_FALSE(TelemetryQueue::retryAllowed(59.9));
-    EXPECT_TRUE(TelemetryQueue::retryAllowed(60));
+    EXPECT_TRUE(TelemetryQueue::retryAllowed(std::nullopt, 0));
+    EXPECT_FALSE(TelemetryQueue::retryAllowed(59.9, 1));
+    EXPECT_TRUE(TelemetryQueue::retryAllowed(60, 1));
+    // Each further failure doubles the hold, up to an hour.
+    EXPECT_FALSE(TelemetryQueue::retryAllowed(119.9, 2));
+    EXPECT_TRUE(TelemetryQueue::retryAllowed(120, 2));
+    EXPECT_FALSE(TelemetryQueue::retryAllowed(3599, 7));
+    EXPECT_TRUE(TelemetryQueue::retryAllowed(3600, 7));
+    EXPECT_TRUE(TelemetryQueue::retryAllowed(3600, 1000));
 }

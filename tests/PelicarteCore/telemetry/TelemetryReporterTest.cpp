@@ -277,6 +277,38 @@ TEST_F(TelemetryReporterTest, BusyOrUnavailableKeepsEverythingAndHoldsAMinute) {
     }
 }
 
+// Without a network each failed try doubles the hold up to an hour, and the outage is logged
+// once; a delivery ends it, so the next outage starts again at a minute and is told again.
+TEST_F(TelemetryReporterTest, AnOutageBacksOffToAnHourAndIsToldOnce) {
+    auto o = options();
+    bool online = false;
+    o.uploader = [&](QByteArray) -> QCoro::Task<TelemetryUploadOutcome> {
+        ++uploads;
+        co_return online ? TelemetryUploadOutcome::delivered
+                         : TelemetryUploadOutcome::transientFailure;
+    };
+    TelemetryReporter reporter(std::move(o));
+    reporter.record(event());
+    const QList<int> holds{60, 120, 240, 480, 960, 1920, 3600, 3600};
+    for (const int hold : holds) {
+        QCoro::waitFor(reporter.flushNow());
+        EXPECT_FALSE(reporter.flushDecision(now.addSecs(hold - 1))) << hold;
+        EXPECT_TRUE(reporter.flushDecision(now.addSecs(hold))) << hold;
+        now = now.addSecs(hold);
+    }
+    EXPECT_EQ(uploads, holds.size());
+    EXPECT_EQ(warnings(), QStringList{"upload failed; keeping 1 event(s) spooled"});
+
+    online = true;
+    QCoro::waitFor(reporter.flushNow());
+    EXPECT_TRUE(reporter.pending().isEmpty());
+    online = false;
+    reporter.record(event());
+    QCoro::waitFor(reporter.flushNow());
+    EXPECT_TRUE(reporter.flushDecision(now.addSecs(60)));
+    EXPECT_EQ(warnings().size(), 2);
+}
+
 TEST_F(TelemetryReporterTest, ThreeChunksWhereTheSecondFails) {
     FakeTelemetryIntake intake;
     intake.scriptStatuses({200, 500});

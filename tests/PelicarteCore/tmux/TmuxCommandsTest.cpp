@@ -275,13 +275,18 @@ TEST(TmuxCommands, ListingScriptsAreByteExact) {
         R"X(pl_uid=; [ -r /proc/self/status ] && while read -r pl_k pl_r pl_e pl_x; do [ "$pl_k" = Uid: ] && pl_uid=$pl_e && break; done < /proc/self/status; dir="${TMUX_TMPDIR:-/tmp}/tmux-${pl_uid:-$(id -u 2>/dev/null)}"; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=${s##*/};     if ! { err=$(tmux -u -L "$name" list-sessions -F "$name)X"
         "\x1f#{session_id}\x1f#{session_name}\x1f#{session_windows}\x1f#{session_attached}\x1f#{"
         "session_created}\x1f#{session_activity}\x1f#{pane_current_command}\x1f#{pane_title}"
-        R"X(" 2>&1 1>&3 3>&-); } 3>&1; then case "$err" in *"no server running on "*|*"(No such file or directory)"*) ;; *) printf '%s\037%s\n' '@@PELICARTE-LIST-FAILED' "$name";; esac; fi;   done; fi; true)X");
+        R"X(" 2>&1 1>&3 3>&-); } 3>&1; then case "$err" in *"no server running on "*|*"(No such file or directory)"*) ;; *) printf '%s\037%s\n' '@@PELICARTE-LIST-FAILED' "$name";; esac; fi; tmux -u -L "$name" list-clients -F '#{client_pid})X"
+        "\x1f"
+        R"X(#{session_name}' 2>/dev/null | grep -a '^[0-9][0-9]*)X"
+        "\x1f"
+        R"X(' | head -n 256 | while IFS=$(printf '\037') read -r pl_pid pl_sess; do tr '\0' '\n' < "/proc/$pl_pid/environ" 2>/dev/null | grep -qxF 'PELICARTE_CLIENT=1' && printf '%s\037%s\037%s\n' '@@PELICARTE-OWN-CLIENT' "$name" "$pl_sess"; done;   done; fi; true)X");
     EXPECT_EQ(
         TmuxCommands::findSessionAcrossSockets("a'b"),
         R"X(pl_uid=; [ -r /proc/self/status ] && while read -r pl_k pl_r pl_e pl_x; do [ "$pl_k" = Uid: ] && pl_uid=$pl_e && break; done < /proc/self/status; dir="${TMUX_TMPDIR:-/tmp}/tmux-${pl_uid:-$(id -u 2>/dev/null)}"; if [ -d "$dir" ]; then   for s in "$dir"/*; do     [ -e "$s" ] || continue;     name=${s##*/};     tmux -L "$name" has-session -t "$(tmux -L "$name" -u list-sessions -F '#{session_id}:#{session_name}' 2>/dev/null | { while IFS= read -r l; do [ "${l#*:}" = 'a'\''b' ] && { printf %s "${l%%:*}"; exit; }; done; printf %s '$'; })" 2>/dev/null && { echo "$name"; exit 0; };   done; fi; true)X");
-    EXPECT_EQ(TmuxCommands::remoteHostname,
-              "{ hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || true; } "
-              "| { IFS= read -r h; printf '%s\\n' \"$h\"; }");
+    EXPECT_EQ(
+        TmuxCommands::remoteHostname,
+        "{ hostname -f 2>/dev/null || hostname 2>/dev/null || uname -n 2>/dev/null || true; } "
+        "| { IFS= read -r h; printf '%s\\n' \"$h\"; }");
 }
 
 TEST(TmuxCommands, SweepTravelsAsBase64AndNeverFallsBackToAGuessableTempName) {
@@ -312,7 +317,6 @@ TEST(TmuxCommands, SweepSendsBackOnlyStatesAndReadingsThatNeedNoQuoting) {
     EXPECT_EQ(script(state, "1'; rm -rf ~ #"), "PL_SEEN='" + state + "'\n" + plain);
     EXPECT_EQ(TmuxCommands::captureAllPaneTails("x'y", "x'y"), TmuxCommands::captureAllPaneTails());
 }
-
 
 TEST(TmuxCommands, SamplePaneTailRefusesUnsafeNames) {
     EXPECT_FALSE(TmuxCommands::samplePaneTail("my session", std::nullopt));

@@ -71,6 +71,35 @@ TEST(TmuxListParser, SessionLinesOfBothForms) {
     EXPECT_EQ(sessions[3].title, std::nullopt);
 }
 
+// The application's own clients are nobody else: a session is attached only while it has more
+// clients than those, counted per socket and name.
+TEST(TmuxListParser, OwnClientsAreNotSomeoneElse) {
+    const auto session = [](const QString& socket, const QString& name, const QString& clients) {
+        return line({socket, "$1", name, "1", clients, "0", "0", "zsh", ""});
+    };
+    const auto own = [](const QString& socket, const QString& name) {
+        return line({"@@PELICARTE-OWN-CLIENT", socket, name});
+    };
+    const struct {
+        const char* what;
+        QString output;
+        bool attached;
+    } cases[] = {
+        {"only ours", session("default", "w", "1") + own("default", "w"), false},
+        {"ours listed first", own("kc", "w") + session("kc", "w", "1"), false},
+        {"ours and another", session("default", "w", "2") + own("default", "w"), true},
+        {"ours on another socket", session("default", "w", "1") + own("kc", "w"), true},
+        {"ours in another session", session("default", "w", "1") + own("default", "v"), true},
+        {"two of ours", session("kc", "w", "2") + own("kc", "w") + own("kc", "w"), false},
+        {"nobody", session("kc", "w", "0"), false},
+    };
+    for (const auto& c : cases) {
+        const QList<TmuxSession> sessions = TmuxListParser::parse(c.output);
+        ASSERT_EQ(sessions.size(), 1) << c.what;
+        EXPECT_EQ(sessions[0].isAttached, c.attached) << c.what;
+    }
+}
+
 // A server answering with noise gets no sessions out of it, however many separators it holds.
 TEST(TmuxListParser, RandomBytesAreNoSessions) {
     std::mt19937 random(109);

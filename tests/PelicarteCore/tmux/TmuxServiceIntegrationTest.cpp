@@ -523,7 +523,19 @@ TEST_F(TmuxServiceIntegration, AttachTypesTheAttachLineAndReportsAMissingSession
     const auto channel = runTask(terminalService.attach("target", std::nullopt, 80, 24, false,
                                                         TmuxAttachPeerPolicy::preservePeers));
     EXPECT_EQ(clientsOnceAttached("target", QString("work")), 1);
-    const auto sessions = runTask(service->listSessions());
+    // The application's own client is nobody else; a client in someone's own terminal is.
+    auto sessions = runTask(service->listSessions());
+    ASSERT_EQ(sessions.size(), 1);
+    EXPECT_FALSE(sessions[0].isAttached);
+    tmux("setsid sh -c 'sleep 60 | TERM=xterm script -qfc \"tmux -L work attach -t target\" "
+         "/dev/null' </dev/null >/dev/null 2>&1 &");
+    int clients = 0;
+    for (int i = 0; i < 100 && clients < 2; ++i) {
+        QCoro::waitFor(QCoro::sleepFor(50ms));
+        clients = runTask(service->countAttachedClients("target", QString("work")));
+    }
+    ASSERT_EQ(clients, 2);
+    sessions = runTask(service->listSessions());
     ASSERT_EQ(sessions.size(), 1);
     EXPECT_TRUE(sessions[0].isAttached);
     runTask(channel->close());

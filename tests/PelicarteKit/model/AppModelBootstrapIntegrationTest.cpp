@@ -41,13 +41,16 @@ TEST(AppModelBootstrapKeychain, TheDeviceKeyLivesInTheSecretServiceAcrossLaunche
     EXPECT_EQ(model.account().devicePublicKeyOpenSSH.get(), firstLine);
 }
 
-TEST(AppModelBootstrapKeychain, WithoutASecretServiceTheRunHasAKeyAndAWarning) {
+TEST(AppModelBootstrapKeychain, WithoutASecretServiceTheKeyFileKeepsTheKey) {
     NoSessionBus noBus;
     AppModelFixture fixture;
     fixture.dependencies.keychain = std::make_shared<KeychainStore>();
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    ASSERT_TRUE(model.storageNotices().keychainPersistenceWarning.get());
-    EXPECT_FALSE(model.storageNotices().keychainPersistenceWarning.get()->isEmpty());
-    EXPECT_TRUE(model.account().devicePublicKeyOpenSSH.get().endsWith(" Pelicarte@device"));
+    EXPECT_EQ(model.storageNotices().keychainPersistenceWarning.get(), std::nullopt);
+    const std::optional<QByteArray> filed = fixture.dependencies.deviceKeyFileStore()->load();
+    ASSERT_TRUE(filed);
+    EXPECT_EQ(model.account().devicePublicKeyOpenSSH.get(),
+              DeviceKey::publicKeyOpenSSHString(*Ed25519PrivateKey::fromRawRepresentation(*filed),
+                                                "Pelicarte@device"));
 }

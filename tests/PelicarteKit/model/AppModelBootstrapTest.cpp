@@ -92,7 +92,6 @@ PerSessionSteeringConfig config(std::optional<QString> socket, SteeringMode mode
     return c;
 }
 
-
 TEST(AppModelBootstrap, FirstLaunchMakesOneDefaultWorkspaceSeedsThePromptsAndTheDeviceKey) {
     AppModelFixture fixture;
     const auto canned = std::make_shared<InMemoryCannedPromptsStore>();
@@ -292,15 +291,19 @@ TEST(AppModelBootstrap, OptionalListsLoadSortedAndKeyed) {
     EXPECT_EQ(model.sessionWindows().loadedFrontmostMarker(), std::nullopt);
 }
 
-TEST(AppModelBootstrap, AnUnreadableKeychainKeepsItsItemAndTheRunGetsAFreshKey) {
+TEST(AppModelBootstrap, AnUnreadableKeychainKeepsItsItemAndTheKeyFileKeepsANewKey) {
     AppModelFixture fixture;
     const auto keychain = std::make_shared<UnreadableKeychain>();
     fixture.dependencies.keychain = keychain;
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    EXPECT_EQ(model.storageNotices().keychainPersistenceWarning.get(), "the keyring is locked");
+    EXPECT_EQ(model.storageNotices().keychainPersistenceWarning.get(), std::nullopt);
     EXPECT_EQ(keychain->saves, 0);
-    EXPECT_TRUE(model.account().devicePublicKeyOpenSSH.get().endsWith(" Pelicarte@device"));
+    const std::optional<QByteArray> filed = fixture.dependencies.deviceKeyFileStore()->load();
+    ASSERT_TRUE(filed);
+    EXPECT_EQ(model.account().devicePublicKeyOpenSSH.get(),
+              DeviceKey::publicKeyOpenSSHString(*Ed25519PrivateKey::fromRawRepresentation(*filed),
+                                                "Pelicarte@device"));
 
     // A key file that cannot be made: the keychain's key serves and the warning names the error.
     AppModelFixture broken;

@@ -385,10 +385,16 @@ TEST_F(AppModelCreateSessionTest, BadNamesAndUnknownServersSendNothing) {
     EXPECT_EQ(runTask(model->sessionCreation().createSession(QUuid::createUuid(), {})),
               std::nullopt);
     EXPECT_EQ(state(), ConnectionState::idle());
-    for (const char* name : {"", "a\nb", "tab\there"}) {
+    // A name tmux cannot take leaves the server as it was and says why in the log.
+    for (const char* name : {"", "a\nb", "tab\there", "bell\a"}) {
+        fixture.log.clear();
         EXPECT_EQ(runTask(model->sessionCreation().createSession(box.id, {QString(name), {}, {}})),
                   std::nullopt);
-        ASSERT_EQ(state().kind(), ConnectionState::Kind::failed);
+        EXPECT_EQ(state(), ConnectionState::idle()) << name;
+        EXPECT_EQ(logMessages(fixture.log, "tmux"),
+                  QStringList{"A tmux session name must not be empty or contain control "
+                              "characters."})
+            << name;
     }
     EXPECT_EQ(scripted.connects, 0);
     EXPECT_TRUE(scripted.commands.isEmpty());

@@ -1,4 +1,5 @@
 #include "ManualSleeper.h"
+#include "PublishingAppModel.h"
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
@@ -6,6 +7,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -180,6 +182,27 @@ TEST_F(AppModelResumeTest, MarkDoneChecksTheAgentAndTheList) {
     pane = "bob@box:~$ ";
     EXPECT_EQ(markDone("a/b c", "$(touch /tmp/owned)"), R::failed);
     EXPECT_EQ(scripted.sent("load-buffer"), typed);
+}
+
+// An agent that exits because its session was marked done leaves a done session, not a broken
+// one; an agent started there later that quits on its own is broken again.
+TEST_F(AppModelResumeTest, AnAgentEndedByMarkDoneLeavesNoBrokenSession) {
+    StatusSampling& sampling = model->statusSampling();
+    const auto sample = [&](const QString& session, const char* screen) {
+        PaneTail row;
+        row.sessionName = session;
+        row.tail = agentScreen(QString::fromLatin1(screen));
+        sampling.applyPaneTails({row}, box.id);
+        return sampling.publishedState({box.id, session, std::nullopt});
+    };
+    EXPECT_EQ(sample("a/b c", "claude-ready-after-turn"), AwaitingState::agentReady);
+    EXPECT_EQ(sample("other", "claude-ready-after-turn"), AwaitingState::agentReady);
+    ASSERT_EQ(markDone("a/b c", " "), SessionRecovery::MarkDoneResult::markedDone);
+
+    EXPECT_EQ(sample("a/b c", "claude-exited"), std::nullopt);
+    EXPECT_EQ(sample("other", "claude-exited"), AwaitingState::shellAfterAgent);
+    EXPECT_EQ(sample("a/b c", "claude-busy"), AwaitingState::agentBusy);
+    EXPECT_EQ(sample("a/b c", "claude-exited"), AwaitingState::shellAfterAgent);
 }
 
 } // namespace app_model_resume_test

@@ -2,7 +2,9 @@
 
 #include "PelicarteCore/process/SystemCommandExecution.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
+#include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
+#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
@@ -215,6 +217,44 @@ TEST(AddServerIntegration, PastedKeyPassesAndAChangedIdentityIsTrustedAgain) {
     EXPECT_TRUE(sheet->connectionTestSucceededForCurrentFields());
     EXPECT_EQ(rig.knownHosts->fingerprint(QStringLiteral("localhost"), server.port()),
               server.hostKeyFingerprint());
+}
+
+// A keyring with nowhere to keep secrets: the device key signs in from its private file, both by
+// the installation's proof and by the pasted key's test, and the sheet may save either.
+TEST(AddServerIntegration, WithoutAKeyringTheDeviceKeySignsInFromItsFile) {
+    SshServer::ensurePasswordAccount();
+    SshServer server;
+    server.start();
+    AddServerRig rig(SecretServiceBus::LoginCollection::absent);
+    EXPECT_EQ(rig.fixture.storageNotices().keychainPersistenceWarning.get(), std::nullopt);
+    const std::unique_ptr<DeviceKeyFileStoring> files =
+        rig.fixture.dependencies.deviceKeyFileStore();
+    auto* const keyFile = dynamic_cast<DeviceKeyFileStore*>(files.get());
+    ASSERT_NE(keyFile, nullptr);
+    const std::optional<QByteArray> filed = keyFile->load();
+    ASSERT_TRUE(filed);
+    EXPECT_EQ(DeviceKey::publicKeyOpenSSHString(*Ed25519PrivateKey::fromRawRepresentation(*filed),
+                                                QStringLiteral("Pelicarte@device")),
+              rig.fixture.account().devicePublicKeyOpenSSH.get());
+    EXPECT_EQ(modeOf(keyFile->filePath()), 0600u);
+    EXPECT_EQ(modeOf(keyFile->directoryPath()), 0700u);
+
+    std::unique_ptr<AddServerView> sheet(rig.open());
+    fillPasswordAccount(sheet.get(), server);
+    install(sheet.get(), SshServer::accountPassword());
+    ASSERT_TRUE(sheet->installResult());
+    EXPECT_TRUE(sheet->installResult()->succeeded) << sheet->installResult()->headline.toStdString()
+                                                   << sheet->installResult()->detail.toStdString();
+    EXPECT_TRUE(button(sheet.get(), "saveButton")->isEnabled());
+
+    pasteDeviceKey(rig, server);
+    setText(sheet.get(), "usernameField", server.keyUser());
+    child<QRadioButton>(sheet.get(), QStringLiteral("pasteKeyMethod"))->click();
+    EXPECT_TRUE(testPasses(sheet.get()))
+        << child<FailureBlock>(sheet.get(), QStringLiteral("testFailure"))
+               ->headline()
+               .toStdString();
+    EXPECT_TRUE(button(sheet.get(), "saveButton")->isEnabled());
 }
 
 // An alias of the user's SSH configuration signs in through /usr/bin/ssh and saves as such.

@@ -26,15 +26,20 @@
 
 namespace pelicarte::testing {
 
-// An application model whose device key and passwords live in a real Secret Service and whose
-// pinned host keys live in a temporary file, and add-server sheets over it.
+// An application model whose device key and passwords live in a real Secret Service (with or
+// without a collection to keep them in) and whose pinned host keys live in a temporary file, and
+// add-server sheets over it.
 class AddServerRig {
 public:
-    AddServerRig() {
+    explicit AddServerRig(
+        SecretServiceBus::LoginCollection login = SecretServiceBus::LoginCollection::unlocked)
+        : secrets(login) {
         fixture.dependencies.keychain = std::make_shared<KeychainStore>();
         fixture.dependencies.knownHosts = knownHosts;
         model = &fixture.make();
         runTask(fixture.bootstrap());
+        // The sheet's sign-ins read the device key where the model keeps it.
+        connections.deviceKeyFile = fixture.dependencies.deviceKeyFileStore;
     }
 
     AddServerView::Environment environment() {

@@ -1,5 +1,6 @@
 #include "PelicarteKit/serversetup/AddServerRules.h"
 
+#include "PelicarteCore/persistence/KeychainError.h"
 #include "PelicarteCore/ssh/KeyInstaller.h"
 #include "PelicarteCore/ssh/SSHError.h"
 
@@ -29,10 +30,21 @@ QString thisComputer(Reach reach, const QString& host, int port) {
 
 TEST(AddServerRulesTest, NormalizedPortTakesWholeNumbersInRange) {
     const std::pair<const char*, std::optional<int>> rows[] = {
-        {" 22 ", 22}, {"+22", 22},           {"022", 22},          {"1", 1},
-        {"65535", 65535}, {"0", std::nullopt}, {"65536", std::nullopt}, {"-22", std::nullopt},
-        {"2 2", std::nullopt}, {"22a", std::nullopt}, {"", std::nullopt}, {"  ", std::nullopt},
-        {"+", std::nullopt}, {"99999999999999999999", std::nullopt}, {"\n2222\t", 2222},
+        {" 22 ", 22},
+        {"+22", 22},
+        {"022", 22},
+        {"1", 1},
+        {"65535", 65535},
+        {"0", std::nullopt},
+        {"65536", std::nullopt},
+        {"-22", std::nullopt},
+        {"2 2", std::nullopt},
+        {"22a", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"+", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"\n2222\t", 2222},
     };
     for (const auto& [text, expected] : rows)
         EXPECT_EQ(normalizedPort(QString::fromUtf8(text)), expected) << text;
@@ -61,7 +73,8 @@ TEST(AddServerRulesTest, DuplicateHostIgnoresCaseSpacesAndTheEditedServer) {
     saved.port = 22;
     const QList<Server> servers{saved};
     EXPECT_TRUE(duplicateHostExists(QStringLiteral("  Box.Example.COM "), servers, std::nullopt));
-    EXPECT_TRUE(duplicateHostExists(QStringLiteral("box.example.com"), servers, QUuid::createUuid()));
+    EXPECT_TRUE(
+        duplicateHostExists(QStringLiteral("box.example.com"), servers, QUuid::createUuid()));
     EXPECT_FALSE(duplicateHostExists(QStringLiteral("BOX.example.com"), servers, saved.id));
     EXPECT_FALSE(duplicateHostExists(QStringLiteral("other.example.com"), servers, std::nullopt));
     EXPECT_FALSE(duplicateHostExists(QStringLiteral("   "), servers, std::nullopt));
@@ -149,9 +162,8 @@ TEST(AddServerRulesTest, ConnectionErrorsGoThroughTheTranslation) {
               "The server's fingerprint has changed since the last time we connected. This "
               "usually means the server was rebuilt or reinstalled. It can also be a sign that "
               "something is wrong. Confirm with the server's owner before you continue.");
-    EXPECT_EQ(mismatchDetail, QString::fromUtf8(SSHError::hostKeyMismatch("SHA256:old",
-                                                                          "SHA256:new")
-                                                    .what()));
+    EXPECT_EQ(mismatchDetail,
+              QString::fromUtf8(SSHError::hostKeyMismatch("SHA256:old", "SHA256:new").what()));
 
     const auto refused = std::make_exception_ptr(
         SSHError::unreachable("h", 2200, QStringLiteral("Connection refused")));
@@ -173,6 +185,12 @@ TEST(AddServerRulesTest, ConnectionErrorsGoThroughTheTranslation) {
     EXPECT_EQ(split(both, "box").first,
               "The server took too long to answer. It may be offline, or your network may be "
               "slow.");
+    // A saved password the keyring could not give is the keyring's fault, even on this computer.
+    const auto keyring = std::make_exception_ptr(
+        KeychainError(0, QStringLiteral("The Secret Service has no default collection.")));
+    EXPECT_EQ(split(keyring, "localhost").first,
+              "Pelicarte couldn't open your keyring: The Secret Service has no default "
+              "collection. Unlock it, or start a keyring such as GNOME Keyring, then try again.");
     const auto plain = std::make_exception_ptr(std::runtime_error("something odd"));
     EXPECT_EQ(split(plain, "box"),
               std::make_pair(QStringLiteral("We couldn't finish connecting to the server. Open "
@@ -196,8 +214,10 @@ TEST(AddServerRulesTest, AliasChoiceSurvivesHostCaseAndSpacesButNotUserCase) {
 TEST(AddServerRulesTest, InstallSuccessGoesStaleWhenTheDetailsMove) {
     const AutomaticInstallTarget recorded{"h", "me", 22, "ssh-ed25519 AAAA c"};
     EXPECT_FALSE(hasStaleAutomaticInstallSuccess(std::nullopt, {"x", "y", "1"}, "k"));
-    EXPECT_FALSE(hasStaleAutomaticInstallSuccess(recorded, {" h ", "me", "22"}, "ssh-ed25519 AAAA c\n"));
-    EXPECT_TRUE(hasStaleAutomaticInstallSuccess(recorded, {"h", "me", "2222"}, "ssh-ed25519 AAAA c"));
+    EXPECT_FALSE(
+        hasStaleAutomaticInstallSuccess(recorded, {" h ", "me", "22"}, "ssh-ed25519 AAAA c\n"));
+    EXPECT_TRUE(
+        hasStaleAutomaticInstallSuccess(recorded, {"h", "me", "2222"}, "ssh-ed25519 AAAA c"));
     EXPECT_TRUE(hasStaleAutomaticInstallSuccess(recorded, {"h", "me", "22"}, ""));
     EXPECT_TRUE(hasStaleAutomaticInstallSuccess(recorded, {"H", "me", "22"}, "ssh-ed25519 AAAA c"));
 }

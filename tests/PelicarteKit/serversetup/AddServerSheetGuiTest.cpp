@@ -528,8 +528,12 @@ TEST(AddServerSheet, WithoutAConfigTheSectionIsAbsentOutsideTheStoreBuild) {
     EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("importSSHConfigButton")), nullptr);
     EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("chooseOtherSSHConfigButton")), nullptr);
     home.write(QStringLiteral("config"), "Host gamma\n");
+    // The file is read on a worker: its rows come a moment after the sheet.
     std::unique_ptr<AddServerView> read(rig.openWith(direct));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return read->findChild<QWidget*>(QStringLiteral("sshConfigHost:gamma")); }, 10000));
     EXPECT_TRUE(shown(read.get(), "sshConfigHost:gamma"));
+    keepShot(*read, QStringLiteral("add-server-ssh-config-read"));
 }
 
 TEST(FirstRunCard, ShowsItselfOpensTheSheetAndTheGuide) {
