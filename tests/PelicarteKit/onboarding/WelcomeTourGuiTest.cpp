@@ -175,6 +175,10 @@ TEST(WelcomeTourContent, TwelveStepsInTheirOrder) {
         EXPECT_EQ(int(steps[i].illustration), i);
     EXPECT_EQ(steps[5].body, PelicarteOnboardingCopy::manyAssistantsTour());
     EXPECT_TRUE(steps[11].body.contains(" it's under Help → Guided Tour. Happy coding!"));
+    // The applications menu lists Pelicarte only once it is installed: the page says how.
+    EXPECT_TRUE(steps[11].body.startsWith("Once Pelicarte is installed (with cmake --install or "
+                                          "from its .deb package), open it any time from your "
+                                          "applications menu."));
     // Inside a focused terminal Ctrl+D ends the shell: the chords that work there are named too.
     EXPECT_TRUE(steps[9].body.startsWith("Press Ctrl+D anywhere (Ctrl+Shift+J inside a terminal)"));
     EXPECT_TRUE(steps[10].body.contains("press Ctrl+F (Ctrl+Shift+S inside a terminal) to search"));
