@@ -402,7 +402,7 @@ TEST(TerminalViewDrawingTest, TextLooksExactlyAsQtDrawsAtAFractionalScaleFactor)
 // The pixel tests again at device pixel ratio 2, in a child run of this binary.
 TEST(TerminalViewDrawingTest, PixelTestsHoldAtScaleFactorTwo) {
     testing::expectPassingAtScaleFactor(
-        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "11 tests");
+        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "12 tests");
 }
 
 } // namespace
