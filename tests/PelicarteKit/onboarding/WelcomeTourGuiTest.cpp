@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pelicarte {
 namespace {
 
@@ -139,6 +141,32 @@ TEST_F(WelcomeTourGuiTest, TabReachesEveryControlByName) {
     audit = testing::auditAccessibility(*tour);
     EXPECT_TRUE(audit.passed()) << audit.report();
     EXPECT_TRUE(audit.tabOrder.contains(tour->previousButton()));
+}
+
+// The last page says how Pelicarte comes into the applications menu, and its longer text still
+// gets every line it wraps onto.
+TEST_F(WelcomeTourGuiTest, TheLastPageShowsItsWholeText) {
+    while (tour->index() < 11)
+        tour->advance();
+    const auto wrapped = [&] {
+        QList<const QLabel*> labels;
+        for (const QLabel* const label : tour->findChildren<QLabel*>())
+            if (label->isVisible() && label->wordWrap())
+                labels.append(label);
+        return labels;
+    };
+    const auto whole = [&] {
+        const QList<const QLabel*> labels = wrapped();
+        return std::all_of(labels.cbegin(), labels.cend(), [](const QLabel* label) {
+            return label->height() >= label->heightForWidth(label->width());
+        });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(whole)) << "a text of the last page is cut";
+    const QList<const QLabel*> labels = wrapped();
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* label) {
+        return label->text().contains("cmake --install");
+    }));
+    testing::keepScreenshot(tour->grab().toImage(), QStringLiteral("welcome-tour-last-step"));
 }
 
 TEST_F(WelcomeTourGuiTest, ANewStepFadesInEasedUnlessMotionIsReduced) {
