@@ -48,6 +48,8 @@ packages=(
     xauth
     libgl1-mesa-dri
     fonts-noto-color-emoji
+    fonts-wqy-microhei
+    fonts-freefont-ttf
     xdotool
     xterm
     x11-utils

@@ -9,13 +9,15 @@ namespace pelicarte::testing {
 
 namespace {
 
-// The folders of fonts-dejavu-core, fonts-lato, fonts-material-design-icons-iconfont and
-// fonts-noto-color-emoji.
+// The folders of fonts-dejavu-core, fonts-lato, fonts-material-design-icons-iconfont,
+// fonts-noto-color-emoji, fonts-wqy-microhei and fonts-freefont-ttf.
 constexpr const char* fontFolders[] = {
     "/usr/share/fonts/truetype/dejavu",
     "/usr/share/fonts/truetype/lato",
     "/usr/share/fonts/truetype/material-design-icons-iconfont",
     "/usr/share/fonts/truetype/noto",
+    "/usr/share/fonts/truetype/wqy",
+    "/usr/share/fonts/truetype/freefont",
 };
 
 QByteArray configuration(const QString& cacheFolder) {

@@ -120,7 +120,7 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
     case Case::settings:
         return new SettingsView(settingsViewServices(model), this);
     case Case::allWorkspaces:
-        return new WorkspacesOverviewView({model.workspaceList(), model.savedServers(),
+        return new WorkspacesOverviewView({model.workspaceList(), model.sessionGroups(),
                                            model.sessionLabels(),
                                            SessionGroupInputs::follower(model)},
                                           windowEvents, this);

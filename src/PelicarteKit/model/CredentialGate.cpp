@@ -12,7 +12,7 @@ CredentialGate::CredentialGate(Sources sources) : m_sources(std::move(sources)) 
 QCoro::Task<bool> CredentialGate::confirmOwner(QString reason, QString step) {
     // A prompt could not protect anything from a process that can read every secret and file of
     // the user anyway, and root's password is locked on most desktops, so no prompt could pass.
-    if (m_sources.runsAsRoot()) {
+    if (!asksOwner()) {
         m_sources.log().info(QStringLiteral("owner-auth"),
                              step + QStringLiteral(" without asking: Pelicarte runs as root, which "
                                                    "can read every stored secret anyway"));
@@ -21,6 +21,10 @@ QCoro::Task<bool> CredentialGate::confirmOwner(QString reason, QString step) {
     // A copy: the prompt may outlast the gate.
     const OwnerAuthorization ask = m_sources.ownerAuthorization();
     co_return co_await ask(std::move(reason));
+}
+
+bool CredentialGate::asksOwner() const {
+    return !m_sources.runsAsRoot();
 }
 
 QCoro::Task<void> CredentialGate::authorizeStoredCredentialAccessBeforeConnection(Server server) {

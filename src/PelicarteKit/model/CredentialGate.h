@@ -39,6 +39,8 @@ public:
     // confirmed. Where the check protects nothing (Pelicarte runs as root) it passes without
     // asking and the log names the step that went ahead.
     QCoro::Task<bool> confirmOwner(QString reason, QString step);
+    // Whether confirmOwner asks the owner for their password at all.
+    bool asksOwner() const;
 
 private:
     const Sources m_sources;

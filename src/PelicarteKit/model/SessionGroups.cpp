@@ -447,6 +447,14 @@ QList<WorkspaceItem> SessionGroups::visibleWorkspaceItems(const Workspace& works
     return shown;
 }
 
+QList<WorkspaceItem> SessionGroups::shownWorkspaceItems(const Workspace& workspace) const {
+    QList<WorkspaceItem> shown = visibleWorkspaceItems(workspace);
+    shown.removeIf([this](const WorkspaceItem& item) {
+        return !shownInGroups(item.serverId, item.tmuxSessionName);
+    });
+    return shown;
+}
+
 QList<SessionRef> SessionGroups::sessionRefsInWorkspace(const QUuid& workspaceId) const {
     const qsizetype index = m_sources.workspaces->workspaceIndex(workspaceId);
     return index < 0 ? QList<SessionRef>()

@@ -82,6 +82,10 @@ public:
     bool sessionBelongsOnlyInOtherTerminals(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName) const;
     QList<WorkspaceItem> visibleWorkspaceItems(const Workspace& workspace) const;
+    // What every view of a workspace shows and counts: its visible items that are not on a
+    // hidden server and that the viewer may see, in stored order (the items of
+    // sessionRefsInWorkspace).
+    QList<WorkspaceItem> shownWorkspaceItems(const Workspace& workspace) const;
     // Not on a hidden server and visible to the viewer.
     bool shownInGroups(const QUuid& serverId, const QString& sessionName) const;
 

@@ -115,7 +115,7 @@ void SessionNotifications::emitServerRebootNotification(const QUuid& serverId,
     const QString body =
         QString::number(droppedCount) +
         (droppedCount == 1 ? QStringLiteral(" session") : QStringLiteral(" sessions")) +
-        QStringLiteral(" disappeared at once \u2014 the server may have rebooted. Tap to reopen "
+        QStringLiteral(" disappeared at once \u2014 the server may have rebooted. Click to reopen "
                        "your sessions.");
     postNotification({notificationServerLabel(serverId).value_or(QStringLiteral("Server")) +
                           QStringLiteral(" sessions gone"),

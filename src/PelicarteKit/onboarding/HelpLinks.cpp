@@ -3,9 +3,11 @@
 #include "HelpLinksSetting.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 
 namespace pelicarte {
@@ -16,9 +18,38 @@ const QUrl& HelpLinks::gettingStarted() {
 }
 
 void HelpLinks::open(const QUrl& address, QWidget* parent, const Opener& opener) {
-    const bool opened = opener ? opener(address) : QDesktopServices::openUrl(address);
-    if (opened)
-        return;
+    if (!opener)
+        openInBrowser(address, parent);
+    else if (!opener(address))
+        showNotOpened(address, parent);
+}
+
+// xdg-open's exit status says whether a browser took the address, where QDesktopServices only
+// says whether xdg-open started: with no browser installed, that click would do nothing.
+void HelpLinks::openInBrowser(const QUrl& address, QWidget* parent) {
+    // The application's, not the window's: a browser xdg-open waits for outlives the window.
+    auto* const process = new QProcess(QCoreApplication::instance());
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    const QPointer<QWidget> over(parent);
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, address, over](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status != QProcess::NormalExit || code != 0)
+                             showNotOpened(address, over);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, address, over](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         process->deleteLater();
+                         showNotOpened(address, over);
+                     });
+    process->start(QStringLiteral("xdg-open"), {address.toString(QUrl::FullyEncoded)});
+}
+
+void HelpLinks::showNotOpened(const QUrl& address, QWidget* parent) {
     const QString text = address.toString();
     auto* const message =
         new QMessageBox(QMessageBox::Information, QObject::tr("Couldn't open a web browser"),

@@ -46,8 +46,9 @@ const QList<WelcomeTourStep>& WelcomeTourContent::steps() {
                         "doing yesterday."),
          Picture::findAnything},
         {QStringLiteral("all-set"), QStringLiteral("You're all set to begin"),
-         QStringLiteral("Open Pelicarte any time from your applications menu. If you want to see "
-                        "this tour again, it's under ") +
+         QStringLiteral("Once Pelicarte is installed (with cmake --install or from its .deb "
+                        "package), open it any time from your applications menu. If you want to "
+                        "see this tour again, it's under ") +
              WelcomeTourLabels::guidedTourHelpPath + QStringLiteral(". Happy coding!"),
          Picture::allSet},
     };

@@ -14,6 +14,10 @@ QColor ReadingColors::secondaryText(bool isLight) {
     return isLight ? QColor(60, 60, 67, 153) : QColor(235, 235, 245, 153);
 }
 
+QColor ReadingColors::placeholderText(bool isLight) {
+    return isLight ? QColor(110, 110, 116) : QColor(160, 160, 166);
+}
+
 QColor ReadingColors::secondaryFill(bool isLight, qreal lightOpacity, qreal darkOpacity) {
     return withOpacity(QColor(142, 142, 147), isLight ? lightOpacity : darkOpacity);
 }

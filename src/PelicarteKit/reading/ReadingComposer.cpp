@@ -60,8 +60,7 @@ ReadingComposer::~ReadingComposer() {
     m_field->removeEventFilter(this);
 }
 
-QWidget* ReadingComposer::makeLine(const QString& symbolName, const QColor& colour,
-                                   QLabel*& text) {
+QWidget* ReadingComposer::makeLine(const QString& symbolName, const QColor& colour, QLabel*& text) {
     auto* const row = new QWidget(this);
     auto* const layout = new QHBoxLayout(row);
     layout->setContentsMargins(14, 6, 14, 0);
@@ -130,6 +129,11 @@ void ReadingComposer::applyFieldLook() {
     QFont font = m_field->font();
     font.setPointSize(composerFontPoints);
     m_field->setFont(font);
+    // The application's palette is made for its own background, not for this field's fill.
+    QPalette colours = m_field->palette();
+    colours.setColor(QPalette::Text, ReadingColors::primaryText(light));
+    colours.setColor(QPalette::PlaceholderText, ReadingColors::placeholderText(light));
+    m_field->setPalette(colours);
     const QColor fill = light ? QColor::fromRgbF(1, 1, 1) : QColor::fromRgbF(0.16, 0.16, 0.16);
     const QColor secondary = ReadingColors::secondaryText(light);
     const QColor border = ReadingColors::withOpacity(secondary, secondary.alphaF() * 0.3);
@@ -152,8 +156,8 @@ void ReadingComposer::render() {
     m_spinner->setVisible(m_overlay.sending);
     const QColor colour = canSend ? IconCatalogue::accent(palette())
                                   : ReadingColors::secondaryText(m_overlay.isLight());
-    m_send->setIcon(IconCatalogue::icon(QStringLiteral("arrow.up.circle.fill"), colour,
-                                        sendSymbolPixels));
+    m_send->setIcon(
+        IconCatalogue::icon(QStringLiteral("arrow.up.circle.fill"), colour, sendSymbolPixels));
 }
 
 // The draft changed outside the field (a send emptied it, a failure put the text back).

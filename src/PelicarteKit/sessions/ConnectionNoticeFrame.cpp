@@ -1,6 +1,7 @@
 #include "PelicarteKit/sessions/ConnectionNoticeFrame.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/sessions/WrappedLines.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,10 +13,12 @@ namespace pelicarte {
 
 ConnectionNoticeFrame::ConnectionNoticeFrame(const QColor& tint, qreal opacity, QWidget* parent)
     : QFrame(parent), m_tint(tint), m_opacity(opacity), m_stack(new QVBoxLayout(this)) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // At least as tall as its wrapped texts at its width; no alignment on the stack, which would
+    // lay it out at its size hint rather than the notice's width. Buttons keep to the leading
+    // edge by their fixed size.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     m_stack->setContentsMargins(12, 10, 12, 10);
     m_stack->setSpacing(6);
-    m_stack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void ConnectionNoticeFrame::addHeadline(const QString& symbolName, const QString& text) {
@@ -27,7 +30,7 @@ void ConnectionNoticeFrame::addHeadline(const QString& symbolName, const QString
     symbol->setPixmap(IconCatalogue::icon(symbolName, m_tint, 18).pixmap(18, 18));
     auto* const label = new QLabel(text, this);
     label->setObjectName(QStringLiteral("headline"));
-    label->setWordWrap(true);
+    WrappedLines::keepWhole(*label);
     QFont headline = label->font();
     headline.setWeight(QFont::DemiBold);
     label->setFont(headline);
@@ -38,7 +41,7 @@ void ConnectionNoticeFrame::addHeadline(const QString& symbolName, const QString
 
 void ConnectionNoticeFrame::addSecondaryText(const QString& text) {
     auto* const label = new QLabel(text, this);
-    label->setWordWrap(true);
+    WrappedLines::keepWhole(*label);
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText).darker(130));
     label->setPalette(colours);

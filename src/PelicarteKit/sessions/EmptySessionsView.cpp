@@ -1,6 +1,7 @@
 #include "PelicarteKit/sessions/EmptySessionsView.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/sessions/WrappedLines.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -17,34 +18,21 @@ EmptySessionsView::EmptySessionsView(const QString& serverName, const QString& w
       m_subhead(new QLabel(subhead(serverName, otherWorkspaceCount), this)),
       m_button(new QPushButton(this)) {
     setObjectName(QStringLiteral("emptySessions"));
+    // No alignment on the stack itself: an aligned layout is laid out at its size hint, narrower
+    // than the list, and the wrapped subhead then needs more lines than it is given.
     auto* const stack = new QVBoxLayout(this);
-    stack->setAlignment(Qt::AlignCenter);
     stack->setSpacing(12);
-    auto* const icon = new QLabel(this);
-    const QColor accent = IconCatalogue::accent(palette());
-    QPixmap circle(56, 56);
-    circle.fill(Qt::transparent);
-    {
-        QPainter painter(&circle);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = accent;
-        fill.setAlphaF(0.12);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawEllipse(QRectF(0, 0, 56, 56));
-        IconCatalogue::paint(painter, QRectF(14, 14, 28, 28), QStringLiteral("terminal.fill"),
-                             accent);
-    }
-    icon->setPixmap(circle);
-    stack->addWidget(icon, 0, Qt::AlignHCenter);
+    stack->addWidget(makeIcon(), 0, Qt::AlignHCenter);
     QFont titleFont = m_title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
-    m_title->setAlignment(Qt::AlignCenter);
+    for (QLabel* const text : {m_title, m_subhead}) {
+        text->setTextFormat(Qt::PlainText);
+        text->setAlignment(Qt::AlignCenter);
+        WrappedLines::keepWhole(*text);
+    }
     stack->addWidget(m_title);
-    m_subhead->setWordWrap(true);
-    m_subhead->setAlignment(Qt::AlignCenter);
     QPalette colours = m_subhead->palette();
     colours.setColor(QPalette::WindowText, colours.color(QPalette::PlaceholderText).darker(130));
     m_subhead->setPalette(colours);
@@ -57,6 +45,32 @@ EmptySessionsView::EmptySessionsView(const QString& serverName, const QString& w
     });
     stack->addWidget(m_button, 0, Qt::AlignHCenter);
     setStarting(false);
+}
+
+QLabel* EmptySessionsView::makeIcon() {
+    constexpr int side = 56;
+    const QColor accent = IconCatalogue::accent(palette());
+    const qreal ratio = devicePixelRatioF();
+    QPixmap circle(QSize(side, side) * ratio);
+    circle.setDevicePixelRatio(ratio);
+    circle.fill(Qt::transparent);
+    {
+        QPainter painter(&circle);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = accent;
+        fill.setAlphaF(0.12);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(QRectF(0, 0, side, side));
+        IconCatalogue::paint(painter, QRectF(14, 14, 28, 28), QStringLiteral("terminal.fill"),
+                             accent);
+    }
+    auto* const icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("emptySessionsIcon"));
+    icon->setPixmap(circle);
+    // The circle is drawn whole or not at all: a short list scrolls instead.
+    icon->setFixedSize(side, side);
+    return icon;
 }
 
 void EmptySessionsView::setStarting(bool isStarting) {

@@ -30,6 +30,8 @@ public:
     QPushButton& startButton() const { return *m_button; }
 
 private:
+    QLabel* makeIcon();
+
     int m_otherWorkspaceCount;
     bool m_isStarting = false;
     QLabel* m_title;

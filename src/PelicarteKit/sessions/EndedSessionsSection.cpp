@@ -28,7 +28,7 @@ EndedSessionsSection::EndedSessionsSection(QObject* rowFilter, QWidget* parent)
 
 QString EndedSessionsSection::headerAccessibleName(qsizetype count, bool expanded) {
     return tr("Ended sessions, ") + QString::number(count) + QStringLiteral(". ") +
-           (expanded ? tr("Showing. Tap to hide.") : tr("Hidden. Tap to show."));
+           (expanded ? tr("Showing. Click to hide.") : tr("Hidden. Click to show."));
 }
 
 void EndedSessionsSection::applyHeader() {

@@ -75,9 +75,8 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
       m_rowLayout(new QVBoxLayout), m_notFound(new QLabel(tr("Server not found."), this)),
       m_footer(new QLabel(this)),
       m_pickerHeader(new WorkspacePicker(m_services.workspaces, WorkspacePicker::Layout::header)),
-      m_pickerRow(
-          new WorkspacePicker(m_services.workspaces, WorkspacePicker::Layout::row, m_banners)),
-      m_ended(new EndedSessionsSection(this)),
+      m_pickerRow(new WorkspacePicker(m_services.workspaces, WorkspacePicker::Layout::row)),
+      m_emptyLayout(new QVBoxLayout), m_ended(new EndedSessionsSection(this)),
       m_accountMenus(new SessionAccountMenus(
           m_services.tokenAccounts, m_services.workspaces, serverId,
           [this](const SessionNavigationTarget& target) { openSession(target); }, this)) {
@@ -86,14 +85,20 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
     outer->setContentsMargins(0, 0, 0, 0);
     buildToolbar();
     outer->addWidget(m_toolbar);
-    m_bannerLayout->setContentsMargins(12, 12, 12, 0);
-    outer->addWidget(m_banners);
     auto* const scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
     auto* const content = new QWidget(scroll);
     auto* const contentLayout = new QVBoxLayout(content);
+    // Banners and the empty state lie above the rows, where they scroll rather than being
+    // squeezed when the window is short.
+    m_banners->setParent(content);
+    m_bannerLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(m_banners);
+    m_pickerRow->setParent(content);
+    contentLayout->addWidget(m_pickerRow);
+    contentLayout->addLayout(m_emptyLayout);
     m_pickerHeader->setParent(content);
     contentLayout->addWidget(m_pickerHeader);
     m_rowLayout->setSpacing(2);
@@ -260,10 +265,10 @@ void SessionListView::refresh() {
             if (active && workspace.id == *active)
                 workspaceName = workspace.name;
         m_empty = new EmptySessionsView(
-            server->displayName, workspaceName, hidden, [this] { startNewSession(); }, m_banners);
+            server->displayName, workspaceName, hidden, [this] { startNewSession(); },
+            m_pickerRow->parentWidget());
         m_empty->setStarting(m_startingNewSession);
-        m_bannerLayout->addWidget(m_pickerRow);
-        m_bannerLayout->addWidget(m_empty);
+        m_emptyLayout->addWidget(m_empty);
     }
     m_banners->setVisible(m_bannerLayout->count() > 0);
 }
@@ -279,7 +284,7 @@ void SessionListView::refreshEnded(const QList<TmuxSession>& ended) {
 void SessionListView::refreshBanners() {
     while (QLayoutItem* item = m_bannerLayout->takeAt(0)) {
         // Refreshes run from the event loop, never inside a banner's own click.
-        if (item->widget() && item->widget() != m_empty && item->widget() != m_pickerRow)
+        if (item->widget())
             delete item->widget();
         delete item;
     }

@@ -161,6 +161,7 @@ private:
     QLabel* m_footer;
     WorkspacePicker* m_pickerHeader;
     WorkspacePicker* m_pickerRow;
+    QVBoxLayout* m_emptyLayout;
     EndedSessionsSection* m_ended;
     EmptySessionsView* m_empty = nullptr;
     SessionAccountMenus* m_accountMenus;

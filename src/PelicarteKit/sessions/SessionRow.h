@@ -62,6 +62,7 @@ public:
     void refreshAge();
 
     StatusDot& statusDot() const { return *m_dot; }
+    ElidingLabel& nameLabel() const { return *m_label; }
     AgentBadge& agentBadge() const { return *m_agentBadge; }
     SocketBadge* socketBadge() const { return m_socketBadge; }
     AttachmentBadge& attachmentBadge() const { return *m_attachment; }

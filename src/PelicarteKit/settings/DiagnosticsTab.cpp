@@ -53,7 +53,7 @@ DiagnosticsTab::DiagnosticsTab(Diagnostics& diagnostics, CredentialGate& credent
                     tr("A running log of connection attempts and errors. Open this when "
                        "something won't connect, then copy it to share the exact reason."),
                     QStringLiteral("stethoscope"), diagnosticsTeal, this));
-    add(new LiveDebugSettingsSection(liveDebugSupport, this));
+    add(new LiveDebugSettingsSection(liveDebugSupport, credentialGate, this));
     add(makeActionsCard());
     add(makeReportCard());
     add(makeTelemetryCard());
@@ -97,10 +97,13 @@ SettingsCard* DiagnosticsTab::makeReportCard() {
     column.addWidget(SettingsStyle::label(tr("Send this to Norvanta"), TextStyle::callout,
                                           QFont::Bold, palette().color(QPalette::WindowText),
                                           card));
+    const QString confirmation =
+        m_credentialGate.asksOwner() ? tr(" You'll confirm with your password first.") : QString();
     column.addWidget(SettingsStyle::label(
         tr("Stuck connecting? Send this log and your server list to Norvanta so someone can help. "
            "It includes each server's address and which kind of login it uses — never your "
-           "passwords or keys. You'll confirm with your password first."),
+           "passwords or keys.") +
+            confirmation,
         TextStyle::caption, QFont::Normal, SettingsStyle::secondary(palette()), card, true));
     m_note = new QLineEdit(card);
     m_note->setObjectName(QStringLiteral("reportNote"));

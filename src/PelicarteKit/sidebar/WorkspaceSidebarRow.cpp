@@ -179,7 +179,7 @@ void WorkspaceSidebarRow::scheduleAutoRename() {
 }
 
 void WorkspaceSidebarRow::refresh() {
-    const QList<WorkspaceItem> shown = m_services.groups.visibleWorkspaceItems(m_workspace);
+    const QList<WorkspaceItem> shown = m_services.groups.shownWorkspaceItems(m_workspace);
     refreshHeader(shown.size());
     const bool open = m_wiring.expanded && m_wiring.expanded();
     m_content->setVisible(open);
@@ -286,7 +286,7 @@ bool WorkspaceSidebarRow::selecting() const {
 
 QList<SessionRef> WorkspaceSidebarRow::workspaceSelectRefs() const {
     QList<SessionRef> refs;
-    for (const WorkspaceItem& item : m_services.groups.visibleWorkspaceItems(m_workspace))
+    for (const WorkspaceItem& item : m_services.groups.shownWorkspaceItems(m_workspace))
         refs.append(
             {item.serverId, item.tmuxSessionName, item.socketName, std::nullopt, std::nullopt});
     return refs;
@@ -574,19 +574,40 @@ bool WorkspaceSidebarRow::acceptDrop(const QMimeData& payload) {
             SessionDragPayload::moveTarget(payload)) {
         m_services.workspaces.moveItemAcrossWorkspaces(moved->serverId, moved->sessionName,
                                                        moved->socketName, m_workspace.id);
+        // The moved item takes the title that the item already filed lacks.
+        if (const std::optional<QString> title = shellTitle(*moved))
+            m_services.workspaces.addItem(droppedItem(*moved, title), m_workspace.id);
         return true;
     }
     if (const std::optional<AdditiveSessionTarget> added =
             SessionDragPayload::additiveTarget(payload)) {
-        WorkspaceItem item;
-        item.id = QUuid::createUuid();
-        item.serverId = added->serverId;
-        item.tmuxSessionName = added->sessionName;
-        item.socketName = added->socketName;
-        m_services.workspaces.addItem(item, m_workspace.id);
+        m_services.workspaces.addItem(droppedItem(*added, shellTitle(*added)), m_workspace.id);
         return true;
     }
     return false;
+}
+
+template <typename Kind>
+WorkspaceItem WorkspaceSidebarRow::droppedItem(const SessionTarget<Kind>& dropped,
+                                               std::optional<QString> cachedTitle) {
+    WorkspaceItem item;
+    item.id = QUuid::createUuid();
+    item.serverId = dropped.serverId;
+    item.tmuxSessionName = dropped.sessionName;
+    item.socketName = dropped.socketName;
+    item.cachedTitle = std::move(cachedTitle);
+    return item;
+}
+
+// A plain shell counts as one of the other terminals, which no workspace shows: filed here on
+// purpose, it keeps the label it was dragged with as its title, and with it its place here.
+template <typename Kind>
+std::optional<QString> WorkspaceSidebarRow::shellTitle(const SessionTarget<Kind>& dropped) const {
+    const QString title = dropped.title.value_or(QString()).trimmed();
+    if (title.isEmpty() || !m_services.groups.sessionBelongsOnlyInOtherTerminals(
+                               dropped.serverId, dropped.sessionName, dropped.socketName))
+        return std::nullopt;
+    return title;
 }
 
 void WorkspaceSidebarRow::setDropTargeted(bool targeted) {

@@ -1,6 +1,7 @@
 #include "PelicarteKit/support/LiveDebugSettingsSection.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/support/LiveDebugTexts.h"
@@ -47,8 +48,11 @@ QString liveDebugCardColour(const QColor& color) {
 
 } // namespace
 
-LiveDebugSettingsSection::LiveDebugSettingsSection(LiveDebugSupport& support, QWidget* parent)
-    : QFrame(parent), m_support(support), m_session(support.liveDebug()) {
+LiveDebugSettingsSection::LiveDebugSettingsSection(LiveDebugSupport& support,
+                                                   const CredentialGate& credentialGate,
+                                                   QWidget* parent)
+    : QFrame(parent), m_support(support), m_credentialGate(credentialGate),
+      m_session(support.liveDebug()) {
     setObjectName(QStringLiteral("liveDebugCard"));
     auto* const column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -69,7 +73,7 @@ LiveDebugSettingsSection::LiveDebugSettingsSection(LiveDebugSupport& support, QW
     title->setFont(medium);
     titles->addWidget(title);
     auto* const subtitle = liveDebugCardText(
-        tr("Let an Norvanta support helper see this app's status and recent log live, so they can "
+        tr("Let a Norvanta support helper see this app's status and recent log live, so they can "
            "help when the static report isn't enough."),
         0.85, this);
     subtitle->setStyleSheet(liveDebugCardColour(palette().color(QPalette::PlaceholderText)));
@@ -142,7 +146,9 @@ QWidget* LiveDebugSettingsSection::makeIdleContent() {
     auto* const controls = new QVBoxLayout;
     controls->setSpacing(6);
     for (const QString& text :
-         {tr("You confirm with your password, and you must be signed in to Norvanta first."),
+         {m_credentialGate.asksOwner()
+              ? tr("You confirm with your password, and you must be signed in to Norvanta first.")
+              : tr("You must be signed in to Norvanta first."),
           tr("You can stop it at any time, and it stops on its own after 30 minutes."),
           tr("It never stays on after you quit the app.")})
         controls->addLayout(
@@ -270,7 +276,9 @@ void LiveDebugSettingsSection::refresh() {
     m_headerEye->setStyleSheet(
         liveDebugCardColour(active ? liveDebugCardRed : IconCatalogue::accent(palette())));
     m_start->setText(m_isStarting ? tr("Starting…")
-                                  : tr("Start Live Debug (requires your password)"));
+                     : m_credentialGate.asksOwner()
+                         ? tr("Start Live Debug (requires your password)")
+                         : tr("Start Live Debug"));
     m_start->setEnabled(!m_isStarting);
     m_spinner->setVisible(m_isStarting);
     m_reason->setText(m_startBlockedReason.value_or(QString()));

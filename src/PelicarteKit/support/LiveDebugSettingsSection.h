@@ -11,16 +11,19 @@ class QProgressBar;
 
 namespace pelicarte {
 
+class CredentialGate;
 class LiveDebugSessioning;
 class LiveDebugSupport;
 
 // The settings card that turns Live Debug on and off: what support can and cannot see and a Start
-// button while idle; the pairing code, the time left and Stop while a session runs.
+// button while idle (naming the password only where the owner is asked for it); the pairing code,
+// the time left and Stop while a session runs.
 class LiveDebugSettingsSection final : public QFrame {
     Q_OBJECT
 
 public:
-    LiveDebugSettingsSection(LiveDebugSupport& support, QWidget* parent = nullptr);
+    LiveDebugSettingsSection(LiveDebugSupport& support, const CredentialGate& credentialGate,
+                             QWidget* parent = nullptr);
 
     // "Stops automatically in %d:%02d", negative seconds as 0:00.
     static QString timeRemainingText(qint64 seconds);
@@ -40,6 +43,7 @@ private:
     void refresh();
 
     LiveDebugSupport& m_support;
+    const CredentialGate& m_credentialGate;
     LiveDebugSessioning& m_session;
     std::optional<QString> m_startBlockedReason;
     bool m_isStarting = false;

@@ -1,7 +1,7 @@
 #include "PelicarteKit/workspaces/WorkspaceOverviewCard.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SavedServers.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/waiting/SymbolGlyph.h"
@@ -27,9 +27,9 @@ QLabel* overviewCardLabel(const QFont& font, QPalette::ColorRole role, QWidget* 
 
 } // namespace
 
-WorkspaceOverviewCard::WorkspaceOverviewCard(Workspace workspace, const SavedServers& savedServers,
+WorkspaceOverviewCard::WorkspaceOverviewCard(Workspace workspace, const SessionGroups& groups,
                                              const SessionLabels& labels, QWidget* parent)
-    : QAbstractButton(parent), m_workspace(std::move(workspace)), m_savedServers(savedServers),
+    : QAbstractButton(parent), m_workspace(std::move(workspace)), m_groups(groups),
       m_labels(labels), m_name(new ElidingLabel(Qt::ElideRight, this)),
       m_badge(overviewCardLabel(SymbolGlyph::scaledFont(font(), 0.8, QFont::DemiBold),
                                 QPalette::Text, this)),
@@ -53,8 +53,8 @@ WorkspaceOverviewCard::WorkspaceOverviewCard(Workspace workspace, const SavedSer
 
     auto* const title = new QHBoxLayout;
     title->setSpacing(8);
-    title->addWidget(new SymbolGlyph(QStringLiteral("folder.fill"), 16,
-                                        IconCatalogue::accent(palette()), this));
+    title->addWidget(
+        new SymbolGlyph(QStringLiteral("folder.fill"), 16, IconCatalogue::accent(palette()), this));
     title->addWidget(m_name, 1);
     title->addWidget(m_badge);
     auto* const column = new QVBoxLayout(this);
@@ -73,12 +73,7 @@ void WorkspaceOverviewCard::setWorkspace(const Workspace& workspace) {
 }
 
 QList<WorkspaceItem> WorkspaceOverviewCard::visibleItems() const {
-    const QSet<QUuid>& hidden = m_savedServers.hiddenServerIds.get();
-    QList<WorkspaceItem> visible;
-    for (const WorkspaceItem& item : m_workspace.items)
-        if (!hidden.contains(item.serverId))
-            visible.append(item);
-    return visible;
+    return m_groups.shownWorkspaceItems(m_workspace);
 }
 
 // Only what changed is set again: the overview refreshes every card on each change of a session,

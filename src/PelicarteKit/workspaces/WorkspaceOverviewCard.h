@@ -10,7 +10,7 @@ class QVBoxLayout;
 namespace pelicarte {
 
 class SessionLabels;
-struct SavedServers;
+class SessionGroups;
 class ElidingLabel;
 
 // One workspace in the all-workspaces grid: its name, how many of its terminals show and the
@@ -21,13 +21,13 @@ class WorkspaceOverviewCard : public QAbstractButton {
 public:
     static constexpr int listedRows = 4;
 
-    WorkspaceOverviewCard(Workspace workspace, const SavedServers& savedServers,
+    WorkspaceOverviewCard(Workspace workspace, const SessionGroups& groups,
                           const SessionLabels& labels, QWidget* parent = nullptr);
 
     const Workspace& workspace() const { return m_workspace; }
     // Takes the workspace's newer value; refresh draws it.
     void setWorkspace(const Workspace& workspace);
-    // The items whose servers are not hidden, in stored order.
+    // The items the sidebar shows of the workspace too, in stored order.
     QList<WorkspaceItem> visibleItems() const;
     // Draws the card again from the model.
     void refresh();
@@ -50,7 +50,7 @@ private:
     void addRowLine();
 
     Workspace m_workspace;
-    const SavedServers& m_savedServers;
+    const SessionGroups& m_groups;
     const SessionLabels& m_labels;
     ElidingLabel* m_name;
     QLabel* m_badge;

@@ -1,6 +1,7 @@
 #include "PelicarteKit/workspaces/WorkspacesOverviewView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
+#include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
@@ -12,14 +13,11 @@
 #include "PelicarteKit/workspaces/NewWorkspaceSheet.h"
 #include "PelicarteKit/workspaces/WorkspaceOverviewCard.h"
 
-#include <QCollator>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace pelicarte {
 
@@ -75,15 +73,9 @@ WorkspacesOverviewView::WorkspacesOverviewView(Sources sources, WindowEventBus& 
     refresh();
 }
 
+// The sidebar's name order, so both list the same workspaces alike.
 QList<Workspace> WorkspacesOverviewView::sortedForOverview(const QList<Workspace>& workspaces) {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    QList<Workspace> sorted = workspaces;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&collator](const Workspace& a, const Workspace& b) {
-                         return collator.compare(a.name, b.name) < 0;
-                     });
-    return sorted;
+    return WorkspaceNameOrder::sorted(workspaces);
 }
 
 QString WorkspacesOverviewView::countLine(qsizetype count) {
@@ -134,8 +126,8 @@ void WorkspacesOverviewView::refresh() {
             card->setWorkspace(workspace);
             card->refresh();
         } else {
-            card = new WorkspaceOverviewCard(workspace, m_sources.savedServers, m_sources.labels,
-                                             m_gridBox);
+            card =
+                new WorkspaceOverviewCard(workspace, m_sources.groups, m_sources.labels, m_gridBox);
             connect(card, &WorkspaceOverviewCard::clicked, this,
                     [this, id = workspace.id] { openWorkspace(id); });
         }

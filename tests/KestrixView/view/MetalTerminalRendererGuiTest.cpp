@@ -588,12 +588,13 @@ std::array<double, 4> quarterInk(const QImage& image, int col, int row, QSizeF c
     return ink;
 }
 
-// The glyphs agents print (spinners, check marks, Braille, emoji) come from fallback fonts; the
-// GPU draws each in its own cell, in the font and style that shaping found, as QPainter does.
+// The glyphs agents print (spinners, check marks, Braille, emoji, CJK text) come from fallback
+// fonts; the GPU draws each in its own cell, in the font and style that shaping found, as QPainter
+// does.
 TEST(MetalTerminalRendererGuiTest, FallbackGlyphsLandInTheirCellsLikeTheQPainterFrame) {
     const std::string screen = "a \u2713 b | \u28ff x | xx \u2605 yy | \u03a9 \u2717 \u280b\r\n"
                                "\x1b[3mitalic\x1b[0m \U0001F468\u200D\U0001F469\u200D\U0001F467 "
-                               "\x1b[32m\u2713\x1b[31m\u2717\x1b[0m";
+                               "\x1b[32m\u2713\x1b[31m\u2717\x1b[0m \u65e5\u672c\ud55c";
     constexpr int cols = 30;
     constexpr int rows = 2;
     const QString scale =

@@ -1,6 +1,8 @@
 #include "Kestrix/view/ShaperCache.h"
 
 #include <QFont>
+#include <QImage>
+#include <QRawFont>
 
 #include <vector>
 
@@ -78,6 +80,17 @@ TEST(ShaperCacheGuiTest, MissingCharactersComeInAFallbackFont) {
     ASSERT_TRUE(run);
     ASSERT_GE(run->glyphRuns.size(), 2);
     EXPECT_EQ(run->glyphRuns.last().font.familyName(), QStringLiteral("Noto Color Emoji"));
+
+    // Chinese, Japanese and Korean text, which the terminal's font has no glyphs for.
+    for (const char32_t character : {U'日', U'語', U'ア', U'한'}) {
+        const QString text = QString::fromUcs4(&character, 1);
+        const auto cjk = cache.shape(QStringLiteral("a") + text, mono());
+        ASSERT_TRUE(cjk);
+        ASSERT_EQ(cjk->glyphRuns.size(), 2) << text.toStdString();
+        const QRawFont& fallback = cjk->glyphRuns.last().font;
+        EXPECT_TRUE(fallback.supportsCharacter(character)) << text.toStdString();
+        EXPECT_FALSE(fallback.alphaMapForGlyph(cjk->glyphRuns.last().glyphs.first()).isNull());
+    }
 }
 
 } // namespace

@@ -41,6 +41,29 @@ TEST(TerminalViewDrawingTest, BackgroundRunAndBlankCells) {
     }
 }
 
+// Text in a script the terminal's font lacks is drawn from a font that has it: each wide character
+// is inked across both of its cells, where the font's missing-glyph box fills part of one.
+TEST(TerminalViewDrawingTest, ChineseJapaneseAndKoreanTextIsDrawnFromAFallbackFont) {
+    auto view = shownView();
+    const QImage image = feedAndGrab(*view, "\x1b[37m\u65e5\u672c\ud55c\x1b[0m");
+    const double ratio = image.devicePixelRatio();
+    const auto litIn = [&](double left, double right) {
+        int lit = 0;
+        for (int y = 0; y < static_cast<int>(ch * ratio); ++y) {
+            for (int x = static_cast<int>(left * ratio); x < static_cast<int>(right * ratio); ++x) {
+                lit += image.pixelColor(x, y).lightness() > 96 ? 1 : 0;
+            }
+        }
+        return lit;
+    };
+    for (int character = 0; character < 3; ++character) {
+        const double left = 2 * cw * character;
+        EXPECT_GT(litIn(left, left + 2 * cw), static_cast<int>(2 * cw * ch * ratio * ratio / 10))
+            << "character " << character;
+        EXPECT_GT(litIn(left + cw + 1, left + 2 * cw), 0) << "character " << character;
+    }
+}
+
 // A paint draws only the rows under its rectangle (Qt clips it to the rectangle anyway): on an
 // unclipped painter, nothing is drawn below the rows it reaches into.
 TEST(TerminalViewDrawingTest, APaintDrawsOnlyTheRowsUnderItsRectangle) {
@@ -379,7 +402,7 @@ TEST(TerminalViewDrawingTest, TextLooksExactlyAsQtDrawsAtAFractionalScaleFactor)
 // The pixel tests again at device pixel ratio 2, in a child run of this binary.
 TEST(TerminalViewDrawingTest, PixelTestsHoldAtScaleFactorTwo) {
     testing::expectPassingAtScaleFactor(
-        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "11 tests");
+        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "12 tests");
 }
 
 } // namespace

@@ -223,7 +223,7 @@ TEST_F(AppModelNotifications, RebootNoticesCountSessionsAndReplaceTheirServersLa
     const SystemNotification& one = notifications->posted.at(0);
     EXPECT_EQ(one.title, QStringLiteral("Box sessions gone"));
     EXPECT_EQ(one.body, QStringLiteral("1 session disappeared at once \u2014 the server may have "
-                                       "rebooted. Tap to reopen your sessions."));
+                                       "rebooted. Click to reopen your sessions."));
     EXPECT_EQ(one.identifier, QStringLiteral("plb.reboot.") + serverText);
     EXPECT_EQ(one.threadIdentifier, one.identifier);
     EXPECT_EQ(one.userInfo,

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pelicarte {
 namespace {
 
@@ -141,6 +143,32 @@ TEST_F(WelcomeTourGuiTest, TabReachesEveryControlByName) {
     EXPECT_TRUE(audit.tabOrder.contains(tour->previousButton()));
 }
 
+// The last page says how Pelicarte comes into the applications menu, and its longer text still
+// gets every line it wraps onto.
+TEST_F(WelcomeTourGuiTest, TheLastPageShowsItsWholeText) {
+    while (tour->index() < 11)
+        tour->advance();
+    const auto wrapped = [&] {
+        QList<const QLabel*> labels;
+        for (const QLabel* const label : tour->findChildren<QLabel*>())
+            if (label->isVisible() && label->wordWrap())
+                labels.append(label);
+        return labels;
+    };
+    const auto whole = [&] {
+        const QList<const QLabel*> labels = wrapped();
+        return std::all_of(labels.cbegin(), labels.cend(), [](const QLabel* label) {
+            return label->height() >= label->heightForWidth(label->width());
+        });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(whole)) << "a text of the last page is cut";
+    const QList<const QLabel*> labels = wrapped();
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(), [](const QLabel* label) {
+        return label->text().contains("cmake --install");
+    }));
+    testing::keepScreenshot(tour->grab().toImage(), QStringLiteral("welcome-tour-last-step"));
+}
+
 TEST_F(WelcomeTourGuiTest, ANewStepFadesInEasedUnlessMotionIsReduced) {
     EXPECT_EQ(tour->findChild<QPropertyAnimation*>(), nullptr) << "the first step just shows";
     for (const bool reduced : {false, true}) {
@@ -175,6 +203,10 @@ TEST(WelcomeTourContent, TwelveStepsInTheirOrder) {
         EXPECT_EQ(int(steps[i].illustration), i);
     EXPECT_EQ(steps[5].body, PelicarteOnboardingCopy::manyAssistantsTour());
     EXPECT_TRUE(steps[11].body.contains(" it's under Help → Guided Tour. Happy coding!"));
+    // The applications menu lists Pelicarte only once it is installed: the page says how.
+    EXPECT_TRUE(steps[11].body.startsWith("Once Pelicarte is installed (with cmake --install or "
+                                          "from its .deb package), open it any time from your "
+                                          "applications menu."));
     // Inside a focused terminal Ctrl+D ends the shell: the chords that work there are named too.
     EXPECT_TRUE(steps[9].body.startsWith("Press Ctrl+D anywhere (Ctrl+Shift+J inside a terminal)"));
     EXPECT_TRUE(steps[10].body.contains("press Ctrl+F (Ctrl+Shift+S inside a terminal) to search"));

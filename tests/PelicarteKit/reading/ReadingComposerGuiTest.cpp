@@ -26,17 +26,19 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
-#include <QMimeData>
-#include <QTemporaryDir>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
-#include <QHBoxLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace pelicarte {
 namespace {
@@ -44,7 +46,8 @@ namespace {
 using testing::readingState;
 using testing::saveServers;
 
-const QUuid composerServer = QUuid::fromString(QStringLiteral("5d2c9e41-0a7b-4c3d-8e1f-2a3b4c5d6e7f"));
+const QUuid composerServer =
+    QUuid::fromString(QStringLiteral("5d2c9e41-0a7b-4c3d-8e1f-2a3b4c5d6e7f"));
 
 class RecordedNotifications final : public SystemNotificationPosting {
 public:
@@ -196,8 +199,8 @@ protected:
     SendDouble delivery;
     ReadingRefreshOwner owner;
     Published<QString> draft{QString()};
-    QString paneShows = ToolReadingOverlay::sessionIdentity(composerServer, std::nullopt,
-                                                            QStringLiteral("work"));
+    QString paneShows =
+        ToolReadingOverlay::sessionIdentity(composerServer, std::nullopt, QStringLiteral("work"));
     UploadDouble uploads;
     std::optional<bool> storeBuild = false;
     QTemporaryDir files;
@@ -336,6 +339,43 @@ TEST_F(ReadingComposerGuiTest, ThePlaceholderSaysWhyTheComposerIsBlocked) {
     EXPECT_TRUE(delivery.texts.isEmpty());
 }
 
+// WCAG's contrast ratio of two opaque colours.
+double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(ReadingComposerGuiTest, ThePlaceholderReadsOnTheFieldInBothAppearances) {
+    for (const bool light : {true, false}) {
+        fixture.preferences().terminalTheme.set(light ? TerminalTheme::light : TerminalTheme::dark);
+        make();
+        show(readingState({ReadingViewContent::Messages{}}));
+        ASSERT_EQ(field().placeholderText(), QStringLiteral("Reply to this session…"));
+        // The text area alone: around it lie the field's border and whatever is behind it.
+        QWidget& area = *field().viewport();
+        const QImage shot = area.grab().toImage();
+        const double ratio = shot.devicePixelRatio();
+        const QColor fill =
+            shot.pixelColor(int((area.width() - 4) * ratio), int(area.height() / 2 * ratio));
+        double best = 1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width() / 2; ++x)
+                best = std::max(best, contrastRatio(shot.pixelColor(x, y), fill));
+        EXPECT_GE(best, 4.5) << (light ? "light" : "dark");
+        testing::keepScreenshot(shot,
+                                QStringLiteral("composer-placeholder-") +
+                                    (light ? QStringLiteral("light") : QStringLiteral("dark")));
+    }
+}
+
 TEST_F(ReadingComposerGuiTest, TheFieldGrowsToEightLinesThenScrolls) {
     make();
     type(QStringLiteral("one"));
@@ -391,10 +431,9 @@ TEST_F(ReadingComposerGuiTest, ADropUploadsOnlyItsFirstFileAndAppendsThePath) {
     saveServers(fixture.savedServers(), {composerBox()});
     make();
     type(QStringLiteral("look at"));
-    const auto [taken, cue] = drop({QUrl(QStringLiteral("https://example.com/a.txt")),
-                                    localFile(QStringLiteral("notes.txt")),
-                                    localFile(QStringLiteral("b.txt")),
-                                    localFile(QStringLiteral("c.txt"))});
+    const auto [taken, cue] = drop(
+        {QUrl(QStringLiteral("https://example.com/a.txt")), localFile(QStringLiteral("notes.txt")),
+         localFile(QStringLiteral("b.txt")), localFile(QStringLiteral("c.txt"))});
     EXPECT_TRUE(taken);
     EXPECT_TRUE(cue) << "no cue while the file hovered";
     EXPECT_FALSE(overlay->dropTargetCue()->isVisible()) << "the cue stayed after the drop";

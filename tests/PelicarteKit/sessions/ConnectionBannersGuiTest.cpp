@@ -60,7 +60,8 @@ TEST(ConnectionFailureBanner, TrustSectionNeedsAllFourConditions) {
 
     int retries = 0;
     int trusts = 0;
-    ConnectionFailureBanner banner(changed, [&] { ++retries; }, [&] { ++trusts; });
+    ConnectionFailureBanner banner(
+        changed, [&] { ++retries; }, [&] { ++trusts; });
     EXPECT_EQ(connectionBannerButtons(banner),
               QStringList({"Trust new identity and reconnect", "Try again"}));
     for (QPushButton* button : banner.findChildren<QPushButton*>())
@@ -129,11 +130,15 @@ TEST(ConnectionBanners, LookedAtAndReachedByTheKeyboard) {
          .host = std::nullopt,
          .port = std::nullopt},
         [] {}, {}, &window));
-    layout->addWidget(new AuthRetriesPausedBanner("box", [] {}, &window));
+    layout->addWidget(new AuthRetriesPausedBanner(
+        "box", [] {}, &window));
     auto* const stale = new StaleSnapshotBanner(&window);
     stale->setSince(QDateTime::currentDateTimeUtc());
     layout->addWidget(stale);
-    layout->addWidget(new EmptySessionsView("box", "Infra", 3, [] {}, &window));
+    layout->addWidget(new EmptySessionsView(
+        "box", "Infra", 3, [] {}, &window));
+    // As in the session list, the space left lies below.
+    layout->addStretch(1);
     window.resize(560, 720);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

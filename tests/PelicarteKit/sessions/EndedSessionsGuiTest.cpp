@@ -78,12 +78,12 @@ TEST_F(EndedSessionsGuiTest, SectionStartsCollapsedCountsAndToggles) {
     EXPECT_EQ(view.rows().size(), 1);
     EXPECT_EQ(section.header().text(), "Ended (2)");
     EXPECT_EQ(section.header().property("symbolName"), "chevron.right");
-    EXPECT_EQ(section.header().accessibleName(), "Ended sessions, 2. Hidden. Tap to show.");
+    EXPECT_EQ(section.header().accessibleName(), "Ended sessions, 2. Hidden. Click to show.");
     EXPECT_TRUE(section.rows().isEmpty());
 
     section.header().click();
     EXPECT_EQ(section.header().property("symbolName"), "chevron.down");
-    EXPECT_EQ(section.header().accessibleName(), "Ended sessions, 2. Showing. Tap to hide.");
+    EXPECT_EQ(section.header().accessibleName(), "Ended sessions, 2. Showing. Click to hide.");
     EXPECT_EQ(endedLabels(view), QStringList({"gone", "Fix the login bug"}));
 
     // No ended session, no section.

@@ -206,6 +206,52 @@ TEST_F(SessionListViewGuiTest, EmptyServerShowsTheEmptyStateAndPausedBanner) {
     testing::keepScreenshot(view.grab().toImage(), "session-list-empty");
 }
 
+// At the main window's default and smallest detail sizes, and narrower, the empty state and the
+// banners above it lay out whole: each text gets the height its wrapped lines need at the width it
+// is given, and the icon its whole circle; where the list is short it scrolls.
+TEST_F(SessionListViewGuiTest, TheEmptyStateLaysOutWholeAtEverySize) {
+    Workspace infra;
+    infra.id = QUuid::createUuid();
+    infra.name = "Infra";
+    Workspace other;
+    other.id = QUuid::createUuid();
+    other.name = "Other";
+    QList<TmuxSession> sessions;
+    for (const QString name : {"work-1", "work-2", "work-3"}) {
+        WorkspaceItem item;
+        item.id = QUuid::createUuid();
+        item.serverId = server.id;
+        item.tmuxSessionName = name;
+        other.items.append(item);
+        sessions.append(session(name));
+    }
+    model.workspaceList().workspaces.set({infra, other});
+    model.workspaceList().activeWorkspaceId.set(infra.id);
+    model.serverConnections().authRetryPausedServerIds.set({server.id});
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
+    list(sessions);
+    auto* const empty = view.findChild<EmptySessionsView*>();
+    ASSERT_NE(empty, nullptr);
+    ASSERT_TRUE(empty->subheadLabel().text().startsWith("3 sessions live in your other"));
+    for (const QSize size : {QSize(980, 740), QSize(600, 540), QSize(420, 420), QSize(320, 360)}) {
+        view.resize(size);
+        // Not shown (showing would connect): grabbing lays the view out as it would be drawn.
+        const QImage shot = view.grab().toImage();
+        for (QLabel* const text : view.findChildren<QLabel*>()) {
+            if (!text->wordWrap() || !text->isVisibleTo(&view))
+                continue;
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+                << size.width() << "x" << size.height() << " " << text->text().toStdString();
+            EXPECT_LE(text->mapTo(&view, QPoint(text->width(), 0)).x(), size.width());
+        }
+        const auto* const icon = empty->findChild<QLabel*>("emptySessionsIcon");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->size(), QSize(56, 56));
+        testing::keepScreenshot(
+            shot, QStringLiteral("session-list-empty-%1x%2").arg(size.width()).arg(size.height()));
+    }
+}
+
 TEST_F(SessionListViewGuiTest, ListLookedAtAndReachedByTheKeyboard) {
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     TmuxSession attached = session("work-1");

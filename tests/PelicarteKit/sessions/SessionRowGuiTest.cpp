@@ -1,22 +1,43 @@
+#include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/sessions/AgentBadge.h"
 #include "PelicarteKit/sessions/AttachmentBadge.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/sessions/SessionRow.h"
 #include "PelicarteKit/sessions/SessionRowElapsed.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
-#include "PelicarteKit/icons/StatusDot.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 
+#include <QGlyphRun>
 #include <QLabel>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 namespace pelicarte {
 namespace {
+
+// The characters of text that no font drawing it in this font has: each would show as a box.
+QString charactersWithoutGlyph(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QList<QRawFont> fonts;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        fonts.append(run.rawFont());
+    QString missing;
+    for (const char32_t character : text.toUcs4())
+        if (!QChar::isSpace(character) &&
+            std::none_of(fonts.cbegin(), fonts.cend(),
+                         [&](const QRawFont& raw) { return raw.supportsCharacter(character); }))
+            missing += QString::fromUcs4(&character, 1);
+    return missing;
+}
 
 const QDateTime sessionRowTestEpoch = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 
@@ -148,8 +169,9 @@ TEST_F(SessionRowGuiTest, RowsDrawTheirGlyphColoursAndPassTheAudit) {
         const QPoint at = row->statusDot().mapTo(&window, QPoint(9, 9));
         return shot.pixelColor(at * window.devicePixelRatioF());
     };
-    const QList<QPair<int, QColor>> probes{
-        {0, QColor(0x00, 0x7A, 0xFF)}, {1, QColor(0xFF, 0x95, 0x00)}, {2, QColor(0x34, 0xC7, 0x59)}};
+    const QList<QPair<int, QColor>> probes{{0, QColor(0x00, 0x7A, 0xFF)},
+                                           {1, QColor(0xFF, 0x95, 0x00)},
+                                           {2, QColor(0x34, 0xC7, 0x59)}};
     for (const auto& [index, colour] : probes) {
         // The gear and the check mark have a hole in the middle: look around it too.
         bool found = false;
@@ -163,6 +185,27 @@ TEST_F(SessionRowGuiTest, RowsDrawTheirGlyphColoursAndPassTheAudit) {
 
     const auto audit = testing::auditAccessibility(window);
     EXPECT_TRUE(audit.passed()) << audit.report();
+}
+
+// Session names and agents' output in any script, and the glyphs agents draw with, fall back to a
+// font that has them.
+TEST_F(SessionRowGuiTest, NamesAndOutputInOtherScriptsFindAFontWithTheirGlyphs) {
+    SessionRow::Inputs in = inputs(QStringLiteral("作業-日本語 한국어"));
+    in.status = AwaitingState::agentBusy;
+    in.lastOutputLine = QStringLiteral("⎿  テストは全部通りました ✓");
+    QWidget window;
+    auto* const column = new QVBoxLayout(&window);
+    auto* const row = new SessionRow(in, clock(), &window);
+    column->addWidget(row);
+    window.resize(420, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(charactersWithoutGlyph(row->nameLabel().fullText(), row->nameLabel().font()),
+              QString());
+    EXPECT_EQ(
+        charactersWithoutGlyph(row->lastOutputLabel().fullText(), row->lastOutputLabel().font()),
+        QString());
+    testing::keepScreenshot(window.grab().toImage(), "session-row-other-scripts");
 }
 
 } // namespace

@@ -330,11 +330,15 @@ TEST_F(DiagnosticsTabRig, TheSwitchShowsAndDrivesTheReporter) {
     EXPECT_FALSE(reporter->isEnabled());
 }
 
-// As root the prompt could never pass and protects nothing: the report goes without it.
+// As root the prompt could never pass and protects nothing: the report goes without it, and
+// neither it nor Live Debug promises a password prompt.
 TEST_F(DiagnosticsTabRig, RunningAsRootSendsWithoutAskingAndSaysSo) {
     fixture.dependencies.effectiveUserId = 0;
     model = &fixture.make();
     open();
+    EXPECT_EQ(find<QPushButton>("liveDebugStart")->text(), "Start Live Debug");
+    for (const QLabel* const label : tab->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains("with your password")) << label->text().toStdString();
     find<QPushButton>("sendReportButton")->click();
     auto* const status = find<QLabel>("reportStatus");
     EXPECT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith("Sent. Reference: "); }))

@@ -1,5 +1,6 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/groups/LastActiveText.h"
+#include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -23,6 +24,8 @@
 #include "PelicarteKit/sidebar/WorkspaceSessionLine.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
+#include "PelicarteKit/workspaces/WorkspaceOverviewCard.h"
+#include "PelicarteKit/workspaces/WorkspacesOverviewView.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 
@@ -792,6 +795,70 @@ TEST_F(SidebarWorkspacesGuiTest, HeaderRenamesInlineOpensTheWorkspaceAndTakesDro
     EXPECT_EQ(stored(gamma.id).items[0].tmuxSessionName, "added");
     EXPECT_FALSE(stored(alpha.id).items.last().cachedTitle.has_value());
     EXPECT_FALSE(row(beta.id).countLabel()->isVisible());
+}
+
+// The sidebar and the all-workspaces overview show the same workspaces alike: in one order, and
+// each with the same count, leaving out items on hidden servers and plain shells filed on their
+// own. A plain shell dragged onto a workspace shows there in both.
+TEST_F(SidebarWorkspacesGuiTest, TheOverviewAgreesAndADroppedPlainShellShowsInBoth) {
+    Server hidden = namedServer("hidden");
+    saveServers(model.savedServers(), {server, hidden});
+    testing::hideServers(model.savedServers(), {hidden.id});
+    const auto sampled = [&](const QString& name, bool sawAgent) {
+        const SessionStateKey key{server.id, name, std::nullopt};
+        model.statusSampling().noteScrollbackTail(key, QStringLiteral("$ "));
+        if (sawAgent)
+            model.statusSampling().noteAgentSeen(key);
+    };
+    TmuxSession shell;
+    shell.name = QStringLiteral("shell");
+    TmuxSession agent;
+    agent.name = QStringLiteral("agent");
+    TmuxSession idle;
+    idle.name = QStringLiteral("idle-shell");
+    model.sessionDirectory().sessionsByServerId.set({{server.id, {shell, agent, idle}}});
+    sampled("shell", false);
+    sampled("idle-shell", false);
+    sampled("agent", true);
+    const Workspace infra = named("Infra", {filed(server.id, "agent"), filed(hidden.id, "away"),
+                                            filed(server.id, "idle-shell")});
+    const Workspace empty = named("w10");
+    setWorkspaces({named("W2"), infra, empty, named("alpha")});
+    open();
+    const std::unique_ptr<QMimeData> dragged = SessionDragPayload::mimeData(
+        SessionNavigationTarget{server.id, "shell", std::nullopt, QStringLiteral("shell")});
+    ASSERT_TRUE(row(empty.id).acceptDrop(*dragged));
+    settle();
+
+    WorkspacesOverviewView overview({model.workspaceList(), model.sessionGroups(),
+                                     model.sessionLabels(), SessionGroupInputs::follower(model)},
+                                    bus);
+    QStringList cardNames;
+    QStringList cardCounts;
+    for (const WorkspaceOverviewCard* card : overview.cards()) {
+        cardNames << card->workspace().name;
+        cardCounts << card->badgeText();
+    }
+    QStringList rowCounts;
+    for (const WorkspaceSidebarRow* each : section().rows())
+        rowCounts << (each->countLabel()->isHidden() ? QStringLiteral("empty")
+                                                     : each->countLabel()->text());
+    EXPECT_EQ(rowNames(), (QStringList{"alpha", "Infra", "w10", "W2"}));
+    EXPECT_EQ(cardNames, rowNames());
+    EXPECT_EQ(rowCounts, (QStringList{"empty", "1", "1", "empty"}));
+    EXPECT_EQ(cardCounts, rowCounts);
+    ASSERT_EQ(stored(empty.id).items.size(), 1);
+    EXPECT_EQ(stored(empty.id).items[0].cachedTitle, "shell");
+    sidebar->setWorkspaceExpanded(empty.id, true);
+    sidebar->setWorkspaceExpanded(infra.id, true);
+    // The dropped shell's line, laid out, in the screenshot.
+    ASSERT_TRUE(waitFor([&] {
+        const auto* const line = row(empty.id).findChild<WorkspaceSessionLine*>();
+        return line && line->isVisible() && line->height() >= line->sizeHint().height();
+    }));
+    testing::keepScreenshot(window.grab().toImage(), "sidebar-workspaces-with-dropped-shell");
+    overview.resize(720, 480);
+    testing::keepScreenshot(overview.grab().toImage(), "workspaces-overview-with-dropped-shell");
 }
 
 TEST_F(SidebarWorkspacesGuiTest, HeaderMenuMovesAllAndDeletesAfterAConfirmation) {

@@ -64,7 +64,8 @@ protected:
     LiveDebugSettingsSection& showCard(QWidget& window) {
         window.setWindowTitle(QStringLiteral("Diagnostics"));
         auto* const layout = new QVBoxLayout(&window);
-        auto* const card = new LiveDebugSettingsSection(rig.fixture.liveDebugSupport(), &window);
+        auto* const card = new LiveDebugSettingsSection(rig.fixture.liveDebugSupport(),
+                                                        rig.fixture.credentialGate(), &window);
         layout->addWidget(card);
         window.resize(560, 620);
         window.show();

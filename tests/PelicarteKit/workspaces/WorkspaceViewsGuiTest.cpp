@@ -105,7 +105,7 @@ protected:
     }
     WorkspacesOverviewView& overview() {
         return host(
-            new WorkspacesOverviewView({model.workspaceList(), model.savedServers(),
+            new WorkspacesOverviewView({model.workspaceList(), model.sessionGroups(),
                                         model.sessionLabels(), SessionGroupInputs::follower(model)},
                                        bus));
     }
@@ -467,7 +467,7 @@ TEST_F(WorkspaceViewsGuiTest, OverviewCardListsVisibleItemsOnly) {
         workspace.id = QUuid::createUuid();
         workspace.name = QStringLiteral("W");
         workspace.items = shape.items;
-        const WorkspaceOverviewCard card(workspace, model.savedServers(), model.sessionLabels());
+        const WorkspaceOverviewCard card(workspace, model.sessionGroups(), model.sessionLabels());
         EXPECT_EQ(card.badgeText(), shape.badge);
         EXPECT_EQ(card.rowTexts().size(), shape.rows);
         EXPECT_EQ(card.moreText(), shape.more);
