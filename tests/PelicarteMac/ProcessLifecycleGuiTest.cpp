@@ -164,8 +164,17 @@ TEST_F(ProcessLifecycleGuiTest, SignalsQuitThroughTheQuitCommandAndRecordTheWind
     }
 }
 
-TEST_F(ProcessLifecycleGuiTest, ANewCopyAsksTheRunningOneToQuit) {
+// The settings file of a home whose user has seen the tour, so the main window is the only one.
+void markTourSeen(const AppHome& home) {
+    QSettings(home.settingsFile(), QSettings::IniFormat)
+        .setValue("pelicarte.welcomeTourSeen", true);
+}
+
+// A copy whose control channel is off cannot answer: the new copy asks it to quit.
+TEST_F(ProcessLifecycleGuiTest, ANewCopyTakesOverFromOneThatCannotAnswer) {
     AppHome home;
+    QSettings(home.settingsFile(), QSettings::IniFormat)
+        .setValue("pelicarte.remoteControlEnabled", false);
     AppProcess first(home);
     ASSERT_TRUE(first.waitForFirstPaint());
     AppProcess second(home);
@@ -186,10 +195,29 @@ TEST_F(ProcessLifecycleGuiTest, AStoppedCopyIsKilledAfterTheGracePeriod) {
     QElapsedTimer clock;
     clock.start();
     AppProcess second(home);
-    ASSERT_TRUE(first.waitForExit());
+    // Its heartbeat is still fresh: the new copy waits for an answer first.
+    ASSERT_TRUE(first.waitForExit(30000));
     EXPECT_EQ(first.process().exitStatus(), QProcess::CrashExit);
     EXPECT_GE(clock.elapsed(), 1500);
     EXPECT_TRUE(second.waitForFirstPaint());
+}
+
+TEST_F(ProcessLifecycleGuiTest, ClosingTheLastWindowEndsTheProcessAsQuitDoes) {
+    AppHome home;
+    markTourSeen(home);
+    AppProcess app(home);
+    ASSERT_TRUE(app.waitForFirstPaint());
+    QString title;
+    clientRectangle(app.pid(), &title);
+    const QString window = windowNamed(title);
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_EQ(QProcess::execute("xdotool", {"windowactivate", "--sync", window}), 0);
+    QProcess::execute("xdotool", {"key", "ctrl+w"});
+    ASSERT_TRUE(app.waitForExit(10000));
+    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process().exitCode(), 0);
+    EXPECT_EQ(QJsonDocument::fromJson(fileText(home.dataFile("open-session-windows.json"))),
+              QJsonDocument(QJsonArray()));
 }
 
 TEST_F(ProcessLifecycleGuiTest, ACopyOlderThanTheRunningOneIsRefused) {
