@@ -80,13 +80,8 @@ RemoteControlResult typeIntoTerminal(const ReadingOverlay& overlay,
     return success();
 }
 
-// A link opened outside the application names a path but not the session whose server holds
-// it, so it only brings the main window forward, as starting the application again would.
-RemoteControlResult openLink(const RemoteControlRequest& request) {
-    const QUrl link(request.text.value_or(QString()));
-    if (link.scheme() != ReadingMarkdown::openScheme)
-        return failure(
-            QStringLiteral("open-link needs a %1 link").arg(ReadingMarkdown::openScheme));
+// What starting the application again does.
+RemoteControlResult bringMainWindowForward() {
     // A minimized window is unmapped, and the window manager would keep it so when asked to
     // activate it.
     MainWindowRegistry& registry = MainWindowRegistry::shared();
@@ -94,6 +89,16 @@ RemoteControlResult openLink(const RemoteControlRequest& request) {
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     registry.bringToFront();
     return success();
+}
+
+// A link opened outside the application names a path but not the session whose server holds
+// it, so it only brings the main window forward, as starting the application again does.
+RemoteControlResult openLink(const RemoteControlRequest& request) {
+    const QUrl link(request.text.value_or(QString()));
+    if (link.scheme() != ReadingMarkdown::openScheme)
+        return failure(
+            QStringLiteral("open-link needs a %1 link").arg(ReadingMarkdown::openScheme));
+    return bringMainWindowForward();
 }
 
 } // namespace remotecontrolresponder
@@ -162,6 +167,8 @@ void RemoteControlResponder::drain() {
 RemoteControlResult RemoteControlResponder::execute(const RemoteControlRequest& request) {
     if (request.command == RemoteControlCommand::openLink)
         return openLink(request);
+    if (request.command == RemoteControlCommand::bringForward)
+        return bringMainWindowForward();
     const std::optional<Services> services = m_provider();
     if (!services)
         return failure(QStringLiteral("app is not ready yet (no model attached)"));
@@ -175,6 +182,7 @@ RemoteControlResult RemoteControlResponder::execute(const RemoteControlRequest& 
     case RemoteControlCommand::type:
         return typeIntoTerminal(services->readingOverlay, request);
     case RemoteControlCommand::openLink:
+    case RemoteControlCommand::bringForward:
         break;
     }
     return failure(QStringLiteral("unknown command"));
