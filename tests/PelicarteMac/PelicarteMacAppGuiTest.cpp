@@ -28,6 +28,7 @@
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/SuiteWindowManager.h"
 #include "support/model/AppModelFixture.h"
 
 #include <QApplication>
@@ -217,9 +218,22 @@ TEST_F(PelicarteMacAppGuiTest, TheSessionWindowPassesTheAccessibilityAudit) {
         EXPECT_TRUE(audit.tabOrder.contains(control)) << control->objectName().toStdString();
 }
 
+// The application's windows under openbox, which places a window that asks for no place of its
+// own.
+class WindowPlacementGuiTest : public PelicarteMacAppGuiTest {
+protected:
+    static void SetUpTestSuite() {
+        s_windowManager = new testing::SuiteWindowManager;
+        ASSERT_TRUE(s_windowManager->isReady());
+    }
+    static void TearDownTestSuite() { delete s_windowManager; }
+
+    static inline testing::SuiteWindowManager* s_windowManager = nullptr;
+};
+
 // A new settings or session window opens over the main window, and where the last one of its kind
-// was when it closed; the window manager places each frame on screen.
-TEST_F(PelicarteMacAppGuiTest, NewWindowsOpenOverTheMainWindowThenWhereTheyLastWere) {
+// was when it closed.
+TEST_F(WindowPlacementGuiTest, NewWindowsOpenOverTheMainWindowThenWhereTheyLastWere) {
     PelicarteMacApp app(ShellFeatures(), factory());
     MainWindow* const main = app.openMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main));

@@ -164,6 +164,12 @@ TEST_F(ProcessLifecycleGuiTest, SignalsQuitThroughTheQuitCommandAndRecordTheWind
     }
 }
 
+// A running copy keeps no heartbeat and answers no hand-over.
+void turnTheControlChannelOff(const AppHome& home) {
+    QSettings(home.settingsFile(), QSettings::IniFormat)
+        .setValue("pelicarte.remoteControlEnabled", false);
+}
+
 // The settings file of a home whose user has seen the tour, so the main window is the only one.
 void markTourSeen(const AppHome& home) {
     QSettings(home.settingsFile(), QSettings::IniFormat)
@@ -173,8 +179,7 @@ void markTourSeen(const AppHome& home) {
 // A copy whose control channel is off cannot answer: the new copy asks it to quit.
 TEST_F(ProcessLifecycleGuiTest, ANewCopyTakesOverFromOneThatCannotAnswer) {
     AppHome home;
-    QSettings(home.settingsFile(), QSettings::IniFormat)
-        .setValue("pelicarte.remoteControlEnabled", false);
+    turnTheControlChannelOff(home);
     AppProcess first(home);
     ASSERT_TRUE(first.waitForFirstPaint());
     AppProcess second(home);
@@ -220,8 +225,10 @@ TEST_F(ProcessLifecycleGuiTest, ClosingTheLastWindowEndsTheProcessAsQuitDoes) {
               QJsonDocument(QJsonArray()));
 }
 
+// Where the running copy cannot answer a hand-over, an older copy does not take over from it.
 TEST_F(ProcessLifecycleGuiTest, ACopyOlderThanTheRunningOneIsRefused) {
     AppHome home;
+    turnTheControlChannelOff(home);
     // The shell starts first; the program it later becomes keeps the shell's start time.
     QProcess older;
     older.setProcessEnvironment(home.environment());
