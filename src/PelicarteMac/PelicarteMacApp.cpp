@@ -200,18 +200,21 @@ void PelicarteMacApp::quit() {
     QCoreApplication::quit();
 }
 
-// The last window's close goes on as a window closed at the quit; the event loop ends after it.
 bool PelicarteMacApp::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close && watched->isWidgetType())
-        if (const QVariant kind = watched->property(placementKind); kind.isValid())
-            m_placements.insert(kind.toString(), static_cast<QWidget*>(watched)->saveGeometry());
-    if (event->type() == QEvent::Close && !m_terminated && watched->isWidgetType() &&
-        !othersShowing(*static_cast<QWidget*>(watched))) {
+        windowClosing(*static_cast<QWidget*>(watched));
+    return QObject::eventFilter(watched, event);
+}
+
+void PelicarteMacApp::windowClosing(const QWidget& window) {
+    if (const QVariant kind = window.property(placementKind); kind.isValid())
+        m_placements.insert(kind.toString(), window.saveGeometry());
+    // The last window's close goes on as a window closed at the quit; the event loop ends after it.
+    if (!m_terminated && !othersShowing(window)) {
         terminateOnce();
         QMetaObject::invokeMethod(
             qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     }
-    return QObject::eventFilter(watched, event);
 }
 
 bool PelicarteMacApp::othersShowing(const QWidget& closing) {

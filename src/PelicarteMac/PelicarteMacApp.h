@@ -90,6 +90,8 @@ private:
     // A new window of the kind goes where the last one was at its close, else centred over the
     // main window.
     void place(QWidget& window, const QString& kind) const;
+    // Keeps the window's place; the last window's close quits.
+    void windowClosing(const QWidget& window);
     static bool othersShowing(const QWidget& closing);
 
     const ShellFeatures m_features;
