@@ -80,7 +80,6 @@ RemoteControlResult typeIntoTerminal(const ReadingOverlay& overlay,
     return success();
 }
 
-// What starting the application again does.
 RemoteControlResult bringMainWindowForward() {
     // A minimized window is unmapped, and the window manager would keep it so when asked to
     // activate it.
@@ -91,8 +90,16 @@ RemoteControlResult bringMainWindowForward() {
     return success();
 }
 
+// What starting the application again does. With no main window open (session windows only),
+// the new copy is told so and takes over, which brings one back.
+RemoteControlResult bringForward() {
+    if (!MainWindowRegistry::shared().window())
+        return failure(QStringLiteral("no main window is open"));
+    return bringMainWindowForward();
+}
+
 // A link opened outside the application names a path but not the session whose server holds
-// it, so it only brings the main window forward, as starting the application again does.
+// it, so it only brings the main window forward.
 RemoteControlResult openLink(const RemoteControlRequest& request) {
     const QUrl link(request.text.value_or(QString()));
     if (link.scheme() != ReadingMarkdown::openScheme)
@@ -168,7 +175,7 @@ RemoteControlResult RemoteControlResponder::execute(const RemoteControlRequest& 
     if (request.command == RemoteControlCommand::openLink)
         return openLink(request);
     if (request.command == RemoteControlCommand::bringForward)
-        return bringMainWindowForward();
+        return bringForward();
     const std::optional<Services> services = m_provider();
     if (!services)
         return failure(QStringLiteral("app is not ready yet (no model attached)"));
