@@ -4,8 +4,10 @@
 #include "PelicarteMac/ImportQuestion.h"
 #include "PelicarteMac/ImportStatusToast.h"
 #include "PelicarteMac/MacAppDelegate.h"
+#include "PelicarteMac/MainWindowTitle.h"
 
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
+#include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -25,10 +27,8 @@
 #include "PelicarteCore/model/BundleInfo.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMenuBar>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace pelicarte {
 
@@ -47,7 +47,10 @@ MainWindow::MainWindow(AppModel& model, MacAppDelegate& delegate, const ShellFea
     content->setMinimumSize(minimumContentSize);
     auto* const layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(features.makeRootView(model, *m_bus, *m_focus, m_sceneStorage, content));
+    QWidget* const root = features.makeRootView(model, *m_bus, *m_focus, m_sceneStorage, content);
+    layout->addWidget(root);
+    if (const auto* const rootView = qobject_cast<RootView*>(root))
+        new MainWindowTitle(*this, *rootView, *m_focus);
     setCentralWidget(content);
     resize(defaultSize);
     MacUpdateReadySceneContainer::wrap(*this, MacUpdateReadyScene::main);
@@ -80,18 +83,12 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted() && !closingEndsApplication())
+    if (event->isAccepted())
         m_sceneStorage->discard();
 }
 
-bool MainWindow::closingEndsApplication() const {
-    if (!QGuiApplication::quitOnLastWindowClosed())
-        return false;
-    const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
-    return std::none_of(windows.cbegin(), windows.cend(), [this](const QWindow* other) {
-        return other != windowHandle() && other->isVisible() && !other->transientParent() &&
-               (other->type() == Qt::Window || other->type() == Qt::Dialog);
-    });
+void MainWindow::keepSceneForNextLaunch() {
+    m_sceneStorage->freeze();
 }
 
 // The content's tasks, once per window: the model's bootstrap and the model's wiring into the

@@ -21,8 +21,8 @@ class WorkspaceTransfer;
 // menu bar, the export and import toast and question, and the background views that record it as
 // frontmost and as the main window. While in front it offers New Session. Showing its content
 // starts the model's bootstrap and hands the model to the delegate. Closed by the user it forgets
-// its stored texts, so no later window reopens what it showed; quitting keeps them for the next
-// launch.
+// its stored texts, so no later window reopens what it showed; closed by the application's quit it
+// keeps them for the next launch.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -37,6 +37,8 @@ public:
 
     WindowEventBus& eventBus() const { return *m_bus; }
     WindowFocus& focus() const { return *m_focus; }
+    // The application quits: the stored texts stay for the next launch as they are now.
+    void keepSceneForNextLaunch();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -44,8 +46,6 @@ protected:
 
 private:
     void startContentTasks();
-    // Closing the last window the application shows ends it, as quitting does.
-    bool closingEndsApplication() const;
 
     AppModel& m_model;
     MacAppDelegate& m_delegate;

@@ -25,12 +25,17 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace pelicarte {
 
 namespace {
+
+// The kind of window a window is, for its place.
+const char* const placementKind = "pelicarte.placement";
 
 // A window of a scene with the application's menu bar over its content, which goes into the
 // layout returned and keeps the sizes given; wrapped for the update banner.
@@ -133,13 +138,15 @@ MainWindow* PelicarteMacApp::openMainWindow() {
 
 SessionWindow* PelicarteMacApp::openSessionWindow(const SessionWindowKey& key) {
     QPointer<SessionWindow>& slot = m_sessionWindows[key.id()];
-    if (!slot)
+    if (!slot) {
         slot = new SessionWindow(
             key, model(), commands(),
             {.openSessionWindow =
                  [this](const SessionWindowKey& other) { openSessionWindow(other); },
              .openMainWindow = [this] { openMainWindow(); }},
             m_options.sessionWindow);
+        place(*slot, key.id());
+    }
     present(slot);
     return slot;
 }
@@ -155,6 +162,7 @@ QWidget* PelicarteMacApp::openDispatchWindow() {
         };
         layout->addWidget(new DispatchWindowView(appModel.agentCommands(), std::move(runDispatch),
                                                  m_features.makeDictation(), m_dispatchWindow));
+        place(*m_dispatchWindow, QStringLiteral("dispatch"));
     }
     present(m_dispatchWindow);
     return m_dispatchWindow;
@@ -169,6 +177,7 @@ QWidget* PelicarteMacApp::openSettingsWindow() {
         layout->addWidget(view);
         auto* const close = new QShortcut(QKeySequence(Qt::Key_Escape), m_settingsWindow);
         connect(close, &QShortcut::activated, m_settingsWindow, &QWidget::close);
+        place(*m_settingsWindow, QStringLiteral("settings"));
     }
     present(m_settingsWindow);
     return m_settingsWindow;
@@ -191,14 +200,60 @@ void PelicarteMacApp::quit() {
     QCoreApplication::quit();
 }
 
+bool PelicarteMacApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && watched->isWidgetType())
+        windowClosing(*static_cast<QWidget*>(watched));
+    return QObject::eventFilter(watched, event);
+}
+
+void PelicarteMacApp::windowClosing(const QWidget& window) {
+    if (const QVariant kind = window.property(placementKind); kind.isValid())
+        m_placements.insert(kind.toString(), window.saveGeometry());
+    // The last window's close goes on as a window closed at the quit; the event loop ends after it.
+    if (!m_terminated && !othersShowing(window)) {
+        terminateOnce();
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    }
+}
+
+bool PelicarteMacApp::othersShowing(const QWidget& closing) {
+    const QList<QWindow*> windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.cbegin(), windows.cend(), [&closing](const QWindow* other) {
+        return other != closing.windowHandle() && other->isVisible() && !other->transientParent() &&
+               (other->type() == Qt::Window || other->type() == Qt::Dialog);
+    });
+}
+
 void PelicarteMacApp::terminateOnce() {
     if (m_terminated)
         return;
     m_terminated = true;
+    for (MainWindow* const window : mainWindows())
+        window->keepSceneForNextLaunch();
     m_delegate->applicationWillTerminate();
 }
 
+void PelicarteMacApp::place(QWidget& window, const QString& kind) const {
+    window.setProperty(placementKind, kind);
+    if (const auto saved = m_placements.constFind(kind);
+        saved != m_placements.cend() && window.restoreGeometry(*saved))
+        return;
+    const QWidget* const over = MainWindowRegistry::shared().window();
+    QScreen* const screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    QRect frame({}, window.size());
+    frame.moveCenter(over ? over->frameGeometry().center() : screen->availableGeometry().center());
+    // Whole on the screen, its top-left corner first.
+    const QRect area = screen->availableGeometry();
+    frame.moveRight(std::min(frame.right(), area.right()));
+    frame.moveBottom(std::min(frame.bottom(), area.bottom()));
+    frame.moveLeft(std::max(frame.left(), area.left()));
+    frame.moveTop(std::max(frame.top(), area.top()));
+    window.move(frame.topLeft());
+}
+
 void PelicarteMacApp::present(QWidget* window) {
+    window->installEventFilter(this);
     window->show();
     window->raise();
     window->activateWindow();

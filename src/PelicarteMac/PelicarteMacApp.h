@@ -35,7 +35,8 @@ struct PelicarteMacAppOptions {
 
 // The application object: the delegate, the one model (made on first use and shared by every
 // window), and the windows of each scene: any number of main windows, one session window per
-// session identity, one Dispatch window and one settings window. GUI thread only.
+// session identity, one Dispatch window and one settings window. Closing the last window it shows
+// quits, as the Quit command does. GUI thread only.
 class PelicarteMacApp : public QObject {
     Q_OBJECT
 
@@ -72,13 +73,26 @@ public:
     QList<MainWindow*> mainWindows() const;
     SessionWindow* sessionWindow(const QString& identity) const;
 
-    // The Quit command's path, also taken by SIGTERM, SIGINT and the end of the session: the
-    // delegate's termination bookkeeping (once), then the end of the event loop.
+    // The Quit command's path, also taken by SIGTERM, SIGINT, the end of the session and the
+    // closing of the last window: the delegate's termination bookkeeping (once), then the end of
+    // the event loop, whose closing of the windows keeps what they show for the next launch.
     void quit();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The delegate's termination bookkeeping, and the main windows keep what they show.
     void terminateOnce();
-    static void present(QWidget* window);
+    // Shows, raises and activates the window; its closing is watched for the last window and
+    // for the place of its kind.
+    void present(QWidget* window);
+    // A new window of the kind goes where the last one was at its close, else centred over the
+    // main window.
+    void place(QWidget& window, const QString& kind) const;
+    // Keeps the window's place; the last window's close quits.
+    void windowClosing(const QWidget& window);
+    static bool othersShowing(const QWidget& closing);
 
     const ShellFeatures m_features;
     const ModelFactory m_makeModel;
@@ -91,6 +105,8 @@ private:
     QHash<QString, QPointer<SessionWindow>> m_sessionWindows;
     QPointer<QWidget> m_dispatchWindow;
     QPointer<QWidget> m_settingsWindow;
+    // Where each kind of window was at its last close.
+    QHash<QString, QByteArray> m_placements;
     bool m_terminated = false;
 };
 

@@ -63,13 +63,18 @@ int refuseLaunch() {
     return 1;
 }
 
-// A link the desktop passes goes to the copy already running, before this one could take over
-// and ask it to quit; with none running, this copy starts as usual.
-std::optional<int> handOffLink(const QStringList& arguments, const InstanceRegistry& registry) {
-    const auto link = RemoteControlCLI::linkArgument(arguments);
-    if (!link || registry.runningApplications().isEmpty())
+// A second start goes to the copy already running, before this one could take over and ask it to
+// quit: a link the desktop passes is handed over, and a plain start brings that copy's main window
+// forward. With none running, or a plain start that the running copy does not answer (no fresh
+// heartbeat, a refusal, no answer in time), this copy starts as usual and takes over.
+std::optional<int> handOver(const QStringList& arguments, const InstanceRegistry& registry) {
+    if (registry.runningApplications().isEmpty())
         return std::nullopt;
-    return RemoteControlCLI::handOff(*link);
+    if (const auto link = RemoteControlCLI::linkArgument(arguments))
+        return RemoteControlCLI::handOff(*link);
+    if (!RemoteControlCLI::heartbeatIsFresh() || RemoteControlCLI::bringForward() != 0)
+        return std::nullopt;
+    return 0;
 }
 
 // The icon theme's, as an installed copy has it; else the built-in one.
@@ -115,7 +120,7 @@ int main(int argc, char** argv, const ShellFeatures& features) {
     SingleInstance::OwnershipResult ownership;
     try {
         registry.emplace();
-        if (const auto status = handOffLink(arguments, *registry))
+        if (const auto status = handOver(arguments, *registry))
             return *status;
         ours = registry->registerCurrentProcess();
         ownership = SingleInstance::acquireOwnership(ours, SingleInstance::Timing::macLaunch,

@@ -23,6 +23,7 @@ SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands&
     layout->setContentsMargins(0, 0, 0, 0);
     AppMenuBar::addTo(*layout, commands);
     routes.dismiss = [this] { close(); };
+    const auto openSessionWindow = routes.openSessionWindow;
     m_content =
         new SessionWindowContent(m_key, {terminalPaneServicesOf(model), model.sessionCreation()},
                                  std::move(routes), options, this);
@@ -34,6 +35,12 @@ SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands&
     setAccessibleName(windowTitle());
     // The pane titles the window with the session's live label from then on.
     connect(this, &QWidget::windowTitleChanged, this, &QWidget::setAccessibleName);
+    // The window shows one session for good: switching brings the other session's window forward.
+    connect(&eventBus(), &WindowEventBus::switchSession, this,
+            [openSessionWindow](const SessionNavigationTarget& target) {
+                openSessionWindow(
+                    {target.serverId, target.sessionName, target.socketName, target.title});
+            });
     new WindowFrontTracker(
         FrontmostWindowMarker::session(m_key.id()),
         [model = QPointer<AppModel>(&model)](const FrontmostWindowMarker& marker) {

@@ -15,7 +15,8 @@ class WindowFocus;
 
 // A session shown in a window of its own: the application's menu bar over the session's content
 // (which keeps the window's own event bus and focus), and a front tracker that records it, by its
-// key's identity, as the frontmost window.
+// key's identity, as the frontmost window. A switch to another session (the pane's next session
+// or its switcher) opens that session's own window.
 class SessionWindow : public QWidget {
     Q_OBJECT
 

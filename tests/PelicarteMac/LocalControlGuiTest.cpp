@@ -252,19 +252,23 @@ TEST_F(LocalControlGuiTest, AClientThatGetsNoAnswerTellsAnAbsentAppFromABusyOne)
     }
 }
 
-// The second copy the desktop starts for a link hands it over before it could take over.
-TEST_F(LocalControlGuiTest, ALinkGoesToTheRunningCopyWhichComesForward) {
+// The second copy the desktop starts, for a link or plainly, hands over before it could take over:
+// the running copy comes forward.
+TEST_F(LocalControlGuiTest, ASecondStartGoesToTheRunningCopyWhichComesForward) {
     AppHome home;
     AppProcess app(home);
     ASSERT_TRUE(app.waitForFirstPaint());
     // Minimized again until it stays so: the launch may still be bringing the window forward.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(app.pid()),
-                     "--name", "Sessions in", "windowminimize"});
-            return mainWindowMinimized(home);
-        },
-        20000));
+    const auto minimize = [&] {
+        return QTest::qWaitFor(
+            [&] {
+                xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(app.pid()),
+                         "--name", "Sessions in", "windowminimize"});
+                return mainWindowMinimized(home);
+            },
+            20000);
+    };
+    ASSERT_TRUE(minimize());
 
     // A link that does not carry the channel's secret is refused and changes nothing.
     const ClientRun stranger = run(home, {openLink}, {{"PELICARTE_REMOTECTRL_SECRET", "other"}});
@@ -272,17 +276,20 @@ TEST_F(LocalControlGuiTest, ALinkGoesToTheRunningCopyWhichComesForward) {
     EXPECT_EQ(stranger.err, "remote-control failed: wrong secret\n");
     EXPECT_TRUE(mainWindowMinimized(home));
 
-    const ClientRun handed = run(home, {openLink});
-    EXPECT_EQ(handed.status, 0) << handed.err.toStdString();
-    EXPECT_EQ(handed.out, "");
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            const ClientRun active = xdotool({"getactivewindow", "getwindowpid"});
-            return active.status == 0 && active.out == QString::number(app.pid());
-        },
-        10000));
-    EXPECT_FALSE(mainWindowMinimized(home));
-    EXPECT_EQ(app.process().state(), QProcess::Running);
+    for (const QStringList& arguments : QList<QStringList>{{openLink}, {}}) {
+        ASSERT_TRUE(minimize());
+        const ClientRun handed = run(home, arguments);
+        EXPECT_EQ(handed.status, 0) << handed.err.toStdString();
+        EXPECT_EQ(handed.out, "");
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const ClientRun active = xdotool({"getactivewindow", "getwindowpid"});
+                return active.status == 0 && active.out == QString::number(app.pid());
+            },
+            10000));
+        EXPECT_FALSE(mainWindowMinimized(home)) << arguments.join(' ').toStdString();
+        EXPECT_EQ(app.process().state(), QProcess::Running);
+    }
 }
 
 TEST_F(LocalControlGuiTest, WithNoRunningCopyALinkStartsTheApplication) {

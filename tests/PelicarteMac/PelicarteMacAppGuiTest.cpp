@@ -25,7 +25,10 @@
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
 
+#include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+
 #include "support/AccessibilityAudit.h"
+#include "support/SuiteWindowManager.h"
 #include "support/model/AppModelFixture.h"
 
 #include <QApplication>
@@ -33,6 +36,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -181,6 +185,24 @@ TEST_F(PelicarteMacAppGuiTest, SessionWindowsAreOnePerSessionIdentity) {
     EXPECT_NE(app.openSessionWindow(key), nullptr);
 }
 
+// The pane's next session and its switcher ask its window to switch: a session window brings the
+// other session's own window forward and keeps its own.
+TEST_F(PelicarteMacAppGuiTest, ASessionWindowSwitchesByOpeningTheOtherSessionsWindow) {
+    PelicarteMacApp app(ShellFeatures(), factory());
+    SessionWindow* const window = app.openSessionWindow(key);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const SessionWindowKey other{key.serverId, QStringLiteral("review"), QStringLiteral("ci"),
+                                 QStringLiteral("Review")};
+    Q_EMIT window->eventBus().switchSession(
+        {other.serverId, other.sessionName, other.socketName, other.title});
+    SessionWindow* const opened = app.sessionWindow(other.id());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->key(), other);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(opened));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(app.sessionWindow(key.id()), window);
+}
+
 TEST_F(PelicarteMacAppGuiTest, TheSessionWindowPassesTheAccessibilityAudit) {
     PelicarteMacApp app(ShellFeatures(), factory());
     SessionWindow* const window = app.openSessionWindow(key);
@@ -194,6 +216,61 @@ TEST_F(PelicarteMacAppGuiTest, TheSessionWindowPassesTheAccessibilityAudit) {
          QList<QWidget*>{&content.sidebarButton(), &pane.titleButton(), &pane.readingButton(),
                          &pane.overflowButton(), &content.collapseButton()})
         EXPECT_TRUE(audit.tabOrder.contains(control)) << control->objectName().toStdString();
+}
+
+// The application's windows under openbox, which places a window that asks for no place of its
+// own.
+class WindowPlacementGuiTest : public PelicarteMacAppGuiTest {
+protected:
+    static void SetUpTestSuite() {
+        s_windowManager = new testing::SuiteWindowManager;
+        ASSERT_TRUE(s_windowManager->isReady());
+    }
+    static void TearDownTestSuite() { delete s_windowManager; }
+
+    static inline testing::SuiteWindowManager* s_windowManager = nullptr;
+};
+
+// A new settings or session window opens over the main window, and where the last one of its kind
+// was when it closed.
+TEST_F(WindowPlacementGuiTest, NewWindowsOpenOverTheMainWindowThenWhereTheyLastWere) {
+    PelicarteMacApp app(ShellFeatures(), factory());
+    MainWindow* const main = app.openMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    main->move(120, 60);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return main->frameGeometry().topLeft() == QPoint(120, 60); }));
+    const auto centredOverMain = [&](QWidget* window) {
+        const QPoint offset = window->frameGeometry().center() - main->frameGeometry().center();
+        return offset.manhattanLength() <= 40;
+    };
+    const QList<std::pair<QString, QWidget*>> opened{{"settings", app.openSettingsWindow()},
+                                                     {"session", app.openSessionWindow(key)}};
+    for (const auto& [name, window] : opened) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return centredOverMain(window); }))
+            << window->frameGeometry().x() << "," << window->frameGeometry().y();
+        window->raise();
+        QTest::qWait(300);
+        testing::keepScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
+                                name + "-window-over-the-main-window");
+        const QPoint moved = window->frameGeometry().topLeft() + QPoint(70, 50);
+        window->move(moved);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().topLeft() == moved; }));
+        const QPointer<QWidget> closing(window);
+        window->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }));
+    }
+    for (QWidget* const window :
+         QList<QWidget*>{app.openSettingsWindow(), app.openSessionWindow(key)}) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_FALSE(centredOverMain(window));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return (window->frameGeometry().center() - main->frameGeometry().center() -
+                    QPoint(70, 50))
+                       .manhattanLength() <= 40;
+        }));
+    }
 }
 
 TEST_F(PelicarteMacAppGuiTest, DispatchAndSettingsWindowsKeepTheirSizes) {

@@ -164,8 +164,22 @@ TEST_F(ProcessLifecycleGuiTest, SignalsQuitThroughTheQuitCommandAndRecordTheWind
     }
 }
 
-TEST_F(ProcessLifecycleGuiTest, ANewCopyAsksTheRunningOneToQuit) {
+// A running copy keeps no heartbeat and answers no hand-over.
+void turnTheControlChannelOff(const AppHome& home) {
+    QSettings(home.settingsFile(), QSettings::IniFormat)
+        .setValue("pelicarte.remoteControlEnabled", false);
+}
+
+// The settings file of a home whose user has seen the tour, so the main window is the only one.
+void markTourSeen(const AppHome& home) {
+    QSettings(home.settingsFile(), QSettings::IniFormat)
+        .setValue("pelicarte.welcomeTourSeen", true);
+}
+
+// A copy whose control channel is off cannot answer: the new copy asks it to quit.
+TEST_F(ProcessLifecycleGuiTest, ANewCopyTakesOverFromOneThatCannotAnswer) {
     AppHome home;
+    turnTheControlChannelOff(home);
     AppProcess first(home);
     ASSERT_TRUE(first.waitForFirstPaint());
     AppProcess second(home);
@@ -186,14 +200,35 @@ TEST_F(ProcessLifecycleGuiTest, AStoppedCopyIsKilledAfterTheGracePeriod) {
     QElapsedTimer clock;
     clock.start();
     AppProcess second(home);
-    ASSERT_TRUE(first.waitForExit());
+    // Its heartbeat is still fresh: the new copy waits for an answer first.
+    ASSERT_TRUE(first.waitForExit(30000));
     EXPECT_EQ(first.process().exitStatus(), QProcess::CrashExit);
     EXPECT_GE(clock.elapsed(), 1500);
     EXPECT_TRUE(second.waitForFirstPaint());
 }
 
+TEST_F(ProcessLifecycleGuiTest, ClosingTheLastWindowEndsTheProcessAsQuitDoes) {
+    AppHome home;
+    markTourSeen(home);
+    AppProcess app(home);
+    ASSERT_TRUE(app.waitForFirstPaint());
+    QString title;
+    clientRectangle(app.pid(), &title);
+    const QString window = windowNamed(title);
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_EQ(QProcess::execute("xdotool", {"windowactivate", "--sync", window}), 0);
+    QProcess::execute("xdotool", {"key", "ctrl+w"});
+    ASSERT_TRUE(app.waitForExit(10000));
+    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process().exitCode(), 0);
+    EXPECT_EQ(QJsonDocument::fromJson(fileText(home.dataFile("open-session-windows.json"))),
+              QJsonDocument(QJsonArray()));
+}
+
+// Where the running copy cannot answer a hand-over, an older copy does not take over from it.
 TEST_F(ProcessLifecycleGuiTest, ACopyOlderThanTheRunningOneIsRefused) {
     AppHome home;
+    turnTheControlChannelOff(home);
     // The shell starts first; the program it later becomes keeps the shell's start time.
     QProcess older;
     older.setProcessEnvironment(home.environment());

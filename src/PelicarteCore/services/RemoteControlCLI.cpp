@@ -33,15 +33,7 @@ std::optional<QString> typeText(const QStringList& arguments) {
 
 // After a time-out: a fresh heartbeat tells an application that is running but busy.
 int reportNoAnswer() {
-    std::optional<QDateTime> beat;
-    try {
-        beat = RemoteControlProtocol::folder().modifiedAt(
-            QString::fromLatin1(RemoteControlProtocol::heartbeatFileName));
-    } catch (const FileError&) {
-    }
-    if (RemoteControlProtocol::heartbeatShowsAppAlive(
-            beat, QDateTime::currentDateTimeUtc(),
-            RemoteControlProtocol::heartbeatFreshnessWindowSeconds)) {
+    if (heartbeatIsFresh()) {
         printDiagnostic(channel + QStringLiteral(": an Pelicarte app is running (heartbeat "
                                                  "fresh) but did not respond within %1s")
                                       .arg(timeLimit.count()));
@@ -117,6 +109,7 @@ int report(RemoteControlCommand command, const RemoteControlResult& result) {
         break;
     case RemoteControlCommand::type:
     case RemoteControlCommand::openLink:
+    case RemoteControlCommand::bringForward:
         break;
     }
     return 0;
@@ -134,6 +127,22 @@ int handOff(const QString& link) {
     RemoteControlRequest request = requestFor(RemoteControlCommand::openLink);
     request.text = link;
     return exchange(request);
+}
+
+int bringForward() {
+    return exchange(requestFor(RemoteControlCommand::bringForward));
+}
+
+bool heartbeatIsFresh() {
+    std::optional<QDateTime> beat;
+    try {
+        beat = RemoteControlProtocol::folder().modifiedAt(
+            QString::fromLatin1(RemoteControlProtocol::heartbeatFileName));
+    } catch (const FileError&) {
+    }
+    return RemoteControlProtocol::heartbeatShowsAppAlive(
+        beat, QDateTime::currentDateTimeUtc(),
+        RemoteControlProtocol::heartbeatFreshnessWindowSeconds);
 }
 
 std::optional<int> run(const QStringList& arguments) {

@@ -31,6 +31,13 @@ std::optional<QString> linkArgument(const QStringList& arguments);
 // status as for the other commands.
 int handOff(const QString& link);
 
+// Asks the running application to bring its main window forward, as a second start does; the
+// exit status as for the other commands.
+int bringForward();
+
+// Whether a running application keeps the channel's heartbeat fresh, and so may answer.
+bool heartbeatIsFresh();
+
 // Runs the command the arguments ask for and returns its exit status; nothing when they ask for
 // none.
 std::optional<int> run(const QStringList& arguments);

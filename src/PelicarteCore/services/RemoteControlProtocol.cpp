@@ -18,9 +18,10 @@ bool isRequestFileName(const QString& name) {
     return FileChannel::isFileName(requestPrefix, name);
 }
 
-// A handed-over link only brings the window forward, as starting the application again would.
+// A second start, with a link or without, only brings the window forward.
 bool isWriteCommand(RemoteControlCommand command) {
-    return command != RemoteControlCommand::state && command != RemoteControlCommand::openLink;
+    return command != RemoteControlCommand::state && command != RemoteControlCommand::openLink &&
+           command != RemoteControlCommand::bringForward;
 }
 
 RemoteControlDecision decide(const RemoteControlRequest& request, const QString& expectedSecret,

@@ -18,6 +18,8 @@ QString text(RemoteControlCommand command) {
         return QStringLiteral("type");
     case RemoteControlCommand::openLink:
         return QStringLiteral("open-link");
+    case RemoteControlCommand::bringForward:
+        return QStringLiteral("bring-forward");
     }
     return {};
 }
@@ -25,7 +27,7 @@ QString text(RemoteControlCommand command) {
 std::optional<RemoteControlCommand> fromText(const QString& value) {
     for (const auto command : {RemoteControlCommand::state, RemoteControlCommand::openSession,
                                RemoteControlCommand::reading, RemoteControlCommand::type,
-                               RemoteControlCommand::openLink})
+                               RemoteControlCommand::openLink, RemoteControlCommand::bringForward})
         if (text(command) == value)
             return command;
     return std::nullopt;

@@ -7,7 +7,7 @@
 
 namespace pelicarte {
 
-enum class RemoteControlCommand { state, openSession, reading, type, openLink };
+enum class RemoteControlCommand { state, openSession, reading, type, openLink, bringForward };
 
 namespace RemoteControlCommands {
 QString text(RemoteControlCommand command);

@@ -11,9 +11,11 @@
 
 namespace pelicarte {
 
+// A click recovers the conversation, a double click recovers it in a window of its own: the
+// click waits, so a double click does not recover it twice.
 CompactDetachedRow::CompactDetachedRow(Actions actions, QWidget* parent)
-    : SessionLineFrame(parent), m_actions(std::move(actions)), m_icon(new QLabel(this)),
-      m_title(new ElidingLabel(Qt::ElideRight, this)) {
+    : SessionLineFrame(parent, SingleOrDoubleClick::Timing::waiting), m_actions(std::move(actions)),
+      m_icon(new QLabel(this)), m_title(new ElidingLabel(Qt::ElideRight, this)) {
     setObjectName(QStringLiteral("compactDetachedRow"));
     setFocusPolicy(Qt::StrongFocus);
     m_title->setTextFormat(Qt::PlainText);
@@ -89,6 +91,8 @@ QMenu* CompactDetachedRow::buildContextMenu(QWidget* parent) {
 }
 
 // A conversation has no session to file yet.
-std::unique_ptr<QMimeData> CompactDetachedRow::dragData() const { return nullptr; }
+std::unique_ptr<QMimeData> CompactDetachedRow::dragData() const {
+    return nullptr;
+}
 
 } // namespace pelicarte

@@ -27,17 +27,23 @@ QFont detachedEntryFont(QFont font, qreal scale) {
     return font;
 }
 
-QColor detachedPurple() { return QColor(0xAF, 0x52, 0xDE); }
-QColor detachedOrange() { return QColor(0xFF, 0x95, 0x00); }
+QColor detachedPurple() {
+    return QColor(0xAF, 0x52, 0xDE);
+}
+QColor detachedOrange() {
+    return QColor(0xFF, 0x95, 0x00);
+}
 
 } // namespace
 
+// A click recovers the conversation, a double click recovers it in a window of its own: the
+// click waits, so a double click does not recover it twice.
 DetachedConversationEntryRow::DetachedConversationEntryRow(DetachedAssists& assists,
                                                            const SessionTitles& titles,
                                                            DetachedConversationRef ref,
                                                            Actions actions, QWidget* parent)
-    : SessionLineFrame(parent), m_assists(assists), m_titles(titles), m_ref(std::move(ref)),
-      m_actions(std::move(actions)) {
+    : SessionLineFrame(parent, SingleOrDoubleClick::Timing::waiting), m_assists(assists),
+      m_titles(titles), m_ref(std::move(ref)), m_actions(std::move(actions)) {
     build();
     connect(this, &SessionLineFrame::clicked, this, [this](Qt::KeyboardModifiers) {
         if (m_actions.onRecover)
@@ -112,7 +118,9 @@ void DetachedConversationEntryRow::build() {
 }
 
 // A conversation has no session to file yet.
-std::unique_ptr<QMimeData> DetachedConversationEntryRow::dragData() const { return nullptr; }
+std::unique_ptr<QMimeData> DetachedConversationEntryRow::dragData() const {
+    return nullptr;
+}
 
 void DetachedConversationEntryRow::setRef(DetachedConversationRef ref) {
     m_ref = std::move(ref);

@@ -360,6 +360,7 @@ void PseudoWorkspaceEntryRow::apply(const Look& look) {
                    "and reconnect.");
     if (look.staleSince)
         help << StaleSnapshotBanner::message(*look.staleSince);
+    help << ownWindowHint();
     setToolTip(help.join(QLatin1Char('\n')));
     setAccessibleName(look.name);
     setAccessibleDescription(accessibilityHint());

@@ -2,17 +2,20 @@
 
 #include "PelicarteKit/groups/SingleOrDoubleClick.h"
 
-#include <QApplication>
 #include <QMimeData>
 #include <QMouseEvent>
 
 namespace pelicarte {
 
-SessionLineFrame::SessionLineFrame(QWidget* parent)
-    : SidebarRowFrame(parent), m_clicks(new SingleOrDoubleClick(
-                          [this] { Q_EMIT clicked(QApplication::queryKeyboardModifiers()); },
-                          [this] { Q_EMIT doubleClicked(); }, this)) {
+SessionLineFrame::SessionLineFrame(QWidget* parent, SingleOrDoubleClick::Timing timing)
+    : SidebarRowFrame(parent),
+      m_clicks(new SingleOrDoubleClick([this] { Q_EMIT clicked(m_releaseModifiers); },
+                                       [this] { Q_EMIT doubleClicked(); }, this, timing)) {
     setCursor(Qt::PointingHandCursor);
+}
+
+QString SessionLineFrame::ownWindowHint() {
+    return tr("Double-click or Ctrl+click to open it in its own window");
 }
 
 void SessionLineFrame::mousePressEvent(QMouseEvent* event) {
@@ -27,8 +30,10 @@ void SessionLineFrame::mouseMoveEvent(QMouseEvent* event) {
 
 void SessionLineFrame::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && !m_drag.dragged() &&
-        rect().contains(event->position().toPoint()))
+        rect().contains(event->position().toPoint())) {
+        m_releaseModifiers = event->modifiers();
         m_clicks->released();
+    }
     m_drag.released();
     QFrame::mouseReleaseEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/groups/SidebarRowFrame.h"
+#include "PelicarteKit/groups/SingleOrDoubleClick.h"
 #include "PelicarteKit/navigation/SessionDragGesture.h"
 
 #include <memory>
@@ -9,18 +10,22 @@ class QMimeData;
 
 namespace pelicarte {
 
-class SingleOrDoubleClick;
-
-// The gestures of a session line in the sidebar beyond a row's keys: a single click once the
-// double-click interval is over, a double click, and a drag past the platform's distance.
+// The gestures of a session line in the sidebar beyond a row's keys: a single click, a double
+// click, and a drag past the platform's distance. A line that opens a session acts on a single
+// click at once, and its double click follows; one whose single click must not run before a
+// double click waits the double-click interval out.
 class SessionLineFrame : public SidebarRowFrame {
     Q_OBJECT
 
 public:
-    explicit SessionLineFrame(QWidget* parent = nullptr);
+    explicit SessionLineFrame(QWidget* parent = nullptr, SingleOrDoubleClick::Timing timing =
+                                                             SingleOrDoubleClick::Timing::atOnce);
+
+    // What the tooltip of a line that opens a session says of its own window.
+    static QString ownWindowHint();
 
 Q_SIGNALS:
-    // Modifiers as they are when it runs.
+    // Modifiers as they were at the click's release.
     void clicked(Qt::KeyboardModifiers modifiers);
     void doubleClicked();
 
@@ -38,6 +43,7 @@ protected:
 private:
     SingleOrDoubleClick* m_clicks;
     SessionDragGesture m_drag;
+    Qt::KeyboardModifiers m_releaseModifiers;
 };
 
 } // namespace pelicarte

@@ -5,8 +5,8 @@
 namespace pelicarte {
 
 SingleOrDoubleClick::SingleOrDoubleClick(std::function<void()> single, std::function<void()> twice,
-                                         QObject* parent)
-    : QObject(parent), m_single(std::move(single)), m_double(std::move(twice)) {
+                                         QObject* parent, Timing timing)
+    : QObject(parent), m_single(std::move(single)), m_double(std::move(twice)), m_timing(timing) {
     m_wait.setSingleShot(true);
     connect(&m_wait, &QTimer::timeout, this, [this] { m_single(); });
 }
@@ -17,7 +17,10 @@ void SingleOrDoubleClick::released() {
         m_swallowNextRelease = false;
         return;
     }
-    m_wait.start(QApplication::doubleClickInterval());
+    if (m_timing == Timing::atOnce)
+        m_single();
+    else
+        m_wait.start(QApplication::doubleClickInterval());
 }
 
 void SingleOrDoubleClick::doubleClicked() {

@@ -51,7 +51,11 @@ DetailRouteView::DetailRouteView(const SidebarSelection& selection, AppModel& mo
     setObjectName(QStringLiteral("route"));
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(makeContent(model, windowEvents, focus));
+    QWidget* const content = makeContent(model, windowEvents, focus);
+    layout->addWidget(content);
+    // The destination's title is the one its window shows.
+    setWindowTitle(content->windowTitle());
+    connect(content, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
 }
 
 void DetailRouteView::showEvent(QShowEvent* event) {

@@ -12,8 +12,8 @@ class AppModel;
 class WindowEventBus;
 class WindowFocus;
 
-// Shows one destination of the detail stack, and logs "route <label>" in category "nav" each time
-// it comes on screen.
+// Shows one destination of the detail stack under its content's title, and logs "route <label>" in
+// category "nav" each time it comes on screen.
 class DetailRouteView : public QWidget {
     Q_OBJECT
 

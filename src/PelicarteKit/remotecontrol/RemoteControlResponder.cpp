@@ -80,13 +80,7 @@ RemoteControlResult typeIntoTerminal(const ReadingOverlay& overlay,
     return success();
 }
 
-// A link opened outside the application names a path but not the session whose server holds
-// it, so it only brings the main window forward, as starting the application again would.
-RemoteControlResult openLink(const RemoteControlRequest& request) {
-    const QUrl link(request.text.value_or(QString()));
-    if (link.scheme() != ReadingMarkdown::openScheme)
-        return failure(
-            QStringLiteral("open-link needs a %1 link").arg(ReadingMarkdown::openScheme));
+RemoteControlResult bringMainWindowForward() {
     // A minimized window is unmapped, and the window manager would keep it so when asked to
     // activate it.
     MainWindowRegistry& registry = MainWindowRegistry::shared();
@@ -94,6 +88,24 @@ RemoteControlResult openLink(const RemoteControlRequest& request) {
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     registry.bringToFront();
     return success();
+}
+
+// What starting the application again does. With no main window open (session windows only),
+// the new copy is told so and takes over, which brings one back.
+RemoteControlResult bringForward() {
+    if (!MainWindowRegistry::shared().window())
+        return failure(QStringLiteral("no main window is open"));
+    return bringMainWindowForward();
+}
+
+// A link opened outside the application names a path but not the session whose server holds
+// it, so it only brings the main window forward.
+RemoteControlResult openLink(const RemoteControlRequest& request) {
+    const QUrl link(request.text.value_or(QString()));
+    if (link.scheme() != ReadingMarkdown::openScheme)
+        return failure(
+            QStringLiteral("open-link needs a %1 link").arg(ReadingMarkdown::openScheme));
+    return bringMainWindowForward();
 }
 
 } // namespace remotecontrolresponder
@@ -162,6 +174,8 @@ void RemoteControlResponder::drain() {
 RemoteControlResult RemoteControlResponder::execute(const RemoteControlRequest& request) {
     if (request.command == RemoteControlCommand::openLink)
         return openLink(request);
+    if (request.command == RemoteControlCommand::bringForward)
+        return bringForward();
     const std::optional<Services> services = m_provider();
     if (!services)
         return failure(QStringLiteral("app is not ready yet (no model attached)"));
@@ -175,6 +189,7 @@ RemoteControlResult RemoteControlResponder::execute(const RemoteControlRequest& 
     case RemoteControlCommand::type:
         return typeIntoTerminal(services->readingOverlay, request);
     case RemoteControlCommand::openLink:
+    case RemoteControlCommand::bringForward:
         break;
     }
     return failure(QStringLiteral("unknown command"));

@@ -43,6 +43,8 @@ QString WindowSceneStorage::text(const QString& key) const {
 }
 
 void WindowSceneStorage::setText(const QString& key, const QString& text) {
+    if (m_frozen)
+        return;
     if (text.isEmpty())
         m_defaults->remove(slotPrefix() + key);
     else
@@ -50,6 +52,8 @@ void WindowSceneStorage::setText(const QString& key, const QString& text) {
 }
 
 void WindowSceneStorage::discard() {
+    if (m_frozen)
+        return;
     m_defaults->remove(sceneStorageGroup + u'/' + QString::number(m_slot));
 }
 

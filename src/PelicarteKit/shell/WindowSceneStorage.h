@@ -28,6 +28,9 @@ public:
     // Forgets every text of the slot: for a window the user closes, not one the application quits
     // with.
     void discard();
+    // The application quits: the texts stay as they are for the next launch, whatever the
+    // window's views write or discard while they go away.
+    void freeze() { m_frozen = true; }
 
     // The slots that hold texts, lowest first.
     static QList<int> storedSlots(DefaultsStore& defaults);
@@ -37,6 +40,7 @@ private:
 
     std::shared_ptr<DefaultsStore> m_defaults;
     int m_slot = 0;
+    bool m_frozen = false;
 };
 
 } // namespace pelicarte

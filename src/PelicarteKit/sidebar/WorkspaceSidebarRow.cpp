@@ -235,7 +235,9 @@ void WorkspaceSidebarRow::refreshLines(const QList<WorkspaceItem>& items) {
             const QUuid id = item.id;
             line->setToolTipText([this, id] {
                 const std::optional<WorkspaceItem> filed = findItem(id);
-                return filed ? sidebarHoverHint(*filed) : QString();
+                return filed ? sidebarHoverHint(*filed) + QLatin1Char('\n') +
+                                   SessionLineFrame::ownWindowHint()
+                             : QString();
             });
             connect(line, &WorkspaceSessionLine::clicked, this,
                     [this, id](Qt::KeyboardModifiers modifiers) { lineClicked(id, modifiers); });

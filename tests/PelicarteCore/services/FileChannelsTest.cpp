@@ -64,9 +64,11 @@ TEST(RemoteControlProtocol, DecisionOrder) {
         {rcRequest(C::reading), "s3cret", true, false, inputOff},
         {rcRequest(C::openSession), "s3cret", true, false, inputOff},
         {rcRequest(C::type), "s3cret", true, true, std::nullopt},
-        // A handed-over link only brings the window forward: no input setting needed.
+        // A handed-over link or start only brings the window forward: no input setting needed.
         {rcRequest(C::openLink), "s3cret", true, false, std::nullopt},
+        {rcRequest(C::bringForward), "s3cret", true, false, std::nullopt},
         {rcRequest(C::openLink, "wrong"), "s3cret", true, true, "wrong secret"},
+        {rcRequest(C::bringForward, "wrong"), "s3cret", true, true, "wrong secret"},
         {rcRequest(C::state, "wrong"), "s3cret", false, true,
          "remote-control surface is turned off"},
         {rcRequest(C::state, "S3CRET"), "s3cret", true, true, "wrong secret"},

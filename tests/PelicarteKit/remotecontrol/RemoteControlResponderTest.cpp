@@ -129,6 +129,14 @@ TEST_F(RemoteControlResponderTest, AHandedOverLinkIsCheckedAndNeedsNoModel) {
     EXPECT_EQ(error(link), "(ok)");
 }
 
+// A second start with no main window to bring forward is told so, and takes over.
+TEST_F(RemoteControlResponderTest, ASecondStartWithNoMainWindowIsRefused) {
+    ASSERT_TRUE(responder);
+    setInput(false);
+    attached = false;
+    EXPECT_EQ(error(of(RemoteControlCommand::bringForward)), "no main window is open");
+}
+
 TEST_F(RemoteControlResponderTest, ChecksComeBeforeTheModelAndSettingsCountPerRequest) {
     ASSERT_TRUE(responder);
     setInput(false);

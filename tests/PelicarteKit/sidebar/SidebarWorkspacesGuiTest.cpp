@@ -508,8 +508,10 @@ TEST_F(SidebarWorkspacesGuiTest, SessionLinesHighlightTheCurrentSessionAndOpenAs
     EXPECT_TRUE(row(beta.id).lines()[0]->content().isCurrent);
     EXPECT_TRUE(row(alpha.id).lines()[0]->titleLabel()->font().bold());
     EXPECT_EQ(row(alpha.id).countLabel()->text(), "2");
-    // Without a last activity the tooltip is the label alone.
-    EXPECT_EQ(row(alpha.id).lines()[0]->toolTipText(), model.sessionLabels().displayLabel(current));
+    // Without a last activity the tooltip is the label with the way to its own window.
+    const QString hint = "\nDouble-click or Ctrl+click to open it in its own window";
+    EXPECT_EQ(row(alpha.id).lines()[0]->toolTipText(),
+              model.sessionLabels().displayLabel(current) + hint);
     EXPECT_FALSE(row(alpha.id).target(current).title.has_value());
     // With one it adds the time in words and as a date.
     TmuxSession listed;
@@ -521,7 +523,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionLinesHighlightTheCurrentSessionAndOpenAs
     EXPECT_EQ(row(alpha.id).lines()[0]->toolTipText(),
               label + " — last active " +
                   LastActiveText::relative(*listed.lastActivityAt, QDateTime::currentDateTime()) +
-                  " (" + LastActiveText::absolute(*listed.lastActivityAt) + ")");
+                  " (" + LastActiveText::absolute(*listed.lastActivityAt) + ")" + hint);
     if (label != "work") {
         EXPECT_EQ(row(alpha.id).target(current).title, label);
     }
@@ -529,19 +531,26 @@ TEST_F(SidebarWorkspacesGuiTest, SessionLinesHighlightTheCurrentSessionAndOpenAs
 
     QSignalSpy sessions(&bus, &WindowEventBus::openSession);
     WorkspaceSessionLine* const line = row(alpha.id).lines()[1];
+    // A click opens at once, without waiting for a second click.
     QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(20, 8));
-    ASSERT_TRUE(waitFor([&] { return sessions.size() == 1; }));
+    ASSERT_EQ(sessions.size(), 1);
     EXPECT_EQ(sessions[0][0].value<SessionNavigationTarget>().socketName, QStringLiteral("ci"));
     EXPECT_TRUE(opened.isEmpty());
 
+    const SessionWindowKey own{server.id, "work", QStringLiteral("ci"), std::nullopt};
     line->setFocus();
     QTest::keyClick(line, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0], (SessionWindowKey{server.id, "work", QStringLiteral("ci"), std::nullopt}));
-    QTest::mouseDClick(line, Qt::LeftButton, {}, QPoint(20, 8));
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
-    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened, QList{own});
+    QTest::mouseClick(line, Qt::LeftButton, Qt::ControlModifier, QPoint(20, 8));
+    EXPECT_EQ(opened, QList({own, own}));
     EXPECT_EQ(sessions.size(), 1);
+    // A double click's first click shows the session here; the second opens its own window.
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(20, 8));
+    QTest::mouseDClick(line, Qt::LeftButton, {}, QPoint(20, 8));
+    QTest::mouseRelease(line, Qt::LeftButton, {}, QPoint(20, 8));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(opened, QList({own, own, own}));
+    EXPECT_EQ(sessions.size(), 2);
     (void)view;
 }
 
