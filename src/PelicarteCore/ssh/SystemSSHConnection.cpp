@@ -4,6 +4,7 @@
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/persistence/FileSystem.h"
 #include "PelicarteCore/process/SystemChildProcess.h"
+#include "PelicarteCore/ssh/RemoteCommandGroup.h"
 #include "PelicarteCore/ssh/SSHError.h"
 
 #include <fcntl.h>
@@ -195,7 +196,7 @@ QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
         if (!exceeded->load())
             throw;
     }
-    if (maxOutputBytes && (exceeded->load() || output.toUtf8().size() > *maxOutputBytes))
+    if (exceeded->load())
         throw outputCeilingExceeded(*maxOutputBytes);
     co_return output;
 }
@@ -205,12 +206,15 @@ SystemSSHConnection::commandLifecycle(const QString& command, std::optional<qint
                                       const std::function<void()>& onExceeded) const {
     refuseOptionLikeAlias(m_hostAlias);
     const QStringList arguments =
-        commandArguments(m_hostAlias, m_port, m_options.terminalLaunch.controlDirectory(), command);
+        commandArguments(m_hostAlias, m_port, m_options.terminalLaunch.controlDirectory(),
+                         RemoteCommandGroup::wrapped(command));
     SystemCommandExecution execution =
         m_options.commandExecutionFactory
             ? m_options.commandExecutionFactory(arguments)
             : SystemCommandExecution::foundation(QString::fromLatin1(sshExecutable), arguments);
-    if (maxOutputBytes && execution.limitStandardOutput)
+    // An execution that cannot count the bytes as they come is measured once it is done.
+    const bool countsBytes = static_cast<bool>(execution.limitStandardOutput);
+    if (maxOutputBytes && countsBytes)
         execution.limitStandardOutput(*maxOutputBytes, onExceeded);
     const ControlMasterTeardown teardown = m_options.commandControlMasterTeardown;
     return makeLifecycle(
@@ -218,7 +222,11 @@ SystemSSHConnection::commandLifecycle(const QString& command, std::optional<qint
         [alias = m_hostAlias](std::exception_ptr error) {
             return std::make_exception_ptr(SSHError::unreachable(alias, 0, messageOf(error)));
         },
-        [teardown](const SystemCommandReapedOutput& output) -> QString {
+        [teardown, uncounted = countsBytes ? std::nullopt : maxOutputBytes](
+            const SystemCommandReapedOutput& output) -> QString {
+            if (output.status == 0 && uncounted &&
+                output.standardOutput.toUtf8().size() > *uncounted)
+                throw outputCeilingExceeded(*uncounted);
             if (output.status == 0)
                 return output.standardOutput;
             if (output.status == 255)
