@@ -1,5 +1,6 @@
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
 
+#include "PelicarteCore/concurrency/CancellingDeadline.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/persistence/FileSystem.h"
@@ -52,6 +53,8 @@ SystemSSHConnection::SystemSSHConnection(QString hostAlias, std::optional<int> p
           Options filled = std::move(options);
           if (!filled.commandScheduler)
               filled.commandScheduler = std::make_shared<DispatchSystemCommandScheduler>();
+          if (!filled.commandTimeoutSeconds)
+              filled.commandTimeoutSeconds = defaultCommandTimeoutSeconds;
           if (!filled.terminalLaunch.controlDirectory)
               filled.terminalLaunch.controlDirectory = &AppPaths::sshControlMasterDirectory;
           if (!filled.commandControlMasterTeardown) {
@@ -180,7 +183,8 @@ SystemSSHConnection::makeLifecycle(SystemCommandExecution execution,
 QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
                                                      std::optional<qint64> maxOutputBytes,
                                                      CancellationToken cancellation) {
-    // Output past the ceiling cancels the child; the cancellation then reads as the ceiling.
+    // Output past the ceiling, or a run past the command timeout, cancels the child; the
+    // cancellation then reads as what caused it.
     const auto exceeded = std::make_shared<std::atomic<bool>>(false);
     const CancellationToken own = cancellation.child();
     // Built before the first suspension, outside any co_await expression.
@@ -189,16 +193,27 @@ QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
             exceeded->store(true);
             own.cancel();
         });
+    const CancellingDeadline timeout(
+        own, std::chrono::milliseconds(qRound64(*m_options.commandTimeoutSeconds * 1000)));
     QString output;
+    bool timedOut = false;
     try {
         output = co_await lifecycle->run(own);
     } catch (const CancellationError&) {
-        if (!exceeded->load())
+        if (cancellation.isCancelled() || (!exceeded->load() && !timeout.passed()))
             throw;
+        timedOut = !exceeded->load();
     }
     if (exceeded->load())
         throw outputCeilingExceeded(*maxOutputBytes);
+    if (timedOut)
+        throw commandTimedOut(*m_options.commandTimeoutSeconds);
     co_return output;
+}
+
+SSHError SystemSSHConnection::commandTimedOut(double seconds) {
+    return SSHError::other(QStringLiteral("The command took longer than ") +
+                           QString::number(seconds) + QStringLiteral(" s."));
 }
 
 std::shared_ptr<SystemCommandLifecycle>

@@ -21,12 +21,13 @@ using namespace pelicarte;
 using pelicarte::testing::runTask;
 using pelicarte::testing::SshServerSuite;
 using pelicarte::testing::waitUntil;
+using namespace std::chrono_literals;
 
 namespace {
 
 enum class Transport { inProcess, systemSsh };
 
-// Commands on both transports: their ceilings, and what is left on the server of
+// Commands on both transports: their ceilings and deadlines, and what is left on the server of
 // a command the app gave up on (nothing, however busy or chatty it was).
 class RemoteCommand : public SshServerSuite, public ::testing::WithParamInterface<Transport> {
 protected:
@@ -40,17 +41,23 @@ protected:
         QFile::remove(binDirectory() + QStringLiteral("/tmux"));
     }
 
-    // A connection of the test's transport.
-    std::shared_ptr<SSHConnection> connect() {
-        if (GetParam() == Transport::systemSsh)
-            return pelicarte::testing::systemSshConnection(*server);
+    // A connection of the test's transport, its commands bounded as given or by default.
+    std::shared_ptr<SSHConnection> connect(std::optional<double> commandTimeoutSeconds = {}) {
+        if (GetParam() == Transport::systemSsh) {
+            SystemSSHConnection::Options options;
+            options.commandTimeoutSeconds = commandTimeoutSeconds;
+            return pelicarte::testing::systemSshConnection(*server, options);
+        }
+        InProcessSSHConnection::Options options;
+        if (commandTimeoutSeconds)
+            options.commandTimeoutSeconds = *commandTimeoutSeconds;
         const SSHConnectionParameters login{
             server->host(), server->port(), server->keyUser(),
             SSHConnectionParameters::PrivateKeyBytes{server->clientPrivateKey(), std::nullopt},
             std::nullopt};
         const auto knownHosts = std::make_shared<FileKnownHostsStore>(
             knownHostsFolder.filePath(QStringLiteral("known_hosts.json")));
-        return runTask(InProcessSSHConnection::open(login, knownHosts));
+        return runTask(InProcessSSHConnection::open(login, knownHosts, options));
     }
 
     static QString binDirectory() { return server->keyUserHome() + QStringLiteral("/bin"); }
@@ -187,6 +194,31 @@ TEST_P(RemoteCommand, aCancelledLookupInAnEndlessListingStopsOnTheServer) {
         },
         Cancel::onceRunning);
     EXPECT_TRUE(isCancellation(failure));
+}
+
+TEST_P(RemoteCommand, aCommandPastItsConnectionsBoundStopsOnTheServer) {
+    const std::shared_ptr<SSHConnection> bounded = connect(0.5);
+    const auto failure = failureOf([&](CancellationToken token) {
+        return bounded->runCommand(QStringLiteral("while :; do :; done"), token);
+    });
+    const SSHError expected =
+        GetParam() == Transport::systemSsh
+            ? SystemSSHConnection::commandTimedOut(0.5)
+            : InProcessSSHConnection::noResponseError(server->host(), server->port(), 0.5);
+    EXPECT_EQ(messageOf(failure), expected.rawMessage());
+    runTask(bounded->close());
+}
+
+// A tmux client that hangs (stopped) holds the listing up to its deadline, not the connection's.
+TEST_P(RemoteCommand, aHungListingFailsByItsDeadlineNamingIt) {
+    addSocket();
+    installTmux("kill -STOP $$");
+    TmuxService::Timing timing;
+    timing.commandDeadlines.listing = 500ms;
+    const TmuxService service(connection, timing);
+    const auto failure =
+        failureOf([&](CancellationToken token) { return service.listSessionsWithFailures(token); });
+    EXPECT_EQ(messageOf(failure), QStringLiteral("The session listing took longer than 0.5 s."));
 }
 
 // Both count the bytes as sent, whatever they encode: invalid UTF-8 becomes U+FFFD once read.

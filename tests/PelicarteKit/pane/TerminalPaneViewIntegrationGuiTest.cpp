@@ -78,7 +78,7 @@ protected:
         seams.dictation = dictation.environment();
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
-        seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
+        seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms, {}};
         seams.appStoreBuild = storeBuild;
         seams.uploadTools = uploadTools;
         seams.clock = clock;
