@@ -25,15 +25,15 @@
 #include "support/model/WindowedModelOverSshd.h"
 
 #include <QClipboard>
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QTemporaryDir>
-#include <QCoro/QCoroTimer>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
