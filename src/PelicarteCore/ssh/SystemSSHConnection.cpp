@@ -193,8 +193,9 @@ QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
             exceeded->store(true);
             own.cancel();
         });
-    const CancellingDeadline timeout(
-        own, std::chrono::milliseconds(qRound64(*m_options.commandTimeoutSeconds * 1000)));
+    const double timeoutSeconds = *m_options.commandTimeoutSeconds;
+    const CancellingDeadline timeout(own,
+                                     std::chrono::milliseconds(qRound64(timeoutSeconds * 1000)));
     QString output;
     bool timedOut = false;
     try {
@@ -207,7 +208,7 @@ QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
     if (exceeded->load())
         throw outputCeilingExceeded(*maxOutputBytes);
     if (timedOut)
-        throw commandTimedOut(*m_options.commandTimeoutSeconds);
+        throw commandTimedOut(timeoutSeconds);
     co_return output;
 }
 
