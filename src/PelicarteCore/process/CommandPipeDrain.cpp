@@ -188,16 +188,25 @@ void CommandPipeDrain::drainReadableOutputLocked(Stream stream) {
 }
 
 CommandPipeDrain::Output CommandPipeDrain::reap(std::chrono::milliseconds patience) {
-    const std::lock_guard guard(m_lock);
-    if (m_finalizedOutput)
-        return *m_finalizedOutput;
-    stopWatchingLocked();
-    const Clock::time_point deadline = Clock::now() + patience;
-    // One byte past the limit is enough to tell the output went over it.
-    readToEnd(m_watch->pipes[0]->get(), m_standardOutput, m_standardOutputLimit + 1, deadline);
-    readToEnd(m_watch->pipes[1]->get(), m_standardError, standardErrorKept, deadline);
-    m_finalizedOutput = Output{m_standardOutput, m_standardError};
-    return *m_finalizedOutput;
+    Hook exceeded;
+    Output output;
+    {
+        const std::lock_guard guard(m_lock);
+        if (m_finalizedOutput)
+            return *m_finalizedOutput;
+        stopWatchingLocked();
+        const Clock::time_point deadline = Clock::now() + patience;
+        // One byte past the limit is enough to tell the output went over it.
+        readToEnd(m_watch->pipes[0]->get(), m_standardOutput, m_standardOutputLimit + 1, deadline);
+        readToEnd(m_watch->pipes[1]->get(), m_standardError, standardErrorKept, deadline);
+        m_finalizedOutput = Output{m_standardOutput, m_standardError};
+        if (m_standardOutput.size() > m_standardOutputLimit)
+            exceeded = std::exchange(m_onLimitExceeded, nullptr);
+        output = *m_finalizedOutput;
+    }
+    if (exceeded)
+        exceeded();
+    return output;
 }
 
 void CommandPipeDrain::detachHandlers() {

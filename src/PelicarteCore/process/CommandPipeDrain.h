@@ -35,13 +35,14 @@ public:
     void drainReadableOutput(Stream stream);
     // Stops watching, reads both pipes to end of file, for at most patience and never past the
     // output limit, and keeps the result: later calls return the same output. Call it only once
-    // the child has exited. Standard error keeps its first 64 KiB, here and while watching.
+    // the child has exited. Standard error keeps its first 64 KiB, here and while watching. Output
+    // found past the limit here calls the limit's onExceeded too.
     Output reap(std::chrono::milliseconds patience);
     // Stops watching without reading; after it nothing more is appended.
     void detachHandlers();
-    // Once the standard output holds more than limit bytes, stops reading it and calls
-    // onExceeded once, outside the drain's lock. Set it before the child starts; without it the
-    // limit is defaultStandardOutputLimit.
+    // Once the standard output holds more than limit bytes (bytes as read, whatever they
+    // encode), stops reading it and calls onExceeded once, outside the drain's lock. Set it before
+    // the child starts; without it the limit is defaultStandardOutputLimit.
     void limitStandardOutput(qsizetype limit, Hook onExceeded);
     static constexpr qsizetype defaultStandardOutputLimit = 64 * 1024 * 1024;
 

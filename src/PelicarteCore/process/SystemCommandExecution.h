@@ -22,8 +22,9 @@ struct SystemCommandExecution {
     // for executions that cannot watch their output.
     std::function<void(qsizetype limit, std::function<void()> onExceeded)> limitStandardOutput;
 
-    // The production child: the program with the application's environment and standard input,
-    // its standard output and standard error drained from two pipes. Not launched yet.
+    // The production child: the program with the application's environment, an empty standard
+    // input held open until its run ends, its standard output and standard error drained from
+    // two pipes. Not launched yet.
     static SystemCommandExecution foundation(const QString& executable,
                                              const QStringList& arguments);
 };

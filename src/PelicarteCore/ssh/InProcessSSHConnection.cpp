@@ -5,6 +5,7 @@
 #include "PelicarteCore/ssh/Ed25519PrivateKey.h"
 #include "PelicarteCore/ssh/HostKeyChangedError.h"
 #include "PelicarteCore/ssh/InProcessTerminalChannel.h"
+#include "PelicarteCore/ssh/RemoteCommandGroup.h"
 #include "PelicarteCore/ssh/TrustOnFirstUseHostKeyValidator.h"
 
 #include <QFile>
@@ -292,35 +293,13 @@ ReadStep readAvailable(SSHSessionWorker& worker, ssh_session session, ssh_channe
     return step;
 }
 
-// Output of one exec request with standard error merged; a non-zero exit throws
-// CommandExitStatus, and output past maxOutputBytes stops the read with outputCeilingExceeded
-// (the channel closes with the last reference). Holds only the worker, so it may outlive the
-// connection it served.
-QCoro::Task<QByteArray> execute(std::shared_ptr<SSHSessionWorker> worker, QByteArray command,
-                                std::optional<qint64> maxOutputBytes,
-                                CancellationToken cancellation) {
-    auto making = worker->run([owner = worker.get(), command](ssh_session session) {
-        ssh_channel raw = ssh_channel_new(session);
-        if (!raw)
-            throwLibraryError(session);
-        auto owned = owner->adoptChannel(raw);
-        return std::pair{owned, startStep(*owner, session, raw, command)};
-    });
-    const auto [channel, startedAtOnce] = co_await std::move(making);
-    // As long as the session's blocking calls wait for an answer.
-    const auto startBy = std::chrono::steady_clock::now() +
-                         std::chrono::seconds(InProcessSSHConnection::connectTimeoutSeconds);
-    for (bool started = startedAtOnce; !started;) {
-        cancellation.throwIfCancelled();
-        if (std::chrono::steady_clock::now() > startBy)
-            throw std::runtime_error("the server did not start the command in time");
-        auto starting = worker->run(
-            [channel, owner = worker.get(), command](ssh_session session) {
-                return startStep(*owner, session, liveChannel(channel), command);
-            },
-            SSHSessionWorker::JobKind::reader);
-        started = co_await std::move(starting);
-    }
+using ChannelHandle = std::shared_ptr<ssh_channel_struct>;
+
+// The output of a started command with standard error merged, to its end; a non-zero exit throws
+// CommandExitStatus, and output past maxOutputBytes stops the read with outputCeilingExceeded.
+QCoro::Task<QByteArray> collectOutput(std::shared_ptr<SSHSessionWorker> worker,
+                                      ChannelHandle channel, std::optional<qint64> maxOutputBytes,
+                                      CancellationToken cancellation) {
     QByteArray output;
     for (;;) {
         cancellation.throwIfCancelled();
@@ -342,6 +321,54 @@ QCoro::Task<QByteArray> execute(std::shared_ptr<SSHSessionWorker> worker, QByteA
     if (status != 0)
         throw CommandExitStatus(status);
     co_return output;
+}
+
+// Asks the server to end a command given up on; its channel closes with the last reference,
+// which ends the command's process group even where the server ignores the signal.
+void abandon(SSHSessionWorker& worker, ChannelHandle channel) {
+    worker.post([channel](ssh_session) {
+        const ssh_channel live = SSHSessionWorker::live(channel);
+        if (live && !channelEnded(live))
+            ssh_channel_request_send_signal(live, "TERM");
+    });
+}
+
+// Output of one exec request (see collectOutput); a command given up on is abandoned. Holds only
+// the worker, so it may outlive the connection it served.
+QCoro::Task<QByteArray> execute(std::shared_ptr<SSHSessionWorker> worker, QByteArray command,
+                                std::optional<qint64> maxOutputBytes,
+                                CancellationToken cancellation) {
+    auto making = worker->run([owner = worker.get(), command](ssh_session session) {
+        ssh_channel raw = ssh_channel_new(session);
+        if (!raw)
+            throwLibraryError(session);
+        auto owned = owner->adoptChannel(raw);
+        return std::pair{owned, startStep(*owner, session, raw, command)};
+    });
+    const auto [channel, startedAtOnce] = co_await std::move(making);
+    std::exception_ptr failure;
+    try {
+        // As long as the session's blocking calls wait for an answer.
+        const auto startBy = std::chrono::steady_clock::now() +
+                             std::chrono::seconds(InProcessSSHConnection::connectTimeoutSeconds);
+        for (bool started = startedAtOnce; !started;) {
+            cancellation.throwIfCancelled();
+            if (std::chrono::steady_clock::now() > startBy)
+                throw std::runtime_error("the server did not start the command in time");
+            auto starting = worker->run(
+                [channel, owner = worker.get(), command](ssh_session session) {
+                    return startStep(*owner, session, liveChannel(channel), command);
+                },
+                SSHSessionWorker::JobKind::reader);
+            started = co_await std::move(starting);
+        }
+        auto collecting = collectOutput(worker, channel, maxOutputBytes, cancellation);
+        co_return co_await std::move(collecting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    abandon(*worker, channel);
+    std::rethrow_exception(failure);
 }
 
 bool isValidUtf8(const QByteArray& bytes) {
@@ -506,7 +533,8 @@ QCoro::Task<QString> InProcessSSHConnection::runBounded(QString command,
     try {
         auto running = withCommandTimeout<QByteArray>(
             m_options.commandTimeoutSeconds, m_parameters.hostname, m_parameters.port,
-            [worker = m_worker, bytes = command.toUtf8(), maxOutputBytes](CancellationToken token) {
+            [worker = m_worker, bytes = RemoteCommandGroup::wrapped(command).toUtf8(),
+             maxOutputBytes](CancellationToken token) {
                 return execute(worker, bytes, maxOutputBytes, std::move(token));
             },
             std::move(cancellation));

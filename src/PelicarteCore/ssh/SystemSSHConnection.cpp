@@ -1,9 +1,11 @@
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
 
+#include "PelicarteCore/concurrency/CancellingDeadline.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/persistence/FileSystem.h"
 #include "PelicarteCore/process/SystemChildProcess.h"
+#include "PelicarteCore/ssh/RemoteCommandGroup.h"
 #include "PelicarteCore/ssh/SSHError.h"
 
 #include <fcntl.h>
@@ -51,6 +53,8 @@ SystemSSHConnection::SystemSSHConnection(QString hostAlias, std::optional<int> p
           Options filled = std::move(options);
           if (!filled.commandScheduler)
               filled.commandScheduler = std::make_shared<DispatchSystemCommandScheduler>();
+          if (!filled.commandTimeoutSeconds)
+              filled.commandTimeoutSeconds = defaultCommandTimeoutSeconds;
           if (!filled.terminalLaunch.controlDirectory)
               filled.terminalLaunch.controlDirectory = &AppPaths::sshControlMasterDirectory;
           if (!filled.commandControlMasterTeardown) {
@@ -179,7 +183,8 @@ SystemSSHConnection::makeLifecycle(SystemCommandExecution execution,
 QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
                                                      std::optional<qint64> maxOutputBytes,
                                                      CancellationToken cancellation) {
-    // Output past the ceiling cancels the child; the cancellation then reads as the ceiling.
+    // Output past the ceiling, or a run past the command timeout, cancels the child; the
+    // cancellation then reads as what caused it.
     const auto exceeded = std::make_shared<std::atomic<bool>>(false);
     const CancellationToken own = cancellation.child();
     // Built before the first suspension, outside any co_await expression.
@@ -188,16 +193,28 @@ QCoro::Task<QString> SystemSSHConnection::runBounded(QString command,
             exceeded->store(true);
             own.cancel();
         });
+    const double timeoutSeconds = *m_options.commandTimeoutSeconds;
+    const CancellingDeadline timeout(own,
+                                     std::chrono::milliseconds(qRound64(timeoutSeconds * 1000)));
     QString output;
+    bool timedOut = false;
     try {
         output = co_await lifecycle->run(own);
     } catch (const CancellationError&) {
-        if (!exceeded->load())
+        if (cancellation.isCancelled() || (!exceeded->load() && !timeout.passed()))
             throw;
+        timedOut = !exceeded->load();
     }
-    if (maxOutputBytes && (exceeded->load() || output.toUtf8().size() > *maxOutputBytes))
+    if (exceeded->load())
         throw outputCeilingExceeded(*maxOutputBytes);
+    if (timedOut)
+        throw commandTimedOut(timeoutSeconds);
     co_return output;
+}
+
+SSHError SystemSSHConnection::commandTimedOut(double seconds) {
+    return SSHError::other(QStringLiteral("The command took longer than ") +
+                           QString::number(seconds) + QStringLiteral(" s."));
 }
 
 std::shared_ptr<SystemCommandLifecycle>
@@ -205,12 +222,15 @@ SystemSSHConnection::commandLifecycle(const QString& command, std::optional<qint
                                       const std::function<void()>& onExceeded) const {
     refuseOptionLikeAlias(m_hostAlias);
     const QStringList arguments =
-        commandArguments(m_hostAlias, m_port, m_options.terminalLaunch.controlDirectory(), command);
+        commandArguments(m_hostAlias, m_port, m_options.terminalLaunch.controlDirectory(),
+                         RemoteCommandGroup::wrapped(command));
     SystemCommandExecution execution =
         m_options.commandExecutionFactory
             ? m_options.commandExecutionFactory(arguments)
             : SystemCommandExecution::foundation(QString::fromLatin1(sshExecutable), arguments);
-    if (maxOutputBytes && execution.limitStandardOutput)
+    // An execution that cannot count the bytes as they come is measured once it is done.
+    const bool countsBytes = static_cast<bool>(execution.limitStandardOutput);
+    if (maxOutputBytes && countsBytes)
         execution.limitStandardOutput(*maxOutputBytes, onExceeded);
     const ControlMasterTeardown teardown = m_options.commandControlMasterTeardown;
     return makeLifecycle(
@@ -218,7 +238,11 @@ SystemSSHConnection::commandLifecycle(const QString& command, std::optional<qint
         [alias = m_hostAlias](std::exception_ptr error) {
             return std::make_exception_ptr(SSHError::unreachable(alias, 0, messageOf(error)));
         },
-        [teardown](const SystemCommandReapedOutput& output) -> QString {
+        [teardown, uncounted = countsBytes ? std::nullopt : maxOutputBytes](
+            const SystemCommandReapedOutput& output) -> QString {
+            if (output.status == 0 && uncounted &&
+                output.standardOutput.toUtf8().size() > *uncounted)
+                throw outputCeilingExceeded(*uncounted);
             if (output.status == 0)
                 return output.standardOutput;
             if (output.status == 255)

@@ -28,6 +28,8 @@ public:
 
     static constexpr const char* sshExecutable = "/usr/bin/ssh";
     static constexpr const char* scpExecutable = "/usr/bin/scp";
+    // As the in-process connection's.
+    static constexpr double defaultCommandTimeoutSeconds = 90;
 
     struct Options {
         // Absent factories build the production child of /usr/bin/ssh or /usr/bin/scp.
@@ -39,6 +41,9 @@ public:
         ControlMasterTeardown commandControlMasterTeardown;
         // How terminals start ssh and where the control folder is.
         SystemSSHTerminalChannel::Launch terminalLaunch;
+        // The bound of one command, defaultCommandTimeoutSeconds when unset; past it the command
+        // is ended and fails with commandTimedOut.
+        std::optional<double> commandTimeoutSeconds;
     };
 
     // Never fails and starts nothing: an unreachable alias shows up at the first command.
@@ -68,6 +73,8 @@ public:
     static QStringList buildSCPUploadArguments(const QString& localPath, const QString& remotePath,
                                                const QString& hostAlias, std::optional<int> port);
     static QString decodeCommandOutput(const QByteArray& bytes);
+    // What a command running past commandTimeoutSeconds throws.
+    static SSHError commandTimedOut(double seconds);
     // The banner a terminal shows when ssh failed before the remote side drew anything.
     static QString connectionFailureMessage(const QString& hostAlias, int status);
     // Throws SSHError::other for an alias ssh would read as an option.

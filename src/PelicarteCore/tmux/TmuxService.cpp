@@ -1,6 +1,7 @@
 #include "PelicarteCore/tmux/TmuxService.h"
 
 #include "PelicarteCore/channel/HeavyTransferRegistry.h"
+#include "PelicarteCore/concurrency/CancellingDeadline.h"
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentListMemory.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 
 namespace pelicarte {
 
@@ -86,10 +88,76 @@ TmuxService::TmuxService(std::shared_ptr<SSHConnection> connection)
 TmuxService::TmuxService(std::shared_ptr<SSHConnection> connection, Timing timing)
     : m_connection(std::move(connection)), m_timing(timing) {}
 
-QCoro::Task<QString> TmuxService::run(QString command, qint64 outputCeiling,
+QCoro::Task<QString> TmuxService::run(QString command, CommandKind kind,
                                       const CancellationToken& cancellation) const {
-    co_return co_await m_connection->runCommandWithOutputCeiling(std::move(command), outputCeiling,
-                                                                 cancellation);
+    return runWithin(std::move(command), ceilingOf(kind), kind, cancellation);
+}
+
+QCoro::Task<QString> TmuxService::runWithin(QString command, qint64 outputCeiling, CommandKind kind,
+                                            CancellationToken cancellation) const {
+    const std::shared_ptr<SSHConnection> connection = m_connection;
+    const std::chrono::milliseconds deadline = deadlineOf(kind);
+    // Past the deadline the command is cancelled, which ends it on the server.
+    const CancellationToken bounded = cancellation.child();
+    const CancellingDeadline timer(bounded, deadline);
+    try {
+        auto running =
+            connection->runCommandWithOutputCeiling(std::move(command), outputCeiling, bounded);
+        co_return co_await std::move(running);
+    } catch (const CancellationError&) {
+        if (!timer.passed() || cancellation.isCancelled())
+            throw;
+    }
+    throw deadlinePassed(kind, deadline);
+}
+
+qint64 TmuxService::ceilingOf(CommandKind kind) {
+    switch (kind) {
+    case CommandKind::probe:
+    case CommandKind::transcriptRead:
+        return probeCeiling;
+    case CommandKind::listing:
+    case CommandKind::discovery:
+        return listingCeiling;
+    case CommandKind::capture:
+        return captureCeiling;
+    case CommandKind::sweep:
+        break;
+    }
+    return sweepCeiling;
+}
+
+std::chrono::milliseconds TmuxService::deadlineOf(CommandKind kind) const {
+    const CommandDeadlines& deadlines = m_timing.commandDeadlines;
+    switch (kind) {
+    case CommandKind::probe:
+        return deadlines.probe;
+    case CommandKind::listing:
+        return deadlines.listing;
+    case CommandKind::discovery:
+        return deadlines.discovery;
+    case CommandKind::capture:
+        return deadlines.capture;
+    case CommandKind::sweep:
+        return deadlines.sweep;
+    case CommandKind::transcriptRead:
+        break;
+    }
+    return deadlines.transcriptRead;
+}
+
+SSHError TmuxService::deadlinePassed(CommandKind kind, std::chrono::milliseconds deadline) {
+    static const std::map<CommandKind, QString> names{
+        {CommandKind::probe, QStringLiteral("The tmux check")},
+        {CommandKind::listing, QStringLiteral("The session listing")},
+        {CommandKind::discovery, QStringLiteral("The agent discovery")},
+        {CommandKind::capture, QStringLiteral("The pane capture")},
+        {CommandKind::sweep, QStringLiteral("The pane sweep")},
+        {CommandKind::transcriptRead, QStringLiteral("The transcript read")},
+    };
+    return SSHError::other(names.at(kind) + QStringLiteral(" took longer than ") +
+                           QString::number(static_cast<double>(deadline.count()) / 1000.0) +
+                           QStringLiteral(" s."));
 }
 
 QCoro::Task<QList<TmuxSession>> TmuxService::listSessions(CancellationToken cancellation) const {
@@ -99,14 +167,15 @@ QCoro::Task<QList<TmuxSession>> TmuxService::listSessions(CancellationToken canc
 QCoro::Task<TmuxService::SessionListing>
 TmuxService::listSessionsWithFailures(CancellationToken cancellation) const {
     const QString output =
-        co_await run(TmuxCommands::listAllSessions, listingCeiling, cancellation);
+        co_await run(TmuxCommands::listAllSessions, CommandKind::listing, cancellation);
     co_return SessionListing{TmuxListParser::parse(output),
                              TmuxListParser::parseFailedSockets(output)};
 }
 
 QCoro::Task<std::optional<QString>>
 TmuxService::remoteHostname(CancellationToken cancellation) const {
-    co_return hostnameFrom(co_await run(TmuxCommands::remoteHostname, probeCeiling, cancellation));
+    co_return hostnameFrom(
+        co_await run(TmuxCommands::remoteHostname, CommandKind::probe, cancellation));
 }
 
 std::optional<QString> TmuxService::hostnameFrom(const QString& output) {
@@ -116,8 +185,8 @@ std::optional<QString> TmuxService::hostnameFrom(const QString& output) {
 
 QCoro::Task<QList<AgentInstructionReadinessRow>>
 TmuxService::agentInstructionReadiness(CancellationToken cancellation) const {
-    co_return AgentInstructionReadinessReport::parse(
-        co_await run(TmuxCommands::agentInstructionReadiness, listingCeiling, cancellation));
+    co_return AgentInstructionReadinessReport::parse(co_await run(
+        TmuxCommands::agentInstructionReadiness, CommandKind::discovery, cancellation));
 }
 
 QCoro::Task<bool> TmuxService::sessionExists(QString sessionName, Socket socketName,
@@ -142,11 +211,11 @@ QCoro::Task<TmuxService::SessionPresence>
 TmuxService::probePresence(const QString& sessionName, const Socket& socketName,
                            const CancellationToken& cancellation) const {
     requireSessionName(sessionName);
-    const QString probe =
-        co_await run(TmuxCommands::hasSession(sessionName, socketName), probeCeiling, cancellation);
+    const QString probe = co_await run(TmuxCommands::hasSession(sessionName, socketName),
+                                       CommandKind::probe, cancellation);
     std::optional<QString> scan;
     if (!probe.contains(QStringLiteral("present"))) {
-        scan = co_await run(TmuxCommands::findSessionAcrossSockets(sessionName), probeCeiling,
+        scan = co_await run(TmuxCommands::findSessionAcrossSockets(sessionName), CommandKind::probe,
                             cancellation);
     }
     co_return classifyPresence(probe, socketName, scan);
@@ -205,19 +274,19 @@ QCoro::Task<void> TmuxService::awaitRemoteScreenDraw(std::shared_ptr<SSHTerminal
 QCoro::Task<void> TmuxService::killSession(QString name, Socket socketName,
                                            CancellationToken cancellation) const {
     requireSessionName(name);
-    co_await run(TmuxCommands::killSession(name, socketName), probeCeiling, cancellation);
+    co_await run(TmuxCommands::killSession(name, socketName), CommandKind::probe, cancellation);
 }
 
 QCoro::Task<void> TmuxService::forceFullRepaint(Socket socketName,
                                                 CancellationToken cancellation) const {
-    co_await run(TmuxCommands::refreshClient(socketName), probeCeiling, cancellation);
+    co_await run(TmuxCommands::refreshClient(socketName), CommandKind::probe, cancellation);
 }
 
 QCoro::Task<int> TmuxService::countAttachedClients(QString sessionName, Socket socketName,
                                                    CancellationToken cancellation) const {
     requireSessionName(sessionName);
     const auto output = co_await noneOnFailure(
-        run(TmuxCommands::listClients(sessionName, socketName), probeCeiling, cancellation));
+        run(TmuxCommands::listClients(sessionName, socketName), CommandKind::probe, cancellation));
     co_return output ? countClientLines(*output) : 0;
 }
 
@@ -236,7 +305,7 @@ QCoro::Task<bool> TmuxService::paneIsAlternate(QString sessionName, Socket socke
                                                CancellationToken cancellation) const {
     requireSessionName(sessionName);
     const QString output = co_await run(TmuxCommands::paneIsAlternate(sessionName, socketName),
-                                        probeCeiling, cancellation);
+                                        CommandKind::probe, cancellation);
     co_return output.trimmed() == QStringLiteral("1");
 }
 
@@ -245,7 +314,7 @@ TmuxService::paneLayoutInfo(QString sessionName, Socket socketName,
                             CancellationToken cancellation) const {
     requireSessionName(sessionName);
     co_return parsePaneLayout(co_await run(TmuxCommands::paneLayoutInfo(sessionName, socketName),
-                                           probeCeiling, cancellation));
+                                           CommandKind::probe, cancellation));
 }
 
 TmuxService::PaneLayoutInfo TmuxService::parsePaneLayout(const QString& output) {
@@ -266,13 +335,13 @@ QCoro::Task<QString> TmuxService::captureScrollbackPlain(QString sessionName, So
     requireSessionName(sessionName);
     const QString output =
         co_await run(TmuxCommands::capturePaneScrollbackPlain(sessionName, socketName, lines),
-                     captureCeiling, cancellation);
+                     CommandKind::capture, cancellation);
     co_return normalizeLineBreaksForRenderer(trimTrailingWhitespacePerLine(output));
 }
 
 QCoro::Task<QList<PaneTail>> TmuxService::sampleAllPaneTails(CancellationToken cancellation) const {
     co_return TmuxListParser::parsePaneTails(
-        co_await run(TmuxCommands::captureAllPaneTails(), sweepCeiling, cancellation));
+        co_await run(TmuxCommands::captureAllPaneTails(), CommandKind::sweep, cancellation));
 }
 
 QCoro::Task<QList<PaneTail>>
@@ -280,7 +349,7 @@ TmuxService::sampleAllPaneTails(std::shared_ptr<PaneSweepMemory> memory,
                                 CancellationToken cancellation) const {
     const QString output = co_await run(
         TmuxCommands::captureAllPaneTails(memory->seenStates(), memory->walkedProcesses()),
-        sweepCeiling, cancellation);
+        CommandKind::sweep, cancellation);
     co_return TmuxListParser::parsePaneTails(memory->restore(output));
 }
 
@@ -289,7 +358,7 @@ TmuxService::sampleHostAndPaneTails(std::shared_ptr<PaneSweepMemory> memory,
                                     CancellationToken cancellation) const {
     const QString output = co_await run(
         TmuxCommands::hostnameThenPaneTails(memory->seenStates(), memory->walkedProcesses()),
-        sweepCeiling, cancellation);
+        CommandKind::sweep, cancellation);
     const TmuxListParser::TogetherThen read = TmuxListParser::parseTogetherThen(output, 1);
     co_return HostAndPaneTails{read.parts[0] ? hostnameFrom(*read.parts[0]) : std::nullopt,
                                TmuxListParser::parsePaneTails(memory->restore(read.rest))};
@@ -302,15 +371,15 @@ TmuxService::samplePaneTail(QString sessionName, Socket socketName,
     if (!command) {
         co_return std::nullopt;
     }
-    const QList<PaneTail> panes =
-        TmuxListParser::parsePaneTails(co_await run(*command, listingCeiling, cancellation));
+    const QList<PaneTail> panes = TmuxListParser::parsePaneTails(
+        co_await run(*command, CommandKind::discovery, cancellation));
     co_return panes.isEmpty() ? std::nullopt : std::optional<PaneTail>(panes.first());
 }
 
 QCoro::Task<QList<TmuxListParser::SidecarTitle>>
 TmuxService::discoverSidecarTitles(CancellationToken cancellation) const {
     const QString output =
-        co_await run(TmuxCommands::discoverSidecarTitles, listingCeiling, cancellation);
+        co_await run(TmuxCommands::discoverSidecarTitles, CommandKind::discovery, cancellation);
     co_return TmuxListParser::parseSidecarTitles(PaneBindingMemory().restore(output, u'|'));
 }
 
@@ -325,7 +394,7 @@ TmuxService::discoverAgentSessionIds(std::shared_ptr<PaneBindingMemory> memory,
                                      CancellationToken cancellation) const {
     const QString output =
         co_await run(TmuxCommands::discoverAgentSessionIdsKeeping(memory->boundStates()),
-                     listingCeiling, cancellation);
+                     CommandKind::discovery, cancellation);
     co_return TmuxListParser::parseAgentSessionIds(memory->restore(output, u'|'));
 }
 
@@ -338,8 +407,8 @@ TmuxService::discoveryRound(std::shared_ptr<PaneBindingMemory> filesMemory,
     const QString command =
         TmuxCommands::discoveryRound(filesMemory->boundStates(), bindingsMemory->boundStates(),
                                      titlesMemory->boundStates(), agentListMemory->command());
-    QList<std::optional<QString>> parts =
-        TmuxListParser::parseTogether(co_await run(command, listingCeiling, cancellation), 6);
+    QList<std::optional<QString>> parts = TmuxListParser::parseTogether(
+        co_await run(command, CommandKind::discovery, cancellation), 6);
     if (parts[3])
         parts[3] = agentListMemory->restore(*parts[3]);
     DiscoveryRound round;
@@ -357,7 +426,7 @@ TmuxService::discoveryRound(std::shared_ptr<PaneBindingMemory> filesMemory,
 QCoro::Task<QList<TmuxListParser::CrossAccountPairing>>
 TmuxService::listCrossAccountPairings(CancellationToken cancellation) const {
     co_return TmuxListParser::parseCrossAccountPairings(
-        co_await run(TmuxCommands::listCrossAccountPairings, listingCeiling, cancellation));
+        co_await run(TmuxCommands::listCrossAccountPairings, CommandKind::discovery, cancellation));
 }
 
 QCoro::Task<QList<TmuxListParser::LastHumanTurn>>
@@ -368,14 +437,14 @@ TmuxService::lastHumanTurns(QList<TmuxCommands::TranscriptOwnerPair> pairs,
         co_return {};
     }
     co_return TmuxListParser::parseLastHumanTurns(
-        co_await run(command, listingCeiling, cancellation));
+        co_await run(command, CommandKind::discovery, cancellation));
 }
 
 QCoro::Task<QString> TmuxService::readTranscript(QString command, qint64 outputCeiling,
                                                  CancellationToken cancellation) const {
     // Bound before awaiting: temporaries inside a co_await expression are not safe with g++ 12.
     const auto body = [this, command, outputCeiling, cancellation]() {
-        return m_connection->runCommandWithOutputCeiling(command, outputCeiling, cancellation);
+        return runWithin(command, outputCeiling, CommandKind::transcriptRead, cancellation);
     };
     auto transfer = HeavyTransferRegistry::shared().whileTransferring<QString>(
         m_connection->endpointKey(), body);
@@ -462,7 +531,7 @@ TmuxService::readDetachedConversationTranscript(QString sessionId, std::optional
         if (!command) {
             throw RecoverError::transcriptUnavailable();
         }
-        const QString output = co_await run(*command, probeCeiling, cancellation);
+        const QString output = co_await run(*command, CommandKind::transcriptRead, cancellation);
         if (output.trimmed().isEmpty()) {
             throw RecoverError::transcriptUnavailable();
         }
@@ -481,11 +550,11 @@ TmuxService::listWithLauncher(QString launcher, QString listing, std::optional<A
     const QString list =
         QStringLiteral("bash -lc '") + launcher + QLatin1Char(' ') + listing + QLatin1Char('\'');
     const auto body = [=, this]() -> QCoro::Task<QList<KCRScriptParser::Entry>> {
-        const QString found = co_await run(check, probeCeiling, cancellation);
+        const QString found = co_await run(check, CommandKind::probe, cancellation);
         if (found.trimmed().isEmpty()) {
             throw RecoverError::kcrNotInstalled();
         }
-        const QString output = co_await run(list, listingCeiling, cancellation);
+        const QString output = co_await run(list, CommandKind::listing, cancellation);
         co_return kind ? AgentResumeScriptParser::parse(output, *kind, launcher)
                        : KCRScriptParser::parse(output);
     };
@@ -521,27 +590,27 @@ TmuxService::listResumableAgentSessions(AgentKind kind, CancellationToken cancel
 }
 
 QCoro::Task<QString> TmuxService::fetchAgentListJSON(CancellationToken cancellation) const {
-    co_return co_await run(TmuxCommands::agentListJSON, listingCeiling, cancellation);
+    co_return co_await run(TmuxCommands::agentListJSON, CommandKind::discovery, cancellation);
 }
 
 QCoro::Task<QString> TmuxService::samplePaneAgentBindings(std::shared_ptr<PaneBindingMemory> memory,
                                                           CancellationToken cancellation) const {
     const QString output = co_await run(TmuxCommands::paneAgentBindings(memory->boundStates()),
-                                        listingCeiling, cancellation);
+                                        CommandKind::discovery, cancellation);
     co_return memory->restore(output);
 }
 
 QCoro::Task<QString> TmuxService::samplePaneWorkingDirs(CancellationToken cancellation) const {
-    co_return co_await run(TmuxCommands::paneWorkingDirs, listingCeiling, cancellation);
+    co_return co_await run(TmuxCommands::paneWorkingDirs, CommandKind::discovery, cancellation);
 }
 
 QCoro::Task<TmuxService::PaneExtras>
 TmuxService::samplePaneExtras(std::shared_ptr<PaneBindingMemory> memory,
                               CancellationToken cancellation) const {
     const QString command = TmuxCommands::paneExtras(memory->boundStates());
-    co_return paneExtrasFrom(
-        TmuxListParser::parseTogether(co_await run(command, listingCeiling, cancellation), 3),
-        *memory);
+    co_return paneExtrasFrom(TmuxListParser::parseTogether(
+                                 co_await run(command, CommandKind::discovery, cancellation), 3),
+                             *memory);
 }
 
 TmuxService::PaneExtras TmuxService::paneExtrasFrom(const QList<std::optional<QString>>& parts,
@@ -560,7 +629,7 @@ QCoro::Task<QString> TmuxService::fetchAgentParentLinks(CancellationToken cancel
                                        static_cast<qsizetype>(tmuxprograms::parentLinks.size()))
                                 .toBase64()) +
         QStringLiteral(R"X( "$m" 2>/dev/null; done 2>/dev/null')X");
-    co_return (co_await noneOnFailure(run(command, listingCeiling, cancellation)))
+    co_return (co_await noneOnFailure(run(command, CommandKind::discovery, cancellation)))
         .value_or(QString());
 }
 
@@ -568,7 +637,7 @@ QCoro::Task<QString> TmuxService::fetchDeputyDirectoryJSON(CancellationToken can
     const QString command = QStringLiteral("bash -lc '") +
                             TmuxCommands::escape(TmuxCommands::fetchDeputyDirectoryScript) +
                             QLatin1Char('\'');
-    co_return co_await run(command, listingCeiling, cancellation);
+    co_return co_await run(command, CommandKind::discovery, cancellation);
 }
 
 QString TmuxService::trimTrailingWhitespacePerLine(const QString& text) {

@@ -72,11 +72,26 @@ public:
         QString m_text;
     };
 
-    // The attach sequence's waits; tests shorten them.
+    // The kinds of command the service runs: each has its output ceiling and its deadline.
+    enum class CommandKind { probe, listing, discovery, capture, sweep, transcriptRead };
+
+    // How long each kind of command may run; past it the command is ended, on the server too,
+    // and the call fails with an SSHError naming the command.
+    struct CommandDeadlines {
+        std::chrono::milliseconds probe{15000};
+        std::chrono::milliseconds listing{30000};
+        std::chrono::milliseconds discovery{45000};
+        std::chrono::milliseconds capture{30000};
+        std::chrono::milliseconds sweep{60000};
+        std::chrono::milliseconds transcriptRead{60000};
+    };
+
+    // The attach sequence's waits and the commands' deadlines; tests shorten them.
     struct Timing {
         std::chrono::milliseconds probeRetryDelay{400};
         std::chrono::milliseconds firstScreenDeadline{12000};
         std::chrono::milliseconds firstScreenPoll{80};
+        CommandDeadlines commandDeadlines;
     };
 
     // What each kind of reply may hold; past its ceiling a command is ended and the call fails
@@ -266,10 +281,17 @@ public:
                                                    CancellationToken cancellation = {});
 
 private:
-    QCoro::Task<QString> run(QString command, qint64 outputCeiling,
+    // Runs the command within its kind's ceiling and deadline.
+    QCoro::Task<QString> run(QString command, CommandKind kind,
                              const CancellationToken& cancellation) const;
+    // The same with a ceiling of the caller's.
+    QCoro::Task<QString> runWithin(QString command, qint64 outputCeiling, CommandKind kind,
+                                   CancellationToken cancellation) const;
     QCoro::Task<QString> readTranscript(QString command, qint64 outputCeiling,
                                         CancellationToken cancellation) const;
+    static qint64 ceilingOf(CommandKind kind);
+    std::chrono::milliseconds deadlineOf(CommandKind kind) const;
+    static SSHError deadlinePassed(CommandKind kind, std::chrono::milliseconds deadline);
     QCoro::Task<QList<KCRScriptParser::Entry>>
     listWithLauncher(QString launcher, QString listing, std::optional<AgentKind> kind,
                      CancellationToken cancellation) const;

@@ -207,3 +207,22 @@ TEST(CommandPipeDrain, AHeldPipeEndsTheReapAtItsPatienceOrItsLimit) {
     EXPECT_LE(output.standardOutput.size(), 100000 + 65536);
     EXPECT_EQ(output.standardError.size(), 64 * 1024);
 }
+
+// Output that was not yet read when the child exited counts against the limit at the reap, in
+// bytes as sent: one byte over calls the limit's handler, the limit itself does not.
+TEST(CommandPipeDrain, TheReapCountsTheRestAgainstTheLimit) {
+    for (const qsizetype sent : {qsizetype{4096}, qsizetype{4097}}) {
+        Pipe out;
+        Pipe err;
+        auto drain = std::make_shared<CommandPipeDrain>(out.ends[0], err.ends[0]);
+        out.ends[0] = -1;
+        err.ends[0] = -1;
+        int exceeded = 0;
+        drain->limitStandardOutput(4096, [&] { ++exceeded; });
+        out.write(QByteArray(sent, '\xff'));
+        out.closeWriteEnd();
+        err.closeWriteEnd();
+        EXPECT_EQ(drain->reap(std::chrono::milliseconds(1000)).standardOutput.size(), sent);
+        EXPECT_EQ(exceeded, sent > 4096 ? 1 : 0) << sent;
+    }
+}

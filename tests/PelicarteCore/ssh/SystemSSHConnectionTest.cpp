@@ -1,6 +1,7 @@
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/ssh/RemoteCommandGroup.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "support/RunTask.h"
 
@@ -183,8 +184,9 @@ TEST(SystemSSHConnection, ExitStatusesBecomeOutputOrRemoteCommandFailed) {
             EXPECT_EQ(error, SSHError::remoteCommandFailed(c.status, c.expectedStderr));
         }
         EXPECT_EQ(harness.teardowns, c.teardowns) << c.status;
-        EXPECT_EQ(harness.commands.arguments.value(0),
-                  (baseOptions + QStringList{"-p", "2222", "box", "ls"}));
+        EXPECT_EQ(
+            harness.commands.arguments.value(0),
+            (baseOptions + QStringList{"-p", "2222", "box", RemoteCommandGroup::wrapped("ls")}));
         EXPECT_EQ(harness.scheduler->delays, std::vector<double>{});
     }
 }

@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         connection = pelicarte::testing::systemSshConnection(*server);
         service =
-            std::make_unique<TmuxService>(connection, TmuxService::Timing{50ms, 10000ms, 20ms});
+            std::make_unique<TmuxService>(connection, TmuxService::Timing{50ms, 10000ms, 20ms, {}});
     }
     void TearDown() override {
         // Ends every tmux server of the fixture so each test starts from none.
@@ -120,7 +120,7 @@ protected:
         return clients;
     }
 
-    static constexpr TmuxService::Timing timing{50ms, 10000ms, 20ms};
+    static constexpr TmuxService::Timing timing{50ms, 10000ms, 20ms, {}};
     std::shared_ptr<SSHConnection> connection;
     std::unique_ptr<TmuxService> service;
 };

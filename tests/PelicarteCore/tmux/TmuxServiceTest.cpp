@@ -61,7 +61,7 @@ protected:
     QCoro::Task<void> doClose() override { co_return; }
 };
 
-const TmuxService::Timing fastTiming{1ms, 30ms, 1ms};
+const TmuxService::Timing fastTiming{1ms, 30ms, 1ms, {}};
 
 struct TmuxServiceFixture {
     std::shared_ptr<ScriptedConnection> connection = std::make_shared<ScriptedConnection>();

@@ -30,7 +30,7 @@ public:
                                 TerminalSessionSeams seams = {}) {
         using namespace std::chrono_literals;
         TerminalSessionModel::Dependencies dependencies;
-        dependencies.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
+        dependencies.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms, {}};
         dependencies.log = &m_log;
         dependencies.sleep = m_sleeper.function();
         dependencies.clock = [this] { return m_clock; };

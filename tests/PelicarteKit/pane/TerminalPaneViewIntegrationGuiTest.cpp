@@ -25,15 +25,15 @@
 #include "support/model/WindowedModelOverSshd.h"
 
 #include <QClipboard>
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QTemporaryDir>
-#include <QCoro/QCoroTimer>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ protected:
         seams.dictation = dictation.environment();
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
-        seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
+        seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms, {}};
         seams.appStoreBuild = storeBuild;
         seams.uploadTools = uploadTools;
         seams.clock = clock;

@@ -102,7 +102,7 @@ protected:
         seams.dictation = dictation.environment();
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
-        seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
+        seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms, {}};
         pane = new TerminalPaneView({box.id, QStringLiteral("w"), std::nullopt, std::nullopt},
                                     terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
         window.setCentralWidget(pane);

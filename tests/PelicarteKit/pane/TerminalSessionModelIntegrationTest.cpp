@@ -168,7 +168,7 @@ protected:
     }
 
     TerminalSessionModel& pane(TerminalSessionModel::Dependencies dependencies = {}) {
-        dependencies.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
+        dependencies.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms, {}};
         dependencies.log = &fixture.log;
         if (!dependencies.sleep)
             dependencies.sleep = sleeper.function();

@@ -94,7 +94,7 @@ protected:
         seams.dictation = dictation.environment();
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
-        seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms};
+        seams.sessionModel.tmuxTiming = TmuxService::Timing{50ms, 10000ms, 20ms, {}};
         pane = new TerminalPaneView({box.id, QStringLiteral("work"), std::nullopt, std::nullopt},
                                     terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
         QMainWindow& host = window();
@@ -169,12 +169,13 @@ TEST_F(SteeringLive, AFailedSendKeepsTheSuggestionWithThePanesSentence) {
 // The agent stops on its permission menu; the summary the gateway writes reaches the gist as
 // soon as the model stores it, with no refresh of the overlay in between.
 TEST_F(SteeringLive, TheGatewaysSummaryReachesTheGistWithoutARefresh) {
-    const QString path = agents.home() + "/.claude/projects/-home-dev-app/" + liveConversation +
-                         ".jsonl";
+    const QString path =
+        agents.home() + "/.claude/projects/-home-dev-app/" + liveConversation + ".jsonl";
     QDir().mkpath(QFileInfo(path).path());
     QFile transcript(path);
     ASSERT_TRUE(transcript.open(QIODevice::WriteOnly));
-    transcript.write(R"({"parentUuid":null,"isSidechain":false,"type":"user","timestamp":"2026-03-02T09:00:05.120Z","message":{"role":"user","content":"Tidy the build"},"uuid":"u1"}
+    transcript.write(
+        R"({"parentUuid":null,"isSidechain":false,"type":"user","timestamp":"2026-03-02T09:00:05.120Z","message":{"role":"user","content":"Tidy the build"},"uuid":"u1"}
 )");
     transcript.close();
     agents.start("work");

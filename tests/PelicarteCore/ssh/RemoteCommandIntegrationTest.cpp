@@ -1,0 +1,257 @@
+#include "PelicarteCore/ssh/FileKnownHostsStore.h"
+#include "PelicarteCore/ssh/InProcessSSHConnection.h"
+#include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/tmux/TmuxService.h"
+
+#include "support/RunTask.h"
+#include "support/SshServerSuite.h"
+#include "support/SystemSshTestConnection.h"
+#include "support/WaitUntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace pelicarte;
+using pelicarte::testing::runTask;
+using pelicarte::testing::SshServerSuite;
+using pelicarte::testing::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Transport { inProcess, systemSsh };
+
+// Commands on both transports: their ceilings and deadlines, and what is left on the server of
+// a command the app gave up on (nothing, however busy or chatty it was).
+class RemoteCommand : public SshServerSuite, public ::testing::WithParamInterface<Transport> {
+protected:
+    void SetUp() override {
+        QDir().mkpath(binDirectory());
+        connection = connect();
+    }
+
+    void TearDown() override {
+        runTask(connection->close());
+        QFile::remove(binDirectory() + QStringLiteral("/tmux"));
+    }
+
+    // A connection of the test's transport, its commands bounded as given or by default.
+    std::shared_ptr<SSHConnection> connect(std::optional<double> commandTimeoutSeconds = {}) {
+        if (GetParam() == Transport::systemSsh) {
+            SystemSSHConnection::Options options;
+            options.commandTimeoutSeconds = commandTimeoutSeconds;
+            return pelicarte::testing::systemSshConnection(*server, options);
+        }
+        InProcessSSHConnection::Options options;
+        if (commandTimeoutSeconds)
+            options.commandTimeoutSeconds = *commandTimeoutSeconds;
+        const SSHConnectionParameters login{
+            server->host(), server->port(), server->keyUser(),
+            SSHConnectionParameters::PrivateKeyBytes{server->clientPrivateKey(), std::nullopt},
+            std::nullopt};
+        const auto knownHosts = std::make_shared<FileKnownHostsStore>(
+            knownHostsFolder.filePath(QStringLiteral("known_hosts.json")));
+        return runTask(InProcessSSHConnection::open(login, knownHosts, options));
+    }
+
+    static QString binDirectory() { return server->keyUserHome() + QStringLiteral("/bin"); }
+
+    // A stand-in tmux, first on the account's PATH, that answers every call with the body.
+    static void installTmux(const QByteArray& body) {
+        const QString path = binDirectory() + QStringLiteral("/tmux");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("#!/bin/sh\n" + body + "\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // A socket in the account's tmux folder, so that the listing asks tmux about it.
+    static void addSocket() {
+        const QString folder =
+            server->tmuxDirectory() + QStringLiteral("/tmux-") + QString::number(getuid());
+        QDir().mkpath(folder);
+        QFile socket(folder + QStringLiteral("/default"));
+        ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+    }
+
+    // The processes the server runs for the account's commands, found by the account's HOME in
+    // their environment, and the local ssh children naming it; sshd's own are not counted.
+    static QStringList commandProcesses() {
+        const QByteArray home = "HOME=" + server->keyUserHome().toUtf8();
+        QStringList found;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool numeric = false;
+            const int pid = entry.toInt(&numeric);
+            if (!numeric || pid == getpid())
+                continue;
+            const QString base = QStringLiteral("/proc/") + entry;
+            const QByteArray command = readProcFile(base + QStringLiteral("/cmdline"));
+            if (command.startsWith("sshd"))
+                continue;
+            const QList<QByteArray> environment =
+                readProcFile(base + QStringLiteral("/environ")).split('\0');
+            if (environment.contains(home))
+                found << QString::number(pid) + QLatin1Char(' ') +
+                             QString::fromUtf8(command).replace(QLatin1Char('\0'), u' ').left(80);
+        }
+        return found;
+    }
+
+    static QByteArray readProcFile(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    enum class Cancel { never, onceRunning };
+
+    // Runs call(token) to its end, cancelling the token once the server runs the command when
+    // asked to, or when the call has not ended in time (the test then fails); then waits for all
+    // that the server ran of it to be gone. What the call threw.
+    template <typename Call>
+    static std::exception_ptr failureOf(Call call, Cancel cancel = Cancel::never) {
+        CancellationToken token;
+        std::exception_ptr failure;
+        bool done = false;
+        auto watching = [](auto inner, std::exception_ptr* out, bool* ended) -> QCoro::Task<> {
+            try {
+                co_await std::move(inner);
+            } catch (...) {
+                *out = std::current_exception();
+            }
+            *ended = true;
+        }(call(token), &failure, &done);
+        if (cancel == Cancel::onceRunning) {
+            EXPECT_TRUE(waitUntil([] { return !commandProcesses().isEmpty(); }))
+                << "the command never started";
+            token.cancel();
+        }
+        EXPECT_TRUE(waitUntil([&] { return done; }, 30000)) << "the call never ended";
+        token.cancel();
+        runTask(std::move(watching));
+        EXPECT_TRUE(waitUntil([] { return commandProcesses().isEmpty(); }, 2000))
+            << commandProcesses().join(QLatin1Char('\n')).toStdString();
+        return failure;
+    }
+
+    static bool isCancellation(const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const CancellationError&) {
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    static QString messageOf(const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const SSHError& error) {
+            return error.rawMessage();
+        } catch (...) {
+            return QStringLiteral("not an SSHError");
+        }
+    }
+
+    QTemporaryDir knownHostsFolder;
+    std::shared_ptr<SSHConnection> connection;
+};
+
+TEST_P(RemoteCommand, aCancelledBusyLoopStopsOnTheServer) {
+    const auto failure = failureOf(
+        [&](CancellationToken token) {
+            return connection->runCommand(QStringLiteral("while :; do :; done"), token);
+        },
+        Cancel::onceRunning);
+    EXPECT_TRUE(isCancellation(failure));
+}
+
+TEST_P(RemoteCommand, aListingPastItsCeilingStopsOnTheServer) {
+    addSocket();
+    installTmux("yes '$1:x' | head -c 300000000");
+    const TmuxService service(connection);
+    const auto failure =
+        failureOf([&](CancellationToken token) { return service.listSessionsWithFailures(token); });
+    EXPECT_EQ(messageOf(failure),
+              SSHConnection::outputCeilingExceeded(TmuxService::listingCeiling).rawMessage());
+}
+
+// The capture first looks the session's id up in an endless listing that never names it.
+TEST_P(RemoteCommand, aCancelledLookupInAnEndlessListingStopsOnTheServer) {
+    installTmux("yes '$1:someone-else'");
+    const TmuxService service(connection);
+    const auto failure = failureOf(
+        [&](CancellationToken token) {
+            return service.captureScrollbackPlain(QStringLiteral("wanted"), std::nullopt, 10,
+                                                  token);
+        },
+        Cancel::onceRunning);
+    EXPECT_TRUE(isCancellation(failure));
+}
+
+TEST_P(RemoteCommand, aCommandPastItsConnectionsBoundStopsOnTheServer) {
+    const std::shared_ptr<SSHConnection> bounded = connect(0.5);
+    const auto failure = failureOf([&](CancellationToken token) {
+        return bounded->runCommand(QStringLiteral("while :; do :; done"), token);
+    });
+    const SSHError expected =
+        GetParam() == Transport::systemSsh
+            ? SystemSSHConnection::commandTimedOut(0.5)
+            : InProcessSSHConnection::noResponseError(server->host(), server->port(), 0.5);
+    EXPECT_EQ(messageOf(failure), expected.rawMessage());
+    runTask(bounded->close());
+}
+
+// A tmux client that hangs (stopped) holds the listing up to its deadline, not the connection's.
+TEST_P(RemoteCommand, aHungListingFailsByItsDeadlineNamingIt) {
+    addSocket();
+    installTmux("kill -STOP $$");
+    TmuxService::Timing timing;
+    timing.commandDeadlines.listing = 500ms;
+    const TmuxService service(connection, timing);
+    const auto failure =
+        failureOf([&](CancellationToken token) { return service.listSessionsWithFailures(token); });
+    EXPECT_EQ(messageOf(failure), QStringLiteral("The session listing took longer than 0.5 s."));
+}
+
+// Both count the bytes as sent, whatever they encode: invalid UTF-8 becomes U+FFFD once read.
+TEST_P(RemoteCommand, theOutputCeilingCountsBytes) {
+    constexpr qint64 mebibytes4 = 4 * 1024 * 1024;
+    struct Case {
+        qint64 bytes;
+        qint64 ceiling;
+        bool exceeds;
+    };
+    for (const Case& c :
+         {Case{mebibytes4, 2 * mebibytes4, false}, Case{mebibytes4, mebibytes4, false},
+          Case{mebibytes4 + 1, mebibytes4, true}}) {
+        const QString command =
+            QStringLiteral("head -c %1 /dev/zero | tr '\\000' '\\377'").arg(c.bytes);
+        try {
+            const QString output =
+                runTask(connection->runCommandWithOutputCeiling(command, c.ceiling));
+            EXPECT_FALSE(c.exceeds) << c.bytes;
+            EXPECT_EQ(output.size(), c.bytes);
+            EXPECT_EQ(output.count(QChar::ReplacementCharacter), c.bytes);
+        } catch (const SSHError& error) {
+            EXPECT_TRUE(c.exceeds) << c.bytes << " " << error.rawMessage().toStdString();
+            EXPECT_EQ(error, SSHConnection::outputCeilingExceeded(c.ceiling));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, RemoteCommand,
+                         ::testing::Values(Transport::inProcess, Transport::systemSsh),
+                         [](const ::testing::TestParamInfo<Transport>& tested) {
+                             return tested.param == Transport::inProcess ? "inProcess"
+                                                                         : "systemSsh";
+                         });
+
+} // namespace
