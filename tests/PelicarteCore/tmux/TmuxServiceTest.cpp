@@ -198,7 +198,8 @@ TEST(TmuxService, AttachUsesTheSocketTheScanFound) {
     EXPECT_EQ(scans, 2);
     ASSERT_EQ(f.connection->channel->sent.size(), 1);
     EXPECT_EQ(f.connection->channel->sent[0],
-              "export TERM=xterm-256color LANG=en_US.UTF-8 COLORTERM=truecolor; " +
+              "export TERM=xterm-256color LANG=en_US.UTF-8 COLORTERM=truecolor; printf "
+              "'\\033]7770;pelicarte-attach\\007'; " +
                   TmuxCommands::attach("it's", std::nullopt,
                                        TmuxAttachPeerPolicy::takeOverByDetachingPeers)
                       .toUtf8() +

@@ -293,13 +293,16 @@ TEST_F(TerminalSessionModelTest, PendingOutputAtStreamEndIsFedInMebibyteSteps) {
     EngineRenderer renderer;
     pane.attachRenderer(&renderer);
     const auto channel = std::make_shared<ScriptedChannel>();
-    channel->push(QByteArray(3 * 1024 * 1024, 'z'));
+    // The attach's marker, which the pane does not show, opens the first step.
+    const qsizetype marker = TmuxAttachPreambleFilter::marker().size();
+    channel->push(QByteArray(3 * 1024 * 1024 - marker, 'z'));
     channel->end(TerminalCloseReason::cleanDetach);
     pane.pumpOutput(channel);
     ASSERT_TRUE(waitUntil([&] { return pane.connectionEnded(); }));
     ASSERT_EQ(renderer.feeds.size(), 3);
-    for (const EngineRenderer::Feed& feed : renderer.feeds)
-        EXPECT_EQ(feed.bytes.size(), 1024 * 1024);
+    EXPECT_EQ(renderer.feeds[0].bytes.size(), 1024 * 1024 - marker);
+    EXPECT_EQ(renderer.feeds[1].bytes.size(), 1024 * 1024);
+    EXPECT_EQ(renderer.feeds[2].bytes.size(), 1024 * 1024);
     EXPECT_EQ(pane.liveTerminalBufferRevision(), 3u);
     EXPECT_EQ(logMessages(fixture.log, "nav").filter("render: first live chunk").size(), 1);
 
