@@ -272,6 +272,8 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
             fed = !shown.isEmpty();
             if (fed)
                 model->feedRenderer(shown, generation, true);
+            if (preamble.drew())
+                model->releaseHeldKeys(generation, true);
             fedSinceTrim += drained.data.size();
         }
         if (drained.closed && drained.data.isEmpty())
@@ -298,7 +300,12 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
         co_return;
     if (const QByteArray rest = preamble.release(); !rest.isEmpty())
         model->feedRenderer(rest, generation, true);
+    // Keys typed from now on find no channel, and are reported as not sent.
+    if (model->m_terminalReplyIdentity)
+        model->m_channelHandle->activate(*model->m_terminalReplyIdentity,
+                                         model->m_terminalReplyMode);
     model->markConnectionEnded(channel->terminalCloseReason());
+    model->releaseHeldKeys(generation, false);
 }
 
 void TerminalSessionModel::pumpOutput(std::shared_ptr<SSHTerminalChannel> channel) {

@@ -468,5 +468,38 @@ TEST_F(TerminalPaneViewLive, TheEndOfTheSessionEndsThePane) {
     }
 }
 
+// Keys typed from the moment the pane shows reach the session, all of them, in order and as typed
+// (Return a carriage return, as an agent's prompt reads it), over either transport: the session
+// runs a cat on a raw terminal that keeps what it is given.
+TEST_F(TerminalPaneViewLive, KeysTypedFromTheClickOnReachTheSessionInOrder) {
+    makeModel(keyServer());
+    for (const bool systemSsh : {false, true}) {
+        SCOPED_TRACE(systemSsh ? "system ssh" : "in-process ssh");
+        tmux("rm -f typed.txt; tmux new-session -d -x 80 -y 24 -s keys "
+             "'stty raw -echo; cat > typed.txt'");
+        paneConnections =
+            systemSsh ? std::make_shared<testing::LoopbackConnectionFactory>(*sshd) : nullptr;
+        TerminalPaneView& view = show(QStringLiteral("keys"));
+        kestrix::TerminalView& terminal = view.surface()->terminalView();
+        // The window is already up the second time: its new pane comes on screen a turn later.
+        ASSERT_TRUE(waitUntil([&] { return terminal.isVisible(); }));
+        const auto typeLine = [&terminal](const QString& line) {
+            QTest::keyClicks(&terminal, line);
+            QTest::keyClick(&terminal, Qt::Key_Return);
+        };
+        typeLine(QStringLiteral("k0-abcdef"));
+        QTimer::singleShot(50ms, &terminal, [&] { typeLine(QStringLiteral("k50-ghijkl")); });
+        QTimer::singleShot(200ms, &terminal, [&] { typeLine(QStringLiteral("k200-mnopqr")); });
+        const QString expected = QStringLiteral("k0-abcdef\rk50-ghijkl\rk200-mnopqr\r");
+        EXPECT_TRUE(waitUntil([&] { return tmux("cat typed.txt") == expected; }, 20000))
+            << tmux("cat typed.txt").toStdString() << "\n"
+            << testing::terminalText(terminal.terminal()).toStdString();
+        EXPECT_EQ(view.sessionModel().channelWarning.get(), std::nullopt);
+        delete pane;
+        pane = nullptr;
+        tmux("tmux kill-session -t " + target("keys"));
+    }
+}
+
 } // namespace
 } // namespace pelicarte
