@@ -247,6 +247,25 @@ TEST_F(TerminalSessionModelTest, TypingWithoutAChannelWarnsOncePerConnection) {
     EXPECT_EQ(pane.channelWarning(), TerminalSessionModel::noLiveConnectionMessage());
 }
 
+// Keys typed into the current attach once it lost its authority (as a failed start leaves it) are
+// reported; keys of an attach a newer one replaced go without a word.
+TEST_F(TerminalSessionModelTest, KeysWithoutAuthorityWarnOnlyForTheCurrentAttach) {
+    TerminalSessionModel& pane = make();
+    startUnknownServer(pane);
+    pane.channelHandle()->invalidate();
+    const std::uint64_t current = pane.attachGate().currentGeneration();
+    using O = TerminalOutboundOrigin;
+    TerminalOutboundForwarding::forward(pane, current - 1, {{O::userInput, "old"}}, clock);
+    EXPECT_EQ(pane.channelWarning(), std::nullopt);
+    TerminalOutboundForwarding::forward(pane, current, {{O::emulatorGeneratedReply, "\x1b[0n"}},
+                                        clock);
+    EXPECT_EQ(pane.channelWarning(), std::nullopt);
+    TerminalOutboundForwarding::forward(pane, current, {{O::userInput, "x"}}, clock);
+    EXPECT_EQ(pane.channelWarning(),
+              QStringLiteral("Keystrokes aren't reaching the server \u2014 no live connection. "
+                             "Refresh or reconnect this session to keep typing."));
+}
+
 TEST_F(TerminalSessionModelTest, RecordingTypedChunks) {
     TerminalSessionModel& pane = make();
     pane.recordUserTyped(QByteArray(100, 'k'));
