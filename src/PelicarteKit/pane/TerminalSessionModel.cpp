@@ -161,6 +161,8 @@ std::shared_ptr<SSHTerminalChannel> TerminalSessionModel::tearDownLocalState() {
     m_liveConnection.reset();
     m_pendingPreDelegateBytes.clear();
     m_pendingPreDelegateGeneration.reset();
+    m_holdingKeysFor.reset();
+    m_heldKeys.clear();
     cancelTask(m_terminalBufferRevisionPublishTask);
     m_loggedFirstRenderChunk = false;
     return old;

@@ -51,8 +51,15 @@ QCoro::Task<void> TerminalSessionModel::start(SessionStart request,
                                               TerminalSessionServices services) {
     const QPointer self(this);
     const std::uint64_t generation = m_attachGate.claim();
+    // A start that replaces one still attaching the same session takes over its held keys.
+    const bool sameSession = m_liveTitleServerId == request.serverId &&
+                             m_liveTitleSessionName == request.sessionName &&
+                             m_liveTitleSocketName == request.socketName;
+    if (!sameSession && !m_heldKeys.isEmpty()) {
+        m_heldKeys.clear();
+        warnKeystrokesDropped();
+    }
     m_holdingKeysFor = generation;
-    m_heldKeys.clear();
     co_await startAttempt(std::move(request), services, generation);
     // A live attach hands its keys over once tmux has drawn (the pump's business).
     if (self && !m_channel)

@@ -338,6 +338,31 @@ TEST_F(TerminalSessionModelIntegration, KeysTypedWhileAttachingArriveInOrderWith
     EXPECT_TRUE(waitUntil([&] { return !model.channelWarning(); }));
 }
 
+// A start that replaces one still connecting to the same session, as a refresh does, sends the
+// keys typed during both, in order.
+TEST_F(TerminalSessionModelIntegration, KeysHeldAcrossARestartArriveOnce) {
+    newSession("again");
+    ASSERT_TRUE(shellIsReady("again"));
+    const Server server = serverRecord(sshd->port());
+    auto factory =
+        std::make_shared<GatedFactory>(fixture.serverConnections().makeConnectionFactory());
+    TerminalSessionModel::Dependencies dependencies;
+    dependencies.connectionFactoryProvider = factory;
+    TerminalSessionModel& model = pane(std::move(dependencies));
+    QCoro::Task<void> first = model.start(request(server, "again"), services());
+    typeInPane(model, "echo held-");
+    QCoro::Task<void> second = model.start(request(server, "again"), services());
+    typeInPane(model, "across\r");
+    factory->open();
+    runTask(std::move(first));
+    runTask(std::move(second));
+    ASSERT_TRUE(model.channel());
+    EXPECT_TRUE(waitUntil([] {
+        return tmux("tmux capture-pane -p -t '=again:'").contains("\nheld-across\n");
+    })) << tmux("tmux capture-pane -p -t '=again:'").toStdString();
+    EXPECT_EQ(model.channelWarning(), std::nullopt);
+}
+
 TEST_F(TerminalSessionModelIntegration, NoHistoryOnTheAlternateScreenOrWithSeveralPanes) {
     const Server server = serverRecord(sshd->port());
     struct Case {
