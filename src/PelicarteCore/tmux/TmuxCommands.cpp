@@ -386,6 +386,7 @@ std::optional<QString> TmuxCommands::storedName(const QString& name) {
 
 // The options go to the attached session alone, so the person's other sessions and clients keep
 // their own; history-limit counts for panes made after it. The session's id is looked up once.
+// tmux replaces the shell, so the terminal ends when tmux's client does.
 QString TmuxCommands::attach(const QString& sessionName, const Socket& socketName,
                              TmuxAttachPeerPolicy peerPolicy) {
     const bool detachPeers = peerPolicy == TmuxAttachPeerPolicy::takeOverByDetachingPeers;
@@ -396,10 +397,11 @@ QString TmuxCommands::attach(const QString& sessionName, const Socket& socketNam
                QStringLiteral(" \\; ");
     };
     return variable + QStringLiteral("=\"") + exactSessionId(sessionName, tmux(socketName)) +
-           QStringLiteral("\"; ") + tmux(socketName) + set(QStringLiteral("history-limit 50000")) +
-           set(QStringLiteral("mouse off")) + set(QStringLiteral("set-titles on")) +
-           set(QStringLiteral("set-titles-string '#T'")) + QStringLiteral("attach-session ") +
-           (detachPeers ? QStringLiteral("-d ") : QString()) + target;
+           QStringLiteral("\"; exec ") + tmux(socketName) +
+           set(QStringLiteral("history-limit 50000")) + set(QStringLiteral("mouse off")) +
+           set(QStringLiteral("set-titles on")) + set(QStringLiteral("set-titles-string '#T'")) +
+           QStringLiteral("attach-session ") + (detachPeers ? QStringLiteral("-d ") : QString()) +
+           target;
 }
 
 QString TmuxCommands::tmuxSessionPresenceProbe(const QString& sessionName,

@@ -8,6 +8,7 @@
 #include "PelicarteCore/tmux/AgentResumeScriptParser.h"
 #include "PelicarteCore/tmux/PaneBindingMemory.h"
 #include "PelicarteCore/tmux/PaneSweepMemory.h"
+#include "PelicarteCore/tmux/TmuxAttachPreambleFilter.h"
 #include "PelicarteCore/tmux/TmuxPrograms.h"
 #include "PelicarteCore/tmux/TmuxSocket.h"
 
@@ -238,9 +239,9 @@ TmuxService::attach(QString sessionName, Socket socketName, int initialColumns, 
 
     std::shared_ptr<SSHTerminalChannel> channel = co_await m_connection->openTerminal(
         initialColumns, initialRows, suppressInitialFailureMessage);
-    const QString line = attachEnvironment +
-                         TmuxCommands::attach(sessionName, presence.socketName, peerPolicy) +
-                         QLatin1Char('\n');
+    const QString line =
+        attachEnvironment + TmuxAttachPreambleFilter::markerCommand() + QStringLiteral("; ") +
+        TmuxCommands::attach(sessionName, presence.socketName, peerPolicy) + QLatin1Char('\n');
     std::exception_ptr sendFailure;
     try {
         co_await channel->send(line.toUtf8());

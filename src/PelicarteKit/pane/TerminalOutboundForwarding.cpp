@@ -5,9 +5,21 @@
 
 #include "PelicarteCore/status/TerminalPromptInput.h"
 
+#include <algorithm>
+
 namespace pelicarte::TerminalOutboundForwarding {
 
 namespace {
+
+// Keys typed into the pane's current attach after its start failed find no authority: they are
+// reported, where keys of an attach that is gone are dropped without a word.
+bool typedIntoCurrentAttach(TerminalSessionModel& model, std::uint64_t generation,
+                            const QList<TerminalForwardingSegment>& segments) {
+    return generation == model.attachGate().currentGeneration() &&
+           std::any_of(segments.begin(), segments.end(), [](const TerminalForwardingSegment& s) {
+               return s.origin == TerminalOutboundOrigin::userInput && !s.bytes.isEmpty();
+           });
+}
 
 void deliver(TerminalSessionModel& model, const TerminalOutboundPreparation& preparation) {
     if (preparation.stale)
@@ -39,11 +51,19 @@ void deliver(TerminalSessionModel& model, const TerminalOutboundPreparation& pre
 
 void forward(TerminalSessionModel& model, std::uint64_t generation,
              const QList<TerminalForwardingSegment>& segments, const QDateTime& now) {
-    deliver(model, model.channelHandle()->prepareOutbound(generation, segments, now));
+    const TerminalOutboundPreparation preparation =
+        model.channelHandle()->prepareOutbound(generation, segments, now);
+    if (preparation.stale && typedIntoCurrentAttach(model, generation, segments))
+        model.warnKeystrokesDropped();
+    deliver(model, preparation);
 }
 
 void forwardUnproven(TerminalSessionModel& model, const QByteArray& bytes) {
-    deliver(model, model.channelHandle()->prepareUnprovenUserInput(bytes));
+    const TerminalOutboundPreparation preparation =
+        model.channelHandle()->prepareUnprovenUserInput(bytes);
+    if (preparation.stale && !bytes.isEmpty())
+        model.warnKeystrokesDropped();
+    deliver(model, preparation);
 }
 
 } // namespace pelicarte::TerminalOutboundForwarding

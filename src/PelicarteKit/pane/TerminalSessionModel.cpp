@@ -3,6 +3,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/tmux/TmuxAttachPreambleFilter.h"
 
 #include "Kestrix/view/TerminalView.h"
 
@@ -160,6 +161,8 @@ std::shared_ptr<SSHTerminalChannel> TerminalSessionModel::tearDownLocalState() {
     m_liveConnection.reset();
     m_pendingPreDelegateBytes.clear();
     m_pendingPreDelegateGeneration.reset();
+    m_holdingKeysFor.reset();
+    m_heldKeys.clear();
     cancelTask(m_terminalBufferRevisionPublishTask);
     m_loggedFirstRenderChunk = false;
     return old;
@@ -253,6 +256,7 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
                                              std::shared_ptr<SSHTerminalChannel> channel,
                                              CancellationToken cancellation) {
     cancellation.onCancel([wake] { wake->stop(); });
+    TmuxAttachPreambleFilter preamble;
     qsizetype fedSinceTrim = 0;
     for (;;) {
         if (cancellation.isCancelled() || !model)
@@ -262,10 +266,16 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
         TerminalChunkCoalescer::Drained drained = coalescer->drain(pumpStepBytes);
         const bool dropped = drained.overflowed &&
                              model->handleTerminalBacklogOverflow(coalescer->totalOverflowCount());
+        bool fed = false;
         if (!drained.data.isEmpty() && !dropped) {
             if (!model->m_attachGate.isCurrent(generation))
                 break;
-            model->feedRenderer(drained.data, generation, true);
+            const QByteArray shown = preamble.pass(drained.data);
+            fed = !shown.isEmpty();
+            if (fed)
+                model->feedRenderer(shown, generation, true);
+            if (preamble.drew())
+                model->releaseHeldKeys(generation, true);
             fedSinceTrim += drained.data.size();
         }
         if (drained.closed && drained.data.isEmpty())
@@ -277,17 +287,27 @@ QCoro::Task<void> TerminalSessionModel::pump(QPointer<TerminalSessionModel> mode
         // A full step may have left more waiting: the next one follows as soon as the event loop
         // has run. Pausing after every step would hold the pump below the 1 MiB per 16 ms it is
         // sized for, so a steady stream at that rate would grow the backlog until it overflowed.
-        // With nothing drained there is nothing to pace: the pump sleeps until output comes.
+        // With nothing fed there is nothing to pace: the pump sleeps until output comes.
         const bool behind = drained.data.size() >= pumpStepBytes;
         std::optional<std::chrono::milliseconds> wait;
-        if (!drained.data.isEmpty())
-            wait = behind ? std::chrono::milliseconds(0) : pause;
+        if (behind)
+            wait = std::chrono::milliseconds(0);
+        else if (fed)
+            wait = pause;
         co_await wake->wait(wait);
     }
     if (cancellation.isCancelled() || !model)
         co_return;
-    if (model->m_attachGate.isCurrent(generation))
-        model->markConnectionEnded(channel->terminalCloseReason());
+    if (!model->m_attachGate.isCurrent(generation))
+        co_return;
+    if (const QByteArray rest = preamble.release(); !rest.isEmpty())
+        model->feedRenderer(rest, generation, true);
+    // Keys typed from now on find no channel, and are reported as not sent.
+    if (model->m_terminalReplyIdentity)
+        model->m_channelHandle->activate(*model->m_terminalReplyIdentity,
+                                         model->m_terminalReplyMode);
+    model->markConnectionEnded(channel->terminalCloseReason());
+    model->releaseHeldKeys(generation, false);
 }
 
 void TerminalSessionModel::pumpOutput(std::shared_ptr<SSHTerminalChannel> channel) {

@@ -177,8 +177,8 @@ public:
     // with clearsWarning a success clears any warning.
     void writeToChannel(std::shared_ptr<SSHTerminalChannel> channel, QByteArray bytes,
                         bool clearsWarning = false);
-    // Typed keys: written when there is a channel, held while an attach is under way (sent
-    // first once it goes live), otherwise reported as not reaching the server.
+    // Typed keys: held while an attach is under way (sent first once tmux has drawn), otherwise
+    // written when there is a channel, else reported as not reaching the server.
     void writeUserInput(std::shared_ptr<SSHTerminalChannel> channel, QByteArray bytes);
 
     // ---- Find ----
@@ -257,9 +257,13 @@ private:
     // Start and its steps.
     QCoro::Task<void> startAttempt(SessionStart request, TerminalSessionServices services,
                                    std::uint64_t generation);
-    // Sends the keys held during the attach of generation to the live channel, or reports them
-    // lost when the attach ended without one; a later attach keeps its own.
-    void releaseHeldKeys(std::uint64_t generation);
+    // Ends the holding of keys for the attach of generation: with deliver, sends them to the live
+    // channel; otherwise, or without a channel, reports them as not sent. A later attach keeps
+    // its own.
+    void releaseHeldKeys(std::uint64_t generation, bool deliver);
+    // Keeps bytes for the attach under way, within the bound and unless a reconnect runs;
+    // otherwise they are reported as not sent.
+    void holdKeys(const QByteArray& bytes);
     QCoro::Task<void> attachAndGoLive(SessionStart request, std::uint64_t generation,
                                       std::shared_ptr<SSHConnection> connection);
     // Static: after a suspension the model may be gone, so only the frame's pointer is read first.

@@ -39,18 +39,27 @@ void TerminalSessionModel::writeToChannel(std::shared_ptr<SSHTerminalChannel> ch
                          [model = QPointer(this), clearsWarning](std::exception_ptr error) {
                              if (!model)
                                  return;
-                             if (error)
+                             if (error) {
+                                 model->m_warnedKeystrokeDropThisEpisode = true;
                                  model->setChannelWarning(writeFailedPrefix + failureReason(error));
-                             else if (clearsWarning && model->channelWarning())
+                             } else if (clearsWarning && model->channelWarning())
                                  model->channelWarning.set(std::nullopt);
                          });
 }
 
 void TerminalSessionModel::writeUserInput(std::shared_ptr<SSHTerminalChannel> channel,
                                           QByteArray bytes) {
-    if (channel)
+    if (m_holdingKeysFor)
+        holdKeys(bytes);
+    else if (channel)
         writeToChannel(std::move(channel), std::move(bytes), true);
-    else if (m_holdingKeysFor && m_heldKeys.size() + bytes.size() <= heldKeysLimit)
+    else
+        warnKeystrokesDropped();
+}
+
+void TerminalSessionModel::holdKeys(const QByteArray& bytes) {
+    // Keys typed while the pane reconnects on its own are refused, not sent whenever it is back.
+    if (!m_autoReattachTask && m_heldKeys.size() + bytes.size() <= heldKeysLimit)
         m_heldKeys += bytes;
     else
         warnKeystrokesDropped();
@@ -61,7 +70,11 @@ void TerminalSessionModel::send(const QByteArray& bytes) {
         setChannelWarning(noLiveConnectionMessage());
         return;
     }
-    writeToChannel(m_channel, bytes, true);
+    // Until tmux has drawn, the channel still reaches the login shell: text waits with the keys.
+    if (m_holdingKeysFor)
+        holdKeys(bytes);
+    else
+        writeToChannel(m_channel, bytes, true);
 }
 
 void TerminalSessionModel::sendUserText(const QString& text) {

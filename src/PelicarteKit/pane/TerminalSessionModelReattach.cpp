@@ -54,8 +54,9 @@ QCoro::Task<void> TerminalSessionModel::reattachLoop(SessionStart request, QDate
         qint64 delayMs = std::max(reattach.delayMs, reconnect.delayMs);
         if (delayMs >= 1)
             delayMs += m_dependencies.jitter(delayMs / 4);
-        if (channelWarning() != reconnectingMessage)
-            channelWarning.set(reconnectingMessage);
+        // Keys that did not reach the server keep their warning up through the loop.
+        if (!m_warnedKeystrokeDropThisEpisode)
+            setChannelWarning(reconnectingMessage);
         startupError.set(std::nullopt);
         const CancellationToken backoff = cancellation.child();
         m_reattachBackoff = backoff;

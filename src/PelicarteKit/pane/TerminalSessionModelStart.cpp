@@ -51,21 +51,29 @@ QCoro::Task<void> TerminalSessionModel::start(SessionStart request,
                                               TerminalSessionServices services) {
     const QPointer self(this);
     const std::uint64_t generation = m_attachGate.claim();
+    // A start that replaces one still attaching the same session takes over its held keys.
+    const bool sameSession = m_liveTitleServerId == request.serverId &&
+                             m_liveTitleSessionName == request.sessionName &&
+                             m_liveTitleSocketName == request.socketName;
+    if (!sameSession && !m_heldKeys.isEmpty()) {
+        m_heldKeys.clear();
+        warnKeystrokesDropped();
+    }
     m_holdingKeysFor = generation;
-    m_heldKeys.clear();
     co_await startAttempt(std::move(request), services, generation);
-    if (self)
-        releaseHeldKeys(generation);
+    // A live attach hands its keys over once tmux has drawn (the pump's business).
+    if (self && !m_channel)
+        releaseHeldKeys(generation, false);
 }
 
-void TerminalSessionModel::releaseHeldKeys(std::uint64_t generation) {
+void TerminalSessionModel::releaseHeldKeys(std::uint64_t generation, bool deliver) {
     if (m_holdingKeysFor != generation)
         return;
     m_holdingKeysFor.reset();
     QByteArray keys = std::exchange(m_heldKeys, {});
     if (keys.isEmpty())
         return;
-    if (m_channel)
+    if (deliver && m_channel)
         writeToChannel(m_channel, std::move(keys), true);
     else
         warnKeystrokesDropped();
@@ -106,7 +114,9 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
     m_liveTitleSocketName = request.socketName;
     startupError.set(std::nullopt);
     startupDiagnostic.set(std::nullopt);
-    channelWarning.set(std::nullopt);
+    // The reconnect loop keeps its own warning up through its attempts.
+    if (request.trigger != TerminalAttachTrigger::autoReattach)
+        channelWarning.set(std::nullopt);
     connectionEnded.set(false);
     m_lastAttachSessionGone = false;
 
@@ -265,7 +275,6 @@ QCoro::Task<void> TerminalSessionModel::attachAndGoLive(SessionStart request,
     m_awaitingConnectivityRecovery = false;
     m_voiceSpeakSuppressedUntil = now().addSecs(speechSuppressedAfterAttach.count());
     m_channelHandle->install(channel, *m_terminalReplyIdentity, m_terminalReplyMode);
-    releaseHeldKeys(generation);
 
     if (m_terminalDelegate)
         m_terminalDelegate->setOutboundGeneration(generation);

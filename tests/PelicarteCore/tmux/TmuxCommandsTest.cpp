@@ -64,11 +64,11 @@ TEST(TmuxCommands, CommandLinesAreByteExact) {
          "tmux -L 'kc' send-keys " + workPaneKc + " -l -- ''; sleep 0.5; tmux -L 'kc' send-keys " +
              workPaneKc + " Enter"},
         {TmuxCommands::attach("work", noSocket, TmuxAttachPeerPolicy::preservePeers),
-         "pelicarte_attach_session=\"" + sessionIdOf("tmux ", "'work'") + "\"; tmux " +
+         "pelicarte_attach_session=\"" + sessionIdOf("tmux ", "'work'") + "\"; exec tmux " +
              attachOptions + "attach-session " + attached},
         {TmuxCommands::attach("work", kc, TmuxAttachPeerPolicy::takeOverByDetachingPeers),
          "pelicarte_attach_session=\"" + sessionIdOf("tmux -L 'kc' ", "'work'") +
-             "\"; tmux -L 'kc' " + attachOptions + "attach-session -d " + attached},
+             "\"; exec tmux -L 'kc' " + attachOptions + "attach-session -d " + attached},
         {TmuxCommands::killSession("it's", noSocket),
          "tmux kill-session -t \"" + sessionIdOf("tmux ", "'it'\\''s'") + "\""},
         {TmuxCommands::typeLiterally("tmux send-keys -t x", "a;b;;"),

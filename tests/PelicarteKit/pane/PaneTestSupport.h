@@ -4,6 +4,7 @@
 
 #include "PelicarteCore/channel/SSHTerminalChannel.h"
 #include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/tmux/TmuxAttachPreambleFilter.h"
 
 #include "Kestrix/engine/Terminal.h"
 #include "Kestrix/engine/TerminalDelegate.h"
@@ -64,9 +65,12 @@ private:
     void send(kestrix::Terminal&, Bytes) override {}
 };
 
-// A channel the test drives: it pushes the output, and reads what the pane wrote.
+// A channel the test drives: it pushes the output, and reads what the pane wrote. It starts as an
+// attach hands it over: the login shell has run the typed line, so the stream opens with the
+// line's marker.
 class ScriptedChannel : public SSHTerminalChannel, public SSHTerminalChannelCloseReasonReporting {
 public:
+    ScriptedChannel() { m_stream->push(TmuxAttachPreambleFilter::marker()); }
     QCoro::Task<void> send(QByteArray data) override {
         if (holdWrites)
             holdWrites();

@@ -17,9 +17,12 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 
+#include "Kestrix/view/TerminalView.h"
+
 #include "PelicarteCore/persistence/KeychainStore.h"
 
 #include "support/FreezableTcpRelay.h"
+#include "support/LoopbackConnectionFactory.h"
 #include "support/SecretServiceBus.h"
 #include "support/SuiteWindowManager.h"
 #include "support/model/WindowedModelOverSshd.h"
@@ -82,6 +85,7 @@ protected:
         seams.appStoreBuild = storeBuild;
         seams.uploadTools = uploadTools;
         seams.clock = clock;
+        seams.sessionModel.connectionFactoryProvider = paneConnections;
         // The reattach loop's back-off, shortened to keep the test quick.
         seams.sessionModel.sleep = [wait = backoff](std::chrono::nanoseconds,
                                                     CancellationToken cancellation) {
@@ -125,6 +129,8 @@ protected:
     RemoteFileUpload::SystemTools uploadTools;
     std::function<QDateTime()> clock;
     std::chrono::milliseconds backoff = 20ms;
+    // The pane's own connections; the model's factory (in-process SSH) when none.
+    std::shared_ptr<SSHConnectionFactoryProviding> paneConnections;
 };
 
 // Leaving the pane closes its channel (tmux's client goes) and leaves the session running.
@@ -306,9 +312,7 @@ TEST_F(TerminalPaneViewLive, APaneClosedWhileAPasteMakesItsFolderCopiesNothing) 
 }
 
 // An ended connection checks the session on the server: a killed one is pruned from the model's
-// list and the pane leaves; a live one stays, and so does its pane. The end is raised here: the
-// attach is typed into the server's login shell, which outlives a killed session's tmux client,
-// so killing the session alone leaves the stream open.
+// list and the pane leaves; a live one stays, and so does its pane (its end is raised here).
 TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
     newSession(QStringLiteral("gone"));
     newSession(QStringLiteral("live"));
@@ -331,7 +335,6 @@ TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
     TerminalPaneView& gone = show(QStringLiteral("gone"));
     ASSERT_TRUE(waitUntil([&] { return attachedClients("gone") == 1; }, 20000));
     tmux("tmux kill-session -t " + target("gone"));
-    gone.sessionModel().connectionEnded.set(true);
     ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }, 30000));
     EXPECT_TRUE(gone.sessionModel().connectionEnded.get());
     EXPECT_FALSE(listed(QStringLiteral("gone")));
@@ -421,6 +424,81 @@ TEST_F(TerminalPaneViewGate, AWrongPasswordShowsTheAuthenticationSymbol) {
     EXPECT_EQ(StartupErrorBanner::iconName(shown.category), "key.slash");
     EXPECT_EQ(reasons.size(), 1);
     testing::keepScreenshot(window.grab().toImage(), "pane-authentication-failed");
+}
+
+// When the shown session ends, its shell exiting or the session killed on the server, the terminal
+// ends with tmux's client and the pane goes, over either transport; what the login shell showed
+// before tmux, the typed attach among it, never reaches the pane.
+TEST_F(TerminalPaneViewLive, TheEndOfTheSessionEndsThePane) {
+    makeModel(keyServer());
+    for (const bool systemSsh : {false, true}) {
+        for (const bool killed : {true, false}) {
+            SCOPED_TRACE((systemSsh ? "system ssh, " : "in-process ssh, ") +
+                         std::string(killed ? "killed" : "exit typed"));
+            newSession(QStringLiteral("ends"));
+            QList<TmuxSession> roster(1);
+            roster[0].name = QStringLiteral("ends");
+            fixture.sessionDirectory().sessionsByServerId.set({{server.id, roster}});
+            paneConnections =
+                systemSsh ? std::make_shared<testing::LoopbackConnectionFactory>(*sshd) : nullptr;
+            dismissals = 0;
+            TerminalPaneView& view = show(QStringLiteral("ends"));
+            kestrix::TerminalView& terminal = view.surface()->terminalView();
+            ASSERT_TRUE(waitUntil([&] { return terminal.isVisible(); }));
+            ASSERT_TRUE(waitUntil([&] { return attachedClients("ends") == 1; }, 20000));
+            ASSERT_TRUE(waitUntil([] {
+                return !tmux("tmux capture-pane -p -t " + quoted("=ends:")).trimmed().isEmpty();
+            }));
+            if (killed) {
+                tmux("tmux kill-session -t " + target("ends"));
+            } else {
+                QTest::keyClicks(&terminal, QStringLiteral("exit"));
+                QTest::keyClick(&terminal, Qt::Key_Return);
+            }
+            ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }, 30000))
+                << testing::terminalText(terminal.terminal()).toStdString();
+            EXPECT_TRUE(view.sessionModel().connectionEnded.get());
+            EXPECT_FALSE(listed(QStringLiteral("ends")));
+            const QString text = testing::terminalText(terminal.terminal());
+            EXPECT_FALSE(text.contains("pelicarte_attach_session")) << text.toStdString();
+            EXPECT_FALSE(text.contains("COLORTERM")) << text.toStdString();
+            delete pane;
+            pane = nullptr;
+        }
+    }
+}
+
+// Keys typed from the moment the pane shows reach the session, all of them, in order and as typed
+// (Return a carriage return, as an agent's prompt reads it), over either transport: the session
+// runs a cat on a raw terminal that keeps what it is given.
+TEST_F(TerminalPaneViewLive, KeysTypedFromTheClickOnReachTheSessionInOrder) {
+    makeModel(keyServer());
+    for (const bool systemSsh : {false, true}) {
+        SCOPED_TRACE(systemSsh ? "system ssh" : "in-process ssh");
+        tmux("rm -f typed.txt; tmux new-session -d -x 80 -y 24 -s keys "
+             "'stty raw -echo; cat > typed.txt'");
+        paneConnections =
+            systemSsh ? std::make_shared<testing::LoopbackConnectionFactory>(*sshd) : nullptr;
+        TerminalPaneView& view = show(QStringLiteral("keys"));
+        kestrix::TerminalView& terminal = view.surface()->terminalView();
+        // The window is already up the second time: its new pane comes on screen a turn later.
+        ASSERT_TRUE(waitUntil([&] { return terminal.isVisible(); }));
+        const auto typeLine = [&terminal](const QString& line) {
+            QTest::keyClicks(&terminal, line);
+            QTest::keyClick(&terminal, Qt::Key_Return);
+        };
+        typeLine(QStringLiteral("k0-abcdef"));
+        QTimer::singleShot(50ms, &terminal, [&] { typeLine(QStringLiteral("k50-ghijkl")); });
+        QTimer::singleShot(200ms, &terminal, [&] { typeLine(QStringLiteral("k200-mnopqr")); });
+        const QString expected = QStringLiteral("k0-abcdef\rk50-ghijkl\rk200-mnopqr\r");
+        EXPECT_TRUE(waitUntil([&] { return tmux("cat typed.txt") == expected; }, 20000))
+            << tmux("cat typed.txt").toStdString() << "\n"
+            << testing::terminalText(terminal.terminal()).toStdString();
+        EXPECT_EQ(view.sessionModel().channelWarning.get(), std::nullopt);
+        delete pane;
+        pane = nullptr;
+        tmux("tmux kill-session -t " + target("keys"));
+    }
 }
 
 } // namespace

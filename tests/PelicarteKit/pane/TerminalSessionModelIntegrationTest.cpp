@@ -338,6 +338,31 @@ TEST_F(TerminalSessionModelIntegration, KeysTypedWhileAttachingArriveInOrderWith
     EXPECT_TRUE(waitUntil([&] { return !model.channelWarning(); }));
 }
 
+// A start that replaces one still connecting to the same session, as a refresh does, sends the
+// keys typed during both, in order.
+TEST_F(TerminalSessionModelIntegration, KeysHeldAcrossARestartArriveOnce) {
+    newSession("again");
+    ASSERT_TRUE(shellIsReady("again"));
+    const Server server = serverRecord(sshd->port());
+    auto factory =
+        std::make_shared<GatedFactory>(fixture.serverConnections().makeConnectionFactory());
+    TerminalSessionModel::Dependencies dependencies;
+    dependencies.connectionFactoryProvider = factory;
+    TerminalSessionModel& model = pane(std::move(dependencies));
+    QCoro::Task<void> first = model.start(request(server, "again"), services());
+    typeInPane(model, "echo held-");
+    QCoro::Task<void> second = model.start(request(server, "again"), services());
+    typeInPane(model, "across\r");
+    factory->open();
+    runTask(std::move(first));
+    runTask(std::move(second));
+    ASSERT_TRUE(model.channel());
+    EXPECT_TRUE(waitUntil([] {
+        return tmux("tmux capture-pane -p -t '=again:'").contains("\nheld-across\n");
+    })) << tmux("tmux capture-pane -p -t '=again:'").toStdString();
+    EXPECT_EQ(model.channelWarning(), std::nullopt);
+}
+
 TEST_F(TerminalSessionModelIntegration, NoHistoryOnTheAlternateScreenOrWithSeveralPanes) {
     const Server server = serverRecord(sshd->port());
     struct Case {
@@ -552,6 +577,77 @@ TEST_F(TerminalSessionModelIntegration, ACutLinkReattachesAfterTwoToTwoAndAHalfS
     EXPECT_FALSE(model.connectionEnded());
     typeInPane(model, "echo back-again\r");
     EXPECT_TRUE(waitUntil([&] { return showsLine(renderer, "back-again"); }));
+}
+
+// Keys typed while the pane reconnects are not kept for later: they are refused, and the warning
+// says so for as long as the reconnect runs, through a failed attempt too.
+TEST_F(TerminalSessionModelIntegration, KeysTypedWhileReconnectingAreRefusedWithAWarning) {
+    FreezableTcpRelay relay(sshd->host(), sshd->port());
+    newSession("refused");
+    ASSERT_TRUE(shellIsReady("refused"));
+    const Server server = serverRecord(relay.port());
+    auto factory =
+        std::make_shared<FlakyFactory>(fixture.serverConnections().makeConnectionFactory());
+    TerminalSessionModel::Dependencies dependencies;
+    dependencies.connectionFactoryProvider = factory;
+    TerminalSessionModel& model = pane(std::move(dependencies));
+    runTask(model.start(request(server, "refused"), services()));
+    ASSERT_TRUE(model.channel());
+    relay.cut();
+    ASSERT_TRUE(waitUntil([&] {
+        return model.channelWarning() == QStringLiteral("Reconnecting to the server\u2026");
+    }));
+
+    typeInPane(model, "echo lost-");
+    typeInPane(model, "key\r");
+    const QString refused =
+        QStringLiteral("Keystrokes aren't reaching the server \u2014 reconnecting\u2026");
+    EXPECT_EQ(model.channelWarning(), refused);
+    factory->failWith = SSHError::other("refused for the test");
+    // The failed attempt is over once the loop waits again.
+    const std::size_t sleeps = sleeper.requested.size();
+    ASSERT_TRUE(advanceUntil(
+        [&] { return factory->calls == 2 && sleeper.requested.size() > sleeps; }, 10s));
+    EXPECT_TRUE(model.reconnectLoopActive());
+    EXPECT_EQ(model.channelWarning(), refused);
+
+    factory->failWith.reset();
+    ASSERT_TRUE(advanceUntil([&] { return !model.reconnectLoopActive(); }, 20s));
+    ASSERT_TRUE(model.channel());
+    EXPECT_EQ(model.channelWarning(), std::nullopt);
+    typeInPane(model, "echo back\r");
+    ASSERT_TRUE(
+        waitUntil([] { return tmux("tmux capture-pane -p -t '=refused:'").contains("\nback\n"); }));
+    EXPECT_FALSE(tmux("tmux capture-pane -p -t '=refused:'").contains("lost-key"));
+}
+
+// Keys typed while a reconnect attempt is connecting are refused too, not sent once it is back.
+TEST_F(TerminalSessionModelIntegration, KeysTypedDuringAReconnectAttemptAreNotSentLater) {
+    FreezableTcpRelay relay(sshd->host(), sshd->port());
+    newSession("attempt");
+    ASSERT_TRUE(shellIsReady("attempt"));
+    const Server server = serverRecord(relay.port());
+    auto factory =
+        std::make_shared<GatedFactory>(fixture.serverConnections().makeConnectionFactory());
+    TerminalSessionModel::Dependencies dependencies;
+    dependencies.connectionFactoryProvider = factory;
+    TerminalSessionModel& model = pane(std::move(dependencies));
+    factory->open();
+    runTask(model.start(request(server, "attempt"), services()));
+    ASSERT_TRUE(model.channel());
+    relay.cut();
+    ASSERT_TRUE(advanceUntil([&] { return factory->calls == 2; }, 10s));
+
+    typeInPane(model, "echo during-attempt\r");
+    EXPECT_EQ(model.channelWarning(),
+              QStringLiteral("Keystrokes aren't reaching the server \u2014 reconnecting\u2026"));
+    factory->open();
+    ASSERT_TRUE(waitUntil([&] { return !model.reconnectLoopActive(); }, 20000));
+    ASSERT_TRUE(model.channel());
+    typeInPane(model, "echo after-attempt\r");
+    ASSERT_TRUE(waitUntil(
+        [] { return tmux("tmux capture-pane -p -t '=attempt:'").contains("\nafter-attempt\n"); }));
+    EXPECT_FALSE(tmux("tmux capture-pane -p -t '=attempt:'").contains("during-attempt"));
 }
 
 TEST_F(TerminalSessionModelIntegration, AServerThatAnswersEndsTheBackoffAtOnce) {

@@ -247,6 +247,25 @@ TEST_F(TerminalSessionModelTest, TypingWithoutAChannelWarnsOncePerConnection) {
     EXPECT_EQ(pane.channelWarning(), TerminalSessionModel::noLiveConnectionMessage());
 }
 
+// Keys typed into the current attach once it lost its authority (as a failed start leaves it) are
+// reported; keys of an attach a newer one replaced go without a word.
+TEST_F(TerminalSessionModelTest, KeysWithoutAuthorityWarnOnlyForTheCurrentAttach) {
+    TerminalSessionModel& pane = make();
+    startUnknownServer(pane);
+    pane.channelHandle()->invalidate();
+    const std::uint64_t current = pane.attachGate().currentGeneration();
+    using O = TerminalOutboundOrigin;
+    TerminalOutboundForwarding::forward(pane, current - 1, {{O::userInput, "old"}}, clock);
+    EXPECT_EQ(pane.channelWarning(), std::nullopt);
+    TerminalOutboundForwarding::forward(pane, current, {{O::emulatorGeneratedReply, "\x1b[0n"}},
+                                        clock);
+    EXPECT_EQ(pane.channelWarning(), std::nullopt);
+    TerminalOutboundForwarding::forward(pane, current, {{O::userInput, "x"}}, clock);
+    EXPECT_EQ(pane.channelWarning(),
+              QStringLiteral("Keystrokes aren't reaching the server \u2014 no live connection. "
+                             "Refresh or reconnect this session to keep typing."));
+}
+
 TEST_F(TerminalSessionModelTest, RecordingTypedChunks) {
     TerminalSessionModel& pane = make();
     pane.recordUserTyped(QByteArray(100, 'k'));
@@ -293,13 +312,16 @@ TEST_F(TerminalSessionModelTest, PendingOutputAtStreamEndIsFedInMebibyteSteps) {
     EngineRenderer renderer;
     pane.attachRenderer(&renderer);
     const auto channel = std::make_shared<ScriptedChannel>();
-    channel->push(QByteArray(3 * 1024 * 1024, 'z'));
+    // The attach's marker, which the pane does not show, opens the first step.
+    const qsizetype marker = TmuxAttachPreambleFilter::marker().size();
+    channel->push(QByteArray(3 * 1024 * 1024 - marker, 'z'));
     channel->end(TerminalCloseReason::cleanDetach);
     pane.pumpOutput(channel);
     ASSERT_TRUE(waitUntil([&] { return pane.connectionEnded(); }));
     ASSERT_EQ(renderer.feeds.size(), 3);
-    for (const EngineRenderer::Feed& feed : renderer.feeds)
-        EXPECT_EQ(feed.bytes.size(), 1024 * 1024);
+    EXPECT_EQ(renderer.feeds[0].bytes.size(), 1024 * 1024 - marker);
+    EXPECT_EQ(renderer.feeds[1].bytes.size(), 1024 * 1024);
+    EXPECT_EQ(renderer.feeds[2].bytes.size(), 1024 * 1024);
     EXPECT_EQ(pane.liveTerminalBufferRevision(), 3u);
     EXPECT_EQ(logMessages(fixture.log, "nav").filter("render: first live chunk").size(), 1);
 
