@@ -66,7 +66,7 @@ TEST_F(AppModelDiscovery, ASupersededRefreshPublishesNoRoster) {
     ManualSleeper::drain();
     EXPECT_EQ(roster()[0].name, "late");
     EXPECT_TRUE(model->serverConnections().presentationProjection(box.id).isConnected());
-    EXPECT_EQ(scripted.closes, 2);
+    EXPECT_EQ(scripted.closes, 1) << "the two refreshes shared one connection";
 }
 
 // A missed session that still has a state stays after the listed ones and keeps its items; one
