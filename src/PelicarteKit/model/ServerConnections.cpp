@@ -52,7 +52,11 @@ deliverConnection(std::shared_ptr<CrossThreadResult<std::shared_ptr<SSHConnectio
 ServerConnections::ServerConnections(Sources sources, FollowUps followUps)
     : m_sources(std::move(sources)), m_followUps(std::move(followUps)),
       m_sharedConnections(std::make_shared<SharedSSHConnections>(
-          m_sources.backgroundConnectionFactory, m_sources.connectionQuietSpell)) {}
+          m_sources.backgroundConnectionFactory, m_sources.connectionQuietSpell)) {
+    // After a wake or a network change a kept link may be dead without a sign: the next
+    // operations log in anew.
+    connectivityRecoveryTick.subscribe(this, [this](qint64) { m_sharedConnections->forgetAll(); });
+}
 
 ServerConnections::~ServerConnections() = default;
 

@@ -93,6 +93,7 @@ public:
     Published<QHash<QUuid, ServerPresentationProjection>> serverPresentation{m_sources.model, {}};
     Published<quint64> presentationConnectedTick{m_sources.model, 0};
     Published<QSet<QUuid>> authRetryPausedServerIds{m_sources.model, {}};
+    // Raised after a wake or a network change; it also retires the kept connections.
     Published<qint64> connectivityRecoveryTick{m_sources.model, 0};
 
     // The connection of one operation: a lease on the server's shared connection, which the
