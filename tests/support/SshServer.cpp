@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -192,6 +193,22 @@ void SshServer::stop() {
     m_sshd.reset();
 }
 
+void SshServer::stopWithSessions() {
+    if (!m_sshd)
+        return;
+    const QByteArray listener = QByteArray::number(m_sshd->processId());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (entry.toInt() <= 0 || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray fields = stat.readAll();
+        // After "pid (name) state" comes the parent's id.
+        if (fields.mid(fields.lastIndexOf(')') + 2).split(' ').value(1) == listener)
+            ::kill(entry.toInt(), SIGTERM);
+    }
+    stop();
+}
+
 void SshServer::restart(bool newHostKey) {
     stop();
     if (newHostKey) {
@@ -250,8 +267,8 @@ QString SshServer::accountPassword() {
 }
 
 QString SshServer::ensurePasswordAccount() {
-    const int lock = ::open("/tmp/pelicarte-password-account.lock", O_RDWR | O_CREAT | O_CLOEXEC,
-                            0600);
+    const int lock =
+        ::open("/tmp/pelicarte-password-account.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock < 0 || ::flock(lock, LOCK_EX) != 0)
         throw std::runtime_error("cannot lock the password account");
     try {

@@ -22,6 +22,9 @@ public:
     // Starts sshd and waits until it accepts connections; throws std::runtime_error on failure.
     void start();
     void stop();
+    // Stops it and ends every connection it serves, as a server that goes down does: its
+    // sessions would otherwise outlive it.
+    void stopWithSessions();
     // Stops, optionally replaces the host key (a host-key change), and starts again on the same
     // port.
     void restart(bool newHostKey);

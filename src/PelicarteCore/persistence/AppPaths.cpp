@@ -94,6 +94,13 @@ QString AppPaths::remoteControlDir() {
 
 QString AppPaths::sshControlMasterDirectory() {
     static const uid_t user = ::getuid();
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString own = runtime.isEmpty() ? QString() : runtime + QStringLiteral("/pelicarte-ssh");
+    if (!own.isEmpty() && own.size() <= maxControlDirectoryLength &&
+        !usableControlMasterDirectory(runtime, user).isEmpty()) {
+        if (const QString usable = usableControlMasterDirectory(own, user); !usable.isEmpty())
+            return usable;
+    }
     return usableControlMasterDirectory(QStringLiteral("/tmp/pl-ssh-%1").arg(user), user);
 }
 

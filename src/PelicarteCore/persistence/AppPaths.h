@@ -38,8 +38,11 @@ public:
     static QString selfScreenshotDir();
     static QString remoteControlDir();
 
-    // "/tmp/pl-ssh-<uid>", or empty when the folder cannot be used safely. Never throws.
+    // "pelicarte-ssh" in the user's own runtime folder ($XDG_RUNTIME_DIR), which no other user
+    // can enter; else "/tmp/pl-ssh-<uid>"; empty when neither can be used safely. Never throws.
     static QString sshControlMasterDirectory();
+    // Leaves room for "/cm-" and ssh's 40-character connection hash within a socket's path.
+    static constexpr qsizetype maxControlDirectoryLength = 60;
     // The same for a given path and owner: creates the folder with mode 0700 when nothing is
     // there, then accepts only a real folder (not a link) of that owner with no group or other
     // permission and with the owner-write bit.

@@ -526,6 +526,11 @@ std::optional<QString> InProcessSSHConnection::reportedEndpointKey() const {
     return KnownHostsStoring::endpointKey(m_parameters.hostname, m_parameters.port);
 }
 
+bool InProcessSSHConnection::isUsable() const {
+    const std::lock_guard guard(m_closeLock);
+    return !m_closed && !m_worker->linkLost();
+}
+
 QCoro::Task<QString> InProcessSSHConnection::runBounded(QString command,
                                                         std::optional<qint64> maxOutputBytes,
                                                         CancellationToken cancellation) {

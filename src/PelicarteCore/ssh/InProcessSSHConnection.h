@@ -34,6 +34,7 @@ struct InProcessSSHConnectionOptions {
 // reconnects, never reads the user's ssh configuration, and checks host keys on first use.
 class InProcessSSHConnection final : public BoundedSSHConnection,
                                      public SSHConnectionEndpointReporting,
+                                     public SSHConnectionHealthReporting,
                                      public std::enable_shared_from_this<InProcessSSHConnection> {
     struct Passkey {};
 
@@ -70,6 +71,8 @@ public:
     static std::exception_ptr translatedRunCommandError(std::exception_ptr error);
 
     std::optional<QString> reportedEndpointKey() const override;
+    // Until it is closed or its link is lost.
+    bool isUsable() const override;
     const SSHConnectionParameters& parameters() const { return m_parameters; }
     // The session's worker, for channels that share the session.
     const std::shared_ptr<SSHSessionWorker>& worker() const { return m_worker; }
@@ -91,7 +94,7 @@ private:
     const SSHConnectionParameters m_parameters;
     const std::shared_ptr<SSHSessionWorker> m_worker;
     const Options m_options;
-    std::mutex m_closeLock;
+    mutable std::mutex m_closeLock;
     bool m_closed = false;
 };
 

@@ -51,9 +51,6 @@ namespace {
 using Pty = InProcessTerminalChannel::Pty;
 using State = InProcessTerminalChannel::State;
 
-// How long one read step waits for output when nothing is there; a queued job (a keystroke, a
-// resize, a probe) ends the wait at once.
-constexpr std::chrono::milliseconds readStepWait{20};
 // How long the reader waits for the echo of a write or the redraw after a resize, ended only by
 // more input: long enough for a round trip to a distant server, and all that a program that
 // shows nothing for a key holds the session's other jobs.
@@ -108,8 +105,8 @@ int readAvailable(ssh_channel channel, QByteArray& bytes) {
     return count;
 }
 
-// Runs on the worker: when nothing has arrived, waits a step for output, or after input for its
-// echo, reading what arrives. Returns what the last read returned.
+// Runs on the worker: when nothing has arrived, sleeps until output or another job comes, or after
+// input waits for its echo, reading what arrives. Returns what the last read returned.
 int awaitOutput(SSHSessionWorker& worker, Pty& pty, ssh_session session, ssh_channel channel,
                 QByteArray& bytes) {
     using Clock = std::chrono::steady_clock;
@@ -117,7 +114,7 @@ int awaitOutput(SSHSessionWorker& worker, Pty& pty, ssh_session session, ssh_cha
         return std::chrono::ceil<std::chrono::milliseconds>(pty.outputAwaitedUntil - Clock::now());
     };
     if (left().count() <= 0) {
-        worker.awaitActivity(session, readStepWait);
+        worker.awaitActivityWhileIdle(session);
         return readAvailable(channel, bytes);
     }
     // Output of other channels wakes the wait too; it goes on until this channel's comes.

@@ -84,6 +84,11 @@ std::optional<QString> SSHConnection::endpointKey() const {
     return std::nullopt;
 }
 
+bool SSHConnection::canCarryWork() const {
+    const auto* health = dynamic_cast<const SSHConnectionHealthReporting*>(this);
+    return !health || health->isUsable();
+}
+
 QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
 SSHConnection::openTerminal(int initialColumns, int initialRows,
                             bool suppressInitialFailureMessage) {

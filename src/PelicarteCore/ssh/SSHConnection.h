@@ -55,6 +55,8 @@ public:
 
     // The connection's endpoint ("host:port") when it reports one.
     std::optional<QString> endpointKey() const;
+    // False once a connection that reports its health can no longer carry new work.
+    bool canCarryWork() const;
 
     // Passes the flag on to connections that can suppress their failure banner; others ignore
     // it.
@@ -62,6 +64,9 @@ public:
     openTerminal(int initialColumns, int initialRows, bool suppressInitialFailureMessage);
 
 protected:
+    // A lease on a shared connection hands its work to the connection's hooks as they are.
+    friend class SharedSSHConnectionLease;
+
     virtual QCoro::Task<QString> doRunCommand(QString command, CancellationToken cancellation) = 0;
     // By default the whole output is read, then measured.
     virtual QCoro::Task<QString> doRunCommandWithOutputCeiling(QString command,
@@ -79,6 +84,13 @@ class SSHConnectionEndpointReporting {
 public:
     virtual ~SSHConnectionEndpointReporting() = default;
     virtual std::optional<QString> reportedEndpointKey() const = 0;
+};
+
+// Whether the connection can still carry new work; one without this capability always can.
+class SSHConnectionHealthReporting {
+public:
+    virtual ~SSHConnectionHealthReporting() = default;
+    virtual bool isUsable() const = 0;
 };
 
 class SSHConnectionTerminalFailureMessageControlling {

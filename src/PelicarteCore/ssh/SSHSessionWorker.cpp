@@ -46,6 +46,22 @@ SSHSessionWorker::Queue::~Queue() {
         ::close(wakeFd);
 }
 
+void SSHSessionWorker::Queue::stop() {
+    {
+        const std::lock_guard guard(lock);
+        stopping = true;
+    }
+    wake.notify_one();
+    // Ends a reader's sleep, which would otherwise hold the stop for its whole wait.
+    ringWake();
+}
+
+void SSHSessionWorker::Queue::ringWake() const {
+    const std::uint64_t one = 1;
+    // A full counter already rings; nothing else can fail on an eventfd.
+    (void)!::write(wakeFd, &one, sizeof one);
+}
+
 SSHSessionWorker::SSHSessionWorker(SshSessionHandle session) : m_queue(std::make_shared<Queue>()) {
     m_queue->session = std::move(session);
     enrol(m_queue);
@@ -80,23 +96,14 @@ void SSHSessionWorker::stopEveryLoopAtExit() {
     auto& loops = liveLoops();
     std::unique_lock guard(loops.lock);
     for (const auto& weak : loops.queues) {
-        if (const auto queue = weak.lock()) {
-            {
-                const std::lock_guard queueGuard(queue->lock);
-                queue->stopping = true;
-            }
-            queue->wake.notify_one();
-        }
+        if (const auto queue = weak.lock())
+            queue->stop();
     }
     loops.ended.wait_for(guard, std::chrono::seconds(2), [&] { return loops.running == 0; });
 }
 
 SSHSessionWorker::~SSHSessionWorker() {
-    {
-        const std::lock_guard guard(m_queue->lock);
-        m_queue->stopping = true;
-    }
-    m_queue->wake.notify_one();
+    m_queue->stop();
     if (std::this_thread::get_id() == m_thread.get_id())
         m_thread.detach();
     else
@@ -110,14 +117,12 @@ void SSHSessionWorker::post(Job job, JobKind kind) {
         if (m_queue->stopping)
             return;
         enqueue(*m_queue, {std::move(job), kind});
-        ring = m_queue->awaiting && wakes(kind, *m_queue->awaiting);
+        ++m_queue->posts;
+        ring = m_queue->awaitingAny || (m_queue->awaiting && wakes(kind, *m_queue->awaiting));
     }
     m_queue->wake.notify_one();
-    if (ring) {
-        const std::uint64_t one = 1;
-        // A full counter already rings; nothing else can fail on an eventfd.
-        (void)!::write(m_queue->wakeFd, &one, sizeof one);
-    }
+    if (ring)
+        m_queue->ringWake();
 }
 
 // Input goes ahead of the other jobs and takes the queued terminal readers along behind it, so a
@@ -161,15 +166,63 @@ bool SSHSessionWorker::awaitActivity(ssh_session session, std::chrono::milliseco
             return false;
         queue.awaiting = wakeOn;
     }
+    return pollSession(session, limit);
+}
+
+bool SSHSessionWorker::awaitActivityWhileIdle(ssh_session session) {
+    Queue& queue = *m_queue;
+    if (anyChannelHoldsInput(queue))
+        return false;
+    {
+        const std::lock_guard guard(queue.lock);
+        if (queue.wakingJobs > 0 || queue.posts != queue.postsBeforeRunningJob || queue.stopping ||
+            queue.wakeFd < 0)
+            return false;
+        queue.awaitingAny = true;
+    }
+    return pollSession(session, idleWaitCap);
+}
+
+// What a reader's read took off the socket for another channel (bytes, or its end) waits in
+// that channel, where the socket no longer shows it.
+bool SSHSessionWorker::anyChannelHoldsInput(Queue& queue) {
+    std::erase_if(queue.channels, [](const auto& weak) { return weak.expired(); });
+    if (queue.disconnected)
+        return false;
+    return std::any_of(queue.channels.begin(), queue.channels.end(), [](const auto& weak) {
+        const auto channel = weak.lock();
+        return channel && !ssh_channel_is_closed(channel.get()) &&
+               (ssh_channel_poll(channel.get(), 0) != 0 || ssh_channel_poll(channel.get(), 1) > 0);
+    });
+}
+
+bool SSHSessionWorker::pollSession(ssh_session session, std::chrono::milliseconds limit) {
+    Queue& queue = *m_queue;
     pollfd watched[2] = {{ssh_get_fd(session), POLLIN, 0}, {queue.wakeFd, POLLIN, 0}};
     const bool readable = ::poll(watched, 2, int(limit.count())) > 0 && watched[0].revents != 0;
     {
         const std::lock_guard guard(queue.lock);
         queue.awaiting.reset();
+        queue.awaitingAny = false;
     }
     std::uint64_t rung = 0;
     (void)!::read(queue.wakeFd, &rung, sizeof rung);
     return readable;
+}
+
+// The socket's hang-up shows a link the server or the path closed before any job has run on it.
+bool SSHSessionWorker::linkLost() const {
+    if (m_queue->linkLost)
+        return true;
+    const std::lock_guard guard(m_queue->lock);
+    if (m_queue->socket < 0)
+        return false;
+    pollfd watched{m_queue->socket, POLLRDHUP, 0};
+    return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+std::uint64_t SSHSessionWorker::completedJobs() const {
+    return m_queue->completedJobs.load(std::memory_order_relaxed);
 }
 
 QCoro::Task<void> SSHSessionWorker::disconnect() {
@@ -181,13 +234,16 @@ QCoro::Task<void> SSHSessionWorker::disconnect() {
 }
 
 void SSHSessionWorker::abandonLink() {
+    m_queue->linkLost = true;
     const std::lock_guard guard(m_queue->lock);
     if (m_queue->socket >= 0)
         ::shutdown(m_queue->socket, SHUT_RD);
 }
 
 std::shared_ptr<ssh_channel_struct> SSHSessionWorker::adoptChannel(ssh_channel channel) {
-    return {channel, ChannelRelease{weak_from_this(), m_queue}};
+    std::shared_ptr<ssh_channel_struct> owned{channel, ChannelRelease{weak_from_this(), m_queue}};
+    m_queue->channels.push_back(owned);
+    return owned;
 }
 
 ssh_channel SSHSessionWorker::live(const std::shared_ptr<ssh_channel_struct>& channel) {
@@ -204,13 +260,16 @@ void SSHSessionWorker::ChannelRelease::operator()(ssh_channel channel) const {
 }
 
 // Runs on the worker after each job: the first job that leaves the session connected made its
-// socket.
-void SSHSessionWorker::keepSocket(Queue& queue) {
-    if (queue.disconnected || !ssh_is_connected(queue.session.get()))
-        return;
+// socket; a job that leaves a connected session ended lost its link.
+void SSHSessionWorker::noteLink(Queue& queue) {
+    ssh_session session = queue.session.get();
+    const bool up = !queue.disconnected && ssh_is_connected(session) &&
+                    (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR)) == 0;
     const std::lock_guard guard(queue.lock);
-    if (queue.socket < 0)
-        queue.socket = ::fcntl(ssh_get_fd(queue.session.get()), F_DUPFD_CLOEXEC, 0);
+    if (up && queue.socket < 0)
+        queue.socket = ::fcntl(ssh_get_fd(session), F_DUPFD_CLOEXEC, 0);
+    else if (!up && queue.socket >= 0)
+        queue.linkLost = true;
 }
 
 // Runs the jobs in queue order; once stopping, finishes the queued ones, then frees the session.
@@ -229,9 +288,11 @@ void SSHSessionWorker::loop(const std::shared_ptr<Queue>& queue) {
             if (next.kind == JobKind::input)
                 --queue->inputJobs;
             queue->jobs.pop_front();
+            queue->postsBeforeRunningJob = queue->posts;
         }
         job(queue->session.get());
-        keepSocket(*queue);
+        queue->completedJobs.fetch_add(1, std::memory_order_relaxed);
+        noteLink(*queue);
     }
     queue->session.reset();
     {

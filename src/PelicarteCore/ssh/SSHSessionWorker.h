@@ -6,8 +6,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace pelicarte {
 
@@ -38,6 +41,8 @@ public:
     // What ends a wait in awaitActivity besides bytes on the session's socket: any queued job
     // but a reader, or only queued input (for a terminal's reader awaiting its echo).
     enum class WakeOn { anyButReaders, input };
+    // The longest a reader sleeps on a quiet session before it looks again.
+    static constexpr std::chrono::milliseconds idleWaitCap{5000};
 
     // Owns the session from here on; it is freed on the worker thread after the last job.
     explicit SSHSessionWorker(SshSessionHandle session);
@@ -79,6 +84,17 @@ public:
     // once instead of holding the session for its whole wait. True when the socket has bytes.
     bool awaitActivity(ssh_session session, std::chrono::milliseconds limit,
                        WakeOn wakeOn = WakeOn::anyButReaders);
+    // From inside a reader that found nothing: sleeps until the socket has bytes or any job is
+    // queued (a reader too), at most idleWaitCap. Returns at once while another job but a reader
+    // is queued or a channel of the session holds bytes not yet read, so that its reader runs.
+    bool awaitActivityWhileIdle(ssh_session session);
+
+    // Whether the session's link ended after it was up: abandoned, failed, disconnected, or closed
+    // by the other end. Any thread.
+    bool linkLost() const;
+
+    // How many jobs the worker has run: a quiet session runs almost none.
+    std::uint64_t completedJobs() const;
 
     // Disconnects the session. libssh frees every channel of a session it disconnects, so
     // channels released later are not freed again.
@@ -89,8 +105,8 @@ public:
     // holding its caller until the library's own time-out.
     void abandonLink();
 
-    // Owns a channel made by a job; the last owner frees it on the worker thread. The session
-    // frees any channel left once it is gone.
+    // From inside a job: owns a channel it made; the last owner frees it on the worker thread. The
+    // session frees any channel left once it is gone.
     std::shared_ptr<ssh_channel_struct> adoptChannel(ssh_channel channel);
 
     // From inside a job: the adopted channel, or null once a disconnect has freed it. Every job
@@ -118,6 +134,9 @@ private:
         ~Queue();
         Queue(const Queue&) = delete;
         Queue& operator=(const Queue&) = delete;
+        // Lets the thread finish the queued jobs and end.
+        void stop();
+        void ringWake() const;
 
         std::mutex lock;
         std::condition_variable wake;
@@ -126,8 +145,14 @@ private:
         int wakingJobs = 0;
         int inputJobs = 0;
         bool stopping = false;
-        // What ends the wait of a job inside awaitActivity: such a job rings wakeFd.
+        // What ends the wait of a job inside awaitActivity: such a job rings wakeFd. A reader's
+        // idle wait is ended by any job.
         std::optional<WakeOn> awaiting;
+        bool awaitingAny = false;
+        // Jobs posted so far, and as many when the running job began: a reader queued by another
+        // thread while a job runs has rung no one yet.
+        std::uint64_t posts = 0;
+        std::uint64_t postsBeforeRunningJob = 0;
         // An eventfd, open for the queue's life.
         const int wakeFd;
         SshSessionHandle session;
@@ -135,6 +160,10 @@ private:
         // A duplicate of the session's socket once connected, under lock: unlike the session's
         // own descriptor it is never closed and reused while another thread may shut it down.
         int socket = -1;
+        // Every channel adopted; worker thread only.
+        std::vector<std::weak_ptr<ssh_channel_struct>> channels;
+        std::atomic<std::uint64_t> completedJobs = 0;
+        std::atomic<bool> linkLost = false;
     };
     // Every worker thread still running, so that the process's exit can stop them first.
     struct LiveLoops;
@@ -142,9 +171,11 @@ private:
     static void enrol(const std::shared_ptr<Queue>& queue);
     static void stopEveryLoopAtExit();
     static void loop(const std::shared_ptr<Queue>& queue);
-    static void keepSocket(Queue& queue);
+    static void noteLink(Queue& queue);
     static void enqueue(Queue& queue, Queued queued);
     static void moveAhead(std::deque<Queued>& jobs, std::size_t index);
+    static bool anyChannelHoldsInput(Queue& queue);
+    bool pollSession(ssh_session session, std::chrono::milliseconds limit);
 
     std::shared_ptr<Queue> m_queue;
     std::thread m_thread;

@@ -102,8 +102,9 @@ QStringList SystemSSHConnection::controlMasterExitArguments(const QString& hostA
 QStringList SystemSSHConnection::buildSCPUploadArguments(const QString& localPath,
                                                          const QString& remotePath,
                                                          const QString& hostAlias,
-                                                         std::optional<int> port) {
-    return portArguments(QStringLiteral("-P"), port) +
+                                                         std::optional<int> port,
+                                                         const QString& controlSocketDir) {
+    return controlMasterOptions(controlSocketDir) + portArguments(QStringLiteral("-P"), port) +
            QStringList{localPath, hostAlias + QLatin1Char(':') + remotePath};
 }
 
@@ -263,8 +264,8 @@ QCoro::Task<void> SystemSSHConnection::doUploadFile(QString localPath, QString r
 std::shared_ptr<SystemCommandLifecycle>
 SystemSSHConnection::uploadLifecycle(const QString& localPath, const QString& remotePath) const {
     refuseOptionLikeAlias(m_hostAlias);
-    const QStringList arguments =
-        buildSCPUploadArguments(localPath, remotePath, m_hostAlias, m_port);
+    const QStringList arguments = buildSCPUploadArguments(
+        localPath, remotePath, m_hostAlias, m_port, m_options.terminalLaunch.controlDirectory());
     SystemCommandExecution execution =
         m_options.uploadExecutionFactory
             ? m_options.uploadExecutionFactory(arguments)

@@ -70,8 +70,10 @@ public:
     // Asks the master connection of the alias to exit; blocks for at most about four seconds.
     static void tearDownControlMaster(const QString& hostAlias, std::optional<int> port,
                                       const QString& controlSocketDir);
+    // The upload goes over the alias's shared connection too, with a control folder.
     static QStringList buildSCPUploadArguments(const QString& localPath, const QString& remotePath,
-                                               const QString& hostAlias, std::optional<int> port);
+                                               const QString& hostAlias, std::optional<int> port,
+                                               const QString& controlSocketDir);
     static QString decodeCommandOutput(const QByteArray& bytes);
     // What a command running past commandTimeoutSeconds throws.
     static SSHError commandTimedOut(double seconds);

@@ -43,6 +43,7 @@ AppModel::Wiring::makeServerConnections(AppModel& model, const AppModelDependenc
                     return model.m_dependencies.backgroundConnectionFactoryProvider(
                         model.m_dependencies.keychain, model.m_dependencies.knownHosts);
                 },
+            .connectionQuietSpell = dependencies.connectionQuietSpell,
             .statusSampling = [&model]() -> const StatusSampling& {
                 return model.statusSampling();
             },

@@ -25,6 +25,7 @@
 #include "PelicarteCore/persistence/WorkspaceStoring.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStoring.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
+#include "PelicarteCore/ssh/SharedSSHConnections.h"
 
 #include <QDateTime>
 
@@ -105,6 +106,9 @@ struct AppModelDependencies {
     // Every other preference.
     std::shared_ptr<DefaultsStore> standardDefaults;
     BackgroundConnectionFactoryProvider backgroundConnectionFactoryProvider;
+    // How long a server's connection stays open once its last operation ended; zero closes it
+    // with that operation.
+    std::chrono::milliseconds connectionQuietSpell = SharedSSHConnections::standardQuietSpell;
     CommandPollingSleep commandPollingSleep;
     // Opens the device key's file copy; may throw.
     std::function<std::unique_ptr<DeviceKeyFileStoring>()> deviceKeyFileStore;

@@ -18,6 +18,7 @@
 #include "PelicarteCore/persistence/ServerStoring.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteCore/ssh/SharedSSHConnections.h"
 
 #include <algorithm>
 
@@ -49,7 +50,15 @@ deliverConnection(std::shared_ptr<CrossThreadResult<std::shared_ptr<SSHConnectio
 } // namespace
 
 ServerConnections::ServerConnections(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)),
+      m_sharedConnections(std::make_shared<SharedSSHConnections>(
+          m_sources.backgroundConnectionFactory, m_sources.connectionQuietSpell)) {
+    // After a wake or a network change a kept link may be dead without a sign: the next
+    // operations log in anew.
+    connectivityRecoveryTick.subscribe(this, [this](qint64) { m_sharedConnections->forgetAll(); });
+}
+
+ServerConnections::~ServerConnections() = default;
 
 DiagnosticLog& ServerConnections::log() const {
     return m_sources.log();
@@ -72,7 +81,7 @@ ServerConnections::connectTo(const Server& server, CancellationToken cancellatio
 
 std::shared_ptr<SSHConnectionFactoryProviding>
 ServerConnections::backgroundConnectionFactory() const {
-    return m_sources.backgroundConnectionFactory();
+    return m_sharedConnections;
 }
 
 std::shared_ptr<SSHConnectionFactory> ServerConnections::makeConnectionFactory() const {
@@ -180,8 +189,8 @@ QString ServerConnections::serverName(const QUuid& serverId) const {
 
 void ServerConnections::noteConnectResult(const QUuid& serverId,
                                           const std::exception_ptr& failure) {
-    noteConnectOutcome(serverId, failure ? std::optional(diagnosticOf(failure).category)
-                                         : std::nullopt);
+    noteConnectOutcome(serverId,
+                       failure ? std::optional(diagnosticOf(failure).category) : std::nullopt);
 }
 
 bool ServerConnections::automaticRetriesPaused(const QUuid& serverId) const {
@@ -252,6 +261,7 @@ void ServerConnections::deleteServer(const QUuid& serverId) {
     directory.sessionsByServerId.modify([&](auto& map) { map.remove(serverId); });
     directory.deputyDirectoryCardsByServerId.modify([&](auto& map) { map.remove(serverId); });
     m_followUps.forgetServer(serverId);
+    m_sharedConnections->forget(serverId);
     for (const QString& account : expectedKeychainAccounts(serverId)) {
         try {
             m_sources.keychain->remove(account);

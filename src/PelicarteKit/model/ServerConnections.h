@@ -19,6 +19,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -35,6 +36,7 @@ class ServerStoring;
 class SSHConnection;
 class SSHConnectionFactory;
 class SSHConnectionFactoryProviding;
+class SharedSSHConnections;
 class StatusSampling;
 class StorageNotices;
 struct SavedServers;
@@ -69,6 +71,7 @@ public:
         std::function<DefaultsStore&()> standardDefaults;
         std::function<std::unique_ptr<DeviceKeyFileStoring>()> deviceKeyFile;
         std::function<std::shared_ptr<SSHConnectionFactoryProviding>()> backgroundConnectionFactory;
+        std::chrono::milliseconds connectionQuietSpell{};
         std::function<const StatusSampling&()> statusSampling;
         std::function<std::optional<QString>(const QUuid& serverId, const QString& sessionName,
                                              const std::optional<QString>& socketName)>
@@ -76,6 +79,7 @@ public:
     };
 
     ServerConnections(Sources sources, FollowUps followUps);
+    ~ServerConnections() override;
     FollowUps& followUps() { return m_followUps; }
 
 private:
@@ -89,14 +93,19 @@ public:
     Published<QHash<QUuid, ServerPresentationProjection>> serverPresentation{m_sources.model, {}};
     Published<quint64> presentationConnectedTick{m_sources.model, 0};
     Published<QSet<QUuid>> authRetryPausedServerIds{m_sources.model, {}};
+    // Raised after a wake or a network change; it also retires the kept connections.
     Published<qint64> connectivityRecoveryTick{m_sources.model, 0};
 
-    // The connection of one operation: opened through the background factory; when the
-    // operation ends, however it ends, its close is started and never awaited. Cancelling ends
-    // the wait at once with CancellationError; a connection that opens later is closed.
+    // The connection of one operation: a lease on the server's shared connection, which the
+    // background factory opens at the first need; when the operation ends, however it ends, its
+    // close is started and never awaited. Cancelling ends the wait at once with
+    // CancellationError; a lease that comes later is closed.
     QCoro::Task<std::shared_ptr<SSHConnection>> connectTo(const Server& server,
                                                           CancellationToken cancellation = {});
+    // Hands out leases on the servers' shared connections.
     std::shared_ptr<SSHConnectionFactoryProviding> backgroundConnectionFactory() const;
+    // A connection of a pane's own: its terminal holds a channel for the pane's whole life, and
+    // servers cap the channels of one connection (OpenSSH's MaxSessions, ten by default).
     std::shared_ptr<SSHConnectionFactory> makeConnectionFactory() const;
     static bool isCancellation(const std::exception_ptr& error);
     // The transport's raw message, else the error's full text.
@@ -156,6 +165,8 @@ private:
     DiagnosticLog& log() const;
 
     FollowUps m_followUps;
+    // One connection per server, for every operation and pane.
+    const std::shared_ptr<SharedSSHConnections> m_sharedConnections;
     SessionWriteOwnershipRegistry m_presentationRegistry;
     const AuthFailureCircuitBreakerPolicy m_authFailureBreakerPolicy{3};
     QHash<QUuid, int> m_consecutiveAuthFailuresByServer;

@@ -70,3 +70,25 @@ TEST(AppPaths, ControlMasterFolderIsRefusedUnlessPrivateAndOwned) {
     EXPECT_TRUE(refused("missing-parent/pl-ssh")) << "creation fails";
     EXPECT_FALSE(refused("target"));
 }
+
+TEST(AppPaths, ControlSocketsGoInTheUsersOwnRuntimeFolderWhenItIsPrivate) {
+    const StoreTestFolder folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir("run"));
+    const QByteArray run = QFile::encodeName(folder.path("run"));
+    ASSERT_EQ(::chmod(run.constData(), 0700), 0);
+    const QString fallback = AppPaths::usableControlMasterDirectory(
+        QStringLiteral("/tmp/pl-ssh-%1").arg(::getuid()), ::getuid());
+    {
+        const ScopedEnvironment runtime("XDG_RUNTIME_DIR", run);
+        EXPECT_EQ(AppPaths::sshControlMasterDirectory(), folder.path("run/pelicarte-ssh"));
+        struct stat status {};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder.path("run/pelicarte-ssh")).constData(), &status),
+                  0);
+        EXPECT_EQ(status.st_mode & 0777, 0700u);
+        ASSERT_EQ(::chmod(run.constData(), 0755), 0);
+        EXPECT_EQ(AppPaths::sshControlMasterDirectory(), fallback)
+            << "a runtime folder others may enter is not used";
+    }
+    const ScopedEnvironment unset("XDG_RUNTIME_DIR", QByteArray());
+    EXPECT_EQ(AppPaths::sshControlMasterDirectory(), fallback);
+}

@@ -90,6 +90,24 @@ TEST_F(InProcessTerminalChannelIntegration, ShellEchoesTypedBytesAndSeesResizes)
     runTask(connection->close());
 }
 
+TEST_F(InProcessTerminalChannelIntegration, QuietTerminalsLeaveTheWorkerAsleepTillOutputComes) {
+    const auto connection = connect(server.port());
+    const auto first = openShell(connection, ChannelLivenessWatchdog::standardPolicy());
+    const auto second = openShell(connection, ChannelLivenessWatchdog::standardPolicy());
+    const SSHSessionWorker& worker = *connection->worker();
+    const std::uint64_t before = worker.completedJobs();
+    runEventsFor(1000);
+    EXPECT_LT(worker.completedJobs() - before, 10u) << "a quiet second runs next to no job";
+
+    // Output for the channel queued behind the sleeping one, and a command, still come through.
+    runTask(second->send("echo sec''ond-woke\n"));
+    EXPECT_TRUE(runTask(readTerminalUntil(second->receive(), "second-woke", 30000))
+                    .text.contains("second-woke"));
+    EXPECT_EQ(runTask(connection->runCommand("echo ran")).trimmed(), QStringLiteral("ran"));
+    runTask(first->close());
+    runTask(second->close());
+}
+
 TEST_F(InProcessTerminalChannelIntegration, ShellExitIsARemoteExitThatCloseKeeps) {
     const auto connection = connect(server.port());
     const auto channel = openShell(connection, ChannelLivenessWatchdog::standardPolicy());

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <future>
 
 using namespace pelicarte;
@@ -46,6 +47,35 @@ TEST(SSHSessionWorkerTest, AJobOtherThanAReaderEndsAReadersWaitAndAnotherReaderD
     EXPECT_GE(timeWait(200ms, Kind::terminalReader), 200ms);
     EXPECT_LT(timeWait(60s, Kind::input, WakeOn::input), 30s);
     EXPECT_GE(timeWait(200ms, Kind::ordinary, WakeOn::input), 200ms);
+}
+
+// A reader's idle sleep, which only its cap would otherwise end, ends at any job posted (a reader's
+// too: the one the sleeper holds back may have output waiting) and when the worker stops.
+TEST(SSHSessionWorkerTest, AnyJobOrTheStopEndsAReadersIdleSleep) {
+    using Clock = std::chrono::steady_clock;
+    using Kind = SSHSessionWorker::JobKind;
+    const auto timeSleep = [](const std::function<void(std::shared_ptr<SSHSessionWorker>&)>& end) {
+        auto worker = std::make_shared<SSHSessionWorker>(SshSessionHandle(ssh_new()));
+        std::promise<void> sleeping;
+        auto waited = std::make_shared<std::promise<Clock::duration>>();
+        worker->post(
+            [&sleeping, waited, owner = worker.get()](ssh_session session) {
+                sleeping.set_value();
+                const auto start = Clock::now();
+                owner->awaitActivityWhileIdle(session);
+                waited->set_value(Clock::now() - start);
+            },
+            Kind::terminalReader);
+        sleeping.get_future().wait();
+        auto result = waited->get_future();
+        end(worker);
+        return result.get();
+    };
+    const auto half = SSHSessionWorker::idleWaitCap / 2;
+    for (const Kind kind : {Kind::ordinary, Kind::reader, Kind::terminalReader, Kind::input})
+        EXPECT_LT(timeSleep([kind](auto& worker) { worker->post([](ssh_session) {}, kind); }),
+                  half);
+    EXPECT_LT(timeSleep([](auto& worker) { worker.reset(); }), half);
 }
 
 // Posts the named jobs (o… ordinary, r… reader, t… terminal reader, i… input) while the worker

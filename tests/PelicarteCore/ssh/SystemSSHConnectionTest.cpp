@@ -124,10 +124,12 @@ TEST(SystemSSHConnection, CommandArgumentsAreExactlyTheListWithSharingOnlyForAFo
               (baseOptions + sharingOptions + QStringList{"box", "ls"}));
     EXPECT_EQ(SystemSSHConnection::commandArguments("box", 2222, "/tmp/pl-ssh-7", "ls"),
               (baseOptions + sharingOptions + QStringList{"-p", "2222", "box", "ls"}));
-    EXPECT_EQ(SystemSSHConnection::buildSCPUploadArguments("/tmp/a b", "/srv/x", "box", 2222),
-              (QStringList{"-P", "2222", "/tmp/a b", "box:/srv/x"}));
-    EXPECT_EQ(SystemSSHConnection::buildSCPUploadArguments("/tmp/a", "x", "box", 22),
-              (QStringList{"/tmp/a", "box:x"}));
+    EXPECT_EQ(
+        SystemSSHConnection::buildSCPUploadArguments("/tmp/a b", "/srv/x", "box", 2222, QString()),
+        (QStringList{"-P", "2222", "/tmp/a b", "box:/srv/x"}));
+    EXPECT_EQ(
+        SystemSSHConnection::buildSCPUploadArguments("/tmp/a", "x", "box", 22, "/tmp/pl-ssh-7"),
+        (sharingOptions + QStringList{"/tmp/a", "box:x"}));
     EXPECT_EQ(
         SystemSSHConnection::controlMasterExitArguments("box", 2222, "/tmp/pl-ssh-7"),
         (QStringList{"-o", "ControlPath=/tmp/pl-ssh-7/cm-%C", "-O", "exit", "-p", "2222", "box"}));

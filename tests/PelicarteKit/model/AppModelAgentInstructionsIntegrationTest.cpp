@@ -110,6 +110,8 @@ protected:
         previousTmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", localTmp.path().toUtf8());
         ModelOverSshd::SetUp();
+        // Each save on a connection of its own, whose close the wire sees.
+        fixture.dependencies.connectionQuietSpell = std::chrono::milliseconds(0);
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [this](std::shared_ptr<KeychainStoring> keychain,
                    std::shared_ptr<KnownHostsStoring> knownHosts) {

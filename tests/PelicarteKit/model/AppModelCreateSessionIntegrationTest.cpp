@@ -143,7 +143,7 @@ TEST_F(AppModelCreateSessionIntegration, ACreationStartsFilesAndListsTheNewSessi
     ASSERT_NE(replaced, listedNow.cend());
     EXPECT_TRUE(replaced->tmuxId) << "the follow-up's listing replaced the provisional entry";
     EXPECT_EQ(listedNow.size(), 4);
-    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(connects, 0) << "the creation and its follow-up run on the refresh's connection";
     EXPECT_EQ(QDir(home + "/.claude/sessions").entryList({"*.json"}).size(), 1)
         << "the stand-in agent runs";
     EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), std::nullopt);

@@ -53,8 +53,7 @@ private:
 // The sweep's own directory read is recorded.
 class DetachedModel : public AppModel {
 public:
-    explicit DetachedModel(AppModelDependencies dependencies)
-        : AppModel(std::move(dependencies)) {
+    explicit DetachedModel(AppModelDependencies dependencies) : AppModel(std::move(dependencies)) {
         sessionDiscovery().followUps().refreshDeputyDirectory =
             [this](QUuid serverId, const TmuxService&) -> QCoro::Task<void> {
             deputyReads.append(serverId);
@@ -68,6 +67,8 @@ public:
 class AppModelDetachedRefreshTest : public ::testing::Test {
 protected:
     AppModelDetachedRefreshTest() {
+        // Each operation on a connection of its own.
+        fixture.dependencies.connectionQuietSpell = std::chrono::milliseconds(0);
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [this](std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>) {
                 return std::make_shared<ServerRouter>(

@@ -68,6 +68,21 @@ TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyO
     EXPECT_TRUE(model->sessionDiscovery().sweptServerIds().contains(box.id));
 }
 
+TEST_F(AppModelDiscoveryIntegration, RefreshesChecksAndProbesShareOneLogin) {
+    tmux("tmux new-session -d -s alpha");
+    const auto logins = [] { return server->log().count(QStringLiteral("Accepted publickey")); };
+    const qsizetype before = logins();
+    for (int round = 0; round < 3; ++round) {
+        runTask(model->sessionDiscovery().refreshSessions(box.id));
+        EXPECT_EQ(
+            runTask(model->sessionDiscovery().sessionAliveness(box.id, "alpha", std::nullopt)),
+            SessionAliveness::alive);
+        EXPECT_FALSE(
+            runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "alpha", std::nullopt)));
+    }
+    EXPECT_EQ(logins() - before, 1) << server->log().toStdString();
+}
+
 TEST_F(AppModelDiscoveryIntegration, ARefusedConnectionFailsWithTheSavedEndpoint) {
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));

@@ -8,6 +8,8 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -49,6 +51,27 @@ TEST_F(AppModelDiscovery, AnUnknownServerIsLeftAlone) {
     EXPECT_EQ(model->serverConnections().connectionState.get(), ConnectionState::idle());
 }
 
+// Operations in a row share the server's kept connection until a wake or a network change, after
+// which the next one logs in anew.
+TEST(AppModelKeptConnections, ARecoveryRetiresTheKeptConnection) {
+    AppModelFixture fixture;
+    ScriptedServer scripted;
+    scripted.install(fixture);
+    fixture.dependencies.connectionQuietSpell = std::chrono::minutes(2);
+    const Server box = namedServer(QStringLiteral("Box"));
+    AppModel& model = fixture.make<ExtrasRecordingModel>();
+    saveServers(model.savedServers(), {box});
+    runTask(model.sessionDiscovery().refreshSessions(box.id));
+    runTask(model.sessionDiscovery().refreshSessions(box.id));
+    EXPECT_EQ(scripted.connects, 1);
+    EXPECT_EQ(scripted.closes, 0);
+    Published<qint64>& recovery = model.serverConnections().connectivityRecoveryTick;
+    recovery.set(recovery.get() + 1);
+    EXPECT_TRUE(waitUntil([&] { return scripted.closes == 1; }));
+    runTask(model.sessionDiscovery().refreshSessions(box.id));
+    EXPECT_EQ(scripted.connects, 2);
+}
+
 // A refresh overtaken by a later one for the same server does not publish its roster.
 TEST_F(AppModelDiscovery, ASupersededRefreshPublishesNoRoster) {
     replyWithListing(listingLine("early"));
@@ -66,7 +89,7 @@ TEST_F(AppModelDiscovery, ASupersededRefreshPublishesNoRoster) {
     ManualSleeper::drain();
     EXPECT_EQ(roster()[0].name, "late");
     EXPECT_TRUE(model->serverConnections().presentationProjection(box.id).isConnected());
-    EXPECT_EQ(scripted.closes, 2);
+    EXPECT_EQ(scripted.closes, 1) << "the two refreshes shared one connection";
 }
 
 // A missed session that still has a state stays after the listed ones and keeps its items; one

@@ -108,14 +108,17 @@ TEST_F(AppModelReadingIdentity, AnUnknownSampledKindFallsBackToTheListedCommand)
 TEST_F(AppModelReadingIdentity, EagerRunsKeepTheirCooldownAndRunningMarkPerServer) {
     scripted.hold = [](const QString&) { return true; };
     ask("a");
+    // What one run sends before its commands are held.
+    const qsizetype oneRun = scripted.commands.size();
     ask("b");
-    EXPECT_EQ(scripted.connects, 1);
+    EXPECT_EQ(scripted.commands.size(), oneRun);
     at(6);
     ask("c");
-    EXPECT_EQ(scripted.connects, 1);
+    EXPECT_EQ(scripted.commands.size(), oneRun);
     at(120);
     ask("c");
-    EXPECT_EQ(scripted.connects, 2);
+    EXPECT_EQ(scripted.commands.size(), 2 * oneRun);
+    EXPECT_EQ(scripted.connects, 1) << "the second run shares the first's connection";
     scripted.release();
     ManualSleeper::drain();
     QCoreApplication::processEvents();
@@ -124,10 +127,10 @@ TEST_F(AppModelReadingIdentity, EagerRunsKeepTheirCooldownAndRunningMarkPerServe
 
     at(124);
     ask("d");
-    EXPECT_EQ(scripted.connects, 2) << "4 s after the last attempt";
+    EXPECT_EQ(scripted.connects, 1) << "4 s after the last attempt";
     at(125);
     ask("d");
-    EXPECT_EQ(scripted.connects, 3);
+    EXPECT_EQ(scripted.connects, 2);
 }
 
 // The run reads the agents' sidecars for the conversation ids first, then the panes' working

@@ -56,18 +56,22 @@ TEST_F(AppModelSweep, PausedOrUnknownServersOpenNothing) {
 // A sweep that began 119 s ago still holds the server; at 120 s it no longer does.
 TEST_F(AppModelSweep, ASweepInFlightHoldsOffOthersFor120Seconds) {
     scripted.hold = isSweep;
+    const auto sweeps = [&] {
+        return std::count_if(scripted.commands.cbegin(), scripted.commands.cend(), isSweep);
+    };
     auto first = model->sessionDiscovery().sampleSessionStatuses(box.id);
-    ASSERT_EQ(scripted.connects, 1);
+    ASSERT_EQ(sweeps(), 1);
     sweepAt(119);
-    EXPECT_EQ(scripted.connects, 1);
+    EXPECT_EQ(sweeps(), 1);
     fixture.now = start.addSecs(120);
     auto second = model->sessionDiscovery().sampleSessionStatuses(box.id);
-    EXPECT_EQ(scripted.connects, 2);
+    EXPECT_EQ(sweeps(), 2);
+    EXPECT_EQ(scripted.connects, 1) << "the two share the server's connection";
     scripted.release();
     runTask(std::move(first));
     runTask(std::move(second));
     ManualSleeper::drain();
-    EXPECT_EQ(scripted.closes, 2);
+    EXPECT_EQ(scripted.closes, 1);
     EXPECT_EQ(model->count("apply@"), 2);
 }
 
@@ -145,9 +149,7 @@ TEST_F(AppModelSweep, TheHostNameIsReadOncePerAddressUntilASweepFails) {
                                        ? name + QStringLiteral("\n\x1fpelicarte-part 0\n")
                                        : QString());
     };
-    const auto probes = [&] {
-        return scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {}));
-    };
+    const auto probes = [&] { return scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {})); };
     const auto hostname = [&] {
         return model->sessionDirectory().remoteHostnamesByServerId.get().value(box.id);
     };

@@ -25,7 +25,7 @@ TEST(AppModelTeardown, OperationsSuspendedWhenTheModelGoesStopQuietly) {
         model.sessionDiscovery().pruneIfSessionGone(box.id, QStringLiteral("api"), std::nullopt);
     auto aliveness =
         model.sessionDiscovery().sessionAliveness(box.id, QStringLiteral("api"), std::nullopt);
-    ASSERT_EQ(scripted.connects, 4);
+    ASSERT_EQ(scripted.connects, 1) << "the four share the server's connection";
     const qsizetype sentBefore = scripted.commands.size();
 
     fixture.model.reset();

@@ -82,8 +82,9 @@ public:
         ScriptedServer& m_server;
     };
 
-    // Makes the fixture's models connect here.
+    // Makes the fixture's models connect here, each operation on a connection of its own.
     void install(AppModelFixture& fixture) {
+        fixture.dependencies.connectionQuietSpell = std::chrono::milliseconds(0);
         fixture.dependencies.backgroundConnectionFactoryProvider =
             [this](std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>) {
                 return std::make_shared<Factory>(*this);

@@ -218,7 +218,7 @@ TEST_F(AgentSetupTabGuiTest, ShowsTheDefaultServersFilesAndLoadsItOnce) {
     EXPECT_TRUE(tab().isClaudeDraftOpen());
     EXPECT_TRUE(tab().editor().isVisible());
     EXPECT_EQ(visibleLabel("copyNotice"), "");
-    // "Refresh" makes one connection and discards the open draft.
+    // "Refresh" discards the open draft and reuses the server's connection.
     tab().editor().textArea().setPlainText("my rules");
     button("copyReportButton")->click();
     tab().refreshButton().click();
@@ -226,7 +226,7 @@ TEST_F(AgentSetupTabGuiTest, ShowsTheDefaultServersFilesAndLoadsItOnce) {
     EXPECT_EQ(tab().claudeDraftText(), AgentInstructionDraft::starterText);
     EXPECT_EQ(tab().copyNotice(), std::nullopt);
     waitSettled(box);
-    EXPECT_EQ(logins(), before + 1);
+    EXPECT_EQ(logins(), before);
     EXPECT_FALSE(tab().editor().isVisible());
 }
 

@@ -134,7 +134,7 @@ TEST_F(WaitingDashboardIntegration, TheRealSamplerFillsTheGridAndAStoppedServerT
     EXPECT_TRUE(view->picker().isVisible());
     EXPECT_EQ(view->findChild<StaleSnapshotBanner*>()->isVisible(), false);
 
-    servers[1]->stop();
+    servers[1]->stopWithSessions();
     for (int miss = 0; miss < 3; ++miss)
         sweep(1);
     ASSERT_TRUE(StandInAgent::waitUntil(

@@ -1,0 +1,217 @@
+// What an idle application model costs its servers and itself while it watches 100 tmux sessions,
+// a fifth of them stand-in agents that redraw recorded agent screens every few seconds: the
+// logins per minute (each server's sshd log), the servers' CPU (their sshd with every session and
+// command under it, and their tmux servers) and the application's CPU, over one minute of the
+// model's own background loops in real time. On one server with all the sessions, and on ten
+// servers with ten each; on the one server also with three panes' terminals attached to agents,
+// each on a connection of its own as a pane opens it.
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/BackgroundWork.h"
+#include "PelicarteKit/model/SavedServers.h"
+#include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/model/SessionFreshnessCadence.h"
+
+#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
+
+#include "LoopbackBench.h"
+#include "ProcessFigures.h"
+#include "ServerCpu.h"
+
+#include "support/StandInAgent.h"
+#include "support/WaitUntil.h"
+#include "support/model/AppModelFixture.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace pelicarte;
+using pelicarte::testing::SshServer;
+using pelicarte::testing::StandInAgent;
+
+namespace {
+
+constexpr int sessionCount = 100;
+constexpr int measuredSeconds = 60;
+constexpr int redrawSeconds = 3;
+// The screens the agents switch between at each redraw.
+const QStringList redrawnScreens{QStringLiteral("claude-busy"), QStringLiteral("claude-ready")};
+
+// One loopback server with its share of the sessions: every fifth an agent, the rest shells that
+// printed a screenful once.
+struct WatchedServer {
+    std::unique_ptr<SshServer> sshd = std::make_unique<SshServer>();
+    QStringList agentSessions;
+
+    void start(int sessions, int firstNumber) {
+        sshd->start();
+        const StandInAgent agents(*sshd);
+        agents.install();
+        QStringList shells;
+        for (int number = firstNumber; number < firstNumber + sessions; ++number) {
+            const QString name = QStringLiteral("watched-%1").arg(number);
+            if (number % 5 == 0) {
+                agents.start(name);
+                agentSessions.append(name);
+            } else {
+                shells.append(name);
+            }
+        }
+        if (!shells.isEmpty())
+            sshd->runAsKeyUser(QStringLiteral("for s in %1; do tmux new-session -d -x 120 -y 40 -s "
+                                              "$s && tmux send-keys -t \"=$s:\" 'seq 1 400' Enter; "
+                                              "done")
+                                   .arg(shells.join(QLatin1Char(' '))));
+    }
+
+    // Written to the agents' control fifos here, not over ssh, so that it makes no login.
+    void redraw(const QString& screen) const {
+        const StandInAgent agents(*sshd);
+        for (const QString& session : agentSessions) {
+            const QByteArray path = (agents.state(session) + QStringLiteral("/control")).toUtf8();
+            const int fifo = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fifo < 0)
+                continue;
+            const QByteArray line = screen.toUtf8() + '\n';
+            (void)!::write(fifo, line.constData(), size_t(line.size()));
+            ::close(fifo);
+        }
+    }
+
+    qsizetype logins() const { return sshd->log().count(QStringLiteral("Accepted publickey")); }
+};
+
+// The servers of a run, started once per process for each server count.
+std::vector<WatchedServer>& watchedServers(int servers) {
+    static std::map<int, std::vector<WatchedServer>> started;
+    std::vector<WatchedServer>& set = started[servers];
+    if (set.empty()) {
+        set.resize(std::size_t(servers));
+        const int each = sessionCount / servers;
+        for (int index = 0; index < servers; ++index)
+            set[std::size_t(index)].start(each, index * each + 1);
+    }
+    return set;
+}
+
+// Reads a terminal's output to its end, as a pane does.
+QCoro::Task<void> drain(std::shared_ptr<TerminalChunkStream> stream) {
+    try {
+        for (;;) {
+            auto reading = stream->next();
+            if (!co_await std::move(reading))
+                break;
+        }
+    } catch (...) {
+    }
+}
+
+// A pane's terminal attached to an agent's session; the connection and channel stay open.
+struct AttachedTerminal {
+    std::shared_ptr<SSHConnection> connection;
+    std::shared_ptr<SSHTerminalChannel> channel;
+};
+
+AttachedTerminal attachTerminal(AppModel& model, const Server& server, const QString& session) {
+    using pelicarte::testing::runTask;
+    AttachedTerminal attached;
+    attached.connection =
+        runTask(model.serverConnections().makeConnectionFactory()->connect(server, std::nullopt));
+    attached.channel = runTask(attached.connection->openTerminal(120, 40));
+    drain(attached.channel->receive());
+    runTask(attached.channel->send(
+        QStringLiteral("exec tmux attach -t '=%1'\n").arg(session).toUtf8()));
+    return attached;
+}
+
+// Every server's sshd (each a child of this process) and tmux server, each once.
+QList<int> rootsOf(const std::vector<WatchedServer>& servers) {
+    QList<int> roots;
+    for (const WatchedServer& server : servers)
+        for (const int root : bench::serverRoots(*server.sshd, {QStringLiteral("default")}))
+            if (!roots.contains(root))
+                roots.append(root);
+    return roots;
+}
+
+void idleModel(benchmark::State& state) {
+    const int serverCount = int(state.range(0));
+    const int terminalCount = int(state.range(1));
+    std::vector<WatchedServer>& servers = watchedServers(serverCount);
+    pelicarte::testing::AppModelFixture fixture;
+    fixture.useWallClock();
+    QList<Server> saved;
+    for (std::size_t index = 0; index < servers.size(); ++index) {
+        const SshServer& sshd = *servers[index].sshd;
+        const QString account = QStringLiteral("bench-key-%1").arg(index);
+        fixture.keychain->save(sshd.clientPrivateKey(), account);
+        Server server = pelicarte::testing::namedServer(QStringLiteral("Bench %1").arg(index));
+        server.hostname = sshd.host();
+        server.port = sshd.port();
+        server.username = sshd.keyUser();
+        server.authMethod = ServerAuthMethod::importedKey(account);
+        saved.append(server);
+    }
+    AppModel& model = fixture.make();
+    model.savedServers().servers.set(saved);
+    const QList<int> roots = rootsOf(servers);
+
+    std::vector<AttachedTerminal> terminals;
+    for (int index = 0; index < terminalCount; ++index)
+        terminals.push_back(attachTerminal(
+            model, saved.first(),
+            servers.front().agentSessions[index % servers.front().agentSessions.size()]));
+
+    BackgroundWork& background = model.backgroundWork();
+    background.startStatusSampler(SessionFreshnessCadence::statusSamplerInterval);
+    background.startDetachedRefreshLoop(std::chrono::seconds(180));
+    background.startDeputyDirectoryRefreshLoop(std::chrono::seconds(180));
+    // The first sweeps read what later ones keep.
+    pelicarte::testing::runEventsFor(20'000);
+
+    for (auto _ : state) {
+        qsizetype loginsBefore = 0;
+        for (const WatchedServer& server : servers)
+            loginsBefore += server.logins();
+        const double serverBefore = bench::serverCpuSeconds(roots);
+        const qint64 appBefore = bench::processCpuNanoseconds();
+        const qint64 wallBefore = bench::monotonicNanoseconds();
+        for (int second = 0; second < measuredSeconds; second += redrawSeconds) {
+            for (const WatchedServer& server : servers)
+                server.redraw(redrawnScreens[(second / redrawSeconds) % redrawnScreens.size()]);
+            pelicarte::testing::runEventsFor(redrawSeconds * 1000);
+        }
+        const double wallSeconds = double(bench::monotonicNanoseconds() - wallBefore) / 1e9;
+        qsizetype logins = -loginsBefore;
+        for (const WatchedServer& server : servers)
+            logins += server.logins();
+        state.counters["logins_per_min"] = double(logins) * 60 / wallSeconds;
+        state.counters["server_cpu_pct"] =
+            100 * (bench::serverCpuSeconds(roots) - serverBefore) / wallSeconds;
+        state.counters["app_cpu_pct"] =
+            100 * double(bench::processCpuNanoseconds() - appBefore) / 1e9 / wallSeconds;
+    }
+    background.stop();
+    for (AttachedTerminal& terminal : terminals) {
+        pelicarte::testing::runTask(terminal.channel->close());
+        pelicarte::testing::runTask(terminal.connection->close());
+    }
+}
+
+BENCHMARK(idleModel)
+    ->ArgNames({"servers", "terminals"})
+    ->Args({1, 0})
+    ->Args({10, 0})
+    ->Args({1, 3})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return pelicarte::bench::runBenchmarks(argc, argv);
+}

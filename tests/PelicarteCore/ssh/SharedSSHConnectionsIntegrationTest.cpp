@@ -1,0 +1,134 @@
+#include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
+#include "PelicarteCore/ssh/InProcessSSHConnection.h"
+#include "PelicarteCore/ssh/SharedSSHConnections.h"
+
+#include "support/FreezableTcpRelay.h"
+#include "support/RunTask.h"
+#include "support/SshServer.h"
+#include "support/SystemSshTestConnection.h"
+#include "support/TerminalReading.h"
+#include "support/WaitUntil.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+using pelicarte::testing::FreezableTcpRelay;
+using pelicarte::testing::readTerminalUntil;
+using pelicarte::testing::runTask;
+using pelicarte::testing::SshServer;
+using pelicarte::testing::waitUntil;
+
+namespace {
+
+// Logs in to the sshd in process, at the given port, as the key user.
+class InProcessOpener : public SSHConnectionFactoryProviding {
+public:
+    InProcessOpener(const SshServer& server, int port) : m_server(server), m_port(port) {}
+    QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server) override {
+        const SSHConnectionParameters login{
+            m_server.host(), m_port, m_server.keyUser(),
+            SSHConnectionParameters::PrivateKeyBytes{m_server.clientPrivateKey(), std::nullopt},
+            std::nullopt};
+        co_return co_await InProcessSSHConnection::open(login, m_knownHosts);
+    }
+
+private:
+    const SshServer& m_server;
+    const int m_port;
+    const std::shared_ptr<InMemoryKnownHostsStore> m_knownHosts =
+        std::make_shared<InMemoryKnownHostsStore>();
+};
+
+// The same system-ssh connection for every need, as one alias's connections are.
+class SystemOpener : public SSHConnectionFactoryProviding {
+public:
+    explicit SystemOpener(const SshServer& server)
+        : m_connection(pelicarte::testing::systemSshConnection(server)) {}
+    QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server) override { co_return m_connection; }
+
+private:
+    const std::shared_ptr<SSHConnection> m_connection;
+};
+
+class SharedConnectionsOverSshd : public ::testing::Test {
+protected:
+    void SetUp() override { server.start(); }
+
+    int logins() const { return int(server.log().count(QStringLiteral("Accepted publickey"))); }
+    static std::shared_ptr<SharedSSHConnections>
+    pool(std::shared_ptr<SSHConnectionFactoryProviding> opener) {
+        return std::make_shared<SharedSSHConnections>([opener] { return opener; });
+    }
+
+    // What a sweep, a refresh or a probe does: a lease, a command, the close.
+    static void runOperation(SharedSSHConnections& connections, const QString& command) {
+        const auto leased = runTask(connections.connect(box));
+        EXPECT_EQ(runTask(leased->runCommand(command)).trimmed(), QStringLiteral("done"));
+        runTask(leased->close());
+    }
+
+    // Several operations, an upload and a pane's terminal with its own commands.
+    void exerciseServer(SharedSSHConnections& connections) {
+        for (int operation = 0; operation < 4; ++operation)
+            runOperation(connections, QStringLiteral("echo done"));
+        const auto pane = runTask(connections.connect(box));
+        const auto terminal = runTask(pane->openTerminal(80, 24));
+        runTask(terminal->send("echo pane-''ready\n"));
+        EXPECT_TRUE(runTask(readTerminalUntil(terminal->receive(), "pane-ready", 30000))
+                        .text.contains("pane-ready"));
+        EXPECT_EQ(runTask(pane->runCommand(QStringLiteral("echo done"))).trimmed(),
+                  QStringLiteral("done"));
+        QTemporaryDir local;
+        QFile file(local.filePath(QStringLiteral("note")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("uploaded");
+        file.close();
+        const QString remote = server.keyUserHome() + QStringLiteral("/note");
+        const auto uploading = runTask(connections.connect(box));
+        runTask(uploading->uploadFile(file.fileName(), remote));
+        runTask(uploading->close());
+        runOperation(connections, QStringLiteral("grep -q uploaded ") + remote +
+                                      QStringLiteral(" && echo done"));
+        runTask(terminal->close());
+        runTask(pane->close());
+    }
+
+    SshServer server;
+    static inline const Server box = [] {
+        Server server;
+        server.id = QUuid::createUuid();
+        server.hostname = QStringLiteral("127.0.0.1");
+        return server;
+    }();
+};
+
+} // namespace
+
+TEST_F(SharedConnectionsOverSshd, InProcessOperationsTerminalAndUploadMakeOneLogin) {
+    const auto connections = pool(std::make_shared<InProcessOpener>(server, server.port()));
+    exerciseServer(*connections);
+    EXPECT_EQ(logins(), 1) << server.log().toStdString();
+}
+
+TEST_F(SharedConnectionsOverSshd, SystemSshOperationsTerminalAndUploadMakeOneLogin) {
+    const auto connections = pool(std::make_shared<SystemOpener>(server));
+    exerciseServer(*connections);
+    EXPECT_EQ(logins(), 1) << server.log().toStdString();
+}
+
+TEST_F(SharedConnectionsOverSshd, AConnectionTheServerSideClosedIsReplacedAtTheNextNeed) {
+    FreezableTcpRelay relay(server.host(), server.port());
+    const auto connections = pool(std::make_shared<InProcessOpener>(server, relay.port()));
+    runOperation(*connections, QStringLiteral("echo done"));
+    const auto held = runTask(connections->connect(box));
+    relay.cut();
+    ASSERT_TRUE(waitUntil([&] { return !held->canCarryWork(); }))
+        << "the lease shows the connection's hang-up";
+    runOperation(*connections, QStringLiteral("echo done"));
+    runOperation(*connections, QStringLiteral("echo done"));
+    EXPECT_EQ(logins(), 2) << server.log().toStdString();
+    runTask(held->close());
+}

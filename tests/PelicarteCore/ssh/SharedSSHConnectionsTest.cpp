@@ -1,0 +1,227 @@
+#include "PelicarteCore/ssh/SharedSSHConnections.h"
+#include "PelicarteCore/ssh/SSHError.h"
+
+#include "PelicarteCore/concurrency/CrossThreadResult.h"
+
+#include "support/RunTask.h"
+#include "support/WaitUntil.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <utility>
+#include <vector>
+
+using namespace pelicarte;
+using pelicarte::testing::runEventsFor;
+using pelicarte::testing::runTask;
+using pelicarte::testing::waitUntil;
+
+namespace {
+
+// A connection that answers every command with its text, fails the one named "drop" as a
+// silent link does, holds each "hold" until the test lets it go, and counts its closes.
+class CountedConnection : public SSHConnection, public SSHConnectionHealthReporting {
+public:
+    bool usable = true;
+    int closes = 0;
+    std::vector<std::shared_ptr<CrossThreadResult<void>>> held;
+    int running = 0;
+    int mostRunning = 0;
+
+    bool isUsable() const override { return usable; }
+
+protected:
+    QCoro::Task<QString> doRunCommand(QString command, CancellationToken) override {
+        if (command == QStringLiteral("drop"))
+            throw SSHError::unreachable(QStringLiteral("box"), 22, QStringLiteral("no answer"));
+        if (command == QStringLiteral("exit 1"))
+            throw SSHError::remoteCommandFailed(1, QString());
+        if (command == QStringLiteral("hold")) {
+            mostRunning = std::max(mostRunning, ++running);
+            held.push_back(std::make_shared<CrossThreadResult<void>>());
+            const auto release = held.back();
+            co_await release->value();
+            --running;
+        }
+        co_return command;
+    }
+    QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int, int) override {
+        throw SSHError::other(QStringLiteral("no terminal"));
+        co_return std::shared_ptr<SSHTerminalChannel>();
+    }
+    QCoro::Task<void> doClose() override {
+        ++closes;
+        co_return;
+    }
+};
+
+// Opens a new counted connection each time, or fails while failing is set; with a gate, only
+// once it opens.
+class CountingFactory : public SSHConnectionFactoryProviding {
+public:
+    std::vector<std::shared_ptr<CountedConnection>> opened;
+    int attempts = 0;
+    bool failing = false;
+    std::shared_ptr<CrossThreadResult<void>> gate;
+
+    QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server) override {
+        ++attempts;
+        if (gate)
+            co_await std::exchange(gate, nullptr)->value();
+        if (failing)
+            throw SSHError::authenticationFailed(QStringLiteral("refused"));
+        opened.push_back(std::make_shared<CountedConnection>());
+        // A copy: the task's return moves from what it is given.
+        co_return std::shared_ptr<SSHConnection>(opened.back());
+    }
+};
+
+Server box() {
+    Server server;
+    server.id = QUuid::fromString(QStringLiteral("{6F9A3C2E-1B7D-4E8A-9C0F-2D4B6E8A1C3E}"));
+    server.hostname = QStringLiteral("box");
+    server.port = 22;
+    server.username = QStringLiteral("ada");
+    return server;
+}
+
+class SharedConnections : public ::testing::Test {
+protected:
+    std::shared_ptr<SharedSSHConnections> makePool(std::chrono::milliseconds quietSpell) {
+        return std::make_shared<SharedSSHConnections>([this] { return factory; }, quietSpell);
+    }
+
+    std::shared_ptr<SSHConnection> lease(SharedSSHConnections& connections,
+                                         const Server& server = box()) {
+        return runTask(connections.connect(server));
+    }
+
+    std::shared_ptr<CountingFactory> factory = std::make_shared<CountingFactory>();
+};
+
+} // namespace
+
+TEST_F(SharedConnections, OperationsShareOneConnectionThatOutlivesTheirCloses) {
+    const auto pool = makePool(std::chrono::minutes(1));
+    for (int operation = 0; operation < 5; ++operation) {
+        const auto leased = lease(*pool);
+        EXPECT_EQ(runTask(leased->runCommand(QStringLiteral("echo"))), QStringLiteral("echo"));
+        EXPECT_THROW(runTask(leased->runCommand(QStringLiteral("exit 1"))), SSHError);
+        runTask(leased->close());
+    }
+    // Operations at the same time, and one lease released without its close.
+    const auto first = lease(*pool);
+    lease(*pool).reset();
+    const auto second = lease(*pool);
+    ASSERT_EQ(factory->opened.size(), 1u) << "a failed command is not a failed connection";
+    EXPECT_EQ(factory->opened.front()->closes, 0);
+}
+
+TEST_F(SharedConnections, TheConnectionClosesAfterAQuietSpellThatNoNewLeaseBroke) {
+    const auto pool = makePool(std::chrono::milliseconds(300));
+    runTask(lease(*pool)->close());
+    runEventsFor(150);
+    const auto held = lease(*pool);
+    runEventsFor(400);
+    runTask(lease(*pool)->close());
+    ASSERT_EQ(factory->opened.size(), 1u) << "a lease within the spell keeps it";
+    EXPECT_EQ(factory->opened.front()->closes, 0);
+    runTask(held->close());
+    EXPECT_TRUE(waitUntil([&] { return factory->opened.front()->closes == 1; }));
+    lease(*pool);
+    EXPECT_EQ(factory->opened.size(), 2u) << "the next need after the spell opens anew";
+}
+
+TEST_F(SharedConnections, AFailedConnectionIsNeverHandedOutAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(SSHConnection&, CountedConnection&)> fail;
+    };
+    const std::vector<Case> cases{
+        {"a command found the link gone",
+         [](SSHConnection& leased, CountedConnection&) {
+             EXPECT_THROW(runTask(leased.runCommand(QStringLiteral("drop"))), SSHError);
+         }},
+        {"the connection reports it can no longer work",
+         [](SSHConnection&, CountedConnection& connection) { connection.usable = false; }},
+    };
+    for (const Case& failure : cases) {
+        SCOPED_TRACE(failure.name);
+        factory = std::make_shared<CountingFactory>();
+        const auto pool = makePool(std::chrono::minutes(1));
+        const auto held = lease(*pool);
+        failure.fail(*held, *factory->opened.front());
+        const auto next = lease(*pool);
+        ASSERT_EQ(factory->opened.size(), 2u);
+        EXPECT_EQ(factory->opened.front()->closes, 0) << "a lease still holds the failed one";
+        runTask(held->close());
+        EXPECT_TRUE(waitUntil([&] { return factory->opened.front()->closes == 1; }))
+            << "the failed one closes with its last lease";
+        runTask(next->close());
+        EXPECT_EQ(factory->opened.back()->closes, 0);
+    }
+}
+
+TEST_F(SharedConnections, NeedsDuringAnOpeningWaitForItAndShareItsOutcome) {
+    for (const bool failing : {true, false}) {
+        SCOPED_TRACE(failing ? "failing" : "opening");
+        factory = std::make_shared<CountingFactory>();
+        factory->failing = failing;
+        const auto gate = std::make_shared<CrossThreadResult<void>>();
+        factory->gate = gate;
+        const auto pool = makePool(std::chrono::minutes(1));
+        auto first = pool->connect(box());
+        auto second = pool->connect(box());
+        gate->deliverValue();
+        if (failing) {
+            EXPECT_THROW(runTask(std::move(first)), SSHError);
+            EXPECT_THROW(runTask(std::move(second)), SSHError);
+        } else {
+            runTask(std::move(first));
+            runTask(std::move(second));
+        }
+        EXPECT_EQ(factory->attempts, 1);
+        factory->failing = false;
+        lease(*pool);
+        EXPECT_EQ(factory->attempts, failing ? 2 : 1) << "a failed opening is not kept";
+    }
+}
+
+TEST_F(SharedConnections, AnotherLoginOrAForgottenServerGetsANewConnection) {
+    const auto pool = makePool(std::chrono::minutes(1));
+    runTask(lease(*pool)->close());
+    Server renamed = box();
+    renamed.username = QStringLiteral("grace");
+    runTask(lease(*pool, renamed)->close());
+    ASSERT_EQ(factory->opened.size(), 2u);
+    EXPECT_TRUE(waitUntil([&] { return factory->opened.front()->closes == 1; }))
+        << "the old login's idle connection closes at once";
+    pool->forget(renamed.id);
+    EXPECT_TRUE(waitUntil([&] { return factory->opened.back()->closes == 1; }));
+    lease(*pool, renamed);
+    EXPECT_EQ(factory->opened.size(), 3u);
+}
+
+TEST_F(SharedConnections, CommandsPastTheChannelCapWaitForAChannelToEnd) {
+    const auto pool = makePool(std::chrono::minutes(1));
+    const auto leased = lease(*pool);
+    CountedConnection& connection = *factory->opened.front();
+    constexpr int commands = SharedSSHConnections::maxChannels + 3;
+    std::vector<QCoro::Task<QString>> running;
+    for (int index = 0; index < commands; ++index)
+        running.push_back(leased->runCommand(QStringLiteral("hold")));
+    EXPECT_EQ(connection.held.size(), std::size_t(SharedSSHConnections::maxChannels));
+    while (!connection.held.empty()) {
+        const auto next = connection.held.front();
+        connection.held.erase(connection.held.begin());
+        next->deliverValue();
+        QCoreApplication::processEvents();
+    }
+    for (auto& command : running)
+        EXPECT_EQ(runTask(std::move(command)), QStringLiteral("hold"));
+    EXPECT_EQ(connection.mostRunning, SharedSSHConnections::maxChannels);
+}
