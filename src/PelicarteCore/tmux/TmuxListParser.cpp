@@ -382,8 +382,7 @@ QList<std::optional<QString>> TmuxListParser::parseTogether(const QString& outpu
 }
 
 // Each output ends where the line feed before its marker begins; that line feed is the marker's.
-TmuxListParser::TogetherThen TmuxListParser::parseTogetherThen(const QString& output,
-                                                               qsizetype count) {
+TmuxListParser::TogetherThen TmuxListParser::parseTogetherThen(QString output, qsizetype count) {
     static const QString marker = QStringLiteral("\n\x1fpelicarte-part ");
     TogetherThen read;
     qsizetype from = 0;
@@ -398,7 +397,7 @@ TmuxListParser::TogetherThen TmuxListParser::parseTogetherThen(const QString& ou
         from = end + 1;
     }
     read.parts.resize(count);
-    read.rest = output.mid(from);
+    read.rest = std::move(output.remove(0, from));
     return read;
 }
 
