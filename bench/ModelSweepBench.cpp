@@ -3,17 +3,24 @@
 // listing, sidecar titles and agent ids), in-process (libssh) and through /usr/bin/ssh; and the
 // server's CPU time (its sshd with all under it, and its tmux servers) for one 16 s round of the
 // in-process model: two sweeps, one of them with the slower half (its child-count reads with it).
+// And the time from a fresh model's first sweep to every row having its state, at 100, 300 and
+// 1,000 sessions of a stand-in agent.
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/StatusSampling.h"
 
 #include "LoopbackModelBench.h"
 #include "ServerCpu.h"
 
 #include "support/model/AppModelFixture.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <ctime>
+#include <optional>
 
 using namespace pelicarte;
 using pelicarte::testing::SshServer;
@@ -76,6 +83,61 @@ void roundOnTheServer(benchmark::State& state) {
     state.counters["server_ms"] = benchmark::Counter(serverMs, benchmark::Counter::kAvgIterations);
 }
 
+// Whether every row of the roster has a published state.
+bool everyRowHasItsState(const QList<TmuxSession>& rows,
+                         const QHash<SessionStateKey, AwaitingState>& states,
+                         const QUuid& serverId) {
+    if (rows.isEmpty() || states.size() < rows.size())
+        return false;
+    return std::all_of(rows.cbegin(), rows.cend(), [&](const TmuxSession& row) {
+        return states.contains({serverId, row.name, row.socketName});
+    });
+}
+
+// Wall and GUI-thread CPU time from a fresh model's first sweep to every row having its state.
+void firstPass(benchmark::State& state) {
+    SshServer& server = bench::serverWithAgents(static_cast<int>(state.range(0)));
+    double guiMs = 0;
+    for (auto _ : state) {
+        pelicarte::testing::AppModelFixture fixture;
+        const Server box = bench::makeModelOnLoopback(fixture, server, false);
+        SessionDirectory& directory = fixture.model->sessionDirectory();
+        StatusSampling& sampling = fixture.model->statusSampling();
+        QElapsedTimer clock;
+        std::optional<double> doneAt;
+        // A subscriber is handed the new value before it is stored.
+        const auto check = [&](const QList<TmuxSession>& rows,
+                               const QHash<SessionStateKey, AwaitingState>& states) {
+            if (!doneAt && everyRowHasItsState(rows, states, box.id))
+                doneAt = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        };
+        QObject watch;
+        directory.sessionsByServerId.subscribe(&watch, [&](const auto& rosters) {
+            check(rosters.value(box.id), sampling.sessionStates.get());
+        });
+        sampling.sessionStates.subscribe(&watch, [&](const auto& states) {
+            check(directory.sessionsByServerId.get().value(box.id), states);
+        });
+        const double before = threadCpuMs();
+        clock.start();
+        pelicarte::testing::runTask(
+            fixture.model->sessionDiscovery().sampleSessionStatuses(box.id));
+        guiMs += threadCpuMs() - before;
+        if (!doneAt)
+            state.SkipWithError("a row has no state after the first sweep");
+        state.SetIterationTime(doneAt.value_or(0));
+    }
+    state.counters["gui_ms"] = benchmark::Counter(guiMs, benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(firstPass)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000);
 BENCHMARK(roundOnTheServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(sweepInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(sweepThroughSystemSsh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -53,7 +53,14 @@ QString PaneSweepMemory::restore(const QString& output) {
     QHash<QString, Processes> processes;
     QString walked;
     bool keptProcesses = false;
-    QStringList lines;
+    // The lines are written straight into one text, never held as a list beside it.
+    QString restored;
+    restored.reserve(output.size());
+    const auto append = [&](QStringView line) {
+        if (!restored.isEmpty())
+            restored += QLatin1Char('\n');
+        restored += line;
+    };
     for (const QStringView line : QStringView(output).split(u'\n', Qt::SkipEmptyParts)) {
         if (line.startsWith(walkedMark)) {
             walked = line.mid(walkedMark.size()).toString();
@@ -61,7 +68,7 @@ QString PaneSweepMemory::restore(const QString& output) {
         }
         QStringList fields = line.toString().split(sweepSeparator);
         if (fields.size() <= sweepReadAtField) {
-            lines.append(line.toString());
+            append(line);
             continue;
         }
         const QString state = fields[sweepStateField];
@@ -83,11 +90,11 @@ QString PaneSweepMemory::restore(const QString& output) {
         if (capturedAfterLastOutput(state, fields[sweepReadAtField]))
             kept.insert(state, {fields[sweepTailField], fields[sweepBottomField]});
         fields.resize(sweepPaneFields);
-        lines.append(fields.join(sweepSeparator));
+        append(fields.join(sweepSeparator));
     }
     m_captures = std::move(kept);
     rememberProcesses(walked, keptProcesses, std::move(processes));
-    return lines.join(QLatin1Char('\n'));
+    return restored;
 }
 
 // A sweep that read the process table and named what the panes ran starts a new reading to keep;

@@ -34,22 +34,29 @@ struct Line {
     QStringList raw;
 };
 
-QList<Line> fieldLines(const QString& output) {
-    QList<Line> lines;
-    for (const QStringView line : QStringView(output).split(u'\n', Qt::SkipEmptyParts)) {
-        const QString trimmed = trimBlanks(line);
-        if (trimmed.isEmpty()) {
-            continue;
-        }
-        const QStringList raw = trimmed.split(u'|');
-        QStringList fields;
-        fields.reserve(raw.size());
-        for (const QString& field : raw) {
-            fields.append(trimBlanks(field));
-        }
-        lines.append({fields, raw});
+// Calls visit with each non-empty line of output, without its line feed, as it is split.
+template <typename Visit> void forEachLine(QStringView output, Visit visit) {
+    qsizetype from = 0;
+    while (from < output.size()) {
+        qsizetype end = output.indexOf(u'\n', from);
+        if (end < 0)
+            end = output.size();
+        if (end > from)
+            visit(output.sliced(from, end - from));
+        from = end + 1;
     }
-    return lines;
+}
+
+std::optional<Line> fieldLine(QStringView line) {
+    const QString trimmed = trimBlanks(line);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QStringList raw = trimmed.split(u'|');
+    QStringList fields;
+    fields.reserve(raw.size());
+    for (const QString& field : raw)
+        fields.append(trimBlanks(field));
+    return Line{fields, raw};
 }
 
 bool isNonNegativeInteger(const QString& field) {
@@ -141,15 +148,13 @@ constexpr QChar unitSeparator = QChar(0x1f);
 
 // The listing and sweep split their fields by the unit separator, which never appears raw in a
 // session name or pane title, so each field is taken exactly as printed (blanks included).
-QList<Line> unitLines(const QString& output) {
-    QList<Line> lines;
-    for (const QStringView line : QStringView(output).split(u'\n', Qt::SkipEmptyParts)) {
-        if (!line.contains(unitSeparator))
-            continue;
-        const QStringList fields = line.toString().split(unitSeparator);
-        lines.append({fields, fields});
-    }
-    return lines;
+std::optional<Line> unitLine(QStringView line) {
+    if (!line.contains(unitSeparator))
+        return std::nullopt;
+    QStringList fields;
+    for (const QStringView field : line.split(unitSeparator))
+        fields.append(field.toString());
+    return Line{fields, fields};
 }
 
 constexpr qsizetype sessionFieldCount = 8;
@@ -163,12 +168,14 @@ bool isSessionId(const QString& field) {
 // A line whose id or counts are not as tmux prints them is no session: a server answering with
 // anything else must not invent sessions.
 // How many clients of each session (by key) the application attached itself.
-QHash<QString, qulonglong> ownClientCounts(const QList<Line>& lines) {
+QHash<QString, qulonglong> ownClientCounts(QStringView output) {
     QHash<QString, qulonglong> counts;
-    for (const Line& line : lines)
-        if (line.fields.size() == 3 &&
-            line.fields[0] == QLatin1String(TmuxCommands::ownClientMarker))
-            ++counts[key(TmuxSocket::fromField(line.fields[1]), line.fields[2])];
+    forEachLine(output, [&](QStringView text) {
+        const std::optional<Line> line = unitLine(text);
+        if (line && line->fields.size() == 3 &&
+            line->fields[0] == QLatin1String(TmuxCommands::ownClientMarker))
+            ++counts[key(TmuxSocket::fromField(line->fields[1]), line->fields[2])];
+    });
     return counts;
 }
 
@@ -288,28 +295,28 @@ std::optional<TmuxListParser::AgentSessionId> agentSessionFromFields(const Line&
     return entry;
 }
 
-// Runs read over every line with at least minimumFields fields, keeping what it yields; with
-// a key function, only the first entry per key is kept.
-template <typename T, typename Read, typename Key>
-QList<T> collect(const QList<Line>& lines, qsizetype minimumFields, Read read, Key keyOf) {
+// Splits each line of output with split as it comes, and runs read over every line with at least
+// minimumFields fields, keeping what it yields; with a key function, only the first entry per key
+// is kept.
+template <typename T, typename Split, typename Read, typename Key>
+QList<T> collect(const QString& output, Split split, qsizetype minimumFields, Read read,
+                 Key keyOf) {
     QList<T> result;
     QSet<QString> seen;
-    for (const Line& line : lines) {
-        if (line.fields.size() < minimumFields) {
-            continue;
-        }
-        std::optional<T> entry = read(line);
-        if (!entry) {
-            continue;
-        }
+    forEachLine(output, [&](QStringView text) {
+        const std::optional<Line> line = split(text);
+        if (!line || line->fields.size() < minimumFields)
+            return;
+        std::optional<T> entry = read(*line);
+        if (!entry)
+            return;
         if (const std::optional<QString> k = keyOf(*entry)) {
-            if (seen.contains(*k)) {
-                continue;
-            }
+            if (seen.contains(*k))
+                return;
             seen.insert(*k);
         }
         result.append(std::move(*entry));
-    }
+    });
     return result;
 }
 
@@ -320,36 +327,38 @@ template <typename T> std::optional<QString> noKey(const T&) {
 } // namespace
 
 QList<TmuxSession> TmuxListParser::parse(const QString& output) {
-    const QList<Line> lines = unitLines(output);
-    const QHash<QString, qulonglong> ownClients = ownClientCounts(lines);
+    const QHash<QString, qulonglong> ownClients = ownClientCounts(output);
     return collect<TmuxSession>(
-        lines, sessionFieldCount,
+        output, unitLine, sessionFieldCount,
         [&](const Line& line) { return sessionFromFields(line, ownClients); }, noKey<TmuxSession>);
 }
 
 QList<std::optional<QString>> TmuxListParser::parseFailedSockets(const QString& output) {
-    QList<std::optional<QString>> sockets;
-    for (const Line& line : unitLines(output))
-        if (line.fields.size() == 2 &&
-            line.fields[0] == QLatin1String(TmuxCommands::listingFailureMarker))
-            sockets.append(TmuxSocket::fromField(line.fields[1]));
-    return sockets;
+    const auto read = [](const Line& line) -> std::optional<std::optional<QString>> {
+        if (line.fields.size() != 2 ||
+            line.fields[0] != QLatin1String(TmuxCommands::listingFailureMarker))
+            return std::nullopt;
+        return std::optional<std::optional<QString>>(std::in_place,
+                                                     TmuxSocket::fromField(line.fields[1]));
+    };
+    return collect<std::optional<QString>>(output, unitLine, 2, read,
+                                           noKey<std::optional<QString>>);
 }
 
 QList<PaneTail> TmuxListParser::parsePaneTails(const QString& output) {
-    return collect<PaneTail>(unitLines(output), 3, paneTailFromFields, noKey<PaneTail>);
+    return collect<PaneTail>(output, unitLine, 3, paneTailFromFields, noKey<PaneTail>);
 }
 
 QList<TmuxListParser::SidecarTitle> TmuxListParser::parseSidecarTitles(const QString& output) {
     return collect<SidecarTitle>(
-        fieldLines(output), 3, sidecarFromFields, [](const SidecarTitle& entry) {
+        output, fieldLine, 3, sidecarFromFields, [](const SidecarTitle& entry) {
             return std::optional<QString>(key(entry.socketName, entry.sessionName));
         });
 }
 
 QList<TmuxListParser::AgentSessionId> TmuxListParser::parseAgentSessionIds(const QString& output) {
     return collect<AgentSessionId>(
-        fieldLines(output), 6, agentSessionFromFields, [](const AgentSessionId& entry) {
+        output, fieldLine, 6, agentSessionFromFields, [](const AgentSessionId& entry) {
             return std::optional<QString>(key(entry.socketName, entry.sessionName) + QChar(0) +
                                           entry.agent);
         });
@@ -364,7 +373,7 @@ QList<TmuxListParser::LastHumanTurn> TmuxListParser::parseLastHumanTurns(const Q
         }
         return LastHumanTurn{fields[0], *at};
     };
-    return collect<LastHumanTurn>(fieldLines(output), 2, read, [](const LastHumanTurn& entry) {
+    return collect<LastHumanTurn>(output, fieldLine, 2, read, [](const LastHumanTurn& entry) {
         return std::optional<QString>(entry.sessionId);
     });
 }
@@ -379,7 +388,7 @@ TmuxListParser::parseCrossAccountPairings(const QString& output) {
         return CrossAccountPairing{TmuxSocket::fromField(fields[0]), fields[1], fields[2]};
     };
     return collect<CrossAccountPairing>(
-        fieldLines(output), 3, read, [](const CrossAccountPairing& entry) {
+        output, fieldLine, 3, read, [](const CrossAccountPairing& entry) {
             return std::optional<QString>(key(entry.outerSocket, entry.outerSession) + QChar(0) +
                                           entry.innerSession);
         });
@@ -391,8 +400,7 @@ QList<std::optional<QString>> TmuxListParser::parseTogether(const QString& outpu
 }
 
 // Each output ends where the line feed before its marker begins; that line feed is the marker's.
-TmuxListParser::TogetherThen TmuxListParser::parseTogetherThen(const QString& output,
-                                                               qsizetype count) {
+TmuxListParser::TogetherThen TmuxListParser::parseTogetherThen(QString output, qsizetype count) {
     static const QString marker = QStringLiteral("\n\x1fpelicarte-part ");
     TogetherThen read;
     qsizetype from = 0;
@@ -407,7 +415,7 @@ TmuxListParser::TogetherThen TmuxListParser::parseTogetherThen(const QString& ou
         from = end + 1;
     }
     read.parts.resize(count);
-    read.rest = output.mid(from);
+    read.rest = std::move(output.remove(0, from));
     return read;
 }
 

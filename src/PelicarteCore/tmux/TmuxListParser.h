@@ -66,7 +66,8 @@ public:
         QList<std::optional<QString>> parts;
         QString rest;
     };
-    static TogetherThen parseTogetherThen(const QString& output, qsizetype count);
+    // Taken by value: an output handed over becomes the rest in place, with no copy of it.
+    static TogetherThen parseTogetherThen(QString output, qsizetype count);
 };
 
 } // namespace pelicarte

@@ -357,10 +357,11 @@ TmuxService::sampleAllPaneTails(std::shared_ptr<PaneSweepMemory> memory,
 QCoro::Task<TmuxService::HostAndPaneTails>
 TmuxService::sampleHostAndPaneTails(std::shared_ptr<PaneSweepMemory> memory,
                                     CancellationToken cancellation) const {
-    const QString output = co_await run(
+    QString output = co_await run(
         TmuxCommands::hostnameThenPaneTails(memory->seenStates(), memory->walkedProcesses()),
         CommandKind::sweep, cancellation);
-    const TmuxListParser::TogetherThen read = TmuxListParser::parseTogetherThen(output, 1);
+    const TmuxListParser::TogetherThen read =
+        TmuxListParser::parseTogetherThen(std::move(output), 1);
     co_return HostAndPaneTails{read.parts[0] ? hostnameFrom(*read.parts[0]) : std::nullopt,
                                TmuxListParser::parsePaneTails(memory->restore(read.rest))};
 }

@@ -1,7 +1,10 @@
 #include "PelicarteCore/tmux/TmuxListParser.h"
 
+#include "PelicarteCore/tmux/TmuxCommands.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 using namespace pelicarte;
@@ -224,4 +227,35 @@ TEST(TmuxListParser, LastHumanTurnsAndPairings) {
     EXPECT_EQ(pairs[0].outerSocket, std::nullopt);
     EXPECT_EQ(pairs[0].innerSession, "inner");
     EXPECT_EQ(pairs[1].outerSocket, "kc");
+}
+
+// Each line is read on its own however the output is framed: with or without a last line feed,
+// with empty lines around or between the lines, and with the failure markers among the sessions.
+TEST(TmuxListParser, LinesHoweverFramed) {
+    const QString marker = TmuxCommands::listingFailureMarker;
+    const QString sessions = line({"kc", "$1", "a", "1", "0", "0", "0", "zsh", ""}) +
+                             line({marker, "kc"}) +
+                             line({"$2", "b", "1", "0", "0", "0", "zsh", ""}) +
+                             line({marker, "default"}) + line({marker, "kc", "extra"});
+    const QString pairings = "default|outer|inner\nkc|o|i\n";
+    const QList<std::function<QString(QString)>> framings = {
+        [](QString text) { return text; },
+        [](QString text) { return text.chopped(1); },
+        [](QString text) { return "\n\n" + text.replace("\n", "\n\n"); },
+        [](QString text) { return text.replace("\n", "\n \t\n"); },
+    };
+    for (qsizetype i = 0; i < framings.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto listed = TmuxListParser::parse(framings[i](sessions));
+        ASSERT_EQ(listed.size(), 2);
+        EXPECT_EQ(listed[0].socketName, "kc");
+        EXPECT_EQ(listed[1].name, "b");
+        const auto sockets = TmuxListParser::parseFailedSockets(framings[i](sessions));
+        EXPECT_EQ(sockets, (QList<std::optional<QString>>{"kc", std::nullopt}));
+        const auto pairs = TmuxListParser::parseCrossAccountPairings(framings[i](pairings));
+        ASSERT_EQ(pairs.size(), 2);
+        EXPECT_EQ(pairs[1].innerSession, "i");
+    }
+    EXPECT_TRUE(TmuxListParser::parse("").isEmpty());
+    EXPECT_TRUE(TmuxListParser::parseFailedSockets("\n\n").isEmpty());
 }
