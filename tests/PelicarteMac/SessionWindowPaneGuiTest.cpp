@@ -30,10 +30,10 @@
 #include "support/SecretServiceBus.h"
 #include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
-#include "support/TerminalText.h"
 #include "support/ThreadCensus.h"
 #include "support/WaitUntil.h"
 
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -138,17 +138,6 @@ protected:
     }
     static DetailContainerView& detail(MainWindow* main) {
         return *main->findChild<DetailContainerView*>();
-    }
-    // What the pane's terminal holds, scrollback included.
-    static QString paneText(const TerminalPaneView& pane) {
-        auto* const view = pane.findChild<kestrix::TerminalView*>();
-        return view ? testing::terminalText(view->terminal()).trimmed() : QString();
-    }
-    // Whether the pane shows its login shell's prompt after the session's client has left.
-    static bool backAtTheLoginShell(const TerminalPaneView& pane) {
-        const QString text = paneText(pane);
-        return text.contains(QStringLiteral("exited]")) &&
-               (text.endsWith(u'$') || text.endsWith(u'#'));
     }
     static bool live(const TerminalPaneView& pane) {
         return QTest::qWaitFor([&] { return pane.sessionModel().channel() != nullptr; }, 30'000);
@@ -317,13 +306,12 @@ TEST_F(SessionWindowPaneGuiTest, KillingTheSessionOnTheServerRemovesItsPane) {
     ASSERT_EQ(detail(main).detailPath().size(), 1);
     // Killed before the pane's client has attached, the session would leave no client to end.
     ASSERT_TRUE(testing::waitUntil([&] { return attachedClients() == 1; }, 20'000));
+    const QPointer<TerminalPaneView> shown(pane);
     tmux("tmux kill-session -t '=pop'");
-    ASSERT_TRUE(testing::waitUntil([&] { return attachedClients() == 0; }, 10'000));
-    // Typed before the shell prompts again, the line would reach the client still on its way out.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backAtTheLoginShell(*pane); }, 20'000));
-    pane->sessionModel().send("exit\r");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return detail(main).detailPath().isEmpty(); }, 60'000))
-        << paneText(*pane).toStdString();
+    // The attach took the login shell's place, so the channel ends with the session's client and
+    // the pane goes without a login shell left to exit.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail(main).detailPath().isEmpty(); }, 60'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 10'000));
     bool listed = false;
     for (const TmuxSession& session :
          app->model().sessionDirectory().sessionsByServerId().value(box.id))
