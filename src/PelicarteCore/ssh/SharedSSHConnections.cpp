@@ -133,8 +133,7 @@ SharedSSHConnections::usableEntry(const Server& server) {
     return nullptr;
 }
 
-std::shared_ptr<SSHConnection>
-SharedSSHConnections::retireLocked(const std::shared_ptr<Entry>& entry) {
+std::shared_ptr<SSHConnection> SharedSSHConnections::retireLocked(std::shared_ptr<Entry> entry) {
     if (!entry->retired) {
         entry->retired = true;
         const auto found = m_entries.find(entry->server.id);

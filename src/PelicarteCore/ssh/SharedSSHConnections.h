@@ -65,8 +65,9 @@ private:
     std::shared_ptr<SSHConnection> leaseLocked(const std::shared_ptr<Entry>& entry);
     // Under m_lock: the server's entry, when it may still be handed out for this server.
     std::shared_ptr<Entry> usableEntry(const Server& server);
-    // Under m_lock: the connection to close now, if any.
-    std::shared_ptr<SSHConnection> retireLocked(const std::shared_ptr<Entry>& entry);
+    // Under m_lock: the connection to close now, if any. It holds its own reference to the entry,
+    // since the map's may be the one it erases.
+    std::shared_ptr<SSHConnection> retireLocked(std::shared_ptr<Entry> entry);
     // From the leases.
     void release(const std::shared_ptr<Entry>& entry);
     // Every connection was retired with the pool: the last lease closes it.
