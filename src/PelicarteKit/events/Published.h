@@ -53,7 +53,7 @@ public:
     }
 
     // Delivers the current value at once, then every later write while context lives.
-    void subscribe(QObject* context, Handler handler) {
+    void subscribe(QObject* context, Handler handler) const {
         handler(m_value);
         addSubscriber(context, [handler = std::move(handler)](const void* value) {
             handler(*static_cast<const T*>(value));

@@ -2,7 +2,7 @@
 
 namespace pelicarte {
 
-void PublishedNotifier::addSubscriber(QObject* context, ErasedHandler handler) {
+void PublishedNotifier::addSubscriber(QObject* context, ErasedHandler handler) const {
     std::erase_if(m_subscribers, [](const Subscriber& s) { return s.context.isNull(); });
     m_subscribers.push_back({QPointer<QObject>(context), std::move(handler)});
 }

@@ -26,7 +26,7 @@ protected:
     using ErasedHandler = std::function<void(const void*)>;
 
     // Adds a subscriber that lives as long as context, dropping those whose context is gone.
-    void addSubscriber(QObject* context, ErasedHandler handler);
+    void addSubscriber(QObject* context, ErasedHandler handler) const;
     // Hands value to every live subscriber.
     void deliver(const void* value) const;
 
@@ -36,7 +36,8 @@ private:
         ErasedHandler handler;
     };
 
-    std::vector<Subscriber> m_subscribers;
+    // Reading a value and following it are one right: a const holder may subscribe.
+    mutable std::vector<Subscriber> m_subscribers;
 };
 
 } // namespace pelicarte
