@@ -60,8 +60,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +272,31 @@ TEST_F(TerminalPaneViewGuiTest, StartupErrorWithChannelWarningThenRetry) {
 
     const auto audit = testing::auditAccessibility(window);
     EXPECT_TRUE(audit.passed()) << audit.report();
+}
+
+// While the banner stands in the terminal's place the banner itself holds the focus, so a typed
+// Space or Return presses none of its buttons; the terminal takes the focus back when the start
+// succeeds, long after the surface's own tries to take it at its making are over.
+TEST_F(TerminalPaneViewGuiTest, TheBannerKeepsTheFocusOffItsButtonsAndTheTerminalTakesItBack) {
+    TerminalPaneView& view = make();
+    ASSERT_TRUE(waitUntil([&] { return shows("startupErrorBanner"); }));
+    QTest::qWait(1000);
+    EXPECT_EQ(QApplication::focusWidget(), &view.startupErrorBanner());
+
+    view.sessionModel().startupError.set(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(QApplication::focusWidget(), &view.surface()->terminalView());
+
+    // Failing again from the terminal, whose focus the stack would hand to a button.
+    view.sessionModel().startupError.set(QStringLiteral("The connection dropped."));
+    ASSERT_TRUE(waitUntil([&] { return shows("startupErrorBanner"); }));
+    QTest::qWait(200);
+    EXPECT_EQ(QApplication::focusWidget(), &view.startupErrorBanner());
+    view.sessionModel().startupError.set(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(QApplication::focusWidget(), &view.surface()->terminalView());
 }
 
 // Appearing marks the session everywhere and uses up a pending clean repaint; disappearing
@@ -892,7 +917,7 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
         view.fillAccountSwitchMenu(menu);
         QStringList texts;
         for (QAction* action : menu.actions())
-            texts.append(action->isSeparator()  ? QStringLiteral("—")
+            texts.append(action->isSeparator() ? QStringLiteral("—")
                          : action->isEnabled() ? action->text()
                                                : "(" + action->text() + ")");
         return texts;
@@ -926,8 +951,8 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
         {{paneServer,
           {second, account("none@b", std::nullopt), account("first@b", 1),
            account("limited@b", 0, TokenAccount::Status::rateLimited)}}});
-    const QStringList listed{"(limited@b)", "first@b", "a@b [50%] — bob", "none@b", "—",
-                             "Refresh account list"};
+    const QStringList listed{"(limited@b)", "first@b", "a@b [50%] — bob",
+                             "none@b",      "—",       "Refresh account list"};
     EXPECT_EQ(rows(), listed);
     // A list already known keeps its rows while a lookup runs.
     fixture.tokenAccounts().tokenRefreshInFlight.set({paneServer});
@@ -936,7 +961,8 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
 
     QTimer::singleShot(300, &window, [&] {
         EXPECT_TRUE(menu.isVisible());
-        testing::keepScreenshot(window.screen()->grabWindow(0).toImage(), "pane-account-switch-menu");
+        testing::keepScreenshot(window.screen()->grabWindow(0).toImage(),
+                                "pane-account-switch-menu");
         menu.hide();
     });
     button->setFocus();
@@ -1071,12 +1097,13 @@ TEST_F(TerminalPaneViewGuiTest, OpeningInTheUsersTerminal) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
-    ASSERT_TRUE(testing::writeLoggingTerminal(home.filePath("terminal"), home.filePath("terminal.log")));
+    ASSERT_TRUE(
+        testing::writeLoggingTerminal(home.filePath("terminal"), home.filePath("terminal.log")));
     qputenv("TERMINAL", home.filePath("terminal").toUtf8());
     ASSERT_TRUE(QDir(home.path()).mkdir("bin"));
     ASSERT_TRUE(testing::writeExecutableScript(home.filePath("bin/skcr"),
-                                      "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
-                                          home.filePath("skcr.log").toUtf8() + "\"\n"));
+                                               "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
+                                                   home.filePath("skcr.log").toUtf8() + "\"\n"));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", home.filePath("bin").toUtf8() + ':' + path);
     const auto scripts = [] {
