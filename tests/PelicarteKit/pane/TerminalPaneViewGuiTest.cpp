@@ -747,7 +747,7 @@ TEST_F(TerminalPaneViewGuiTest, AShownBannerDoesNotRepaintOnceItsFadeEnds) {
     };
     kestrix::TerminalView& terminal = view.surface()->terminalView();
     for (const bool gpu : {true, false}) {
-        terminal.setUseMetal(gpu);
+        terminal.setUseGpu(gpu);
         QTest::qWait(100);
         PaintCounter counter;
         banner()->installEventFilter(&counter);
