@@ -8,7 +8,10 @@
 // the click on its row, made through XTest, to tmux's status line on the screen, beside xterm's
 // start with its default font to the same. Rounds of a workspace's overview, the dashboard and a
 // pane print the size and threads of the process after each (--rounds-only runs them alone, without
-// the anchor and the other figures). Build it in Release; it needs
+// the anchor and the other figures). The memory check gives a pane's terminal a 20 MB `cat` whole
+// (from a shell on the app's connection, since tmux hands its client only the screen) and prints
+// the app's RSS before and after and the lines the terminal holds (--cat-only runs it alone).
+// Build it in Release; it needs
 // xterm, xdotool and xwininfo (scripts/setup.sh installs them). Run it on a quiet machine: the load
 // average is printed with the figures.
 #include "PelicarteApp/AppDelegate.h"
@@ -38,6 +41,7 @@
 
 #include "ProcessFigures.h"
 #include "ServerCpu.h"
+#include "ShellPane.h"
 
 #include "support/PrivateDisplay.h"
 #include "support/RunTask.h"
@@ -74,11 +78,6 @@ namespace {
 
 using namespace pelicarte;
 
-// What the session window's terminal holds, scrollback included.
-QString terminalText(SessionWindow& window) {
-    auto* const view = window.findChild<kestrix::TerminalView*>();
-    return view ? testing::terminalText(view->terminal()) : QString();
-}
 using testing::SshServer;
 
 constexpr int agentCount = 100;
@@ -90,6 +89,8 @@ constexpr int steadyWindows = 4;
 constexpr int windowSeconds = 32;
 // Rounds of a workspace overview, the dashboard and a pane, one after the other.
 constexpr int rounds = 20;
+// The large output: as many numbered lines of 80 bytes as make 20 MB.
+constexpr int catFileLines = 250'000;
 
 double ms(qint64 ns) {
     return double(ns) / 1e6;
@@ -305,7 +306,8 @@ double ownCpuSeconds() {
 
 // The server's account: agents that redraw a line every 2-6 s (a bash under the agent's name that
 // sleeps on a pipe, so it forks nothing), an echo program that logs when each key arrives, a plain
-// shell for the large output and a 20 MB file of 80-column lines.
+// shell whose window lends the app's connection to the large output, and a 20 MB file of numbered
+// 80-column lines.
 void seed(const SshServer& server) {
     const QString home = server.keyUserHome();
     QDir().mkpath(home + QStringLiteral("/bin"));
@@ -326,8 +328,8 @@ void seed(const SshServer& server) {
                "    log.write('%d\\n' % time.clock_gettime_ns(time.CLOCK_MONOTONIC))\n"
                "    os.write(1, far + data + b'\\0338' + data if caret else data)\n");
     echo.close();
-    server.runAsKeyUser(QStringLiteral("chmod 755 ~/bin/claude && yes \"$(printf '%079d' 0)\" | "
-                                       "head -c 20000000 > ~/big.txt"));
+    server.runAsKeyUser(QStringLiteral("chmod 755 ~/bin/claude && seq -f '%079g' 1 %1 > ~/big.txt")
+                            .arg(catFileLines));
     constexpr int batch = 10;
     for (int first = 1; first <= agentCount; first += batch)
         server.runAsKeyUser(QStringLiteral("for i in $(seq %1 %2); do tmux new-session -d -x 120 "
@@ -481,8 +483,10 @@ struct Figures {
     double appOpen = 0, anchorOpen = 0;
     Steady app, anchor;
     double rssBefore = 0, rssAfter = 0;
-    // The large output as the app received it: its terminal's lines and characters after it.
-    qsizetype catLines = 0, catCharacters = 0;
+    // The large output as the pane's terminal holds it: its lines, and the first and last of the
+    // file's numbered lines among them (0 when none).
+    qsizetype catLines = 0;
+    qlonglong catFirst = 0, catLast = 0;
 };
 
 void row(const char* what, double app, double anchor, const char* unit, const char* goal) {
@@ -520,6 +524,16 @@ void windowRows(const char* what, const std::vector<double>& app, const std::vec
                 anchor.size());
 }
 
+void catRow(const Figures& f) {
+    std::printf("%-44s %10.1f -> %.1f MiB after a 20 MB cat received whole by a pane's "
+                "terminal in this process (a shell on the app's connection, no tmux between, "
+                "through the pane's reader and pump); the terminal holds %lld lines, the file's "
+                "lines %lld to %lld of %d; the engine's own figure for them: %.1f MB (41 MB per "
+                "50k lines at 80 columns; goal within 1.2x of it)\n",
+                "app RSS", f.rssBefore, f.rssAfter, qlonglong(f.catLines), f.catFirst, f.catLast,
+                catFileLines, 41.0 * double(f.catLines) / 50000);
+}
+
 void report(const Figures& f) {
     std::printf("\nload average %s\n", qPrintable(loadAverage()));
     std::printf("%-44s %10s %10s %9s\n", "", "Pelicarte", "xterm", "ratio");
@@ -540,13 +554,7 @@ void report(const Figures& f) {
     windowRows("server CPU while watching (% of a core)", f.app.server, f.anchor.server,
                "under 2 % less the anchor's", true);
     windowRows("app CPU, steady (% of a core)", f.app.own, f.anchor.own, "under 1 %", false);
-    // tmux gives its client the screen as it stands, not the whole stream: the row says how much
-    // of the output the pane was given to hold.
-    std::printf("%-44s %10.1f -> %.1f MiB after a 20 MB cat, of which the pane holds %lld lines "
-                "(%lld characters); the engine's own figure for them: %.1f MB (41 MB per 50k "
-                "lines at 80 columns; goal within 1.2x of it)\n",
-                "app RSS", f.rssBefore, f.rssAfter, qlonglong(f.catLines),
-                qlonglong(f.catCharacters), 41.0 * double(f.catLines) / 50000);
+    catRow(f);
 }
 
 // The last row of the terminal's grid on the screen, less a margin on each side of the cell.
@@ -779,8 +787,50 @@ Typing typeIntoSession(PelicarteApplication& app, const SshServer& server, const
     return typing;
 }
 
+// The first and last of the file's numbered lines that the buffer holds.
+std::pair<qlonglong, qlonglong> numberedRange(const bench::ShellPane& pane) {
+    std::pair<qlonglong, qlonglong> range{0, 0};
+    for (int row = 0; row < pane.buffer().lines().count(); ++row) {
+        const QString text = pane.line(row);
+        bool numbered = false;
+        const qlonglong number = text.size() == 79 ? text.toLongLong(&numbered) : 0;
+        if (!numbered)
+            continue;
+        if (!range.first)
+            range.first = number;
+        range.second = number;
+    }
+    return range;
+}
+
+// tmux hands its client the screen as it stands, not the whole stream: the large output comes
+// from a shell on the app's own connection to the server, with no tmux between, through a pane's
+// reader and pump into its terminal, in this process beside the app, and the terminal's lines
+// show how much of it arrived.
+void measureCat(PelicarteApplication& app, const Server& box, Figures& f) {
+    SessionWindow& lender = openSession(app, box, QStringLiteral("cat-app"));
+    TerminalSessionModel& session = lender.content().pane().sessionModel();
+    spinUntil([&] { return session.liveConnection() != nullptr; }, 20000);
+    bench::ShellPane flood(session.liveConnection());
+    flood.turnUntil([] { return false; }, 2000);
+    f.rssBefore = bench::residentMiB();
+    flood.model->writeUserInput(flood.channel, "cat ~/big.txt; echo cat-$((6*7))\n");
+    flood.turnUntil([&] { return flood.screen(1).startsWith("cat-42"); }, 600000);
+    if (!flood.screen(1).startsWith("cat-42"))
+        progress("app: the 20 MB cat did not finish in 10 minutes");
+    spinFor(5000);
+    f.rssAfter = bench::residentMiB();
+    f.catLines = flood.buffer().lines().count();
+    std::tie(f.catFirst, f.catLast) = numberedRange(flood);
+    flood.end();
+    lender.close();
+}
+
+// Everything, the rounds of routes alone, or the large output alone.
+enum class Mode { all, roundsOnly, catOnly };
+
 void measureApp(PelicarteApplication& app, const SshServer& server, const Server& box, Figures& f,
-                bool roundsOnly) {
+                Mode mode) {
     const QList<int> roots = bench::serverRoots(server, {QStringLiteral("default")});
     app.delegate().applicationDidFinishLaunching();
     SplashController::shared().dismiss();
@@ -796,8 +846,12 @@ void measureApp(PelicarteApplication& app, const SshServer& server, const Server
     // The sampling loops come round once before the steady state is measured.
     spinFor(20000);
     progress("app: listed and sampled");
-    if (roundsOnly) {
+    if (mode == Mode::roundsOnly) {
         measureRounds(app, *main, box);
+        return;
+    }
+    if (mode == Mode::catOnly) {
+        measureCat(app, box, f);
         return;
     }
     f.app = measureSteady([&] { return bench::serverCpuSeconds(roots); }, ownCpuSeconds,
@@ -812,41 +866,25 @@ void measureApp(PelicarteApplication& app, const SshServer& server, const Server
     measureRounds(app, *main, box);
     progress("app: went round");
 
-    SessionWindow& flood = openSession(app, box, QStringLiteral("cat-app"));
-    spinUntil([&] { return flood.content().pane().sessionModel().channel() != nullptr; }, 20000);
-    spinFor(2000);
-    f.rssBefore = bench::residentMiB();
-    server.runAsKeyUser(
-        QStringLiteral("tmux send-keys -t =cat-app: 'cat ~/big.txt; echo cat-$((6*7))' Enter"));
-    // Asked of tmux: reading the pane's 50k lines again and again would slow the pane down.
-    const auto finished = [&] {
-        return server.runAsKeyUser(QStringLiteral("tmux capture-pane -p -t =cat-app:"))
-            .contains("cat-42");
-    };
-    int waited = 0;
-    for (; waited < 600 && !finished(); ++waited)
-        spinFor(1000);
-    if (waited == 600)
-        progress("app: the 20 MB cat did not finish in 10 minutes");
-    spinFor(5000);
-    f.rssAfter = bench::residentMiB();
-    auto* const terminal = flood.findChild<kestrix::TerminalView*>();
-    f.catLines = terminal ? terminal->terminal().buffer().lines().count() : 0;
-    f.catCharacters = terminalText(flood).size();
+    measureCat(app, box, f);
 }
 
 } // namespace
 
-// With --rounds-only, the rounds of routes alone, without the anchor and the other figures.
+// With --rounds-only, the rounds of routes alone, without the anchor and the other figures; with
+// --cat-only, the large output alone.
 int main(int argc, char** argv) {
-    const bool roundsOnly = argc > 1 && qstrcmp(argv[1], "--rounds-only") == 0;
+    const QByteArray option = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const Mode mode = option == "--rounds-only" ? Mode::roundsOnly
+                      : option == "--cat-only"  ? Mode::catOnly
+                                                : Mode::all;
     testing::PrivateDisplay display(testing::PrivateDisplay::WindowManager::openbox);
     QApplication application(argc, argv);
     SshServer server;
     server.start();
     seed(server);
     Figures figures;
-    if (!roundsOnly) {
+    if (mode == Mode::all) {
         const Screen screen;
         measureAnchor(server, screen, figures);
     }
@@ -864,11 +902,13 @@ int main(int argc, char** argv) {
     fixture.dependencies.standardDefaults->set(Preferences::welcomeTourSeenKey, true);
     auto app = std::make_unique<PelicarteApplication>(
         appFeatures(), [&] { return std::make_unique<AppModel>(fixture.dependencies); });
-    measureApp(*app, server, box, figures, roundsOnly);
+    measureApp(*app, server, box, figures, mode);
     app->quit();
     app.reset();
     server.runAsKeyUser(QStringLiteral("tmux kill-server; true"));
-    if (!roundsOnly)
+    if (mode == Mode::all)
         report(figures);
+    else if (mode == Mode::catOnly)
+        catRow(figures);
     return 0;
 }

@@ -12,11 +12,11 @@
 // columns).
 
 #include "ProcessFigures.h"
+#include "ShellPane.h"
 
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/pane/TerminalSurface.h"
 
-#include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
 
@@ -92,53 +92,19 @@ private:
     kestrix::TerminalView& m_view;
 };
 
-// A pane's model and view over a shell on the loopback server.
-struct LivePane {
-    explicit LivePane(Road road = Road::systemSsh) {
-        dependencies.log = &log;
-        model = std::make_unique<TerminalSessionModel>(std::move(dependencies));
-        surface = std::make_unique<TerminalSurface>(*model, TerminalSurface::Settings{});
-        surface->resize(800, 600);
-        surface->show();
-        // Typing goes to a focused view, whose caret blinks.
+// A pane's model and view over a shell on the loopback server, its view focused, so that its
+// caret blinks as a typing user's does.
+struct LivePane : bench::ShellPane {
+    explicit LivePane(Road road = Road::systemSsh) : ShellPane(connect(road)) {
         surface->activateWindow();
         surface->terminalView().setFocus();
-        connection = connect(road);
-        channel = testing::runTask(connection->openTerminal(80, 24));
-        // Keys typed into the view reach the channel the model's handle holds.
-        model->channelHandle()->install(channel,
-                                        {QUuid::createUuid(), "echo", std::nullopt,
-                                         QUuid::createUuid(),
-                                         model->attachGate().currentGeneration()},
-                                        TerminalReplyMode::liveTUI);
-        model->pumpOutput(channel);
         paints.emplace(surface->terminalView());
     }
     ~LivePane() {
-        model->tearDown();
+        end();
         testing::runTask(connection->close());
     }
-    void turnUntil(const std::function<bool()>& done, int limitMs = 30000) const {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < limitMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    // The text of the cursor's row, or of a row above it.
-    QString screen(int above = 0) const {
-        kestrix::Buffer& buffer = surface->terminalView().getTerminal().buffer();
-        const int row = buffer.yBase() + buffer.y() - above;
-        if (row < 0 || row >= buffer.lines().count())
-            return {};
-        return QString::fromStdU32String(buffer.lines()[row]->translateToString(true));
-    }
 
-    DiagnosticLog log{500, std::nullopt, 1};
-    TerminalSessionModel::Dependencies dependencies;
-    std::unique_ptr<TerminalSessionModel> model;
-    std::unique_ptr<TerminalSurface> surface;
-    std::shared_ptr<SSHConnection> connection;
-    std::shared_ptr<SSHTerminalChannel> channel;
     std::optional<RowPaintCount> paints;
 };
 

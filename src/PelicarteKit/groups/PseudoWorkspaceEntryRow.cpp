@@ -450,6 +450,11 @@ void PseudoWorkspaceEntryRow::keyActivated(Qt::KeyboardModifiers) {
     activatePrimaryAction();
 }
 
+SingleOrDoubleClick::Timing PseudoWorkspaceEntryRow::clickTiming() const {
+    return m_environment.selection.selectMode.get() ? SingleOrDoubleClick::Timing::waiting
+                                                    : SessionLineFrame::clickTiming();
+}
+
 void PseudoWorkspaceEntryRow::activatePrimaryAction() {
     if (m_environment.selection.selectMode.get())
         toggleSelection(false);

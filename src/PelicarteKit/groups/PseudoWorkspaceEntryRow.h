@@ -126,6 +126,8 @@ public:
 protected:
     std::unique_ptr<QMimeData> dragData() const override;
     void keyActivated(Qt::KeyboardModifiers modifiers) override;
+    // In select mode a double click ticks nothing: the click waits to know it is a single one.
+    SingleOrDoubleClick::Timing clickTiming() const override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

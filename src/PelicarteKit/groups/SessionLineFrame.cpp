@@ -8,9 +8,10 @@
 namespace pelicarte {
 
 SessionLineFrame::SessionLineFrame(QWidget* parent, SingleOrDoubleClick::Timing timing)
-    : SidebarRowFrame(parent),
+    : SidebarRowFrame(parent), m_timing(timing),
       m_clicks(new SingleOrDoubleClick([this] { Q_EMIT clicked(m_releaseModifiers); },
-                                       [this] { Q_EMIT doubleClicked(); }, this, timing)) {
+                                       [this] { Q_EMIT doubleClicked(); }, this,
+                                       [this] { return clickTiming(); })) {
     setCursor(Qt::PointingHandCursor);
 }
 

@@ -13,7 +13,8 @@ namespace pelicarte {
 // The gestures of a session line in the sidebar beyond a row's keys: a single click, a double
 // click, and a drag past the platform's distance. A line that opens a session acts on a single
 // click at once, and its double click follows; one whose single click must not run before a
-// double click waits the double-click interval out.
+// double click waits the double-click interval out, as a line does whose double click must undo
+// nothing the single click did.
 class SessionLineFrame : public SidebarRowFrame {
     Q_OBJECT
 
@@ -34,6 +35,8 @@ protected:
     virtual std::unique_ptr<QMimeData> dragData() const = 0;
     // Return, Enter or Space; a click by default.
     void keyActivated(Qt::KeyboardModifiers modifiers) override { Q_EMIT clicked(modifiers); }
+    // Asked at each click's release; the line's own timing by default.
+    virtual SingleOrDoubleClick::Timing clickTiming() const { return m_timing; }
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -41,6 +44,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    const SingleOrDoubleClick::Timing m_timing;
     SingleOrDoubleClick* m_clicks;
     SessionDragGesture m_drag;
     Qt::KeyboardModifiers m_releaseModifiers;

@@ -5,8 +5,9 @@
 namespace pelicarte {
 
 SingleOrDoubleClick::SingleOrDoubleClick(std::function<void()> single, std::function<void()> twice,
-                                         QObject* parent, Timing timing)
-    : QObject(parent), m_single(std::move(single)), m_double(std::move(twice)), m_timing(timing) {
+                                         QObject* parent, std::function<Timing()> timing)
+    : QObject(parent), m_single(std::move(single)), m_double(std::move(twice)),
+      m_timing(std::move(timing)) {
     m_wait.setSingleShot(true);
     connect(&m_wait, &QTimer::timeout, this, [this] { m_single(); });
 }
@@ -17,7 +18,7 @@ void SingleOrDoubleClick::released() {
         m_swallowNextRelease = false;
         return;
     }
-    if (m_timing == Timing::atOnce)
+    if (m_timing() == Timing::atOnce)
         m_single();
     else
         m_wait.start(QApplication::doubleClickInterval());

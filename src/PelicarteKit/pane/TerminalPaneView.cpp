@@ -106,8 +106,8 @@ TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices service
             viewing->noteUserTyped(typed.serverId, typed.sessionName, typed.socketName);
     };
     dependencies.seams.recordDuplicateBarDiagnostic =
-        [log = dependencies.log](TerminalSessionSeams::DuplicateBarDiagnostic diagnostic)
-        -> QCoro::Task<void> {
+        [log = dependencies.log](
+            TerminalSessionSeams::DuplicateBarDiagnostic diagnostic) -> QCoro::Task<void> {
         co_await TerminalSessionModel::recordDuplicateBarDiagnostic(
             std::move(diagnostic), log ? *log : DiagnosticLog::shared());
     };
@@ -321,17 +321,30 @@ QWidget* TerminalPaneView::buildTerminalArea() {
 
 void TerminalPaneView::showStartupErrorOrTerminal() {
     const std::optional<QString>& error = m_sessionModel->startupError.get();
-    if (!error) {
-        m_body->setCurrentWidget(m_terminalArea);
-        return;
+    if (error) {
+        const std::optional<ConnectionDiagnostic>& diagnostic =
+            m_sessionModel->startupDiagnostic.get();
+        m_errorBanner->setContent(
+            {.message = *error,
+             .suggestedAction = diagnostic ? diagnostic->suggestedAction : std::nullopt,
+             .category = diagnostic ? std::optional(diagnostic->category) : std::nullopt,
+             .accountSwitchError = accountSwitchError.get()});
     }
-    const std::optional<ConnectionDiagnostic>& diagnostic = m_sessionModel->startupDiagnostic.get();
-    m_errorBanner->setContent(
-        {.message = *error,
-         .suggestedAction = diagnostic ? diagnostic->suggestedAction : std::nullopt,
-         .category = diagnostic ? std::optional(diagnostic->category) : std::nullopt,
-         .accountSwitchError = accountSwitchError.get()});
-    m_body->setCurrentWidget(m_errorBanner);
+    QWidget* const page = error ? static_cast<QWidget*>(m_errorBanner) : m_terminalArea;
+    if (m_body->currentWidget() == page)
+        return;
+    const bool focusWasOnPage = windowFocusIsNowhereOrIn(*m_body->currentWidget());
+    m_body->setCurrentWidget(page);
+    // The stack hands the terminal's focus to the banner's first button, and a window activated
+    // without a focus picks that button too, where a typed Space or Return would press it: the
+    // banner itself holds the focus, and the stack gives it back to the terminal on its return.
+    if (error && focusWasOnPage)
+        m_errorBanner->setFocus(Qt::OtherFocusReason);
+}
+
+bool TerminalPaneView::windowFocusIsNowhereOrIn(const QWidget& page) const {
+    const QWidget* const focused = window()->focusWidget();
+    return !focused || focused == &page || page.isAncestorOf(focused);
 }
 
 void TerminalPaneView::showChannelWarning() {
@@ -436,19 +449,17 @@ bool TerminalPaneView::eventFilter(QObject* watched, QEvent* event) {
 
 void TerminalPaneView::installTerminalMenu() {
     m_terminalMenu = new QMenu(this);
-    QAction* reconnect = m_terminalMenu->addAction(
-        IconCatalogue::icon(QStringLiteral("arrow.clockwise.circle.fill"),
-                            palette().color(QPalette::Text)),
-        tr("Reconnect this conversation in a new terminal"));
-    connect(reconnect, &QAction::triggered, this, [this] {
-        startReconnect();
-    });
-    reconnectInFlight.subscribe(this, [reconnect](bool running) { reconnect->setEnabled(!running); });
+    QAction* reconnect =
+        m_terminalMenu->addAction(IconCatalogue::icon(QStringLiteral("arrow.clockwise.circle.fill"),
+                                                      palette().color(QPalette::Text)),
+                                  tr("Reconnect this conversation in a new terminal"));
+    connect(reconnect, &QAction::triggered, this, [this] { startReconnect(); });
+    reconnectInFlight.subscribe(this,
+                                [reconnect](bool running) { reconnect->setEnabled(!running); });
     kestrix::TerminalView& view = m_surface->terminalView();
     view.setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(&view, &QWidget::customContextMenuRequested, this, [this, &view](const QPoint& at) {
-        m_terminalMenu->popup(view.mapToGlobal(at));
-    });
+    connect(&view, &QWidget::customContextMenuRequested, this,
+            [this, &view](const QPoint& at) { m_terminalMenu->popup(view.mapToGlobal(at)); });
 }
 
 void TerminalPaneView::updateBottomBanner() {
@@ -799,14 +810,14 @@ void TerminalPaneView::sendCannedPrompt(const QString& body) {
 }
 
 void TerminalPaneView::closeLeavingRunning() {
-    TaskHandle::start([session = QPointer<TerminalSessionModel>(m_sessionModel),
-                       pane = QPointer<TerminalPaneView>(this)](
-                          CancellationToken) -> QCoro::Task<void> {
-        if (session)
-            co_await session->detach();
-        if (pane)
-            pane->dismiss();
-    });
+    TaskHandle::start(
+        [session = QPointer<TerminalSessionModel>(m_sessionModel),
+         pane = QPointer<TerminalPaneView>(this)](CancellationToken) -> QCoro::Task<void> {
+            if (session)
+                co_await session->detach();
+            if (pane)
+                pane->dismiss();
+        });
 }
 
 void TerminalPaneView::toggleDictation() {

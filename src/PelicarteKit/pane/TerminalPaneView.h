@@ -275,6 +275,7 @@ private:
     void onChange(Published<T>& value, Projection project, Handler handler);
 
     void showStartupErrorOrTerminal();
+    bool windowFocusIsNowhereOrIn(const QWidget& page) const;
     void showChannelWarning();
     void showFindBar(bool shown);
     // The terminal view's own find actions drive the pane's find bar instead.

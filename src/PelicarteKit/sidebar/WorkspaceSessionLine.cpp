@@ -83,6 +83,11 @@ void WorkspaceSessionLine::setContent(const Content& content) {
     update();
 }
 
+SingleOrDoubleClick::Timing WorkspaceSessionLine::clickTiming() const {
+    return m_content.ticked ? SingleOrDoubleClick::Timing::waiting
+                            : SessionLineFrame::clickTiming();
+}
+
 bool WorkspaceSessionLine::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         const auto* const help = static_cast<QHelpEvent*>(event);

@@ -47,6 +47,8 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     std::unique_ptr<QMimeData> dragData() const override;
+    // In select mode a double click ticks nothing: the click waits to know it is a single one.
+    SingleOrDoubleClick::Timing clickTiming() const override;
 
 private:
     Content m_content;

@@ -15,6 +15,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -204,6 +205,39 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, ClicksOpenHereOrInANewWindowAndTickInSele
     EXPECT_EQ(selection.selected.get().size(), 3);
     EXPECT_EQ(opens.size(), 1);
     EXPECT_EQ(opened.size(), 2);
+}
+
+// The mouse's events of a double click: a click, then a press that is the double click, then its
+// release.
+void doubleClickWithTheMouse(QWidget& row) {
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(20, 8));
+    QTest::mouseDClick(&row, Qt::LeftButton, {}, QPoint(20, 8));
+    QTest::mouseRelease(&row, Qt::LeftButton, {}, QPoint(20, 8));
+}
+
+// Outside select mode a click opens at once; in select mode a click ticks, and a double click on
+// a ticked row or an unticked one leaves the ticks as they were.
+TEST_F(PseudoWorkspaceEntryRowGuiTest, MouseClicksOpenAtOnceAndADoubleClickTicksNothing) {
+    QSignalSpy opens(&bus, &WindowEventBus::openSession);
+    const QList<SessionRef> group{ref("work"), ref("busy-one")};
+    const Row::Options options{.selectionOrdered = group, .selectionGroupKey = "In progress"};
+    const std::unique_ptr<Row> first = row(group[0], options);
+    const std::unique_ptr<Row> second = row(group[1], options);
+
+    QTest::mouseClick(first.get(), Qt::LeftButton, {}, QPoint(20, 8));
+    EXPECT_EQ(opens.size(), 1);
+
+    selection.enterSelectMode();
+    QTest::mouseClick(first.get(), Qt::LeftButton, {}, QPoint(20, 8));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selection.isSelected(group[0].id()); }));
+    for (Row* const clicked : {first.get(), second.get()}) {
+        doubleClickWithTheMouse(*clicked);
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        EXPECT_EQ(selection.selected.get().keys().join(','), group[0].id())
+            << clicked->ref().sessionName.toStdString();
+    }
+    EXPECT_EQ(opens.size(), 1);
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(PseudoWorkspaceEntryRowGuiTest, TheAccessibleRowIsAPressableSelectableButton) {

@@ -274,6 +274,31 @@ TEST_F(TerminalPaneViewGuiTest, StartupErrorWithChannelWarningThenRetry) {
     EXPECT_TRUE(audit.passed()) << audit.report();
 }
 
+// While the banner stands in the terminal's place the banner itself holds the focus, so a typed
+// Space or Return presses none of its buttons; the terminal takes the focus back when the start
+// succeeds, long after the surface's own tries to take it at its making are over.
+TEST_F(TerminalPaneViewGuiTest, TheBannerKeepsTheFocusOffItsButtonsAndTheTerminalTakesItBack) {
+    TerminalPaneView& view = make();
+    ASSERT_TRUE(waitUntil([&] { return shows("startupErrorBanner"); }));
+    QTest::qWait(1000);
+    EXPECT_EQ(QApplication::focusWidget(), &view.startupErrorBanner());
+
+    view.sessionModel().startupError.set(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(QApplication::focusWidget(), &view.surface()->terminalView());
+
+    // Failing again from the terminal, whose focus the stack would hand to a button.
+    view.sessionModel().startupError.set(QStringLiteral("The connection dropped."));
+    ASSERT_TRUE(waitUntil([&] { return shows("startupErrorBanner"); }));
+    QTest::qWait(200);
+    EXPECT_EQ(QApplication::focusWidget(), &view.startupErrorBanner());
+    view.sessionModel().startupError.set(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(QApplication::focusWidget(), &view.surface()->terminalView());
+}
+
 // Appearing marks the session everywhere and uses up a pending clean repaint; disappearing
 // clears only the marks that still name this session.
 TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn) {

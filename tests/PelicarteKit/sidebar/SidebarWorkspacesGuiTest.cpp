@@ -600,8 +600,14 @@ TEST_F(SidebarWorkspacesGuiTest, SelectModeTicksRangesAndIgnoresDoubleClicks) {
     EXPECT_EQ(ticked(), "0111");
     EXPECT_EQ(row(alpha.id).selectionGroupKey(),
               "workspace." + alpha.id.toString(QUuid::WithoutBraces).toUpper());
-    QTest::mouseDClick(row(alpha.id).lines()[0], Qt::LeftButton, {}, QPoint(20, 8));
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    // A double click as the mouse makes it: a click, the double click's press, its release.
+    for (WorkspaceSessionLine* const line : {row(alpha.id).lines()[0], row(alpha.id).lines()[1]}) {
+        QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(20, 8));
+        QTest::mouseDClick(line, Qt::LeftButton, {}, QPoint(20, 8));
+        QTest::mouseRelease(line, Qt::LeftButton, {}, QPoint(20, 8));
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        EXPECT_EQ(ticked(), "0111");
+    }
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(sessions.isEmpty());
     testing::keepScreenshot(window.grab().toImage(), "sidebar-workspace-select-mode");
