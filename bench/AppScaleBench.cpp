@@ -4,16 +4,16 @@
 // each figure with the anchor's beside it, the ratio and the goal. Keys are typed twice: into an
 // echo program that hides the cursor, and into one that shows it (a blinking caret in the app)
 // and echoes each key a second time far to the right on the same row, where the pixels are read,
-// since the caret's blink changes the pixels beside it on its own. Opening a session is timed from
-// the click on its row, made through XTest, to tmux's status line on the screen, beside xterm's
-// start with its default font to the same. Rounds of a workspace's overview, the dashboard and a
-// pane print the size and threads of the process after each (--rounds-only runs them alone, without
+// since the caret's blink changes the pixels beside it on its own; both sides type fresh and
+// again after the app's rounds below. Opening a session is timed from the click on its row, made
+// through XTest, to tmux's status line on the screen, beside xterm's start with its default font
+// to the same. Rounds of a workspace's overview, the dashboard and a pane print the size, the
+// heap in use and the threads of the process after each (--rounds-only runs them alone, without
 // the anchor and the other figures). The memory check gives a pane's terminal a 20 MB `cat` whole
 // (from a shell on the app's connection, since tmux hands its client only the screen) and prints
 // the app's RSS before and after and the lines the terminal holds (--cat-only runs it alone).
-// Build it in Release; it needs
-// xterm, xdotool and xwininfo (scripts/setup.sh installs them). Run it on a quiet machine: the load
-// average is printed with the figures.
+// Build it in Release; it needs xterm, xdotool and xwininfo (scripts/setup.sh installs them). Run
+// it on a quiet machine: the load average is printed with the figures.
 #include "PelicarteApp/AppDelegate.h"
 #include "PelicarteApp/AppFeatures.h"
 #include "PelicarteApp/MainWindow.h"
@@ -270,8 +270,12 @@ QRect rightHalf(const QRect& area) {
                  area.height());
 }
 
-// Types keystrokes letters into whatever has the focus, area being where they appear.
-Typing typeInto(const Screen& screen, const QRect& area, const QString& logPath) {
+// Types keystrokes letters into whatever has the focus, area being where they appear. The log of
+// the session is emptied first, so a second run reads its own keys only.
+Typing typeInto(const Screen& screen, const QRect& area, const SshServer& server,
+                const QString& session) {
+    server.runAsKeyUser(QStringLiteral(": > ~/%1.log").arg(session));
+    const QString logPath = server.keyUserHome() + "/" + session + ".log";
     Typing typing;
     std::vector<qint64> pressed;
     std::vector<std::optional<qint64>> drawn;
@@ -477,9 +481,16 @@ Steady measureSteady(const std::function<double()>& serverSeconds,
     return steady;
 }
 
+// A side's two typing runs: into the echo program, and into the one that shows its caret.
+struct TypingRuns {
+    Typing plain;
+    Typing caret;
+};
+
 struct Figures {
-    Typing appTyping, anchorTyping;
-    Typing appCaretTyping, anchorCaretTyping;
+    // Fresh, and after the rounds of overviews, dashboards and panes.
+    TypingRuns appTyping, anchorTyping;
+    TypingRuns appTypingAfterRounds, anchorTypingAfterRounds;
     double appOpen = 0, anchorOpen = 0;
     Steady app, anchor;
     double rssBefore = 0, rssAfter = 0;
@@ -534,21 +545,27 @@ void catRow(const Figures& f) {
                 catFileLines, 41.0 * double(f.catLines) / 50000);
 }
 
+void typingRows(const char* when, const TypingRuns& app, const TypingRuns& anchor) {
+    std::printf("%s\n", when);
+    spreadRows("keystroke to pixels, median", app.plain.total, anchor.plain.total,
+               "within 1.2x, p90 too");
+    spreadRows("... key to the remote pane, median", app.plain.toRemote, anchor.plain.toRemote,
+               "within 1.2x");
+    spreadRows("... remote echo to pixels, median", app.plain.echoToPixels,
+               anchor.plain.echoToPixels, "under 10 ms");
+    spreadRows("keystroke to pixels, caret shown, median", app.caret.total, anchor.caret.total,
+               "within 1.2x, p90 too");
+    spreadRows("... key to the remote pane, median", app.caret.toRemote, anchor.caret.toRemote,
+               "within 1.2x");
+    spreadRows("... remote echo to pixels, median", app.caret.echoToPixels,
+               anchor.caret.echoToPixels, "under 10 ms");
+}
+
 void report(const Figures& f) {
     std::printf("\nload average %s\n", qPrintable(loadAverage()));
     std::printf("%-44s %10s %10s %9s\n", "", "Pelicarte", "xterm", "ratio");
-    spreadRows("keystroke to pixels, median", f.appTyping.total, f.anchorTyping.total,
-               "within 1.5x");
-    spreadRows("... key to the remote pane, median", f.appTyping.toRemote, f.anchorTyping.toRemote,
-               "within 1.5x");
-    spreadRows("... remote echo to pixels, median", f.appTyping.echoToPixels,
-               f.anchorTyping.echoToPixels, "under 10 ms");
-    spreadRows("keystroke to pixels, caret shown, median", f.appCaretTyping.total,
-               f.anchorCaretTyping.total, "within 1.5x");
-    spreadRows("... key to the remote pane, median", f.appCaretTyping.toRemote,
-               f.anchorCaretTyping.toRemote, "within 1.5x");
-    spreadRows("... remote echo to pixels, median", f.appCaretTyping.echoToPixels,
-               f.anchorCaretTyping.echoToPixels, "under 10 ms");
+    typingRows("fresh", f.appTyping, f.anchorTyping);
+    typingRows("after the rounds", f.appTypingAfterRounds, f.anchorTypingAfterRounds);
     row("click on a session to tmux's status line", f.appOpen, f.anchorOpen, "ms",
         "under 500 ms (xterm: its start with ssh and tmux attach, default font)");
     windowRows("server CPU while watching (% of a core)", f.app.server, f.anchor.server,
@@ -652,8 +669,9 @@ Window measureWindow() {
 }
 
 void roundRow(const QString& what, std::optional<Window> window = std::nullopt) {
-    std::printf("%-24s RSS %7.1f MiB, threads %3d (pane %d)", qPrintable(what),
-                bench::residentMiB(), threadCount(), testing::paneThreads());
+    std::printf("%-24s RSS %7.1f MiB (anonymous %.1f, heap in use %.1f), threads %3d (pane %d)",
+                qPrintable(what), bench::residentMiB(), bench::statusMiB("RssAnon"),
+                bench::heapInUseMiB(), threadCount(), testing::paneThreads());
     if (window)
         std::printf(", app CPU %.2f %% of a core, GUI thread woken %.0f times a second",
                     window->cpu, window->wakes);
@@ -720,6 +738,26 @@ void measureRounds(PelicarteApplication& app, MainWindow& main, const Server& bo
     roundRow(QStringLiteral("back at the root, 30 s"));
 }
 
+// Types into xterm's attach of the session, reading the pixels of its top rows (their right half
+// only when farRight).
+Typing typeIntoAnchor(const SshServer& server, const Screen& screen, const QString& session,
+                      bool farRight) {
+    Anchor typing(server, session);
+    if (!typing.waitForFirstScreen(screen))
+        qFatal("xterm showed no screen");
+    typing.activate();
+    QRect band = typing.area;
+    band.setHeight(std::min(band.height(), 60));
+    return typeInto(screen, farRight ? rightHalf(band) : band, server, session);
+}
+
+TypingRuns typeIntoAnchor(const SshServer& server, const Screen& screen) {
+    TypingRuns runs{typeIntoAnchor(server, screen, QStringLiteral("echo-xterm"), false),
+                    typeIntoAnchor(server, screen, QStringLiteral("caret-xterm"), true)};
+    progress("xterm: typed");
+    return runs;
+}
+
 void measureAnchor(const SshServer& server, const Screen& screen, Figures& f) {
     const QList<int> roots = bench::serverRoots(server, {QStringLiteral("default")});
     {
@@ -736,19 +774,7 @@ void measureAnchor(const SshServer& server, const Screen& screen, Figures& f) {
             [&] { return bench::serverCpuSeconds(roots); }, [&] { return watching.cpuSeconds(); },
             [](int seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
     }
-    const auto typeIntoAnchor = [&](const QString& session, bool farRight) {
-        Anchor typing(server, session);
-        if (!typing.waitForFirstScreen(screen))
-            qFatal("xterm showed no screen");
-        typing.activate();
-        QRect band = typing.area;
-        band.setHeight(std::min(band.height(), 60));
-        return typeInto(screen, farRight ? rightHalf(band) : band,
-                        server.keyUserHome() + "/" + session + ".log");
-    };
-    f.anchorTyping = typeIntoAnchor(QStringLiteral("echo-xterm"), false);
-    f.anchorCaretTyping = typeIntoAnchor(QStringLiteral("caret-xterm"), true);
-    progress("xterm: typed");
+    f.anchorTyping = typeIntoAnchor(server, screen);
 }
 
 SessionWindow& openSession(PelicarteApplication& app, const Server& box, const QString& name) {
@@ -779,10 +805,8 @@ Typing typeIntoSession(PelicarteApplication& app, const SshServer& server, const
     const QRect band = topRows(*view);
     Screen screen;
     Typing typing;
-    runBesideEventLoop([&] {
-        typing = typeInto(screen, farRight ? rightHalf(band) : band,
-                          server.keyUserHome() + "/" + session + ".log");
-    });
+    runBesideEventLoop(
+        [&] { typing = typeInto(screen, farRight ? rightHalf(band) : band, server, session); });
     echo.close();
     return typing;
 }
@@ -829,6 +853,13 @@ void measureCat(PelicarteApplication& app, const Server& box, Figures& f) {
 // Everything, the rounds of routes alone, or the large output alone.
 enum class Mode { all, roundsOnly, catOnly };
 
+TypingRuns typeIntoSessions(PelicarteApplication& app, const SshServer& server, const Server& box) {
+    TypingRuns runs{typeIntoSession(app, server, box, QStringLiteral("echo-app"), false),
+                    typeIntoSession(app, server, box, QStringLiteral("caret-app"), true)};
+    progress("app: typed");
+    return runs;
+}
+
 void measureApp(PelicarteApplication& app, const SshServer& server, const Server& box, Figures& f,
                 Mode mode) {
     const QList<int> roots = bench::serverRoots(server, {QStringLiteral("default")});
@@ -860,11 +891,12 @@ void measureApp(PelicarteApplication& app, const SshServer& server, const Server
     f.appOpen = clickToStatusLine(*main);
     progress("app: opened a session");
 
-    f.appTyping = typeIntoSession(app, server, box, QStringLiteral("echo-app"), false);
-    f.appCaretTyping = typeIntoSession(app, server, box, QStringLiteral("caret-app"), true);
-    progress("app: typed");
+    f.appTyping = typeIntoSessions(app, server, box);
     measureRounds(app, *main, box);
     progress("app: went round");
+    f.appTypingAfterRounds = typeIntoSessions(app, server, box);
+    // The same machine for the anchor: the app stays up beside it, as after the rounds it is.
+    f.anchorTypingAfterRounds = typeIntoAnchor(server, Screen());
 
     measureCat(app, box, f);
 }

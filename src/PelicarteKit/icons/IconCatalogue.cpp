@@ -244,7 +244,7 @@ namespace {
 
 // The digit in a ring, or white in a disc: numbered symbols the font lacks.
 void iconCatalogueNumberedCircle(QPainter& painter, qreal size, const QString& digit, bool filled,
-                         const QColor& color) {
+                                 const QColor& color) {
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal inset = size * 1.5 / 16;
     const QRectF ring(inset, inset, size - 2 * inset, size - 2 * inset);
@@ -262,9 +262,27 @@ void iconCatalogueNumberedCircle(QPainter& painter, qreal size, const QString& d
 } // namespace
 
 QIcon IconCatalogue::icon(const QString& symbolName, const QColor& color, int pixelSize) {
+    // One icon per symbol, colour and size, drawn once: Qt caches the pixmaps it makes of an icon
+    // for each painting under the icon's own pixmap, so a fresh icon per button filled that cache
+    // with pixmaps no view would ask for again.
+    static QHash<QString, QIcon> drawn;
+    constexpr qsizetype drawnLimit = 1024;
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(symbolName, color.name(QColor::HexArgb))
+                            .arg(pixelSize)
+                            .arg(ratio);
+    if (const auto found = drawn.constFind(key); found != drawn.cend())
+        return *found;
+    if (drawn.size() >= drawnLimit)
+        drawn.clear();
+    return *drawn.insert(key, drawnIcon(symbolName, color, pixelSize, ratio));
+}
+
+QIcon IconCatalogue::drawnIcon(const QString& symbolName, const QColor& color, int pixelSize,
+                               qreal ratio) {
     static const QRegularExpression numbered(QStringLiteral("^(\\d)\\.circle(\\.fill)?$"));
     const QRegularExpressionMatch match = numbered.match(symbolName);
-    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     QPixmap pixmap(QSize(pixelSize, pixelSize) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);

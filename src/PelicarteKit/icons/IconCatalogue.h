@@ -30,6 +30,10 @@ public:
                       const QColor& color);
     // Also draws the numbered circles ("4.circle", "4.circle.fill") the font lacks.
     static QIcon icon(const QString& symbolName, const QColor& color, int pixelSize = 16);
+
+private:
+    static QIcon drawnIcon(const QString& symbolName, const QColor& color, int pixelSize,
+                           qreal ratio);
 };
 
 } // namespace pelicarte

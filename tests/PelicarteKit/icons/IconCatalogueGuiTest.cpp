@@ -51,5 +51,22 @@ TEST(IconCatalogue, PaintsTheSymbolInTheGivenColour) {
     EXPECT_LT(red, 32 * 32 / 3);
 }
 
+// A view built again asks for the icons it had: it gets the same one, whose pixmaps Qt has cached
+// already, and a symbol in another colour or size is an icon of its own.
+TEST(IconCatalogue, TheSameSymbolColourAndSizeIsOneIcon) {
+    const QString name = QStringLiteral("xmark");
+    const QIcon red = IconCatalogue::icon(name, Qt::red);
+    EXPECT_EQ(IconCatalogue::icon(name, Qt::red).cacheKey(), red.cacheKey());
+    EXPECT_NE(IconCatalogue::icon(name, Qt::blue).cacheKey(), red.cacheKey());
+    EXPECT_NE(IconCatalogue::icon(name, Qt::red, 24).cacheKey(), red.cacheKey());
+    EXPECT_NE(IconCatalogue::icon(QStringLiteral("4.circle"), Qt::red).cacheKey(), red.cacheKey());
+    const QImage blue = IconCatalogue::icon(name, Qt::blue).pixmap(16).toImage();
+    bool anyBlue = false;
+    for (int y = 0; y < blue.height(); ++y)
+        for (int x = 0; x < blue.width(); ++x)
+            anyBlue = anyBlue || blue.pixelColor(x, y).blue() > 200;
+    EXPECT_TRUE(anyBlue);
+}
+
 } // namespace
 } // namespace pelicarte
