@@ -1,7 +1,7 @@
 #include "PelicarteApp/ThemeMenuContent.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/pane/TerminalThemeSwatch.h"
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/shell/ActiveFocusedValues.h"

@@ -8,7 +8,7 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/shell/ActiveFocusedValues.h"
 #include "PelicarteKit/update/SelfUpdater.h"
 

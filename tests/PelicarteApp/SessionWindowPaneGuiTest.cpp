@@ -6,7 +6,7 @@
 #include "PelicarteApp/SessionWindow.h"
 
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/WorkspaceList.h"

@@ -5,7 +5,7 @@
 #include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"

@@ -5,7 +5,7 @@
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/model/SettingsSyncError.h"

@@ -2,7 +2,7 @@
 
 #include "DictationKit/backend/CloudDictationSession.h"
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "CloudDictationSetting.h"
 

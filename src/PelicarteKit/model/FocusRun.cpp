@@ -1,6 +1,6 @@
 // The focus run's order and its marks: skip, snooze and hide, and the streak of handled sessions.
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 

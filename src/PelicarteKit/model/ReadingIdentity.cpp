@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/BackgroundClose.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"

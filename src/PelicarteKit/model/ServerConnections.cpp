@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/ServerConnections.h"
 
 #include "PelicarteKit/model/BackgroundClose.h"
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/SessionNotifications.h"
 
 #include "PelicarteKit/model/DoSomethingForMeUpdate.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/SessionUpkeep.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"

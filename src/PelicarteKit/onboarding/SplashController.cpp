@@ -1,6 +1,6 @@
 #include "PelicarteKit/onboarding/SplashController.h"
 
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/onboarding/SplashPlan.h"
 
 namespace pelicarte {

@@ -1,7 +1,7 @@
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPolicy.h"
 #include "PelicarteKit/onboarding/WelcomeTourView.h"

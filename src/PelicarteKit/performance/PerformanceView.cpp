@@ -1,7 +1,7 @@
 #include "PelicarteKit/performance/PerformanceView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/model/LiveSessionCounts.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/performance/KpiGrid.h"

@@ -1,6 +1,6 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
-#include "PelicarteKit/model/ReduceMotionSetting.h"
+#include "PelicarteKit/preferences/ReduceMotionSetting.h"
 #include "PelicarteKit/reading/ReadingConversationView.h"
 #include "PelicarteKit/reading/ReadingTranscriptContainer.h"
 

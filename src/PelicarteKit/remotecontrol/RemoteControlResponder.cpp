@@ -1,6 +1,6 @@
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/settings/TerminalTab.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/settings/CardRow.h"
 #include "PelicarteKit/settings/PreferenceSwitch.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/DefaultsStore.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/shell/WindowEventBus.h"

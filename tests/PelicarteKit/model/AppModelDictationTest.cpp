@@ -3,7 +3,7 @@
 
 #include "DictationKit/backend/CloudDictationSession.h"
 #include "PelicarteKit/model/CloudDictation.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "support/model/AppModelFixture.h"
 

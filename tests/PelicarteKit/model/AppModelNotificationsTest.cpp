@@ -2,7 +2,7 @@
 #include "RecordingNotifications.h"
 
 #include "PelicarteKit/model/DoSomethingForMe.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionWindows.h"

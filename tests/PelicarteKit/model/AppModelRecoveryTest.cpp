@@ -3,7 +3,7 @@
 
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"

@@ -1,5 +1,5 @@
 #include "PelicarteKit/onboarding/SplashController.h"
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/onboarding/WelcomeTourPolicy.h"
 
 #include <QSettings>

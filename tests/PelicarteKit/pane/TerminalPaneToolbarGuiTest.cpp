@@ -1,7 +1,7 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/Curation.h"
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionViewing.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/steering/DoSomethingForMeSheet.h"
 

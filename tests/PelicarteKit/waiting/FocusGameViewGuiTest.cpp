@@ -1,7 +1,7 @@
 #include "WaitingCardHarness.h"
 
 #include "PelicarteKit/groups/SessionGroupInputs.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/waiting/FocusGameView.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 

@@ -1,5 +1,5 @@
-#include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 
