@@ -20,9 +20,9 @@ QUrl cloudDictationStreamURL() {
 
 } // namespace
 
-std::optional<dictation::CloudDictationSession> cloudDictationSession(const Preferences& preferences,
-                                                                      const GatewaySession& session) {
-    if (!preferences.preferCloudDictation.get() || session.sessionExpired.get())
+std::optional<dictation::CloudDictationSession>
+cloudDictationSession(const Preferences& preferences, const GatewaySession& session) {
+    if (!preferences.preferCloudDictation().get() || session.sessionExpired.get())
         return std::nullopt;
     if (const QString key = session.apiKey.get().value_or(QString()); !key.isEmpty())
         return dictation::CloudDictationSession::withApiKey(key, cloudDictationStreamURL());

@@ -14,7 +14,7 @@
 #include <QStringList>
 #include <QUuid>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 namespace pelicarte {
@@ -23,7 +23,8 @@ class DefaultsStore;
 
 // The user's preferences: themes, launchers, notifications, automation, reading, dictation,
 // shared servers and the focus game, with the launchers, the per-terminal themes and the view
-// preferences that are read and written in the user defaults.
+// preferences that are read and written in the user defaults. Only it writes its values: each
+// change goes to the defaults as it happens.
 class Preferences : public QObject {
     Q_OBJECT
 
@@ -36,44 +37,77 @@ public:
     static constexpr const char* compactSpecialGroupsUserDefaultsKey =
         "pelicarte.compactSpecialGroups";
 
-    // The published values are the model's children. The defaults are asked for on each use: the
-    // model settles them after building its features.
-    struct Sources {
-        QObject* model = nullptr;
-        std::function<DefaultsStore&()> standardDefaults;
-        std::function<DefaultsStore&()> themeDefaults;
-        // Nothing of this run is written to disk.
-        bool storageIsEphemeral = false;
+    // The defaults domains the preferences live in.
+    struct Stores {
+        // Every preference that lives in neither of the others.
+        std::shared_ptr<DefaultsStore> standard;
+        // The terminal theme and its per-terminal overrides.
+        std::shared_ptr<DefaultsStore> theme;
+        // hideContentWhileWorking (and the active workspace, which is not ours).
+        std::shared_ptr<DefaultsStore> preference;
     };
 
-    explicit Preferences(Sources sources);
+    // The on-off preferences, each stored as "pelicarte." and its name.
+    enum class Switch {
+        autoFileSessionsEnabled,
+        autoNameUnnamedSessionsEnabled,
+        notifyOnSessionReady,
+        notifyOnSessionStuck,
+        notifyOnSessionExited,
+        notifyOnSessionQuestion,
+        autoResumeExitedAgents,
+        notifyOnDoSomethingForMe,
+        defaultToBriefView,
+        hideContentWhileWorking,
+        preferCloudDictation,
+        showAllUsersSessions,
+        focusStreakResetsOnClose,
+    };
 
-private:
-    // First, since the published values are built on its model.
-    const Sources m_sources;
+    // The published values are the owner's children (the model's, so that one probe of it hears
+    // every feature). A run whose storage is ephemeral reads and writes only the terminal themes.
+    Preferences(Stores stores, bool storageIsEphemeral, QObject* owner);
 
-public:
-    Published<TerminalTheme> terminalTheme{m_sources.model, TerminalThemes::defaultTheme};
-    Published<QHash<QString, TerminalTheme>> terminalThemeOverrides{m_sources.model, {}};
-    Published<QList<TerminalLauncher>> terminalLaunchers{m_sources.model,
-                                                         TerminalLauncher::defaultLaunchers()};
-    Published<std::optional<QUuid>> defaultLauncherId{m_sources.model, {}};
-    Published<bool> autoFileSessionsEnabled{m_sources.model, false};
-    Published<bool> autoNameUnnamedSessionsEnabled{m_sources.model, true};
-    Published<bool> notifyOnSessionReady{m_sources.model, true};
-    Published<bool> notifyOnSessionStuck{m_sources.model, true};
-    Published<bool> notifyOnSessionExited{m_sources.model, true};
-    Published<bool> notifyOnSessionQuestion{m_sources.model, true};
-    Published<bool> autoResumeExitedAgents{m_sources.model, false};
-    Published<bool> notifyOnDoSomethingForMe{m_sources.model, true};
-    Published<bool> defaultToBriefView{m_sources.model, false};
-    Published<bool> hideContentWhileWorking{m_sources.model, false};
-    Published<bool> preferCloudDictation{m_sources.model, true};
-    Published<qint64> dictationSilenceTimeoutMinutes{m_sources.model,
-                                                     defaultDictationSilenceTimeoutMinutes};
-    Published<bool> showAllUsersSessions{m_sources.model, false};
-    Published<qint64> focusStreak{m_sources.model, 0};
-    Published<bool> focusStreakResetsOnClose{m_sources.model, false};
+    // Reads the stored values once, at launch.
+    void loadStored();
+
+    const Published<TerminalTheme>& terminalTheme() const { return m_terminalTheme; }
+    const Published<QHash<QString, TerminalTheme>>& terminalThemeOverrides() const {
+        return m_terminalThemeOverrides;
+    }
+    const Published<QList<TerminalLauncher>>& terminalLaunchers() const {
+        return m_terminalLaunchers;
+    }
+    const Published<std::optional<QUuid>>& defaultLauncherId() const { return m_defaultLauncherId; }
+    const Published<qint64>& dictationSilenceTimeoutMinutes() const {
+        return m_dictationSilenceTimeoutMinutes;
+    }
+    const Published<qint64>& focusStreak() const { return m_focusStreak; }
+
+    const Published<bool>& switchValue(Switch which) const;
+    const Published<bool>& autoFileSessionsEnabled() const { return m_autoFileSessionsEnabled; }
+    const Published<bool>& autoNameUnnamedSessionsEnabled() const {
+        return m_autoNameUnnamedSessionsEnabled;
+    }
+    const Published<bool>& notifyOnSessionReady() const { return m_notifyOnSessionReady; }
+    const Published<bool>& notifyOnSessionStuck() const { return m_notifyOnSessionStuck; }
+    const Published<bool>& notifyOnSessionExited() const { return m_notifyOnSessionExited; }
+    const Published<bool>& notifyOnSessionQuestion() const { return m_notifyOnSessionQuestion; }
+    const Published<bool>& autoResumeExitedAgents() const { return m_autoResumeExitedAgents; }
+    const Published<bool>& notifyOnDoSomethingForMe() const { return m_notifyOnDoSomethingForMe; }
+    const Published<bool>& defaultToBriefView() const { return m_defaultToBriefView; }
+    const Published<bool>& hideContentWhileWorking() const { return m_hideContentWhileWorking; }
+    const Published<bool>& preferCloudDictation() const { return m_preferCloudDictation; }
+    const Published<bool>& showAllUsersSessions() const { return m_showAllUsersSessions; }
+    const Published<bool>& focusStreakResetsOnClose() const { return m_focusStreakResetsOnClose; }
+
+    // Each write publishes, an equal one too.
+    void setSwitch(Switch which, bool on);
+    void setTerminalTheme(TerminalTheme theme);
+    void setDictationSilenceTimeoutMinutes(qint64 minutes);
+    // The focus game's run of handled items: one more, or back to none.
+    void extendFocusStreak();
+    void resetFocusStreak();
 
     bool hasSeenWelcomeTour() const;
     void markWelcomeTourSeen();
@@ -95,6 +129,9 @@ public:
     std::optional<TerminalLauncher> defaultLauncher() const;
     QString defaultNewTerminalCommand() const;
     void setDefaultNewTerminalCommand(const QString& command);
+    // The whole list, as the user or a restore leaves it; the default id stays as it is.
+    void replaceTerminalLaunchers(QList<TerminalLauncher> launchers);
+    void chooseDefaultLauncher(std::optional<QUuid> id);
     struct LaunchersAtLaunch {
         QList<TerminalLauncher> launchers;
         std::optional<QUuid> defaultId;
@@ -106,13 +143,47 @@ public:
         std::optional<QStringList> legacyAlternateCommands;
     };
     static LaunchersAtLaunch resolveLaunchersAtLaunch(const SavedLauncherSettings& saved);
+
+private:
+    struct SwitchEntry;
+    static const SwitchEntry& entry(Switch which);
+    const std::shared_ptr<DefaultsStore>& storeOf(const SwitchEntry& switchEntry) const;
+
+    void persistChanges();
+    void loadSwitches();
     // Reads the launchers from the standard defaults, writing the list back when only older
     // settings were found.
     void loadTerminalLaunchers();
     void persistTerminalLaunchers();
-
-private:
     void persistTerminalThemeOverrides();
+
+    // First, since the published values are built on it.
+    QObject* const m_owner;
+    const Stores m_stores;
+    // Nothing of this run is written to disk.
+    const bool m_storageIsEphemeral;
+
+    Published<TerminalTheme> m_terminalTheme{m_owner, TerminalThemes::defaultTheme};
+    Published<QHash<QString, TerminalTheme>> m_terminalThemeOverrides{m_owner, {}};
+    Published<QList<TerminalLauncher>> m_terminalLaunchers{m_owner,
+                                                           TerminalLauncher::defaultLaunchers()};
+    Published<std::optional<QUuid>> m_defaultLauncherId{m_owner, {}};
+    Published<bool> m_autoFileSessionsEnabled{m_owner, false};
+    Published<bool> m_autoNameUnnamedSessionsEnabled{m_owner, true};
+    Published<bool> m_notifyOnSessionReady{m_owner, true};
+    Published<bool> m_notifyOnSessionStuck{m_owner, true};
+    Published<bool> m_notifyOnSessionExited{m_owner, true};
+    Published<bool> m_notifyOnSessionQuestion{m_owner, true};
+    Published<bool> m_autoResumeExitedAgents{m_owner, false};
+    Published<bool> m_notifyOnDoSomethingForMe{m_owner, true};
+    Published<bool> m_defaultToBriefView{m_owner, false};
+    Published<bool> m_hideContentWhileWorking{m_owner, false};
+    Published<bool> m_preferCloudDictation{m_owner, true};
+    Published<qint64> m_dictationSilenceTimeoutMinutes{m_owner,
+                                                       defaultDictationSilenceTimeoutMinutes};
+    Published<bool> m_showAllUsersSessions{m_owner, false};
+    Published<qint64> m_focusStreak{m_owner, 0};
+    Published<bool> m_focusStreakResetsOnClose{m_owner, false};
 };
 
 } // namespace pelicarte

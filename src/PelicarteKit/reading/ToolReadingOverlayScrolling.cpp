@@ -8,7 +8,9 @@
 
 namespace pelicarte {
 
-ReadingConversationView* ToolReadingOverlay::conversationView() const { return m_conversation; }
+ReadingConversationView* ToolReadingOverlay::conversationView() const {
+    return m_conversation;
+}
 
 void ToolReadingOverlay::keepContainersAcrossRender() {
     for (QWidget* const kept : {static_cast<QWidget*>(m_conversation.data()),

@@ -24,7 +24,6 @@ std::shared_ptr<DefaultsStore> readBack(const QTemporaryDir& folder,
     return DefaultsStore::inFile(copy);
 }
 
-
 TEST(DefaultsStore, ValuesReadBackFromTheIniFileKeepTheirMeaning) {
     const QTemporaryDir folder;
     const auto store = readBack(folder, [](QSettings& settings) {
