@@ -4,9 +4,9 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SavedServers.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/support/LiveDebugSession.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"

@@ -3,13 +3,13 @@
 // left to name or file. Goal: under 1 ms per server, and nothing sent.
 #include "EphemeralModel.h"
 
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include <QFile>
 
@@ -45,8 +45,8 @@ QString screen(const char* name) {
 std::unique_ptr<UpkeepBenchModel> populatedModel(const QTemporaryDir& folder) {
     auto model = ephemeralModel<UpkeepBenchModel>(folder);
     model->gatewaySession()->apiKey.set(QStringLiteral("key"));
-    model->preferences().autoFileSessionsEnabled.set(true);
-    model->preferences().autoNameUnnamedSessionsEnabled.set(true);
+    model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, true);
+    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
 
     const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     QList<Workspace> workspaces{

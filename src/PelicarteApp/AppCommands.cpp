@@ -2,9 +2,9 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/onboarding/WelcomeTourContent.h"
 #include "PelicarteKit/pane/TerminalPaneActions.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/shell/ActiveFocusedValues.h"
 #include "PelicarteKit/shell/AppShortcutSequence.h"
 #include "PelicarteKit/shell/CompressWindowAction.h"
@@ -138,18 +138,21 @@ void AppCommands::makeTerminalActions() {
     });
     a.compressWindow->setShortcut(appShortcutSequence(AppShortcuts::compressWindow()));
 
-    const auto toggle = [this](const QString& text, Published<bool>& property) {
+    const auto toggle = [this](const QString& text, Preferences::Switch which) {
+        Preferences& preferences = m_model.preferences();
         QAction* const action = makeAction(text, [] {});
         action->setCheckable(true);
-        property.subscribe(action, [action](bool on) { action->setChecked(on); });
+        preferences.switchValue(which).subscribe(action,
+                                                 [action](bool on) { action->setChecked(on); });
         // Only the user's choice writes the preference, never the check mark following it.
-        connect(action, &QAction::triggered, this, [&property](bool on) { property.set(on); });
+        connect(action, &QAction::triggered, this,
+                [&preferences, which](bool on) { preferences.setSwitch(which, on); });
         return action;
     };
     a.defaultToReadableView =
-        toggle(tr("Default to Readable View"), m_model.preferences().defaultToBriefView);
+        toggle(tr("Default to Readable View"), Preferences::Switch::defaultToBriefView);
     a.hideWhileWorking =
-        toggle(tr("Hide While Working"), m_model.preferences().hideContentWhileWorking);
+        toggle(tr("Hide While Working"), Preferences::Switch::hideContentWhileWorking);
 }
 
 void AppCommands::makeHelpActions() {

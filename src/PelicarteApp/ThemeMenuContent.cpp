@@ -1,9 +1,9 @@
 #include "PelicarteApp/ThemeMenuContent.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/pane/TerminalThemeSwatch.h"
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/shell/ActiveFocusedValues.h"
 
 #include <QActionGroup>
@@ -25,11 +25,11 @@ QString themeMarked(const QString& title, bool marked) {
 ThemeMenuContent::ThemeMenuContent(QMenu& menu, AppModel& model, ActiveFocusedValues& focused)
     : QObject(&menu), m_menu(menu), m_model(model), m_focused(focused) {
     Preferences& preferences = model.preferences();
-    preferences.terminalTheme.subscribe(this, [this](TerminalTheme theme) {
+    preferences.terminalTheme().subscribe(this, [this](TerminalTheme theme) {
         m_appTheme = theme;
         rebuild();
     });
-    preferences.terminalThemeOverrides.subscribe(
+    preferences.terminalThemeOverrides().subscribe(
         this, [this](const QHash<QString, TerminalTheme>& overrides) {
             m_overrides = overrides;
             rebuild();
@@ -61,8 +61,8 @@ void ThemeMenuContent::addAppThemePicker() {
         option->setChecked(theme == m_appTheme);
         option->setActionGroup(group);
         connect(option, &QAction::triggered, this, [this, theme] {
-            if (m_model.preferences().terminalTheme.get() != theme)
-                m_model.preferences().terminalTheme.set(theme);
+            if (m_model.preferences().terminalTheme().get() != theme)
+                m_model.preferences().setTerminalTheme(theme);
         });
     }
 }

@@ -8,7 +8,7 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/shell/ActiveFocusedValues.h"
 #include "PelicarteKit/update/SelfUpdater.h"
 
@@ -181,7 +181,7 @@ TEST_F(AppMenusGuiTest, ThemeMenuMarksThePaneChoiceAndWritesOnlyChanges) {
 
     Preferences& preferences = application.model().preferences();
     int overrideWrites = 0;
-    preferences.terminalThemeOverrides.subscribe(main, [&](const auto&) { ++overrideWrites; });
+    preferences.terminalThemeOverrides().subscribe(main, [&](const auto&) { ++overrideWrites; });
     overrideWrites = 0;
 
     SessionWindowStandIn standIn(QStringLiteral("pane-1"));
@@ -195,7 +195,7 @@ TEST_F(AppMenusGuiTest, ThemeMenuMarksThePaneChoiceAndWritesOnlyChanges) {
 
     item(theme, "Sky")->trigger();
     EXPECT_EQ(overrideWrites, 1);
-    EXPECT_EQ(preferences.terminalThemeOverrides.get().value("pane-1"), TerminalTheme::sky);
+    EXPECT_EQ(preferences.terminalThemeOverrides().get().value("pane-1"), TerminalTheme::sky);
     EXPECT_TRUE(item(theme, "Match App Theme"));
     EXPECT_TRUE(item(theme, "Sky" + check));
     item(theme, "Sky" + check)->trigger();
@@ -204,11 +204,11 @@ TEST_F(AppMenusGuiTest, ThemeMenuMarksThePaneChoiceAndWritesOnlyChanges) {
     // The app-wide theme has the menu's own check mark; changing it keeps the pane's marks.
     EXPECT_TRUE(item(theme, "Light")->isChecked());
     item(theme, "Dark")->trigger();
-    EXPECT_EQ(preferences.terminalTheme.get(), TerminalTheme::dark);
+    EXPECT_EQ(preferences.terminalTheme().get(), TerminalTheme::dark);
     EXPECT_TRUE(item(theme, "Dark")->isChecked());
     EXPECT_FALSE(item(theme, "Light")->isChecked());
     EXPECT_TRUE(item(theme, "Sky" + check));
-    EXPECT_EQ(preferences.terminalThemeOverrides.get().value("pane-1"), TerminalTheme::sky);
+    EXPECT_EQ(preferences.terminalThemeOverrides().get().value("pane-1"), TerminalTheme::sky);
 
     EXPECT_TRUE(
         shootPopup(theme, standIn.mapToGlobal(QPoint(20, 20)), QStringLiteral("theme-menu")));
@@ -222,11 +222,11 @@ TEST_F(AppMenusGuiTest, TerminalMenuTogglesWriteThePreferences) {
     Preferences& preferences = application.model().preferences();
     EXPECT_FALSE(a.defaultToReadableView->isChecked());
     a.defaultToReadableView->trigger();
-    EXPECT_TRUE(preferences.defaultToBriefView.get());
-    preferences.hideContentWhileWorking.set(true);
+    EXPECT_TRUE(preferences.defaultToBriefView().get());
+    preferences.setSwitch(Preferences::Switch::hideContentWhileWorking, true);
     EXPECT_TRUE(a.hideWhileWorking->isChecked());
     a.hideWhileWorking->trigger();
-    EXPECT_FALSE(preferences.hideContentWhileWorking.get());
+    EXPECT_FALSE(preferences.hideContentWhileWorking().get());
 
     QMenu* const terminal = menu(main->menuBar(), "&Terminal");
     EXPECT_TRUE(

@@ -3,10 +3,10 @@
 #include "PelicarteApp/PelicarteApplication.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/pane/TerminalPaneActions.h"
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/shell/CompressWindowAction.h"
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/NewSessionAction.h"

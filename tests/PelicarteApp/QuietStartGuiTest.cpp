@@ -5,10 +5,10 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
 
 #include "Kestrix/view/TerminalView.h"

@@ -6,7 +6,6 @@
 #include "PelicarteApp/SessionWindow.h"
 
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -17,6 +16,7 @@
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/sessions/SessionRow.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
@@ -211,7 +211,7 @@ TEST_F(SessionWindowPaneGuiTest, CtrlClickOpensAGatedWindowThatHostsTheWholePane
 
     // Opened again, on a dark desktop, it attaches again without asking the owner again.
     testing::DarkPaletteScope dark(true);
-    app->model().preferences().terminalTheme.set(TerminalTheme::dark);
+    app->model().preferences().setTerminalTheme(TerminalTheme::dark);
     window = app->openSessionWindow({box.id, "pop", std::nullopt, std::nullopt});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(live(window->content().pane()));

@@ -17,7 +17,6 @@
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/CuratedLists.h"
 #include "PelicarteKit/model/Curation.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/DetachedSessions.h"
@@ -30,7 +29,6 @@
 #include "PelicarteKit/model/LiveDebugSessioning.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
@@ -61,6 +59,9 @@
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/DefaultsBinding.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -86,15 +87,10 @@ namespace pelicarte {
 
 namespace {
 
-const QString themeKey = QStringLiteral("pelicarte.terminalTheme");
 const QString steeringModelKey = QStringLiteral("pelicarte.steeringModelName");
-const QString defaultToBriefViewKey = QStringLiteral("pelicarte.defaultToBriefView");
-const QString briefViewResetMarkerKey =
-    QStringLiteral("pelicarte.readingDefaultDisabledUntilFast.v1");
-const QString focusStreakKey = QStringLiteral("pelicarte.focusStreak");
+const char* const steeringEscalationName = "steeringEscalationEnabled";
 const QString cloudSyncAtKey = QStringLiteral("pelicarte.cloudSyncAt");
 const QString activeWorkspaceKey = QStringLiteral("pelicarte.activeWorkspaceId");
-const QString defaultLauncherKey = QString::fromLatin1(Preferences::defaultLauncherKey);
 const QString deviceKeyComment = QStringLiteral("Pelicarte@device");
 
 QString errorText(const std::exception& error) {
@@ -115,12 +111,29 @@ template <typename T> QList<T> newestFirst(QList<T> list, QDateTime T::*date) {
 
 using curatedlists::loadedList;
 using curatedlists::saveSeed;
+using DefaultsBinding::persistOnChange;
+using DefaultsBinding::plain;
+using DefaultsBinding::preferenceKey;
 
 // Loads an optional list: untouched without a store, empty when the load throws.
 template <typename T, typename Assign>
 void loadOptional(const std::shared_ptr<ListStoring<T>>& store, Assign assign) {
     if (store)
         assign(loadedList(store).value_or(QList<T>()));
+}
+
+// Fills in the defaults domains a model was not given, before the preferences that live in them
+// are built: the process's own domain for all three.
+Preferences::Stores settledDefaults(AppModelDependencies& d) {
+    if (!d.standardDefaults)
+        d.standardDefaults = DefaultsStore::standard();
+    if (!d.themeDefaults)
+        d.themeDefaults = d.standardDefaults;
+    if (!d.preferenceDefaults)
+        d.preferenceDefaults = d.standardDefaults;
+    return {.standard = d.standardDefaults,
+            .theme = d.themeDefaults,
+            .preference = d.preferenceDefaults};
 }
 
 // The stand-in for a live-debug session a build does not configure.
@@ -160,13 +173,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
           .session = dependencies.gatewaySession,
           .identityService = [this] { return m_dependencies.identityService(); }})),
       m_steering(Wiring::makeSteering(*this, dependencies)),
-      m_preferences(std::make_unique<Preferences>(Preferences::Sources{
-          .model = this,
-          .standardDefaults = [this]() -> DefaultsStore& {
-              return *m_dependencies.standardDefaults;
-          },
-          .themeDefaults = [this]() -> DefaultsStore& { return *m_dependencies.themeDefaults; },
-          .storageIsEphemeral = dependencies.storageIsEphemeral})),
+      m_preferences(std::make_unique<Preferences>(settledDefaults(dependencies),
+                                                  dependencies.storageIsEphemeral, this)),
       m_sessionLabels(Wiring::makeSessionLabels(*this)),
       m_tokenAccounts(Wiring::makeTokenAccounts(*this)),
       m_remoteControl(Wiring::makeRemoteControl(*this)),
@@ -207,12 +215,6 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_backgroundWork(Wiring::makeBackgroundWork(*this)), m_dependencies(std::move(dependencies)),
       m_liveDebugSupport(Wiring::makeLiveDebugSupport(*this)) {
     auto& d = m_dependencies;
-    if (!d.standardDefaults)
-        d.standardDefaults = DefaultsStore::standard();
-    if (!d.themeDefaults)
-        d.themeDefaults = d.standardDefaults;
-    if (!d.preferenceDefaults)
-        d.preferenceDefaults = d.standardDefaults;
     if (!d.clock)
         d.clock = [] { return QDateTime::currentDateTimeUtc(); };
     if (!d.deviceKeyFileStore)
@@ -289,123 +291,30 @@ QCoro::Task<void> AppModel::commandPollingSleep(quint64 nanoseconds,
     return m_dependencies.commandPollingSleep(nanoseconds, std::move(cancellation));
 }
 
-// ---- Preferences ----
-
-namespace {
-
-// Writes a preference under key whenever its value really changes; an invalid encoding removes
-// the key.
-template <typename T, typename Encode>
-void persistOnChange(Published<T>& property, std::shared_ptr<DefaultsStore> store, QString key,
-                     Encode encode) {
-    property.observe(
-        [&property, store = std::move(store), key = std::move(key), encode](const T& old) {
-            if (property.get() == old)
-                return;
-            const QVariant value = encode(property.get());
-            if (value.isValid())
-                store->set(key, value);
-            else
-                store->remove(key);
-        });
-}
-
-QVariant plain(const auto& value) {
-    return QVariant::fromValue(value);
-}
-
-QVariant uuidOrNothing(const std::optional<QUuid>& id) {
-    return id ? QVariant(json::uuidText(*id)) : QVariant();
-}
-
-QString preferenceKey(const char* property) {
-    return QStringLiteral("pelicarte.") + QLatin1String(property);
-}
-
-} // namespace
-
-std::array<std::pair<Published<bool>*, const char*>, 10> AppModel::standardSwitches() {
-    return {{{&steering().steeringEscalationEnabled, "steeringEscalationEnabled"},
-             {&preferences().autoFileSessionsEnabled, "autoFileSessionsEnabled"},
-             {&preferences().autoNameUnnamedSessionsEnabled, "autoNameUnnamedSessionsEnabled"},
-             {&preferences().notifyOnSessionReady, "notifyOnSessionReady"},
-             {&preferences().notifyOnSessionStuck, "notifyOnSessionStuck"},
-             {&preferences().notifyOnSessionExited, "notifyOnSessionExited"},
-             {&preferences().notifyOnSessionQuestion, "notifyOnSessionQuestion"},
-             {&preferences().autoResumeExitedAgents, "autoResumeExitedAgents"},
-             {&preferences().notifyOnDoSomethingForMe, "notifyOnDoSomethingForMe"},
-             {&preferences().defaultToBriefView, "defaultToBriefView"}}};
-}
+// ---- Preferences of other features ----
 
 void AppModel::installPreferenceObservers() {
-    const auto& standard = m_dependencies.standardDefaults;
-    persistOnChange(
-        preferences().terminalTheme, m_dependencies.themeDefaults, themeKey,
-        [](TerminalTheme theme) { return QVariant(TerminalThemes::storedValue(theme)); });
-    // An ephemeral run leaves no other trace.
+    // An ephemeral run leaves no trace.
     if (storageNotices().storageIsEphemeral())
         return;
+    const auto& standard = m_dependencies.standardDefaults;
     persistOnChange(steering().steeringModelName, standard, steeringModelKey, plain<QString>);
-    for (const auto& [property, name] : standardSwitches())
-        persistOnChange(*property, standard, preferenceKey(name), plain<bool>);
-    const std::pair<Published<bool>*, const char*> laterSwitches[] = {
-        {&preferences().preferCloudDictation, "preferCloudDictation"},
-        {&preferences().showAllUsersSessions, "showAllUsersSessions"},
-        {&preferences().focusStreakResetsOnClose, "focusStreakResetsOnClose"}};
-    for (const auto& [property, name] : laterSwitches)
-        persistOnChange(*property, standard, preferenceKey(name), plain<bool>);
-    persistOnChange(preferences().hideContentWhileWorking, m_dependencies.preferenceDefaults,
-                    preferenceKey("hideContentWhileWorking"), plain<bool>);
-    persistOnChange(preferences().dictationSilenceTimeoutMinutes, standard,
-                    preferenceKey("dictationSilenceTimeoutMinutes"), plain<qint64>);
-    persistOnChange(preferences().focusStreak, standard, focusStreakKey, plain<qint64>);
+    persistOnChange(steering().steeringEscalationEnabled, standard,
+                    preferenceKey(steeringEscalationName), plain<bool>);
     persistOnChange(workspaceList().activeWorkspaceId, m_dependencies.preferenceDefaults,
-                    activeWorkspaceKey, uuidOrNothing);
-    persistOnChange(preferences().defaultLauncherId, standard, defaultLauncherKey, uuidOrNothing);
-    preferences().terminalLaunchers.observe([this](const QList<TerminalLauncher>& old) {
-        if (preferences().terminalLaunchers.get() != old)
-            preferences().persistTerminalLaunchers();
-    });
+                    activeWorkspaceKey, DefaultsBinding::uuidOrNothing);
 }
 
 void AppModel::readPreferences() {
-    const DefaultsStore& theme = *m_dependencies.themeDefaults;
-    if (const auto stored = theme.string(themeKey))
-        if (const auto known = TerminalThemes::fromStoredValue(*stored))
-            preferences().terminalTheme.set(*known);
-    preferences().terminalThemeOverrides.set(Preferences::loadTerminalThemeOverrides(theme));
+    preferences().loadStored();
     if (storageNotices().storageIsEphemeral())
         return;
-
     const DefaultsStore& standard = *m_dependencies.standardDefaults;
-    const auto readSwitch = [](Published<bool>& property, const DefaultsStore& store,
-                               const char* name) {
-        const QString key = preferenceKey(name);
-        if (store.contains(key))
-            property.set(store.boolValue(key));
-    };
     if (const auto model = standard.string(steeringModelKey); model && !model->isEmpty())
         steering().steeringModelName.set(*model);
-    preferences().loadTerminalLaunchers();
-    for (const auto& [property, name] : standardSwitches())
-        readSwitch(*property, standard, name);
-    if (!standard.contains(briefViewResetMarkerKey)) {
-        // Once per defaults domain the readable view stops being the default.
-        DefaultsStore& writable = *m_dependencies.standardDefaults;
-        preferences().defaultToBriefView.set(false);
-        writable.set(defaultToBriefViewKey, false);
-        writable.set(briefViewResetMarkerKey, true);
-    }
+    DefaultsBinding::readSwitch(steering().steeringEscalationEnabled, standard,
+                                steeringEscalationName);
     sessionViewing().restoreSessionViewModes(Preferences::loadSessionViewModes(standard));
-    readSwitch(preferences().hideContentWhileWorking, *m_dependencies.preferenceDefaults,
-               "hideContentWhileWorking");
-    readSwitch(preferences().preferCloudDictation, standard, "preferCloudDictation");
-    const QString timeoutKey = preferenceKey("dictationSilenceTimeoutMinutes");
-    if (standard.contains(timeoutKey))
-        preferences().dictationSilenceTimeoutMinutes.set(standard.integerValue(timeoutKey));
-    readSwitch(preferences().showAllUsersSessions, standard, "showAllUsersSessions");
-    preferences().focusStreak.set(standard.integerValue(focusStreakKey));
-    readSwitch(preferences().focusStreakResetsOnClose, standard, "focusStreakResetsOnClose");
     const double syncedAt = standard.doubleValue(cloudSyncAtKey);
     if (syncedAt > 0)
         account().lastCloudSyncAt.set(

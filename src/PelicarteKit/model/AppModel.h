@@ -14,7 +14,6 @@
 #include <QObject>
 #include <QSet>
 
-#include <array>
 #include <utility>
 
 namespace pelicarte {
@@ -263,8 +262,7 @@ private:
     struct Wiring;
     friend struct Wiring;
 
-    // The Boolean preferences of the standard defaults read first, in their reading order.
-    std::array<std::pair<Published<bool>*, const char*>, 10> standardSwitches();
+    // The preferences that other features own, read and written beside the user's preferences.
     void installPreferenceObservers();
     void readPreferences();
 

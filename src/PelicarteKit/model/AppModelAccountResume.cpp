@@ -5,11 +5,11 @@
 #include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionRecovery.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 namespace pelicarte {
 
@@ -35,7 +35,7 @@ std::unique_ptr<AccountResume> AppModel::Wiring::makeAccountResume(AppModel& mod
             .serverConnections = model.m_serverConnections.get(),
             .statusSampling = model.m_statusSampling.get(),
             .autoResumeExitedAgents =
-                [&model] { return model.preferences().autoResumeExitedAgents.get(); },
+                [&model] { return model.preferences().autoResumeExitedAgents().get(); },
             .log = [&model]() -> DiagnosticLog& { return model.log(); },
             .commandPollingSleep =
                 [&model](quint64 nanoseconds, CancellationToken cancellation) {

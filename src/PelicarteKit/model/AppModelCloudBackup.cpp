@@ -2,8 +2,8 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/CloudBackup.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SettingsSync.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 namespace pelicarte {
 

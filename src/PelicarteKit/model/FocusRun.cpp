@@ -1,8 +1,8 @@
 // The focus run's order and its marks: skip, snooze and hide, and the streak of handled sessions.
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/presentation/FocusRotation.h"
 
@@ -115,13 +115,12 @@ void FocusRun::focusHideUntilChanged(const SessionRef& ref) {
 }
 
 void FocusRun::focusRegisterHandled() {
-    Preferences& preferences = *m_sources.preferences;
-    preferences.focusStreak.set(preferences.focusStreak.get() + 1);
+    m_sources.preferences->extendFocusStreak();
 }
 
 void FocusRun::focusResetStreakOnCloseIfNeeded() {
-    if (m_sources.preferences->focusStreakResetsOnClose.get())
-        m_sources.preferences->focusStreak.set(0);
+    if (m_sources.preferences->focusStreakResetsOnClose().get())
+        m_sources.preferences->resetFocusStreak();
 }
 
 } // namespace pelicarte

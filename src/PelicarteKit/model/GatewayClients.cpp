@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/GatewayClients.h"
 
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/dispatch/GatewayChatClient.h"

@@ -1,6 +1,5 @@
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/BackgroundClose.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
@@ -8,6 +7,7 @@
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
@@ -126,7 +126,7 @@ void ReadingIdentity::applyDefaultBriefIfNeeded(const QUuid& serverId, const QSt
     const auto stored = m_sources.persistedViewModes->constFind(key.identity());
     const bool useStored = restoring && stored != m_sources.persistedViewModes->cend();
     const bool wantsReading = useStored ? *stored == SessionViewMode::reading
-                                        : m_sources.preferences->defaultToBriefView.get();
+                                        : m_sources.preferences->defaultToBriefView().get();
     auto& hiding = m_sources.statusSampling->sessionsHidingToolActivity;
     if (wantsReading) {
         defaultBriefAppliedSessions.insert(key);

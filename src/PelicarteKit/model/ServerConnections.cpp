@@ -1,12 +1,12 @@
 #include "PelicarteKit/model/ServerConnections.h"
 
 #include "PelicarteKit/model/BackgroundClose.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "PelicarteCore/concurrency/CrossThreadResult.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"

@@ -4,7 +4,6 @@
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/EachServerAtOnce.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SamplingExtras.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
@@ -15,6 +14,7 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -425,10 +425,10 @@ QCoro::Task<void> SessionDiscovery::sweepSlowerHalf(const Server& server,
     applyPaneExtras(serverId, reads.extras);
 
     const Preferences& preferences = *m_sources.preferences;
-    if (preferences.autoFileSessionsEnabled.get() ||
-        preferences.autoNameUnnamedSessionsEnabled.get())
+    if (preferences.autoFileSessionsEnabled().get() ||
+        preferences.autoNameUnnamedSessionsEnabled().get())
         startDetached(&FollowUps::runSessionOrganizer, serverId);
-    if (preferences.autoNameUnnamedSessionsEnabled.get())
+    if (preferences.autoNameUnnamedSessionsEnabled().get())
         startDetached(&FollowUps::reconcileDerivedSessionNames, serverId);
 }
 

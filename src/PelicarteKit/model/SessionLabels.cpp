@@ -1,12 +1,12 @@
 #include "PelicarteKit/model/SessionLabels.h"
 
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/model/SessionTitleFilter.h"
 #include "PelicarteCore/model/TextOrder.h"
@@ -69,7 +69,7 @@ bool SessionLabels::sessionVisibleToCurrentViewer(const QUuid& serverId,
     const auto* owners = recordedOwners(serverId);
     return !owners || SessionVisibility::isVisible(
                           owners->value(sessionName), viewerLogin(serverId), m_multiuserIdentity,
-                          m_sources.preferences->showAllUsersSessions.get());
+                          m_sources.preferences->showAllUsersSessions().get());
 }
 
 // The inputs of sessionVisibleToCurrentViewer: each revision only grows, so their sum changes
@@ -77,7 +77,7 @@ bool SessionLabels::sessionVisibleToCurrentViewer(const QUuid& serverId,
 quint64 SessionLabels::visibilityRevision() const {
     return m_identityRevision + m_sources.directory->sessionOwnersByServerId.revision() +
            m_sources.savedServers->servers.revision() +
-           m_sources.preferences->showAllUsersSessions.revision();
+           m_sources.preferences->showAllUsersSessions().revision();
 }
 
 bool SessionLabels::currentViewerOwnsSession(const QUuid& serverId,
@@ -408,7 +408,7 @@ const IdentityResolver& SessionLabels::defaultMultiuserIdentity() {
 }
 
 AgentProfile SessionLabels::agentProfile(const QUuid& serverId, const QString& sessionName,
-                                    const std::optional<QString>& socketName) const {
+                                         const std::optional<QString>& socketName) const {
     std::optional<QString> currentCommand;
     for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
         if (session.name == sessionName && session.socketName == socketName) {

@@ -1,10 +1,10 @@
 #include "PelicarteKit/model/SessionNotifications.h"
 
 #include "PelicarteKit/model/DoSomethingForMeUpdate.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/dictation/GraphemeText.h"
 #include "PelicarteCore/json/JsonCoding.h"
@@ -59,10 +59,10 @@ void SessionNotifications::emitSessionActivityNotification(SessionActivityNotifi
                                                            const QString& rawTail) {
     using Event = SessionActivityNotifier::Event;
     const Preferences& settings = *m_sources.preferences;
-    const bool enabled = event == Event::becameReady   ? settings.notifyOnSessionReady.get()
-                         : event == Event::becameStuck ? settings.notifyOnSessionStuck.get()
-                         : event == Event::agentExited ? settings.notifyOnSessionExited.get()
-                                                       : settings.notifyOnSessionQuestion.get();
+    const bool enabled = event == Event::becameReady   ? settings.notifyOnSessionReady().get()
+                         : event == Event::becameStuck ? settings.notifyOnSessionStuck().get()
+                         : event == Event::agentExited ? settings.notifyOnSessionExited().get()
+                                                       : settings.notifyOnSessionQuestion().get();
     if (!enabled)
         return;
     QString name = key.sessionName;
@@ -89,7 +89,7 @@ void SessionNotifications::emitSessionActivityNotification(SessionActivityNotifi
 void SessionNotifications::emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,
                                                       const SessionStateKey& key,
                                                       const QString& rawTail) {
-    if (!m_sources.preferences->notifyOnDoSomethingForMe.get())
+    if (!m_sources.preferences->notifyOnDoSomethingForMe().get())
         return;
     const bool completed = event == DoSomethingForMeWatcher::Event::completed;
     const DoSomethingForMeUpdate update{

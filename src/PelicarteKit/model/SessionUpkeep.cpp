@@ -1,12 +1,12 @@
 #include "PelicarteKit/model/SessionUpkeep.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
 #include "PelicarteCore/dispatch/SessionOrganizer.h"
@@ -186,8 +186,8 @@ QCoro::Task<std::optional<QString>> SessionUpkeep::askOrganizerChat(OpenAIChatRe
 // ---- The organizer ----
 
 QCoro::Task<void> SessionUpkeep::runSessionOrganizer(QUuid serverId) {
-    const bool filing = m_sources.preferences->autoFileSessionsEnabled.get();
-    const bool naming = m_sources.preferences->autoNameUnnamedSessionsEnabled.get();
+    const bool filing = m_sources.preferences->autoFileSessionsEnabled().get();
+    const bool naming = m_sources.preferences->autoNameUnnamedSessionsEnabled().get();
     if (!filing && !naming)
         co_return;
     const QString apiKey = signedInKey();
@@ -307,7 +307,7 @@ QCoro::Task<void> SessionUpkeep::organizerFileSession(const OrganizerVisit& visi
 
 QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
     // Read again: the setting may have changed since the sweep started this run.
-    if (!m_sources.preferences->autoNameUnnamedSessionsEnabled.get() ||
+    if (!m_sources.preferences->autoNameUnnamedSessionsEnabled().get() ||
         reconcilingRenameServers.contains(serverId))
         co_return;
     const QList<TmuxSession> sessions =

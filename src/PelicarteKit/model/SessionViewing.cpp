@@ -2,14 +2,14 @@
 
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/model/CuratedLists.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/presentation/OpenSessionWindowRestore.h"

@@ -5,12 +5,12 @@
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/Curation.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/WorkspaceSyncHasher.h"
@@ -134,7 +134,7 @@ SettingsSync::~SettingsSync() {
 SettingsSyncPayload SettingsSync::snapshotSettingsForSync() const {
     const Preferences& prefs = *m_sources.preferences;
     const std::optional<TerminalLauncher> defaultOne = prefs.defaultLauncher();
-    const std::optional<QUuid> defaultId = prefs.defaultLauncherId.get();
+    const std::optional<QUuid> defaultId = prefs.defaultLauncherId().get();
     SettingsSyncPayload payload;
     payload.schemaVersion = SettingsSyncPayload::currentSchemaVersion;
     payload.tags = m_sources.curation->tags.get();
@@ -143,18 +143,18 @@ SettingsSyncPayload SettingsSync::snapshotSettingsForSync() const {
     payload.defaultNewTerminalCommand = defaultOne ? defaultOne->command : QString();
     payload.steeringModelName = m_sources.steering->steeringModelName.get();
     payload.steeringEscalationEnabled = m_sources.steering->steeringEscalationEnabled.get();
-    payload.autoFileSessionsEnabled = prefs.autoFileSessionsEnabled.get();
-    payload.autoNameUnnamedSessionsEnabled = prefs.autoNameUnnamedSessionsEnabled.get();
+    payload.autoFileSessionsEnabled = prefs.autoFileSessionsEnabled().get();
+    payload.autoNameUnnamedSessionsEnabled = prefs.autoNameUnnamedSessionsEnabled().get();
     payload.workspaces = snapshotWorkspacesForSync();
-    payload.notifyOnSessionReady = prefs.notifyOnSessionReady.get();
-    payload.notifyOnSessionStuck = prefs.notifyOnSessionStuck.get();
-    payload.notifyOnDoSomethingForMe = prefs.notifyOnDoSomethingForMe.get();
-    payload.notifyOnSessionExited = prefs.notifyOnSessionExited.get();
-    payload.notifyOnSessionQuestion = prefs.notifyOnSessionQuestion.get();
-    payload.autoResumeExitedAgents = prefs.autoResumeExitedAgents.get();
+    payload.notifyOnSessionReady = prefs.notifyOnSessionReady().get();
+    payload.notifyOnSessionStuck = prefs.notifyOnSessionStuck().get();
+    payload.notifyOnDoSomethingForMe = prefs.notifyOnDoSomethingForMe().get();
+    payload.notifyOnSessionExited = prefs.notifyOnSessionExited().get();
+    payload.notifyOnSessionQuestion = prefs.notifyOnSessionQuestion().get();
+    payload.autoResumeExitedAgents = prefs.autoResumeExitedAgents().get();
     payload.alternateNewTerminalCommands = syncAlternateCommands(
-        prefs.terminalLaunchers.get(), defaultOne ? std::optional(defaultOne->id) : std::nullopt);
-    payload.terminalLaunchers = prefs.terminalLaunchers.get();
+        prefs.terminalLaunchers().get(), defaultOne ? std::optional(defaultOne->id) : std::nullopt);
+    payload.terminalLaunchers = prefs.terminalLaunchers().get();
     payload.defaultLauncherId = defaultId ? json::uuidText(*defaultId) : QString();
     return payload;
 }
@@ -227,19 +227,21 @@ void SettingsSync::applySyncedSettings(const SettingsSyncPayload& payload,
     m_sources.curation->cannedPrompts.set(prompts);
     m_sources.steering->steeringPrompts.set(steeringPrompts);
     Preferences& prefs = *m_sources.preferences;
-    prefs.terminalLaunchers.set(launchers.launchers);
-    prefs.defaultLauncherId.set(launchers.defaultId);
+    prefs.replaceTerminalLaunchers(launchers.launchers);
+    prefs.chooseDefaultLauncher(launchers.defaultId);
     if (!payload.steeringModelName.isEmpty())
         m_sources.steering->steeringModelName.set(payload.steeringModelName);
     m_sources.steering->steeringEscalationEnabled.set(payload.steeringEscalationEnabled);
-    prefs.autoFileSessionsEnabled.set(payload.autoFileSessionsEnabled);
-    prefs.autoNameUnnamedSessionsEnabled.set(payload.autoNameUnnamedSessionsEnabled);
-    prefs.notifyOnSessionReady.set(payload.notifyOnSessionReady);
-    prefs.notifyOnSessionStuck.set(payload.notifyOnSessionStuck);
-    prefs.notifyOnDoSomethingForMe.set(payload.notifyOnDoSomethingForMe);
-    prefs.notifyOnSessionExited.set(payload.notifyOnSessionExited);
-    prefs.notifyOnSessionQuestion.set(payload.notifyOnSessionQuestion);
-    prefs.autoResumeExitedAgents.set(payload.autoResumeExitedAgents);
+    prefs.setSwitch(Preferences::Switch::autoFileSessionsEnabled, payload.autoFileSessionsEnabled);
+    prefs.setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
+                    payload.autoNameUnnamedSessionsEnabled);
+    prefs.setSwitch(Preferences::Switch::notifyOnSessionReady, payload.notifyOnSessionReady);
+    prefs.setSwitch(Preferences::Switch::notifyOnSessionStuck, payload.notifyOnSessionStuck);
+    prefs.setSwitch(Preferences::Switch::notifyOnDoSomethingForMe,
+                    payload.notifyOnDoSomethingForMe);
+    prefs.setSwitch(Preferences::Switch::notifyOnSessionExited, payload.notifyOnSessionExited);
+    prefs.setSwitch(Preferences::Switch::notifyOnSessionQuestion, payload.notifyOnSessionQuestion);
+    prefs.setSwitch(Preferences::Switch::autoResumeExitedAgents, payload.autoResumeExitedAgents);
     mergeSyncedWorkspaces(payload.workspaces);
 }
 
@@ -359,20 +361,21 @@ void SettingsSync::startAutoCloudBackup() {
         debounceAutoBackup();
     };
     QObject* context = m_autoBackupSubscription;
-    Preferences& prefs = *m_sources.preferences;
+    const Preferences& prefs = *m_sources.preferences;
     Steering& steering = *m_sources.steering;
     m_sources.workspaceList->workspaces.subscribe(context, changed);
     m_sources.curation->tags.subscribe(context, changed);
     m_sources.curation->cannedPrompts.subscribe(context, changed);
     steering.steeringPrompts.subscribe(context, changed);
-    prefs.terminalLaunchers.subscribe(context, changed);
-    prefs.defaultLauncherId.subscribe(context, changed);
+    prefs.terminalLaunchers().subscribe(context, changed);
+    prefs.defaultLauncherId().subscribe(context, changed);
     steering.steeringModelName.subscribe(context, changed);
-    for (Published<bool>* property :
-         {&steering.steeringEscalationEnabled, &prefs.autoFileSessionsEnabled,
-          &prefs.autoNameUnnamedSessionsEnabled, &prefs.notifyOnSessionReady,
-          &prefs.notifyOnSessionStuck, &prefs.notifyOnSessionExited, &prefs.notifyOnSessionQuestion,
-          &prefs.notifyOnDoSomethingForMe, &prefs.autoResumeExitedAgents})
+    steering.steeringEscalationEnabled.subscribe(context, changed);
+    for (const Published<bool>* property :
+         {&prefs.autoFileSessionsEnabled(), &prefs.autoNameUnnamedSessionsEnabled(),
+          &prefs.notifyOnSessionReady(), &prefs.notifyOnSessionStuck(),
+          &prefs.notifyOnSessionExited(), &prefs.notifyOnSessionQuestion(),
+          &prefs.notifyOnDoSomethingForMe(), &prefs.autoResumeExitedAgents()})
         property->subscribe(context, changed);
 }
 

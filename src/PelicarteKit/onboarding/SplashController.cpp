@@ -1,7 +1,7 @@
 #include "PelicarteKit/onboarding/SplashController.h"
 
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/onboarding/SplashPlan.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 namespace pelicarte {
 

@@ -1,10 +1,10 @@
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPolicy.h"
 #include "PelicarteKit/onboarding/WelcomeTourView.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include <QEvent>
 #include <QWidget>

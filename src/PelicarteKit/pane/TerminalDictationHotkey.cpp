@@ -1,6 +1,6 @@
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -5,7 +5,6 @@
 #include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ServerConnections.h"
@@ -28,6 +27,7 @@
 #include "PelicarteKit/pane/TerminalSurface.h"
 #include "PelicarteKit/pane/TerminalThemePalette.h"
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -540,7 +540,7 @@ void TerminalPaneView::showReadableOverlay() {
 // ---- Change handlers ----
 
 template <typename T, typename Projection, typename Handler>
-void TerminalPaneView::onChange(Published<T>& value, Projection project, Handler handler) {
+void TerminalPaneView::onChange(const Published<T>& value, Projection project, Handler handler) {
     using Seen = std::decay_t<decltype(project(value.get()))>;
     auto last = std::make_shared<std::optional<Seen>>();
     value.subscribe(this, [last, project, handler](const T& current) {
@@ -625,8 +625,8 @@ void TerminalPaneView::installHandlers() {
     const auto retheme = [this, later](const auto&, const auto&) {
         later([this] { applyTheme(); });
     };
-    onChange(m_services.preferences.terminalTheme, same, retheme);
-    onChange(m_services.preferences.terminalThemeOverrides, same, retheme);
+    onChange(m_services.preferences.terminalTheme(), same, retheme);
+    onChange(m_services.preferences.terminalThemeOverrides(), same, retheme);
 }
 
 void TerminalPaneView::installRequestReceivers() {
@@ -868,7 +868,7 @@ void TerminalPaneView::configureDictation() {
         return preferences ? cloudDictationSession(*preferences, *gateway)
                            : std::optional<dictation::CloudDictationSession>();
     };
-    const qint64 minutes = m_services.preferences.dictationSilenceTimeoutMinutes.get();
+    const qint64 minutes = m_services.preferences.dictationSilenceTimeoutMinutes().get();
     m_dictation->silenceTimeoutSeconds = double(std::max<qint64>(minutes, 0)) * 60;
     dictationHotkey().setActiveToggle(paneIdentity(), [pane = QPointer<TerminalPaneView>(this)] {
         if (pane)

@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingPaths.h"
@@ -10,6 +9,7 @@
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/ComposerPasteMonitor.h"
 #include "PelicarteKit/reading/ReadingColors.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
@@ -121,8 +121,8 @@ ToolReadingOverlay::ToolReadingOverlay(Inputs inputs, Published<QString>& compos
         if (std::exchange(delivered, true))
             QTimer::singleShot(0, this, [this] { applyAppearance(); });
     };
-    m_services.preferences.terminalTheme.subscribe(this, retheme);
-    m_services.preferences.terminalThemeOverrides.subscribe(this, retheme);
+    m_services.preferences.terminalTheme().subscribe(this, retheme);
+    m_services.preferences.terminalThemeOverrides().subscribe(this, retheme);
     followDecisionSummaries();
 }
 
@@ -289,11 +289,15 @@ void ToolReadingOverlay::render() {
     m_composer->render();
 }
 
-ReadingTodoStrip* ToolReadingOverlay::todoStrip() const { return m_todoStrip; }
+ReadingTodoStrip* ToolReadingOverlay::todoStrip() const {
+    return m_todoStrip;
+}
 
 // ---- Prompt notice and decision gist ----
 
-ReadingPromptNotice* ToolReadingOverlay::promptNotice() const { return m_promptNotice; }
+ReadingPromptNotice* ToolReadingOverlay::promptNotice() const {
+    return m_promptNotice;
+}
 
 ReadingDecisionGist* ToolReadingOverlay::readingDecisionGist() const {
     return m_gistSlot && m_gistSlot->isVisibleTo(this) ? m_gist.data() : nullptr;
@@ -323,8 +327,8 @@ void ToolReadingOverlay::renderPromptNotice() {
     m_shownPrompt = wanted;
     if (!wanted)
         return;
-    m_promptNotice = new ReadingPromptNotice(wanted->first, wanted->second, isLight(),
-                                             m_promptNoticeSlot);
+    m_promptNotice =
+        new ReadingPromptNotice(wanted->first, wanted->second, isLight(), m_promptNoticeSlot);
     m_promptNoticeSlot->layout()->addWidget(m_promptNotice);
     m_promptNotice->show();
 }

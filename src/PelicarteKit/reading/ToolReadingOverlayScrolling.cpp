@@ -1,6 +1,6 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
-#include "PelicarteKit/model/ReduceMotionSetting.h"
+#include "PelicarteKit/preferences/ReduceMotionSetting.h"
 #include "PelicarteKit/reading/ReadingConversationView.h"
 #include "PelicarteKit/reading/ReadingTranscriptContainer.h"
 
@@ -8,7 +8,9 @@
 
 namespace pelicarte {
 
-ReadingConversationView* ToolReadingOverlay::conversationView() const { return m_conversation; }
+ReadingConversationView* ToolReadingOverlay::conversationView() const {
+    return m_conversation;
+}
 
 void ToolReadingOverlay::keepContainersAcrossRender() {
     for (QWidget* const kept : {static_cast<QWidget*>(m_conversation.data()),

@@ -1,6 +1,6 @@
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
 
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 
 #include "PelicarteCore/persistence/AtomicJSONFile.h"

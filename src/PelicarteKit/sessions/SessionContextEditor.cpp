@@ -3,9 +3,9 @@
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/CloudDictation.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

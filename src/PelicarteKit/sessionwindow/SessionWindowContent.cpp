@@ -3,7 +3,6 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionStateKey.h"
@@ -12,6 +11,7 @@
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sessionwindow/ContinuousClockTimers.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/sessionwindow/SessionWindowUpdatePresentationModifier.h"
@@ -127,7 +127,7 @@ void SessionWindowContent::subscribeToModel() {
                 workingChanged(isWorking());
             evaluate();
         });
-    m_services.pane.preferences.hideContentWhileWorking.subscribe(this, [this](bool enabled) {
+    m_services.pane.preferences.hideContentWhileWorking().subscribe(this, [this](bool enabled) {
         m_hideWhileWorkingEnabled = enabled;
         evaluate();
     });

@@ -5,7 +5,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/settings/DictationShortcutCard.h"
 #include "PelicarteKit/settings/PreferenceSwitch.h"
 #include "PelicarteKit/settings/SettingsCard.h"
@@ -75,7 +75,7 @@ DictationTab::DictationTab(Preferences& preferences, GatewaySession& session,
     auto* const status = new NextTurnRedraw([this] { showStatus(); }, this);
     status->follow(m_session.apiKey);
     status->follow(m_session.sessionExpired);
-    status->follow(m_preferences.preferCloudDictation);
+    status->follow(m_preferences.preferCloudDictation());
 }
 
 QWidget* DictationTab::makeCloudCard() {
@@ -83,7 +83,7 @@ QWidget* DictationTab::makeCloudCard() {
     card->content().setSpacing(10);
     auto* const cloud = new PreferenceSwitch(
         tr("Use Norvanta cloud transcription when signed in"), QStringLiteral("waveform.badge.mic"),
-        SettingsStyle::blue(), m_preferences.preferCloudDictation, card);
+        SettingsStyle::blue(), m_preferences, Preferences::Switch::preferCloudDictation, card);
     cloud->setObjectName(QStringLiteral("cloudDictationSwitch"));
     card->content().addWidget(cloud);
     card->content().addWidget(SettingsStyle::label(
@@ -154,15 +154,15 @@ QWidget* DictationTab::makeSilenceCard() {
     m_stepper->setSuffix(tr(" min"));
     m_stepper->setMaximumWidth(120);
     card->content().addWidget(m_stepper, 0, Qt::AlignLeft);
-    Published<qint64>& minutes = m_preferences.dictationSilenceTimeoutMinutes;
+    const Published<qint64>& minutes = m_preferences.dictationSilenceTimeoutMinutes();
     minutes.subscribe(this, [this, value](qint64 now) {
         value->setText(silenceValueText(now));
         const QSignalBlocker quiet(m_stepper);
         m_stepper->setValue(int(now));
     });
-    connect(m_stepper, &QSpinBox::valueChanged, this, [&minutes](int now) {
+    connect(m_stepper, &QSpinBox::valueChanged, this, [this, &minutes](int now) {
         if (minutes.get() != now)
-            minutes.set(now);
+            m_preferences.setDictationSilenceTimeoutMinutes(now);
     });
     card->content().addWidget(SettingsStyle::label(
         tr("If you stop talking for this long, dictation turns the microphone off on its own and "

@@ -6,7 +6,7 @@
 namespace pelicarte {
 
 PreferenceSwitch::PreferenceSwitch(const QString& text, const QString& symbol, const QColor& tint,
-                                   Published<bool>& value, QWidget* parent, Setter set)
+                                   const Published<bool>& value, QWidget* parent, Setter set)
     : QCheckBox(text, parent) {
     using SettingsStyle::TextStyle;
     setIcon(IconCatalogue::icon(symbol, tint, SettingsStyle::pixelSize(TextStyle::callout)));
@@ -15,12 +15,16 @@ PreferenceSwitch::PreferenceSwitch(const QString& text, const QString& symbol, c
         const QSignalBlocker quiet(this);
         setChecked(on);
     });
-    if (!set)
-        set = [&value](bool on) { value.set(on); };
     connect(this, &QCheckBox::toggled, this, [&value, set = std::move(set)](bool on) {
         if (value.get() != on)
             set(on);
     });
 }
+
+PreferenceSwitch::PreferenceSwitch(const QString& text, const QString& symbol, const QColor& tint,
+                                   Preferences& preferences, Preferences::Switch which,
+                                   QWidget* parent)
+    : PreferenceSwitch(text, symbol, tint, preferences.switchValue(which), parent,
+                       [&preferences, which](bool on) { preferences.setSwitch(which, on); }) {}
 
 } // namespace pelicarte

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include <QCheckBox>
 
@@ -9,7 +10,7 @@
 namespace pelicarte {
 
 // A settings switch: a tinted symbol before its text, showing a published Bool and writing the
-// user's changes through the setter (by default straight into the value).
+// user's changes through the setter (for one of the user's preferences, its owner's switch).
 class PreferenceSwitch : public QCheckBox {
     Q_OBJECT
 
@@ -17,7 +18,9 @@ public:
     using Setter = std::function<void(bool)>;
 
     PreferenceSwitch(const QString& text, const QString& symbol, const QColor& tint,
-                     Published<bool>& value, QWidget* parent, Setter set = {});
+                     const Published<bool>& value, QWidget* parent, Setter set);
+    PreferenceSwitch(const QString& text, const QString& symbol, const QColor& tint,
+                     Preferences& preferences, Preferences::Switch which, QWidget* parent);
 };
 
 } // namespace pelicarte

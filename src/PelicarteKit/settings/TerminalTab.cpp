@@ -1,8 +1,8 @@
 #include "PelicarteKit/settings/TerminalTab.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SavedServers.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/settings/CardRow.h"
 #include "PelicarteKit/settings/PreferenceSwitch.h"
 #include "PelicarteKit/settings/SettingsCard.h"
@@ -52,7 +52,7 @@ TerminalTab::TerminalTab(Preferences& preferences, SavedServers& savedServers,
     add(makeSwitchCard(
         {new PreferenceSwitch(tr("Name sessions that don't have a name yet"),
                               QStringLiteral("character.cursor.ibeam"), SettingsStyle::blue(),
-                              prefs.autoNameUnnamedSessionsEnabled, this)},
+                              prefs, Preferences::Switch::autoNameUnnamedSessionsEnabled, this)},
         tr("When a session has never been given a name, Pelicarte looks at what it's working on "
            "and gives it one — in the house style, like \"Pelicarte - initial concept\". It only "
            "does this when the purpose is clear and the session is sitting idle, so it never "
@@ -62,7 +62,7 @@ TerminalTab::TerminalTab(Preferences& preferences, SavedServers& savedServers,
     add(makeSwitchCard(
         {new PreferenceSwitch(tr("File new sessions into the right workspace"),
                               QStringLiteral("folder.badge.gearshape"), SettingsStyle::purple(),
-                              prefs.autoFileSessionsEnabled, this)},
+                              prefs, Preferences::Switch::autoFileSessionsEnabled, this)},
         tr("New sessions start in your \"Default\" workspace. When one clearly belongs in another "
            "workspace you already have, Pelicarte moves it there for you. It only moves on a "
            "clear match, never creates new workspaces, and never touches a session you filed "
@@ -71,22 +71,23 @@ TerminalTab::TerminalTab(Preferences& preferences, SavedServers& savedServers,
     add(makeSwitchCard(
         {new PreferenceSwitch(tr("Tell me when a session is ready for me"),
                               QStringLiteral("checkmark.circle.fill"), SettingsStyle::green(),
-                              prefs.notifyOnSessionReady, this),
+                              prefs, Preferences::Switch::notifyOnSessionReady, this),
          new PreferenceSwitch(tr("Tell me when a session needs my approval or has a question"),
                               QStringLiteral("questionmark.circle.fill"), SettingsStyle::blue(),
-                              prefs.notifyOnSessionQuestion, this),
+                              prefs, Preferences::Switch::notifyOnSessionQuestion, this),
          new PreferenceSwitch(tr("Tell me when a session looks stuck"),
                               QStringLiteral("exclamationmark.triangle.fill"),
-                              SettingsStyle::orange(), prefs.notifyOnSessionStuck, this),
+                              SettingsStyle::orange(), prefs,
+                              Preferences::Switch::notifyOnSessionStuck, this),
          new PreferenceSwitch(tr("Tell me when a session stops (its agent exited)"),
-                              QStringLiteral("stop.circle.fill"), SettingsStyle::red(),
-                              prefs.notifyOnSessionExited, this),
+                              QStringLiteral("stop.circle.fill"), SettingsStyle::red(), prefs,
+                              Preferences::Switch::notifyOnSessionExited, this),
          new PreferenceSwitch(tr("Automatically restart a stopped session"),
                               QStringLiteral("arrow.clockwise.circle.fill"), SettingsStyle::blue(),
-                              prefs.autoResumeExitedAgents, this),
+                              prefs, Preferences::Switch::autoResumeExitedAgents, this),
          new PreferenceSwitch(tr("Tell me when a task I handed off finishes or needs me"),
-                              QStringLiteral("sparkles"), SettingsStyle::purple(),
-                              prefs.notifyOnDoSomethingForMe, this)},
+                              QStringLiteral("sparkles"), SettingsStyle::purple(), prefs,
+                              Preferences::Switch::notifyOnDoSomethingForMe, this)},
         tr("When a session finishes its work and is waiting on you, when one pauses to ask for "
            "your approval or has a question, when one seems to have hung with no progress for a "
            "while, or when one stops because its coding agent quit (a crash, a usage limit, or "
@@ -164,7 +165,8 @@ QWidget* TerminalTab::makeSwitchCard(const QList<QWidget*>& switches, const QStr
 QWidget* TerminalTab::makeAdministratorCard() {
     QWidget* const card = makeSwitchCard(
         {new PreferenceSwitch(tr("Show everyone's sessions"), QStringLiteral("person.2.fill"),
-                              SettingsStyle::teal(), m_preferences.showAllUsersSessions, this)},
+                              SettingsStyle::teal(), m_preferences,
+                              Preferences::Switch::showAllUsersSessions, this)},
         tr("On a shared server, each person normally sees only the sessions they started. As an "
            "administrator you can turn this on to see everyone's sessions at once — useful for "
            "keeping an eye on things. Turn it off to get back to just your own. Off by default."),
@@ -187,7 +189,7 @@ void TerminalTab::showEvent(QShowEvent* event) {
     showAdministratorCard();
     if (std::exchange(m_didLoad, true))
         return;
-    m_drafts = m_preferences.terminalLaunchers.get();
+    m_drafts = m_preferences.terminalLaunchers().get();
     showRows();
 }
 
@@ -200,11 +202,11 @@ void TerminalTab::hideEvent(QHideEvent* event) {
 void TerminalTab::commit() {
     Preferences& prefs = m_preferences;
     TerminalLauncher::Cleaned cleaned =
-        TerminalLauncher::cleanedForSave(m_drafts, prefs.defaultLauncherId.get());
-    if (cleaned.launchers != prefs.terminalLaunchers.get())
-        prefs.terminalLaunchers.set(std::move(cleaned.launchers));
-    if (cleaned.defaultId != prefs.defaultLauncherId.get())
-        prefs.defaultLauncherId.set(cleaned.defaultId);
+        TerminalLauncher::cleanedForSave(m_drafts, prefs.defaultLauncherId().get());
+    if (cleaned.launchers != prefs.terminalLaunchers().get())
+        prefs.replaceTerminalLaunchers(std::move(cleaned.launchers));
+    if (cleaned.defaultId != prefs.defaultLauncherId().get())
+        prefs.chooseDefaultLauncher(cleaned.defaultId);
     showRowStates();
 }
 
@@ -289,7 +291,7 @@ void TerminalTab::showRowStates() {
 }
 
 void TerminalTab::makeDefault(const QUuid& id) {
-    m_preferences.defaultLauncherId.set(id);
+    m_preferences.chooseDefaultLauncher(id);
     commit();
 }
 

@@ -2,10 +2,10 @@
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sessions/AccountMenuRows.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
@@ -80,11 +80,11 @@ NewTerminalRow::NewTerminalRow(SidebarView& sidebar, Services services, QWidget*
     follow->follow(m_services.tokenAccounts.tokenAccountsByServerId);
     follow->follow(m_services.tokenAccounts.tokenLookupOutcomeByServerId);
     follow->follow(m_services.tokenAccounts.tokenRefreshInFlight);
-    follow->follow(m_services.preferences.terminalLaunchers);
-    follow->follow(m_services.preferences.defaultLauncherId);
+    follow->follow(m_services.preferences.terminalLaunchers());
+    follow->follow(m_services.preferences.defaultLauncherId());
     auto* const label = new NextTurnRedraw([this] { refreshStartButton(); }, this);
-    label->follow(m_services.preferences.terminalLaunchers);
-    label->follow(m_services.preferences.defaultLauncherId);
+    label->follow(m_services.preferences.terminalLaunchers());
+    label->follow(m_services.preferences.defaultLauncherId());
 }
 
 void NewTerminalRow::setServer(const Server& server) {
@@ -121,7 +121,7 @@ void NewTerminalRow::fillOptionsMenu(QMenu& menu) {
                     m_sidebar.startNewTerminal(id, std::nullopt, false);
                 });
     }
-    const QList<TerminalLauncher>& launchers = m_services.preferences.terminalLaunchers.get();
+    const QList<TerminalLauncher>& launchers = m_services.preferences.terminalLaunchers().get();
     if (launchers.size() >= 2) {
         const std::optional<TerminalLauncher> chosen = m_services.preferences.defaultLauncher();
         menu.addSeparator();
@@ -130,7 +130,7 @@ void NewTerminalRow::fillOptionsMenu(QMenu& menu) {
             connect(newTerminalCheckedItem(menu, launcher.displayLabel(),
                                            chosen && chosen->id == launcher.id),
                     &QAction::triggered, this, [this, launcher] {
-                        m_services.preferences.defaultLauncherId.set(launcher.id);
+                        m_services.preferences.chooseDefaultLauncher(launcher.id);
                         m_sidebar.startNewTerminal(m_server.id, launcher.command.trimmed(), false);
                     });
     }

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -125,8 +125,9 @@ QWidget* DoSomethingForMeSheet::buildDictationLine() {
     m_dictationLine = new QWidget(this);
     m_dictationLine->setObjectName(QStringLiteral("dictationLine"));
     auto* const row = sheetRow(m_dictationLine, 6);
-    m_dictationIcon = SteeringViewStyle::symbol(QStringLiteral("mic.fill"), SteeringViewStyle::red(),
-                                                SteeringViewStyle::footnote, m_dictationLine);
+    m_dictationIcon =
+        SteeringViewStyle::symbol(QStringLiteral("mic.fill"), SteeringViewStyle::red(),
+                                  SteeringViewStyle::footnote, m_dictationLine);
     row->addWidget(m_dictationIcon, 0, Qt::AlignTop);
     m_dictationText = SteeringViewStyle::text({}, SteeringViewStyle::footnote, m_dictationLine);
     m_dictationText->setObjectName(QStringLiteral("dictationText"));
@@ -199,15 +200,17 @@ void DoSomethingForMeSheet::followDictation() {
 
 void DoSomethingForMeSheet::renderMic(bool recording) {
     const QColor accent = SteeringViewStyle::accent(*this);
-    m_mic->setIcon(IconCatalogue::icon(recording ? QStringLiteral("mic.fill") : QStringLiteral("mic"),
-                                       recording ? QColor(Qt::white) : accent, 18));
+    m_mic->setIcon(
+        IconCatalogue::icon(recording ? QStringLiteral("mic.fill") : QStringLiteral("mic"),
+                            recording ? QColor(Qt::white) : accent, 18));
     m_mic->setAccessibleName(recording ? tr("Stop dictation") : tr("Dictate your request"));
     m_mic->setToolTip(m_mic->accessibleName());
     m_mic->setProperty("recording", recording);
-    m_mic->setStyleSheet(recording ? QStringLiteral("QPushButton { border: none; border-radius: "
-                                                    "17px; background: rgb(255, 59, 48); }")
-                                   : QStringLiteral("QPushButton { border: none; border-radius: "
-                                                    "17px; background: rgba(142, 142, 147, 36); }"));
+    m_mic->setStyleSheet(recording
+                             ? QStringLiteral("QPushButton { border: none; border-radius: "
+                                              "17px; background: rgb(255, 59, 48); }")
+                             : QStringLiteral("QPushButton { border: none; border-radius: "
+                                              "17px; background: rgba(142, 142, 147, 36); }"));
 }
 
 void DoSomethingForMeSheet::renderDictationLine() {
@@ -218,9 +221,8 @@ void DoSomethingForMeSheet::renderDictationLine() {
     if (recording) {
         setSheetSymbol(*m_dictationIcon, QStringLiteral("mic.fill"), SteeringViewStyle::red());
         const QString& partial = m_dictation->partialText.get();
-        m_dictationText->setText(partial.isEmpty()
-                                     ? tr("Listening\u2026 tap the mic again to stop.")
-                                     : partial);
+        m_dictationText->setText(
+            partial.isEmpty() ? tr("Listening\u2026 tap the mic again to stop.") : partial);
     } else if (hasStatus) {
         setSheetSymbol(*m_dictationIcon, QStringLiteral("exclamationmark.triangle"),
                        SteeringViewStyle::orange());

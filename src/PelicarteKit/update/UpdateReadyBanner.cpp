@@ -1,6 +1,6 @@
 #include "PelicarteKit/update/UpdateReadyBanner.h"
 
-#include "PelicarteKit/model/ReduceMotionSetting.h"
+#include "PelicarteKit/preferences/ReduceMotionSetting.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/update/UpdateReadyAccessibility.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/ReduceMotionSetting.h"
+#include "PelicarteKit/preferences/ReduceMotionSetting.h"
 
 #include <QPointer>
 #include <QWidget>

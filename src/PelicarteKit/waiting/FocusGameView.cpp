@@ -3,7 +3,7 @@
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
 
@@ -65,8 +65,8 @@ FocusGameView::FocusGameView(WaitingCardEnvironment environment, Services servic
     // The queue is made of the groups, and the streak is a preference.
     auto* const later = new NextTurnRedraw([this] { redraw(); }, this);
     services.followInputs(*later);
-    later->follow(m_preferences.focusStreak);
-    later->follow(m_preferences.focusStreakResetsOnClose);
+    later->follow(m_preferences.focusStreak());
+    later->follow(m_preferences.focusStreakResetsOnClose());
     redraw();
 }
 
@@ -116,8 +116,8 @@ QWidget* FocusGameView::buildHeader(QWidget* parent) {
     m_resetOnLeave->setCheckable(true);
     m_resetNow = menu->addAction(tr("Reset streak now"));
     connect(m_resetOnLeave, &QAction::toggled, this, [this](bool on) {
-        if (m_preferences.focusStreakResetsOnClose.get() != on)
-            m_preferences.focusStreakResetsOnClose.set(on);
+        if (m_preferences.focusStreakResetsOnClose().get() != on)
+            m_preferences.setSwitch(Preferences::Switch::focusStreakResetsOnClose, on);
     });
     connect(m_resetNow, &QAction::triggered, this, &FocusGameView::resetStreak);
     m_streakMenuButton =
@@ -228,7 +228,7 @@ void FocusGameView::showCard(const SessionRef& shown) {
 }
 
 void FocusGameView::refreshStreak() {
-    const qint64 streak = m_preferences.focusStreak.get();
+    const qint64 streak = m_preferences.focusStreak().get();
     const QColor colour = streak > 0 ? style::orange() : style::secondary(*this);
     m_flame->setPixmap(
         IconCatalogue::icon(QStringLiteral("flame.fill"), colour, 16).pixmap(16, 16));
@@ -238,7 +238,7 @@ void FocusGameView::refreshStreak() {
     m_resetNow->setVisible(streak > 0);
     {
         const QSignalBlocker quiet(m_resetOnLeave);
-        m_resetOnLeave->setChecked(m_preferences.focusStreakResetsOnClose.get());
+        m_resetOnLeave->setChecked(m_preferences.focusStreakResetsOnClose().get());
     }
     m_allClearFlameRow->setVisible(streak > 0);
     m_allClearStreak->setText(QString::number(streak) + tr(" handled this streak"));
@@ -271,7 +271,7 @@ void FocusGameView::hideUntilChanged() {
 }
 
 void FocusGameView::resetStreak() {
-    m_preferences.focusStreak.set(0);
+    m_preferences.resetFocusStreak();
 }
 
 void FocusGameView::showEvent(QShowEvent* event) {

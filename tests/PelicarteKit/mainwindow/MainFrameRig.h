@@ -1,10 +1,10 @@
 #pragma once
 
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/DefaultsStore.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/onboarding/SplashController.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 

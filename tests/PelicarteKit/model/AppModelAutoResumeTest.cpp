@@ -3,12 +3,12 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
 
@@ -31,7 +31,7 @@ protected:
         };
         model = &fixture.make<AppModel>();
         saveServers(model->savedServers(), {box});
-        model->preferences().autoResumeExitedAgents.set(true);
+        model->preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
         model->accountResume().autoResumeInPlace().automaticResumeAttemptDidComplete = [this] {
             ++completions;
         };
@@ -78,11 +78,11 @@ protected:
 };
 
 TEST_F(AppModelAutoResumeTest, RefusesWithoutTheSettingOrAClaudeConversation) {
-    model->preferences().autoResumeExitedAgents.set(false);
+    model->preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, false);
     consider();
     EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(key));
 
-    model->preferences().autoResumeExitedAgents.set(true);
+    model->preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
     ProviderSessionRef codex;
     codex.agentKind = AgentKind::codex;
     codex.sessionId = QStringLiteral("019a-codex");
@@ -154,7 +154,7 @@ TEST_F(AppModelAutoResumeTest, AbortsOrGoesOnByTriggerAndStateAfterTheDelay) {
         };
         AppModel& local = localFixture.make<AppModel>();
         saveServers(local.savedServers(), {box});
-        local.preferences().autoResumeExitedAgents.set(true);
+        local.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
         local.sessionTitles().providerSessionRefsByTmux.set(
             {{LiveTitleKey{box.id, key.sessionName, key.socketName},
               ProviderSessionRef::claude("abc", std::nullopt)}});

@@ -6,11 +6,11 @@
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/Curation.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/json/JsonCoding.h"
@@ -148,9 +148,9 @@ TEST_F(AppModelCloudBackupTest, SnapshotTakesLaunchersAndSortedHashesOfSavedServ
     Device device(account);
     AppModel& model = *device.model;
     const TerminalLauncher claude = launcher(QStringLiteral("claude"));
-    model.preferences().terminalLaunchers.set(
+    model.preferences().replaceTerminalLaunchers(
         {claude, launcher("codex"), launcher(" codex "), launcher("   "), launcher("claude")});
-    model.preferences().defaultLauncherId.set(claude.id);
+    model.preferences().chooseDefaultLauncher(claude.id);
     const Server kept = namedServer(QStringLiteral("Kept"));
     const QUuid deleted = QUuid::createUuid();
     saveServers(model.savedServers(), {kept});
@@ -188,8 +188,8 @@ TEST_F(AppModelCloudBackupTest, SnapshotTakesLaunchersAndSortedHashesOfSavedServ
     EXPECT_EQ(payload.workspaces,
               (QList<SyncedWorkspace>{{"Filed", 2, expected}, {"Orphaned", 2, {}}}));
 
-    model.preferences().terminalLaunchers.set({});
-    model.preferences().defaultLauncherId.set(std::nullopt);
+    model.preferences().replaceTerminalLaunchers({});
+    model.preferences().chooseDefaultLauncher(std::nullopt);
     const SettingsSyncPayload bare = model.settingsSync().snapshotSettingsForSync();
     EXPECT_EQ(bare.defaultNewTerminalCommand, "");
     EXPECT_EQ(bare.defaultLauncherId, "");
@@ -228,25 +228,26 @@ TEST_F(AppModelCloudBackupTest, RestoreReplacesListsAndSwitchesAndRebuildsLaunch
     EXPECT_EQ(model.steering().steeringModelName.get(), "local-model");
     const Preferences& prefs = model.preferences();
     EXPECT_FALSE(model.steering().steeringEscalationEnabled.get());
-    EXPECT_TRUE(prefs.autoFileSessionsEnabled.get());
-    EXPECT_FALSE(prefs.autoNameUnnamedSessionsEnabled.get() || prefs.notifyOnSessionReady.get() ||
-                 prefs.notifyOnSessionStuck.get() || prefs.notifyOnDoSomethingForMe.get() ||
-                 prefs.notifyOnSessionExited.get() || prefs.notifyOnSessionQuestion.get());
-    EXPECT_TRUE(prefs.autoResumeExitedAgents.get());
+    EXPECT_TRUE(prefs.autoFileSessionsEnabled().get());
+    EXPECT_FALSE(prefs.autoNameUnnamedSessionsEnabled().get() ||
+                 prefs.notifyOnSessionReady().get() || prefs.notifyOnSessionStuck().get() ||
+                 prefs.notifyOnDoSomethingForMe().get() || prefs.notifyOnSessionExited().get() ||
+                 prefs.notifyOnSessionQuestion().get());
+    EXPECT_TRUE(prefs.autoResumeExitedAgents().get());
     EXPECT_TRUE(
         device.fixture.writtenStandard()->value("pelicarte.autoResumeExitedAgents").toBool());
-    const QList<TerminalLauncher> rebuilt = prefs.terminalLaunchers.get();
+    const QList<TerminalLauncher> rebuilt = prefs.terminalLaunchers().get();
     ASSERT_EQ(rebuilt.size(), 2);
     EXPECT_EQ(rebuilt[0].command, "claude");
     EXPECT_EQ(rebuilt[1].command, "codex");
-    EXPECT_EQ(prefs.defaultLauncherId.get(), rebuilt[0].id);
+    EXPECT_EQ(prefs.defaultLauncherId().get(), rebuilt[0].id);
 
     // A default id that names no launcher of the backup makes its first one the default.
     backup.terminalLaunchers = {launcher("a"), launcher("b")};
     backup.defaultLauncherId = json::uuidText(QUuid::createUuid());
     model.settingsSync().applySyncedSettings(backup);
-    EXPECT_EQ(prefs.terminalLaunchers.get(), backup.terminalLaunchers);
-    EXPECT_EQ(prefs.defaultLauncherId.get(), backup.terminalLaunchers[0].id);
+    EXPECT_EQ(prefs.terminalLaunchers().get(), backup.terminalLaunchers);
+    EXPECT_EQ(prefs.defaultLauncherId().get(), backup.terminalLaunchers[0].id);
     EXPECT_TRUE(model.curation().cannedPrompts.get().isEmpty());
 }
 
@@ -340,7 +341,7 @@ TEST_F(AppModelCloudBackupTest, AFailedRestoreWriteLeavesEverythingAsItWas) {
     device.tags->saveAll({localTag});
     model.curation().cannedPrompts.set({localPrompt});
     device.prompts->saveAll({localPrompt});
-    const QList<TerminalLauncher> localLaunchers = model.preferences().terminalLaunchers.get();
+    const QList<TerminalLauncher> localLaunchers = model.preferences().terminalLaunchers().get();
 
     SettingsSyncPayload backup;
     backup.tags = {tagNamed("remote")};
@@ -357,8 +358,8 @@ TEST_F(AppModelCloudBackupTest, AFailedRestoreWriteLeavesEverythingAsItWas) {
     EXPECT_EQ(model.curation().tags.get(), QList<Tag>{localTag});
     EXPECT_EQ(device.tags->loadAll(), QList<Tag>{localTag});
     EXPECT_EQ(device.prompts->loadAll(), QList<CannedPrompt>{localPrompt});
-    EXPECT_EQ(model.preferences().terminalLaunchers.get(), localLaunchers);
-    EXPECT_FALSE(model.preferences().autoResumeExitedAgents.get());
+    EXPECT_EQ(model.preferences().terminalLaunchers().get(), localLaunchers);
+    EXPECT_FALSE(model.preferences().autoResumeExitedAgents().get());
     EXPECT_EQ(device.storedVersion(), 0);
     EXPECT_FALSE(model.account().lastCloudSyncAt.get());
 
@@ -396,8 +397,8 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     EXPECT_EQ(account.pushedBodies()[1]["data"].toObject()["tags"].toArray().size(), 3);
 
     // Flipped and back: nothing to send.
-    model.preferences().notifyOnSessionReady.set(false);
-    model.preferences().notifyOnSessionReady.set(true);
+    model.preferences().setSwitch(Preferences::Switch::notifyOnSessionReady, false);
+    model.preferences().setSwitch(Preferences::Switch::notifyOnSessionReady, true);
     device.settle();
     EXPECT_EQ(account.countOf("PUT"), 2);
 
@@ -410,13 +411,13 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
 
     // While a manual operation runs the automatic one skips; a 401 leaves the status.
     model.account().cloudSyncInFlight.set(true);
-    model.preferences().autoResumeExitedAgents.set(true);
+    model.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
     device.settle();
     EXPECT_EQ(account.countOf("PUT"), 4);
     model.account().cloudSyncInFlight.set(false);
     const std::optional<QDateTime> syncedBefore = model.account().lastCloudSyncAt.get();
     account.script({{401, {}, "{}"}});
-    model.preferences().notifyOnSessionStuck.set(false);
+    model.preferences().setSwitch(Preferences::Switch::notifyOnSessionStuck, false);
     device.settle();
     EXPECT_EQ(account.countOf("PUT"), 5);
     EXPECT_EQ(model.account().lastCloudSyncAt.get(), syncedBefore);

@@ -4,12 +4,12 @@
 
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHError.h"
@@ -50,7 +50,7 @@ protected:
         saveServers(model->savedServers(), {box});
         model->workspaceList().workspaces.set({filing});
         model->workspaceList().activeWorkspaceId.set(filing.id);
-        model->preferences().terminalLaunchers.set(
+        model->preferences().replaceTerminalLaunchers(
             {{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("claude")}});
         // The session shows at the first probe; panes and listings print nothing.
         scripted.reply = [](const QString& command) {
@@ -239,7 +239,7 @@ TEST_F(AppModelCreateSessionTest, TheModelsEndStopsTheFollowUpsWait) {
 }
 
 TEST_F(AppModelCreateSessionTest, WithoutALauncherOrWithOnlyAssignmentsNoCheckIsMade) {
-    model->preferences().terminalLaunchers.set({});
+    model->preferences().replaceTerminalLaunchers({});
     Running bare = start({QString("a"), std::nullopt, std::nullopt});
     EXPECT_EQ(bare.value(), std::optional<QString>("a"));
     EXPECT_EQ(scripted.commands[0],

@@ -3,7 +3,7 @@
 
 #include "DictationKit/backend/CloudDictationSession.h"
 #include "PelicarteKit/model/CloudDictation.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -19,7 +19,7 @@ TEST(AppModelDictation, TheSilenceTimeoutIsTheMinutesInSecondsNeverNegative) {
         << "the default 15 minutes";
     for (const auto& [minutes, seconds] :
          {std::pair<qint64, double>{15, 900.0}, {-3, 0.0}, {0, 0.0}, {2, 120.0}}) {
-        model.preferences().dictationSilenceTimeoutMinutes.set(minutes);
+        model.preferences().setDictationSilenceTimeoutMinutes(minutes);
         EXPECT_EQ(model.preferences().dictationSilenceTimeoutSeconds(), seconds) << minutes;
     }
 }
@@ -51,7 +51,7 @@ TEST(AppModelDictation, ACloudStreamUsesTheKeyElseTheCookieWhileSignedIn) {
         gateway.sessionCookie.set(c.cookie);
         gateway.sessionExpired.set(c.expired);
         AppModel& model = fixture.make();
-        model.preferences().preferCloudDictation.set(c.preferCloud);
+        model.preferences().setSwitch(Preferences::Switch::preferCloudDictation, c.preferCloud);
         const std::optional<dictation::CloudDictationSession> session =
             cloudDictationSession(model.preferences(), *model.gatewaySession());
         ASSERT_EQ(session.has_value(), c.cloud) << c.name;

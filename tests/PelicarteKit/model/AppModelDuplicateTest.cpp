@@ -3,12 +3,12 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -32,7 +32,7 @@ protected:
         saveServers(model->savedServers(), {box});
         model->workspaceList().workspaces.set({filing});
         model->workspaceList().activeWorkspaceId.set(filing.id);
-        model->preferences().terminalLaunchers.set(
+        model->preferences().replaceTerminalLaunchers(
             {{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("claude")}});
         model->statusSampling().sessionWorkingDirs.set(
             {{SessionStateKey{box.id, "src", std::nullopt}, QStringLiteral("/home/dev/proj")}});

@@ -2,10 +2,10 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -155,18 +155,18 @@ TEST_F(AppModelFocusRun, TheStreakOutlivesTheRunButNotAnEphemeralOne) {
     model().focusRun().focusRegisterHandled();
     model().focusRun().focusRegisterHandled();
     model().focusRun().focusResetStreakOnCloseIfNeeded();
-    EXPECT_EQ(model().preferences().focusStreak.get(), 2);
+    EXPECT_EQ(model().preferences().focusStreak().get(), 2);
     fixture.make<TailedModel>();
-    EXPECT_EQ(model().preferences().focusStreak.get(), 2);
-    model().preferences().focusStreakResetsOnClose.set(true);
+    EXPECT_EQ(model().preferences().focusStreak().get(), 2);
+    model().preferences().setSwitch(Preferences::Switch::focusStreakResetsOnClose, true);
     model().focusRun().focusResetStreakOnCloseIfNeeded();
-    EXPECT_EQ(model().preferences().focusStreak.get(), 0);
+    EXPECT_EQ(model().preferences().focusStreak().get(), 0);
 
     AppModelFixture ephemeral;
     ephemeral.dependencies.storageIsEphemeral = true;
     AppModel& run = ephemeral.make();
     run.focusRun().focusRegisterHandled();
-    EXPECT_EQ(run.preferences().focusStreak.get(), 1);
+    EXPECT_EQ(run.preferences().focusStreak().get(), 1);
     EXPECT_FALSE(ephemeral.writtenStandard()->contains(QStringLiteral("pelicarte.focusStreak")));
 }
 

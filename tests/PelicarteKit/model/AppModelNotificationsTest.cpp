@@ -2,10 +2,10 @@
 #include "RecordingNotifications.h"
 
 #include "PelicarteKit/model/DoSomethingForMe.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
 
@@ -148,13 +148,13 @@ TEST_F(AppModelNotifications, AnUnknownServerAddsNoSecondLine) {
 
 TEST_F(AppModelNotifications, TheExitSwitchSilencesTheNoticeAndTheDeadShellTrigger) {
     AppModel& model = make();
-    model.preferences().notifyOnSessionExited.set(false);
+    model.preferences().setSwitch(Preferences::Switch::notifyOnSessionExited, false);
     model.sessionNotifications().emitSessionActivityNotification(
         SessionActivityNotifier::Event::agentExited, key(QStringLiteral("api")), workingTail);
     EXPECT_TRUE(notifications->posted.isEmpty());
     EXPECT_TRUE(deadShellTriggers.isEmpty());
 
-    model.preferences().notifyOnSessionExited.set(true);
+    model.preferences().setSwitch(Preferences::Switch::notifyOnSessionExited, true);
     model.sessionNotifications().emitSessionActivityNotification(
         SessionActivityNotifier::Event::agentExited, key(QStringLiteral("api")), workingTail);
     EXPECT_EQ(notifications->posted.size(), 1);
@@ -176,16 +176,17 @@ TEST_F(AppModelNotifications, EachSwitchSilencesItsOwnKind) {
     using Event = SessionActivityNotifier::Event;
     AppModel& model = make();
     Preferences& settings = model.preferences();
+    using Switch = Preferences::Switch;
     for (auto [event, setting] :
-         {std::pair{Event::becameReady, &settings.notifyOnSessionReady},
-          std::pair{Event::becameStuck, &settings.notifyOnSessionStuck},
-          std::pair{Event::becameAwaitingDecision, &settings.notifyOnSessionQuestion}}) {
-        setting->set(false);
+         {std::pair{Event::becameReady, Switch::notifyOnSessionReady},
+          std::pair{Event::becameStuck, Switch::notifyOnSessionStuck},
+          std::pair{Event::becameAwaitingDecision, Switch::notifyOnSessionQuestion}}) {
+        settings.setSwitch(setting, false);
         model.sessionNotifications().emitSessionActivityNotification(
             event, key(QStringLiteral("api")), workingTail);
-        setting->set(true);
+        settings.setSwitch(setting, true);
     }
-    settings.notifyOnDoSomethingForMe.set(false);
+    settings.setSwitch(Preferences::Switch::notifyOnDoSomethingForMe, false);
     model.sessionNotifications().emitDoSomethingForMeUpdate(
         DoSomethingForMeWatcher::Event::needsReply, key(QStringLiteral("api")), workingTail);
     EXPECT_TRUE(notifications->posted.isEmpty());

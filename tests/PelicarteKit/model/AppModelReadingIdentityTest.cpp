@@ -1,6 +1,5 @@
 #include "ScriptedServer.h"
 
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
@@ -10,6 +9,7 @@
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
@@ -168,7 +168,7 @@ TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePe
     EXPECT_FALSE(hiding.get().contains(fresh));
     EXPECT_FALSE(model->readingIdentity().defaultBriefAppliedSessions.contains(fresh));
 
-    model->preferences().defaultToBriefView.set(true);
+    model->preferences().setSwitch(Preferences::Switch::defaultToBriefView, true);
     fixture.now = start.addSecs(3);
     model->readingIdentity().applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName,
                                                        std::nullopt);

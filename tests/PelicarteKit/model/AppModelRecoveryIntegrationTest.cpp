@@ -4,7 +4,6 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -13,6 +12,7 @@
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
@@ -478,7 +478,7 @@ TEST_F(RecoveryIntegration, MarkingDoneTypesNothingIntoABareShell) {
 TEST_F(RecoveryIntegration, AutoResumeBringsAnExitedAgentBack) {
     const SessionStateKey key{box.id, "w", std::nullopt};
     int completions = 0;
-    model->preferences().autoResumeExitedAgents.set(true);
+    model->preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
     model->accountResume().autoResumeInPlace().automaticResumeAttemptDidComplete = [&] {
         ++completions;
     };
@@ -528,7 +528,7 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     exited(off, claude);
     model->accountResume().considerAutoResumeInPlace(off, AutoResumeTrigger::deadShell);
     EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(off));
-    model->preferences().autoResumeExitedAgents.set(true);
+    model->preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
     const SessionStateKey codex{box.id, "codex", std::nullopt};
     exited(codex, reference(AgentKind::codex, "C1"));
     model->accountResume().considerAutoResumeInPlace(codex, AutoResumeTrigger::deadShell);
@@ -643,7 +643,7 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
 
 // A favourite with nothing to resume starts afresh with what launched it, or the default launch.
 TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
-    model->preferences().terminalLaunchers.set({});
+    model->preferences().replaceTerminalLaunchers({});
     StarredSession withLauncher = star(box.id, "launched");
     withLauncher.launcherCommand = QStringLiteral("claude");
     withLauncher.priority = 2;

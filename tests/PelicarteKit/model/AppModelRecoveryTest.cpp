@@ -3,12 +3,12 @@
 
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/model/SettingsSyncError.h"
@@ -99,8 +99,8 @@ TEST_F(AppModelRecoveryTest, OverridesReplaceTheWakeStepsAndAFailureLogsTwoWarni
     ConnectionDiagnostic refused;
     refused.category = ConnectionFailureCategory::authenticationFailed;
     refused.userFacingMessage = QStringLiteral("Login refused.");
-    model.backgroundWork().followUps().refreshSessions = [&](QUuid id,
-                                                           AppModelTaskScope) -> QCoro::Task<void> {
+    model.backgroundWork().followUps().refreshSessions =
+        [&](QUuid id, AppModelTaskScope) -> QCoro::Task<void> {
         steps.append(QStringLiteral("refresh"));
         const auto attempt =
             model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
@@ -144,7 +144,7 @@ TEST_F(AppModelRecoveryTest, AModelDestroyedWhileAWakeRefreshWaitsDoesNothingMor
     int refreshes = 0;
     int samples = 0;
     model.backgroundWork().followUps().refreshSessions = [&refreshes, answer](QUuid,
-                                                                            AppModelTaskScope) {
+                                                                              AppModelTaskScope) {
         ++refreshes;
         return heldUntil(answer);
     };
@@ -223,7 +223,7 @@ TEST_F(AppModelRecoveryTest, OneBackupFollowsTheStartAndABurstOfEditsGivesOneMor
     sleeper.advance(6s);
     EXPECT_EQ(model.callsTo(QStringLiteral("backup")), QStringList({"backup@5"}));
     for (const bool value : {false, true, false}) {
-        model.preferences().notifyOnSessionReady.set(value);
+        model.preferences().setSwitch(Preferences::Switch::notifyOnSessionReady, value);
         sleeper.advance(2s);
     }
     sleeper.advance(10s);

@@ -1,11 +1,10 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "SampledAppModel.h"
 #include "SessionEntries.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
@@ -14,6 +13,7 @@
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -254,7 +254,7 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
          "needing:mine@A older@A theirs@A"},
         {"show all users",
          [](SampledAppModel& m, const QDateTime&) {
-             m.preferences().showAllUsersSessions.set(true);
+             m.preferences().setSwitch(Preferences::Switch::showAllUsersSessions, true);
          },
          "attention:mine@A older@A; limited:; waiting:theirs@A; busy:dup@A; broken:; "
          "needing:mine@A older@A theirs@A"},
@@ -512,7 +512,7 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
         model.sessionLabels().setMultiuserIdentity(IdentityResolver(
             {{QStringLiteral("al"), QStringLiteral("Alice")}}, {QStringLiteral("root")}));
         saveServers(model.savedServers(), {server(serverA, c.viewer)});
-        model.preferences().showAllUsersSessions.set(c.showAll);
+        model.preferences().setSwitch(Preferences::Switch::showAllUsersSessions, c.showAll);
         QHash<QString, QSet<QString>> owners{{QStringLiteral("other"), {QStringLiteral("x")}}};
         if (!c.owners.isEmpty())
             owners.insert(QStringLiteral("s"), c.owners);

@@ -1,11 +1,11 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "fakes/FakeAIGateway.h"
@@ -46,10 +46,10 @@ protected:
     // Lists and samples the server as the sampler would, with the upkeep switched off meanwhile so
     // that the sweep starts none of it by itself.
     void sweep() {
-        model->preferences().autoNameUnnamedSessionsEnabled.set(false);
+        model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
         runTask(model->sessionDiscovery().refreshSessions(box.id));
         runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
-        model->preferences().autoNameUnnamedSessionsEnabled.set(true);
+        model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
     }
     std::optional<AwaitingState> state(const QString& session) const {
         const auto& states = model->statusSampling().sessionStates.get();

@@ -3,12 +3,12 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 
@@ -68,8 +68,8 @@ protected:
         model = &fixture.make();
         upkeep = &model->sessionUpkeep();
         saveServers(model->savedServers(), {box});
-        model->preferences().autoNameUnnamedSessionsEnabled.set(false);
-        model->preferences().autoFileSessionsEnabled.set(false);
+        model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
+        model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, false);
     }
 
     struct Session {
@@ -152,7 +152,7 @@ protected:
 // ---- Derived names ----
 
 TEST_F(SessionUpkeepTest, ShownNamesReachReadyAgentsOnceInEachAgentsManner) {
-    model->preferences().autoNameUnnamedSessionsEnabled.set(true);
+    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
     add({.name = "c", .shownAs = "Parser fixes", .agentTitle = "Claude Code"});
     add({.name = "x", .agent = "codex", .shownAs = "Codex work"});
     // None of these is typed into.
@@ -188,7 +188,7 @@ TEST_F(SessionUpkeepTest, ShownNamesReachReadyAgentsOnceInEachAgentsManner) {
     EXPECT_EQ(typed().mid(3), QStringList({"/rename Parser fixes, part 2", "/rename Helper"}));
 
     // Off, nothing runs at all.
-    model->preferences().autoNameUnnamedSessionsEnabled.set(false);
+    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
     model->sessionDirectory().sessionLabelsByServerId.modify(
         [&](auto& labels) { labels[box.id].insert("c", "Third"); });
     runTask(upkeep->reconcileDerivedSessionNames(box.id));
@@ -196,7 +196,7 @@ TEST_F(SessionUpkeepTest, ShownNamesReachReadyAgentsOnceInEachAgentsManner) {
 }
 
 TEST_F(SessionUpkeepTest, AFailedRenameIsTriedAgainAndAReturningSessionGetsItsNameAgain) {
-    model->preferences().autoNameUnnamedSessionsEnabled.set(true);
+    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
     add({.name = "c", .shownAs = "Parser fixes"});
     scripted.connectFailure = std::make_exception_ptr(SSHError::other("refused"));
     runTask(upkeep->reconcileDerivedSessionNames(box.id));
@@ -220,7 +220,7 @@ TEST_F(SessionUpkeepTest, AFailedRenameIsTriedAgainAndAReturningSessionGetsItsNa
 // ---- The organizer ----
 
 TEST_F(SessionUpkeepTest, TheOrganizerNamesTwoSessionsARunAndNeverAsksTwiceAboutOneScreen) {
-    model->preferences().autoNameUnnamedSessionsEnabled.set(true);
+    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
     for (const char* name : {"s1", "s2", "s3", "s4"})
         add({.name = name, .agentTitle = "Claude Code"});
     gateway.script({answer("```json\n" + namingReply("/rename \"Parser   cleanup\"") + "\n```"),
@@ -254,8 +254,8 @@ TEST_F(SessionUpkeepTest, TheOrganizerNamesTwoSessionsARunAndNeverAsksTwiceAbout
 }
 
 TEST_F(SessionUpkeepTest, TheOrganizerAsksOnlyAboutSessionsItMayNameOrFile) {
-    model->preferences().autoNameUnnamedSessionsEnabled.set(true);
-    model->preferences().autoFileSessionsEnabled.set(true);
+    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
+    model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, true);
     const QUuid catchAll = addWorkspace("Default");
     for (const char* name : {"thin", "named", "gemini", "Do Something For Me"})
         model->workspaceList().addItem(item(box.id, name, name[0] == 'D' ? Socket("kc") : Socket()),
@@ -269,12 +269,12 @@ TEST_F(SessionUpkeepTest, TheOrganizerAsksOnlyAboutSessionsItMayNameOrFile) {
 
     const SessionStateKey enough =
         add({.name = "enough", .agentTitle = "Claude Code", .tail = activity(40)});
-    model->preferences().autoNameUnnamedSessionsEnabled.set(false);
+    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
     runTask(upkeep->runSessionOrganizer(box.id));
     EXPECT_EQ(gateway.requests().size(), 0) << "naming off";
 
     // Signed out, or with an empty key: no call at all.
-    model->preferences().autoNameUnnamedSessionsEnabled.set(true);
+    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
     for (const std::optional<QString>& key : {std::optional<QString>(), std::optional(QString())}) {
         fixture.dependencies.gatewaySession->apiKey.set(key);
         runTask(upkeep->runSessionOrganizer(box.id));
@@ -291,7 +291,7 @@ TEST_F(SessionUpkeepTest, TheOrganizerAsksOnlyAboutSessionsItMayNameOrFile) {
 }
 
 TEST_F(SessionUpkeepTest, TheOrganizerFilesOutOfTheCatchAllOnClearAnswersAndGivesUpAfterThree) {
-    model->preferences().autoFileSessionsEnabled.set(true);
+    model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, true);
     const QUuid catchAll = addWorkspace("default");
     addWorkspace("DEFAULT");
     const QUuid build = addWorkspace("Build");

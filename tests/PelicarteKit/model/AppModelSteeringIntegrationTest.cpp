@@ -2,11 +2,11 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/dispatch/SteeringEngine.h"
@@ -40,8 +40,8 @@ protected:
         });
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
         model = &makeModel();
-        model->preferences().autoNameUnnamedSessionsEnabled.set(false);
-        model->preferences().autoFileSessionsEnabled.set(false);
+        model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
+        model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, false);
     }
 
     // One status round, as the sampler runs it; waits for any steering call it started.

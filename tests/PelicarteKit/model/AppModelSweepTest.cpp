@@ -1,13 +1,13 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -343,8 +343,9 @@ TEST_F(AppModelSweep, OrganizerTasksFollowTheirSettingsAndTheDeputyDirectoryIsAs
     for (const Case& c : cases) {
         deputies += model->count("deputy");
         model->calls.clear();
-        model->preferences().autoFileSessionsEnabled.set(c.autoFile);
-        model->preferences().autoNameUnnamedSessionsEnabled.set(c.autoName);
+        model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, c.autoFile);
+        model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
+                                       c.autoName);
         sweepAt(at);
         at += 16;
         EXPECT_EQ(model->count("organizer"), c.organizers) << c.autoFile << c.autoName;

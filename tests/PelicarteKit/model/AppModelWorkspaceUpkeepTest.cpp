@@ -1,5 +1,5 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "SessionEntries.h"
 
 #include "PelicarteCore/json/JsonCoding.h"

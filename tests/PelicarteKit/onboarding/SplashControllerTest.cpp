@@ -1,6 +1,6 @@
 #include "PelicarteKit/onboarding/SplashController.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/onboarding/WelcomeTourPolicy.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

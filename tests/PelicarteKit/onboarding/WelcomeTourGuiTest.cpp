@@ -1,11 +1,11 @@
 #include "ManualDelayedActions.h"
 #include "OnboardingScreenshots.h"
 
-#include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/ReduceMotionSetting.h"
 #include "PelicarteKit/onboarding/PelicarteOnboardingCopy.h"
 #include "PelicarteKit/onboarding/WelcomeTourContent.h"
 #include "PelicarteKit/onboarding/WelcomeTourView.h"
+#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/ReduceMotionSetting.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"

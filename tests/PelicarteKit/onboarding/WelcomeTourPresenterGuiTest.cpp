@@ -1,11 +1,11 @@
 #include "ManualDelayedActions.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/DefaultsStore.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 #include "PelicarteKit/onboarding/WelcomeTourView.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/Preferences.h"
 
 #include "support/model/AppModelFixture.h"
 

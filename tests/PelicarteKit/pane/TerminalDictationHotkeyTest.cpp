@@ -1,5 +1,5 @@
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

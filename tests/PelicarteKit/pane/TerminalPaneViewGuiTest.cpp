@@ -5,9 +5,7 @@
 #include "PelicarteKit/onboarding/HelpLinks.h"
 
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -24,6 +22,8 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/pane/TerminalSurface.h"
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -347,11 +347,11 @@ TEST_F(TerminalPaneViewGuiTest, TheShortcutDrivesTheLastPaneAndTheTimeoutBecomes
         monitor->onPressed();
         QCoreApplication::processEvents();
     };
-    fixture.preferences().dictationSilenceTimeoutMinutes.set(15);
+    fixture.preferences().setDictationSilenceTimeoutMinutes(15);
     TerminalPaneView& first = make();
     EXPECT_EQ(first.dictation().silenceTimeoutSeconds, 900);
 
-    fixture.preferences().dictationSilenceTimeoutMinutes.set(-3);
+    fixture.preferences().setDictationSilenceTimeoutMinutes(-3);
     TerminalPaneView::Seams seams;
     seams.dictation = dictation.environment();
     seams.dictationHotkey = &hotkey;
@@ -413,10 +413,10 @@ TEST_F(TerminalPaneViewGuiTest, RefreshAndFixDisplayRequestsFollowTheSocket) {
 }
 
 TEST_F(TerminalPaneViewGuiTest, BackdropFollowsThePanesTheme) {
-    fixture.preferences().terminalTheme.set(TerminalTheme::dark);
+    fixture.preferences().setTerminalTheme(TerminalTheme::dark);
     TerminalPaneView& view = make();
     EXPECT_EQ(view.backdropColor(), QColor(0x00, 0x00, 0x00));
-    fixture.preferences().terminalThemeOverrides.set({{view.paneIdentity(), TerminalTheme::light}});
+    fixture.preferences().setTerminalThemeOverride(TerminalTheme::light, view.paneIdentity());
     ASSERT_TRUE(waitUntil([&] {
         return window.findChild<QWidget*>("terminalArea")->palette().color(QPalette::Window) ==
                QColor(0xFA, 0xFA, 0xFA);

@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -10,6 +9,7 @@
 #include "PelicarteKit/pane/EndedConversationBanner.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 

@@ -4,10 +4,10 @@
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/RemoteFileUploadError.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingDropTargetCue.h"
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
@@ -355,7 +355,7 @@ double contrastRatio(const QColor& a, const QColor& b) {
 
 TEST_F(ReadingComposerGuiTest, ThePlaceholderReadsOnTheFieldInBothAppearances) {
     for (const bool light : {true, false}) {
-        fixture.preferences().terminalTheme.set(light ? TerminalTheme::light : TerminalTheme::dark);
+        fixture.preferences().setTerminalTheme(light ? TerminalTheme::light : TerminalTheme::dark);
         make();
         show(readingState({ReadingViewContent::Messages{}}));
         ASSERT_EQ(field().placeholderText(), QStringLiteral("Reply to this session…"));
@@ -634,7 +634,7 @@ TEST_F(ReadingComposerGuiTest, AnOverlayGoneDuringAnUploadIsLeftAlone) {
 
 TEST_F(ReadingComposerGuiTest, Screenshots) {
     for (const bool light : {true, false}) {
-        fixture.preferences().terminalTheme.set(light ? TerminalTheme::light : TerminalTheme::dark);
+        fixture.preferences().setTerminalTheme(light ? TerminalTheme::light : TerminalTheme::dark);
         make();
         const QString appearance = light ? QStringLiteral("light") : QStringLiteral("dark");
         const auto shoot = [&](const QString& name) {

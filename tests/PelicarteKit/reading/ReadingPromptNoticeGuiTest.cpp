@@ -2,9 +2,9 @@
 
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/ReadingDecisionGist.h"
 #include "PelicarteKit/reading/ReadingPromptNotice.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
@@ -27,7 +27,8 @@ namespace {
 using Kind = SessionStatus::WaitingPromptKind;
 using testing::conversation;
 
-const QUuid noticeServer = QUuid::fromString(QStringLiteral("5d1e2f3a-4b5c-4d6e-8f70-8192a3b4c5d6"));
+const QUuid noticeServer =
+    QUuid::fromString(QStringLiteral("5d1e2f3a-4b5c-4d6e-8f70-8192a3b4c5d6"));
 
 // An overlay over a model on in-memory stores, its state set by the test and its fetch held.
 class ReadingPromptNoticeGuiTest : public ::testing::Test {
@@ -141,7 +142,8 @@ TEST_F(ReadingPromptNoticeGuiTest, TheNoticeQuotesThePromptUntrimmedAndGoesUnder
     EXPECT_EQ(overlay->promptNotice()->quoteLabel()->text(), "<b>limit</b> resets at 5pm");
 
     for (const std::optional<QString>& blank :
-         {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>(" \n\t\n")}) {
+         {std::optional<QString>(), std::optional<QString>(""),
+          std::optional<QString>(" \n\t\n")}) {
         waitOn(Kind::yesNo, blank);
         EXPECT_EQ(headline(), overlay->assistantName() + " needs a yes or no:");
         EXPECT_EQ(overlay->promptNotice()->quoteLabel(), nullptr);
@@ -157,7 +159,7 @@ TEST_F(ReadingPromptNoticeGuiTest, TheNoticeQuotesThePromptUntrimmedAndGoesUnder
 
 TEST_F(ReadingPromptNoticeGuiTest, TheNoticeWearsOrangeInLightAndTheWarmColourInDark) {
     for (const bool light : {true, false}) {
-        fixture.preferences().terminalTheme.set(light ? TerminalTheme::light : TerminalTheme::dark);
+        fixture.preferences().setTerminalTheme(light ? TerminalTheme::light : TerminalTheme::dark);
         QCoreApplication::processEvents();
         waitOn(Kind::pressAnyKey, QStringLiteral("Press any key to continue…"));
         ReadingPromptNotice* const notice = overlay->promptNotice();
@@ -255,7 +257,7 @@ TEST_F(ReadingPromptNoticeGuiTest, BlankTextsLeaveOutTheirLines) {
     EXPECT_FALSE(gist->spinner()->isVisible());
 
     for (const bool light : {true, false}) {
-        fixture.preferences().terminalTheme.set(light ? TerminalTheme::light : TerminalTheme::dark);
+        fixture.preferences().setTerminalTheme(light ? TerminalTheme::light : TerminalTheme::dark);
         QCoreApplication::processEvents();
         storeSummary(WaitingDecisionSummary{"Pick the test runner.", "", "pytest is set up", 1});
         ReadingDecisionGist* const themed = overlay->readingDecisionGist();

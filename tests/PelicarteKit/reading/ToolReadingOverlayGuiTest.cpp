@@ -2,14 +2,14 @@
 
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ReadingReportError.h"
-#include "PelicarteKit/model/ReduceMotionSetting.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/preferences/ReduceMotionSetting.h"
 #include "PelicarteKit/reading/RawTranscriptTextView.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingConversationView.h"
@@ -30,8 +30,8 @@
 
 #include <QDragEnterEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -225,10 +225,9 @@ TEST_F(ToolReadingOverlayGuiTest, AKickedLoopWhoseFirstRefreshIsSupersededEnds) 
     sleeper.advance(60s);
     EXPECT_EQ(pauses(), (std::vector<long>{3})) << "the stop was paced as a fast refresh";
     EXPECT_EQ(fetch.calls.size(), 2) << "the loop went on after its stop";
-    EXPECT_EQ(std::get<ReadingViewContent::Messages>(overlay->state.content.value)
-                  .messages.first()
-                  .text,
-              QStringLiteral("hello"));
+    EXPECT_EQ(
+        std::get<ReadingViewContent::Messages>(overlay->state.content.value).messages.first().text,
+        QStringLiteral("hello"));
 }
 
 TEST_F(ToolReadingOverlayGuiTest,
@@ -514,15 +513,16 @@ TEST_F(ToolReadingOverlayGuiTest, OnlyFilePathsOfOurSchemeAndWebOrMailLinksAreOp
 }
 
 TEST_F(ToolReadingOverlayGuiTest, OnlyTheLightThemeIsLightAndAnUnknownAgentIsTheAssistant) {
-    fixture.preferences().terminalTheme.set(TerminalTheme::mint);
+    fixture.preferences().setTerminalTheme(TerminalTheme::mint);
     make(false);
-    const auto* const fresh = std::get_if<ReadingViewContent::Messages>(&overlay->state.content.value);
+    const auto* const fresh =
+        std::get_if<ReadingViewContent::Messages>(&overlay->state.content.value);
     ASSERT_TRUE(fresh) << "a new overlay starts on a message list";
     EXPECT_TRUE(fresh->messages.isEmpty());
     EXPECT_FALSE(fresh->truncated);
     EXPECT_FALSE(overlay->isLight());
     EXPECT_EQ(overlay->palette().color(QPalette::Window), QColor(Qt::black));
-    fixture.preferences().terminalTheme.set(TerminalTheme::light);
+    fixture.preferences().setTerminalTheme(TerminalTheme::light);
     sleeper.drain();
     EXPECT_TRUE(overlay->isLight());
     EXPECT_EQ(overlay->palette().color(QPalette::Window), QColor::fromRgbF(0.97f, 0.97f, 0.97f));
@@ -584,7 +584,7 @@ TEST_F(ToolReadingOverlayGuiTest, TabReachesEveryControlAndTheAuditPasses) {
 
 TEST_F(ToolReadingOverlayGuiTest, Screenshots) {
     for (const bool light : {true, false}) {
-        fixture.preferences().terminalTheme.set(light ? TerminalTheme::light : TerminalTheme::dark);
+        fixture.preferences().setTerminalTheme(light ? TerminalTheme::light : TerminalTheme::dark);
         make();
         const QString appearance = light ? QStringLiteral("light") : QStringLiteral("dark");
         const auto shoot = [&](const QString& name) {
@@ -637,8 +637,8 @@ TEST_F(ToolReadingOverlayGuiTest,
     ASSERT_TRUE(testing::SuiteWindowManager::showExposed(window));
     fixture.sessionViewing().toggleHideToolActivity(overlayServer, QStringLiteral("work"),
                                                     std::nullopt);
-    ASSERT_TRUE(
-        testing::waitUntil([&] { return qobject_cast<ToolReadingOverlay*>(pane->readableOverlay()); }));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return qobject_cast<ToolReadingOverlay*>(pane->readableOverlay()); }));
     auto* const shown = qobject_cast<ToolReadingOverlay*>(pane->readableOverlay());
     EXPECT_EQ(shown->identity(), pane->paneIdentity());
     // What the overlay refuses to take does not fall through to the hidden terminal.

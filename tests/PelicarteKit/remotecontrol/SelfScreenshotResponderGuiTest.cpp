@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
 
 #include "PelicarteCore/services/SelfScreenshotProtocol.h"

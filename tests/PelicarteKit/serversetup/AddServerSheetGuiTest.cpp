@@ -1,9 +1,9 @@
 #include "AddServerRig.h"
 
 #include "PelicarteCore/ssh/DeviceKey.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "support/AccessibilityAudit.h"

@@ -1,5 +1,4 @@
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -10,6 +9,7 @@
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
 #include "PelicarteKit/shell/CompressWindowAction.h"
@@ -75,7 +75,9 @@ protected:
                 states.remove(stateKey);
         });
     }
-    void hideWhileWorking(bool on) { fixture.preferences().hideContentWhileWorking.set(on); }
+    void hideWhileWorking(bool on) {
+        fixture.preferences().setSwitch(Preferences::Switch::hideContentWhileWorking, on);
+    }
     void typed(const QString& pane, QVariantMap info) {
         Q_EMIT AppEventBus::shared().terminalUserTyped(pane, info);
     }

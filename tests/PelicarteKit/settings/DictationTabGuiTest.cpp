@@ -4,8 +4,8 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/settings/DictationShortcutCard.h"
 #include "PelicarteKit/settings/DictationTab.h"
 #include "PelicarteKit/settings/PreferenceSwitch.h"
@@ -103,13 +103,13 @@ TEST(DictationTabGuiTest, TheStatusLineFollowsTheAccountAndASignInWhileOpen) {
     rig.shot("signed-in");
 
     gateway.sessionExpired.setQuietly(true);
-    rig.model->preferences().preferCloudDictation.set(false);
+    rig.model->preferences().setSwitch(Preferences::Switch::preferCloudDictation, false);
     EXPECT_EQ(rig.status(), "Your session expired — sign in again on the Account tab to use "
                             "cloud transcription.");
     EXPECT_FALSE(cloud.isChecked());
     EXPECT_TRUE(cloud.isEnabled());
     cloud.click();
-    EXPECT_TRUE(rig.model->preferences().preferCloudDictation.get());
+    EXPECT_TRUE(rig.model->preferences().preferCloudDictation().get());
     EXPECT_TRUE(rig.fixture.writtenStandard()->value("pelicarte.preferCloudDictation").toBool());
     rig.shot("expired");
 }
@@ -117,7 +117,8 @@ TEST(DictationTabGuiTest, TheStatusLineFollowsTheAccountAndASignInWhileOpen) {
 TEST(DictationTabGuiTest, TheSilenceStepperGoesByFiveFromNeverToAnHour) {
     DictationRig rig;
     QSpinBox& stepper = rig.tab().silenceStepper();
-    Published<qint64>& minutes = rig.model->preferences().dictationSilenceTimeoutMinutes;
+    Preferences& preferences = rig.model->preferences();
+    const Published<qint64>& minutes = preferences.dictationSilenceTimeoutMinutes();
     EXPECT_EQ(minutes.get(), 15);
     EXPECT_EQ(rig.silenceValue(), "15 min");
     stepper.setFocus();
@@ -132,7 +133,7 @@ TEST(DictationTabGuiTest, TheSilenceStepperGoesByFiveFromNeverToAnHour) {
     EXPECT_EQ(rig.silenceValue(), "Never");
     EXPECT_EQ(stepper.text(), "Never");
     rig.shot("never");
-    minutes.set(60);
+    preferences.setDictationSilenceTimeoutMinutes(60);
     QTest::keyClick(&stepper, Qt::Key_Up);
     EXPECT_EQ(minutes.get(), 60);
     EXPECT_EQ(

@@ -1,11 +1,11 @@
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include <QFile>
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/settings/PreferenceSwitch.h"
 #include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/settings/TerminalTab.h"
@@ -37,8 +37,8 @@ public:
                                                               launcher("Codex", "codex")}) {
         model = &fixture.make();
         Preferences& prefs = model->preferences();
-        prefs.terminalLaunchers.set(launchers);
-        prefs.defaultLauncherId.set(launchers.isEmpty() ? std::nullopt
+        prefs.replaceTerminalLaunchers(launchers);
+        prefs.chooseDefaultLauncher(launchers.isEmpty() ? std::nullopt
                                                         : std::optional(launchers[0].id));
         open();
     }
@@ -81,10 +81,10 @@ public:
     }
     void press(const char* name) const { tab().findChild<QPushButton*>(name)->click(); }
     const QList<TerminalLauncher>& saved() const {
-        return model->preferences().terminalLaunchers.get();
+        return model->preferences().terminalLaunchers().get();
     }
     std::optional<QUuid> savedDefault() const {
-        return model->preferences().defaultLauncherId.get();
+        return model->preferences().defaultLauncherId().get();
     }
     void shot(const QString& name) const {
         QTest::qWait(20);
@@ -207,10 +207,10 @@ TEST(TerminalTabGuiTest, ANoOpCommitWritesAndPublishesNothing) {
     TerminalRig rig;
     int published = 0;
     QObject context;
-    rig.model->preferences().terminalLaunchers.subscribe(&context,
-                                                         [&](const auto&) { ++published; });
-    rig.model->preferences().defaultLauncherId.subscribe(&context,
-                                                         [&](const auto&) { ++published; });
+    rig.model->preferences().terminalLaunchers().subscribe(&context,
+                                                           [&](const auto&) { ++published; });
+    rig.model->preferences().defaultLauncherId().subscribe(&context,
+                                                           [&](const auto&) { ++published; });
     published = 0;
     rig.fixture.writtenStandard();
     QFile::remove(rig.fixture.standardPath());

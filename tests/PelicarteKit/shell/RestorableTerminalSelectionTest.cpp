@@ -1,5 +1,5 @@
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 
 #include "support/JsonText.h"

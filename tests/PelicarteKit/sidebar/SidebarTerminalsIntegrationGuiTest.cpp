@@ -1,10 +1,10 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ConnectionState.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sessions/AccountMenuRows.h"
 #include "PelicarteKit/sessions/SessionAccountMenus.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -94,7 +94,7 @@ protected:
         fixture.useWallClock();
         useOutsideStoreConnections();
         model = &makeModel();
-        model->preferences().terminalLaunchers.set({claude});
+        model->preferences().replaceTerminalLaunchers({claude});
 
         SidebarView::Environment environment;
         environment.openWindow = [this](const SessionWindowKey& key) { opened.append(key); };
@@ -177,11 +177,11 @@ TEST_F(SidebarTerminalsIntegration, NewTerminalsStartOnceOpenWhereAskedAndReport
     // failure stays in the toast.
     const TerminalLauncher missing{QUuid::createUuid(), QStringLiteral("Missing"),
                                    QStringLiteral("  no-such-launcher-here --go \n")};
-    model->preferences().terminalLaunchers.set({claude, missing});
+    model->preferences().replaceTerminalLaunchers({claude, missing});
     QMenu menu;
     sidebar->newTerminalRow()->fillOptionsMenu(menu);
     sidebarIntegrationItem(menu, "Missing")->trigger();
-    EXPECT_EQ(model->preferences().defaultLauncherId.get(), missing.id);
+    EXPECT_EQ(model->preferences().defaultLauncherId().get(), missing.id);
     ASSERT_TRUE(waitForStart());
     const std::optional<QuickRecoverToast> toast = sidebar->quickRecoverToast.get();
     ASSERT_TRUE(toast);

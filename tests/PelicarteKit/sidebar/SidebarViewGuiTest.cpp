@@ -1,12 +1,12 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/NewTerminalRow.h"
@@ -384,7 +384,7 @@ TEST_F(SidebarViewGuiTest, FailedStartSaysTheServersFailureWithItsSuggestion) {
 
 TEST_F(SidebarViewGuiTest, OptionsMenuListsServersLaunchersFromTwoAndTheAccountSection) {
     open();
-    model.preferences().terminalLaunchers.set({});
+    model.preferences().replaceTerminalLaunchers({});
     const Server box = addServer("box");
     addServer("spare");
     EXPECT_EQ(sidebar->newTerminalRow()->startButton()->text(), "New terminal on box");
@@ -393,12 +393,12 @@ TEST_F(SidebarViewGuiTest, OptionsMenuListsServersLaunchersFromTwoAndTheAccountS
 
     const TerminalLauncher claude{QUuid::createUuid(), "Claude", "claude"};
     const TerminalLauncher codex{QUuid::createUuid(), "Codex", "  codex --fast\n"};
-    model.preferences().terminalLaunchers.set({claude});
+    model.preferences().replaceTerminalLaunchers({claude});
     sidebarSettle();
     EXPECT_EQ(sidebar->newTerminalRow()->startButton()->text(), "New Claude terminal on box");
     EXPECT_FALSE(optionsMenu().contains("## Start with…"));
-    model.preferences().terminalLaunchers.set({claude, codex});
-    model.preferences().defaultLauncherId.set(codex.id);
+    model.preferences().replaceTerminalLaunchers({claude, codex});
+    model.preferences().chooseDefaultLauncher(codex.id);
     sidebarSettle();
     EXPECT_EQ(optionsMenu(),
               (QStringList{"## Open on…", "box", "spare", "--", "## Start with…", "Claude", "Codex",

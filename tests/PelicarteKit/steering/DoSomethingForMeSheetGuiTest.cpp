@@ -1,8 +1,8 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/steering/DoSomethingForMeSheet.h"
 
 #include "support/AccessibilityAudit.h"
@@ -128,7 +128,7 @@ TEST_F(DoSomethingForMeSheetGuiTest, AFailureIsRestoredOnceAndTheFooterStaysPut)
 
 TEST_F(DoSomethingForMeSheetGuiTest, TheSilenceSettingIsClampedAndInSeconds) {
     for (const auto& [minutes, seconds] : {std::pair<qint64, double>{-5, 0}, {15, 900}, {0, 0}}) {
-        fixture.preferences().dictationSilenceTimeoutMinutes.set(minutes);
+        fixture.preferences().setDictationSilenceTimeoutMinutes(minutes);
         DoSomethingForMeSheet& view = open();
         EXPECT_EQ(view.dictation().silenceTimeoutSeconds, seconds) << minutes;
         view.reject();
@@ -189,9 +189,8 @@ TEST_F(DoSomethingForMeSheetGuiTest, ReturnBreaksTheLineCtrlReturnSendsEscapeCan
 
     const auto audit = testing::auditAccessibility(view);
     EXPECT_TRUE(audit.passed()) << audit.report();
-    for (QWidget* control : std::initializer_list<QWidget*>{&view.editor(), &view.micButton(),
-                                                            &view.cancelButton(),
-                                                            &view.sendButton()})
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             &view.editor(), &view.micButton(), &view.cancelButton(), &view.sendButton()})
         EXPECT_TRUE(audit.tabOrder.contains(control)) << control->objectName().toStdString();
 
     view.editor().setFocus();

@@ -1,7 +1,7 @@
 #include "WaitingCardHarness.h"
 
 #include "PelicarteKit/groups/SessionGroupInputs.h"
-#include "PelicarteKit/model/Preferences.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/waiting/FocusGameView.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 
@@ -55,10 +55,18 @@ protected:
         return *view;
     }
     QString shown() const { return view->current() ? view->current()->sessionName : QString(); }
-    qint64 streak() const { return h.model->preferences().focusStreak.get(); }
+    qint64 streak() const { return h.model->preferences().focusStreak().get(); }
     void keep(const QString& name) {
         WaitingCardHarness::settle();
         testing::keepScreenshot(view->grab().toImage(), "focus-run-" + name);
+    }
+
+    // The game's streak at handled items, as the game itself counts them.
+    void streakOf(int handled) {
+        Preferences& preferences = h.model->preferences();
+        preferences.resetFocusStreak();
+        for (int item = 0; item < handled; ++item)
+            preferences.extendFocusStreak();
     }
 
     WaitingCardHarness h;
@@ -70,7 +78,7 @@ TEST_F(FocusGameViewGuiTest, AnEmptyQueueIsAllClearWithTheStreakOnlyAboveZero) {
     EXPECT_TRUE(run.showingAllClear());
     EXPECT_FALSE(run.allClearStreak().isVisible());
     keep("all-clear");
-    h.model->preferences().focusStreak.set(3);
+    streakOf(3);
     WaitingCardHarness::settle();
     EXPECT_TRUE(run.allClearStreak().isVisible());
     EXPECT_EQ(run.allClearStreak().text(), "3 handled this streak");
@@ -135,7 +143,7 @@ TEST_F(FocusGameViewGuiTest, SnoozeAndHideLeaveTheQueueUntilTheirTime) {
 
 TEST_F(FocusGameViewGuiTest, TheStreakMenuAndResettingOnLeave) {
     needing({"a"});
-    h.model->preferences().focusStreak.set(2);
+    streakOf(2);
     FocusGameView& run = show();
     EXPECT_EQ(run.streakLabel().text(), "2");
     EXPECT_TRUE(run.resetNowAction().isVisible());
@@ -148,14 +156,14 @@ TEST_F(FocusGameViewGuiTest, TheStreakMenuAndResettingOnLeave) {
     });
     QTest::keyClick(&run.streakMenuButton(), Qt::Key_Space);
     run.resetOnLeaveAction().trigger();
-    EXPECT_TRUE(h.model->preferences().focusStreakResetsOnClose.get());
+    EXPECT_TRUE(h.model->preferences().focusStreakResetsOnClose().get());
 
     // Leaving the run with the setting on resets; coming back starts a fresh history.
     run.hide();
     EXPECT_EQ(streak(), 0);
-    h.model->preferences().focusStreak.set(4);
+    streakOf(4);
     run.resetOnLeaveAction().trigger();
-    EXPECT_FALSE(h.model->preferences().focusStreakResetsOnClose.get());
+    EXPECT_FALSE(h.model->preferences().focusStreakResetsOnClose().get());
     run.show();
     run.hide();
     EXPECT_EQ(streak(), 4);
@@ -170,7 +178,7 @@ TEST_F(FocusGameViewGuiTest, TheStreakMenuAndResettingOnLeave) {
 TEST_F(FocusGameViewGuiTest, AFailedSendCountsNothingAndTheStreakOutlivesTheProgram) {
     saveServers(h.model->savedServers(), {});
     needing({"a"});
-    h.model->preferences().focusStreak.set(5);
+    streakOf(5);
     FocusGameView& run = show();
     ASSERT_TRUE(run.card());
     run.card()->send(QStringLiteral("go on"));
@@ -178,12 +186,12 @@ TEST_F(FocusGameViewGuiTest, AFailedSendCountsNothingAndTheStreakOutlivesTheProg
     EXPECT_EQ(streak(), 5);
     view.reset();
     auto& again = h.fixture.make<testing::CardModel>();
-    EXPECT_EQ(again.preferences().focusStreak.get(), 5);
+    EXPECT_EQ(again.preferences().focusStreak().get(), 5);
 }
 
 TEST_F(FocusGameViewGuiTest, KeyboardAndLooks) {
     needing({"a", "b"});
-    h.model->preferences().focusStreak.set(1);
+    streakOf(1);
     FocusGameView& run = show();
     const auto audit = testing::auditAccessibility(run);
     EXPECT_TRUE(audit.passed()) << audit.report();

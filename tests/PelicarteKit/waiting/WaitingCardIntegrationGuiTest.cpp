@@ -8,13 +8,13 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/FocusGameView.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
@@ -58,8 +58,8 @@ protected:
         });
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
         model = &makeModel();
-        model->preferences().autoNameUnnamedSessionsEnabled.set(false);
-        model->preferences().autoFileSessionsEnabled.set(false);
+        model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
+        model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, false);
     }
 
     void sweep() {
@@ -169,7 +169,7 @@ TEST_F(WaitingCardIntegration, TheFocusRunCountsADeliveredReplyAndAMarkDone) {
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return !card || card->sentConfirmation(); }));
     ASSERT_TRUE(card) << "the card went before it showed the reply sent";
     EXPECT_EQ(agents.submitted("ready"), QList<QByteArray>{"Run the tests"});
-    EXPECT_EQ(model->preferences().focusStreak.get(), 1);
+    EXPECT_EQ(model->preferences().focusStreak().get(), 1);
 
     // While the agent works the session leaves the run, and it comes back on a card of its own
     // once the agent is ready again: the run redraws on the turn after a sample, so the card
@@ -177,8 +177,8 @@ TEST_F(WaitingCardIntegration, TheFocusRunCountsADeliveredReplyAndAMarkDone) {
     ASSERT_TRUE(StandInAgent::waitUntil([&] {
         runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
         const AwaitingState ready = AwaitingState::agentReady;
-        return model->statusSampling().sessionStates.get().value(
-                   {box.id, "ready", std::nullopt}) == ready &&
+        return model->statusSampling().sessionStates.get().value({box.id, "ready", std::nullopt}) ==
+                   ready &&
                run.card() && run.card()->ref().state == ready;
     }));
     // A ready agent is marked done without a question; the session goes by its done name.
@@ -190,7 +190,7 @@ TEST_F(WaitingCardIntegration, TheFocusRunCountsADeliveredReplyAndAMarkDone) {
     ASSERT_TRUE(card) << "the card went before it showed the outcome";
     EXPECT_TRUE(card->markedDone());
     EXPECT_EQ(card->statusLabel().text(), "Marked done");
-    EXPECT_EQ(model->preferences().focusStreak.get(), 2);
+    EXPECT_EQ(model->preferences().focusStreak().get(), 2);
 }
 
 // Two quick presses make one request on the next account; its confirmation shows for 3 s.
@@ -250,7 +250,7 @@ TEST_F(WaitingCardIntegration, ARateLimitedSessionResumesOnTheNextAccountOnce) {
 
 // Mended: one reconnect at a time, both open buttons held while it runs, and the new name opened.
 TEST_F(WaitingCardIntegration, ADisconnectedFavoriteOpensUnderItsNewName) {
-    model->preferences().terminalLaunchers.set({});
+    model->preferences().replaceTerminalLaunchers({});
     StarredSession star;
     star.serverId = box.id;
     star.tmuxSessionName = QStringLiteral("gone");

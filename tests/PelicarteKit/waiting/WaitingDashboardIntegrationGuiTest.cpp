@@ -1,11 +1,11 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/ViewHeader.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
@@ -66,8 +66,8 @@ protected:
             saved.append(server);
         }
         model = &fixture.make();
-        model->preferences().autoNameUnnamedSessionsEnabled.set(false);
-        model->preferences().autoFileSessionsEnabled.set(false);
+        model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
+        model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, false);
         saveServers(model->savedServers(), saved);
         boxes = saved;
     }

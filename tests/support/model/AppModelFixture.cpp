@@ -4,8 +4,8 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SavedServers.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/ReduceMotionSetting.h"
+#include "PelicarteKit/preferences/ReduceMotionSetting.h"
 
 #include <QSettings>
 
