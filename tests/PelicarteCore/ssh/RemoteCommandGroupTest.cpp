@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 using namespace pelicarte;
 using pelicarte::testing::waitUntil;
 
@@ -32,6 +35,16 @@ int processesRunning(const QByteArray& commandLine) {
     return found;
 }
 
+// What a login shell prints and returns for a command line; standard input is closed.
+std::pair<QByteArray, int> run(const QString& loginShell, const QString& line) {
+    QProcess shell;
+    shell.start(loginShell, {QStringLiteral("-c"), line});
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(10000))
+        return {"(still running)", -1};
+    return {shell.readAllStandardOutput(), shell.exitCode()};
+}
+
 } // namespace
 
 TEST(RemoteCommandGroup, RunsTheCommandWithItsOutputAndStatus) {
@@ -51,6 +64,46 @@ TEST(RemoteCommandGroup, RunsTheCommandWithItsOutputAndStatus) {
         ASSERT_TRUE(shell.waitForFinished(10000)) << c.command.toStdString();
         EXPECT_EQ(shell.readAllStandardOutput(), c.output) << c.command.toStdString();
         EXPECT_EQ(shell.exitCode(), c.status) << c.command.toStdString();
+    }
+}
+
+// A script in the Base64 transport runs as its own text, under sh and under bash as login
+// shells, byte for byte as the decoder and sh would have run it.
+TEST(RemoteCommandGroup, AScriptSentForTheDecoderRunsAsItsOwnText) {
+    const QString scripts[] = {
+        QString::fromUtf8(R"(printf '%s|' "it's" 'a\tb' "$#" "${HOME:+set}"
+printf '%s\n' "café \\ \$x \"q\""
+exit 3)"),
+        QString::fromUtf8(R"(f() { echo "in $1"; }; f 'one '\'' two' ; cat; echo '\\'"'"'\')"),
+    };
+    for (const QString& script : scripts) {
+        SCOPED_TRACE(script.toStdString());
+        const QString transported = QStringLiteral("echo '") +
+                                    QString::fromLatin1(script.toUtf8().toBase64()) +
+                                    QStringLiteral("' | base64 -d | sh");
+        EXPECT_EQ(RemoteCommandGroup::transportedScript(transported), script);
+        const QString line = RemoteCommandGroup::wrapped(transported);
+        EXPECT_FALSE(line.contains(QStringLiteral("base64"))) << line.toStdString();
+        const auto reference = run(QStringLiteral("/bin/sh"), transported);
+        for (const QString& loginShell : {QStringLiteral("/bin/sh"), QStringLiteral("/bin/bash")})
+            EXPECT_EQ(run(loginShell, line), reference) << loginShell.toStdString();
+    }
+}
+
+TEST(RemoteCommandGroup, OnlyAWholeDecodableScriptLeavesTheDecoder) {
+    const QString kept[] = {
+        QStringLiteral("echo 'ZWNobyBoaQ==' | base64 -d | sh; echo more"),
+        QStringLiteral("echo 'ZWNo*yBoaQ==' | base64 -d | sh"),
+        QStringLiteral("echo '") + QString::fromLatin1(QByteArray("echo\0hi", 7).toBase64()) +
+            QStringLiteral("' | base64 -d | sh"),
+        QStringLiteral("echo '") + QString::fromLatin1(QByteArray("echo \xff").toBase64()) +
+            QStringLiteral("' | base64 -d | sh"),
+        QStringLiteral("echo ' | base64 -d | sh"),
+    };
+    for (const QString& command : kept) {
+        EXPECT_EQ(RemoteCommandGroup::transportedScript(command), std::nullopt)
+            << command.toStdString();
+        EXPECT_TRUE(RemoteCommandGroup::wrapped(command).contains(QStringLiteral("base64")));
     }
 }
 
