@@ -35,11 +35,11 @@ int processesRunning(const QByteArray& commandLine) {
     return found;
 }
 
-// What a login shell prints and returns for a command line; standard input is closed.
+// What a login shell prints and returns for a command line. The wrapper ends its command once
+// standard input closes, so that stays open as the connections hold it.
 std::pair<QByteArray, int> run(const QString& loginShell, const QString& line) {
     QProcess shell;
     shell.start(loginShell, {QStringLiteral("-c"), line});
-    shell.closeWriteChannel();
     if (!shell.waitForFinished(10000))
         return {"(still running)", -1};
     return {shell.readAllStandardOutput(), shell.exitCode()};
