@@ -33,24 +33,21 @@ std::optional<QString> RemoteCommandGroup::transportedScript(const QString& comm
     if (!command.startsWith(head) || !command.endsWith(tail) ||
         command.size() < head.size() + tail.size())
         return std::nullopt;
-    const QByteArray encoded = QStringView(command)
-                                   .mid(head.size(), command.size() - head.size() - tail.size())
-                                   .toLatin1();
+    const QString encoded = command.mid(head.size(), command.size() - head.size() - tail.size());
     const auto decoded =
-        QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.contains('\0'))
+        QByteArray::fromBase64Encoding(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.contains('\0') || decoded.decoded.isEmpty())
         return std::nullopt;
-    QString script = QString::fromUtf8(decoded.decoded);
-    if (script.toUtf8() != decoded.decoded)
-        return std::nullopt;
-    return script;
+    return encoded;
 }
 
 QString RemoteCommandGroup::wrapped(const QString& command) {
     static const QString group = QString::fromUtf8(
         sshscripts::commandGroup.data(), static_cast<qsizetype>(sshscripts::commandGroup.size()));
+    const std::optional<QString> script = transportedScript(command);
     return QStringLiteral("exec sh -c ") + singleQuoted(group) + QStringLiteral(" pelicarte ") +
-           singleQuoted(transportedScript(command).value_or(command));
+           (script ? QStringLiteral("base64 ") + singleQuoted(*script)
+                   : QStringLiteral("plain ") + singleQuoted(command));
 }
 
 } // namespace pelicarte

@@ -12,10 +12,12 @@ namespace pelicarte {
 class RemoteCommandGroup {
 public:
     // The line for the account's login shell. A script sent Base64-encoded to sh ("echo '...' |
-    // base64 -d | sh") travels as its own text instead, which the wrapper's shell runs: no decoder
-    // and no second shell start on the server for it.
+    // base64 -d | sh") is decoded and run by the wrapper's own shell: one program start fewer on
+    // the server, and still only Base64 text on its command line, which the scripts that read
+    // the processes' command lines would otherwise find there.
     static QString wrapped(const QString& command);
-    // The script of such a command, when its text can travel quoted: valid UTF-8 without NUL.
+    // The Base64 text of such a command, when it decodes strictly and to no NUL, which a shell
+    // variable cannot hold.
     static std::optional<QString> transportedScript(const QString& command);
 };
 
