@@ -208,7 +208,7 @@ void SharedSSHConnections::serveWaitersLocked(Line& line, Effects& effects) {
 
 void SharedSSHConnections::retireLocked(const std::shared_ptr<Entry>& entry, Effects& effects) {
     if (!entry->retired) {
-            entry->retired = true;
+        entry->retired = true;
         const auto found = m_lines.find(entry->server.id);
         if (found != m_lines.end()) {
             std::erase(found->second.entries, entry);
