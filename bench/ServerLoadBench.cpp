@@ -4,7 +4,7 @@
 // command under it, and their tmux servers) and the application's CPU, over one minute of the
 // model's own background loops in real time. On one server with all the sessions, and on ten
 // servers with ten each; on the one server also with three panes' terminals attached to agents,
-// each on a connection of its own as a pane opens it.
+// on the server's shared connection as a pane opens it.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/SavedServers.h"
@@ -119,7 +119,7 @@ AttachedTerminal attachTerminal(AppModel& model, const Server& server, const QSt
     using pelicarte::testing::runTask;
     AttachedTerminal attached;
     attached.connection =
-        runTask(model.serverConnections().makeConnectionFactory()->connect(server, std::nullopt));
+        runTask(model.serverConnections().backgroundConnectionFactory()->connect(server));
     attached.channel = runTask(attached.connection->openTerminal(120, 40));
     drain(attached.channel->receive());
     runTask(attached.channel->send(

@@ -194,6 +194,11 @@ void SshServer::stop() {
 }
 
 void SshServer::stopWithSessions() {
+    endSessions();
+    stop();
+}
+
+void SshServer::endSessions() {
     if (!m_sshd)
         return;
     const QByteArray listener = QByteArray::number(m_sshd->processId());
@@ -206,7 +211,6 @@ void SshServer::stopWithSessions() {
         if (fields.mid(fields.lastIndexOf(')') + 2).split(' ').value(1) == listener)
             ::kill(entry.toInt(), SIGTERM);
     }
-    stop();
 }
 
 void SshServer::restart(bool newHostKey) {

@@ -25,6 +25,8 @@ public:
     // Stops it and ends every connection it serves, as a server that goes down does: its
     // sessions would otherwise outlive it.
     void stopWithSessions();
+    // Ends every connection it serves and keeps listening, as a dropped link does.
+    void endSessions();
     // Stops, optionally replaces the host key (a host-key change), and starts again on the same
     // port.
     void restart(bool newHostKey);

@@ -24,19 +24,23 @@ public:
         : m_folder(QStringLiteral("/tmp/plc-XXXXXX")), m_alias(std::move(alias)),
           m_config(std::move(config)) {}
     ~ControlFolder() {
-        QProcess exit;
-        exit.setStandardOutputFile(QProcess::nullDevice());
-        exit.setStandardErrorFile(QProcess::nullDevice());
-        exit.start(
-            QString::fromLatin1(SystemSSHConnection::sshExecutable),
-            QStringList{QStringLiteral("-F"), m_config} +
-                SystemSSHConnection::controlMasterExitArguments(m_alias, std::nullopt, path()));
-        exit.waitForFinished();
+        for (int lane = 0; lane < lanes; ++lane) {
+            QProcess exit;
+            exit.setStandardOutputFile(QProcess::nullDevice());
+            exit.setStandardErrorFile(QProcess::nullDevice());
+            exit.start(QString::fromLatin1(SystemSSHConnection::sshExecutable),
+                       QStringList{QStringLiteral("-F"), m_config} +
+                           SystemSSHConnection::controlMasterExitArguments(m_alias, std::nullopt,
+                                                                           path(), lane));
+            exit.waitForFinished();
+        }
     }
     ControlFolder(const ControlFolder&) = delete;
     ControlFolder& operator=(const ControlFolder&) = delete;
 
     QString path() const { return m_folder.path(); }
+    // The master connections a test may open, each on a lane of its own.
+    static constexpr int lanes = 3;
 
 private:
     QTemporaryDir m_folder;

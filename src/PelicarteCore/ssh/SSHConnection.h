@@ -93,6 +93,14 @@ public:
     virtual bool isUsable() const = 0;
 };
 
+// A connection that shares one link per server on its own (OpenSSH's connection sharing): the
+// same connection on another link of its own, by the link's number (0 is this one's).
+class SSHConnectionLaneSelecting {
+public:
+    virtual ~SSHConnectionLaneSelecting() = default;
+    virtual std::shared_ptr<SSHConnection> onLane(int lane) const = 0;
+};
+
 class SSHConnectionTerminalFailureMessageControlling {
 public:
     virtual ~SSHConnectionTerminalFailureMessageControlling() = default;

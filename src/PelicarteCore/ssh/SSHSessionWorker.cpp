@@ -142,6 +142,8 @@ void SSHSessionWorker::enqueue(Queue& queue, Queued queued) {
     }
     if (!isReader(kind))
         ++queue.wakingJobs;
+    if (kind == JobKind::reader)
+        ++queue.commandReaders;
 }
 
 // Moves the job up behind the last input before it, or behind a job overtaken often enough.
@@ -175,8 +177,8 @@ bool SSHSessionWorker::awaitActivityWhileIdle(ssh_session session) {
         return false;
     {
         const std::lock_guard guard(queue.lock);
-        if (queue.wakingJobs > 0 || queue.posts != queue.postsBeforeRunningJob || queue.stopping ||
-            queue.wakeFd < 0)
+        if (queue.wakingJobs > 0 || queue.commandReaders > 0 ||
+            queue.posts != queue.postsBeforeRunningJob || queue.stopping || queue.wakeFd < 0)
             return false;
         queue.awaitingAny = true;
     }
@@ -287,6 +289,8 @@ void SSHSessionWorker::loop(const std::shared_ptr<Queue>& queue) {
                 --queue->wakingJobs;
             if (next.kind == JobKind::input)
                 --queue->inputJobs;
+            if (next.kind == JobKind::reader)
+                --queue->commandReaders;
             queue->jobs.pop_front();
             queue->postsBeforeRunningJob = queue->posts;
         }

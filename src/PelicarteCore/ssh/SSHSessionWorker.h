@@ -86,7 +86,8 @@ public:
                        WakeOn wakeOn = WakeOn::anyButReaders);
     // From inside a reader that found nothing: sleeps until the socket has bytes or any job is
     // queued (a reader too), at most idleWaitCap. Returns at once while another job but a reader
-    // is queued or a channel of the session holds bytes not yet read, so that its reader runs.
+    // or a command's reader is queued, or a channel of the session holds bytes not yet read, so
+    // that its reader runs.
     bool awaitActivityWhileIdle(ssh_session session);
 
     // Whether the session's link ended after it was up: abandoned, failed, disconnected, or closed
@@ -144,6 +145,9 @@ private:
         // Queued jobs that are not readers, and those of them that are input.
         int wakingJobs = 0;
         int inputJobs = 0;
+        // Queued readers of commands: what one of them waits for may already sit in its channel,
+        // read off the socket by another reader, where neither the socket nor a poll shows it.
+        int commandReaders = 0;
         bool stopping = false;
         // What ends the wait of a job inside awaitActivity: such a job rings wakeFd. A reader's
         // idle wait is ended by any job.

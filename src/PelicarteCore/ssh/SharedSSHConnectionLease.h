@@ -12,17 +12,17 @@
 
 namespace pelicarte {
 
-// One operation's use of a server's shared connection: its work goes to the connection, its
-// close ends the lease only (so does its release unclosed). A failure that shows the connection
-// gone retires the connection, so that the next need opens a new one.
+// One operation's use of a server's shared connections: each command, upload and terminal takes a
+// channel of one of them (its own connection when it has room), its close ends the lease only (so
+// does its release unclosed). A failure that shows a connection gone retires that connection, so
+// that the next need opens a new one.
 class SharedSSHConnectionLease final : public SSHConnection,
                                        public SSHConnectionEndpointReporting,
                                        public SSHConnectionHealthReporting,
                                        public SSHConnectionTerminalFailureMessageControlling {
 public:
     SharedSSHConnectionLease(std::weak_ptr<SharedSSHConnections> pool,
-                             std::shared_ptr<SharedSSHConnections::Entry> entry,
-                             std::shared_ptr<SSHConnection> connection);
+                             std::shared_ptr<SharedSSHConnections::Entry> entry);
     ~SharedSSHConnectionLease() override;
     SharedSSHConnectionLease(const SharedSSHConnectionLease&) = delete;
     SharedSSHConnectionLease& operator=(const SharedSSHConnectionLease&) = delete;
@@ -44,14 +44,21 @@ protected:
     QCoro::Task<void> doUploadFile(QString localPath, QString remotePath) override;
 
 private:
-    // Starts the work once the connection has a channel free for it.
-    template <typename T> QCoro::Task<T> inTurn(std::function<QCoro::Task<T>()> start);
-    template <typename T> QCoro::Task<T> watched(QCoro::Task<T> work);
-    void noteFailure(const std::exception_ptr& failure);
+    using Entry = SharedSSHConnections::Entry;
+    template <typename T>
+    using Start = std::function<QCoro::Task<T>(const std::shared_ptr<SSHConnection>&)>;
+
+    // Starts the command or upload once one of the connections has a channel free for it.
+    template <typename T> QCoro::Task<T> inTurn(Start<T> start);
+    // The terminal keeps its channel until it closes.
+    QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
+    terminalInTurn(Start<std::shared_ptr<SSHTerminalChannel>> start);
+    template <typename T> QCoro::Task<T> watched(QCoro::Task<T> work, std::shared_ptr<Entry> on);
+    void noteFailure(const std::exception_ptr& failure, const std::shared_ptr<Entry>& on);
     void end();
 
     const std::weak_ptr<SharedSSHConnections> m_pool;
-    const std::shared_ptr<SharedSSHConnections::Entry> m_entry;
+    const std::shared_ptr<Entry> m_entry;
     const std::shared_ptr<SSHConnection> m_connection;
     std::atomic<bool> m_ended = false;
 };

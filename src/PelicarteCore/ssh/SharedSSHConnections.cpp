@@ -6,31 +6,54 @@
 
 #include <QTimer>
 
-#include <atomic>
-#include <deque>
-
+#include <algorithm>
+#include <set>
 #include <utility>
-#include <vector>
 
 namespace pelicarte {
 
 struct SharedSSHConnections::Entry {
-    explicit Entry(Server opened) : server(std::move(opened)) {}
+    Entry(Server opened, int openedLane, std::shared_ptr<std::mutex> poolLock)
+        : server(std::move(opened)), lane(openedLane), lock(std::move(poolLock)) {}
 
     const Server server;
-    // None while opening, and after a failed opening.
+    // Which of the server's links this is, for connections that pick their link themselves.
+    const int lane;
+    const std::shared_ptr<std::mutex> lock;
+    // None while opening, after a failed opening and once closed.
     std::shared_ptr<SSHConnection> connection;
-    std::vector<std::shared_ptr<Waiter>> waiters;
-    // Atomic for the leases that end after the pool has gone.
-    std::atomic<int> leases = 0;
-    // Handed out no more: closes with its last lease.
-    bool retired = false;
-    // Commands and uploads under way, and those waiting for one of them to end.
+    bool opening = true;
+    std::vector<std::shared_ptr<CrossThreadResult<void>>> openWaiters;
+    // Leases, and those waiting for the opening.
+    int leases = 0;
+    // Commands, uploads and terminals under way or waiting for the opening; terminals among them.
     int channels = 0;
-    std::deque<std::shared_ptr<CrossThreadResult<void>>> channelWaiters;
-    // Counts the leases and the starts of quiet spells, so that a spell a new lease broke closes
-    // nothing.
+    int terminals = 0;
+    // Handed out no more: closes once nothing holds it.
+    bool retired = false;
+    // Counts the holds taken and the starts of quiet spells, so that a spell a new hold broke
+    // closes nothing.
     std::uint64_t quietGeneration = 0;
+
+    bool holdsNothing() const { return leases == 0 && channels == 0; }
+    bool mayTakeWork() const { return opening || (connection && connection->canCarryWork()); }
+    void take(Use use) {
+        ++channels;
+        if (use == Use::terminal)
+            ++terminals;
+        ++quietGeneration;
+    }
+    void give(Use use) {
+        --channels;
+        if (use == Use::terminal)
+            --terminals;
+    }
+    std::shared_ptr<CrossThreadResult<void>> openWaiter() {
+        if (!opening)
+            return nullptr;
+        openWaiters.push_back(std::make_shared<CrossThreadResult<void>>());
+        return openWaiters.back();
+    }
 };
 
 namespace {
@@ -44,35 +67,40 @@ bool sameLogin(const Server& kept, const Server& wanted) {
 } // namespace
 
 SharedSSHConnections::SharedSSHConnections(Source source, std::chrono::milliseconds quietSpell)
-    : m_source(std::move(source)), m_quietSpell(quietSpell), m_timers(std::make_unique<QObject>()) {
-}
+    : m_source(std::move(source)), m_quietSpell(quietSpell), m_timers(std::make_unique<QObject>()),
+      m_lock(std::make_shared<std::mutex>()) {}
 
 SharedSSHConnections::~SharedSSHConnections() {
     forgetAll();
 }
 
 QCoro::Task<std::shared_ptr<SSHConnection>> SharedSSHConnections::connect(Server server) {
-    auto waiter = std::make_shared<Waiter>();
-    std::shared_ptr<Entry> opening;
-    std::shared_ptr<SSHConnection> leased;
+    Effects effects;
+    std::shared_ptr<Entry> entry;
+    std::shared_ptr<CrossThreadResult<void>> opened;
     {
-        const std::lock_guard guard(m_lock);
-        if (const std::shared_ptr<Entry> kept = usableEntry(server)) {
-            if (kept->connection)
-                leased = leaseLocked(kept);
-            else
-                kept->waiters.push_back(waiter);
-        } else {
-            opening = std::make_shared<Entry>(server);
-            opening->waiters.push_back(waiter);
-            m_entries[server.id] = opening;
+        const std::lock_guard guard(*m_lock);
+        Line& line = m_lines[server.id];
+        pruneLocked(line, server, effects);
+        const auto roomiest = std::min_element(
+            line.entries.begin(), line.entries.end(),
+            [](const auto& one, const auto& other) { return one->channels < other->channels; });
+        entry = roomiest != line.entries.end() ? *roomiest : newEntryLocked(line, server, effects);
+        ++entry->leases;
+        ++entry->quietGeneration;
+        opened = entry->openWaiter();
+    }
+    apply(effects);
+    if (opened) {
+        try {
+            co_await opened->value();
+        } catch (...) {
+            const std::lock_guard guard(*m_lock);
+            --entry->leases;
+            throw;
         }
     }
-    if (leased)
-        co_return leased;
-    if (opening)
-        open(weak_from_this(), opening, m_source()); // runs on detached
-    co_return co_await waiter->value();
+    co_return std::make_shared<SharedSSHConnectionLease>(weak_from_this(), entry);
 }
 
 QCoro::Task<void>
@@ -83,6 +111,9 @@ SharedSSHConnections::open(std::weak_ptr<SharedSSHConnections> pool, std::shared
     try {
         auto connecting = factory->connect(entry->server);
         connection = co_await std::move(connecting);
+        if (const auto* lanes = dynamic_cast<const SSHConnectionLaneSelecting*>(connection.get());
+            lanes && entry->lane > 0)
+            connection = lanes->onLane(entry->lane);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -91,70 +122,113 @@ SharedSSHConnections::open(std::weak_ptr<SharedSSHConnections> pool, std::shared
         closeInBackground(std::move(connection));
         failure = std::make_exception_ptr(CancellationError());
     }
-    std::vector<std::pair<std::shared_ptr<Waiter>, std::shared_ptr<SSHConnection>>> deliveries;
-    std::shared_ptr<SSHConnection> unused;
-    if (self) {
-        const std::lock_guard guard(self->m_lock);
+    Effects effects;
+    std::vector<std::shared_ptr<CrossThreadResult<void>>> waiters;
+    {
+        const std::lock_guard guard(*entry->lock);
+        entry->opening = false;
         entry->connection = std::move(connection);
-        for (auto& waiter : std::exchange(entry->waiters, {}))
-            deliveries.emplace_back(std::move(waiter),
-                                    failure ? nullptr : self->leaseLocked(entry));
-        if (failure)
-            unused = self->retireLocked(entry);
-    } else {
-        for (auto& waiter : std::exchange(entry->waiters, {}))
-            deliveries.emplace_back(std::move(waiter), nullptr);
+        waiters = std::exchange(entry->openWaiters, {});
+        if (failure && self)
+            self->retireLocked(entry, effects);
     }
-    for (auto& [waiter, lease] : deliveries) {
+    for (const auto& waiter : waiters) {
         if (failure)
             waiter->deliverError(failure);
         else
-            waiter->deliverValue(std::move(lease));
+            waiter->deliverValue();
     }
+    if (self)
+        self->apply(effects);
 }
 
-std::shared_ptr<SSHConnection>
-SharedSSHConnections::leaseLocked(const std::shared_ptr<Entry>& entry) {
-    ++entry->leases;
-    ++entry->quietGeneration;
-    return std::make_shared<SharedSSHConnectionLease>(weak_from_this(), entry, entry->connection);
+void SharedSSHConnections::apply(Effects& effects) {
+    for (auto& [turn, claim] : effects.turns)
+        turn->deliverValue(std::move(claim));
+    for (auto& entry : effects.openings)
+        open(weak_from_this(), std::move(entry), m_source()); // runs on detached
+    for (auto& connection : effects.closes)
+        closeInBackground(std::move(connection));
+}
+
+void SharedSSHConnections::pruneLocked(Line& line, const Server& server, Effects& effects) {
+    const std::vector<std::shared_ptr<Entry>> entries = line.entries;
+    for (const auto& entry : entries)
+        if (!sameLogin(entry->server, server) || !entry->mayTakeWork())
+            retireLocked(entry, effects);
 }
 
 std::shared_ptr<SharedSSHConnections::Entry>
-SharedSSHConnections::usableEntry(const Server& server) {
-    const auto found = m_entries.find(server.id);
-    if (found == m_entries.end())
-        return nullptr;
-    const std::shared_ptr<Entry> entry = found->second;
-    if (sameLogin(entry->server, server) &&
-        (!entry->connection || entry->connection->canCarryWork()))
-        return entry;
-    closeInBackground(retireLocked(entry));
-    return nullptr;
+SharedSSHConnections::newEntryLocked(Line& line, const Server& server, Effects& effects) {
+    std::set<int> lanes;
+    for (const auto& entry : line.entries)
+        lanes.insert(entry->lane);
+    int lane = 0;
+    while (lanes.contains(lane))
+        ++lane;
+    line.entries.push_back(std::make_shared<Entry>(server, lane, m_lock));
+    effects.openings.push_back(line.entries.back());
+    return line.entries.back();
 }
 
-std::shared_ptr<SSHConnection> SharedSSHConnections::retireLocked(std::shared_ptr<Entry> entry) {
+bool SharedSSHConnections::placeLocked(Line& line, const std::shared_ptr<Entry>& own, Use use,
+                                       Claim& claim, Effects& effects) {
+    std::vector<std::shared_ptr<Entry>> candidates;
+    if (own->mayTakeWork())
+        candidates.push_back(own);
+    for (const auto& entry : line.entries)
+        if (entry != own && sameLogin(entry->server, own->server) && entry->mayTakeWork())
+            candidates.push_back(entry);
+    const auto hasRoom = [](const auto& entry) { return entry->channels < maxChannels; };
+    std::shared_ptr<Entry> chosen;
+    if (const auto free = std::find_if(candidates.begin(), candidates.end(), hasRoom);
+        free != candidates.end())
+        chosen = *free;
+    else if (use == Use::command &&
+             std::any_of(candidates.begin(), candidates.end(),
+                         [](const auto& entry) { return entry->channels > entry->terminals; }))
+        return false;
+    else
+        chosen = newEntryLocked(line, own->server, effects);
+    chosen->take(use);
+    claim = {chosen, chosen->openWaiter()};
+    return true;
+}
+
+void SharedSSHConnections::serveWaitersLocked(Line& line, Effects& effects) {
+    while (!line.waiters.empty()) {
+        const ChannelWaiter& waiter = line.waiters.front();
+        Claim claim;
+        if (!placeLocked(line, waiter.own, waiter.use, claim, effects))
+            return;
+        effects.turns.emplace_back(waiter.turn, std::move(claim));
+        line.waiters.pop_front();
+    }
+}
+
+void SharedSSHConnections::retireLocked(const std::shared_ptr<Entry>& entry, Effects& effects) {
     if (!entry->retired) {
         entry->retired = true;
-        const auto found = m_entries.find(entry->server.id);
-        if (found != m_entries.end() && found->second == entry)
-            m_entries.erase(found);
+        const auto found = m_lines.find(entry->server.id);
+        if (found != m_lines.end()) {
+            std::erase(found->second.entries, entry);
+            serveWaitersLocked(found->second, effects);
+        }
     }
-    return entry->leases == 0 ? std::exchange(entry->connection, nullptr) : nullptr;
+    settleLocked(entry, effects);
 }
 
-void SharedSSHConnections::release(const std::shared_ptr<Entry>& entry) {
-    std::uint64_t quietGeneration = 0;
-    {
-        const std::lock_guard guard(m_lock);
-        if (entry->leases.fetch_sub(1) > 1)
-            return;
-        if (entry->retired || m_quietSpell.count() == 0) {
-            closeInBackground(retireLocked(entry));
-            return;
-        }
-        quietGeneration = ++entry->quietGeneration;
+void SharedSSHConnections::settleLocked(const std::shared_ptr<Entry>& entry, Effects& effects) {
+    if (!entry->holdsNothing() || entry->opening)
+        return;
+    if (entry->retired || m_quietSpell.count() == 0) {
+        if (!entry->retired)
+            retireLocked(entry, effects);
+        else if (entry->connection)
+            effects.closes.push_back(std::exchange(entry->connection, nullptr));
+        return;
     }
+    const std::uint64_t quietGeneration = ++entry->quietGeneration;
     QObject* const timers = m_timers.get();
     QMetaObject::invokeMethod(
         timers,
@@ -167,62 +241,123 @@ void SharedSSHConnections::release(const std::shared_ptr<Entry>& entry) {
         Qt::QueuedConnection);
 }
 
-void SharedSSHConnections::releaseAfterPool(const std::shared_ptr<Entry>& entry) {
-    if (entry->leases.fetch_sub(1) == 1)
-        closeInBackground(std::exchange(entry->connection, nullptr));
+void SharedSSHConnections::releaseLease(const std::weak_ptr<SharedSSHConnections>& pool,
+                                        const std::shared_ptr<Entry>& entry) {
+    Effects effects;
+    const auto self = pool.lock();
+    {
+        const std::lock_guard guard(*entry->lock);
+        --entry->leases;
+        if (self)
+            self->settleLocked(entry, effects);
+        else if (entry->holdsNothing() && entry->connection)
+            effects.closes.push_back(std::exchange(entry->connection, nullptr));
+    }
+    if (self)
+        self->apply(effects);
+    else
+        for (auto& connection : effects.closes)
+            closeInBackground(std::move(connection));
+}
+
+QCoro::Task<std::shared_ptr<SharedSSHConnections::Entry>>
+SharedSSHConnections::acquireChannel(std::shared_ptr<Entry> own, Use use) {
+    Effects effects;
+    Claim claim;
+    std::shared_ptr<CrossThreadResult<Claim>> turn;
+    {
+        const std::lock_guard guard(*m_lock);
+        Line& line = m_lines[own->server.id];
+        if (!placeLocked(line, own, use, claim, effects)) {
+            turn = std::make_shared<CrossThreadResult<Claim>>();
+            line.waiters.push_back({own, use, turn});
+        }
+    }
+    apply(effects);
+    if (turn)
+        claim = co_await turn->value();
+    if (claim.opened) {
+        try {
+            co_await claim.opened->value();
+        } catch (...) {
+            const std::lock_guard guard(*m_lock);
+            claim.entry->give(use);
+            throw;
+        }
+    }
+    co_return claim.entry;
+}
+
+// A channel that ends passes to the first waiter that can take it.
+void SharedSSHConnections::releaseChannel(const std::weak_ptr<SharedSSHConnections>& pool,
+                                          const std::shared_ptr<Entry>& entry, Use use) {
+    Effects effects;
+    const auto self = pool.lock();
+    {
+        const std::lock_guard guard(*entry->lock);
+        entry->give(use);
+        if (self) {
+            if (const auto found = self->m_lines.find(entry->server.id);
+                found != self->m_lines.end())
+                self->serveWaitersLocked(found->second, effects);
+            self->settleLocked(entry, effects);
+        } else if (entry->holdsNothing() && entry->connection) {
+            effects.closes.push_back(std::exchange(entry->connection, nullptr));
+        }
+    }
+    if (self)
+        self->apply(effects);
+    else
+        for (auto& connection : effects.closes)
+            closeInBackground(std::move(connection));
+}
+
+std::shared_ptr<SSHConnection> SharedSSHConnections::connectionOf(const Entry& entry) {
+    const std::lock_guard guard(*entry.lock);
+    return entry.connection;
 }
 
 void SharedSSHConnections::retire(const std::shared_ptr<Entry>& entry) {
-    const std::lock_guard guard(m_lock);
-    closeInBackground(retireLocked(entry));
+    Effects effects;
+    {
+        const std::lock_guard guard(*m_lock);
+        retireLocked(entry, effects);
+    }
+    apply(effects);
 }
 
 void SharedSSHConnections::closeIfStillQuiet(const std::shared_ptr<Entry>& entry,
                                              std::uint64_t quietGeneration) {
-    const std::lock_guard guard(m_lock);
-    if (entry->quietGeneration == quietGeneration)
-        closeInBackground(retireLocked(entry));
-}
-
-QCoro::Task<void> SharedSSHConnections::acquireChannel(std::shared_ptr<Entry> entry) {
-    auto turn = std::make_shared<CrossThreadResult<void>>();
+    Effects effects;
     {
-        const std::lock_guard guard(m_lock);
-        if (entry->channels < maxChannels) {
-            ++entry->channels;
-            co_return;
-        }
-        entry->channelWaiters.push_back(turn);
+        const std::lock_guard guard(*m_lock);
+        if (entry->quietGeneration == quietGeneration && entry->holdsNothing())
+            retireLocked(entry, effects);
     }
-    co_await turn->value();
-}
-
-// A channel that ends passes to the first waiter.
-void SharedSSHConnections::releaseChannel(const std::shared_ptr<Entry>& entry) {
-    std::shared_ptr<CrossThreadResult<void>> next;
-    {
-        const std::lock_guard guard(m_lock);
-        if (entry->channelWaiters.empty()) {
-            --entry->channels;
-            return;
-        }
-        next = std::move(entry->channelWaiters.front());
-        entry->channelWaiters.pop_front();
-    }
-    next->deliverValue();
+    apply(effects);
 }
 
 void SharedSSHConnections::forget(const QUuid& serverId) {
-    const std::lock_guard guard(m_lock);
-    const auto found = m_entries.find(serverId);
-    if (found != m_entries.end())
-        closeInBackground(retireLocked(found->second));
+    Effects effects;
+    {
+        const std::lock_guard guard(*m_lock);
+        const auto found = m_lines.find(serverId);
+        if (found != m_lines.end())
+            for (const auto& entry : std::vector(found->second.entries))
+                retireLocked(entry, effects);
+    }
+    apply(effects);
 }
 
 void SharedSSHConnections::forgetAll() {
-    const std::lock_guard guard(m_lock);
-    while (!m_entries.empty())
-        closeInBackground(retireLocked(m_entries.begin()->second));
+    Effects effects;
+    {
+        const std::lock_guard guard(*m_lock);
+        for (auto& [id, line] : m_lines)
+            for (const auto& entry : std::vector(line.entries))
+                retireLocked(entry, effects);
+    }
+    apply(effects);
 }
 
 // The close only posts its work, so it may start under the lock.

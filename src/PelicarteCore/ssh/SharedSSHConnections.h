@@ -12,19 +12,22 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace pelicarte {
 
 class SharedSSHConnectionLease;
 
-// One connection per server, shared by every operation: opened at its first need, kept while in
-// use and for a quiet spell after, and replaced once it failed (a failed connection is never
-// handed out again). Each operation gets a lease, whose close ends the lease only; the operations
-// of one connection run on their own channels.
+// As few connections per server as its channels need, shared by every operation and terminal:
+// opened at the first need, kept while in use and for a quiet spell after, and replaced once
+// failed (a failed connection is never handed out again). Each operation gets a lease, whose
+// close ends the lease only; its commands, uploads and terminals each take a channel of one of
+// the server's connections, and a terminal keeps its channel until it closes.
 class SharedSSHConnections : public SSHConnectionFactoryProviding,
                              public std::enable_shared_from_this<SharedSSHConnections> {
 public:
@@ -32,23 +35,25 @@ public:
     using Source = std::function<std::shared_ptr<SSHConnectionFactoryProviding>()>;
 
     static constexpr std::chrono::milliseconds standardQuietSpell{std::chrono::minutes(2)};
-    // The commands and uploads that run at once on one connection; more wait their turn. Servers
-    // refuse channels past a cap (OpenSSH's MaxSessions, ten by default).
+    // The channels open at once on one connection. Servers refuse channels past a cap (OpenSSH's
+    // MaxSessions, ten by default). Commands past it wait for one of the commands running to
+    // end; a terminal, which keeps its channel, and a command that would wait on terminals alone
+    // open another connection to the server instead.
     static constexpr int maxChannels = 8;
 
     // The quiet spell runs on the thread that builds this object, which needs an event loop; a
-    // zero spell closes a connection with its last lease.
+    // zero spell closes a connection with its last lease and channel.
     explicit SharedSSHConnections(Source source,
                                   std::chrono::milliseconds quietSpell = standardQuietSpell);
     ~SharedSSHConnections() override;
     SharedSSHConnections(const SharedSSHConnections&) = delete;
     SharedSSHConnections& operator=(const SharedSSHConnections&) = delete;
 
-    // A lease on the server's connection; concurrent first needs wait for the one opening, and
-    // share its failure.
+    // A lease on one of the server's connections; concurrent first needs wait for the one
+    // opening, and share its failure.
     QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server server) override;
 
-    // The server's connection is handed out no more; it closes once its last lease ends.
+    // The server's connections are handed out no more; each closes once nothing holds it.
     void forget(const QUuid& serverId);
     // The same for every server.
     void forgetAll();
@@ -56,35 +61,65 @@ public:
 private:
     friend class SharedSSHConnectionLease;
     struct Entry;
-    using Waiter = CrossThreadResult<std::shared_ptr<SSHConnection>>;
+    enum class Use { command, terminal };
+    // A channel taken on a connection; opened is set while that connection is still opening.
+    struct Claim {
+        std::shared_ptr<Entry> entry;
+        std::shared_ptr<CrossThreadResult<void>> opened;
+    };
+    struct ChannelWaiter {
+        std::shared_ptr<Entry> own;
+        Use use;
+        std::shared_ptr<CrossThreadResult<Claim>> turn;
+    };
+    // One server's connections, and the commands waiting for a channel on them.
+    struct Line {
+        std::vector<std::shared_ptr<Entry>> entries;
+        std::deque<ChannelWaiter> waiters;
+    };
+    // What a change under the lock leaves to do once it is released.
+    struct Effects {
+        std::vector<std::pair<std::shared_ptr<CrossThreadResult<Claim>>, Claim>> turns;
+        std::vector<std::shared_ptr<Entry>> openings;
+        std::vector<std::shared_ptr<SSHConnection>> closes;
+    };
 
     static QCoro::Task<void> open(std::weak_ptr<SharedSSHConnections> pool,
                                   std::shared_ptr<Entry> entry,
                                   std::shared_ptr<SSHConnectionFactoryProviding> factory);
-    // Under m_lock.
-    std::shared_ptr<SSHConnection> leaseLocked(const std::shared_ptr<Entry>& entry);
-    // Under m_lock: the server's entry, when it may still be handed out for this server.
-    std::shared_ptr<Entry> usableEntry(const Server& server);
-    // Under m_lock: the connection to close now, if any. It holds its own reference to the entry,
-    // since the map's may be the one it erases.
-    std::shared_ptr<SSHConnection> retireLocked(std::shared_ptr<Entry> entry);
-    // From the leases.
-    void release(const std::shared_ptr<Entry>& entry);
-    // Every connection was retired with the pool: the last lease closes it.
-    static void releaseAfterPool(const std::shared_ptr<Entry>& entry);
+    void apply(Effects& effects);
+
+    // Under the lock. Retires the server's connections that can no longer serve this login.
+    void pruneLocked(Line& line, const Server& server, Effects& effects);
+    std::shared_ptr<Entry> newEntryLocked(Line& line, const Server& server, Effects& effects);
+    // A channel for the work of a lease on own, on own's connection or another of its server's,
+    // or on a new one; false when the work is to wait for a command to end.
+    bool placeLocked(Line& line, const std::shared_ptr<Entry>& own, Use use, Claim& claim,
+                     Effects& effects);
+    void serveWaitersLocked(Line& line, Effects& effects);
+    void retireLocked(const std::shared_ptr<Entry>& entry, Effects& effects);
+    // Closes an entry that holds nothing and is retired, or starts its quiet spell.
+    void settleLocked(const std::shared_ptr<Entry>& entry, Effects& effects);
+
+    // From the leases, also after the pool has gone.
+    static void releaseLease(const std::weak_ptr<SharedSSHConnections>& pool,
+                             const std::shared_ptr<Entry>& entry);
+    QCoro::Task<std::shared_ptr<Entry>> acquireChannel(std::shared_ptr<Entry> own, Use use);
+    static void releaseChannel(const std::weak_ptr<SharedSSHConnections>& pool,
+                               const std::shared_ptr<Entry>& entry, Use use);
+    // The entry's connection, while a lease or a channel holds it.
+    static std::shared_ptr<SSHConnection> connectionOf(const Entry& entry);
     void retire(const std::shared_ptr<Entry>& entry);
     void closeIfStillQuiet(const std::shared_ptr<Entry>& entry, std::uint64_t quietGeneration);
-    // A channel of the entry's connection for one command or upload, once one is free.
-    QCoro::Task<void> acquireChannel(std::shared_ptr<Entry> entry);
-    void releaseChannel(const std::shared_ptr<Entry>& entry);
     static void closeInBackground(std::shared_ptr<SSHConnection> connection);
 
     const Source m_source;
     const std::chrono::milliseconds m_quietSpell;
     // Where the quiet spells are timed.
     const std::unique_ptr<QObject> m_timers;
-    mutable std::mutex m_lock;
-    std::map<QUuid, std::shared_ptr<Entry>> m_entries;
+    // Shared with the entries, which their leases and channels release after the pool has gone.
+    const std::shared_ptr<std::mutex> m_lock;
+    std::map<QUuid, Line> m_lines;
 };
 
 } // namespace pelicarte

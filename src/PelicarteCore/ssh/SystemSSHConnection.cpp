@@ -36,8 +36,10 @@ QStringList option(const QString& value) {
     return {QStringLiteral("-o"), value};
 }
 
-QString controlPath(const QString& controlSocketDir) {
-    return QStringLiteral("ControlPath=") + controlSocketDir + QStringLiteral("/cm-%C");
+// Lane 0 keeps the socket name every version used.
+QString controlPath(const QString& controlSocketDir, int lane) {
+    return QStringLiteral("ControlPath=") + controlSocketDir + QStringLiteral("/cm-%C") +
+           (lane > 0 ? QLatin1Char('-') + QString::number(lane) : QString());
 }
 
 } // namespace
@@ -50,7 +52,7 @@ SystemSSHConnection::open(QString hostAlias, std::optional<int> port) {
 SystemSSHConnection::SystemSSHConnection(QString hostAlias, std::optional<int> port,
                                          Options options)
     : m_hostAlias(std::move(hostAlias)), m_port(port), m_options([&] {
-          Options filled = std::move(options);
+          Options filled = options;
           if (!filled.commandScheduler)
               filled.commandScheduler = std::make_shared<DispatchSystemCommandScheduler>();
           if (!filled.commandTimeoutSeconds)
@@ -59,17 +61,26 @@ SystemSSHConnection::SystemSSHConnection(QString hostAlias, std::optional<int> p
               filled.terminalLaunch.controlDirectory = &AppPaths::sshControlMasterDirectory;
           if (!filled.commandControlMasterTeardown) {
               filled.commandControlMasterTeardown =
-                  [alias = m_hostAlias, port, directory = filled.terminalLaunch.controlDirectory] {
-                      tearDownControlMaster(alias, port, directory());
+                  [alias = m_hostAlias, port, directory = filled.terminalLaunch.controlDirectory,
+                   lane = filled.terminalLaunch.controlLane] {
+                      tearDownControlMaster(alias, port, directory(), lane);
                   };
           }
           return filled;
-      }()) {}
+      }()),
+      m_given(std::move(options)) {}
 
-QStringList SystemSSHConnection::controlMasterOptions(const QString& controlSocketDir) {
+std::shared_ptr<SSHConnection> SystemSSHConnection::onLane(int lane) const {
+    Options options = m_given;
+    options.terminalLaunch.controlLane = lane;
+    return std::make_shared<SystemSSHConnection>(m_hostAlias, m_port, std::move(options));
+}
+
+QStringList SystemSSHConnection::controlMasterOptions(const QString& controlSocketDir, int lane) {
     if (controlSocketDir.isEmpty())
         return {};
-    return option(QStringLiteral("ControlMaster=auto")) + option(controlPath(controlSocketDir)) +
+    return option(QStringLiteral("ControlMaster=auto")) +
+           option(controlPath(controlSocketDir, lane)) +
            option(QStringLiteral("ControlPersist=120s"));
 }
 
@@ -81,30 +92,31 @@ QStringList SystemSSHConnection::portArguments(const QString& portOption, std::o
 
 QStringList SystemSSHConnection::commandArguments(const QString& hostAlias, std::optional<int> port,
                                                   const QString& controlSocketDir,
-                                                  const QString& command) {
+                                                  const QString& command, int lane) {
     return option(QStringLiteral("BatchMode=yes")) +
            option(QStringLiteral("StrictHostKeyChecking=accept-new")) +
            option(QStringLiteral("ConnectTimeout=8")) +
            option(QStringLiteral("ServerAliveInterval=5")) +
            option(QStringLiteral("ServerAliveCountMax=3")) +
-           controlMasterOptions(controlSocketDir) + portArguments(QStringLiteral("-p"), port) +
-           QStringList{hostAlias, command};
+           controlMasterOptions(controlSocketDir, lane) +
+           portArguments(QStringLiteral("-p"), port) + QStringList{hostAlias, command};
 }
 
 QStringList SystemSSHConnection::controlMasterExitArguments(const QString& hostAlias,
                                                             std::optional<int> port,
-                                                            const QString& controlSocketDir) {
-    return option(controlPath(controlSocketDir)) +
+                                                            const QString& controlSocketDir,
+                                                            int lane) {
+    return option(controlPath(controlSocketDir, lane)) +
            QStringList{QStringLiteral("-O"), QStringLiteral("exit")} +
            portArguments(QStringLiteral("-p"), port) + QStringList{hostAlias};
 }
 
-QStringList SystemSSHConnection::buildSCPUploadArguments(const QString& localPath,
-                                                         const QString& remotePath,
-                                                         const QString& hostAlias,
-                                                         std::optional<int> port,
-                                                         const QString& controlSocketDir) {
-    return controlMasterOptions(controlSocketDir) + portArguments(QStringLiteral("-P"), port) +
+QStringList
+SystemSSHConnection::buildSCPUploadArguments(const QString& localPath, const QString& remotePath,
+                                             const QString& hostAlias, std::optional<int> port,
+                                             const QString& controlSocketDir, int lane) {
+    return controlMasterOptions(controlSocketDir, lane) +
+           portArguments(QStringLiteral("-P"), port) +
            QStringList{localPath, hostAlias + QLatin1Char(':') + remotePath};
 }
 
@@ -115,14 +127,14 @@ void SystemSSHConnection::refuseOptionLikeAlias(const QString& hostAlias) {
 }
 
 void SystemSSHConnection::tearDownControlMaster(const QString& hostAlias, std::optional<int> port,
-                                                const QString& controlSocketDir) {
+                                                const QString& controlSocketDir, int lane) {
     if (controlSocketDir.isEmpty() || hostAlias.startsWith(QLatin1Char('-')))
         return;
     const int nullDevice = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     const filesystem::UniqueFd nullHolder(nullDevice);
     auto child = std::make_shared<SystemChildProcess>(
         QString::fromLatin1(sshExecutable),
-        controlMasterExitArguments(hostAlias, port, controlSocketDir));
+        controlMasterExitArguments(hostAlias, port, controlSocketDir, lane));
     child->setStandardStreams({-1, nullDevice, nullDevice, std::nullopt});
     try {
         child->launch();
@@ -222,9 +234,9 @@ std::shared_ptr<SystemCommandLifecycle>
 SystemSSHConnection::commandLifecycle(const QString& command, std::optional<qint64> maxOutputBytes,
                                       const std::function<void()>& onExceeded) const {
     refuseOptionLikeAlias(m_hostAlias);
-    const QStringList arguments =
-        commandArguments(m_hostAlias, m_port, m_options.terminalLaunch.controlDirectory(),
-                         RemoteCommandGroup::wrapped(command));
+    const QStringList arguments = commandArguments(
+        m_hostAlias, m_port, m_options.terminalLaunch.controlDirectory(),
+        RemoteCommandGroup::wrapped(command), m_options.terminalLaunch.controlLane);
     SystemCommandExecution execution =
         m_options.commandExecutionFactory
             ? m_options.commandExecutionFactory(arguments)
@@ -265,7 +277,8 @@ std::shared_ptr<SystemCommandLifecycle>
 SystemSSHConnection::uploadLifecycle(const QString& localPath, const QString& remotePath) const {
     refuseOptionLikeAlias(m_hostAlias);
     const QStringList arguments = buildSCPUploadArguments(
-        localPath, remotePath, m_hostAlias, m_port, m_options.terminalLaunch.controlDirectory());
+        localPath, remotePath, m_hostAlias, m_port, m_options.terminalLaunch.controlDirectory(),
+        m_options.terminalLaunch.controlLane);
     SystemCommandExecution execution =
         m_options.uploadExecutionFactory
             ? m_options.uploadExecutionFactory(arguments)

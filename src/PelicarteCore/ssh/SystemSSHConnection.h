@@ -20,7 +20,8 @@ namespace pelicarte {
 // ssh configuration applies. One child per command or upload; commands share one master
 // connection per alias through OpenSSH connection sharing in the private control folder.
 class SystemSSHConnection : public BoundedSSHConnection,
-                            public SSHConnectionTerminalFailureMessageControlling {
+                            public SSHConnectionTerminalFailureMessageControlling,
+                            public SSHConnectionLaneSelecting {
 public:
     using ExecutionFactory = std::function<SystemCommandExecution(const QStringList& arguments)>;
     using QuarantineObserver = std::function<void(SystemCommandQuarantineReason)>;
@@ -58,22 +59,26 @@ public:
     QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
     openTerminalControllingFailureMessage(int initialColumns, int initialRows,
                                           bool suppressInitialFailureMessage) override;
+    // The same alias over the master connection of that lane.
+    std::shared_ptr<SSHConnection> onLane(int lane) const override;
 
     // The command line of one remote command; the sharing options only with a control folder.
     static QStringList commandArguments(const QString& hostAlias, std::optional<int> port,
-                                        const QString& controlSocketDir, const QString& command);
-    static QStringList controlMasterOptions(const QString& controlSocketDir);
+                                        const QString& controlSocketDir, const QString& command,
+                                        int lane = 0);
+    // Each lane of an alias is a master connection of its own.
+    static QStringList controlMasterOptions(const QString& controlSocketDir, int lane = 0);
     // "-p" and the port, for a port other than 22.
     static QStringList portArguments(const QString& option, std::optional<int> port);
     static QStringList controlMasterExitArguments(const QString& hostAlias, std::optional<int> port,
-                                                  const QString& controlSocketDir);
+                                                  const QString& controlSocketDir, int lane = 0);
     // Asks the master connection of the alias to exit; blocks for at most about four seconds.
     static void tearDownControlMaster(const QString& hostAlias, std::optional<int> port,
-                                      const QString& controlSocketDir);
+                                      const QString& controlSocketDir, int lane = 0);
     // The upload goes over the alias's shared connection too, with a control folder.
     static QStringList buildSCPUploadArguments(const QString& localPath, const QString& remotePath,
                                                const QString& hostAlias, std::optional<int> port,
-                                               const QString& controlSocketDir);
+                                               const QString& controlSocketDir, int lane = 0);
     static QString decodeCommandOutput(const QByteArray& bytes);
     // What a command running past commandTimeoutSeconds throws.
     static SSHError commandTimedOut(double seconds);
@@ -107,6 +112,8 @@ private:
     const QString m_hostAlias;
     const std::optional<int> m_port;
     const Options m_options;
+    // As given, for the same connection on another lane.
+    const Options m_given;
 };
 
 } // namespace pelicarte

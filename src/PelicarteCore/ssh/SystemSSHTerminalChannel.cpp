@@ -136,14 +136,14 @@ SystemSSHTerminalChannel::~SystemSSHTerminalChannel() {
 
 QStringList SystemSSHTerminalChannel::terminalArguments(const QString& hostAlias,
                                                         std::optional<int> port,
-                                                        const QString& controlSocketDir) {
+                                                        const QString& controlSocketDir, int lane) {
     const auto option = [](const char* value) {
         return QStringList{QStringLiteral("-o"), QString::fromLatin1(value)};
     };
     return QStringList{QStringLiteral("-tt")} + option("StrictHostKeyChecking=accept-new") +
            option("ConnectTimeout=8") + option("ServerAliveInterval=5") +
            option("ServerAliveCountMax=3") + option("SendEnv=TERM") +
-           SystemSSHConnection::controlMasterOptions(controlSocketDir) +
+           SystemSSHConnection::controlMasterOptions(controlSocketDir, lane) +
            SystemSSHConnection::portArguments(QStringLiteral("-p"), port) + QStringList{hostAlias};
 }
 
@@ -200,7 +200,8 @@ SystemSSHTerminalChannel::create(const QString& hostAlias, std::optional<int> po
 
     auto process = std::make_shared<SystemChildProcess>(
         launch.executable,
-        launch.leadingArguments + terminalArguments(hostAlias, port, launch.controlDirectory()));
+        launch.leadingArguments +
+            terminalArguments(hostAlias, port, launch.controlDirectory(), launch.controlLane));
     process->setEnvironment(terminalEnvironment(QProcess::systemEnvironment()));
     process->setStandardStreams({-1, -1, errorPipe[1], QString::fromLocal8Bit(slavePath.data())});
     auto channel = std::make_shared<SystemSSHTerminalChannel>(ConstructionKey(), state, process);
@@ -301,7 +302,8 @@ void SystemSSHTerminalChannel::processDidTerminate(std::weak_ptr<SystemSSHTermin
     }
     if (status == 255)
         SystemSSHConnection::tearDownControlMaster(state->hostAlias, state->port,
-                                                   state->launch.controlDirectory());
+                                                   state->launch.controlDirectory(),
+                                                   state->launch.controlLane);
     static DispatchSystemCommandScheduler scheduler;
     scheduler.schedule(failureReportDelaySeconds,
                        [channel, state, status] { finishAfterFailure(channel, state, status); });

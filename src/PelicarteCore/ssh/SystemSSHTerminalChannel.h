@@ -27,6 +27,8 @@ public:
         // The control folder, asked afresh for each terminal and teardown; empty means no
         // connection sharing. AppPaths::sshControlMasterDirectory when unset.
         std::function<QString()> controlDirectory;
+        // Which of the alias's master connections to share.
+        int controlLane = 0;
     };
 
     // Opens the pseudo-terminal and starts ssh. Throws SSHError::other when no pseudo-terminal
@@ -37,7 +39,7 @@ public:
     ~SystemSSHTerminalChannel() override;
 
     static QStringList terminalArguments(const QString& hostAlias, std::optional<int> port,
-                                         const QString& controlSocketDir);
+                                         const QString& controlSocketDir, int lane = 0);
     // The child's environment: the application's, with the terminal type, colour support and a
     // UTF-8 language when the application has none.
     static QStringList terminalEnvironment(const QStringList& applicationEnvironment);

@@ -102,10 +102,9 @@ public:
     // CancellationError; a lease that comes later is closed.
     QCoro::Task<std::shared_ptr<SSHConnection>> connectTo(const Server& server,
                                                           CancellationToken cancellation = {});
-    // Hands out leases on the servers' shared connections.
+    // Hands out leases on the servers' shared connections, for operations and panes alike.
     std::shared_ptr<SSHConnectionFactoryProviding> backgroundConnectionFactory() const;
-    // A connection of a pane's own: its terminal holds a channel for the pane's whole life, and
-    // servers cap the channels of one connection (OpenSSH's MaxSessions, ten by default).
+    // A connection of its own, outside the shared ones.
     std::shared_ptr<SSHConnectionFactory> makeConnectionFactory() const;
     static bool isCancellation(const std::exception_ptr& error);
     // The transport's raw message, else the error's full text.

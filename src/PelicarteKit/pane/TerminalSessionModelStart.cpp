@@ -154,8 +154,9 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
                 co_return;
         }
         const std::shared_ptr<SSHConnectionFactoryProviding> factory =
-            m_dependencies.connectionFactoryProvider ? m_dependencies.connectionFactoryProvider
-                                                     : services.connections.makeConnectionFactory();
+            m_dependencies.connectionFactoryProvider
+                ? m_dependencies.connectionFactoryProvider
+                : services.connections.backgroundConnectionFactory();
         std::shared_ptr<SSHConnection> opened =
             co_await connectWithTransientRetry(factory, *server, request.cancellation);
         if (isStale(self, generation)) {

@@ -78,6 +78,33 @@ TEST(SSHSessionWorkerTest, AnyJobOrTheStopEndsAReadersIdleSleep) {
     EXPECT_LT(timeSleep([](auto& worker) { worker.reset(); }), half);
 }
 
+// A command's reader queued behind a terminal's reader may find its channel's end already read off
+// the socket by that terminal's read, where no poll shows it: the terminal's reader then does not
+// sleep, as it does behind other terminals' readers.
+TEST(SSHSessionWorkerTest, AQueuedCommandReaderKeepsATerminalReaderFromItsIdleSleep) {
+    using Clock = std::chrono::steady_clock;
+    using Kind = SSHSessionWorker::JobKind;
+    const auto worker = std::make_shared<SSHSessionWorker>(SshSessionHandle(ssh_new()));
+    std::promise<void> started;
+    std::promise<void> release;
+    worker->post([&started, busy = release.get_future().share()](ssh_session) {
+        started.set_value();
+        busy.wait();
+    });
+    started.get_future().wait();
+    std::promise<Clock::duration> waited;
+    worker->post(
+        [&](ssh_session session) {
+            const auto start = Clock::now();
+            worker->awaitActivityWhileIdle(session);
+            waited.set_value(Clock::now() - start);
+        },
+        Kind::terminalReader);
+    worker->post([](ssh_session) {}, Kind::reader);
+    release.set_value();
+    EXPECT_LT(waited.get_future().get(), SSHSessionWorker::idleWaitCap / 2);
+}
+
 // Posts the named jobs (o… ordinary, r… reader, t… terminal reader, i… input) while the worker
 // is busy with another, and gives the order they ran in.
 QString runOrder(const QStringList& posted) {

@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -53,9 +57,50 @@ private:
     const std::shared_ptr<SSHConnection> m_connection;
 };
 
+// Whether the stream ends, with or without an error, before the reading's guard ends it.
+bool endsSoon(const std::shared_ptr<SSHTerminalChannel>& terminal) {
+    try {
+        return runTask(readTerminalUntil(terminal->receive(), QByteArray(), 30000)).ended;
+    } catch (const std::runtime_error& error) {
+        return std::string_view(error.what()) != "timed out reading";
+    } catch (...) {
+        return true;
+    }
+}
+
 class SharedConnectionsOverSshd : public ::testing::Test {
 protected:
     void SetUp() override { server.start(); }
+
+    // The opener of each transport.
+    std::shared_ptr<SSHConnectionFactoryProviding> opener(bool inProcess) {
+        if (inProcess)
+            return std::make_shared<InProcessOpener>(server, server.port());
+        return std::make_shared<SystemOpener>(server);
+    }
+
+    // A pane: a lease and a terminal that answers.
+    struct Pane {
+        std::shared_ptr<SSHConnection> lease;
+        std::shared_ptr<SSHTerminalChannel> terminal;
+    };
+    static Pane openPane(SharedSSHConnections& connections, int index) {
+        Pane pane{runTask(connections.connect(box)), nullptr};
+        pane.terminal = runTask(pane.lease->openTerminal(80, 24));
+        const QByteArray mark = "pane-" + QByteArray::number(index) + "-ready";
+        runTask(pane.terminal->send("echo pane-" + QByteArray::number(index) + "-''ready\n"));
+        EXPECT_TRUE(
+            runTask(readTerminalUntil(pane.terminal->receive(), mark, 30000)).text.contains(mark))
+            << "pane " << index;
+        return pane;
+    }
+    static void closePanes(std::vector<Pane>& panes) {
+        for (Pane& pane : panes) {
+            runTask(pane.terminal->close());
+            runTask(pane.lease->close());
+        }
+        panes.clear();
+    }
 
     int logins() const { return int(server.log().count(QStringLiteral("Accepted publickey"))); }
     static std::shared_ptr<SharedSSHConnections>
@@ -131,4 +176,49 @@ TEST_F(SharedConnectionsOverSshd, AConnectionTheServerSideClosedIsReplacedAtTheN
     runOperation(*connections, QStringLiteral("echo done"));
     EXPECT_EQ(logins(), 2) << server.log().toStdString();
     runTask(held->close());
+}
+
+TEST_F(SharedConnectionsOverSshd, PanesAndTheSweepShareOneLoginUntilTheChannelsOverflowIt) {
+    for (const bool inProcess : {true, false}) {
+        SCOPED_TRACE(inProcess ? "in process" : "system ssh");
+        const int before = logins();
+        const auto connections = pool(opener(inProcess));
+        std::vector<Pane> panes;
+        for (int index = 0; index < 3; ++index)
+            panes.push_back(openPane(*connections, index));
+        for (int round = 0; round < 3; ++round)
+            runOperation(*connections, QStringLiteral("echo done"));
+        EXPECT_EQ(runTask(panes.front().lease->runCommand(QStringLiteral("echo done"))).trimmed(),
+                  QStringLiteral("done"));
+        EXPECT_EQ(logins() - before, 1) << server.log().toStdString();
+
+        // Nine terminals and the sweep's commands: past one connection's channels.
+        for (int index = 3; index < 9; ++index)
+            panes.push_back(openPane(*connections, index));
+        for (int round = 0; round < 3; ++round)
+            runOperation(*connections, QStringLiteral("echo done"));
+        EXPECT_EQ(logins() - before, 2) << server.log().toStdString();
+        closePanes(panes);
+    }
+}
+
+TEST_F(SharedConnectionsOverSshd, AKilledConnectionEndsEveryPanesTerminalAndTheNextNeedLogsIn) {
+    for (const bool inProcess : {true, false}) {
+        SCOPED_TRACE(inProcess ? "in process" : "system ssh");
+        const int before = logins();
+        const auto connections = pool(opener(inProcess));
+        std::vector<Pane> panes;
+        for (int index = 0; index < 3; ++index)
+            panes.push_back(openPane(*connections, index));
+        server.endSessions();
+        for (const Pane& pane : panes)
+            EXPECT_TRUE(endsSoon(pane.terminal)) << "each pane goes to its reconnect";
+        closePanes(panes);
+        // The panes' reconnects.
+        for (int index = 0; index < 3; ++index)
+            panes.push_back(openPane(*connections, index));
+        runOperation(*connections, QStringLiteral("echo done"));
+        EXPECT_EQ(logins() - before, 2) << server.log().toStdString();
+        closePanes(panes);
+    }
 }

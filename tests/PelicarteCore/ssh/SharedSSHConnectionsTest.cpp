@@ -22,12 +22,33 @@ using pelicarte::testing::waitUntil;
 
 namespace {
 
+// A terminal that only counts its closes.
+class IdleChannel : public SSHTerminalChannel {
+public:
+    explicit IdleChannel(int& closes) : m_closes(closes) {}
+    QCoro::Task<void> send(QByteArray) override { co_return; }
+    std::shared_ptr<TerminalChunkStream> receive() override { return m_stream; }
+    QCoro::Task<void> resize(int, int) override { co_return; }
+    QCoro::Task<void> close() override {
+        ++m_closes;
+        co_return;
+    }
+
+private:
+    int& m_closes;
+    const std::shared_ptr<TerminalChunkStream> m_stream = std::make_shared<TerminalChunkStream>();
+};
+
 // A connection that answers every command with its text, fails the one named "drop" as a
-// silent link does, holds each "hold" until the test lets it go, and counts its closes.
+// silent link does, holds each "hold" until the test lets it go, and counts its closes and
+// terminals.
 class CountedConnection : public SSHConnection, public SSHConnectionHealthReporting {
 public:
     bool usable = true;
     int closes = 0;
+    int terminals = 0;
+    int terminalCloses = 0;
+    int commands = 0;
     std::vector<std::shared_ptr<CrossThreadResult<void>>> held;
     int running = 0;
     int mostRunning = 0;
@@ -36,6 +57,7 @@ public:
 
 protected:
     QCoro::Task<QString> doRunCommand(QString command, CancellationToken) override {
+        ++commands;
         if (command == QStringLiteral("drop"))
             throw SSHError::unreachable(QStringLiteral("box"), 22, QStringLiteral("no answer"));
         if (command == QStringLiteral("exit 1"))
@@ -50,8 +72,8 @@ protected:
         co_return command;
     }
     QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int, int) override {
-        throw SSHError::other(QStringLiteral("no terminal"));
-        co_return std::shared_ptr<SSHTerminalChannel>();
+        ++terminals;
+        co_return std::make_shared<IdleChannel>(terminalCloses);
     }
     QCoro::Task<void> doClose() override {
         ++closes;
@@ -224,4 +246,58 @@ TEST_F(SharedConnections, CommandsPastTheChannelCapWaitForAChannelToEnd) {
     for (auto& command : running)
         EXPECT_EQ(runTask(std::move(command)), QStringLiteral("hold"));
     EXPECT_EQ(connection.mostRunning, SharedSSHConnections::maxChannels);
+}
+
+TEST_F(SharedConnections, TerminalsKeepAChannelAndPastTheCapOpenTheServersNextConnection) {
+    const auto pool = makePool(std::chrono::milliseconds(200));
+    constexpr int cap = SharedSSHConnections::maxChannels;
+    std::vector<std::shared_ptr<SSHConnection>> panes;
+    std::vector<std::shared_ptr<SSHTerminalChannel>> terminals;
+    for (int pane = 0; pane < cap + 1; ++pane) {
+        panes.push_back(lease(*pool));
+        terminals.push_back(runTask(panes.back()->openTerminal(80, 24)));
+    }
+    ASSERT_EQ(factory->opened.size(), 2u) << "one connection carries at most the cap";
+    CountedConnection& first = *factory->opened.front();
+    CountedConnection& second = *factory->opened.back();
+    EXPECT_EQ(first.terminals, cap);
+    EXPECT_EQ(second.terminals, 1);
+
+    // A command of a pane on the full connection runs on the other one instead of waiting on
+    // terminals that never end.
+    EXPECT_EQ(runTask(panes.front()->runCommand(QStringLiteral("echo"))), QStringLiteral("echo"));
+    EXPECT_EQ(second.commands, 1);
+
+    // A closed terminal gives its channel back, a dropped one too.
+    runTask(terminals.front()->close());
+    EXPECT_EQ(first.terminalCloses, 1);
+    terminals[1].reset();
+    runTask(panes.back()->runCommand(QStringLiteral("echo")));
+    runTask(panes.back()->runCommand(QStringLiteral("echo")));
+    EXPECT_EQ(first.commands, 2) << "the pane's own connection has room again";
+
+    // The second connection closes after its quiet spell once its terminal and lease have gone.
+    terminals.back().reset();
+    panes.back().reset();
+    EXPECT_TRUE(waitUntil([&] { return second.closes == 1; }));
+    EXPECT_EQ(first.closes, 0);
+    EXPECT_EQ(factory->opened.size(), 2u);
+}
+
+TEST_F(SharedConnections, ACommandWaitsOnRunningCommandsButNotOnTerminals) {
+    const auto pool = makePool(std::chrono::minutes(1));
+    constexpr int cap = SharedSSHConnections::maxChannels;
+    const auto leased = lease(*pool);
+    std::vector<std::shared_ptr<SSHTerminalChannel>> terminals;
+    for (int pane = 0; pane < cap - 1; ++pane)
+        terminals.push_back(runTask(leased->openTerminal(80, 24)));
+    CountedConnection& connection = *factory->opened.front();
+    auto holding = leased->runCommand(QStringLiteral("hold"));
+    auto waiting = leased->runCommand(QStringLiteral("echo"));
+    EXPECT_EQ(factory->opened.size(), 1u) << "a command that ends soon frees a channel";
+    EXPECT_EQ(connection.commands, 1);
+    connection.held.front()->deliverValue();
+    EXPECT_EQ(runTask(std::move(waiting)), QStringLiteral("echo"));
+    EXPECT_EQ(runTask(std::move(holding)), QStringLiteral("hold"));
+    EXPECT_EQ(factory->opened.size(), 1u);
 }

@@ -135,6 +135,32 @@ TEST(SystemSSHConnection, CommandArgumentsAreExactlyTheListWithSharingOnlyForAFo
         (QStringList{"-o", "ControlPath=/tmp/pl-ssh-7/cm-%C", "-O", "exit", "-p", "2222", "box"}));
 }
 
+// Another lane is another master connection of the same alias: its own control socket for
+// commands, uploads, terminals and the request that ends it.
+TEST(SystemSSHConnection, EachLaneSharesAMasterConnectionOfItsOwn) {
+    Scripted commands;
+    Scripted uploads;
+    SystemSSHConnection::Options options;
+    options.commandExecutionFactory = commands.factory();
+    options.uploadExecutionFactory = uploads.factory();
+    options.terminalLaunch.controlDirectory = [] { return QStringLiteral("/tmp/pl-ssh-7"); };
+    const auto first = std::make_shared<SystemSSHConnection>("box", std::nullopt, options);
+    const std::shared_ptr<SSHConnection> second = first->onLane(2);
+    runTask(first->runCommand("true"));
+    runTask(second->runCommand("true"));
+    runTask(second->uploadFile("/tmp/a", "x"));
+    ASSERT_EQ(commands.arguments.size(), 2);
+    EXPECT_TRUE(commands.arguments[0].contains("ControlPath=/tmp/pl-ssh-7/cm-%C"));
+    EXPECT_TRUE(commands.arguments[1].contains("ControlPath=/tmp/pl-ssh-7/cm-%C-2"));
+    ASSERT_EQ(uploads.arguments.size(), 1);
+    EXPECT_TRUE(uploads.arguments[0].contains("ControlPath=/tmp/pl-ssh-7/cm-%C-2"));
+    EXPECT_TRUE(SystemSSHTerminalChannel::terminalArguments("box", std::nullopt, "/tmp/pl-ssh-7", 2)
+                    .contains("ControlPath=/tmp/pl-ssh-7/cm-%C-2"));
+    EXPECT_EQ(
+        SystemSSHConnection::controlMasterExitArguments("box", std::nullopt, "/tmp/pl-ssh-7", 2),
+        (QStringList{"-o", "ControlPath=/tmp/pl-ssh-7/cm-%C-2", "-O", "exit", "box"}));
+}
+
 TEST(SystemSSHConnection, TerminalArgumentsAndEnvironment) {
     EXPECT_EQ(SystemSSHTerminalChannel::terminalArguments("box", std::nullopt, QString()),
               (QStringList{"-tt", "-o", "StrictHostKeyChecking=accept-new", "-o",

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/pane/TerminalOutboundForwarding.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
@@ -486,6 +487,23 @@ TEST_F(TerminalSessionModelIntegration, ASecondStartLeavesOnlyItsOwnChannel) {
     ASSERT_TRUE(model.channel());
     EXPECT_EQ(model.startupError(), std::nullopt);
     EXPECT_TRUE(waitUntil([] { return attachedClients("twice") == 1; }));
+}
+
+// The test's own tmux calls log in too, so the count covers only the panes and the listing.
+TEST_F(TerminalSessionModelIntegration, ThreePanesAndTheSessionListShareOneLogin) {
+    const auto logins = [] { return int(sshd->log().count("Accepted publickey")); };
+    const Server server = serverRecord(sshd->port());
+    const QStringList names{"first", "second", "third"};
+    for (const QString& name : names)
+        newSession(name);
+    const int before = logins();
+    for (const QString& name : names) {
+        TerminalSessionModel& model = pane();
+        runTask(model.start(request(server, name), services()));
+        ASSERT_TRUE(model.channel()) << name.toStdString();
+    }
+    runTask(fixture.sessionDiscovery().refreshSessions(server.id));
+    EXPECT_EQ(logins() - before, 1) << sshd->log().toStdString();
 }
 
 TEST_F(TerminalSessionModelIntegration, DetachClosesTheChannelAndLeavesTheSessionRunning) {
