@@ -20,7 +20,7 @@ AppModel::Wiring::makeCloudBackup(AppModel& model, const AppModelDependencies& d
             [&model] { return model.settingsSync().autoSyncFromCloudOnLaunch(); }};
     return std::make_unique<CloudBackup>(
         CloudBackup::Sources{
-            .account = model.m_account.get(),
+            .model = &model,
             .session = dependencies.gatewaySession,
             .settingsSyncClient = [&model] { return model.m_dependencies.settingsSyncClient; },
             .standardDefaults = [&model]() -> DefaultsStore& {

@@ -4,13 +4,14 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/model/SettingsSyncError.h"
 
 #include <QPointer>
+
+#include <cmath>
 
 namespace pelicarte {
 
@@ -60,61 +61,73 @@ void CloudBackup::storeCloudSyncVersion(qint64 version) {
 
 void CloudBackup::markCloudSynced() {
     const QDateTime now = m_sources.clock();
-    m_sources.account->lastCloudSyncAt.set(now);
+    m_lastCloudSyncAt.set(now);
     m_sources.standardDefaults().set(QLatin1String(CloudBackup::syncedAtKey),
                                      static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0);
+}
+
+void CloudBackup::loadLastCloudSyncAt() {
+    const double syncedAt =
+        m_sources.standardDefaults().doubleValue(QLatin1String(CloudBackup::syncedAtKey));
+    if (syncedAt > 0)
+        m_lastCloudSyncAt.set(
+            QDateTime::fromMSecsSinceEpoch(std::llround(syncedAt * 1000), Qt::UTC));
 }
 
 void CloudBackup::showCloudSyncFailure(const std::exception_ptr& failure) {
     if (const auto expired = sessionExpiredMessage(failure)) {
         m_sources.session->noteSessionExpired();
-        m_sources.account->cloudSyncStatus.set(*expired);
+        m_cloudSyncStatus.set(*expired);
         return;
     }
-    m_sources.account->cloudSyncStatus.set(cloud_backup::cloudBackupFailureText(failure));
+    m_cloudSyncStatus.set(cloud_backup::cloudBackupFailureText(failure));
 }
 
 // A device that never learned the account's version reads first: a write without an expected
 // version would replace what other devices backed up.
 QCoro::Task<void> CloudBackup::backUpSettingsToCloud() {
-    co_await runAskedSync(QStringLiteral("Backing up…"), [this](SettingsSyncFetching& client,
-                                                               QString apiKey) -> QCoro::Task<void> {
-        const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();
-        std::optional<qint64> expected = expectedCloudSyncVersion();
-        if (!expected) {
-            const SettingsSyncSnapshot current = co_await whileAlive(this, client.fetch(apiKey));
-            if (current.payload)
-                throw SettingsSyncError::conflict(current.version);
-            if (current.version != 0)
-                expected = current.version;
-        }
-        const qint64 version = co_await whileAlive(this, client.push(payload, expected, apiKey));
-        storeCloudSyncVersion(version);
-        markCloudSynced();
-        m_sources.account->cloudSyncStatus.set(QStringLiteral("Backed up to your account."));
-    });
+    co_await runAskedSync(
+        QStringLiteral("Backing up…"),
+        [this](SettingsSyncFetching& client, QString apiKey) -> QCoro::Task<void> {
+            const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();
+            std::optional<qint64> expected = expectedCloudSyncVersion();
+            if (!expected) {
+                const SettingsSyncSnapshot current =
+                    co_await whileAlive(this, client.fetch(apiKey));
+                if (current.payload)
+                    throw SettingsSyncError::conflict(current.version);
+                if (current.version != 0)
+                    expected = current.version;
+            }
+            const qint64 version =
+                co_await whileAlive(this, client.push(payload, expected, apiKey));
+            storeCloudSyncVersion(version);
+            markCloudSynced();
+            m_cloudSyncStatus.set(QStringLiteral("Backed up to your account."));
+        });
 }
 
 // All or nothing: an undecodable backup fails in the client, a failed write in the restore puts
 // the local settings back, and the version is stored only after everything is applied.
 QCoro::Task<void> CloudBackup::restoreSettingsFromCloud() {
-    co_await runAskedSync(QStringLiteral("Restoring…"), [this](SettingsSyncFetching& client,
-                                                              QString apiKey) -> QCoro::Task<void> {
-        const SettingsSyncSnapshot snapshot = co_await whileAlive(this, client.fetch(apiKey));
-        if (!snapshot.payload) {
-            storeCloudSyncVersion(snapshot.version);
-            m_sources.account->cloudSyncStatus.set(
-                QStringLiteral("Nothing is saved in your account yet."));
-        } else if (snapshot.payload->schemaVersion > SettingsSyncPayload::currentSchemaVersion) {
-            m_sources.account->cloudSyncStatus.set(QStringLiteral(
-                "These settings were saved by a newer Pelicarte. Update this app to use them."));
-        } else {
-            m_followUps.applySyncedSettings(*snapshot.payload, snapshot.absentMembers);
-            storeCloudSyncVersion(snapshot.version);
-            markCloudSynced();
-            m_sources.account->cloudSyncStatus.set(QStringLiteral("Restored from your account."));
-        }
-    });
+    co_await runAskedSync(
+        QStringLiteral("Restoring…"),
+        [this](SettingsSyncFetching& client, QString apiKey) -> QCoro::Task<void> {
+            const SettingsSyncSnapshot snapshot = co_await whileAlive(this, client.fetch(apiKey));
+            if (!snapshot.payload) {
+                storeCloudSyncVersion(snapshot.version);
+                m_cloudSyncStatus.set(QStringLiteral("Nothing is saved in your account yet."));
+            } else if (snapshot.payload->schemaVersion >
+                       SettingsSyncPayload::currentSchemaVersion) {
+                m_cloudSyncStatus.set(QStringLiteral("These settings were saved by a newer "
+                                                     "Pelicarte. Update this app to use them."));
+            } else {
+                m_followUps.applySyncedSettings(*snapshot.payload, snapshot.absentMembers);
+                storeCloudSyncVersion(snapshot.version);
+                markCloudSynced();
+                m_cloudSyncStatus.set(QStringLiteral("Restored from your account."));
+            }
+        });
 }
 
 // What the user asks for: signed in first, in flight while it runs, its failure shown.
@@ -122,11 +135,11 @@ QCoro::Task<void> CloudBackup::runAskedSync(QString progress, SyncStep step) {
     const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
     const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
     if (apiKey.isEmpty() || !client) {
-        m_sources.account->cloudSyncStatus.set(cloud_backup::cloudBackupSignInFirst);
+        m_cloudSyncStatus.set(cloud_backup::cloudBackupSignInFirst);
         co_return;
     }
-    m_sources.account->cloudSyncInFlight.set(true);
-    m_sources.account->cloudSyncStatus.set(progress);
+    m_cloudSyncInFlight.set(true);
+    m_cloudSyncStatus.set(progress);
     const QPointer<CloudBackup> alive(this);
     std::exception_ptr failure;
     try {
@@ -138,7 +151,7 @@ QCoro::Task<void> CloudBackup::runAskedSync(QString progress, SyncStep step) {
         co_return;
     if (failure)
         showCloudSyncFailure(failure);
-    m_sources.account->cloudSyncInFlight.set(false);
+    m_cloudSyncInFlight.set(false);
 }
 
 // Writes only with a version learned in this run (reading first when there is none), and never
@@ -146,11 +159,11 @@ QCoro::Task<void> CloudBackup::runAskedSync(QString progress, SyncStep step) {
 QCoro::Task<void> CloudBackup::autoBackUpToCloud() {
     const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
     const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
-    if (apiKey.isEmpty() || !client || m_sources.account->cloudSyncInFlight.get())
+    if (apiKey.isEmpty() || !client || m_cloudSyncInFlight.get())
         co_return;
     if (!m_versionKnownThisRun) {
         co_await whileAlive(this, m_followUps.autoSyncFromCloudOnLaunch());
-        if (!m_versionKnownThisRun || m_sources.account->cloudSyncInFlight.get())
+        if (!m_versionKnownThisRun || m_cloudSyncInFlight.get())
             co_return;
     }
     const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();

@@ -1,9 +1,9 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
+#include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/CloudDictation.h"
-#include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
@@ -106,8 +106,8 @@ TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices service
             viewing->noteUserTyped(typed.serverId, typed.sessionName, typed.socketName);
     };
     dependencies.seams.recordDuplicateBarDiagnostic =
-        [log = dependencies.log](TerminalSessionSeams::DuplicateBarDiagnostic diagnostic)
-        -> QCoro::Task<void> {
+        [log = dependencies.log](
+            TerminalSessionSeams::DuplicateBarDiagnostic diagnostic) -> QCoro::Task<void> {
         co_await TerminalSessionModel::recordDuplicateBarDiagnostic(
             std::move(diagnostic), log ? *log : DiagnosticLog::shared());
     };
@@ -436,19 +436,17 @@ bool TerminalPaneView::eventFilter(QObject* watched, QEvent* event) {
 
 void TerminalPaneView::installTerminalMenu() {
     m_terminalMenu = new QMenu(this);
-    QAction* reconnect = m_terminalMenu->addAction(
-        IconCatalogue::icon(QStringLiteral("arrow.clockwise.circle.fill"),
-                            palette().color(QPalette::Text)),
-        tr("Reconnect this conversation in a new terminal"));
-    connect(reconnect, &QAction::triggered, this, [this] {
-        startReconnect();
-    });
-    reconnectInFlight.subscribe(this, [reconnect](bool running) { reconnect->setEnabled(!running); });
+    QAction* reconnect =
+        m_terminalMenu->addAction(IconCatalogue::icon(QStringLiteral("arrow.clockwise.circle.fill"),
+                                                      palette().color(QPalette::Text)),
+                                  tr("Reconnect this conversation in a new terminal"));
+    connect(reconnect, &QAction::triggered, this, [this] { startReconnect(); });
+    reconnectInFlight.subscribe(this,
+                                [reconnect](bool running) { reconnect->setEnabled(!running); });
     kestrix::TerminalView& view = m_surface->terminalView();
     view.setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(&view, &QWidget::customContextMenuRequested, this, [this, &view](const QPoint& at) {
-        m_terminalMenu->popup(view.mapToGlobal(at));
-    });
+    connect(&view, &QWidget::customContextMenuRequested, this,
+            [this, &view](const QPoint& at) { m_terminalMenu->popup(view.mapToGlobal(at)); });
 }
 
 void TerminalPaneView::updateBottomBanner() {
@@ -799,14 +797,14 @@ void TerminalPaneView::sendCannedPrompt(const QString& body) {
 }
 
 void TerminalPaneView::closeLeavingRunning() {
-    TaskHandle::start([session = QPointer<TerminalSessionModel>(m_sessionModel),
-                       pane = QPointer<TerminalPaneView>(this)](
-                          CancellationToken) -> QCoro::Task<void> {
-        if (session)
-            co_await session->detach();
-        if (pane)
-            pane->dismiss();
-    });
+    TaskHandle::start(
+        [session = QPointer<TerminalSessionModel>(m_sessionModel),
+         pane = QPointer<TerminalPaneView>(this)](CancellationToken) -> QCoro::Task<void> {
+            if (session)
+                co_await session->detach();
+            if (pane)
+                pane->dismiss();
+        });
 }
 
 void TerminalPaneView::toggleDictation() {

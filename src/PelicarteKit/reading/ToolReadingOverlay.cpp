@@ -1,9 +1,9 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
+#include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/SessionLabels.h"
@@ -289,11 +289,15 @@ void ToolReadingOverlay::render() {
     m_composer->render();
 }
 
-ReadingTodoStrip* ToolReadingOverlay::todoStrip() const { return m_todoStrip; }
+ReadingTodoStrip* ToolReadingOverlay::todoStrip() const {
+    return m_todoStrip;
+}
 
 // ---- Prompt notice and decision gist ----
 
-ReadingPromptNotice* ToolReadingOverlay::promptNotice() const { return m_promptNotice; }
+ReadingPromptNotice* ToolReadingOverlay::promptNotice() const {
+    return m_promptNotice;
+}
 
 ReadingDecisionGist* ToolReadingOverlay::readingDecisionGist() const {
     return m_gistSlot && m_gistSlot->isVisibleTo(this) ? m_gist.data() : nullptr;
@@ -323,8 +327,8 @@ void ToolReadingOverlay::renderPromptNotice() {
     m_shownPrompt = wanted;
     if (!wanted)
         return;
-    m_promptNotice = new ReadingPromptNotice(wanted->first, wanted->second, isLight(),
-                                             m_promptNoticeSlot);
+    m_promptNotice =
+        new ReadingPromptNotice(wanted->first, wanted->second, isLight(), m_promptNoticeSlot);
     m_promptNoticeSlot->layout()->addWidget(m_promptNotice);
     m_promptNotice->show();
 }
@@ -499,7 +503,7 @@ QString ToolReadingOverlay::assistantNameOf(const AgentProfile& profile) {
 std::optional<QImage> ToolReadingOverlay::userAvatar() const {
     if (!m_services.sessionLabels.currentViewerOwnsSession(m_inputs.serverId, m_inputs.sessionName))
         return std::nullopt;
-    return m_services.profileAvatar.profileAvatar.get();
+    return m_services.profileAvatar.profileAvatar().get();
 }
 
 bool ToolReadingOverlay::isUnreachable() const {

@@ -1,9 +1,9 @@
 #include "ModelAnnouncements.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AgentInstructionFiles.h"
+#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
@@ -64,7 +64,10 @@ const FeatureValue featureValues[] = {
     {"sessionsComposingReply",
      [](AppModel& m) -> PublishedNotifier& { return m.sessionWindows().sessionsComposingReply; }},
     {"lastCloudSyncAt",
-     [](AppModel& m) -> PublishedNotifier& { return m.account().lastCloudSyncAt; }},
+     [](AppModel& m) -> PublishedNotifier& {
+         // Read-only outside its owner; the probe announces as a write would.
+         return const_cast<Published<std::optional<QDateTime>>&>(m.cloudBackup().lastCloudSyncAt());
+     }},
     {"secretStorePersistenceWarning",
      [](AppModel& m) -> PublishedNotifier& {
          return m.storageNotices().secretStorePersistenceWarning;

@@ -1,10 +1,10 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "RecordingAppModel.h"
 
+#include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
-#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
@@ -99,8 +99,8 @@ TEST_F(AppModelRecoveryTest, OverridesReplaceTheWakeStepsAndAFailureLogsTwoWarni
     ConnectionDiagnostic refused;
     refused.category = ConnectionFailureCategory::authenticationFailed;
     refused.userFacingMessage = QStringLiteral("Login refused.");
-    model.backgroundWork().followUps().refreshSessions = [&](QUuid id,
-                                                           AppModelTaskScope) -> QCoro::Task<void> {
+    model.backgroundWork().followUps().refreshSessions =
+        [&](QUuid id, AppModelTaskScope) -> QCoro::Task<void> {
         steps.append(QStringLiteral("refresh"));
         const auto attempt =
             model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
@@ -144,7 +144,7 @@ TEST_F(AppModelRecoveryTest, AModelDestroyedWhileAWakeRefreshWaitsDoesNothingMor
     int refreshes = 0;
     int samples = 0;
     model.backgroundWork().followUps().refreshSessions = [&refreshes, answer](QUuid,
-                                                                            AppModelTaskScope) {
+                                                                              AppModelTaskScope) {
         ++refreshes;
         return heldUntil(answer);
     };
@@ -285,14 +285,14 @@ TEST_F(AppModelRecoveryTest, TheLaunchSyncMergesOnlyWhatItCanRead) {
         const auto written = local.writtenStandard();
         EXPECT_EQ(written->contains(QStringLiteral("pelicarte.cloudSyncVersion")),
                   c.versionRecorded);
-        EXPECT_EQ(model.account().lastCloudSyncAt.get().has_value(), c.merged);
+        EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get().has_value(), c.merged);
         EXPECT_EQ(written->contains(QStringLiteral("pelicarte.cloudSyncAt")), c.merged);
         EXPECT_EQ(model.callsTo(QStringLiteral("merge")),
                   c.merged ? QStringList({"mergeWorkspaces", "mergeTags", "mergeCannedPrompts",
                                           "mergeSteeringPrompts"})
                            : QStringList());
         if (c.merged) {
-            EXPECT_EQ(model.account().lastCloudSyncAt.get(), local.now);
+            EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), local.now);
         }
     }
 }
