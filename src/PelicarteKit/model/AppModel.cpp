@@ -245,6 +245,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
         d.showSignIn = [](GatewaySession& session) {
             LoginWindowController::shared().show(session);
         };
+    m_cloudBackup->useSettingsDocument(*m_settingsSync);
     m_readingPaths->readingPathOpener = [log = d.diagnosticLog](const QUrl& url) {
         ReadingPathOpener::open(url, *log);
     };

@@ -5,6 +5,7 @@
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/SettingsDocument.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/model/SettingsSyncError.h"
@@ -45,8 +46,7 @@ bool cloudBackupIsConflict(const std::exception_ptr& failure) {
 
 } // namespace cloud_backup
 
-CloudBackup::CloudBackup(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+CloudBackup::CloudBackup(Sources sources) : m_sources(std::move(sources)) {}
 
 std::optional<qint64> CloudBackup::expectedCloudSyncVersion() const {
     const qint64 stored =
@@ -89,7 +89,7 @@ QCoro::Task<void> CloudBackup::backUpSettingsToCloud() {
     co_await runAskedSync(
         QStringLiteral("Backing up…"),
         [this](SettingsSyncFetching& client, QString apiKey) -> QCoro::Task<void> {
-            const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();
+            const SettingsSyncPayload payload = m_document->snapshotSettingsForSync();
             std::optional<qint64> expected = expectedCloudSyncVersion();
             if (!expected) {
                 const SettingsSyncSnapshot current =
@@ -122,7 +122,7 @@ QCoro::Task<void> CloudBackup::restoreSettingsFromCloud() {
                 m_cloudSyncStatus.set(QStringLiteral("These settings were saved by a newer "
                                                      "Pelicarte. Update this app to use them."));
             } else {
-                m_followUps.applySyncedSettings(*snapshot.payload, snapshot.absentMembers);
+                m_document->applySyncedSettings(*snapshot.payload, snapshot.absentMembers);
                 storeCloudSyncVersion(snapshot.version);
                 markCloudSynced();
                 m_cloudSyncStatus.set(QStringLiteral("Restored from your account."));
@@ -162,11 +162,11 @@ QCoro::Task<void> CloudBackup::autoBackUpToCloud() {
     if (apiKey.isEmpty() || !client || m_cloudSyncInFlight.get())
         co_return;
     if (!m_versionKnownThisRun) {
-        co_await whileAlive(this, m_followUps.autoSyncFromCloudOnLaunch());
+        co_await whileAlive(this, m_document->autoSyncFromCloudOnLaunch());
         if (!m_versionKnownThisRun || m_cloudSyncInFlight.get())
             co_return;
     }
-    const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();
+    const SettingsSyncPayload payload = m_document->snapshotSettingsForSync();
     if (lastPushedPayload == payload)
         co_return;
     const QPointer<CloudBackup> alive(this);
@@ -180,7 +180,7 @@ QCoro::Task<void> CloudBackup::autoBackUpToCloud() {
     if (!alive)
         co_return;
     if (cloud_backup::cloudBackupIsConflict(failure)) {
-        co_await whileAlive(this, m_followUps.autoSyncFromCloudOnLaunch());
+        co_await whileAlive(this, m_document->autoSyncFromCloudOnLaunch());
         co_await retryAutoBackupAfterMerge(apiKey);
         co_return;
     }
@@ -200,7 +200,7 @@ QCoro::Task<void> CloudBackup::pushAutoBackup(std::shared_ptr<SettingsSyncFetchi
 
 QCoro::Task<void> CloudBackup::retryAutoBackupAfterMerge(QString apiKey) {
     const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
-    const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();
+    const SettingsSyncPayload payload = m_document->snapshotSettingsForSync();
     const QPointer<CloudBackup> alive(this);
     try {
         co_await pushAutoBackup(client, payload, apiKey);

@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -20,6 +19,7 @@ namespace pelicarte {
 
 class DefaultsStore;
 class GatewaySession;
+class SettingsDocument;
 class SettingsSyncFetching;
 
 // The settings backup to the account: "Back up now", "Restore" and the automatic backup, with
@@ -43,16 +43,9 @@ public:
         std::function<QDateTime()> clock;
     };
 
-    // The settings document, taken from the device or laid over it, and the merge from the
-    // account at launch.
-    struct FollowUps {
-        std::function<SettingsSyncPayload()> snapshotSettingsForSync;
-        std::function<void(const SettingsSyncPayload& payload, const QSet<QString>& absentMembers)>
-            applySyncedSettings;
-        std::function<QCoro::Task<void>()> autoSyncFromCloudOnLaunch;
-    };
-
-    CloudBackup(Sources sources, FollowUps followUps);
+    explicit CloudBackup(Sources sources);
+    // The settings document backed up and restored, built after this; set once, before any sync.
+    void useSettingsDocument(SettingsDocument& document) { m_document = &document; }
 
     // The sentence of the last asked sync: its progress, then its outcome.
     const Published<std::optional<QString>>& cloudSyncStatus() const { return m_cloudSyncStatus; }
@@ -85,7 +78,7 @@ private:
     void showCloudSyncFailure(const std::exception_ptr& failure);
 
     const Sources m_sources;
-    const FollowUps m_followUps;
+    SettingsDocument* m_document = nullptr;
     Published<std::optional<QString>> m_cloudSyncStatus{m_sources.model, {}};
     Published<bool> m_cloudSyncInFlight{m_sources.model, false};
     Published<std::optional<QDateTime>> m_lastCloudSyncAt{m_sources.model, {}};
