@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/account/DeviceKeyService.h"
+#include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
@@ -26,7 +27,6 @@
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/ListedSessionIndex.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
@@ -221,7 +221,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
         d.diagnosticLog = &DiagnosticLog::shared();
     if (!d.recoveryTriggers)
         d.recoveryTriggers = RecoveryTriggerSources::system();
-    m_gatewayClients = std::make_unique<GatewayClients>(d.standardDefaults);
+    m_gatewayClients = std::make_unique<GatewayClients>(d.standardDefaults->settings());
     if (!d.steeringChatClient)
         d.steeringChatClient = m_gatewayClients->makeSteeringClient();
     if (!d.liveDebugSessionFactory)
