@@ -3,14 +3,13 @@
 // diagnostic log (500 entries). Goal: under 5 ms per snapshot.
 #include "EphemeralModel.h"
 
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/DiagnosticsBundle.h"
-#include "PelicarteCore/ssh/DeviceKey.h"
+#include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +22,12 @@ constexpr int sessionsPerServer = 100;
 constexpr int logEntries = 500;
 
 std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
-    auto model = ephemeralModel(folder);
+    // The device key goes to folder too.
+    auto model = ephemeralModel(folder, [&folder](AppModelDependencies& d) {
+        d.deviceKeyFileStore = [path = folder.path()] {
+            return std::make_unique<DeviceKeyFileStore>(path);
+        };
+    });
     QList<Server> servers;
     QHash<SessionStateKey, AwaitingState> states;
     QHash<SessionStateKey, QString> folders;
@@ -51,8 +55,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     model->statusSampling().sessionStates.set(states);
     model->statusSampling().sessionWorkingDirs.set(folders);
     model->statusSampling().sessionRunningSubagentCounts.set(subagents);
-    model->account().devicePublicKeyOpenSSH.set(DeviceKey::publicKeyOpenSSHString(
-        Ed25519PrivateKey::generate(), QStringLiteral("pelicarte@bench")));
+    model->ensureDeviceKey();
     for (int i = 0; i < logEntries; ++i)
         DiagnosticLog::shared().info(
             QStringLiteral("bench"),

@@ -5,7 +5,7 @@
 namespace pelicarte {
 
 AddServerView::Services addServerServices(AppModel& model) {
-    return {.account = model.account(),
+    return {.deviceKey = model.deviceKey(),
             .storageNotices = model.storageNotices(),
             .standardDefaults = model.standardDefaults(),
             .savedServers = model.savedServers(),

@@ -7,7 +7,7 @@ namespace pelicarte {
 
 SettingsView::Services settingsViewServices(AppModel& model) {
     return {.storageNotices = model.storageNotices(),
-            .account = model.account(),
+            .deviceKey = model.deviceKey(),
             .gatewaySession = *model.gatewaySession(),
             .profileAvatar = model.profileAvatar(),
             .steering = model.steering(),

@@ -1,20 +1,22 @@
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/account/CredentialGate.h"
+#include "PelicarteKit/account/DeviceKeyService.h"
+#include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
 #include "PelicarteKit/account/OwnerCheck.h"
+#include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/account/SettingsSyncClient.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/CloudBackup.h"
-#include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/CuratedLists.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DetachedAssists.h"
@@ -24,12 +26,10 @@
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/GatewayClients.h"
 #include "PelicarteKit/model/ListedSessionIndex.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
-#include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
@@ -70,7 +70,6 @@
 #include "PelicarteCore/model/AppDistribution.h"
 #include "PelicarteCore/model/CannedPromptSeed.h"
 #include "PelicarteCore/persistence/AppPaths.h"
-#include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 
 #include <QFileInfo>
@@ -80,7 +79,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <unistd.h>
 
 namespace pelicarte {
@@ -89,13 +87,7 @@ namespace {
 
 const QString steeringModelKey = QStringLiteral("pelicarte.steeringModelName");
 const char* const steeringEscalationName = "steeringEscalationEnabled";
-const QString cloudSyncAtKey = QStringLiteral("pelicarte.cloudSyncAt");
 const QString activeWorkspaceKey = QStringLiteral("pelicarte.activeWorkspaceId");
-const QString deviceKeyComment = QStringLiteral("Pelicarte@device");
-
-QString errorText(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
 
 std::optional<QUuid> uuidFrom(const QString& text) {
     const QUuid id = QUuid::fromString(text);
@@ -167,11 +159,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_detachedConversations(Wiring::makeDetachedConversations(*this)),
       m_detachedAssists(Wiring::makeDetachedAssists(*this, dependencies)),
       m_accountResume(Wiring::makeAccountResume(*this)),
-      m_account(std::make_unique<AccountState>(this)),
-      m_profileAvatar(std::make_unique<ProfileAvatar>(ProfileAvatar::Sources{
-          .model = this,
-          .session = dependencies.gatewaySession,
-          .identityService = [this] { return m_dependencies.identityService(); }})),
+      m_deviceKey(std::make_unique<DeviceKeyService>(this)),
       m_steering(Wiring::makeSteering(*this, dependencies)),
       m_preferences(std::make_unique<Preferences>(settledDefaults(dependencies),
                                                   dependencies.storageIsEphemeral, this)),
@@ -199,15 +187,11 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_agentInstructionFiles(Wiring::makeAgentInstructionFiles(*this)),
       m_diagnostics(std::make_unique<Diagnostics>(
           Diagnostics::Sources{.savedServers = m_savedServers.get(),
-                               .account = m_account.get(),
+                               .deviceKey = m_deviceKey.get(),
                                .session = dependencies.gatewaySession,
                                .log = [this]() -> DiagnosticLog& { return log(); },
                                .clock = [this] { return m_dependencies.clock(); },
                                .problemReportUpload = dependencies.problemReportUpload})),
-      m_credentialGate(std::make_unique<CredentialGate>(CredentialGate::Sources{
-          .log = [this]() -> DiagnosticLog& { return log(); },
-          .ownerAuthorization = [this] { return m_dependencies.ownerAuthorization; },
-          .runsAsRoot = [this] { return m_dependencies.effectiveUserId == 0u; }})),
       m_settingsSync(Wiring::makeSettingsSync(*this, dependencies)),
       m_agentCommands(Wiring::makeAgentCommands(*this, dependencies)),
       m_performanceSnapshots(Wiring::makePerformanceSnapshots(*this)),
@@ -239,7 +223,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
         d.diagnosticLog = &DiagnosticLog::shared();
     if (!d.recoveryTriggers)
         d.recoveryTriggers = RecoveryTriggerSources::system();
-    m_gatewayClients = std::make_unique<GatewayClients>(d.standardDefaults);
+    m_gatewayClients = std::make_unique<GatewayClients>(d.standardDefaults->settings());
     if (!d.steeringChatClient)
         d.steeringChatClient = m_gatewayClients->makeSteeringClient();
     if (!d.liveDebugSessionFactory)
@@ -256,10 +240,14 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
         };
     if (!d.settingsSyncClient)
         d.settingsSyncClient = std::make_shared<SettingsSyncClient>(d.identityService);
+    m_profileAvatar = std::make_unique<ProfileAvatar>(this, d.gatewaySession, d.identityService);
+    m_credentialGate = std::make_unique<CredentialGate>(*d.diagnosticLog, d.ownerAuthorization,
+                                                        *d.effectiveUserId == 0u);
     if (!d.showSignIn)
         d.showSignIn = [](GatewaySession& session) {
             LoginWindowController::shared().show(session);
         };
+    m_cloudBackup->useSettingsDocument(*m_settingsSync);
     m_readingPaths->readingPathOpener = [log = d.diagnosticLog](const QUrl& url) {
         ReadingPathOpener::open(url, *log);
     };
@@ -315,10 +303,7 @@ void AppModel::readPreferences() {
     DefaultsBinding::readSwitch(steering().steeringEscalationEnabled, standard,
                                 steeringEscalationName);
     sessionViewing().restoreSessionViewModes(Preferences::loadSessionViewModes(standard));
-    const double syncedAt = standard.doubleValue(cloudSyncAtKey);
-    if (syncedAt > 0)
-        account().lastCloudSyncAt.set(
-            QDateTime::fromMSecsSinceEpoch(std::llround(syncedAt * 1000), Qt::UTC));
+    cloudBackup().loadLastCloudSyncAt();
 }
 
 // ---- Bootstrap ----
@@ -426,32 +411,9 @@ void AppModel::loadCannedPrompts() {
 }
 
 void AppModel::ensureDeviceKey() {
-    SecretStoring& secretStore = *m_dependencies.secretStore;
-    std::optional<Ed25519PrivateKey> key;
-    try {
-        const std::unique_ptr<DeviceKeyFileStoring> fileStore = m_dependencies.deviceKeyFileStore();
-        key = DeviceKey::ensureExists(secretStore, *fileStore);
-    } catch (const std::exception& error) {
-        storageNotices().secretStorePersistenceWarning.set(errorText(error));
-        bool readFailed = false;
-        try {
-            if (const auto stored = secretStore.load(DeviceKey::secretStoreAccount))
-                key = Ed25519PrivateKey::fromRawRepresentation(*stored);
-        } catch (const std::exception&) {
-            readFailed = true;
-        }
-        if (!key) {
-            key = Ed25519PrivateKey::generate();
-            // An item that could not be read may still hold the real key: never save over it.
-            if (!readFailed) {
-                try {
-                    secretStore.save(key->rawRepresentation(), DeviceKey::secretStoreAccount);
-                } catch (const std::exception&) {
-                }
-            }
-        }
-    }
-    account().devicePublicKeyOpenSSH.set(DeviceKey::publicKeyOpenSSHString(*key, deviceKeyComment));
+    if (const std::optional<QString> failure = m_deviceKey->ensureDeviceKey(
+            *m_dependencies.secretStore, m_dependencies.deviceKeyFileStore))
+        storageNotices().secretStorePersistenceWarning.set(*failure);
 }
 
 } // namespace pelicarte

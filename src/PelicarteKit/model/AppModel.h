@@ -18,13 +18,13 @@
 
 namespace pelicarte {
 
-struct AccountState;
 class AgentCommands;
 class AgentInstructionFiles;
 class BackgroundWork;
 class CloudBackup;
 class CredentialGate;
 class Curation;
+class DeviceKeyService;
 class Diagnostics;
 class RemoteControlRequests;
 class DetachedAssists;
@@ -112,8 +112,7 @@ public:
     const SessionWindows& sessionWindows() const { return *m_sessionWindows; }
     AccountResume& accountResume() { return *m_accountResume; }
     const AccountResume& accountResume() const { return *m_accountResume; }
-    AccountState& account() { return *m_account; }
-    const AccountState& account() const { return *m_account; }
+    const DeviceKeyService& deviceKey() const { return *m_deviceKey; }
     ProfileAvatar& profileAvatar() { return *m_profileAvatar; }
     const ProfileAvatar& profileAvatar() const { return *m_profileAvatar; }
     CloudBackup& cloudBackup() { return *m_cloudBackup; }
@@ -179,6 +178,9 @@ public:
     // Fills the model from the stores, repairs what it finds and makes sure the device key
     // exists. Never throws; a second call repeats every step.
     QCoro::Task<void> bootstrap();
+    // Makes sure the device key exists and publishes its line, as bootstrap() does; a store that
+    // fails shows as the storage warning.
+    void ensureDeviceKey();
 
     const QDateTime& runStartedAt() const { return m_runStartedAt; }
     const QSet<QString>& sessionIdentitiesRestoringThisLaunch() const {
@@ -227,8 +229,9 @@ private:
     const std::unique_ptr<DetachedConversations> m_detachedConversations;
     const std::unique_ptr<DetachedAssists> m_detachedAssists;
     const std::unique_ptr<AccountResume> m_accountResume;
-    const std::unique_ptr<AccountState> m_account;
-    const std::unique_ptr<ProfileAvatar> m_profileAvatar;
+    const std::unique_ptr<DeviceKeyService> m_deviceKey;
+    // Built in the body, on the completed dependencies.
+    std::unique_ptr<ProfileAvatar> m_profileAvatar;
     const std::unique_ptr<Steering> m_steering;
     const std::unique_ptr<Preferences> m_preferences;
     const std::unique_ptr<SessionLabels> m_sessionLabels;
@@ -251,7 +254,8 @@ private:
     const std::unique_ptr<SessionNotifications> m_sessionNotifications;
     const std::unique_ptr<AgentInstructionFiles> m_agentInstructionFiles;
     const std::unique_ptr<Diagnostics> m_diagnostics;
-    const std::unique_ptr<CredentialGate> m_credentialGate;
+    // Built in the body, on the completed dependencies.
+    std::unique_ptr<CredentialGate> m_credentialGate;
     const std::unique_ptr<SettingsSync> m_settingsSync;
     const std::unique_ptr<AgentCommands> m_agentCommands;
     const std::unique_ptr<PerformanceSnapshots> m_performanceSnapshots;
@@ -270,7 +274,6 @@ private:
     void restoreActiveWorkspace();
     void loadOptionalLists();
     void loadCannedPrompts();
-    void ensureDeviceKey();
 
     AppModelDependencies m_dependencies;
     std::unique_ptr<GatewayClients> m_gatewayClients;

@@ -1,9 +1,9 @@
 // The model's wiring of the agents' instruction files: the connections and the owner's consent
 // they ask of other features.
+#include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/ServerConnections.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"

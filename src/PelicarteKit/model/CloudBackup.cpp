@@ -4,13 +4,15 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
-#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/model/SettingsDocument.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "PelicarteCore/model/SettingsSyncError.h"
 
 #include <QPointer>
+
+#include <cmath>
 
 namespace pelicarte {
 
@@ -44,8 +46,7 @@ bool cloudBackupIsConflict(const std::exception_ptr& failure) {
 
 } // namespace cloud_backup
 
-CloudBackup::CloudBackup(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+CloudBackup::CloudBackup(Sources sources) : m_sources(std::move(sources)) {}
 
 std::optional<qint64> CloudBackup::expectedCloudSyncVersion() const {
     const qint64 stored =
@@ -60,18 +61,26 @@ void CloudBackup::storeCloudSyncVersion(qint64 version) {
 
 void CloudBackup::markCloudSynced() {
     const QDateTime now = m_sources.clock();
-    m_sources.account->lastCloudSyncAt.set(now);
+    m_lastCloudSyncAt.set(now);
     m_sources.standardDefaults().set(QLatin1String(CloudBackup::syncedAtKey),
                                      static_cast<double>(now.toMSecsSinceEpoch()) / 1000.0);
+}
+
+void CloudBackup::loadLastCloudSyncAt() {
+    const double syncedAt =
+        m_sources.standardDefaults().doubleValue(QLatin1String(CloudBackup::syncedAtKey));
+    if (syncedAt > 0)
+        m_lastCloudSyncAt.set(
+            QDateTime::fromMSecsSinceEpoch(std::llround(syncedAt * 1000), Qt::UTC));
 }
 
 void CloudBackup::showCloudSyncFailure(const std::exception_ptr& failure) {
     if (const auto expired = sessionExpiredMessage(failure)) {
         m_sources.session->noteSessionExpired();
-        m_sources.account->cloudSyncStatus.set(*expired);
+        m_cloudSyncStatus.set(*expired);
         return;
     }
-    m_sources.account->cloudSyncStatus.set(cloud_backup::cloudBackupFailureText(failure));
+    m_cloudSyncStatus.set(cloud_backup::cloudBackupFailureText(failure));
 }
 
 // A device that never learned the account's version reads first: a write without an expected
@@ -80,7 +89,7 @@ QCoro::Task<void> CloudBackup::backUpSettingsToCloud() {
     co_await runAskedSync(
         QStringLiteral("Backing up…"),
         [this](SettingsSyncFetching& client, QString apiKey) -> QCoro::Task<void> {
-            const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();
+            const SettingsSyncPayload payload = m_document->snapshotSettingsForSync();
             std::optional<qint64> expected = expectedCloudSyncVersion();
             if (!expected) {
                 const SettingsSyncSnapshot current =
@@ -94,7 +103,7 @@ QCoro::Task<void> CloudBackup::backUpSettingsToCloud() {
                 co_await whileAlive(this, client.push(payload, expected, apiKey));
             storeCloudSyncVersion(version);
             markCloudSynced();
-            m_sources.account->cloudSyncStatus.set(QStringLiteral("Backed up to your account."));
+            m_cloudSyncStatus.set(QStringLiteral("Backed up to your account."));
         });
 }
 
@@ -107,19 +116,16 @@ QCoro::Task<void> CloudBackup::restoreSettingsFromCloud() {
             const SettingsSyncSnapshot snapshot = co_await whileAlive(this, client.fetch(apiKey));
             if (!snapshot.payload) {
                 storeCloudSyncVersion(snapshot.version);
-                m_sources.account->cloudSyncStatus.set(
-                    QStringLiteral("Nothing is saved in your account yet."));
+                m_cloudSyncStatus.set(QStringLiteral("Nothing is saved in your account yet."));
             } else if (snapshot.payload->schemaVersion >
                        SettingsSyncPayload::currentSchemaVersion) {
-                m_sources.account->cloudSyncStatus.set(
-                    QStringLiteral("These settings were saved by a newer Pelicarte. Update this "
-                                   "app to use them."));
+                m_cloudSyncStatus.set(QStringLiteral("These settings were saved by a newer "
+                                                     "Pelicarte. Update this app to use them."));
             } else {
-                m_followUps.applySyncedSettings(*snapshot.payload, snapshot.absentMembers);
+                m_document->applySyncedSettings(*snapshot.payload, snapshot.absentMembers);
                 storeCloudSyncVersion(snapshot.version);
                 markCloudSynced();
-                m_sources.account->cloudSyncStatus.set(
-                    QStringLiteral("Restored from your account."));
+                m_cloudSyncStatus.set(QStringLiteral("Restored from your account."));
             }
         });
 }
@@ -129,11 +135,11 @@ QCoro::Task<void> CloudBackup::runAskedSync(QString progress, SyncStep step) {
     const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
     const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
     if (apiKey.isEmpty() || !client) {
-        m_sources.account->cloudSyncStatus.set(cloud_backup::cloudBackupSignInFirst);
+        m_cloudSyncStatus.set(cloud_backup::cloudBackupSignInFirst);
         co_return;
     }
-    m_sources.account->cloudSyncInFlight.set(true);
-    m_sources.account->cloudSyncStatus.set(progress);
+    m_cloudSyncInFlight.set(true);
+    m_cloudSyncStatus.set(progress);
     const QPointer<CloudBackup> alive(this);
     std::exception_ptr failure;
     try {
@@ -145,7 +151,7 @@ QCoro::Task<void> CloudBackup::runAskedSync(QString progress, SyncStep step) {
         co_return;
     if (failure)
         showCloudSyncFailure(failure);
-    m_sources.account->cloudSyncInFlight.set(false);
+    m_cloudSyncInFlight.set(false);
 }
 
 // Writes only with a version learned in this run (reading first when there is none), and never
@@ -153,14 +159,14 @@ QCoro::Task<void> CloudBackup::runAskedSync(QString progress, SyncStep step) {
 QCoro::Task<void> CloudBackup::autoBackUpToCloud() {
     const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
     const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
-    if (apiKey.isEmpty() || !client || m_sources.account->cloudSyncInFlight.get())
+    if (apiKey.isEmpty() || !client || m_cloudSyncInFlight.get())
         co_return;
     if (!m_versionKnownThisRun) {
-        co_await whileAlive(this, m_followUps.autoSyncFromCloudOnLaunch());
-        if (!m_versionKnownThisRun || m_sources.account->cloudSyncInFlight.get())
+        co_await whileAlive(this, m_document->autoSyncFromCloudOnLaunch());
+        if (!m_versionKnownThisRun || m_cloudSyncInFlight.get())
             co_return;
     }
-    const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();
+    const SettingsSyncPayload payload = m_document->snapshotSettingsForSync();
     if (lastPushedPayload == payload)
         co_return;
     const QPointer<CloudBackup> alive(this);
@@ -174,7 +180,7 @@ QCoro::Task<void> CloudBackup::autoBackUpToCloud() {
     if (!alive)
         co_return;
     if (cloud_backup::cloudBackupIsConflict(failure)) {
-        co_await whileAlive(this, m_followUps.autoSyncFromCloudOnLaunch());
+        co_await whileAlive(this, m_document->autoSyncFromCloudOnLaunch());
         co_await retryAutoBackupAfterMerge(apiKey);
         co_return;
     }
@@ -194,7 +200,7 @@ QCoro::Task<void> CloudBackup::pushAutoBackup(std::shared_ptr<SettingsSyncFetchi
 
 QCoro::Task<void> CloudBackup::retryAutoBackupAfterMerge(QString apiKey) {
     const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
-    const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();
+    const SettingsSyncPayload payload = m_document->snapshotSettingsForSync();
     const QPointer<CloudBackup> alive(this);
     try {
         co_await pushAutoBackup(client, payload, apiKey);

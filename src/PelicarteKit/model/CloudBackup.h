@@ -1,10 +1,11 @@
 #pragma once
 
+#include "PelicarteKit/events/Published.h"
+
 #include "PelicarteCore/model/SettingsSyncPayload.h"
 
 #include <QDateTime>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -16,14 +17,14 @@
 
 namespace pelicarte {
 
-struct AccountState;
 class DefaultsStore;
 class GatewaySession;
+class SettingsDocument;
 class SettingsSyncFetching;
 
 // The settings backup to the account: "Back up now", "Restore" and the automatic backup, with
-// what it remembers between its exchanges. The sentence, the in-flight flag and the last sync
-// time are published by AccountState.
+// what it remembers between its exchanges, and the sentence, the in-flight flag and the last sync
+// time it publishes.
 class CloudBackup : public QObject {
     Q_OBJECT
 
@@ -33,7 +34,8 @@ public:
 
     // The client, the stores and the clock are asked for on each use.
     struct Sources {
-        AccountState* account = nullptr;
+        // The published values are its children.
+        QObject* model = nullptr;
         // Its key is read; a 401 marks it expired.
         std::shared_ptr<GatewaySession> session;
         std::function<std::shared_ptr<SettingsSyncFetching>()> settingsSyncClient;
@@ -41,16 +43,15 @@ public:
         std::function<QDateTime()> clock;
     };
 
-    // The settings document, taken from the device or laid over it, and the merge from the
-    // account at launch.
-    struct FollowUps {
-        std::function<SettingsSyncPayload()> snapshotSettingsForSync;
-        std::function<void(const SettingsSyncPayload& payload, const QSet<QString>& absentMembers)>
-            applySyncedSettings;
-        std::function<QCoro::Task<void>()> autoSyncFromCloudOnLaunch;
-    };
+    explicit CloudBackup(Sources sources);
+    // The settings document backed up and restored, built after this; set once, before any sync.
+    void useSettingsDocument(SettingsDocument& document) { m_document = &document; }
 
-    CloudBackup(Sources sources, FollowUps followUps);
+    // The sentence of the last asked sync: its progress, then its outcome.
+    const Published<std::optional<QString>>& cloudSyncStatus() const { return m_cloudSyncStatus; }
+    // While "Back up now" or "Restore" runs.
+    const Published<bool>& cloudSyncInFlight() const { return m_cloudSyncInFlight; }
+    const Published<std::optional<QDateTime>>& lastCloudSyncAt() const { return m_lastCloudSyncAt; }
 
     // The payload of the latest successful automatic write: an equal snapshot sends nothing.
     std::optional<SettingsSyncPayload> lastPushedPayload;
@@ -60,6 +61,8 @@ public:
     QCoro::Task<void> restoreSettingsFromCloud();
     QCoro::Task<void> autoBackUpToCloud();
     void markCloudSynced();
+    // Shows the last sync time the settings hold, when there is one.
+    void loadLastCloudSyncAt();
     void storeCloudSyncVersion(qint64 version);
     // The stored version; none while it is 0 or missing.
     std::optional<qint64> expectedCloudSyncVersion() const;
@@ -75,7 +78,10 @@ private:
     void showCloudSyncFailure(const std::exception_ptr& failure);
 
     const Sources m_sources;
-    const FollowUps m_followUps;
+    SettingsDocument* m_document = nullptr;
+    Published<std::optional<QString>> m_cloudSyncStatus{m_sources.model, {}};
+    Published<bool> m_cloudSyncInFlight{m_sources.model, false};
+    Published<std::optional<QDateTime>> m_lastCloudSyncAt{m_sources.model, {}};
     // Set once a read or write of this run has stored the account's version: before that an
     // automatic write could replace what other devices backed up.
     bool m_versionKnownThisRun = false;

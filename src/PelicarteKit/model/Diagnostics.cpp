@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/Diagnostics.h"
 
+#include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/SavedServers.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -68,7 +68,7 @@ AppStateSnapshot Diagnostics::reportFacts() const {
     facts.platform = QStringLiteral("linux");
     facts.osVersion = QSysInfo::prettyProductName();
     facts.deviceName = deviceName();
-    const QString& publicKey = m_sources.account->devicePublicKeyOpenSSH.get();
+    const QString& publicKey = m_sources.deviceKey->publicKeyOpenSSH().get();
     if (!publicKey.isEmpty())
         facts.deviceKeyFingerprint = DeviceKey::fingerprintSHA256(publicKey);
     facts.servers = serverSummaries();

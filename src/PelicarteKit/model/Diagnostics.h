@@ -18,7 +18,7 @@
 
 namespace pelicarte {
 
-struct AccountState;
+class DeviceKeyService;
 class DiagnosticLog;
 class GatewaySession;
 struct SavedServers;
@@ -33,8 +33,8 @@ public:
     // after building this.
     struct Sources {
         const SavedServers* savedServers = nullptr;
-        // The device key's public line.
-        const AccountState* account = nullptr;
+        // Its public line.
+        const DeviceKeyService* deviceKey = nullptr;
         // Its key and cookie are cut out of every text that leaves the device.
         std::shared_ptr<GatewaySession> session;
         std::function<DiagnosticLog&()> log;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/model/SettingsDocument.h"
+
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/CannedPrompt.h"
@@ -35,7 +37,7 @@ class WorkspaceList;
 
 // The settings document of this device, laid over it by a restore or merged into it from the
 // account at launch, and the automatic backup that follows its edits.
-class SettingsSync : public QObject {
+class SettingsSync : public QObject, public SettingsDocument {
     Q_OBJECT
 
 public:
@@ -77,21 +79,21 @@ public:
     FollowUps followUps;
 
     // Settings backup: the merge at launch and the debounced automatic backup.
-    QCoro::Task<void> autoSyncFromCloudOnLaunch();
+    QCoro::Task<void> autoSyncFromCloudOnLaunch() override;
     void startAutoCloudBackup();
     // Backs up after edits settle: a new call replaces the pending backup.
     void scheduleAutoBackup();
     // An automatic backup talks to the account now (its debounce has run out).
     bool autoBackupRunning() const { return m_autoBackupTask && m_autoBackupTask->isRunning(); }
     // The settings document of this device: everything but servers and credentials.
-    SettingsSyncPayload snapshotSettingsForSync() const;
+    SettingsSyncPayload snapshotSettingsForSync() const override;
     QList<SyncedWorkspace> snapshotWorkspacesForSync() const;
     // A restore: the backup's lists, launchers and switches replace the local ones (a list the
     // backup does not hold stays), its workspaces are merged. All or nothing: the lists are
     // written before anything is published, and a failed write puts the written ones back and
     // throws.
     void applySyncedSettings(const SettingsSyncPayload& payload,
-                             const QSet<QString>& absentMembers = {});
+                             const QSet<QString>& absentMembers = {}) override;
     // The merges at launch only add: a workspace's pending session hashes, then the tags and
     // prompts whose ids are new here. Merging the same backup again changes and saves nothing.
     void mergeSyncedWorkspaces(const QList<SyncedWorkspace>& workspaces);

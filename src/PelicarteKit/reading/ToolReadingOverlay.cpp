@@ -1,8 +1,8 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
+#include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/SessionLabels.h"
@@ -503,7 +503,7 @@ QString ToolReadingOverlay::assistantNameOf(const AgentProfile& profile) {
 std::optional<QImage> ToolReadingOverlay::userAvatar() const {
     if (!m_services.sessionLabels.currentViewerOwnsSession(m_inputs.serverId, m_inputs.sessionName))
         return std::nullopt;
-    return m_services.profileAvatar.profileAvatar.get();
+    return m_services.profileAvatar.profileAvatar().get();
 }
 
 bool ToolReadingOverlay::isUnreachable() const {

@@ -14,8 +14,8 @@
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/ssh/SSHError.h"
+#include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/StorageNotices.h"
@@ -263,7 +263,7 @@ AddServerView::AddServerView(Services services, std::optional<Server> editing, O
     connect(m_save, &QPushButton::clicked, this, &AddServerView::saveAfterMaybeInstalling);
     outer->addWidget(buttons);
 
-    m_services.account.devicePublicKeyOpenSSH.subscribe(
+    m_services.deviceKey.publicKeyOpenSSH().subscribe(
         this, [this](const QString&) { QTimer::singleShot(0, this, [this] { refresh(); }); });
     m_services.storageNotices.secretStorePersistenceWarning.subscribe(
         this, [this](const std::optional<QString>&) {
@@ -500,7 +500,7 @@ QWidget* AddServerView::buildManualKeyControls() {
     m_copyKey->setAutoDefault(false);
     connect(m_copyKey, &QPushButton::clicked, this, [this] {
         QGuiApplication::clipboard()->clear();
-        QGuiApplication::clipboard()->setText(m_services.account.devicePublicKeyOpenSSH.get());
+        QGuiApplication::clipboard()->setText(m_services.deviceKey.publicKeyOpenSSH().get());
     });
     layout->addWidget(m_copyKey, 0, Qt::AlignLeft);
     m_pasteInstructions = addServerCaption(QString(), panel);
@@ -782,14 +782,13 @@ bool AddServerView::canSave() const {
 }
 
 bool AddServerView::canRunInstall() const {
-    return AddServerRules::installTarget(fields(),
-                                         m_services.account.devicePublicKeyOpenSSH.get()) &&
+    return AddServerRules::installTarget(fields(), m_services.deviceKey.publicKeyOpenSSH().get()) &&
            !m_password->text().trimmed().isEmpty();
 }
 
 bool AddServerView::installSucceededForCurrentFields() const {
     const std::optional<AutomaticInstallTarget> current =
-        AddServerRules::installTarget(fields(), m_services.account.devicePublicKeyOpenSSH.get());
+        AddServerRules::installTarget(fields(), m_services.deviceKey.publicKeyOpenSSH().get());
     return m_successfulInstallTarget && current && *current == *m_successfulInstallTarget;
 }
 
@@ -799,7 +798,7 @@ std::optional<InstallResult> AddServerView::visibleInstallResult() const {
     if (!m_installResult || m_installResult->succeeded)
         return m_installResult;
     if (m_failedInstallTarget &&
-        AddServerRules::installTarget(fields(), m_services.account.devicePublicKeyOpenSSH.get()) ==
+        AddServerRules::installTarget(fields(), m_services.deviceKey.publicKeyOpenSSH().get()) ==
             m_failedInstallTarget)
         return m_installResult;
     if (m_successfulInstallTarget)
@@ -809,7 +808,7 @@ std::optional<InstallResult> AddServerView::visibleInstallResult() const {
 
 bool AddServerView::hasStaleAutomaticInstallSuccess() const {
     return AddServerRules::hasStaleAutomaticInstallSuccess(
-        m_successfulInstallTarget, fields(), m_services.account.devicePublicKeyOpenSSH.get());
+        m_successfulInstallTarget, fields(), m_services.deviceKey.publicKeyOpenSSH().get());
 }
 
 QString AddServerView::staleAutomaticInstallMessage() const {
@@ -983,7 +982,7 @@ void AddServerView::runAutomaticInstall() {
     m_installInProgress = true;
     const QString password = m_password->text();
     const std::optional<AutomaticInstallTarget> target =
-        AddServerRules::installTarget(fields(), m_services.account.devicePublicKeyOpenSSH.get());
+        AddServerRules::installTarget(fields(), m_services.deviceKey.publicKeyOpenSSH().get());
     if (!target || password.trimmed().isEmpty()) {
         m_installInProgress = false;
         refresh();
@@ -1196,7 +1195,7 @@ void AddServerView::refreshInstall() {
 }
 
 void AddServerView::refreshManual() {
-    const QString key = m_services.account.devicePublicKeyOpenSSH.get();
+    const QString key = m_services.deviceKey.publicKeyOpenSSH().get();
     m_publicKey->setText(key.isEmpty() ? tr("Generating…") : key);
     m_copyKey->setEnabled(!key.isEmpty());
     const QString user = m_username->text();

@@ -24,8 +24,8 @@ class QWidget;
 
 namespace pelicarte {
 
-struct AccountState;
 class DefaultsStore;
+class DeviceKeyService;
 class FailureBlock;
 class SecretStoring;
 class KnownHostsStoring;
@@ -60,7 +60,7 @@ public:
 
     // What the sheet reads and changes of the model.
     struct Services {
-        AccountState& account;
+        const DeviceKeyService& deviceKey;
         StorageNotices& storageNotices;
         DefaultsStore& standardDefaults;
         const SavedServers& savedServers;

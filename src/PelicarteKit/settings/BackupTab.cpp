@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/settings/AccountStateObserver.h"
@@ -75,7 +74,7 @@ std::optional<QString> backupChooseImportFile(QWidget* parent) {
 
 } // namespace
 
-BackupTab::BackupTab(CloudBackup& cloudBackup, AccountState& account, GatewaySession& session,
+BackupTab::BackupTab(CloudBackup& cloudBackup, GatewaySession& session,
                      WorkspaceList& workspaceList, Dialogs dialogs, QWidget* parent)
     : SettingsPage(parent), m_cloudBackup(cloudBackup), m_workspaceList(workspaceList),
       m_dialogs(std::move(dialogs)) {
@@ -94,15 +93,15 @@ BackupTab::BackupTab(CloudBackup& cloudBackup, AccountState& account, GatewaySes
     add(makeIncludedCard());
     add(makeTransferCard());
     add(makeCloudCard());
-    account.cloudSyncStatus.subscribe(this, [this](const std::optional<QString>& status) {
+    cloudBackup.cloudSyncStatus().subscribe(this, [this](const std::optional<QString>& status) {
         m_cloud.status = status;
         showCloudState();
     });
-    account.cloudSyncInFlight.subscribe(this, [this](bool inFlight) {
+    cloudBackup.cloudSyncInFlight().subscribe(this, [this](bool inFlight) {
         m_cloud.inFlight = inFlight;
         showCloudState();
     });
-    account.lastCloudSyncAt.subscribe(this, [this](const std::optional<QDateTime>& syncedAt) {
+    cloudBackup.lastCloudSyncAt().subscribe(this, [this](const std::optional<QDateTime>& syncedAt) {
         m_cloud.lastSyncedAt = syncedAt;
         showCloudState();
     });

@@ -14,7 +14,6 @@ class QPushButton;
 
 namespace pelicarte {
 
-struct AccountState;
 class CloudBackup;
 class GatewaySession;
 class WorkspaceList;
@@ -36,8 +35,8 @@ public:
 
     static constexpr const char* exportPanelTitle = "Export Pelicarte Workspaces & Servers";
 
-    BackupTab(CloudBackup& cloudBackup, AccountState& account, GatewaySession& session,
-              WorkspaceList& workspaceList, Dialogs dialogs = {}, QWidget* parent = nullptr);
+    BackupTab(CloudBackup& cloudBackup, GatewaySession& session, WorkspaceList& workspaceList,
+              Dialogs dialogs = {}, QWidget* parent = nullptr);
 
     const std::optional<QString>& importStatus() const { return m_importStatus; }
 

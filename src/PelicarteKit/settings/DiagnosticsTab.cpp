@@ -1,7 +1,7 @@
 #include "PelicarteKit/settings/DiagnosticsTab.h"
 
+#include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/settings/DiagnosticEntries.h"

@@ -1,8 +1,8 @@
 #include "PelicarteKit/settings/ProfilePhotoCard.h"
 
 #include "PelicarteKit/account/IdentityProfileClient.h"
+#include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
 
 #include <QBuffer>
@@ -81,7 +81,7 @@ ProfilePhotoCard::ProfilePhotoCard(ProfileAvatar& avatar, FilePicker pickFile, Q
     m_status->setObjectName(QStringLiteral("profilePhotoStatus"));
     column->addWidget(m_status);
     showStatus();
-    avatar.profileAvatar.subscribe(
+    avatar.profileAvatar().subscribe(
         this, [this](const std::optional<QImage>& picture) { showAvatar(picture); });
 }
 

@@ -1,7 +1,7 @@
 #include "PelicarteKit/settings/SecurityTab.h"
 
+#include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/settings/CardRow.h"
 #include "PelicarteKit/settings/SettingsCard.h"
@@ -42,14 +42,14 @@ QLabel* securityKeyBox(QWidget* parent) {
 
 } // namespace
 
-SecurityTab::SecurityTab(AccountState& account, DelayedActionScheduling& scheduling,
+SecurityTab::SecurityTab(const DeviceKeyService& deviceKey, DelayedActionScheduling& scheduling,
                          QWidget* parent)
     : SettingsPage(parent), m_scheduling(scheduling) {
     setObjectName(QStringLiteral("securityTab"));
     add(new TabHero(tr("Security"),
                     tr("How Pelicarte signs in to servers and protects the keys that do it."),
                     QStringLiteral("lock.shield.fill"), SettingsStyle::blue(), this));
-    add(makeDeviceKeyCard(account.devicePublicKeyOpenSSH.get()));
+    add(makeDeviceKeyCard(deviceKey.publicKeyOpenSSH().get()));
     add(new SettingsCard(
         {new CardRow(tr("Biometric unlock"),
                      tr("The first time a saved password or key signs in to a server after "
@@ -58,7 +58,7 @@ SecurityTab::SecurityTab(AccountState& account, DelayedActionScheduling& schedul
                         "Pelicarte doesn't ask, since root can read every stored secret anyway."),
                      QStringLiteral("faceid"), SettingsStyle::green(), nullptr, this)},
         this));
-    account.devicePublicKeyOpenSSH.subscribe(this, [this](const QString& key) { showKey(key); });
+    deviceKey.publicKeyOpenSSH().subscribe(this, [this](const QString& key) { showKey(key); });
 }
 
 QWidget* SecurityTab::makeDeviceKeyCard(const QString& key) {

@@ -7,7 +7,7 @@ class QPushButton;
 
 namespace pelicarte {
 
-class AccountState;
+class DeviceKeyService;
 class DelayedActionScheduling;
 
 // The second settings tab: this computer's SSH public key, to paste into a server's authorized
@@ -17,7 +17,7 @@ class SecurityTab : public SettingsPage {
 
 public:
     // The copy button's "Copied!" lasts 1.5 s on the scheduling's clock.
-    SecurityTab(AccountState& account, DelayedActionScheduling& scheduling,
+    SecurityTab(const DeviceKeyService& deviceKey, DelayedActionScheduling& scheduling,
                 QWidget* parent = nullptr);
 
     static constexpr std::chrono::milliseconds copiedFor{1500};

@@ -68,7 +68,7 @@ void SettingsView::addTabs(const Services& services, Environment& environment) {
     add(new AccountTab(services.steering, services.profileAvatar, services.gatewaySession,
                        std::move(environment.pickPhoto), m_tabs),
         tr("Account"), QStringLiteral("person.crop.circle.fill"));
-    add(new SecurityTab(services.account, scheduling, m_tabs), tr("Security"),
+    add(new SecurityTab(services.deviceKey, scheduling, m_tabs), tr("Security"),
         QStringLiteral("lock.shield.fill"));
     add(new SteeringTab(services.steering, services.gatewaySession, m_tabs), tr("Steering"),
         QStringLiteral("scope"));
@@ -85,8 +85,8 @@ void SettingsView::addTabs(const Services& services, Environment& environment) {
     add(new TagsTab(services.curation, m_tabs), tr("Tags"), QStringLiteral("tag.fill"));
     add(new PromptsTab(services.curation, m_tabs), tr("Prompts"),
         QStringLiteral("text.bubble.fill"));
-    add(new BackupTab(services.cloudBackup, services.account, services.gatewaySession,
-                      services.workspaceList, std::move(environment.backupDialogs), m_tabs),
+    add(new BackupTab(services.cloudBackup, services.gatewaySession, services.workspaceList,
+                      std::move(environment.backupDialogs), m_tabs),
         tr("Backup"), QStringLiteral("square.and.arrow.up.on.square.fill"));
     add(new DiagnosticsTab(services.diagnostics, services.credentialGate, services.liveDebugSupport,
                            {}, m_tabs),

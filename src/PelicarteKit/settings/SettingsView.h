@@ -9,12 +9,12 @@ class QTabWidget;
 
 namespace pelicarte {
 
-struct AccountState;
 class AgentInstructionFiles;
 class CloudBackup;
 class CredentialGate;
 class Curation;
 class DelayedActionScheduling;
+class DeviceKeyService;
 class Diagnostics;
 class GatewaySession;
 class IdentityResolver;
@@ -38,7 +38,7 @@ public:
     // What the banner and the tabs read and change.
     struct Services {
         StorageNotices& storageNotices;
-        AccountState& account;
+        const DeviceKeyService& deviceKey;
         GatewaySession& gatewaySession;
         ProfileAvatar& profileAvatar;
         Steering& steering;

@@ -1,7 +1,7 @@
 #include "PelicarteKit/support/LiveDebugSettingsSection.h"
 
+#include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/support/LiveDebugTexts.h"

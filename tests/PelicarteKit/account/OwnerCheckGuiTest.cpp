@@ -1,6 +1,6 @@
+#include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/account/OwnerCheck.h"
 #include "PelicarteKit/account/OwnerPasswordDialog.h"
-#include "PelicarteKit/model/CredentialGate.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
 

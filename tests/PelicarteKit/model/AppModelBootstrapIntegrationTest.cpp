@@ -1,7 +1,7 @@
 #include "PelicarteCore/persistence/SecretStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 
-#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "support/SecretServiceBus.h"
@@ -24,7 +24,7 @@ TEST(AppModelBootstrapSecretStore, TheDeviceKeyLivesInTheSecretServiceAcrossLaun
         fixture.dependencies.secretStore = secretStore;
         AppModel& model = fixture.make();
         runTask(model.bootstrap());
-        firstLine = model.account().devicePublicKeyOpenSSH.get();
+        firstLine = model.deviceKey().publicKeyOpenSSH().get();
         EXPECT_TRUE(firstLine.endsWith(" Pelicarte@device"));
         EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning.get(), std::nullopt);
         const auto stored = secretStore->load(DeviceKey::secretStoreAccount);
@@ -38,7 +38,7 @@ TEST(AppModelBootstrapSecretStore, TheDeviceKeyLivesInTheSecretServiceAcrossLaun
     fixture.dependencies.secretStore = secretStore;
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    EXPECT_EQ(model.account().devicePublicKeyOpenSSH.get(), firstLine);
+    EXPECT_EQ(model.deviceKey().publicKeyOpenSSH().get(), firstLine);
 }
 
 TEST(AppModelBootstrapSecretStore, WithoutASecretServiceTheKeyFileKeepsTheKey) {
@@ -50,7 +50,7 @@ TEST(AppModelBootstrapSecretStore, WithoutASecretServiceTheKeyFileKeepsTheKey) {
     EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning.get(), std::nullopt);
     const std::optional<QByteArray> filed = fixture.dependencies.deviceKeyFileStore()->load();
     ASSERT_TRUE(filed);
-    EXPECT_EQ(model.account().devicePublicKeyOpenSSH.get(),
+    EXPECT_EQ(model.deviceKey().publicKeyOpenSSH().get(),
               DeviceKey::publicKeyOpenSSHString(*Ed25519PrivateKey::fromRawRepresentation(*filed),
                                                 "Pelicarte@device"));
 }

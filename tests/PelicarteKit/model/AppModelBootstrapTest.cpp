@@ -2,7 +2,7 @@
 #include "PelicarteCore/model/CannedPromptSeed.h"
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
-#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
@@ -118,16 +118,16 @@ TEST(AppModelBootstrap, FirstLaunchMakesOneDefaultWorkspaceSeedsThePromptsAndThe
               QList<SteeringPrompt>{SteeringPrompt::seedBuiltIn()});
     EXPECT_EQ(steering->loadAll(), model.steering().steeringPrompts.get());
 
-    EXPECT_TRUE(model.account().devicePublicKeyOpenSSH.get().startsWith("ssh-ed25519 "));
-    EXPECT_TRUE(model.account().devicePublicKeyOpenSSH.get().endsWith(" Pelicarte@device"));
+    EXPECT_TRUE(model.deviceKey().publicKeyOpenSSH().get().startsWith("ssh-ed25519 "));
+    EXPECT_TRUE(model.deviceKey().publicKeyOpenSSH().get().endsWith(" Pelicarte@device"));
     EXPECT_TRUE(fixture.secretStore->load(DeviceKey::secretStoreAccount));
     EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning.get(), std::nullopt);
     EXPECT_TRUE(model.sessionWindows().openSessionWindowsLoaded());
 
     // A second pass keeps the same key and the same single workspace.
-    const QString key = model.account().devicePublicKeyOpenSSH.get();
+    const QString key = model.deviceKey().publicKeyOpenSSH().get();
     runTask(model.bootstrap());
-    EXPECT_EQ(model.account().devicePublicKeyOpenSSH.get(), key);
+    EXPECT_EQ(model.deviceKey().publicKeyOpenSSH().get(), key);
     EXPECT_EQ(model.workspaceList().workspaces.get().size(), 1);
 }
 
@@ -301,7 +301,7 @@ TEST(AppModelBootstrap, AnUnreadableSecretStoreKeepsItsItemAndTheKeyFileKeepsANe
     EXPECT_EQ(secretStore->saves, 0);
     const std::optional<QByteArray> filed = fixture.dependencies.deviceKeyFileStore()->load();
     ASSERT_TRUE(filed);
-    EXPECT_EQ(model.account().devicePublicKeyOpenSSH.get(),
+    EXPECT_EQ(model.deviceKey().publicKeyOpenSSH().get(),
               DeviceKey::publicKeyOpenSSHString(*Ed25519PrivateKey::fromRawRepresentation(*filed),
                                                 "Pelicarte@device"));
 
@@ -316,7 +316,7 @@ TEST(AppModelBootstrap, AnUnreadableSecretStoreKeepsItsItemAndTheKeyFileKeepsANe
     AppModel& second = broken.make();
     runTask(second.bootstrap());
     EXPECT_EQ(second.storageNotices().secretStorePersistenceWarning.get(), "no folder");
-    EXPECT_EQ(second.account().devicePublicKeyOpenSSH.get(),
+    EXPECT_EQ(second.deviceKey().publicKeyOpenSSH().get(),
               DeviceKey::publicKeyOpenSSHString(stored, "Pelicarte@device"));
 }
 

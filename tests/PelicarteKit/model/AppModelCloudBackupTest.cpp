@@ -2,8 +2,8 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/account/HeldSettingsSync.h"
 #include "PelicarteKit/account/SettingsSyncClient.h"
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -32,6 +32,7 @@ using namespace std::chrono_literals;
 using pelicarte::fakes::FakeSettingsSyncService;
 using pelicarte::fakes::HttpReply;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::HeldSettingsSync;
 using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::runTask;
@@ -81,15 +82,18 @@ public:
         fixture.dependencies.cannedPromptsStore = prompts;
         fixture.dependencies.steeringPromptStore = steeringPrompts;
         fixture.dependencies.loopSleep = sleeper.function();
-        fixture.dependencies.settingsSyncClient =
+        sync = std::make_shared<HeldSettingsSync>(
             std::make_shared<SettingsSyncClient>([this, address = account.address()] {
                 return IdentityServiceConnection{&network, IdentityServiceAddress::parse(address)};
-            });
+            }));
+        fixture.dependencies.settingsSyncClient = sync;
         fixture.dependencies.gatewaySession->apiKey.set(key);
         model = &fixture.make();
     }
 
-    QString status() const { return model->account().cloudSyncStatus.get().value_or(QString()); }
+    QString status() const {
+        return model->cloudBackup().cloudSyncStatus().get().value_or(QString());
+    }
     qint64 storedVersion() const {
         return fixture.writtenStandard()->value(CloudBackup::versionKey, 0).toLongLong();
     }
@@ -101,6 +105,7 @@ public:
 
     AppModelFixture fixture;
     QNetworkAccessManager network;
+    std::shared_ptr<HeldSettingsSync> sync;
     ManualSleeper sleeper{fixture.now};
     std::shared_ptr<BreakingListStore<Tag>> tags = std::make_shared<BreakingListStore<Tag>>();
     std::shared_ptr<BreakingListStore<CannedPrompt>> prompts =
@@ -261,20 +266,21 @@ TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
     // Nothing saved: the version is stored, the last sync time kept.
     account.version = 4;
     QList<std::optional<QString>> seen;
-    model.account().cloudSyncStatus.subscribe(&model, [&](const auto& text) { seen.append(text); });
+    model.cloudBackup().cloudSyncStatus().subscribe(&model,
+                                                    [&](const auto& text) { seen.append(text); });
     runTask(model.cloudBackup().restoreSettingsFromCloud());
     EXPECT_EQ(seen.mid(1), (QList<std::optional<QString>>{
                                "Restoring…", "Nothing is saved in your account yet."}));
     EXPECT_EQ(device.storedVersion(), 4);
-    EXPECT_FALSE(model.account().lastCloudSyncAt.get());
-    EXPECT_FALSE(model.account().cloudSyncInFlight.get());
+    EXPECT_FALSE(model.cloudBackup().lastCloudSyncAt().get());
+    EXPECT_FALSE(model.cloudBackup().cloudSyncInFlight().get());
 
     runTask(model.cloudBackup().backUpSettingsToCloud());
     EXPECT_EQ(seen.mid(3),
               (QList<std::optional<QString>>{"Backing up…", "Backed up to your account."}));
     EXPECT_EQ(account.pushedBodies().last()["expected_version"].toInteger(), 4);
     EXPECT_EQ(device.storedVersion(), 5);
-    EXPECT_EQ(model.account().lastCloudSyncAt.get(), device.fixture.now);
+    EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), device.fixture.now);
     EXPECT_FALSE(model.cloudBackup().lastPushedPayload);
 
     // A newer schema changes nothing, the version included.
@@ -306,7 +312,7 @@ TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
         runTask(model.cloudBackup().backUpSettingsToCloud());
         EXPECT_EQ(device.status(), c.status);
         EXPECT_EQ(device.storedVersion(), 5);
-        EXPECT_FALSE(model.account().cloudSyncInFlight.get());
+        EXPECT_FALSE(model.cloudBackup().cloudSyncInFlight().get());
     }
     EXPECT_TRUE(device.fixture.dependencies.gatewaySession->sessionExpired.get());
 
@@ -316,7 +322,7 @@ TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
          {&CloudBackup::backUpSettingsToCloud, &CloudBackup::restoreSettingsFromCloud}) {
         runTask((model.cloudBackup().*operation)());
         EXPECT_EQ(device.status(), "Sign in to your Norvanta account first (Account tab).");
-        EXPECT_FALSE(model.account().cloudSyncInFlight.get());
+        EXPECT_FALSE(model.cloudBackup().cloudSyncInFlight().get());
     }
     EXPECT_EQ(account.requests().size(), requests);
 }
@@ -361,7 +367,7 @@ TEST_F(AppModelCloudBackupTest, AFailedRestoreWriteLeavesEverythingAsItWas) {
     EXPECT_EQ(model.preferences().terminalLaunchers().get(), localLaunchers);
     EXPECT_FALSE(model.preferences().autoResumeExitedAgents().get());
     EXPECT_EQ(device.storedVersion(), 0);
-    EXPECT_FALSE(model.account().lastCloudSyncAt.get());
+    EXPECT_FALSE(model.cloudBackup().lastCloudSyncAt().get());
 
     // An undecodable member fails the restore before anything changes.
     QJsonObject broken = backup.asJSONObject();
@@ -384,7 +390,7 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     EXPECT_FALSE(account.pushedBodies()[0].contains("expected_version"));
     EXPECT_EQ(model.cloudBackup().lastPushedPayload,
               model.settingsSync().snapshotSettingsForSync());
-    EXPECT_EQ(model.account().lastCloudSyncAt.get(), device.fixture.now);
+    EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), device.fixture.now);
 
     for (const char* name : {"a", "b", "c"}) {
         model.curation().tags.modify([&](QList<Tag>& tags) { tags.append(tagNamed(name)); });
@@ -410,17 +416,21 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     EXPECT_EQ(account.countOf("PUT"), 4);
 
     // While a manual operation runs the automatic one skips; a 401 leaves the status.
-    model.account().cloudSyncInFlight.set(true);
+    device.sync->hold();
+    QCoro::Task<void> manual = model.cloudBackup().backUpSettingsToCloud();
+    ASSERT_TRUE(model.cloudBackup().cloudSyncInFlight().get());
     model.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
     device.settle();
     EXPECT_EQ(account.countOf("PUT"), 4);
-    model.account().cloudSyncInFlight.set(false);
-    const std::optional<QDateTime> syncedBefore = model.account().lastCloudSyncAt.get();
+    device.sync->release();
+    runTask(std::move(manual));
+    EXPECT_EQ(account.countOf("PUT"), 5) << "the manual backup";
+    const std::optional<QDateTime> syncedBefore = model.cloudBackup().lastCloudSyncAt().get();
     account.script({{401, {}, "{}"}});
     model.preferences().setSwitch(Preferences::Switch::notifyOnSessionStuck, false);
     device.settle();
-    EXPECT_EQ(account.countOf("PUT"), 5);
-    EXPECT_EQ(model.account().lastCloudSyncAt.get(), syncedBefore);
+    EXPECT_EQ(account.countOf("PUT"), 6);
+    EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), syncedBefore);
     EXPECT_EQ(device.status(), "Backed up to your account.");
     EXPECT_TRUE(device.fixture.dependencies.gatewaySession->sessionExpired.get());
 }

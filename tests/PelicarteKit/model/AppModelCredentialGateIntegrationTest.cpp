@@ -1,7 +1,7 @@
 #include "LoopbackPanes.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/CredentialGate.h"
+#include "PelicarteKit/account/CredentialGate.h"
 
 #include "PelicarteCore/persistence/SecretStore.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"

@@ -1,9 +1,9 @@
 #include "ModelAnnouncements.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AgentInstructionFiles.h"
+#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
@@ -70,7 +70,7 @@ const FeatureValue featureValues[] = {
          return m.sessionWindows().sessionsComposingReply;
      }},
     {"lastCloudSyncAt",
-     [](AppModel& m) -> const PublishedNotifier& { return m.account().lastCloudSyncAt; }},
+     [](AppModel& m) -> const PublishedNotifier& { return m.cloudBackup().lastCloudSyncAt(); }},
     {"secretStorePersistenceWarning",
      [](AppModel& m) -> const PublishedNotifier& {
          return m.storageNotices().secretStorePersistenceWarning;

@@ -3,7 +3,8 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
-#include "PelicarteKit/model/AccountState.h"
+#include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/ServerConnections.h"
@@ -126,7 +127,7 @@ TEST(AppModelPreferences, StoredValuesReadBackFromTheIniFileAsStored) {
     EXPECT_EQ(model.steering().steeringModelName.get(), "pelicarte_steering");
     EXPECT_EQ(model.preferences().dictationSilenceTimeoutMinutes().get(), 0); // no range check
     EXPECT_EQ(model.preferences().focusStreak().get(), 0);
-    EXPECT_EQ(model.account().lastCloudSyncAt.get(), std::nullopt);
+    EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), std::nullopt);
     EXPECT_FALSE(fixture.writtenStandard()->contains("pelicarte.focusStreak"));
 }
 
@@ -137,7 +138,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
         s.setValue("pelicarte.cloudSyncAt", 1'700'000'000.5);
     });
     AppModel& model = fixture.make();
-    EXPECT_EQ(model.account().lastCloudSyncAt.get(),
+    EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(),
               QDateTime::fromMSecsSinceEpoch(1'700'000'000'500, Qt::UTC));
     const QStringList before = keysOf(*fixture.writtenStandard());
 

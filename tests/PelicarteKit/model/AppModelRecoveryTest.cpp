@@ -1,9 +1,9 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "RecordingAppModel.h"
 
+#include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
-#include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/ProfileAvatar.h"
+#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
@@ -285,14 +285,14 @@ TEST_F(AppModelRecoveryTest, TheLaunchSyncMergesOnlyWhatItCanRead) {
         const auto written = local.writtenStandard();
         EXPECT_EQ(written->contains(QStringLiteral("pelicarte.cloudSyncVersion")),
                   c.versionRecorded);
-        EXPECT_EQ(model.account().lastCloudSyncAt.get().has_value(), c.merged);
+        EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get().has_value(), c.merged);
         EXPECT_EQ(written->contains(QStringLiteral("pelicarte.cloudSyncAt")), c.merged);
         EXPECT_EQ(model.callsTo(QStringLiteral("merge")),
                   c.merged ? QStringList({"mergeWorkspaces", "mergeTags", "mergeCannedPrompts",
                                           "mergeSteeringPrompts"})
                            : QStringList());
         if (c.merged) {
-            EXPECT_EQ(model.account().lastCloudSyncAt.get(), local.now);
+            EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), local.now);
         }
     }
 }

@@ -5,7 +5,7 @@
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/dispatch/OpenAIChatError.h"
 #include "PelicarteCore/services/PerformanceTracker.h"
-#include "PelicarteKit/model/GatewayClients.h"
+#include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"

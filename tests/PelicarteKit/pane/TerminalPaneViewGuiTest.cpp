@@ -4,7 +4,6 @@
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
 
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionTitles.h"

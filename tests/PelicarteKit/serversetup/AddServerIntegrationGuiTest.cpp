@@ -4,6 +4,7 @@
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
+#include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -64,7 +65,7 @@ TEST(AddServerIntegration, InstallingTheKeyWithAPasswordProvesANewServer) {
     SshServer server;
     server.start();
     AddServerRig rig;
-    const QString keyLine = rig.fixture.account().devicePublicKeyOpenSSH.get().trimmed();
+    const QString keyLine = rig.fixture.deviceKey().publicKeyOpenSSH().get().trimmed();
     ASSERT_FALSE(keyLine.isEmpty());
     // The newcomer starts from the first-run card of a window.
     QWidget window;
@@ -164,7 +165,7 @@ TEST(AddServerIntegration, RefusedPasswordAndClosedPortExplainThemselves) {
 void pasteDeviceKey(const AddServerRig& rig, const SshServer& server) {
     QFile keys(server.directory() + QStringLiteral("/authorized_keys"));
     ASSERT_TRUE(keys.open(QIODevice::Append));
-    keys.write(rig.fixture.account().devicePublicKeyOpenSSH.get().toUtf8() + '\n');
+    keys.write(rig.fixture.deviceKey().publicKeyOpenSSH().get().toUtf8() + '\n');
 }
 
 bool testPasses(AddServerView* sheet) {
@@ -235,7 +236,7 @@ TEST(AddServerIntegration, WithoutAKeyringTheDeviceKeySignsInFromItsFile) {
     ASSERT_TRUE(filed);
     EXPECT_EQ(DeviceKey::publicKeyOpenSSHString(*Ed25519PrivateKey::fromRawRepresentation(*filed),
                                                 QStringLiteral("Pelicarte@device")),
-              rig.fixture.account().devicePublicKeyOpenSSH.get());
+              rig.fixture.deviceKey().publicKeyOpenSSH().get());
     EXPECT_EQ(modeOf(keyFile->filePath()), 0600u);
     EXPECT_EQ(modeOf(keyFile->directoryPath()), 0700u);
 

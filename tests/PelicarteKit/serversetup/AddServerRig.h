@@ -3,7 +3,6 @@
 #include "PelicarteCore/persistence/SecretStore.h"
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
 #include "PelicarteKit/mainwindow/AddServerServices.h"
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/serversetup/AddServerView.h"
 #include "PelicarteKit/serversetup/FailureBlock.h"

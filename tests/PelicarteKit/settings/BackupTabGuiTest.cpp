@@ -5,8 +5,8 @@
 #include "fakes/FakeSettingsSyncService.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/HeldSettingsSync.h"
 #include "PelicarteKit/account/SettingsSyncClient.h"
-#include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/settings/BackupTab.h"
 #include "PelicarteKit/settings/SettingsView.h"
 
@@ -36,6 +36,7 @@
 using namespace pelicarte;
 using pelicarte::fakes::FakeSettingsSyncService;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::HeldSettingsSync;
 using pelicarte::testing::savedServerList;
 using pelicarte::testing::saveServers;
 
@@ -52,10 +53,7 @@ class BackupRig {
 public:
     explicit BackupRig(bool realDialogs = false,
                        const std::function<void(AppModelFixture&)>& prepare = {}) {
-        fixture.dependencies.settingsSyncClient = std::make_shared<SettingsSyncClient>([this] {
-            return IdentityServiceConnection{&network,
-                                             IdentityServiceAddress::parse(account.address())};
-        });
+        fixture.dependencies.settingsSyncClient = sync;
         if (prepare)
             prepare(fixture);
         model = &fixture.make();
@@ -97,6 +95,11 @@ public:
     AppModelFixture fixture;
     FakeSettingsSyncService account;
     QNetworkAccessManager network;
+    const std::shared_ptr<HeldSettingsSync> sync =
+        std::make_shared<HeldSettingsSync>(std::make_shared<SettingsSyncClient>([this] {
+            return IdentityServiceConnection{&network,
+                                             IdentityServiceAddress::parse(account.address())};
+        }));
     AppModel* model = nullptr;
     std::unique_ptr<QWidget> window;
     SettingsView* view = nullptr;
@@ -200,14 +203,13 @@ TEST(BackupTab, AccountCardFollowsTheAccountAndTheBackup) {
     EXPECT_FALSE(rig.shows("backupCloudStatus"));
     EXPECT_FALSE(rig.shows("backupSpinner"));
 
-    rig.model->account().cloudSyncInFlight.set(true);
+    rig.sync->hold();
+    rig.button("backupBackUpNow").click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.shows("backupSpinner"); }, 2000));
     EXPECT_FALSE(rig.button("backupBackUpNow").isEnabled());
     EXPECT_FALSE(rig.button("backupRestore").isEnabled());
-    EXPECT_TRUE(rig.shows("backupSpinner"));
     rig.shot(QStringLiteral("in-flight"));
-    rig.model->account().cloudSyncInFlight.set(false);
-
-    rig.button("backupBackUpNow").click();
+    rig.sync->release();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return rig.label("backupCloudStatus").text() == "Backed up to your account."; },
         5000));

@@ -1,7 +1,7 @@
+#include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/account/OwnerCheck.h"
 #include "PelicarteKit/account/OwnerPasswordDialog.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/settings/DiagnosticLogView.h"

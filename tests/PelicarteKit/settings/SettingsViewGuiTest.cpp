@@ -7,14 +7,14 @@
 
 #include "fakes/FakeIdentityService.h"
 
+#include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/account/GatewayKeyStore.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/IdentityProfileClient.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
+#include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/ProfileAvatar.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -56,10 +56,6 @@ using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::ManualDelayedActions;
 
 namespace settings_view_gui_test {
-
-const QString sampleKey = QStringLiteral(
-    "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBm6GdvGDeUFZ0ynPsBcZxkBHuvSCmbxrsdeL/A3JvoT "
-    "Pelicarte@device");
 
 QByteArray encoded(const QImage& image, const char* format) {
     QByteArray bytes;
@@ -302,7 +298,7 @@ TEST(SettingsView, SecurityCopiesTheKeyLineAndSaysSoForOneAndAHalfSeconds) {
     view.tabs().setCurrentIndex(1);
     SecurityTab& security = rig.tab<SecurityTab>();
     auto* const copy = view.findChild<QPushButton*>(QStringLiteral("copyPublicKey"));
-    rig.model->account().devicePublicKeyOpenSSH.set(QString());
+    // The model has not made its key yet.
     QStringList cardTexts;
     for (const QLabel* label : security.findChildren<QLabel*>())
         cardTexts.append(label->text());
@@ -312,12 +308,14 @@ TEST(SettingsView, SecurityCopiesTheKeyLineAndSaysSoForOneAndAHalfSeconds) {
     EXPECT_FALSE(copy->isEnabled());
     rig.shot(QStringLiteral("security-generating"));
 
-    rig.model->account().devicePublicKeyOpenSSH.set(sampleKey);
-    EXPECT_EQ(rig.text("deviceKeyBox"), sampleKey);
+    rig.model->ensureDeviceKey();
+    const QString key = rig.model->deviceKey().publicKeyOpenSSH().get();
+    ASSERT_TRUE(key.startsWith(QStringLiteral("ssh-ed25519 ")));
+    EXPECT_EQ(rig.text("deviceKeyBox"), key);
     ASSERT_TRUE(copy->isEnabled());
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
     copy->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), sampleKey);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), key);
     EXPECT_EQ(copy->text(), "Copied!");
     rig.shot(QStringLiteral("security-copied"));
 
@@ -577,7 +575,7 @@ TEST(SettingsView, ProfilePhotoUploadsThroughTheIdentityService) {
 
 TEST(SettingsView, KeyboardReachesEveryControlAndTheAuditPasses) {
     SettingsRig rig;
-    rig.model->account().devicePublicKeyOpenSSH.set(sampleKey);
+    rig.model->ensureDeviceKey();
     SettingsView& view = rig.open();
     for (int index : {0, 1, 2, 10}) {
         view.tabs().setCurrentIndex(index);

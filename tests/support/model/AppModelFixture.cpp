@@ -110,8 +110,8 @@ SessionWindows& AppModelFixture::sessionWindows() const {
 AccountResume& AppModelFixture::accountResume() const {
     return model->accountResume();
 }
-AccountState& AppModelFixture::account() const {
-    return model->account();
+const DeviceKeyService& AppModelFixture::deviceKey() const {
+    return model->deviceKey();
 }
 ProfileAvatar& AppModelFixture::profileAvatar() const {
     return model->profileAvatar();

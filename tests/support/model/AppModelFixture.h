@@ -24,7 +24,6 @@
 
 namespace pelicarte {
 class AccountResume;
-struct AccountState;
 class AgentCommands;
 class AppModel;
 struct AppModelDependencies;
@@ -32,6 +31,7 @@ class BackgroundWork;
 class CredentialGate;
 class Curation;
 class DefaultsStore;
+class DeviceKeyService;
 class DetachedAssists;
 class DetachedConversations;
 struct DetachedSessions;
@@ -121,7 +121,7 @@ public:
     SessionTitles& sessionTitles() const;
     SessionWindows& sessionWindows() const;
     AccountResume& accountResume() const;
-    AccountState& account() const;
+    const DeviceKeyService& deviceKey() const;
     ProfileAvatar& profileAvatar() const;
     CredentialGate& credentialGate() const;
     SessionDiscovery& sessionDiscovery() const;

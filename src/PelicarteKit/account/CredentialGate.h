@@ -23,14 +23,8 @@ public:
     // Asks the owner, with the reason shown; true when they confirmed.
     using OwnerAuthorization = std::function<QCoro::Task<bool>(QString reason)>;
 
-    // Asked for on each use: the model completes its dependencies after building this.
-    struct Sources {
-        std::function<DiagnosticLog&()> log;
-        std::function<OwnerAuthorization()> ownerAuthorization;
-        std::function<bool()> runsAsRoot;
-    };
-
-    explicit CredentialGate(Sources sources);
+    // Where Pelicarte runs as root the owner is never asked: root can read every secret anyway.
+    CredentialGate(DiagnosticLog& log, OwnerAuthorization ownerAuthorization, bool runsAsRoot);
 
     // Returns when the server's saved login may be used: the owner confirms once per server and
     // run; throws SSHError::authenticationFailed when they do not.
@@ -43,7 +37,9 @@ public:
     bool asksOwner() const;
 
 private:
-    const Sources m_sources;
+    DiagnosticLog& m_log;
+    const OwnerAuthorization m_ownerAuthorization;
+    const bool m_runsAsRoot;
     QSet<QUuid> m_storedCredentialUnlocks;
 };
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-namespace pelicarte {
+class QSettings;
 
-class DefaultsStore;
+namespace pelicarte {
 
 // The features that reach the AI gateway through a client made on first use.
 enum class GatewayFeature { organizing, resumeCheck, waitingSummary };
@@ -20,7 +20,8 @@ enum class GatewayFeature { organizing, resumeCheck, waitingSummary };
 // configured gateway address. GUI thread only.
 class GatewayClients {
 public:
-    explicit GatewayClients(std::shared_ptr<DefaultsStore> defaults);
+    // The gateway address is read from settings, which outlive this.
+    explicit GatewayClients(const QSettings& settings);
 
     // A new steering client ("pelicarte_steering", "pelicarte.steering").
     std::shared_ptr<OpenAIChatClienting> makeSteeringClient();
@@ -33,7 +34,7 @@ public:
 private:
     std::shared_ptr<OpenAIChatClienting> make(const QString& useCase, const QString& featureTag);
 
-    const std::shared_ptr<DefaultsStore> m_defaults;
+    const QSettings& m_settings;
     QNetworkAccessManager m_session;
     std::array<std::shared_ptr<OpenAIChatClienting>, 3> m_clients;
     std::optional<QUrl> m_dispatchEndpoint;

@@ -29,25 +29,19 @@ class ProfileAvatar : public QObject {
     Q_OBJECT
 
 public:
-    // The published values are the model's children. The identity service is asked for on each call
-    // that reaches it.
-    struct Sources {
-        QObject* model = nullptr;
-        // Its key and cookie are read; a 401 marks it expired.
-        std::shared_ptr<GatewaySession> session;
-        std::function<IdentityServiceConnection()> identityService;
-    };
+    // The identity service, asked for on each call that reaches it.
+    using IdentityService = std::function<IdentityServiceConnection()>;
 
-    explicit ProfileAvatar(Sources sources);
+    // The published values are children of model. The session's key and cookie are read; a 401
+    // marks it expired.
+    ProfileAvatar(QObject* model, std::shared_ptr<GatewaySession> session,
+                  IdentityService identityService);
 
-private:
-    // First, since the published values are built on its model.
-    const Sources m_sources;
-
-public:
     // The avatar: its bytes are set first, the picture right after; cleared together.
-    Published<std::optional<QImage>> profileAvatar{m_sources.model, {}};
-    Published<std::optional<QByteArray>> profileAvatarPNG{m_sources.model, {}};
+    const Published<std::optional<QImage>>& profileAvatar() const { return m_profileAvatar; }
+    const Published<std::optional<QByteArray>>& profileAvatarPNG() const {
+        return m_profileAvatarPNG;
+    }
     // The profile as last learned from the identity service; not published.
     std::optional<QString> profileUserId;
     std::optional<QString> profileOrganizationId;
@@ -72,6 +66,11 @@ private:
     void clearProfileAvatarCache();
     void clearProfileAvatar();
     void storeProfile(const IdentityProfile& profile);
+
+    const std::shared_ptr<GatewaySession> m_session;
+    const IdentityService m_identityService;
+    Published<std::optional<QImage>> m_profileAvatar;
+    Published<std::optional<QByteArray>> m_profileAvatarPNG;
 };
 
 } // namespace pelicarte

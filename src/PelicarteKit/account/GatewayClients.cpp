@@ -1,6 +1,4 @@
-#include "PelicarteKit/model/GatewayClients.h"
-
-#include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/account/GatewayClients.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/dispatch/GatewayChatClient.h"
@@ -23,8 +21,7 @@ QString featureTagOf(GatewayFeature feature) {
 
 } // namespace
 
-GatewayClients::GatewayClients(std::shared_ptr<DefaultsStore> defaults)
-    : m_defaults(std::move(defaults)) {}
+GatewayClients::GatewayClients(const QSettings& settings) : m_settings(settings) {}
 
 std::shared_ptr<OpenAIChatClienting> GatewayClients::makeSteeringClient() {
     return make(QStringLiteral("pelicarte_steering"), QStringLiteral("pelicarte.steering"));
@@ -39,16 +36,16 @@ std::shared_ptr<OpenAIChatClienting> GatewayClients::client(GatewayFeature featu
 
 DispatchGatewayClient GatewayClients::dispatchClient(const QString& apiKey) {
     if (!m_dispatchEndpoint)
-        m_dispatchEndpoint = GatewayAddress::configuredURL(
-            m_defaults->settings(), QLatin1String(GatewayAddress::chatCallPath));
+        m_dispatchEndpoint =
+            GatewayAddress::configuredURL(m_settings, QLatin1String(GatewayAddress::chatCallPath));
     return {apiKey, {.endpoint = *m_dispatchEndpoint, .session = &m_session}};
 }
 
 std::shared_ptr<OpenAIChatClienting> GatewayClients::make(const QString& useCase,
                                                           const QString& featureTag) {
     return std::make_shared<GatewayChatClient>(GatewayChatClient::Configuration{
-        .endpoint = GatewayAddress::configuredURL(m_defaults->settings(),
-                                                  QLatin1String(GatewayAddress::chatCallPath)),
+        .endpoint =
+            GatewayAddress::configuredURL(m_settings, QLatin1String(GatewayAddress::chatCallPath)),
         .session = &m_session,
         .useCase = useCase,
         .featureTag = featureTag});

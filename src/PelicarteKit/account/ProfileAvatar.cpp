@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/ProfileAvatar.h"
+#include "PelicarteKit/account/ProfileAvatar.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/IdentityProfileClient.h"
@@ -23,7 +23,10 @@ bool isBlank(const std::optional<QString>& text) {
 
 } // namespace
 
-ProfileAvatar::ProfileAvatar(Sources sources) : m_sources(std::move(sources)) {}
+ProfileAvatar::ProfileAvatar(QObject* model, std::shared_ptr<GatewaySession> session,
+                             IdentityService identityService)
+    : m_session(std::move(session)), m_identityService(std::move(identityService)),
+      m_profileAvatar(model, {}), m_profileAvatarPNG(model, {}) {}
 
 std::optional<QString> ProfileAvatar::profileAvatarCacheURL() const {
     try {
@@ -44,16 +47,16 @@ void ProfileAvatar::loadCachedProfileAvatar() {
     const QImage picture = QImage::fromData(bytes);
     if (bytes.isEmpty() || picture.isNull())
         return;
-    profileAvatarPNG.set(bytes);
-    profileAvatar.set(picture);
+    m_profileAvatarPNG.set(bytes);
+    m_profileAvatar.set(picture);
 }
 
 void ProfileAvatar::applyProfileAvatar(const QByteArray& data) {
     const QImage picture = QImage::fromData(data);
     if (picture.isNull())
         return;
-    profileAvatarPNG.set(data);
-    profileAvatar.set(picture);
+    m_profileAvatarPNG.set(data);
+    m_profileAvatar.set(picture);
     const std::optional<QString> path = profileAvatarCacheURL();
     if (!path)
         return;
@@ -68,8 +71,8 @@ void ProfileAvatar::clearProfileAvatarCache() {
 }
 
 void ProfileAvatar::clearProfileAvatar() {
-    profileAvatarPNG.set(std::nullopt);
-    profileAvatar.set(std::nullopt);
+    m_profileAvatarPNG.set(std::nullopt);
+    m_profileAvatar.set(std::nullopt);
     clearProfileAvatarCache();
 }
 
@@ -81,17 +84,17 @@ void ProfileAvatar::storeProfile(const IdentityProfile& profile) {
 }
 
 std::pair<std::optional<QString>, std::optional<QString>> ProfileAvatar::signInMark() const {
-    const GatewaySession& session = *m_sources.session;
+    const GatewaySession& session = *m_session;
     return {session.apiKey.get(), session.sessionCookie.get()};
 }
 
 void ProfileAvatar::noteSessionExpiryOf(const std::exception_ptr& error) {
     if (httpStatusForSessionExpiry(error) == sessionExpiryHTTPStatus)
-        m_sources.session->noteSessionExpired();
+        m_session->noteSessionExpired();
 }
 
 QCoro::Task<void> ProfileAvatar::refreshProfileAvatar() {
-    const GatewaySession& session = *m_sources.session;
+    const GatewaySession& session = *m_session;
     if (isBlank(session.apiKey.get())) {
         profileUserId.reset();
         profileOrganizationId.reset();
@@ -109,8 +112,7 @@ QCoro::Task<void> ProfileAvatar::refreshProfileAvatar() {
     std::optional<IdentityProfile> profile;
     std::exception_ptr failure;
     try {
-        profile =
-            co_await IdentityProfileClient::fetchProfile(*mark.second, m_sources.identityService());
+        profile = co_await IdentityProfileClient::fetchProfile(*mark.second, m_identityService());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -134,8 +136,8 @@ QCoro::Task<void> ProfileAvatar::refreshProfileAvatar() {
     std::optional<QByteArray> picture;
     bool noAvatar = false;
     try {
-        picture = co_await IdentityProfileClient::fetchAvatarPNG(profile->userId,
-                                                                 m_sources.identityService());
+        picture =
+            co_await IdentityProfileClient::fetchAvatarPNG(profile->userId, m_identityService());
     } catch (const IdentityProfileClient::ProfileError& error) {
         noAvatar = error.kind() == IdentityProfileClient::ProfileError::Kind::noAvatar;
     } catch (...) {
@@ -150,7 +152,7 @@ QCoro::Task<void> ProfileAvatar::refreshProfileAvatar() {
 }
 
 QCoro::Task<void> ProfileAvatar::updateProfilePhoto(QByteArray pngData) {
-    const std::optional<QString> cookie = m_sources.session->sessionCookie.get();
+    const std::optional<QString> cookie = m_session->sessionCookie.get();
     if (isBlank(cookie))
         throw IdentityProfileClient::ProfileError::notSignedIn();
     const auto mark = signInMark();
@@ -163,7 +165,7 @@ QCoro::Task<void> ProfileAvatar::updateProfilePhoto(QByteArray pngData) {
         std::optional<QString> organizationId = profileOrganizationId;
         if (!userId || !organizationId) {
             const IdentityProfile profile =
-                co_await IdentityProfileClient::fetchProfile(*cookie, m_sources.identityService());
+                co_await IdentityProfileClient::fetchProfile(*cookie, m_identityService());
             if (current()) {
                 profileUserId = profile.userId;
                 profileOrganizationId = profile.organizationId;
@@ -175,8 +177,7 @@ QCoro::Task<void> ProfileAvatar::updateProfilePhoto(QByteArray pngData) {
         }
         // A named value: a braced temporary handed to a coroutine is destroyed twice by GCC 12.
         IdentityProfileClient::AvatarUpload upload{*userId, *organizationId, *cookie, pngData};
-        co_await IdentityProfileClient::updateAvatar(std::move(upload),
-                                                     m_sources.identityService());
+        co_await IdentityProfileClient::updateAvatar(std::move(upload), m_identityService());
     } catch (...) {
         failure = std::current_exception();
     }

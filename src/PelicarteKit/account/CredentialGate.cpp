@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/CredentialGate.h"
+#include "PelicarteKit/account/CredentialGate.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/ssh/SSHError.h"
@@ -7,24 +7,26 @@
 
 namespace pelicarte {
 
-CredentialGate::CredentialGate(Sources sources) : m_sources(std::move(sources)) {}
+CredentialGate::CredentialGate(DiagnosticLog& log, OwnerAuthorization ownerAuthorization,
+                               bool runsAsRoot)
+    : m_log(log), m_ownerAuthorization(std::move(ownerAuthorization)), m_runsAsRoot(runsAsRoot) {}
 
 QCoro::Task<bool> CredentialGate::confirmOwner(QString reason, QString step) {
     // A prompt could not protect anything from a process that can read every secret and file of
     // the user anyway, and root's password is locked on most desktops, so no prompt could pass.
     if (!asksOwner()) {
-        m_sources.log().info(QStringLiteral("owner-auth"),
-                             step + QStringLiteral(" without asking: Pelicarte runs as root, which "
-                                                   "can read every stored secret anyway"));
+        m_log.info(QStringLiteral("owner-auth"),
+                   step + QStringLiteral(" without asking: Pelicarte runs as root, which "
+                                         "can read every stored secret anyway"));
         co_return true;
     }
     // A copy: the prompt may outlast the gate.
-    const OwnerAuthorization ask = m_sources.ownerAuthorization();
+    const OwnerAuthorization ask = m_ownerAuthorization;
     co_return co_await ask(std::move(reason));
 }
 
 bool CredentialGate::asksOwner() const {
-    return !m_sources.runsAsRoot();
+    return !m_runsAsRoot;
 }
 
 QCoro::Task<void> CredentialGate::authorizeStoredCredentialAccessBeforeConnection(Server server) {

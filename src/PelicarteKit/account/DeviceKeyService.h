@@ -1,0 +1,39 @@
+#pragma once
+
+#include "PelicarteKit/events/Published.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QObject;
+
+namespace pelicarte {
+
+class DeviceKeyFileStoring;
+class SecretStoring;
+
+// The device's own SSH key, the one new servers learn to trust: made on first use, kept in the
+// secret store and its file, and its public line published for the views that show or install it.
+class DeviceKeyService {
+public:
+    using FileStoreFactory = std::function<std::unique_ptr<DeviceKeyFileStoring>()>;
+
+    // The public line is a child of model, so that it goes with it.
+    explicit DeviceKeyService(QObject* model);
+
+    // "ssh-ed25519 <key> Pelicarte@device"; empty until the key was ensured.
+    const Published<QString>& publicKeyOpenSSH() const { return m_publicKeyOpenSSH; }
+
+    // Makes sure the key exists and publishes its line. When the stores fail, the key is read back
+    // or made afresh all the same, and the failure's sentence is returned.
+    std::optional<QString> ensureDeviceKey(SecretStoring& secretStore,
+                                           const FileStoreFactory& fileStore);
+
+private:
+    Published<QString> m_publicKeyOpenSSH;
+};
+
+} // namespace pelicarte

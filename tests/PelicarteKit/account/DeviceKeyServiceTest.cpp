@@ -1,0 +1,68 @@
+#include "PelicarteKit/account/DeviceKeyService.h"
+
+#include "PelicarteCore/persistence/InMemorySecretStore.h"
+#include "PelicarteCore/ssh/DeviceKey.h"
+
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+
+namespace device_key_service_test {
+
+// Reads fail, as with a locked item; writes are counted.
+class LockedSecretStore final : public SecretStoring {
+public:
+    void save(const QByteArray&, const QString&) override { ++saves; }
+    std::optional<QByteArray> load(const QString&) override {
+        throw std::runtime_error("the keyring is locked");
+    }
+    void remove(const QString&) override {}
+    int saves = 0;
+};
+
+std::unique_ptr<DeviceKeyFileStoring> noKeyFile() {
+    throw std::runtime_error("no folder");
+}
+
+QString lineOf(const Ed25519PrivateKey& key) {
+    return DeviceKey::publicKeyOpenSSHString(key, QStringLiteral("Pelicarte@device"));
+}
+
+// Without its file the key comes from the secret store, or is made afresh and saved there; the
+// failure is returned for the storage warning and a key is published all the same.
+TEST(DeviceKeyService, WithoutItsFileTheSecretStoresKeyServesOrANewOneIsSaved) {
+    QObject model;
+    const Ed25519PrivateKey stored = Ed25519PrivateKey::generate();
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> item;
+        bool keepsStoredKey;
+    };
+    for (const Case& c : {Case{"a stored key", stored.rawRepresentation(), true},
+                          Case{"nothing stored", std::nullopt, false},
+                          Case{"stored bytes that are no key", QByteArray("junk"), false}}) {
+        SCOPED_TRACE(c.name);
+        InMemorySecretStore secretStore;
+        if (c.item)
+            secretStore.save(*c.item, DeviceKey::secretStoreAccount);
+        DeviceKeyService service(&model);
+        EXPECT_EQ(service.ensureDeviceKey(secretStore, noKeyFile), "no folder");
+        const std::optional<QByteArray> saved = secretStore.load(DeviceKey::secretStoreAccount);
+        ASSERT_TRUE(saved);
+        const auto key = Ed25519PrivateKey::fromRawRepresentation(*saved);
+        ASSERT_TRUE(key) << "the item holds the key in use";
+        EXPECT_EQ(service.publicKeyOpenSSH().get(), lineOf(*key));
+        EXPECT_EQ(*saved == stored.rawRepresentation(), c.keepsStoredKey);
+    }
+
+    // An item that cannot be read may still hold the real key: a new one is used, not saved.
+    LockedSecretStore locked;
+    DeviceKeyService service(&model);
+    EXPECT_EQ(service.ensureDeviceKey(locked, noKeyFile), "no folder");
+    EXPECT_TRUE(service.publicKeyOpenSSH().get().startsWith(QStringLiteral("ssh-ed25519 ")));
+    EXPECT_EQ(locked.saves, 0);
+}
+
+} // namespace device_key_service_test
