@@ -145,18 +145,13 @@ QWidget* DoSomethingForMeSheet::buildStatusLine() {
     m_status->setFixedHeight(statusLineHeight);
     auto* const column = new QVBoxLayout(m_status);
     column->setContentsMargins(0, 0, 0, 0);
-    m_errorRow = new QWidget(m_status);
-    auto* const row = sheetRow(m_errorRow, 6);
-    row->addWidget(SteeringViewStyle::symbol(QStringLiteral("exclamationmark.triangle.fill"),
-                                             SteeringViewStyle::orange(),
-                                             SteeringViewStyle::footnote, m_errorRow),
-                   0, Qt::AlignTop);
-    m_errorText = SteeringViewStyle::text({}, SteeringViewStyle::footnote, m_errorRow);
+    const auto warning = SteeringViewStyle::warningRow(SteeringViewStyle::footnote,
+                                                       SteeringViewStyle::red(), m_status);
+    m_errorRow = warning.row;
+    m_errorText = warning.text;
     m_errorText->setObjectName(QStringLiteral("doSomethingError"));
-    m_errorText->setWordWrap(true);
     m_errorText->setMaximumHeight(m_errorText->fontMetrics().lineSpacing() * 3);
-    SteeringViewStyle::setColour(*m_errorText, SteeringViewStyle::red());
-    row->addWidget(m_errorText, 1, Qt::AlignTop);
+    warning.layout->setAlignment(m_errorText, Qt::AlignTop);
     column->addWidget(m_errorRow, 0, Qt::AlignTop);
     column->addStretch(1);
     m_errorRow->hide();

@@ -166,19 +166,11 @@ QWidget* SteeringSuggestionBanner::buildButtons() {
 }
 
 QWidget* SteeringSuggestionBanner::buildError() {
-    m_errorRow = new QWidget(this);
-    auto* const row = new QHBoxLayout(m_errorRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(SteeringViewStyle::symbol(QStringLiteral("exclamationmark.triangle.fill"),
-                                             SteeringViewStyle::orange(),
-                                             SteeringViewStyle::caption, m_errorRow),
-                   0, Qt::AlignTop);
-    m_error = SteeringViewStyle::text({}, SteeringViewStyle::caption, m_errorRow);
+    const auto warning = SteeringViewStyle::warningRow(SteeringViewStyle::caption,
+                                                       SteeringViewStyle::orange(), this);
+    m_errorRow = warning.row;
+    m_error = warning.text;
     m_error->setObjectName(QStringLiteral("steeringSendError"));
-    m_error->setWordWrap(true);
-    SteeringViewStyle::setColour(*m_error, SteeringViewStyle::orange());
-    row->addWidget(m_error, 1);
     return m_errorRow;
 }
 

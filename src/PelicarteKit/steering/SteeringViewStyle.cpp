@@ -4,6 +4,7 @@
 #include "PelicarteKit/reading/ReadingDecisionGist.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -54,6 +55,21 @@ QLabel* SteeringViewStyle::symbol(const QString& name, const QColor& colour, qre
     QFont font = parent->font();
     font.setPointSizeF(font.pointSizeF() * scale);
     return ToolReadingOverlay::symbolLabel(name, QFontMetrics(font).height(), colour, parent);
+}
+
+SteeringViewStyle::WarningRow SteeringViewStyle::warningRow(qreal scale, const QColor& textColour,
+                                                            QWidget* parent) {
+    auto* const row = new QWidget(parent);
+    auto* const layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(symbol(QStringLiteral("exclamationmark.triangle.fill"), orange(), scale, row),
+                      0, Qt::AlignTop);
+    QLabel* const label = text({}, scale, row);
+    label->setWordWrap(true);
+    setColour(*label, textColour);
+    layout->addWidget(label, 1);
+    return {row, layout, label};
 }
 
 QProgressBar* SteeringViewStyle::spinner(const QString& accessibleName, QWidget* parent) {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QWidget;
@@ -30,6 +31,13 @@ struct SteeringViewStyle {
     static QColor purple();
     // A decorative symbol, as tall as a line of the scale's text.
     static QLabel* symbol(const QString& name, const QColor& colour, qreal scale, QWidget* parent);
+    // A warning triangle and beside it a wrapped text in the given colour, both of the scale.
+    struct WarningRow {
+        QWidget* row;
+        QHBoxLayout* layout;
+        QLabel* text;
+    };
+    static WarningRow warningRow(qreal scale, const QColor& textColour, QWidget* parent);
     // A small indeterminate spinner with its spoken name.
     static QProgressBar* spinner(const QString& accessibleName, QWidget* parent);
 };

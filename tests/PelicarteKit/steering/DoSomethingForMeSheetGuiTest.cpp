@@ -4,6 +4,7 @@
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/steering/DoSomethingForMeSheet.h"
+#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
@@ -111,6 +112,7 @@ TEST_F(DoSomethingForMeSheetGuiTest, AFailureIsRestoredOnceAndTheFooterStaysPut)
     EXPECT_EQ(view.lastError(), "No server is configured yet. Add a server first.");
     EXPECT_TRUE(view.errorText().isVisible());
     EXPECT_EQ(view.errorText().textFormat(), Qt::PlainText);
+    EXPECT_EQ(view.errorText().palette().color(QPalette::WindowText), SteeringViewStyle::red());
     EXPECT_EQ(view.statusLine().height(), DoSomethingForMeSheet::statusLineHeight);
     EXPECT_EQ(view.sendButton().mapTo(&view, QPoint()).y(), footerY)
         << view.statusLine().mapTo(&view, QPoint()).y() << " "

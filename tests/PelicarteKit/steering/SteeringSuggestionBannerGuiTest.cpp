@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/steering/SteeringSuggestionBanner.h"
+#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
 
@@ -168,6 +169,9 @@ TEST_F(SteeringSuggestionBannerGuiTest, WhileSendingBothButtonsWaitAndAFailureSh
     EXPECT_TRUE(banner->sendButton().isEnabled());
     EXPECT_FALSE(banner->sendingLabel().isVisible());
     EXPECT_TRUE(banner->errorLabel().isVisible());
+    EXPECT_EQ(banner->errorLabel().textFormat(), Qt::PlainText);
+    EXPECT_EQ(banner->errorLabel().palette().color(QPalette::WindowText),
+              SteeringViewStyle::orange());
     EXPECT_TRUE(banner->isVisible());
     testing::keepScreenshot(window.grab().toImage(), "steering-banner-error");
 }
