@@ -1,4 +1,4 @@
-#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
+#include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteKit/account/GatewayKeyStore.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWebView.h"
@@ -32,7 +32,7 @@ protected:
     testing::AccountTestSettings settings;
     fakes::FakeIdentityService service;
     std::shared_ptr<GatewayKeyStore> store = std::make_shared<GatewayKeyStore>(
-        std::make_shared<InMemoryKeychainStore>(),
+        std::make_shared<InMemorySecretStore>(),
         std::make_shared<QSettings>(QStringLiteral("Pelicarte"), QStringLiteral("Pelicarte")));
 };
 
