@@ -54,10 +54,14 @@ IdentityClient::AuthError isolatedRotationError() {
         QStringLiteral("disabled by isolated GatewaySession initializer"));
 }
 
+std::shared_ptr<GatewayKeyStore> systemStore() {
+    return std::make_shared<GatewayKeyStore>(GatewayKeyStore::production());
+}
+
 } // namespace
 
 GatewaySession::LoadDependencies GatewaySession::LoadDependencies::production() {
-    return over(std::make_shared<GatewayKeyStore>(GatewayKeyStore::production()));
+    return over(systemStore());
 }
 
 GatewaySession::LoadDependencies
@@ -79,12 +83,17 @@ GatewaySession::LoadDependencies::over(std::shared_ptr<GatewayKeyStore> store) {
     };
 }
 
-GatewaySession::GatewaySession(QObject* parent)
-    : GatewaySession(true, LoadDependencies::production(), parent) {}
+GatewaySession::GatewaySession(QObject* parent) : GatewaySession(systemStore(), parent) {}
+
+GatewaySession::GatewaySession(std::shared_ptr<GatewayKeyStore> store, QObject* parent)
+    : QObject(parent), m_network(new QNetworkAccessManager(this)) {
+    installProductionOperations(std::move(store));
+    restoreStoredState();
+}
 
 GatewaySession::GatewaySession(bool restore, LoadDependencies loadDependencies, QObject* parent)
     : QObject(parent), m_network(new QNetworkAccessManager(this)) {
-    installProductionOperations();
+    installProductionOperations(systemStore());
     applyLoadDependencies(std::move(loadDependencies));
     if (!restore) {
         installIsolatedOperations();
@@ -98,9 +107,9 @@ GatewaySession::~GatewaySession() {
         m_mintTask->cancel();
 }
 
-void GatewaySession::installProductionOperations() {
+void GatewaySession::installProductionOperations(std::shared_ptr<GatewayKeyStore> store) {
     QNetworkAccessManager* const network = m_network;
-    useStore(std::make_shared<GatewayKeyStore>(GatewayKeyStore::production()),
+    useStore(std::move(store),
              [network] { return IdentityServiceConnection::configured(network); });
     reportSignInFailure = [](const TelemetryEvent& event) { TelemetryReporter::post(event); };
 }

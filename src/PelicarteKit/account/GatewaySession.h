@@ -47,6 +47,8 @@ public:
 
     // The production object: restores the stored state and finishes a pending sign-out.
     explicit GatewaySession(QObject* parent = nullptr);
+    // The production object over the given credential store instead of the system's.
+    explicit GatewaySession(std::shared_ptr<GatewayKeyStore> store, QObject* parent = nullptr);
     // With restoreStoredState false, an isolated object that touches neither the secret store nor
     // the network.
     GatewaySession(bool restoreStoredState, LoadDependencies loadDependencies,
@@ -108,7 +110,7 @@ public:
     static constexpr int remintThrottleSeconds = 60;
 
 private:
-    void installProductionOperations();
+    void installProductionOperations(std::shared_ptr<GatewayKeyStore> store);
     void installIsolatedOperations();
     void applyLoadDependencies(LoadDependencies dependencies);
     void restoreStoredState();

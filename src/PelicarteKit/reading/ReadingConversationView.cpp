@@ -412,17 +412,21 @@ void ReadingConversationView::scheduleIdleMeasuring() {
     QTimer::singleShot(0, this, &ReadingConversationView::measureIdleSlice);
 }
 
-// Measures unmeasured rows nearest the end first, in a detached row, for one short slice.
+// Measures unmeasured rows nearest the end first, in a detached row, for one short slice. A slice
+// measures at least one row: one that found its time gone before measuring any (the thread
+// preempted on a busy machine) would schedule no next slice, and measuring would stop for good.
 void ReadingConversationView::measureIdleSlice() {
     m_idleScheduled = false;
     QElapsedTimer slice;
     slice.start();
     bool measured = false;
-    for (qsizetype i = m_rows.size() - 1; i >= 0 && slice.elapsed() < idleSliceMilliseconds; --i) {
+    for (qsizetype i = m_rows.size() - 1; i >= 0; --i) {
         if (knownHeight(i))
             continue;
         measureDetached(i);
         measured = true;
+        if (slice.elapsed() >= idleSliceMilliseconds)
+            break;
     }
     if (measured)
         relayout();

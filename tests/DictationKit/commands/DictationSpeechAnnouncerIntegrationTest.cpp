@@ -47,8 +47,8 @@ protected:
         captured += recorder.readAllStandardOutput();
         return captured;
     }
-    // Seconds between the first and the last sample loud enough to be speech.
-    double audibleSeconds() {
+    // The first and the last sample loud enough to be speech; -1 for none.
+    std::pair<qsizetype, qsizetype> loudSamples() {
         const QByteArray& pcm = recorded();
         const auto* samples = reinterpret_cast<const qint16*>(pcm.constData());
         qsizetype first = -1;
@@ -58,16 +58,28 @@ protected:
                 first = first < 0 ? i : first;
                 last = i;
             }
+        return {first, last};
+    }
+    // Seconds between the first and the last sample loud enough to be speech.
+    double audibleSeconds() {
+        const auto [first, last] = loudSamples();
         return first < 0 ? 0 : double(last - first + 1) / recordRate;
     }
-    // Speaks the text and waits until it has been said and the sink has been quiet for a while.
+    // Speaks the text and waits until it has been said and the sink has been quiet for a second
+    // since. The engine is done before its last audio has played, and the sink's clock is the
+    // samples recorded, which a busy machine delays but does not shorten.
     double spokenSeconds(const QString& text) {
         recorded().clear();
         announcer->announce(text);
         EXPECT_TRUE(eventually([&] { return announcer->isSpeaking(); }, 20'000));
         EXPECT_TRUE(eventually([&] { return !announcer->isSpeaking(); }, 30'000));
-        const qsizetype said = recorded().size();
-        EXPECT_TRUE(eventually([&] { return recorded().size() > said + recordRate; }, 10'000));
+        const qsizetype done = recorded().size() / 2;
+        EXPECT_TRUE(eventually(
+            [&] {
+                const qsizetype quietFrom = std::max(done, loudSamples().second + 1);
+                return recorded().size() / 2 - quietFrom >= recordRate;
+            },
+            20'000));
         return audibleSeconds();
     }
 
@@ -107,7 +119,8 @@ TEST_F(DictationSpeechAnnouncerTest, SpeaksWhileAudioReachesTheSink) {
     EXPECT_TRUE(eventually([&] { return recorded().size() > said + recordRate; }, 10'000));
 }
 
-// The whole pause announcement sounds for about 1.7 s, its first sentence alone for about 0.9 s.
+// The whole pause announcement sounds for about 3.4 s; cut off as it starts, about 0.6 s of it
+// still sounds, what the engine had already handed to the sink.
 TEST_F(DictationSpeechAnnouncerTest, ASecondAnnouncementCutsTheFirst) {
     announcer->announce(pauseAnnouncement);
     ASSERT_TRUE(eventually([&] { return announcer->isSpeaking(); }, 20'000));

@@ -108,44 +108,45 @@ fromproc
 // The command lines read from /proc are what ps -o args= prints, in the C locale and in a UTF-8
 // one: blanks for NULs and line feeds, no empty arguments at the end, control characters and
 // bytes that are not UTF-8 as ps shows them, brackets for processes without arguments and
-// <defunct> for zombies; beside the machine's own processes, one with such arguments and a zombie.
-// The kernel's workers, which rename themselves as they work, are left out. Other processes retitle
-// themselves too (an sshd listener counts its startups, and back), which no reading before and
-// after can catch: a rendering fault differs in every run, such a race in one, so the comparison
-// is made again, at most three times.
+// <defunct> for zombies. Only the processes the test starts are compared (one with such
+// arguments, its child, and a zombie under a parent that execs), once each is in the state it
+// stays in: the machine's other processes retitle themselves while ps reads.
 TEST(TmuxScripts, CommandLinesFromProcAreWhatPsPrints) {
     const std::string script = std::string(pelicarte::tmuxscripts::procTable) + R"X(
 sh -c 'sleep 20; :' pl-fixture "$(printf 'tab\tx')" "$(printf 'nl\nx')" "" "$(printf 'caf\303\251 \342\200\213')" "$(printf 'esc\033[0m del\177')" "$(printf 'c1\302\205')" "$(printf 'bad\377')" "" "" &
 fixture=$!
 sh -c 'true & exec sleep 20' &
 zombies=$!
-sleep 0.3
+settled() {
+  [ -n "$(ps -o pid= --ppid "$fixture")" ] || return 1
+  case $(ps -o stat= --ppid "$zombies") in Z*) ;; *) return 1 ;; esac
+  [ "$(tr '\000' ' ' < "/proc/$zombies/cmdline")" = "sleep 20 " ]
+}
+tries=0
+until settled; do
+  tries=$((tries + 1))
+  [ "$tries" -le 600 ] || { echo "the fixture processes did not start"; kill "$fixture" "$zombies"; exit 1; }
+  sleep 0.05
+done
+# In pid order, which ps keeps and which proctable keeps among pids of one length.
+ours=$( (echo "$fixture"; echo "$zombies"; ps -o pid= --ppid "$fixture,$zombies") | sort -n | tr -d ' ' | tr '\n' ' ')
 fromproc() {
-  set -- /proc/[0-9]*/stat
-  PL_STATS="$*" LC_ALL=C awk "$PL_PROC_AWK"'
-    function row(p, pp, n) { if (p != 2 && pp != 2) print p, psargs(p, n, ENVIRON["U"]) }
+  stats=; for p in $ours; do stats="$stats /proc/$p/stat"; done
+  PL_STATS="${stats# }" LC_ALL=C awk "$PL_PROC_AWK"'
+    function row(p, pp, n) { print p, psargs(p, n, ENVIRON["U"]) }
     BEGIN { if (nulsafe()) proctable(ENVIRON["PL_STATS"]) }'
 }
 for locale in C C.UTF-8; do
   U=; [ "$locale" = C ] || U=1
   export U
-  fromproc; echo --; LC_ALL=$locale ps -eo pid=,args= | sed "s/^ *//"; echo --; fromproc; echo ==
+  fromproc; echo --; LC_ALL=$locale ps -o pid=,args= -p "$(echo $ours | tr ' ' ,)" | sed "s/^ *//"; echo --; fromproc; echo ==
 done
 kill "$fixture" "$zombies"
 )X";
-    const auto sameInBoth = [](const QStringList& locales) {
-        return std::all_of(locales.cbegin(), locales.cend(), [](const QString& locale) {
-            const auto [fromProc, fromPs] = stableRows(locale);
-            return fromProc == fromPs;
-        });
-    };
-    QStringList locales;
-    for (int attempt = 0; attempt < 3 && (locales.isEmpty() || !sameInBoth(locales)); ++attempt) {
-        const auto [code, output] = check("sh", {}, script);
-        ASSERT_EQ(code, 0) << output.toStdString();
-        locales = output.split(QStringLiteral("==\n"), Qt::SkipEmptyParts);
-        ASSERT_EQ(locales.size(), 2) << output.toStdString();
-    }
+    const auto [code, output] = check("sh", {}, script);
+    ASSERT_EQ(code, 0) << output.toStdString();
+    const QStringList locales = output.split(QStringLiteral("==\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(locales.size(), 2) << output.toStdString();
     const QStringList fixtures[] = {
         {QStringLiteral(
              "sh -c sleep 20; : pl-fixture tab.x nl x  caf?? ??? esc.[0m del. c1?? bad?"),
@@ -156,7 +157,7 @@ kill "$fixture" "$zombies"
     for (int locale = 0; locale < 2; ++locale) {
         SCOPED_TRACE(locale);
         const auto [fromProc, fromPs] = stableRows(locales[locale]);
-        EXPECT_GE(fromProc.size(), 3);
+        EXPECT_EQ(fromProc.size(), 4) << lines(fromProc);
         EXPECT_EQ(lines(fromProc), lines(fromPs));
         for (const QString& expected : fixtures[locale]) {
             const auto shown = [&](const QString& row) { return row.section(' ', 1) == expected; };

@@ -1,3 +1,4 @@
+#include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteKit/account/GatewayKeyStore.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWebView.h"
@@ -7,7 +8,6 @@
 
 #include "PelicarteKit/account/AccountTestSettings.h"
 #include "fakes/FakeIdentityService.h"
-#include "support/SecretServiceBus.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,23 +26,15 @@ namespace {
 
 const QByteArray loginPath = "/login?embedded=1";
 
-// One Secret Service for the suite: GLib keeps a process-wide connection to the first session
-// bus, so a second private bus in the same process cannot be reached. Each test starts from an
-// empty secret store record.
+// The sessions keep their credential record in memory, beside settings in a temporary folder.
 class SignInGuiTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { bus = std::make_unique<testing::SecretServiceBus>(); }
-    static void TearDownTestSuite() { bus.reset(); }
-    void SetUp() override {
-        GatewayKeyStore::production().deleteSecret(GatewayKeyStore::recordAccount);
-    }
-
-    static std::unique_ptr<testing::SecretServiceBus> bus;
     testing::AccountTestSettings settings;
     fakes::FakeIdentityService service;
+    std::shared_ptr<GatewayKeyStore> store = std::make_shared<GatewayKeyStore>(
+        std::make_shared<InMemorySecretStore>(),
+        std::make_shared<QSettings>(QStringLiteral("Pelicarte"), QStringLiteral("Pelicarte")));
 };
-
-std::unique_ptr<testing::SecretServiceBus> SignInGuiTest::bus;
 
 int openLoginWindows() {
     int count = 0;
@@ -53,7 +45,7 @@ int openLoginWindows() {
 
 TEST_F(SignInGuiTest, SigningInOnThePageMintsStoresAndClosesTheWindow) {
     settings.setIdentityAddress(service.address());
-    GatewaySession session;
+    GatewaySession session(store);
 
     LoginWindowController::shared().show(session);
     LoginWindowController::shared().show(session);
@@ -74,7 +66,7 @@ TEST_F(SignInGuiTest, SigningInOnThePageMintsStoresAndClosesTheWindow) {
     sinceKey.start();
     EXPECT_EQ(session.apiKey.get(), "key-1");
     EXPECT_EQ(service.countOf("POST", "/api/v1/auth/me/personal-keys/rotate"), 1);
-    const GatewayCredentialRecord stored = GatewayKeyStore::production().loadCredentialRecord();
+    const GatewayCredentialRecord stored = store->loadCredentialRecord();
     EXPECT_EQ(stored.apiKey, "key-1");
     EXPECT_EQ(stored.sessionCookie, "session-token-1");
 
@@ -88,9 +80,9 @@ TEST_F(SignInGuiTest, SigningInOnThePageMintsStoresAndClosesTheWindow) {
 
 TEST_F(SignInGuiTest, PageStartsWithTheStoredSessionAndAFreshSignInClearsIt) {
     settings.setIdentityAddress(service.address());
-    ASSERT_TRUE(GatewayKeyStore::production().persistCredentialRecord(
+    ASSERT_TRUE(store->persistCredentialRecord(
         {1, "key-0", "kid-0", "user-1", "stored-session", "pelicarte-a", 3, {}}));
-    GatewaySession session;
+    GatewaySession session(store);
     ASSERT_TRUE(session.isSignedIn());
 
     LoginWindowController::shared().show(session);

@@ -10,6 +10,7 @@
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
+#include "support/WaitUntil.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -43,6 +44,19 @@ QList<ReadingMessage> fixtureConversation() {
     QFile file(QStringLiteral(PELICARTE_READING_FIXTURES "/claude-code.jsonl"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return ReadingTranscriptParser::parse(file.readAll(), ReadingTranscriptKind::claude);
+}
+
+// Idle measuring runs a slice at a time while the event loop does: whether it measured every row.
+// It fails only once some seconds pass without another row measured, as slow as a busy machine
+// makes the slices.
+bool measuresEveryRow(ReadingConversationView& view) {
+    for (;;) {
+        const qsizetype measured = view.measuredRowCount();
+        if (measured == view.rowCount())
+            return true;
+        if (!testing::waitUntil([&] { return view.measuredRowCount() > measured; }, 5000))
+            return false;
+    }
 }
 
 // Long enough that the conversation needs many viewports.
@@ -264,8 +278,7 @@ TEST_F(ReadingConversationGuiTest, TheFixtureOpensAtItsEndBeforeAnythingIsMeasur
     EXPECT_FALSE(view->rowWidget(0)) << "rows far above the end are not built";
     EXPECT_TRUE(view->rowWidget(view->rowCount() - 1));
     // Idle measuring replaces the estimates while the end stays in place.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return view->measuredRowCount() == view->rowCount(); }, 20000));
+    ASSERT_TRUE(measuresEveryRow(*view)) << view->measuredRowCount() << " of " << view->rowCount();
     EXPECT_NEAR(view->bottomY(), view->viewport()->height(), 1);
     screenshot(QStringLiteral("fixture-end"));
 }
