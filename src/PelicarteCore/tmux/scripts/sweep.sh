@@ -128,6 +128,17 @@ set -- "$td"/panes_*
     if ((getline now < (td "/tree.now")) <= 0) now = ""
     for (i = 1; i <= held; i++) seenrecord(heldid[i])
   }' "$@"
+# The tmux server of each socket captures its panes beside the others and beside the relay pass
+# below; the streams are read in the sockets' order, after the marker lines of the panes held back
+# before any capture.
+set --
+[ -s "$td/out" ] && set -- "$td/out"
+for s in "$dir"/*; do
+  sock=${s##*/}
+  [ -s "$td/captures_$sock" ] || continue
+  tmux -L "$sock" source-file "$td/captures_$sock" > "$td/out_$sock" 2> /dev/null < /dev/null &
+  set -- "$@" "$td/out_$sock"
+done
 if [ -s "$td/hopcand" ]; then
   while IFS= read -r l; do
     key=${l%"$US"*}; line=$(pl_args "${l##*"$US"}")
@@ -159,8 +170,9 @@ if [ -s "$td/hops" ]; then
     printf "%s$US%s$US%s\n" "$sock" "$sid" "$v" >> "$td/live"
   done < "$td/hops"
 fi
-# Reads the marker lines and captures of one stream into the sweep's lines.
-PL_LINES='
+wait
+[ $# -gt 0 ] || exit 0
+M="$mark" K="$kept" LC_ALL=C awk "$PL_LIB"'
 # Adds one captured line to the open part.
 function add(line) {
   printf "%s\\n", esc(line)
@@ -199,22 +211,7 @@ index($0, mark) == 1 && split(substr($0, length(mark) + 1), w, " ") == 2 && (w[1
 id == "" { next }
 part == "t" && !started { printf "%s\037%s\037%s\037~", sock[id], sess[id], enc(title[id]); started = 1 }
 started { add($0) }
-END { endrecord() }'
-pl_lines() { M="$mark" K="$kept" LC_ALL=C awk "$PL_LIB$PL_LINES" "$@"; }
-# The tmux server of each socket captures its panes beside the others, each stream read by an awk
-# of its own as it comes; their lines are printed in the sockets' order, after those of the panes
-# held back before any capture.
-set --
-[ -s "$td/out" ] && pl_lines "$td/out" > "$td/held" && set -- "$td/held"
-for s in "$dir"/*; do
-  sock=${s##*/}
-  [ -s "$td/captures_$sock" ] || continue
-  tmux -L "$sock" source-file "$td/captures_$sock" 2> /dev/null < /dev/null | pl_lines > "$td/lines_$sock" &
-  set -- "$@" "$td/lines_$sock"
-done
-wait
-[ $# -gt 0 ] || exit 0
-cat -- "$@"
+END { endrecord() }' "$@"
 # What a later sweep may send back to keep this one's reading of the process table: never after a
 # relay, whose inner pane may change with nothing here changing.
 [ -z "$kept" ] && [ ! -s "$td/hopcand" ] && printf "pl-walked %s\n" "$walked"
