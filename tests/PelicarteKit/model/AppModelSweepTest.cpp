@@ -240,20 +240,15 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
     EXPECT_EQ(rosterNames(), QStringList{"second"});
 }
 
-// A server without a roster is listed beside its first sample, so its rows come with their
-// states while the slower half is still out; a server with one is not listed again.
+// A server without a roster is listed beside its first sample, so its rows are there when the
+// sample is applied, while the slower half is still out; a server with one is not listed again.
 TEST_F(AppModelSweep, AServerWithoutARosterIsListedBesideItsFirstSample) {
     scripted.reply = [](const QString& command) {
-        return ScriptedReply::text(isListing(command) ? listingLine("first")
-                                   : isSweep(command) ? QStringLiteral("default\x1f"
-                                                                       "first\x1f\x1f~$ \\n\n")
-                                                      : QString());
+        return ScriptedReply::text(isListing(command) ? listingLine("first") : QString());
     };
     scripted.hold = isDiscoveryRound;
     auto held = model->sessionDiscovery().sampleSessionStatuses(box.id);
-    const SessionStateKey key{box.id, QStringLiteral("first"), std::nullopt};
-    EXPECT_TRUE(
-        waitUntil([&] { return model->statusSampling().sessionStates.get().contains(key); }));
+    EXPECT_TRUE(waitUntil([&] { return model->count(QStringLiteral("apply@")) == 1; }));
     const QList<TmuxSession> roster =
         model->sessionDirectory().sessionsByServerId.get().value(box.id);
     ASSERT_EQ(roster.size(), 1);
