@@ -11,11 +11,11 @@
 // the anchor and the other figures). Build it in Release; it needs
 // xterm, xdotool and xwininfo (scripts/setup.sh installs them). Run it on a quiet machine: the load
 // average is printed with the figures.
-#include "PelicarteMac/AppFeatures.h"
-#include "PelicarteMac/MacAppDelegate.h"
-#include "PelicarteMac/MainWindow.h"
-#include "PelicarteMac/PelicarteMacApp.h"
-#include "PelicarteMac/SessionWindow.h"
+#include "PelicarteApp/AppDelegate.h"
+#include "PelicarteApp/AppFeatures.h"
+#include "PelicarteApp/MainWindow.h"
+#include "PelicarteApp/PelicarteApplication.h"
+#include "PelicarteApp/SessionWindow.h"
 
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -25,7 +25,7 @@
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
-#include "PelicarteKit/onboarding/MacSplashController.h"
+#include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/sessions/SessionRow.h"
@@ -671,7 +671,7 @@ QUuid agentsWorkspace(AppModel& model, const Server& box) {
 // dashboard, then one agent's pane, each on top of the last. Prints the process's size and
 // threads after each round, the CPU with one pane open before the rounds and after them, and the
 // size and threads again once the user went back to the root and 30 s passed.
-void measureRounds(PelicarteMacApp& app, MainWindow& main, const Server& box) {
+void measureRounds(PelicarteApplication& app, MainWindow& main, const Server& box) {
     const QUuid workspace = agentsWorkspace(app.model(), box);
     DetailContainerView& detail = *main.findChild<DetailContainerView*>();
     WindowEventBus& bus = main.eventBus();
@@ -743,7 +743,7 @@ void measureAnchor(const SshServer& server, const Screen& screen, Figures& f) {
     progress("xterm: typed");
 }
 
-SessionWindow& openSession(PelicarteMacApp& app, const Server& box, const QString& name) {
+SessionWindow& openSession(PelicarteApplication& app, const Server& box, const QString& name) {
     SessionWindow* const window = app.openSessionWindow({box.id, name, std::nullopt, std::nullopt});
     if (!window || !QTest::qWaitForWindowExposed(window))
         qFatal("no session window");
@@ -758,7 +758,7 @@ QRect topRows(QWidget& view) {
 
 // Types into the session's window in the app, reading the pixels of its top rows (their right
 // half only when farRight).
-Typing typeIntoSession(PelicarteMacApp& app, const SshServer& server, const Server& box,
+Typing typeIntoSession(PelicarteApplication& app, const SshServer& server, const Server& box,
                        const QString& session, bool farRight) {
     SessionWindow& echo = openSession(app, box, session);
     spinUntil([&] { return echo.content().pane().sessionModel().channel() != nullptr; }, 20000);
@@ -779,11 +779,11 @@ Typing typeIntoSession(PelicarteMacApp& app, const SshServer& server, const Serv
     return typing;
 }
 
-void measureApp(PelicarteMacApp& app, const SshServer& server, const Server& box, Figures& f,
+void measureApp(PelicarteApplication& app, const SshServer& server, const Server& box, Figures& f,
                 bool roundsOnly) {
     const QList<int> roots = bench::serverRoots(server, {QStringLiteral("default")});
     app.delegate().applicationDidFinishLaunching();
-    MacSplashController::shared().dismiss();
+    SplashController::shared().dismiss();
     MainWindow* const main = app.openMainWindow();
     if (!QTest::qWaitForWindowExposed(main))
         qFatal("no main window");
@@ -853,7 +853,7 @@ int main(int argc, char** argv) {
 
     testing::AppModelFixture fixture;
     fixture.useWallClock();
-    fixture.keychain->save(server.clientPrivateKey(), QStringLiteral("box-key"));
+    fixture.secretStore->save(server.clientPrivateKey(), QStringLiteral("box-key"));
     Server box = testing::namedServer(QStringLiteral("Box"));
     box.hostname = server.host();
     box.port = server.port();
@@ -862,7 +862,7 @@ int main(int argc, char** argv) {
     fixture.servers->saveAll({box});
     fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
     fixture.dependencies.standardDefaults->set(Preferences::welcomeTourSeenKey, true);
-    auto app = std::make_unique<PelicarteMacApp>(
+    auto app = std::make_unique<PelicarteApplication>(
         appFeatures(), [&] { return std::make_unique<AppModel>(fixture.dependencies); });
     measureApp(*app, server, box, figures, roundsOnly);
     app->quit();

@@ -5,8 +5,8 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 
-#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
+#include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
 
@@ -25,7 +25,7 @@ ephemeralModel(const QTemporaryDir& folder,
     AppModelDependencies d;
     d.serverStore = std::make_shared<InMemoryServerStore>();
     d.workspaceStore = std::make_shared<InMemoryWorkspaceStore>();
-    d.keychain = std::make_shared<InMemoryKeychainStore>();
+    d.secretStore = std::make_shared<InMemorySecretStore>();
     d.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
     d.gatewaySession = std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});
     d.storageIsEphemeral = true;

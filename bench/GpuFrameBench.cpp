@@ -7,8 +7,8 @@
 // time, it shows the work a frame makes whatever else the machine is doing.
 #include "BusyScreen.h"
 #include "Kestrix/view/GlFunctions.h"
-#include "Kestrix/view/MetalTerminalRenderer.h"
-#include "Kestrix/view/MetalView.h"
+#include "Kestrix/view/GpuTerminalRenderer.h"
+#include "Kestrix/view/GpuView.h"
 #include "Kestrix/view/TerminalView.h"
 #include "ProcessFigures.h"
 
@@ -26,7 +26,7 @@ namespace {
 
 struct GpuScreen {
     std::unique_ptr<kestrix::TerminalView> view;
-    kestrix::MetalView* gpu = nullptr;
+    kestrix::GpuView* gpu = nullptr;
 
     GpuScreen() {
         QFont font("DejaVu Sans Mono");
@@ -40,8 +40,8 @@ struct GpuScreen {
         view->show();
         (void)QTest::qWaitForWindowExposed(view.get());
         view->feed(busyScreen(200, 60));
-        view->setUseMetal(true);
-        gpu = qobject_cast<kestrix::MetalView*>(view->metalView());
+        view->setUseGpu(true);
+        gpu = qobject_cast<kestrix::GpuView*>(view->gpuView());
         QTest::qWait(200);
         gpu->makeCurrent();
     }
@@ -76,7 +76,7 @@ void BM_FullFrame(benchmark::State& state) {
     auto& buffer = screen.view->getTerminal().buffer();
     const ProcessCpu cpu(state);
     for (auto _ : state) {
-        screen.view->metalDirtyRange = std::pair{buffer.yDisp(), buffer.yDisp() + 59};
+        screen.view->gpuDirtyRange = std::pair{buffer.yDisp(), buffer.yDisp() + 59};
         screen.frame(state);
     }
 }
@@ -88,7 +88,7 @@ void BM_FullFrameDrawData(benchmark::State& state) {
     auto& buffer = screen.view->getTerminal().buffer();
     const ProcessCpu cpu(state);
     for (auto _ : state) {
-        screen.view->metalDirtyRange = std::pair{buffer.yDisp(), buffer.yDisp() + 59};
+        screen.view->gpuDirtyRange = std::pair{buffer.yDisp(), buffer.yDisp() + 59};
         benchmark::DoNotOptimize(screen.gpu->renderer()->buildDrawData(1.0));
     }
 }
@@ -99,7 +99,7 @@ void BM_OneRowFrame(benchmark::State& state) {
     auto& buffer = screen.view->getTerminal().buffer();
     const ProcessCpu cpu(state);
     for (auto _ : state) {
-        screen.view->metalDirtyRange = std::pair{buffer.yDisp() + 30, buffer.yDisp() + 30};
+        screen.view->gpuDirtyRange = std::pair{buffer.yDisp() + 30, buffer.yDisp() + 30};
         screen.frame(state);
     }
 }

@@ -10,8 +10,8 @@
 #include "PelicarteKit/support/LiveDebugSession.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
+#include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
 
@@ -44,7 +44,7 @@ struct BenchRig {
         AppModelDependencies d;
         d.serverStore = std::make_shared<InMemoryServerStore>();
         d.workspaceStore = std::make_shared<InMemoryWorkspaceStore>();
-        d.keychain = std::make_shared<InMemoryKeychainStore>();
+        d.secretStore = std::make_shared<InMemorySecretStore>();
         d.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
         d.gatewaySession =
             std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});

@@ -14,10 +14,10 @@ namespace pelicarte::bench {
 // connections go through /usr/bin/ssh when systemSsh is set.
 inline Server makeModelOnLoopback(testing::AppModelFixture& fixture, testing::SshServer& server,
                                   bool systemSsh) {
-    fixture.keychain->save(server.clientPrivateKey(), QStringLiteral("bench-key"));
+    fixture.secretStore->save(server.clientPrivateKey(), QStringLiteral("bench-key"));
     if (systemSsh)
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [&server](std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>) {
+            [&server](std::shared_ptr<SecretStoring>, std::shared_ptr<KnownHostsStoring>) {
                 return std::make_shared<SystemSshFactory>(server);
             };
     AppModel& model = fixture.make();

@@ -11,7 +11,7 @@
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
 
-#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
+#include "PelicarteCore/persistence/InMemorySecretStore.h"
 
 #include "LoopbackBench.h"
 #include "ProcessFigures.h"
@@ -150,7 +150,7 @@ void idleModel(benchmark::State& state) {
     for (std::size_t index = 0; index < servers.size(); ++index) {
         const SshServer& sshd = *servers[index].sshd;
         const QString account = QStringLiteral("bench-key-%1").arg(index);
-        fixture.keychain->save(sshd.clientPrivateKey(), account);
+        fixture.secretStore->save(sshd.clientPrivateKey(), account);
         Server server = pelicarte::testing::namedServer(QStringLiteral("Bench %1").arg(index));
         server.hostname = sshd.host();
         server.port = sshd.port();

@@ -117,7 +117,7 @@ void importIntoFileStores(benchmark::State& state) {
     d.serverStore = std::make_shared<ServerStore>(folder.filePath(QStringLiteral("servers.json")));
     d.workspaceStore =
         std::make_shared<WorkspaceStore>(folder.filePath(QStringLiteral("workspaces.json")));
-    d.keychain = std::make_shared<InMemoryKeychainStore>();
+    d.secretStore = std::make_shared<InMemorySecretStore>();
     d.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
     d.gatewaySession = std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});
     d.standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("target.ini")));

@@ -1,5 +1,5 @@
 // The settings window: opening it (eleven tabs built, Account shown) to its first paint, target
-// under 100 ms; a keychain warning set while it is open re-lays the banner, target under 5 ms.
+// under 100 ms; a secret store warning set while it is open re-lays the banner, target under 5 ms.
 // The Diagnostics tab with a full log (500 entries): opening it to its first paint, and Refresh
 // to the next paint, each target under 100 ms.
 #include "EphemeralModel.h"
@@ -54,7 +54,7 @@ void settingsWindowOpensToFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(settingsWindowOpensToFirstPaint)->Unit(benchmark::kMillisecond);
 
-void settingsBannerRelaysOnAKeychainWarning(benchmark::State& state) {
+void settingsBannerRelaysOnASecretStoreWarning(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     QWidget window;
@@ -63,14 +63,14 @@ void settingsBannerRelaysOnAKeychainWarning(benchmark::State& state) {
         new pelicarte::SettingsView(pelicarte::settingsViewServices(*model), &window));
     window.show();
     QCoreApplication::processEvents();
-    auto& warning = model->storageNotices().keychainPersistenceWarning;
+    auto& warning = model->storageNotices().secretStorePersistenceWarning;
     int round = 0;
     for (auto _ : state) {
         warning.set(QStringLiteral("no Secret Service answered (%1)").arg(++round));
         layout->activate();
     }
 }
-BENCHMARK(settingsBannerRelaysOnAKeychainWarning)->Unit(benchmark::kMicrosecond);
+BENCHMARK(settingsBannerRelaysOnASecretStoreWarning)->Unit(benchmark::kMicrosecond);
 
 pelicarte::DiagnosticsTab::Environment diagnosticsOf(pelicarte::DiagnosticLog& log) {
     pelicarte::DiagnosticsTab::Environment environment;

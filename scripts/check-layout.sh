@@ -15,7 +15,7 @@ kit_order="events icons account model dictation dispatch shell onboarding pane r
            sessionwindow navigation sessions serversetup groups steering waiting workspaces sidebar support settings performance
            remotecontrol find mainwindow"
 # Modules, bottom up (the terminal view is the module KestrixView).
-module_order="Kestrix PelicarteCore KestrixView DictationKit PelicarteKit PelicarteLoginPage PelicarteMac"
+module_order="Kestrix PelicarteCore KestrixView DictationKit PelicarteKit PelicarteLoginPage PelicarteApp"
 # The Kit folders each Kit folder's library links, as "folder:linked,linked;...": the FOLDERS of
 # every pelicarte_module_folder call.
 kit_links=$(tr '\n' ' ' < PelicarteKit/CMakeLists.txt |

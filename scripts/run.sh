@@ -4,4 +4,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" Release -DPELICARTE_BUILD_TESTS=OFF -DPELICARTE_BUILD_BENCHMARKS=OFF
-exec "$root/build/release/src/PelicarteMac/pelicarte" "$@"
+exec "$root/build/release/src/PelicarteApp/pelicarte" "$@"

@@ -163,7 +163,7 @@ void DictationDiagnosticLog::prune(std::optional<int> retentionHours, const QDat
     }
 }
 
-void DictationDiagnosticLog::revealInFinder() {
+void DictationDiagnosticLog::revealInFileManager() {
     const QString folder = logsDirectory();
     makeLogsDirectory(folder);
     // Only a graphical application has a desktop to ask.

@@ -31,7 +31,7 @@ public:
     // Deletes this system's log files older than the retention (all of them for 0 hours or less).
     static void prune(std::optional<int> retentionHours, const QDateTime& now);
     // Creates the folder and asks the desktop to open it.
-    static void revealInFinder();
+    static void revealInFileManager();
 
     static QString logsDirectory();
     static QString todayFile();

@@ -1,6 +1,6 @@
 #include "Kestrix/view/GpuPipelines.h"
 
-#include "Kestrix/view/MetalError.h"
+#include "Kestrix/view/GpuError.h"
 #include "Kestrix/view/ShaderLibrary.h"
 
 #include <QHash>
@@ -65,7 +65,7 @@ GpuPipelines::GpuPipelines(GlFunctions* gl, const ShaderLibrary& library) : gl_(
         }
         gl_->glGenSamplers(1, &sampler_);
         if (sampler_ == 0) {
-            throw MetalError(MetalError::Kind::samplerUnavailable);
+            throw GpuError(GpuError::Kind::samplerUnavailable);
         }
     } catch (...) {
         cleanup();
@@ -128,8 +128,8 @@ GLuint GpuPipelines::compile(const ShaderLibrary& library, const QString& functi
     QByteArray log(std::max(length, 1), '\0');
     gl_->glGetShaderInfoLog(shader, length, nullptr, log.data());
     gl_->glDeleteShader(shader);
-    throw MetalError(MetalError::Kind::shaderCompilationFailed,
-                     function + QStringLiteral(": ") + QString::fromUtf8(log).trimmed());
+    throw GpuError(GpuError::Kind::shaderCompilationFailed,
+                   function + QStringLiteral(": ") + QString::fromUtf8(log).trimmed());
 }
 
 GpuPipelines::Program GpuPipelines::link(GLuint vertex, GLuint fragment) {
@@ -142,8 +142,7 @@ GpuPipelines::Program GpuPipelines::link(GLuint vertex, GLuint fragment) {
     gl_->glGetProgramiv(program.id, GL_LINK_STATUS, &linked);
     if (linked != GL_TRUE) {
         gl_->glDeleteProgram(program.id);
-        throw MetalError(MetalError::Kind::pipelineCreationFailed,
-                         QStringLiteral("text/color/cell"));
+        throw GpuError(GpuError::Kind::pipelineCreationFailed, QStringLiteral("text/color/cell"));
     }
     program.viewport = gl_->glGetUniformLocation(program.id, "viewport");
     gl_->glUseProgram(program.id);

@@ -20,7 +20,7 @@ class GpuPipelines {
 public:
     enum class Pipeline { text, textGray, cellText, cellTextGray, color, cellColor };
 
-    // Compiles and links everything on the current context; throws MetalError
+    // Compiles and links everything on the current context; throws GpuError
     // (shaderCompilationFailed, pipelineCreationFailed, samplerUnavailable).
     GpuPipelines(GlFunctions* gl, const ShaderLibrary& library);
     ~GpuPipelines();

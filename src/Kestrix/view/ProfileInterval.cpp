@@ -1,13 +1,13 @@
 #include "Kestrix/view/ProfileInterval.h"
 
-#include "Kestrix/view/MetalTerminalRenderer.h"
+#include "Kestrix/view/GpuTerminalRenderer.h"
 
 #include <cstdio>
 
 namespace kestrix {
 
 ProfileInterval::ProfileInterval(const char* name, const LogSink* sink) : name_(name), sink_(sink) {
-    if (MetalTerminalRenderer::profileEnabled()) {
+    if (GpuTerminalRenderer::profileEnabled()) {
         timer_.start();
     }
 }

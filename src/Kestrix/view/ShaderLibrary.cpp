@@ -1,6 +1,6 @@
 #include "Kestrix/view/ShaderLibrary.h"
 
-#include "Kestrix/view/MetalError.h"
+#include "Kestrix/view/GpuError.h"
 
 #include <QFile>
 
@@ -45,13 +45,13 @@ const QStringList& ShaderLibrary::requiredFunctions() {
 ShaderLibrary ShaderLibrary::load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw MetalError(MetalError::Kind::shaderSourceMissing, path);
+        throw GpuError(GpuError::Kind::shaderSourceMissing, path);
     }
     ShaderLibrary library;
     library.sections_ = splitSections(QString::fromUtf8(file.readAll()));
     if (!library.hasRequiredFunctions()) {
-        throw MetalError(MetalError::Kind::shaderFunctionMissing,
-                         requiredFunctions().join(QStringLiteral(", ")));
+        throw GpuError(GpuError::Kind::shaderFunctionMissing,
+                       requiredFunctions().join(QStringLiteral(", ")));
     }
     return library;
 }

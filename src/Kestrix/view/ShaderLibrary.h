@@ -14,7 +14,7 @@ public:
     static const QStringList& requiredFunctions();
 
     // Reads the source at path (a resource or a file) and checks its functions: throws
-    // MetalError shaderSourceMissing or shaderFunctionMissing.
+    // GpuError shaderSourceMissing or shaderFunctionMissing.
     static ShaderLibrary load(const QString& path);
 
     bool hasRequiredFunctions() const;

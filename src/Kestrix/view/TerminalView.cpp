@@ -565,7 +565,7 @@ void TerminalView::setCursorColor(Terminal& source, const std::optional<Color>& 
                                         : caretView_->defaultCaretColor);
         caretView_->setCaretTextColor(caretView_->defaultCaretTextColor);
     }
-    queueMetalDisplay();
+    queueGpuDisplay();
 }
 
 void TerminalView::syncTrace(const std::string& line) const {

@@ -53,8 +53,8 @@ class QTimer;
 namespace kestrix {
 
 class CaretView;
-class MetalError;
-class MetalView;
+class GpuError;
+class GpuView;
 class QtTaskScheduler;
 class SearchService;
 class SelectionService;
@@ -188,13 +188,13 @@ public:
     bool commandActive = false;
     bool notifyUpdateChanges = false;
     bool disableFullRedrawOnAnyChanges = false;
-    MetalBufferingMode metalBufferingMode = MetalBufferingMode::perRowPersistent;
-    std::optional<double> metalScaleFactorOverride() const { return metalScaleFactorOverride_; }
-    void setMetalScaleFactorOverride(std::optional<double> value);
-    bool isUsingMetalRenderer() const { return useMetalRenderer_; }
-    // Switches the OpenGL renderer on or off; switching on throws MetalError when it cannot start.
-    void setUseMetal(bool enabled);
-    void rebindMetalRendererToWindow(QWidget* newWindow);
+    GpuBufferingMode gpuBufferingMode = GpuBufferingMode::perRowPersistent;
+    std::optional<double> gpuScaleFactorOverride() const { return gpuScaleFactorOverride_; }
+    void setGpuScaleFactorOverride(std::optional<double> value);
+    bool isUsingGpuRenderer() const { return useGpuRenderer_; }
+    // Switches the OpenGL renderer on or off; switching on throws GpuError when it cannot start.
+    void setUseGpu(bool enabled);
+    void rebindGpuRendererToWindow(QWidget* newWindow);
     void viewDidMoveToWindow();
     ScrollerStyle scrollerStyle() const { return scrollerStyle_; }
     void setScrollerStyle(ScrollerStyle style);
@@ -208,14 +208,14 @@ public:
     void queuePendingDisplay();
     void updateDisplay(bool notifyAccessibility);
     void updateCursorPosition();
-    void queueMetalDisplay();
+    void queueGpuDisplay();
     QRect caretFrame() const;
     // The GPU renderer hooks in here: a widget that paints the terminal instead of this view.
-    QWidget* metalView() const { return metalView_; }
-    void setMetalView(QWidget* view);
-    std::optional<std::pair<int, int>> metalDirtyRange;
+    QWidget* gpuView() const { return gpuView_; }
+    void setGpuView(QWidget* view);
+    std::optional<std::pair<int, int>> gpuDirtyRange;
     // Joins lines to the range the next GPU frame redraws.
-    void widenMetalDirtyRange(std::optional<std::pair<int, int>> lines);
+    void widenGpuDirtyRange(std::optional<std::pair<int, int>> lines);
     std::optional<RenderedCursor> lastRenderedCursor;
 
     // Scrolling.
@@ -419,16 +419,16 @@ protected:
 
 private:
     // Asks the GPU view for a frame: at once during an immediate paint, else on a later turn.
-    void markMetalViewForDisplay();
+    void markGpuViewForDisplay();
     // After an echo's repaint: spares the next echo a wait for the window system.
     void settleBackingStoreAfter(const QRect& painted);
     void setup();
-    MetalView* makeMetalView(const QRect& frame);
-    void insertMetalView(MetalView* view);
-    void updateMetalRenderer(bool enabled);
-    void dropMetalView();
-    void disableMetalRendererAfterRebindFailure(const MetalError& error);
-    void metalFrameAfterResize();
+    GpuView* makeGpuView(const QRect& frame);
+    void insertGpuView(GpuView* view);
+    void updateGpuRenderer(bool enabled);
+    void dropGpuView();
+    void disableGpuRendererAfterRebindFailure(const GpuError& error);
+    void gpuFrameAfterResize();
     void setupOptions(double width, double height);
     void setupScroller();
     void setupFocusNotification();
@@ -509,9 +509,9 @@ private:
     std::weak_ptr<const void> delegateLifetime_;
     CaretView* caretView_ = nullptr;
     QScrollBar* scroller_ = nullptr;
-    QPointer<QWidget> metalView_;
-    QPointer<QWidget> metalBoundWindow_;
-    QElapsedTimer metalLastResize_;
+    QPointer<QWidget> gpuView_;
+    QPointer<QWidget> gpuBoundWindow_;
+    QElapsedTimer gpuLastResize_;
     QMetaObject::Connection focusWindowConnection_;
 
     FontSet fontSet_;
@@ -528,8 +528,8 @@ private:
     QColor selectedTextBackgroundColor_;
     LinkHighlightMode linkHighlightMode_ = LinkHighlightMode::hoverWithModifier;
     ScrollerStyle scrollerStyle_ = ScrollerStyle::overlay;
-    bool useMetalRenderer_ = false;
-    std::optional<double> metalScaleFactorOverride_;
+    bool useGpuRenderer_ = false;
+    std::optional<double> gpuScaleFactorOverride_;
     bool pendingDisplay_ = false;
     // The pending paint runs on the next turn of the event loop.
     bool pendingDisplayIsImmediate_ = false;
@@ -544,7 +544,7 @@ private:
     std::uint64_t displayTicket_ = 0;
     // Since the last keystroke sent to the host.
     QElapsedTimer sinceUserInput_;
-    bool pendingMetalDisplay_ = false;
+    bool pendingGpuDisplay_ = false;
     bool hasFocus_ = false;
     ClickCounter clickCounter_{400, 4};
     // Where the primary button went down, the anchor of a drag selection.

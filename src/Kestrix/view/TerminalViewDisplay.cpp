@@ -80,9 +80,9 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
         if (delegate) {
             delegate->rangeChanged(*this, buffer.yDisp() + buffer.y(), buffer.yDisp() + buffer.y());
         }
-        if (metalView_ && lastRenderedCursor != cursor) {
+        if (gpuView_ && lastRenderedCursor != cursor) {
             lastRenderedCursor = cursor;
-            markMetalViewForDisplay();
+            markGpuViewForDisplay();
         }
         pendingDisplay_ = false;
         return;
@@ -103,7 +103,7 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
                            : static_cast<int>(std::ceil(cellHeight * (end + 1)));
     const int right = scroller_->isVisible() ? scroller_->x() : QWidget::width();
     const QRect dirty(0, top, right, std::max(0, bottom - top));
-    if (metalView_) {
+    if (gpuView_) {
         const int maxLine = buffer.lines().count() - 1;
         const int visibleEnd = std::min(buffer.yDisp() + terminal_->rows() - 1, maxLine);
         std::optional<std::pair<int, int>> changed;
@@ -117,9 +117,9 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
         if (!changed && maxLine >= 0 && visibleEnd >= buffer.yDisp()) {
             changed = std::pair{buffer.yDisp(), visibleEnd};
         }
-        widenMetalDirtyRange(changed);
+        widenGpuDirtyRange(changed);
         lastRenderedCursor = cursor;
-        markMetalViewForDisplay();
+        markGpuViewForDisplay();
     } else if (paintingAtOnce_) {
         repaint(dirty);
         settleBackingStoreAfter(dirty);
@@ -135,11 +135,11 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
     pendingDisplay_ = false;
 }
 
-void TerminalView::markMetalViewForDisplay() {
+void TerminalView::markGpuViewForDisplay() {
     if (paintingAtOnce_) {
-        metalView_->repaint();
+        gpuView_->repaint();
     } else {
-        metalView_->update();
+        gpuView_->update();
     }
 }
 
@@ -209,15 +209,15 @@ void TerminalView::announceChangedRows(int start, int end) {
     QAccessible::updateAccessibility(&event);
 }
 
-void TerminalView::widenMetalDirtyRange(std::optional<std::pair<int, int>> lines) {
+void TerminalView::widenGpuDirtyRange(std::optional<std::pair<int, int>> lines) {
     // A range the renderer has not taken yet still needs drawing: replacing it would leave those
     // rows stale (a cleared selection's highlight) until they change again.
-    if (lines && metalDirtyRange) {
-        lines = std::pair{std::min(lines->first, metalDirtyRange->first),
-                          std::max(lines->second, metalDirtyRange->second)};
+    if (lines && gpuDirtyRange) {
+        lines = std::pair{std::min(lines->first, gpuDirtyRange->first),
+                          std::max(lines->second, gpuDirtyRange->second)};
     }
     if (lines) {
-        metalDirtyRange = lines;
+        gpuDirtyRange = lines;
     }
 }
 
@@ -227,7 +227,7 @@ void TerminalView::updateCursorPosition() {
     }
     const Buffer& buffer = terminal_->buffer();
     const int cursorRow = buffer.yBase() + buffer.y();
-    if (cursorRow >= buffer.yDisp() + terminal_->rows() || terminal_->cursorHidden || metalView_) {
+    if (cursorRow >= buffer.yDisp() + terminal_->rows() || terminal_->cursorHidden || gpuView_) {
         caretView_->hide();
         if (cursorRow >= buffer.yDisp() + terminal_->rows()) {
             return;
@@ -246,22 +246,22 @@ void TerminalView::updateCursorPosition() {
     caretView_->setText(line[std::min(buffer.x(), line.dataSize() - 1)]);
 }
 
-void TerminalView::queueMetalDisplay() {
-    if (!metalView_ || pendingMetalDisplay_) {
+void TerminalView::queueGpuDisplay() {
+    if (!gpuView_ || pendingGpuDisplay_) {
         return;
     }
-    pendingMetalDisplay_ = true;
+    pendingGpuDisplay_ = true;
     QTimer::singleShot(redrawDelay, Qt::PreciseTimer, this, [this] {
-        pendingMetalDisplay_ = false;
-        if (metalView_) {
-            metalView_->update();
+        pendingGpuDisplay_ = false;
+        if (gpuView_) {
+            gpuView_->update();
         }
     });
 }
 
-void TerminalView::setMetalView(QWidget* view) {
-    metalView_ = view;
-    useMetalRenderer_ = view != nullptr;
+void TerminalView::setGpuView(QWidget* view) {
+    gpuView_ = view;
+    useGpuRenderer_ = view != nullptr;
     if (view) {
         caretView_->disableAnimations();
         caretView_->hide();
@@ -485,9 +485,9 @@ void TerminalView::resizeEvent(QResizeEvent* event) {
     layoutFindBar();
     layoutProgressBar();
     processSizeChange(size());
-    if (metalView_) {
-        metalView_->setGeometry(rect());
-        metalFrameAfterResize();
+    if (gpuView_) {
+        gpuView_->setGeometry(rect());
+        gpuFrameAfterResize();
     } else {
         update();
     }
@@ -548,18 +548,18 @@ void TerminalView::setAntiAliasCustomBlockGlyphs(bool value) {
     queuePendingDisplay();
 }
 
-void TerminalView::setMetalScaleFactorOverride(std::optional<double> value) {
-    const bool changed = value != metalScaleFactorOverride_;
-    metalScaleFactorOverride_ = value;
-    if (changed && useMetalRenderer_ && metalView_) {
-        metalView_->update();
+void TerminalView::setGpuScaleFactorOverride(std::optional<double> value) {
+    const bool changed = value != gpuScaleFactorOverride_;
+    gpuScaleFactorOverride_ = value;
+    if (changed && useGpuRenderer_ && gpuView_) {
+        gpuView_->update();
     }
 }
 
 // MARK: - Painting
 
 void TerminalView::paintEvent(QPaintEvent* event) {
-    if (metalView_) {
+    if (gpuView_) {
         return;
     }
     QPainter painter(this);
@@ -569,16 +569,16 @@ void TerminalView::paintEvent(QPaintEvent* event) {
 // MARK: - Engine callbacks
 
 void TerminalView::showCursor(Terminal&) {
-    if (metalView_) {
-        queueMetalDisplay();
+    if (gpuView_) {
+        queueGpuDisplay();
     } else {
         caretView_->show();
     }
 }
 
 void TerminalView::hideCursor(Terminal&) {
-    if (metalView_) {
-        queueMetalDisplay();
+    if (gpuView_) {
+        queueGpuDisplay();
     } else {
         caretView_->hide();
     }
@@ -672,7 +672,7 @@ void TerminalView::selectionChanged(Terminal&) {
             static_cast<int>(selected.location + selected.length));
         QAccessible::updateAccessibility(&announced);
     }
-    if (!metalView_) {
+    if (!gpuView_) {
         update();
         return;
     }
@@ -681,10 +681,10 @@ void TerminalView::selectionChanged(Terminal&) {
         const int first = buffer.yDisp();
         const int last = std::min(first + terminal_->rows() - 1, buffer.lines().count() - 1);
         if (last >= first) {
-            widenMetalDirtyRange(std::pair{first, last});
+            widenGpuDirtyRange(std::pair{first, last});
         }
     }
-    queueMetalDisplay();
+    queueGpuDisplay();
 }
 
 bool TerminalView::isProcessTrusted(Terminal&) {
@@ -700,8 +700,8 @@ std::optional<std::pair<int, int>> TerminalView::cellSizeInPixels(Terminal&) {
 void TerminalView::cursorStyleChanged(Terminal&, CursorStyle newStyle) {
     caretView_->setStyle(newStyle);
     resizeCaretToCell();
-    if (metalView_) {
-        queueMetalDisplay();
+    if (gpuView_) {
+        queueGpuDisplay();
     }
 }
 

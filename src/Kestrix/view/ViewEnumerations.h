@@ -11,7 +11,7 @@ enum class LinkHighlightMode : uint8_t { hover, hoverWithModifier, always, alway
 enum class LinkReporting : uint8_t { none, explicit_, implicit };
 
 // How the GPU renderer keeps its per-frame data.
-enum class MetalBufferingMode : uint8_t { perRowPersistent, perFrameAggregated };
+enum class GpuBufferingMode : uint8_t { perRowPersistent, perFrameAggregated };
 
 // Which scroller look the view asks its style for.
 enum class ScrollerStyle : uint8_t { legacy = 0, overlay = 1 };

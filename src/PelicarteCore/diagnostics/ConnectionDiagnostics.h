@@ -4,7 +4,7 @@
 
 namespace pelicarte::ConnectionDiagnostics {
 
-// How the text of a keyring failure begins (the keychain store's errors), followed by the
+// How the text of a keyring failure begins (the secret store's errors), followed by the
 // keyring's own reason.
 inline constexpr const char* keyringFailurePrefix = "Pelicarte couldn't open your keyring: ";
 

@@ -13,7 +13,7 @@
 
 namespace pelicarte {
 
-// One saved server. Holds no secret: the login method names the keychain account.
+// One saved server. Holds no secret: the login method names the secret store account.
 struct Server {
     QUuid id;
     // A second identity that lasts as long as this record; write leases bind to it.

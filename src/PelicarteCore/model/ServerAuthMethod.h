@@ -5,24 +5,24 @@
 
 namespace pelicarte {
 
-// How a server logs in. The first three kinds name the keychain account that holds the secret;
+// How a server logs in. The first three kinds name the secret store account that holds the secret;
 // systemSSHConfig names a host alias of the user's own SSH configuration.
 struct ServerAuthMethod {
     enum class Kind { deviceKey, importedKey, password, systemSSHConfig };
 
     Kind kind = Kind::deviceKey;
-    QString payload; // keychain account, or host alias for systemSSHConfig
+    QString payload; // secret store account, or host alias for systemSSHConfig
 
     bool operator==(const ServerAuthMethod&) const = default;
 
-    static ServerAuthMethod deviceKey(const QString& keychainAccount) {
-        return {Kind::deviceKey, keychainAccount};
+    static ServerAuthMethod deviceKey(const QString& secretStoreAccount) {
+        return {Kind::deviceKey, secretStoreAccount};
     }
-    static ServerAuthMethod importedKey(const QString& keychainAccount) {
-        return {Kind::importedKey, keychainAccount};
+    static ServerAuthMethod importedKey(const QString& secretStoreAccount) {
+        return {Kind::importedKey, secretStoreAccount};
     }
-    static ServerAuthMethod password(const QString& keychainAccount) {
-        return {Kind::password, keychainAccount};
+    static ServerAuthMethod password(const QString& secretStoreAccount) {
+        return {Kind::password, secretStoreAccount};
     }
     static ServerAuthMethod systemSSHConfig(const QString& hostAlias) {
         return {Kind::systemSSHConfig, hostAlias};

@@ -12,7 +12,7 @@ namespace pelicarte {
 
 class JsonWriter;
 
-// A saved server without anything secret or local: no keychain account, host alias, lifetime
+// A saved server without anything secret or local: no secret store account, host alias, lifetime
 // token, default flag or dates.
 struct ExportableServer {
     QUuid id;

@@ -4,7 +4,7 @@
 
 namespace pelicarte::SingleInstance {
 
-const Timing Timing::macLaunch{1.5, 1.0, 0.05};
+const Timing Timing::launch{1.5, 1.0, 0.05};
 
 namespace {
 

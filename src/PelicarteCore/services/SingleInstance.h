@@ -16,7 +16,7 @@ struct Timing {
     bool operator==(const Timing&) const = default;
 
     // At application launch: 1.5 s after the polite request, 1.0 s after the forced one.
-    static const Timing macLaunch;
+    static const Timing launch;
 };
 
 struct OwnershipResult {

@@ -19,7 +19,7 @@ template <typename Save> void bestEffort(Save save) {
 
 } // namespace
 
-// An unreadable file counts as holding nothing: the keychain or a new key replaces it.
+// An unreadable file counts as holding nothing: the secret store or a new key replaces it.
 std::optional<Ed25519PrivateKey> fromFile(DeviceKeyFileStoring& fileStore) {
     try {
         if (const std::optional<QByteArray> bytes = fileStore.load())
@@ -29,38 +29,38 @@ std::optional<Ed25519PrivateKey> fromFile(DeviceKeyFileStoring& fileStore) {
     return std::nullopt;
 }
 
-Ed25519PrivateKey ensureExists(KeychainStoring& keychain, DeviceKeyFileStoring& fileStore) {
+Ed25519PrivateKey ensureExists(SecretStoring& secretStore, DeviceKeyFileStoring& fileStore) {
     if (const auto fileCopy = fromFile(fileStore))
         return *fileCopy;
     std::optional<QByteArray> stored;
-    bool keychainRead = true;
+    bool secretStoreRead = true;
     try {
-        stored = keychain.load(keychainAccount);
+        stored = secretStore.load(secretStoreAccount);
     } catch (const std::exception&) {
-        keychainRead = false;
+        secretStoreRead = false;
     }
-    if (const auto fromKeychain =
+    if (const auto fromSecretStore =
             stored ? Ed25519PrivateKey::fromRawRepresentation(*stored) : std::nullopt) {
-        bestEffort([&] { fileStore.save(fromKeychain->rawRepresentation()); });
-        return *fromKeychain;
+        bestEffort([&] { fileStore.save(fromSecretStore->rawRepresentation()); });
+        return *fromSecretStore;
     }
-    // The file alone keeps the new key when no keychain answers; an item that could not be read
+    // The file alone keeps the new key when no secret store answers; an item that could not be read
     // may still hold an older key that servers know, so nothing is saved over it.
     const Ed25519PrivateKey key = Ed25519PrivateKey::generate();
     fileStore.save(key.rawRepresentation());
-    if (keychainRead)
-        bestEffort([&] { keychain.save(key.rawRepresentation(), keychainAccount); });
+    if (secretStoreRead)
+        bestEffort([&] { secretStore.save(key.rawRepresentation(), secretStoreAccount); });
     return key;
 }
 
-Ed25519PrivateKey ensureExists(KeychainStoring& keychain) {
-    if (const std::optional<QByteArray> stored = keychain.load(keychainAccount)) {
+Ed25519PrivateKey ensureExists(SecretStoring& secretStore) {
+    if (const std::optional<QByteArray> stored = secretStore.load(secretStoreAccount)) {
         if (const auto key = Ed25519PrivateKey::fromRawRepresentation(*stored))
             return *key;
         throw std::runtime_error("the keychain holds a device key that is not a valid key");
     }
     const Ed25519PrivateKey key = Ed25519PrivateKey::generate();
-    keychain.save(key.rawRepresentation(), keychainAccount);
+    secretStore.save(key.rawRepresentation(), secretStoreAccount);
     return key;
 }
 

@@ -69,10 +69,10 @@ QCoro::Task<SSHConnectionParameters> resolveOffThread(SSHConnectionFactory facto
 
 } // namespace
 
-SSHConnectionFactory::SSHConnectionFactory(std::shared_ptr<KeychainStoring> keychain,
+SSHConnectionFactory::SSHConnectionFactory(std::shared_ptr<SecretStoring> secretStore,
                                            std::shared_ptr<KnownHostsStoring> knownHosts,
                                            bool appStoreBuild, Dependencies dependencies)
-    : m_keychain(std::move(keychain)), m_knownHosts(std::move(knownHosts)),
+    : m_secretStore(std::move(secretStore)), m_knownHosts(std::move(knownHosts)),
       m_appStoreBuild(appStoreBuild), m_dependencies([&] {
           Dependencies filled = std::move(dependencies);
           if (!filled.inProcess) {
@@ -110,7 +110,7 @@ SSHConnectionParameters SSHConnectionFactory::resolveParameters(const Server& se
         break;
     }
     case ServerAuthMethod::Kind::password: {
-        const std::optional<QByteArray> bytes = m_keychain->load(server.authMethod.payload);
+        const std::optional<QByteArray> bytes = m_secretStore->load(server.authMethod.payload);
         const std::optional<QString> password = bytes ? decodedUtf8(*bytes) : std::nullopt;
         if (!password)
             throw SSHError::authenticationFailed(QString::fromUtf8(missingPasswordMessage));
@@ -130,17 +130,17 @@ SSHConnectionParameters SSHConnectionFactory::resolveParameters(const Server& se
 std::optional<QByteArray>
 SSHConnectionFactory::loadPrivateKey(const ServerAuthMethod& method) const {
     if (method.kind == ServerAuthMethod::Kind::deviceKey &&
-        method.payload == DeviceKey::keychainAccount) {
+        method.payload == DeviceKey::secretStoreAccount) {
         std::optional<Ed25519PrivateKey> fileCopy;
         try {
             fileCopy = DeviceKey::fromFile(*m_dependencies.deviceKeyFile());
         } catch (const std::exception&) {
-            // No product folder: the keychain's copy is all there is.
+            // No product folder: the secret store's copy is all there is.
         }
         if (fileCopy)
             return fileCopy->rawRepresentation();
     }
-    return m_keychain->load(method.payload);
+    return m_secretStore->load(method.payload);
 }
 
 QString SSHConnectionFactory::errorCode(const std::exception_ptr& error) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PelicarteCore/model/Server.h"
-#include "PelicarteCore/persistence/KeychainStoring.h"
 #include "PelicarteCore/persistence/KnownHostsStoring.h"
+#include "PelicarteCore/persistence/SecretStoring.h"
 #include "PelicarteCore/ssh/ConnectionTelemetrySink.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStoring.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
@@ -53,7 +53,7 @@ public:
     static constexpr const char* missingPasswordMessage =
         "The password for this server is no longer on the device. Add it again.";
 
-    SSHConnectionFactory(std::shared_ptr<KeychainStoring> keychain,
+    SSHConnectionFactory(std::shared_ptr<SecretStoring> secretStore,
                          std::shared_ptr<KnownHostsStoring> knownHosts, bool appStoreBuild,
                          Dependencies dependencies = {});
 
@@ -61,7 +61,7 @@ public:
                                                         std::optional<QString> surface);
     QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server server) override;
 
-    // Blocking: reads the known-hosts store, the device key's file and the keychain. Throws the
+    // Blocking: reads the known-hosts store, the device key's file and the secret store. Throws the
     // stores' errors, or SSHError::authenticationFailed when the secret is missing.
     SSHConnectionParameters resolveParameters(const Server& server) const;
 
@@ -74,7 +74,7 @@ private:
     QCoro::Task<std::shared_ptr<SSHConnection>> open(const SSHConnectionParameters& parameters);
     void post(const TelemetryEvent& event, const Server& server) const;
 
-    const std::shared_ptr<KeychainStoring> m_keychain;
+    const std::shared_ptr<SecretStoring> m_secretStore;
     const std::shared_ptr<KnownHostsStoring> m_knownHosts;
     const bool m_appStoreBuild;
     const Dependencies m_dependencies;

@@ -6,7 +6,7 @@
 
 namespace pelicarte {
 
-// A freshly minted key could not be stored in the keychain.
+// A freshly minted key could not be stored in the secret store.
 class CredentialPersistenceError : public std::runtime_error {
 public:
     CredentialPersistenceError();

@@ -7,7 +7,7 @@
 
 namespace pelicarte {
 
-// Everything the signed-in state keeps across launches, as one JSON text in one keychain item.
+// Everything the signed-in state keeps across launches, as one JSON text in one secret store item.
 // apiKey and sessionCookie are secrets.
 struct GatewayCredentialRecord {
     qint64 version = 1;

@@ -1,7 +1,7 @@
 #include "PelicarteKit/account/GatewayKeyStore.h"
 
-#include "PelicarteCore/persistence/KeychainError.h"
-#include "PelicarteCore/persistence/KeychainStore.h"
+#include "PelicarteCore/persistence/SecretStore.h"
+#include "PelicarteCore/persistence/SecretStoreError.h"
 
 #include <QStringDecoder>
 
@@ -29,26 +29,26 @@ std::optional<QString> settingText(const QSettings& settings, const char* key) {
 
 } // namespace
 
-GatewayKeyStore::GatewayKeyStore(std::shared_ptr<KeychainStoring> keychain,
+GatewayKeyStore::GatewayKeyStore(std::shared_ptr<SecretStoring> secretStore,
                                  std::shared_ptr<QSettings> defaults)
-    : m_keychain(std::move(keychain)), m_defaults(std::move(defaults)) {}
+    : m_secretStore(std::move(secretStore)), m_defaults(std::move(defaults)) {}
 
 GatewayKeyStore GatewayKeyStore::production() {
     return GatewayKeyStore(
-        std::make_shared<KeychainStore>(QLatin1String(service)),
+        std::make_shared<SecretStore>(QLatin1String(service)),
         std::make_shared<QSettings>(QStringLiteral("Pelicarte"), QStringLiteral("Pelicarte")));
 }
 
 GatewayKeyStore::Read GatewayKeyStore::read(const QString& account) const {
     try {
-        const auto bytes = m_keychain->load(account);
+        const auto bytes = m_secretStore->load(account);
         if (!bytes)
             return {ReadState::missing, {}};
         const auto text = strictUtf8(*bytes);
         if (!text)
             return {ReadState::missing, {}};
         return {ReadState::found, *text};
-    } catch (const KeychainError&) {
+    } catch (const SecretStoreError&) {
         return {ReadState::failed, {}};
     }
 }
@@ -62,9 +62,9 @@ std::optional<QString> GatewayKeyStore::readSecret(const QString& account) const
 
 bool GatewayKeyStore::writeSecret(const QString& text, const QString& account) const {
     try {
-        m_keychain->save(text.toUtf8(), account);
+        m_secretStore->save(text.toUtf8(), account);
         return true;
-    } catch (const KeychainError& error) {
+    } catch (const SecretStoreError& error) {
         syslog(LOG_ERR, "[Pelicarte] Keychain write failed: status=%d", error.status());
         return false;
     }
@@ -72,8 +72,8 @@ bool GatewayKeyStore::writeSecret(const QString& text, const QString& account) c
 
 void GatewayKeyStore::deleteSecret(const QString& account) const {
     try {
-        m_keychain->remove(account);
-    } catch (const KeychainError&) {
+        m_secretStore->remove(account);
+    } catch (const SecretStoreError&) {
         // Deleting is best effort: a leftover older item is read again and deleted next time.
     }
 }

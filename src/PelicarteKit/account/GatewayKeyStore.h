@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteCore/persistence/KeychainStoring.h"
+#include "PelicarteCore/persistence/SecretStoring.h"
 #include "PelicarteKit/account/GatewayClientLifecycle.h"
 #include "PelicarteKit/account/GatewayCredentialRecord.h"
 
@@ -12,12 +12,12 @@
 
 namespace pelicarte {
 
-// The signed-in state's one keychain record (account "gateway_credential_v2" of service
+// The signed-in state's one secret store record (account "gateway_credential_v2" of service
 // "com.norvanta.pelicarte"), built once from the older layout of separate items and settings.
 // Every change is load, modify, persist; GUI thread only, one change at a time.
 //
-// A keychain that cannot be read is not an empty keychain: only a missing item or text that does
-// not decode builds a new record. After a read error nothing is written, so a locked keyring
+// A secret store that cannot be read is not an empty secret store: only a missing item or text that
+// does not decode builds a new record. After a read error nothing is written, so a locked keyring
 // never loses the stored record.
 class GatewayKeyStore {
 public:
@@ -32,17 +32,18 @@ public:
     static constexpr const char* legacyGenerationKey =
         "norvanta.pelicarte.gateway.clientInstanceGeneration";
 
-    GatewayKeyStore(std::shared_ptr<KeychainStoring> keychain, std::shared_ptr<QSettings> defaults);
+    GatewayKeyStore(std::shared_ptr<SecretStoring> secretStore,
+                    std::shared_ptr<QSettings> defaults);
     // The Secret Service under the service above and the application's settings.
     static GatewayKeyStore production();
 
-    // The item's text; nothing when it is missing, not UTF-8, or the keychain failed.
+    // The item's text; nothing when it is missing, not UTF-8, or the secret store failed.
     std::optional<QString> readSecret(const QString& account) const;
     // True when the item now holds the text; a failure goes to the system log with its status.
     bool writeSecret(const QString& text, const QString& account) const;
     void deleteSecret(const QString& account) const;
 
-    // Never fails: after a keychain read error the record returned is not stored.
+    // Never fails: after a secret store read error the record returned is not stored.
     GatewayCredentialRecord loadCredentialRecord() const;
     // True when the record was written and read back unchanged.
     bool persistCredentialRecord(const GatewayCredentialRecord& record) const;
@@ -69,7 +70,7 @@ private:
     std::optional<GatewayClientLifecycle>
     raiseGeneration(const std::function<void(GatewayCredentialRecord&)>& alsoChange) const;
 
-    std::shared_ptr<KeychainStoring> m_keychain;
+    std::shared_ptr<SecretStoring> m_secretStore;
     std::shared_ptr<QSettings> m_defaults;
 };
 

@@ -20,9 +20,9 @@ namespace pelicarte {
 
 class GatewayKeyStore;
 
-// The user's signed-in state for the whole application: restored from the keychain record at
+// The user's signed-in state for the whole application: restored from the secret store record at
 // start, turned from a reported identity cookie into a personal gateway key (minting), marked
-// expired after a 401, and ended by sign-out. GUI thread only; every keychain, network and
+// expired after a 401, and ended by sign-out. GUI thread only; every secret store, network and
 // telemetry effect goes through the replaceable operations below.
 class GatewaySession : public QObject {
     Q_OBJECT
@@ -47,7 +47,7 @@ public:
 
     // The production object: restores the stored state and finishes a pending sign-out.
     explicit GatewaySession(QObject* parent = nullptr);
-    // With restoreStoredState false, an isolated object that touches neither the keychain nor
+    // With restoreStoredState false, an isolated object that touches neither the secret store nor
     // the network.
     GatewaySession(bool restoreStoredState, LoadDependencies loadDependencies,
                    QObject* parent = nullptr);
@@ -82,7 +82,7 @@ public:
     std::function<void()> clearIdentitySessionCookie;
     std::function<void(const TelemetryEvent&)> reportSignInFailure;
 
-    // Points every keychain and network operation at the given store and identity service.
+    // Points every secret store and network operation at the given store and identity service.
     void useStore(std::shared_ptr<GatewayKeyStore> store,
                   std::function<IdentityServiceConnection()> identity);
 

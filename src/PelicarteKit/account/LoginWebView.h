@@ -20,8 +20,8 @@ class OverlayCard;
 // The identity service's login page, embedded. It reports the identity session cookie whenever
 // a navigation finishes or the cookie store changes, and covers the page with a card when a load
 // fails (or the browser module cannot be loaded). The page runs in its own off-the-record
-// profile: the session cookie is kept only in the keychain record and seeded into the page when it
-// opens.
+// profile: the session cookie is kept only in the secret store record and seeded into the page when
+// it opens.
 class LoginWebView : public QWidget {
     Q_OBJECT
 

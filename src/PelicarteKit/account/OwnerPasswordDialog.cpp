@@ -62,7 +62,7 @@ void OwnerPasswordDialog::accept() {
     setChecking(true);
     TaskHandle::start([self = QPointer(this), check = m_check,
                        password = m_password->text()](CancellationToken) -> QCoro::Task<void> {
-        const BiometricGate::PasswordCheck verdict = co_await check(password);
+        const OwnerCheck::PasswordCheck verdict = co_await check(password);
         if (!self)
             co_return;
         self->setChecking(false);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/account/BiometricGate.h"
+#include "PelicarteKit/account/OwnerCheck.h"
 
 #include <QDialog>
 
@@ -21,7 +21,7 @@ class OwnerPasswordDialog : public QDialog {
     Q_OBJECT
 
 public:
-    using Check = std::function<QCoro::Task<BiometricGate::PasswordCheck>(QString password)>;
+    using Check = std::function<QCoro::Task<OwnerCheck::PasswordCheck>(QString password)>;
 
     OwnerPasswordDialog(const QString& reason, const QString& userName, Check check,
                         QWidget* parent = nullptr);

@@ -10,7 +10,7 @@ AddServerView::Services addServerServices(AppModel& model) {
             .standardDefaults = model.standardDefaults(),
             .savedServers = model.savedServers(),
             .connections = model.serverConnections(),
-            .keychain = model.keychain(),
+            .secretStore = model.secretStore(),
             .knownHosts = model.knownHosts()};
 }
 

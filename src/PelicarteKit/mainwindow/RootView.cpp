@@ -12,7 +12,7 @@
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
-#include "PelicarteKit/onboarding/MacSplashController.h"
+#include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/shell/FocusedValues.h"
@@ -62,8 +62,8 @@ SidebarView::Services RootView::sidebarServices(AppModel& model) {
             model.preferences(),
             [&model](std::optional<Server> editing, AddServerView::OnAdded onAdded, QWidget* parent,
                      AddServerEnvironment environment) {
-                return new AddServerView(addServerServices(model), std::move(editing), std::move(onAdded), parent,
-                                         std::move(environment));
+                return new AddServerView(addServerServices(model), std::move(editing),
+                                         std::move(onAdded), parent, std::move(environment));
             }};
 }
 
@@ -100,8 +100,8 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
     layout->addWidget(m_persistenceBanner);
     layout->addWidget(m_splitter, 1);
 
-    MacSplashController& splash =
-        environment.splash ? *environment.splash : MacSplashController::shared();
+    SplashController& splash =
+        environment.splash ? *environment.splash : SplashController::shared();
     m_tour = new WelcomeTourPresenter(model.preferences(), splash, *this, m_scheduling);
 
     connect(&AppEventBus::shared(), &AppEventBus::showFind, this, &RootView::showFindSheet);
@@ -215,7 +215,8 @@ void RootView::followPendingMutation(const std::optional<PendingLiveDebugMutatio
         settled->deleteLater();
     }
     if (pending && !m_approvalSheet) {
-        m_approvalSheet = new LiveDebugMutationApprovalSheet(m_model.liveDebugSupport(), *pending, this);
+        m_approvalSheet =
+            new LiveDebugMutationApprovalSheet(m_model.liveDebugSupport(), *pending, this);
         // Shown once the window is, so the sheet has a window to sit on.
         QTimer::singleShot(0, m_approvalSheet, [sheet = m_approvalSheet] { sheet->open(); });
     }

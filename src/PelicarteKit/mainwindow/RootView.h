@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
-#include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/model/PendingLiveDebugMutation.h"
+#include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 
 #include <QPointer>
@@ -15,7 +15,7 @@ class QToolButton;
 namespace pelicarte {
 
 class LiveDebugBanner;
-class MacSplashController;
+class SplashController;
 class PersistenceBanner;
 class WelcomeTourPresenter;
 
@@ -32,7 +32,7 @@ public:
 
     struct Environment {
         DetailContainerView::Environment detail;
-        MacSplashController* splash = nullptr; // the shared splash when none
+        SplashController* splash = nullptr; // the shared splash when none
         SidebarView::Environment sidebar;
     };
 

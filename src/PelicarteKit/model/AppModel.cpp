@@ -1,9 +1,9 @@
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/account/BiometricGate.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
+#include "PelicarteKit/account/OwnerCheck.h"
 #include "PelicarteKit/account/SettingsSyncClient.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AccountResume.h"
@@ -219,13 +219,13 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
         d.deviceKeyFileStore = [] { return std::make_unique<DeviceKeyFileStore>(); };
     if (!d.backgroundConnectionFactoryProvider)
         d.backgroundConnectionFactoryProvider =
-            [deviceKeyFile = d.deviceKeyFileStore](std::shared_ptr<KeychainStoring> keychain,
+            [deviceKeyFile = d.deviceKeyFileStore](std::shared_ptr<SecretStoring> secretStore,
                                                    std::shared_ptr<KnownHostsStoring> knownHosts) {
                 SSHConnectionFactory::Dependencies connections;
                 connections.deviceKeyFile = deviceKeyFile;
                 return std::make_shared<SSHConnectionFactory>(
-                    std::move(keychain), std::move(knownHosts), AppDistribution::isAppStoreBuild(),
-                    std::move(connections));
+                    std::move(secretStore), std::move(knownHosts),
+                    AppDistribution::isAppStoreBuild(), std::move(connections));
             };
     if (!d.commandPollingSleep)
         d.commandPollingSleep = [](quint64 nanoseconds, CancellationToken cancellation) {
@@ -245,7 +245,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
             return std::make_unique<InactiveLiveDebugSession>();
         };
     if (!d.ownerAuthorization)
-        d.ownerAuthorization = &BiometricGate::authorize;
+        d.ownerAuthorization = &OwnerCheck::authorize;
     if (!d.effectiveUserId)
         d.effectiveUserId = geteuid();
     if (!d.identityService)
@@ -517,16 +517,16 @@ void AppModel::loadCannedPrompts() {
 }
 
 void AppModel::ensureDeviceKey() {
-    KeychainStoring& keychain = *m_dependencies.keychain;
+    SecretStoring& secretStore = *m_dependencies.secretStore;
     std::optional<Ed25519PrivateKey> key;
     try {
         const std::unique_ptr<DeviceKeyFileStoring> fileStore = m_dependencies.deviceKeyFileStore();
-        key = DeviceKey::ensureExists(keychain, *fileStore);
+        key = DeviceKey::ensureExists(secretStore, *fileStore);
     } catch (const std::exception& error) {
-        storageNotices().keychainPersistenceWarning.set(errorText(error));
+        storageNotices().secretStorePersistenceWarning.set(errorText(error));
         bool readFailed = false;
         try {
-            if (const auto stored = keychain.load(DeviceKey::keychainAccount))
+            if (const auto stored = secretStore.load(DeviceKey::secretStoreAccount))
                 key = Ed25519PrivateKey::fromRawRepresentation(*stored);
         } catch (const std::exception&) {
             readFailed = true;
@@ -536,7 +536,7 @@ void AppModel::ensureDeviceKey() {
             // An item that could not be read may still hold the real key: never save over it.
             if (!readFailed) {
                 try {
-                    keychain.save(key->rawRepresentation(), DeviceKey::keychainAccount);
+                    secretStore.save(key->rawRepresentation(), DeviceKey::secretStoreAccount);
                 } catch (const std::exception&) {
                 }
             }

@@ -188,7 +188,7 @@ public:
     const std::shared_ptr<GatewaySession>& gatewaySession() const {
         return m_dependencies.gatewaySession;
     }
-    const std::shared_ptr<KeychainStoring>& keychain() const { return m_dependencies.keychain; }
+    const std::shared_ptr<SecretStoring>& secretStore() const { return m_dependencies.secretStore; }
     const std::shared_ptr<KnownHostsStoring>& knownHosts() const {
         return m_dependencies.knownHosts;
     }

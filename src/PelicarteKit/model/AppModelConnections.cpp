@@ -31,7 +31,7 @@ AppModel::Wiring::makeServerConnections(AppModel& model, const AppModelDependenc
             .savedServers = model.m_savedServers.get(),
             .storageNotices = model.m_storageNotices.get(),
             .serverStore = dependencies.serverStore,
-            .keychain = dependencies.keychain,
+            .secretStore = dependencies.secretStore,
             .knownHosts = dependencies.knownHosts,
             .log = [&model]() -> DiagnosticLog& { return model.log(); },
             .standardDefaults = [&model]() -> DefaultsStore& {
@@ -41,7 +41,7 @@ AppModel::Wiring::makeServerConnections(AppModel& model, const AppModelDependenc
             .backgroundConnectionFactory =
                 [&model] {
                     return model.m_dependencies.backgroundConnectionFactoryProvider(
-                        model.m_dependencies.keychain, model.m_dependencies.knownHosts);
+                        model.m_dependencies.secretStore, model.m_dependencies.knownHosts);
                 },
             .connectionQuietSpell = dependencies.connectionQuietSpell,
             .statusSampling = [&model]() -> const StatusSampling& {

@@ -10,11 +10,11 @@
 #include "PelicarteCore/persistence/CannedPromptsStore.h"
 #include "PelicarteCore/persistence/DispatchDestinationsStore.h"
 #include "PelicarteCore/persistence/FrontmostWindowStoring.h"
-#include "PelicarteCore/persistence/KeychainStoring.h"
 #include "PelicarteCore/persistence/KnownHostsStoring.h"
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
 #include "PelicarteCore/persistence/ProvisionalTitlesStore.h"
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"
+#include "PelicarteCore/persistence/SecretStoring.h"
 #include "PelicarteCore/persistence/ServerStoring.h"
 #include "PelicarteCore/persistence/SessionTagsStore.h"
 #include "PelicarteCore/persistence/SessionTitleStore.h"
@@ -46,10 +46,11 @@ class LiveDebugSessioning;
 class RecoveryTriggerSources;
 class SettingsSyncFetching;
 
-// Makes the connection factory of the model's background work from its keychain and known hosts.
+// Makes the connection factory of the model's background work from its secret store and known
+// hosts.
 using BackgroundConnectionFactoryProvider =
     std::function<std::shared_ptr<SSHConnectionFactoryProviding>(
-        std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>)>;
+        std::shared_ptr<SecretStoring>, std::shared_ptr<KnownHostsStoring>)>;
 // The pause between two polls of a remote command; throws CancellationError once the token is
 // cancelled.
 using CommandPollingSleep =
@@ -64,10 +65,10 @@ using LoopSleep =
 using LiveDebugSessionFactory =
     std::function<std::unique_ptr<LiveDebugSessioning>(LiveDebugSessionCallbacks)>;
 
-// Everything the application model is built from. The server and workspace stores, the keychain,
-// the known hosts and the signed-in state are required; an absent optional store stays absent.
-// Absent defaults stores and seams get the process's own: the standard defaults domain for all
-// three stores, the SSH connection factory, a timer sleep, the device key's file in the product
+// Everything the application model is built from. The server and workspace stores, the secret
+// store, the known hosts and the signed-in state are required; an absent optional store stays
+// absent. Absent defaults stores and seams get the process's own: the standard defaults domain for
+// all three stores, the SSH connection factory, a timer sleep, the device key's file in the product
 // folder, the clock, the shared diagnostic log and the desktop's recovery events.
 struct AppModelDependencies {
     // Out of line: the many std::function and shared_ptr members would otherwise make every file
@@ -81,7 +82,7 @@ struct AppModelDependencies {
 
     std::shared_ptr<ServerStoring> serverStore;
     std::shared_ptr<WorkspaceStoring> workspaceStore;
-    std::shared_ptr<KeychainStoring> keychain;
+    std::shared_ptr<SecretStoring> secretStore;
     std::shared_ptr<KnownHostsStoring> knownHosts;
     std::shared_ptr<RecentlyUsedStoring> recentlyUsedStore;
     std::shared_ptr<StarredSessionsStoring> starredSessionsStore;
@@ -127,7 +128,7 @@ struct AppModelDependencies {
     LiveDebugSessionFactory liveDebugSessionFactory;
     // Delivers problem reports; none: sending one fails.
     ProblemReportUpload problemReportUpload;
-    // The owner's confirmation with the reason shown (none: BiometricGate::authorize), the
+    // The owner's confirmation with the reason shown (none: OwnerCheck::authorize), the
     // identity service of the profile calls (none: the configured one) and the sign-in window
     // (none: the shared one).
     std::function<QCoro::Task<bool>(QString reason)> ownerAuthorization;

@@ -13,8 +13,8 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/AppDistribution.h"
-#include "PelicarteCore/persistence/KeychainStoring.h"
 #include "PelicarteCore/persistence/KnownHostsStoring.h"
+#include "PelicarteCore/persistence/SecretStoring.h"
 #include "PelicarteCore/persistence/ServerStoring.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/ssh/SSHError.h"
@@ -87,7 +87,7 @@ ServerConnections::backgroundConnectionFactory() const {
 std::shared_ptr<SSHConnectionFactory> ServerConnections::makeConnectionFactory() const {
     SSHConnectionFactory::Dependencies connections;
     connections.deviceKeyFile = m_sources.deviceKeyFile;
-    return std::make_shared<SSHConnectionFactory>(m_sources.keychain, m_sources.knownHosts,
+    return std::make_shared<SSHConnectionFactory>(m_sources.secretStore, m_sources.knownHosts,
                                                   AppDistribution::isAppStoreBuild(), connections);
 }
 
@@ -262,9 +262,9 @@ void ServerConnections::deleteServer(const QUuid& serverId) {
     directory.deputyDirectoryCardsByServerId.modify([&](auto& map) { map.remove(serverId); });
     m_followUps.forgetServer(serverId);
     m_sharedConnections->forget(serverId);
-    for (const QString& account : expectedKeychainAccounts(serverId)) {
+    for (const QString& account : expectedSecretStoreAccounts(serverId)) {
         try {
-            m_sources.keychain->remove(account);
+            m_sources.secretStore->remove(account);
         } catch (const std::exception&) {
             // A missing or locked item does not stop the deletion.
         }
@@ -300,7 +300,7 @@ void ServerConnections::saveServers() {
         notices.serverLoadNotice.set(std::nullopt);
 }
 
-QStringList ServerConnections::expectedKeychainAccounts(const QUuid& serverId) {
+QStringList ServerConnections::expectedSecretStoreAccounts(const QUuid& serverId) {
     const QString id = json::uuidText(serverId);
     return {id + QStringLiteral(".key"), id + QStringLiteral(".password")};
 }

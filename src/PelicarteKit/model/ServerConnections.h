@@ -30,7 +30,7 @@ namespace pelicarte {
 class DefaultsStore;
 class DeviceKeyFileStoring;
 class DiagnosticLog;
-class KeychainStoring;
+class SecretStoring;
 class KnownHostsStoring;
 class ServerStoring;
 class SSHConnection;
@@ -65,7 +65,7 @@ public:
         SavedServers* savedServers = nullptr;
         StorageNotices* storageNotices = nullptr;
         std::shared_ptr<ServerStoring> serverStore;
-        std::shared_ptr<KeychainStoring> keychain;
+        std::shared_ptr<SecretStoring> secretStore;
         std::shared_ptr<KnownHostsStoring> knownHosts;
         std::function<DiagnosticLog&()> log;
         std::function<DefaultsStore&()> standardDefaults;
@@ -133,13 +133,13 @@ public:
     QCoro::Task<void> resumeAutomaticRetries(QUuid serverId);
 
     // Saved servers. Deleting one forgets what the model holds for it (not its workspace items,
-    // stars or windows) and its two keychain accounts.
+    // stars or windows) and its two secret store accounts.
     void addServer(Server server);
     void updateServer(const Server& server);
     void deleteServer(const QUuid& serverId);
     void makeDefault(const QUuid& serverId);
     void saveServers();
-    static QStringList expectedKeychainAccounts(const QUuid& serverId);
+    static QStringList expectedSecretStoreAccounts(const QUuid& serverId);
 
     // Hidden servers: written whole to the standard defaults on every real change, also when the
     // run is ephemeral.

@@ -12,7 +12,7 @@
 
 namespace pelicarte {
 
-// What went wrong reading or saving the stores and the keychain, for the banners, and which
+// What went wrong reading or saving the stores and the secret store, for the banners, and which
 // store's save the last error came from.
 class StorageNotices : public QObject {
     Q_OBJECT
@@ -35,7 +35,7 @@ public:
     Published<std::optional<ServerLoadNotice>> serverLoadNotice{m_sources.model, {}};
     Published<std::optional<WorkspaceLoadNotice>> workspaceLoadNotice{m_sources.model, {}};
     Published<std::optional<QString>> lastSaveError{m_sources.model, {}};
-    Published<std::optional<QString>> keychainPersistenceWarning{m_sources.model, {}};
+    Published<std::optional<QString>> secretStorePersistenceWarning{m_sources.model, {}};
 
     bool storageIsEphemeral() const { return m_sources.storageIsEphemeral; }
     const std::optional<QString>& saveErrorSource() const { return m_saveErrorSource; }

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/onboarding/MacSplashController.h"
+#include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPolicy.h"
 #include "PelicarteKit/onboarding/WelcomeTourView.h"
 
@@ -11,7 +11,7 @@
 
 namespace pelicarte {
 
-WelcomeTourPresenter::WelcomeTourPresenter(Preferences& preferences, MacSplashController& splash,
+WelcomeTourPresenter::WelcomeTourPresenter(Preferences& preferences, SplashController& splash,
                                            QWidget& content, DelayedActionScheduling& scheduling)
     : QObject(&content), m_preferences(preferences), m_splash(splash), m_content(content),
       m_scheduling(scheduling) {

@@ -14,7 +14,7 @@ class QWidget;
 
 namespace pelicarte {
 
-class MacSplashController;
+class SplashController;
 class Preferences;
 
 // A main window's welcome tour: shown as a window-modal sheet on each "PelicarteShowWelcomeTour"
@@ -26,7 +26,7 @@ class WelcomeTourPresenter : public QObject {
 public:
     static constexpr std::chrono::milliseconds autoOpenDelay{600};
 
-    WelcomeTourPresenter(Preferences& preferences, MacSplashController& splash, QWidget& content,
+    WelcomeTourPresenter(Preferences& preferences, SplashController& splash, QWidget& content,
                          DelayedActionScheduling& scheduling = DelayedActionScheduling::timers());
 
     // The tour now showing, if any.
@@ -44,7 +44,7 @@ private:
     void showTour();
 
     Preferences& m_preferences;
-    MacSplashController& m_splash;
+    SplashController& m_splash;
     QWidget& m_content;
     DelayedActionScheduling& m_scheduling;
     std::shared_ptr<DelayedAction> m_autoOpen;

@@ -3,7 +3,7 @@
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/pane/TerminalSurfaceCoordinator.h"
 
-#include "PelicarteCore/model/MacLineEditingTranslator.h"
+#include "PelicarteCore/model/LineEditingTranslator.h"
 
 #include "Kestrix/view/TerminalView.h"
 
@@ -15,8 +15,8 @@ namespace pelicarte {
 TerminalLineEditingMonitor::TerminalLineEditingMonitor(TerminalSurfaceCoordinator* coordinator)
     : m_coordinator(coordinator) {}
 
-MacKeyEvent TerminalLineEditingMonitor::keyEventFrom(const QKeyEvent& event) {
-    MacKeyEvent key;
+KeyEvent TerminalLineEditingMonitor::keyEventFrom(const QKeyEvent& event) {
+    KeyEvent key;
     const Qt::KeyboardModifiers modifiers = event.modifiers();
     key.command = modifiers.testFlag(Qt::ControlModifier);
     key.option = modifiers.testFlag(Qt::AltModifier);
@@ -24,16 +24,16 @@ MacKeyEvent TerminalLineEditingMonitor::keyEventFrom(const QKeyEvent& event) {
     key.shift = modifiers.testFlag(Qt::ShiftModifier);
     switch (event.key()) {
     case Qt::Key_Left:
-        key.specialKey = MacKeyEvent::SpecialKey::leftArrow;
+        key.specialKey = KeyEvent::SpecialKey::leftArrow;
         return key;
     case Qt::Key_Right:
-        key.specialKey = MacKeyEvent::SpecialKey::rightArrow;
+        key.specialKey = KeyEvent::SpecialKey::rightArrow;
         return key;
     case Qt::Key_Backspace:
-        key.specialKey = MacKeyEvent::SpecialKey::backspace;
+        key.specialKey = KeyEvent::SpecialKey::backspace;
         return key;
     case Qt::Key_Delete:
-        key.specialKey = MacKeyEvent::SpecialKey::forwardDelete;
+        key.specialKey = KeyEvent::SpecialKey::forwardDelete;
         return key;
     default:
         break;
@@ -88,7 +88,7 @@ bool TerminalLineEditingMonitor::terminalHasFocus(QObject* watched) const {
 
 bool TerminalLineEditingMonitor::handle(const QKeyEvent& event) {
     TerminalSurfaceCoordinator& coordinator = *m_coordinator;
-    const MacKeyEvent key = keyEventFrom(event);
+    const KeyEvent key = keyEventFrom(event);
     const QPointer<TerminalSessionModel> model = coordinator.sessionModel;
     if (isPasteChord(event) && coordinator.handleSmartPasteIfImage) {
         if (coordinator.handleSmartPasteIfImage()) {
@@ -109,7 +109,7 @@ bool TerminalLineEditingMonitor::handle(const QKeyEvent& event) {
         coordinator.view->selectAll();
         return true;
     }
-    const std::optional<QByteArray> bytes = MacLineEditingTranslator::translate(key);
+    const std::optional<QByteArray> bytes = LineEditingTranslator::translate(key);
     if (!bytes)
         return false;
     const std::shared_ptr<SSHTerminalChannel> channel =

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteCore/model/MacKeyEvent.h"
+#include "PelicarteCore/model/KeyEvent.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,7 +21,7 @@ public:
     explicit TerminalLineEditingMonitor(TerminalSurfaceCoordinator* coordinator);
 
     // Ctrl is the chord modifier (command), Alt the option key, Meta the other control key.
-    static MacKeyEvent keyEventFrom(const QKeyEvent& event);
+    static KeyEvent keyEventFrom(const QKeyEvent& event);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -265,7 +265,7 @@ AddServerView::AddServerView(Services services, std::optional<Server> editing, O
 
     m_services.account.devicePublicKeyOpenSSH.subscribe(
         this, [this](const QString&) { QTimer::singleShot(0, this, [this] { refresh(); }); });
-    m_services.storageNotices.keychainPersistenceWarning.subscribe(
+    m_services.storageNotices.secretStorePersistenceWarning.subscribe(
         this, [this](const std::optional<QString>&) {
             QTimer::singleShot(0, this, [this] { refresh(); });
         });
@@ -281,17 +281,17 @@ AddServerView::AddServerView(Services services, std::optional<Server> editing, O
 void AddServerView::buildQuickStart(QVBoxLayout* form) {
     QGroupBox* const box = addServerSection(tr("Quick start"), form);
     auto* const layout = new QVBoxLayout(box);
-    m_thisMac = new QuickStartRowButton(QStringLiteral("thisComputerButton"), box);
-    m_thisMac->setTitle(tr("This computer"));
-    connect(m_thisMac, &QAbstractButton::clicked, this, &AddServerView::applyThisMac);
-    m_thisMacHint = addServerCaption(
+    m_thisComputer = new QuickStartRowButton(QStringLiteral("thisComputerButton"), box);
+    m_thisComputer->setTitle(tr("This computer"));
+    connect(m_thisComputer, &QAbstractButton::clicked, this, &AddServerView::applyThisComputer);
+    m_thisComputerHint = addServerCaption(
         tr("Requires the SSH server (sshd) running on this computer. If you haven't turned that "
            "on, the connection will fail and we'll surface the error."),
         box);
-    m_thisMacHint->setObjectName(QStringLiteral("thisComputerHint"));
-    reserveSpace(m_thisMacHint);
-    layout->addWidget(m_thisMac);
-    layout->addWidget(m_thisMacHint);
+    m_thisComputerHint->setObjectName(QStringLiteral("thisComputerHint"));
+    reserveSpace(m_thisComputerHint);
+    layout->addWidget(m_thisComputer);
+    layout->addWidget(m_thisComputerHint);
 }
 
 void AddServerView::buildSSHConfigSection(QVBoxLayout* form) {
@@ -652,7 +652,7 @@ void AddServerView::setFieldQuietly(QLineEdit* field, const QString& text) {
     field->setText(text);
 }
 
-void AddServerView::applyThisMac() {
+void AddServerView::applyThisComputer() {
     m_displayName->setText(tr("This computer"));
     m_hostname->setText(QStringLiteral("localhost"));
     m_port->setText(QStringLiteral("22"));
@@ -761,7 +761,7 @@ bool AddServerView::duplicateHostHint() const {
         m_editing ? std::optional<QUuid>(m_editing->id) : std::nullopt);
 }
 
-bool AddServerView::pickedThisMac() const {
+bool AddServerView::pickedThisComputer() const {
     return AddServerRules::namesThisComputer(m_hostname->text());
 }
 
@@ -825,7 +825,7 @@ QString AddServerView::staleAutomaticInstallMessage() const {
 
 QString AddServerView::connectionTestAuthIdentifier() const {
     if (m_signInMethod.kind != SignInMethod::Kind::useSSHConfig)
-        return QStringLiteral("device-key:") + DeviceKey::keychainAccount;
+        return QStringLiteral("device-key:") + DeviceKey::secretStoreAccount;
     return (m_environment.appStoreBuild ? QStringLiteral("unsupported-ssh-config:")
                                         : QStringLiteral("ssh-config:")) +
            m_signInMethod.alias;
@@ -862,7 +862,7 @@ ServerAuthMethod AddServerView::chosenAuthMethod() const {
         return m_editing->authMethod;
     if (m_signInMethod.kind == SignInMethod::Kind::useSSHConfig && !m_environment.appStoreBuild)
         return ServerAuthMethod::systemSSHConfig(m_signInMethod.alias);
-    return ServerAuthMethod::deviceKey(DeviceKey::keychainAccount);
+    return ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount);
 }
 
 Server AddServerView::throwAwayServer(const ServerAuthMethod& authMethod) const {
@@ -922,10 +922,10 @@ void AddServerView::runTestConnection() {
     const ServerAuthMethod authMethod =
         m_signInMethod.kind == SignInMethod::Kind::useSSHConfig && !m_environment.appStoreBuild
             ? ServerAuthMethod::systemSSHConfig(m_signInMethod.alias)
-            : ServerAuthMethod::deviceKey(DeviceKey::keychainAccount);
+            : ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount);
     const Server server = throwAwayServer(authMethod);
     auto factory = std::make_shared<SSHConnectionFactory>(
-        m_services.keychain, m_services.knownHosts, m_environment.appStoreBuild,
+        m_services.secretStore, m_services.knownHosts, m_environment.appStoreBuild,
         m_environment.connections);
     refresh();
     TaskHandle::start(
@@ -990,10 +990,10 @@ void AddServerView::runAutomaticInstall() {
         return;
     }
     auto factory = std::make_shared<SSHConnectionFactory>(
-        m_services.keychain, m_services.knownHosts, m_environment.appStoreBuild,
+        m_services.secretStore, m_services.knownHosts, m_environment.appStoreBuild,
         m_environment.connections);
     const Server verification =
-        throwAwayServer(ServerAuthMethod::deviceKey(DeviceKey::keychainAccount));
+        throwAwayServer(ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount));
     refresh();
     TaskHandle::start([self = QPointer<AddServerView>(this), factory, verification,
                        knownHosts = m_services.knownHosts, attempt = *target, password,
@@ -1078,12 +1078,12 @@ void AddServerView::refreshConnection() {
     m_displayName->setPlaceholderText(m_hostname->text().isEmpty()
                                           ? tr("Optional — we'll use the server address")
                                           : m_hostname->text());
-    const bool thisComputer = pickedThisMac();
-    m_thisMac->setSymbol(thisComputer ? QStringLiteral("checkmark.circle.fill")
-                                      : QStringLiteral("laptopcomputer"),
-                         thisComputer ? IconCatalogue::accent(palette()) : secondary);
-    m_thisMacHint->setVisible(thisComputer);
-    m_thisMac->setCaption(thisComputerCaption(thisComputer));
+    const bool thisComputer = pickedThisComputer();
+    m_thisComputer->setSymbol(thisComputer ? QStringLiteral("checkmark.circle.fill")
+                                           : QStringLiteral("laptopcomputer"),
+                              thisComputer ? IconCatalogue::accent(palette()) : secondary);
+    m_thisComputerHint->setVisible(thisComputer);
+    m_thisComputer->setCaption(thisComputerCaption(thisComputer));
     refreshSSHConfigSection();
     m_duplicateHint->setVisible(duplicateHostHint());
     const bool suggest = m_detectedMatch && m_selectedAlias != m_detectedMatch->alias;
@@ -1144,7 +1144,7 @@ void AddServerView::refreshSignIn() {
     m_installMethod->setChecked(m_signInMethod.kind == SignInMethod::Kind::installKeyAutomatically);
     m_manualMethod->setChecked(m_signInMethod.kind == SignInMethod::Kind::pasteKeyManually);
 
-    const bool warn = m_services.storageNotices.keychainPersistenceWarning.get().has_value();
+    const bool warn = m_services.storageNotices.secretStorePersistenceWarning.get().has_value();
     for (SymbolLabel* warning : std::as_const(m_keyWarnings)) {
         warning->set(QStringLiteral("key.slash"),
                      tr("This device key isn't being saved permanently: no keyring is unlocked to "

@@ -27,7 +27,7 @@ namespace pelicarte {
 struct AccountState;
 class DefaultsStore;
 class FailureBlock;
-class KeychainStoring;
+class SecretStoring;
 class KnownHostsStoring;
 class QuickStartRowButton;
 class ServerConnections;
@@ -65,7 +65,7 @@ public:
         DefaultsStore& standardDefaults;
         const SavedServers& savedServers;
         ServerConnections& connections;
-        std::shared_ptr<KeychainStoring> keychain;
+        std::shared_ptr<SecretStoring> secretStore;
         std::shared_ptr<KnownHostsStoring> knownHosts;
     };
 
@@ -75,7 +75,7 @@ public:
     bool isEditing() const { return m_editing.has_value(); }
     bool canSave() const;
     bool duplicateHostHint() const;
-    bool pickedThisMac() const;
+    bool pickedThisComputer() const;
     bool canRunInstall() const;
     bool installSucceededForCurrentFields() const;
     std::optional<InstallResult> visibleInstallResult() const;
@@ -92,7 +92,7 @@ public:
     const std::optional<InstallResult>& installResult() const { return m_installResult; }
     const QList<SSHConfigHost>& sshConfigHosts() const { return m_sshConfigHosts; }
 
-    void applyThisMac();
+    void applyThisComputer();
     void applySSHConfigEntry(const SSHConfigHost& host);
     // Store build: the user picks the configuration file, which is remembered.
     void importSSHConfigViaPanel();
@@ -167,8 +167,8 @@ private:
     QLineEdit* m_username = nullptr;
     SymbolLabel* m_duplicateHint = nullptr;
     QuickStartRowButton* m_suggestion = nullptr;
-    QuickStartRowButton* m_thisMac = nullptr;
-    QLabel* m_thisMacHint = nullptr;
+    QuickStartRowButton* m_thisComputer = nullptr;
+    QLabel* m_thisComputerHint = nullptr;
     QWidget* m_sshConfigSection = nullptr;
     QLabel* m_sshConfigCaption = nullptr;
     QVBoxLayout* m_sshConfigRows = nullptr;

@@ -20,8 +20,8 @@
 #include "PelicarteKit/shell/NewSessionAction.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
-#include "PelicarteKit/update/MacUpdateReadyBanner.h"
-#include "PelicarteKit/update/MacUpdateReadyModel.h"
+#include "PelicarteKit/update/UpdateReadyBanner.h"
+#include "PelicarteKit/update/UpdateReadyModel.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/AppDistribution.h"
@@ -44,10 +44,9 @@ SessionWindowContent::SessionWindowContent(SessionWindowKey key, Services servic
     buildToolbar();
     buildPane();
     m_presentation = new SessionWindowUpdatePresentationModifier(
-        *this, *m_toolbar,
-        options.updateModel ? *options.updateModel : MacUpdateReadyModel::shared(),
+        *this, *m_toolbar, options.updateModel ? *options.updateModel : UpdateReadyModel::shared(),
         {.appStoreBuild = options.appStoreBuild.value_or(AppDistribution::isAppStoreBuild()),
-         .reduceMotion = MacUpdateReadyBanner::reduceMotionSetting(),
+         .reduceMotion = UpdateReadyBanner::reduceMotionSetting(),
          .scheduling = options.collapserTimers});
     subscribeToModel();
     evaluate();

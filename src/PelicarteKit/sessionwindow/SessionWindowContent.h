@@ -21,7 +21,7 @@ namespace pelicarte {
 
 class DelayedAction;
 class DelayedActionScheduling;
-class MacUpdateReadyModel;
+class UpdateReadyModel;
 class SessionCreation;
 class StatusDot;
 class SessionToolbarButton;
@@ -59,7 +59,7 @@ public:
         // The collapser's timers; the event loop's when none.
         DelayedActionScheduling* collapserTimers = nullptr;
         // The shared update-ready model when none.
-        MacUpdateReadyModel* updateModel = nullptr;
+        UpdateReadyModel* updateModel = nullptr;
         // The build's own answer when none.
         std::optional<bool> appStoreBuild{};
     };

@@ -1,18 +1,18 @@
 #include "PelicarteKit/sessionwindow/SessionWindowUpdatePresentationModifier.h"
 
 #include "PelicarteKit/sessionwindow/WindowCollapser.h"
-#include "PelicarteKit/update/MacUpdateReadyBanner.h"
-#include "PelicarteKit/update/MacUpdateReadyModel.h"
+#include "PelicarteKit/update/UpdateReadyBanner.h"
+#include "PelicarteKit/update/UpdateReadyModel.h"
 
 #include <QMainWindow>
 
 namespace pelicarte {
 
 SessionWindowUpdatePresentationModifier::SessionWindowUpdatePresentationModifier(
-    QMainWindow& content, QToolBar& toolbar, MacUpdateReadyModel& updateModel, Options options)
+    QMainWindow& content, QToolBar& toolbar, UpdateReadyModel& updateModel, Options options)
     : QObject(&content), m_content(content), m_updateModel(updateModel), m_options(options),
       m_collapser(new WindowCollapser(content, toolbar, options.scheduling)) {
-    connect(&m_updateModel, &MacUpdateReadyModel::phaseChanged, this,
+    connect(&m_updateModel, &UpdateReadyModel::phaseChanged, this,
             &SessionWindowUpdatePresentationModifier::evaluate);
     evaluate();
 }
@@ -29,14 +29,14 @@ SessionUpdateActionLocation SessionWindowUpdatePresentationModifier::actionLocat
          .appStoreBuild = m_options.appStoreBuild});
 }
 
-MacUpdateReadyBanner* SessionWindowUpdatePresentationModifier::banner() const {
+UpdateReadyBanner* SessionWindowUpdatePresentationModifier::banner() const {
     return m_banner;
 }
 
 void SessionWindowUpdatePresentationModifier::evaluate() {
     const SessionUpdateActionLocation location = actionLocation();
     if (location == SessionUpdateActionLocation::banner && !m_banner)
-        m_banner = new MacUpdateReadyBanner(m_updateModel, m_content, m_options.reduceMotion);
+        m_banner = new UpdateReadyBanner(m_updateModel, m_content, m_options.reduceMotion);
     else if (location != SessionUpdateActionLocation::banner)
         delete m_banner.data();
     m_collapser->apply(m_collapsed, location, &m_updateModel);

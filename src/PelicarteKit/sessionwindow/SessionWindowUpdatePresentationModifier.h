@@ -11,8 +11,8 @@ class QToolBar;
 namespace pelicarte {
 
 class DelayedActionScheduling;
-class MacUpdateReadyBanner;
-class MacUpdateReadyModel;
+class UpdateReadyBanner;
+class UpdateReadyModel;
 class WindowCollapser;
 
 // A session window's share of software updates, in place of the banner container of the other
@@ -30,22 +30,22 @@ public:
     };
 
     SessionWindowUpdatePresentationModifier(QMainWindow& content, QToolBar& toolbar,
-                                            MacUpdateReadyModel& updateModel, Options options);
+                                            UpdateReadyModel& updateModel, Options options);
 
     void setCollapsed(bool collapsed);
     SessionUpdateActionLocation actionLocation() const;
     WindowCollapser& collapser() const { return *m_collapser; }
     // Present while the banner shows over the content.
-    MacUpdateReadyBanner* banner() const;
+    UpdateReadyBanner* banner() const;
 
 private:
     void evaluate();
 
     QMainWindow& m_content;
-    MacUpdateReadyModel& m_updateModel;
+    UpdateReadyModel& m_updateModel;
     const Options m_options;
     WindowCollapser* m_collapser;
-    QPointer<MacUpdateReadyBanner> m_banner;
+    QPointer<UpdateReadyBanner> m_banner;
     bool m_collapsed = false;
 };
 

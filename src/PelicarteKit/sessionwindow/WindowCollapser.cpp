@@ -3,7 +3,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
-#include "PelicarteKit/update/MacUpdateReadyModel.h"
+#include "PelicarteKit/update/UpdateReadyModel.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -26,7 +26,7 @@ QString WindowCollapser::updateControlLabel(const QString& bannerTitle) {
 }
 
 void WindowCollapser::apply(bool collapsed, SessionUpdateActionLocation actionLocation,
-                            MacUpdateReadyModel* updateModel) {
+                            UpdateReadyModel* updateModel) {
     const SessionUpdateActionLocation previousLocation = m_desiredActionLocation;
     m_desiredCollapsed = collapsed;
     m_desiredActionLocation = actionLocation;
@@ -151,7 +151,7 @@ void WindowCollapser::removeUpdateAccessory() {
 void WindowCollapser::relaunchToInstall() {
     if (!m_updateModel)
         return;
-    if (std::optional<MacUpdateReadyModel::CapturedAction> captured =
+    if (std::optional<UpdateReadyModel::CapturedAction> captured =
             m_updateModel->captureVisibleAction())
         QTimer::singleShot(0, this, [action = std::move(captured->action)] { action(); });
 }

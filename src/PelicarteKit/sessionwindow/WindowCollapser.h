@@ -16,7 +16,7 @@ namespace pelicarte {
 
 class DelayedAction;
 class DelayedActionScheduling;
-class MacUpdateReadyModel;
+class UpdateReadyModel;
 
 // Tucks a session window down to its chrome (menu bar and toolbar) and back, keeping its top
 // edge, and shows the "Relaunch to Install" control at the toolbar's end while the window is
@@ -38,7 +38,7 @@ public:
     ~WindowCollapser() override;
 
     void apply(bool collapsed, SessionUpdateActionLocation actionLocation,
-               MacUpdateReadyModel* updateModel);
+               UpdateReadyModel* updateModel);
 
     bool isCollapsed() const { return m_savedFrameHeight.has_value(); }
     std::optional<int> savedFrameHeight() const { return m_savedFrameHeight; }
@@ -63,7 +63,7 @@ private:
     DelayedActionScheduling& m_scheduling;
     bool m_desiredCollapsed = false;
     SessionUpdateActionLocation m_desiredActionLocation = SessionUpdateActionLocation::hidden;
-    QPointer<MacUpdateReadyModel> m_updateModel;
+    QPointer<UpdateReadyModel> m_updateModel;
     std::optional<int> m_savedFrameHeight;
     std::optional<int> m_savedContentMinHeight;
     std::shared_ptr<DelayedAction> m_reconciliation;

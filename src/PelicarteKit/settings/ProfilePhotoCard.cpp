@@ -108,7 +108,7 @@ QWidget* ProfilePhotoCard::makeHeader() {
     row->addLayout(column, 1);
     m_change = new QPushButton(header);
     m_change->setObjectName(QStringLiteral("changeProfilePhoto"));
-    connect(m_change, &QPushButton::clicked, this, &ProfilePhotoCard::pickPhotoMac);
+    connect(m_change, &QPushButton::clicked, this, &ProfilePhotoCard::pickPhotoFromFiles);
     row->addWidget(m_change, 0, Qt::AlignVCenter);
     return header;
 }
@@ -192,7 +192,7 @@ ProfilePhotoCard::FilePicker ProfilePhotoCard::fileDialogPicker() {
     };
 }
 
-void ProfilePhotoCard::pickPhotoMac() {
+void ProfilePhotoCard::pickPhotoFromFiles() {
     const std::optional<QString> path = m_pickFile(this);
     if (!path)
         return;

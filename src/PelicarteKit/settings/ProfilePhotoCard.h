@@ -43,7 +43,7 @@ public:
     static QStringList imageNameFilters();
     static FilePicker fileDialogPicker();
 
-    void pickPhotoMac();
+    void pickPhotoFromFiles();
     QCoro::Task<void> upload(QByteArray rawImageData);
 
     bool uploading() const { return m_uploading; }

@@ -38,7 +38,7 @@ private:
 
 StorageWarningBanner::Facts storageBannerFacts(const StorageNotices& notices) {
     return {.storageIsEphemeral = notices.storageIsEphemeral(),
-            .keychainPersistenceWarning = notices.keychainPersistenceWarning.get(),
+            .secretStorePersistenceWarning = notices.secretStorePersistenceWarning.get(),
             .serverLoadNotice = notices.serverLoadNotice.get(),
             .workspaceLoadNotice = notices.workspaceLoadNotice.get()};
 }
@@ -52,9 +52,9 @@ StorageWarningBanner::StorageWarningBanner(StorageNotices& notices, QWidget* par
     m_rows->setContentsMargins(36, 24, 36, 0);
     m_rows->setSpacing(8);
     // A write hands subscribers the new value before storing it: take it from the handler.
-    notices.keychainPersistenceWarning.subscribe(this, [this](const std::optional<QString>& v) {
+    notices.secretStorePersistenceWarning.subscribe(this, [this](const std::optional<QString>& v) {
         Facts facts = storageBannerFacts(m_notices);
-        facts.keychainPersistenceWarning = v;
+        facts.secretStorePersistenceWarning = v;
         showRows(facts);
     });
     notices.serverLoadNotice.subscribe(this, [this](const std::optional<ServerLoadNotice>& v) {
@@ -80,11 +80,11 @@ QList<StorageWarningBanner::Row> StorageWarningBanner::rows(const Facts& facts) 
                         "device key are kept in memory only. Anything you change here is lost "
                         "when Pelicarte closes."),
                      SettingsStyle::red(), triangle});
-    if (facts.keychainPersistenceWarning)
+    if (facts.secretStorePersistenceWarning)
         made.append({tr("Your device key isn't being saved"),
                      tr("A fresh key is generated every launch, so servers you've connected may "
                         "stop recognizing this computer. Technical detail: ") +
-                         *facts.keychainPersistenceWarning,
+                         *facts.secretStorePersistenceWarning,
                      SettingsStyle::orange(), QStringLiteral("key.slash")});
     if (facts.serverLoadNotice) {
         const bool problem = facts.serverLoadNotice->isProblem();

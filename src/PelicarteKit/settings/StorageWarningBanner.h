@@ -22,7 +22,7 @@ class StorageWarningBanner : public QWidget {
 public:
     struct Facts {
         bool storageIsEphemeral = false;
-        std::optional<QString> keychainPersistenceWarning;
+        std::optional<QString> secretStorePersistenceWarning;
         std::optional<ServerLoadNotice> serverLoadNotice;
         std::optional<WorkspaceLoadNotice> workspaceLoadNotice;
     };

@@ -8,11 +8,11 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/persistence/FrontmostWindowStore.h"
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
-#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
+#include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
-#include "PelicarteCore/persistence/KeychainStore.h"
+#include "PelicarteCore/persistence/SecretStore.h"
 #include "PelicarteCore/persistence/ServerStore.h"
 #include "PelicarteCore/persistence/WorkspaceStore.h"
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
@@ -44,7 +44,7 @@ void openFileBackedStores(AppModelDependencies& d, const StoreOpeningCheck& chec
     FileStoreOpener opener(check);
     d.serverStore = opener.open<ServerStore>();
     d.workspaceStore = opener.open<WorkspaceStore>();
-    d.keychain = opener.open<KeychainStore>();
+    d.secretStore = opener.open<SecretStore>();
     d.knownHosts = opener.open<FileKnownHostsStore>();
     d.recentlyUsedStore = opener.open<RecentlyUsedStore>();
     d.starredSessionsStore = opener.open<StarredSessionsStore>();
@@ -64,7 +64,7 @@ AppModelDependencies inMemoryStores() {
     AppModelDependencies d;
     d.serverStore = std::make_shared<InMemoryServerStore>();
     d.workspaceStore = std::make_shared<InMemoryWorkspaceStore>();
-    d.keychain = std::make_shared<InMemoryKeychainStore>();
+    d.secretStore = std::make_shared<InMemorySecretStore>();
     d.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
     d.recentlyUsedStore = std::make_shared<InMemoryRecentlyUsedStore>();
     d.starredSessionsStore = std::make_shared<InMemoryStarredSessionsStore>();

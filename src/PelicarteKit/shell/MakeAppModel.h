@@ -15,8 +15,8 @@ using StoreOpeningCheck = std::function<void(int position)>;
 
 // The one model of the process: all sixteen stores file-backed, or, as soon as any one cannot be
 // opened, empty in-memory twins of all sixteen with storageIsEphemeral set, never a mix. The
-// signed-in state restores from its own keychain record either way. The live-debug session comes
-// from liveDebugSessions (none: one that never starts) and problem reports go through
+// signed-in state restores from its own secret store record either way. The live-debug session
+// comes from liveDebugSessions (none: one that never starts) and problem reports go through
 // problemReports (none: they cannot be sent). Never fails; GUI thread.
 std::unique_ptr<AppModel> makeAppModel(const StoreOpeningCheck& check = {},
                                        LiveDebugSessionFactory liveDebugSessions = {},

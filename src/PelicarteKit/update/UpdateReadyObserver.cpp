@@ -1,7 +1,7 @@
 #include "PelicarteKit/update/UpdateReadyObserver.h"
 
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
-#include "PelicarteKit/update/MacUpdateTerminationPolicy.h"
+#include "PelicarteKit/update/UpdateTerminationPolicy.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -37,7 +37,7 @@ bool isDecisionPresentationEvent(QObject* watched, QEvent::Type type) {
 
 } // namespace
 
-UpdateReadyObserver::UpdateReadyObserver(MacUpdateReadyCallbackAdapter callbacks, Options options,
+UpdateReadyObserver::UpdateReadyObserver(UpdateReadyCallbackAdapter callbacks, Options options,
                                          QObject* parent)
     : QObject(parent), m_callbacks(callbacks),
       m_userDecisionPresented(
@@ -67,19 +67,18 @@ bool UpdateReadyObserver::applicationShowsDecision() {
         if (qobject_cast<QDialog*>(window) && window->isVisible() &&
             window->windowModality() == Qt::WindowModal)
             hasAttachedSheet = true;
-    return MacUpdateTerminationPolicy::shouldPostpone(
+    return UpdateTerminationPolicy::shouldPostpone(
         {.hasModalWindow = QApplication::activeModalWidget() != nullptr,
          .hasAttachedSheet = hasAttachedSheet});
 }
 
 bool UpdateReadyObserver::automaticUpdateDidBecomeReady(
     const QString& build, const std::optional<QString>& displayVersion,
-    MacUpdateReadyModel::Action install) {
+    UpdateReadyModel::Action install) {
     return m_callbacks.automaticUpdateDidBecomeReady(build, displayVersion, std::move(install));
 }
 
-bool UpdateReadyObserver::shouldPostponeApplicationRelaunch(
-    MacUpdateReadyModel::Action continuation) {
+bool UpdateReadyObserver::shouldPostponeApplicationRelaunch(UpdateReadyModel::Action continuation) {
     const bool presented = m_userDecisionPresented();
     const DecisionDetector detector = m_userDecisionPresented;
     const bool postponed = m_callbacks.shouldPostponeApplicationRelaunch(

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/update/MacUpdateReadyCallbackAdapter.h"
 #include "PelicarteKit/update/UpdateAbortError.h"
+#include "PelicarteKit/update/UpdateReadyCallbackAdapter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,7 +52,7 @@ public:
     static constexpr std::chrono::milliseconds longestPollInterval{1000};
     static constexpr std::chrono::milliseconds pollingStretch{30000};
 
-    explicit UpdateReadyObserver(MacUpdateReadyCallbackAdapter callbacks, Options options = {},
+    explicit UpdateReadyObserver(UpdateReadyCallbackAdapter callbacks, Options options = {},
                                  QObject* parent = nullptr);
     ~UpdateReadyObserver() override;
 
@@ -61,8 +61,8 @@ public:
 
     bool automaticUpdateDidBecomeReady(const QString& build,
                                        const std::optional<QString>& displayVersion,
-                                       MacUpdateReadyModel::Action install);
-    bool shouldPostponeApplicationRelaunch(MacUpdateReadyModel::Action continuation);
+                                       UpdateReadyModel::Action install);
+    bool shouldPostponeApplicationRelaunch(UpdateReadyModel::Action continuation);
     void updaterWillRelaunchApplication();
     void updaterDidAbort(const UpdateAbortError& error);
 
@@ -79,7 +79,7 @@ private:
     void beginRetryAvailabilityPolling();
     void stopRetryAvailabilityPolling();
 
-    MacUpdateReadyCallbackAdapter m_callbacks;
+    UpdateReadyCallbackAdapter m_callbacks;
     DecisionDetector m_userDecisionPresented;
     bool m_observesDecisionEnd;
     QPointer<QObject> m_notificationCenter;

@@ -156,7 +156,7 @@ TEST_F(DictationDiagnosticLogTest, TheDefaultFolderIsUnderTheStateHome) {
     const QByteArray saved = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", (home.path() + "/state").toUtf8());
     EXPECT_EQ(DictationDiagnosticLog::logsDirectory(), home.path() + "/state/NorvantaDictation");
-    DictationDiagnosticLog::revealInFinder();
+    DictationDiagnosticLog::revealInFileManager();
     EXPECT_TRUE(QDir(home.path() + "/state/NorvantaDictation").exists());
     qputenv("XDG_STATE_HOME", "relative/state");
     EXPECT_EQ(DictationDiagnosticLog::logsDirectory(),

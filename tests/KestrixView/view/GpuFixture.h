@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Kestrix/view/MetalTerminalRenderer.h"
-#include "Kestrix/view/MetalView.h"
+#include "Kestrix/view/GpuTerminalRenderer.h"
+#include "Kestrix/view/GpuView.h"
 #include "ViewFixture.h"
 
 #include <QApplication>
@@ -12,15 +12,15 @@
 
 namespace kestrix::testing {
 
-inline MetalView* metalViewOf(TerminalView& view) {
-    return qobject_cast<MetalView*>(view.metalView());
+inline GpuView* gpuViewOf(TerminalView& view) {
+    return qobject_cast<GpuView*>(view.gpuView());
 }
 
 // Waits until the GPU view drew and its frame left the GPU, then grabs it.
 inline QImage gpuFrame(TerminalView& view) {
     QApplication::processEvents();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 10000));
-    MetalView* gpu = metalViewOf(view);
+    GpuView* gpu = gpuViewOf(view);
     EXPECT_NE(gpu, nullptr);
     // A blinking cursor may be in its dark phase on a slow machine: grab it lit.
     EXPECT_TRUE(QTest::qWaitFor([&] { return gpu->renderer()->cursorBlinkOn(); }, 10000));
@@ -36,8 +36,8 @@ inline QImage gpuFrame(TerminalView& view) {
 
 inline std::unique_ptr<TerminalView> gpuView(int cols = 20, int rows = 5) {
     auto view = shownView(cols, rows);
-    view->setUseMetal(true);
-    EXPECT_TRUE(view->isUsingMetalRenderer());
+    view->setUseGpu(true);
+    EXPECT_TRUE(view->isUsingGpuRenderer());
     return view;
 }
 
@@ -61,15 +61,14 @@ inline std::unique_ptr<TerminalView> viewOn(DrawingPath path, int cols = 20, int
         return shownView(cols, rows);
     }
     auto view = gpuView(cols, rows);
-    view->metalBufferingMode = path == DrawingPath::gpuPerRow
-                                   ? MetalBufferingMode::perRowPersistent
-                                   : MetalBufferingMode::perFrameAggregated;
+    view->gpuBufferingMode = path == DrawingPath::gpuPerRow ? GpuBufferingMode::perRowPersistent
+                                                            : GpuBufferingMode::perFrameAggregated;
     return view;
 }
 
 // Feeds the bytes and grabs the next frame of whichever path the view draws with.
 inline QImage feedAndGrabOn(TerminalView& view, std::string_view bytes) {
-    if (!view.isUsingMetalRenderer()) {
+    if (!view.isUsingGpuRenderer()) {
         return feedAndGrab(view, bytes);
     }
     view.feed(bytes);

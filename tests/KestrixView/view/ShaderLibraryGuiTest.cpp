@@ -1,5 +1,5 @@
+#include "Kestrix/view/GpuError.h"
 #include "Kestrix/view/GpuPipelines.h"
-#include "Kestrix/view/MetalError.h"
 #include "Kestrix/view/ShaderLibrary.h"
 #include "KestrixView/view/GlTestContext.h"
 
@@ -24,15 +24,15 @@ protected:
         file.write(text.toUtf8());
         return path;
     }
-    MetalError loadError(const QString& path) {
+    GpuError loadError(const QString& path) {
         try {
             const ShaderLibrary library = ShaderLibrary::load(path);
             GpuPipelines pipelines(gl, library);
-        } catch (const MetalError& error) {
+        } catch (const GpuError& error) {
             return error;
         }
         ADD_FAILURE() << "no error";
-        return MetalError(MetalError::Kind::metalKitUnavailable);
+        return GpuError(GpuError::Kind::gpuKitUnavailable);
     }
 
     QTemporaryDir dir;
@@ -45,23 +45,23 @@ TEST_F(ShaderLibraryGuiTest, BuiltInSourceCompilesIntoSixPipelines) {
 }
 
 TEST_F(ShaderLibraryGuiTest, BrokenSourcesGiveTheirErrors) {
-    const MetalError missing = loadError(brokenSource(
+    const GpuError missing = loadError(brokenSource(
         QStringLiteral("//! terminal_cell_color_vertex"), QStringLiteral("//! renamed_vertex")));
-    EXPECT_EQ(missing.kind(), MetalError::Kind::shaderFunctionMissing);
+    EXPECT_EQ(missing.kind(), GpuError::Kind::shaderFunctionMissing);
     EXPECT_EQ(missing.description(),
               QStringLiteral("OpenGL library missing required function: terminal_text_vertex, "
                              "terminal_cell_text_vertex, terminal_text_fragment, "
                              "terminal_text_fragment_gray, terminal_color_vertex, "
                              "terminal_cell_color_vertex, terminal_color_fragment"));
 
-    const MetalError compile = loadError(brokenSource(QStringLiteral("fragColor = vColor;"),
-                                                      QStringLiteral("fragColor = vColour;")));
-    EXPECT_EQ(compile.kind(), MetalError::Kind::shaderCompilationFailed);
+    const GpuError compile = loadError(brokenSource(QStringLiteral("fragColor = vColor;"),
+                                                    QStringLiteral("fragColor = vColour;")));
+    EXPECT_EQ(compile.kind(), GpuError::Kind::shaderCompilationFailed);
     EXPECT_TRUE(compile.description().startsWith(
         QStringLiteral("Failed to compile OpenGL shader source: terminal_color_fragment")));
 
-    const MetalError absent = loadError(dir.filePath(QStringLiteral("none.glsl")));
-    EXPECT_EQ(absent.kind(), MetalError::Kind::shaderSourceMissing);
+    const GpuError absent = loadError(dir.filePath(QStringLiteral("none.glsl")));
+    EXPECT_EQ(absent.kind(), GpuError::Kind::shaderSourceMissing);
     EXPECT_EQ(absent.description(), QStringLiteral("Failed to load OpenGL shader source: ") +
                                         dir.filePath(QStringLiteral("none.glsl")));
 }

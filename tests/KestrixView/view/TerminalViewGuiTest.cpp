@@ -48,7 +48,7 @@ TEST(TerminalViewTest, DefaultsAfterConstruction) {
     EXPECT_TRUE(view.optionAsMetaKey);
     EXPECT_TRUE(view.allowMouseReporting);
     EXPECT_FALSE(view.preserveSelectionDuringStreaming);
-    EXPECT_FALSE(view.isUsingMetalRenderer());
+    EXPECT_FALSE(view.isUsingGpuRenderer());
     EXPECT_TRUE(view.useBrightColors());
     EXPECT_TRUE(view.customBlockGlyphs());
     EXPECT_FALSE(view.antiAliasCustomBlockGlyphs());

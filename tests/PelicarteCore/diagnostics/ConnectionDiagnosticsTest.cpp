@@ -1,5 +1,5 @@
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
-#include "PelicarteCore/persistence/KeychainError.h"
+#include "PelicarteCore/persistence/SecretStoreError.h"
 
 #include <QRegularExpression>
 
@@ -88,7 +88,7 @@ TEST(ConnectionDiagnostics, AKeyringFailureSaysSoWithItsReason) {
         {"Pelicarte couldn't open your keyring: Could not connect: Connection refused",
          "Could not connect: Connection refused"},
         {"Pelicarte couldn't open your keyring:   \nsecond line", "it gave no reason"},
-        {KeychainError(3).what(), "Keychain error 3"},
+        {SecretStoreError(3).what(), "Keychain error 3"},
     };
     for (const auto& [raw, reason] : rows) {
         const ConnectionDiagnostic diagnostic = ConnectionDiagnostics::translate(raw);

@@ -1,15 +1,15 @@
 #include "PelicarteCore/model/AppShortcut.h"
 #include "PelicarteCore/model/ComposerKeying.h"
-#include "PelicarteCore/model/MacLineEditingTranslator.h"
+#include "PelicarteCore/model/LineEditingTranslator.h"
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
-using Key = MacKeyEvent::SpecialKey;
+using Key = KeyEvent::SpecialKey;
 
-TEST(MacLineEditingTranslator, Chords) {
+TEST(LineEditingTranslator, Chords) {
     struct Case {
-        MacKeyEvent event;
+        KeyEvent event;
         std::optional<QByteArray> bytes;
     };
     const Case cases[] = {
@@ -39,7 +39,7 @@ TEST(MacLineEditingTranslator, Chords) {
         {{{}, Key::leftArrow, false, false, false, false}, std::nullopt},
     };
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(MacLineEditingTranslator::translate(cases[i].event), cases[i].bytes) << i;
+        EXPECT_EQ(LineEditingTranslator::translate(cases[i].event), cases[i].bytes) << i;
 }
 
 TEST(AppShortcut, LabelsUseLinuxKeyNames) {

@@ -1,6 +1,6 @@
-#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
-#include "PelicarteCore/persistence/KeychainError.h"
+#include "PelicarteCore/persistence/InMemorySecretStore.h"
+#include "PelicarteCore/persistence/SecretStoreError.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@ TEST(InMemoryKnownHostsStore, PinsByHostAndPort) {
     EXPECT_FALSE(store.fingerprint("h", 22));
 }
 
-TEST(InMemoryKeychainStore, SavesReplacesAndRemovesBinarySafeValues) {
-    InMemoryKeychainStore store;
+TEST(InMemorySecretStore, SavesReplacesAndRemovesBinarySafeValues) {
+    InMemorySecretStore store;
     const QByteArray secret("a\0b\xff", 4);
     store.save(secret, "s.password");
     EXPECT_EQ(store.load("s.password"), secret);
@@ -30,7 +30,7 @@ TEST(InMemoryKeychainStore, SavesReplacesAndRemovesBinarySafeValues) {
     EXPECT_FALSE(store.load("s.password"));
 }
 
-TEST(KeychainError, DescribesUnknownStatuses) {
-    EXPECT_EQ(KeychainError(-25300).description(), "Keychain error -25300");
-    EXPECT_EQ(KeychainError(2, "x"), KeychainError(2, "x"));
+TEST(SecretStoreError, DescribesUnknownStatuses) {
+    EXPECT_EQ(SecretStoreError(-25300).description(), "Keychain error -25300");
+    EXPECT_EQ(SecretStoreError(2, "x"), SecretStoreError(2, "x"));
 }

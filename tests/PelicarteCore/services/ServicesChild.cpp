@@ -37,7 +37,7 @@ int singleInstance(const QStringList& options) {
         return 1;
     }
     const auto result = SingleInstance::runAfterAcquiringOwnership(
-        ours, SingleInstance::Timing::macLaunch, registry->operations(), [] {
+        ours, SingleInstance::Timing::launch, registry->operations(), [] {
             std::printf("acquired\n");
             std::fflush(stdout);
             while (true)

@@ -54,7 +54,7 @@ struct World {
 TEST(SingleInstance, UnknownIdentityTouchesNothing) {
     World world{[](const World&) { return QList<RunningAppRef>{app(7)}; }};
     const auto result =
-        acquireOwnership({1, std::nullopt, launched}, Timing::macLaunch, world.operations());
+        acquireOwnership({1, std::nullopt, launched}, Timing::launch, world.operations());
     EXPECT_EQ(result, OwnershipResult::refusedUnknownIdentity());
     EXPECT_FALSE(result.ownsSingleInstanceRole());
     EXPECT_EQ(world.listings + world.clockReads + world.waits, 0);
@@ -67,7 +67,7 @@ TEST(SingleInstance, AloneAcquiresAtOnceIgnoringOthersAndItself) {
     }};
     int ran = 0;
     const auto result =
-        runAfterAcquiringOwnership(ours, Timing::macLaunch, world.operations(), [&] { ++ran; });
+        runAfterAcquiringOwnership(ours, Timing::launch, world.operations(), [&] { ++ran; });
     EXPECT_EQ(result, OwnershipResult::acquired());
     EXPECT_EQ(ran, 1);
     EXPECT_TRUE(world.requested.isEmpty());
@@ -78,7 +78,7 @@ TEST(SingleInstance, NewerCopyWinsAndNothingIsTerminated) {
     World world{[](const World&) { return QList<RunningAppRef>{app(5, -10), app(6, 5)}; }};
     int ran = 0;
     const auto result =
-        runAfterAcquiringOwnership(ours, Timing::macLaunch, world.operations(), [&] { ++ran; });
+        runAfterAcquiringOwnership(ours, Timing::launch, world.operations(), [&] { ++ran; });
     EXPECT_EQ(result, OwnershipResult::refusedForNewerCopy(6));
     EXPECT_FALSE(result.ownsSingleInstanceRole());
     EXPECT_EQ(ran, 0);
@@ -121,8 +121,7 @@ TEST(SingleInstance, PhasesEndOnTheFirstDecidingLook) {
     };
     for (const Case& c : cases) {
         World world{c.running};
-        EXPECT_EQ(acquireOwnership(ours, Timing::macLaunch, world.operations()), c.expected)
-            << c.name;
+        EXPECT_EQ(acquireOwnership(ours, Timing::launch, world.operations()), c.expected) << c.name;
         EXPECT_EQ(world.forced, c.forced) << c.name;
         // Each phase asks once, never at every poll.
         EXPECT_LE(world.requested.size(), 2) << c.name;

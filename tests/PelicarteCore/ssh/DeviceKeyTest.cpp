@@ -1,6 +1,6 @@
 #include "PelicarteCore/ssh/DeviceKey.h"
-#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
-#include "PelicarteCore/persistence/KeychainError.h"
+#include "PelicarteCore/persistence/InMemorySecretStore.h"
+#include "PelicarteCore/persistence/SecretStoreError.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 
 #include <QFile>
@@ -16,16 +16,16 @@ using namespace pelicarte;
 
 namespace {
 
-// A keychain that fails every call, as when no secret service answers.
-class BrokenKeychain final : public KeychainStoring {
+// A secret store that fails every call, as when no secret service answers.
+class BrokenSecretStore final : public SecretStoring {
 public:
     void save(const QByteArray&, const QString&) override { throw std::runtime_error("down"); }
     std::optional<QByteArray> load(const QString&) override { throw std::runtime_error("down"); }
     void remove(const QString&) override { throw std::runtime_error("down"); }
 };
 
-// A keychain whose reads fail while its writes go through, as when an item is locked.
-class UnreadableKeychain final : public KeychainStoring {
+// A secret store whose reads fail while its writes go through, as when an item is locked.
+class UnreadableSecretStore final : public SecretStoring {
 public:
     void save(const QByteArray&, const QString&) override { ++saves; }
     std::optional<QByteArray> load(const QString&) override { throw std::runtime_error("locked"); }
@@ -45,72 +45,72 @@ unsigned mode(const QString& path) {
 TEST(DeviceKey, FirstStartCreatesOneKeyInBothPlacesWithPrivateModes) {
     const QTemporaryDir dir;
     DeviceKeyFileStore files(dir.filePath(QStringLiteral("device-key")));
-    InMemoryKeychainStore keychain;
-    const Ed25519PrivateKey key = DeviceKey::ensureExists(keychain, files);
+    InMemorySecretStore secretStore;
+    const Ed25519PrivateKey key = DeviceKey::ensureExists(secretStore, files);
 
     EXPECT_EQ(files.load(), key.rawRepresentation());
-    EXPECT_EQ(keychain.load(QStringLiteral("device-private-key.v1")), key.rawRepresentation());
+    EXPECT_EQ(secretStore.load(QStringLiteral("device-private-key.v1")), key.rawRepresentation());
     EXPECT_EQ(mode(files.filePath()), 0600);
     EXPECT_EQ(mode(files.directoryPath()), 0700);
-    EXPECT_EQ(DeviceKey::ensureExists(keychain, files), key); // stable afterwards
+    EXPECT_EQ(DeviceKey::ensureExists(secretStore, files), key); // stable afterwards
 }
 
-TEST(DeviceKey, FileWinsKeychainMigratesInvalidCopiesAreReplaced) {
+TEST(DeviceKey, FileWinsSecretStoreMigratesInvalidCopiesAreReplaced) {
     const QTemporaryDir dir;
     DeviceKeyFileStore files(dir.filePath(QStringLiteral("device-key")));
-    InMemoryKeychainStore keychain;
+    InMemorySecretStore secretStore;
 
-    // Keychain only: migrated into the file.
-    keychain.save(keyA, QStringLiteral("device-private-key.v1"));
-    EXPECT_EQ(DeviceKey::ensureExists(keychain, files).rawRepresentation(), keyA);
+    // Secret store only: migrated into the file.
+    secretStore.save(keyA, QStringLiteral("device-private-key.v1"));
+    EXPECT_EQ(DeviceKey::ensureExists(secretStore, files).rawRepresentation(), keyA);
     EXPECT_EQ(files.load(), keyA);
 
-    // A 31-byte file is ignored and overwritten with the keychain's key.
+    // A 31-byte file is ignored and overwritten with the secret store's key.
     files.save(QByteArray(31, 'x'));
-    EXPECT_EQ(DeviceKey::ensureExists(keychain, files).rawRepresentation(), keyA);
+    EXPECT_EQ(DeviceKey::ensureExists(secretStore, files).rawRepresentation(), keyA);
     EXPECT_EQ(files.load(), keyA);
 
-    // The file's key wins over a different keychain key.
-    keychain.save(QByteArray(32, 'b'), QStringLiteral("device-private-key.v1"));
-    EXPECT_EQ(DeviceKey::ensureExists(keychain, files).rawRepresentation(), keyA);
+    // The file's key wins over a different secret store key.
+    secretStore.save(QByteArray(32, 'b'), QStringLiteral("device-private-key.v1"));
+    EXPECT_EQ(DeviceKey::ensureExists(secretStore, files).rawRepresentation(), keyA);
 
     // Invalid in both places: a new key replaces both.
     files.save(QByteArray(31, 'x'));
-    keychain.save(QByteArray(5, 'y'), QStringLiteral("device-private-key.v1"));
-    const Ed25519PrivateKey fresh = DeviceKey::ensureExists(keychain, files);
+    secretStore.save(QByteArray(5, 'y'), QStringLiteral("device-private-key.v1"));
+    const Ed25519PrivateKey fresh = DeviceKey::ensureExists(secretStore, files);
     EXPECT_NE(fresh.rawRepresentation(), keyA);
     EXPECT_EQ(files.load(), fresh.rawRepresentation());
-    EXPECT_EQ(keychain.load(QStringLiteral("device-private-key.v1")), fresh.rawRepresentation());
+    EXPECT_EQ(secretStore.load(QStringLiteral("device-private-key.v1")), fresh.rawRepresentation());
 }
 
-TEST(DeviceKey, KeychainFailuresAreBestEffortUnlessTheKeychainIsTheOnlyStore) {
+TEST(DeviceKey, SecretStoreFailuresAreBestEffortUnlessTheSecretStoreIsTheOnlyStore) {
     const QTemporaryDir dir;
     DeviceKeyFileStore files(dir.filePath(QStringLiteral("device-key")));
-    BrokenKeychain broken;
-    // With a valid file copy the keychain is never needed.
+    BrokenSecretStore broken;
+    // With a valid file copy the secret store is never needed.
     files.save(keyA);
     EXPECT_EQ(DeviceKey::ensureExists(broken, files).rawRepresentation(), keyA);
     EXPECT_ANY_THROW(DeviceKey::ensureExists(broken));
 
     // An unwritable file store fails the call.
     DeviceKeyFileStore unwritable(QStringLiteral("/proc/no-such-folder/device-key"));
-    InMemoryKeychainStore keychain;
-    EXPECT_ANY_THROW(DeviceKey::ensureExists(keychain, unwritable));
+    InMemorySecretStore secretStore;
+    EXPECT_ANY_THROW(DeviceKey::ensureExists(secretStore, unwritable));
 
-    InMemoryKeychainStore bad;
+    InMemorySecretStore bad;
     bad.save(QByteArray(7, 'z'), QStringLiteral("device-private-key.v1"));
     EXPECT_ANY_THROW(DeviceKey::ensureExists(bad));
-    InMemoryKeychainStore empty;
+    InMemorySecretStore empty;
     const Ed25519PrivateKey made = DeviceKey::ensureExists(empty);
     EXPECT_EQ(DeviceKey::ensureExists(empty), made);
 }
 
-TEST(DeviceKey, WithoutAReadableKeychainTheFileAloneKeepsANewKey) {
-    // No keychain at all, or one whose item cannot be read: the new key lives in the private
+TEST(DeviceKey, WithoutAReadableSecretStoreTheFileAloneKeepsANewKey) {
+    // No secret store at all, or one whose item cannot be read: the new key lives in the private
     // file, and an item that may hold an older key is not written over.
     const QTemporaryDir dir;
     DeviceKeyFileStore brokenFiles(dir.filePath(QStringLiteral("broken/device-key")));
-    BrokenKeychain broken;
+    BrokenSecretStore broken;
     const Ed25519PrivateKey first = DeviceKey::ensureExists(broken, brokenFiles);
     EXPECT_EQ(brokenFiles.load(), first.rawRepresentation());
     EXPECT_EQ(mode(brokenFiles.filePath()), 0600);
@@ -118,7 +118,7 @@ TEST(DeviceKey, WithoutAReadableKeychainTheFileAloneKeepsANewKey) {
     EXPECT_EQ(DeviceKey::ensureExists(broken, brokenFiles), first);
 
     DeviceKeyFileStore lockedFiles(dir.filePath(QStringLiteral("locked/device-key")));
-    UnreadableKeychain locked;
+    UnreadableSecretStore locked;
     const Ed25519PrivateKey second = DeviceKey::ensureExists(locked, lockedFiles);
     EXPECT_EQ(lockedFiles.load(), second.rawRepresentation());
     EXPECT_EQ(locked.saves, 0);

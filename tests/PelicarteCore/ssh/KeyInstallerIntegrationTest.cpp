@@ -1,5 +1,5 @@
-#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
+#include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 #include "PelicarteCore/ssh/InProcessSSHConnection.h"
@@ -23,7 +23,7 @@ namespace {
 class KeyInstallerIntegration : public ::testing::Test {
 protected:
     void SetUp() override {
-        key = DeviceKey::ensureExists(keychain, fileStore);
+        key = DeviceKey::ensureExists(secretStore, fileStore);
         line = DeviceKey::publicKeyOpenSSHString(*key, QStringLiteral("Pelicarte@device"));
     }
 
@@ -62,7 +62,7 @@ protected:
     const QString password = SshServer::accountPassword();
     QString user;
     QTemporaryDir folder;
-    InMemoryKeychainStore keychain;
+    InMemorySecretStore secretStore;
     DeviceKeyFileStore fileStore{folder.filePath(QStringLiteral("device-key"))};
     std::optional<Ed25519PrivateKey> key;
     QString line;

@@ -1,8 +1,8 @@
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
+#include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
 #include "support/RunTask.h"
@@ -75,7 +75,7 @@ protected:
         };
         dependencies.telemetry = sink;
         dependencies.clock = [] { return now; };
-        return SSHConnectionFactory(keychain, hosts ? hosts : knownHosts, appStoreBuild,
+        return SSHConnectionFactory(secretStore, hosts ? hosts : knownHosts, appStoreBuild,
                                     dependencies);
     }
     // Log lines this test added.
@@ -88,7 +88,7 @@ protected:
         return lines;
     }
 
-    std::shared_ptr<InMemoryKeychainStore> keychain = std::make_shared<InMemoryKeychainStore>();
+    std::shared_ptr<InMemorySecretStore> secretStore = std::make_shared<InMemorySecretStore>();
     std::shared_ptr<InMemoryKnownHostsStore> knownHosts =
         std::make_shared<InMemoryKnownHostsStore>();
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
@@ -109,7 +109,7 @@ template <typename Body> std::exception_ptr errorOf(Body body) {
 } // namespace
 
 TEST_F(SSHConnectionFactoryTest, KeyLoginIsLoggedPostedAndOpenedWithThePinnedFingerprint) {
-    keychain->save("key-bytes", "acct");
+    secretStore->save("key-bytes", "acct");
     knownHosts->trust("box.example.com", 2222, "SHA256:abc");
     runTask(factory().connect(server(ServerAuthMethod::importedKey("acct"))));
     ASSERT_EQ(opened.size(), 1U);
@@ -144,7 +144,7 @@ TEST_F(SSHConnectionFactoryTest, MissingSecretsFailBeforeAnyLogOrTelemetry) {
     };
     for (const Case& c : cases) {
         if (c.stored)
-            keychain->save(*c.stored, c.method.payload);
+            secretStore->save(*c.stored, c.method.payload);
         const std::exception_ptr error =
             errorOf([&] { runTask(factory().connect(server(c.method))); });
         try {
@@ -186,7 +186,7 @@ TEST_F(SSHConnectionFactoryTest, StoreBuildRefusesTheSshConfigAfterLoggingTheAtt
 }
 
 TEST_F(SSHConnectionFactoryTest, OpenFailureIsTranslatedPostedAndRethrownUnchanged) {
-    keychain->save("secret", "pw");
+    secretStore->save("secret", "pw");
     openError = std::make_exception_ptr(SSHError::authenticationFailed("Permission denied"));
     const std::exception_ptr error = errorOf(
         [&] { runTask(factory().connect(server(ServerAuthMethod::password("pw")), "settings")); });

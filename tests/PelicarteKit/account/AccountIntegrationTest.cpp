@@ -1,6 +1,6 @@
-#include "PelicarteKit/account/BiometricGate.h"
 #include "PelicarteKit/account/GatewayKeyStore.h"
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/OwnerCheck.h"
 
 #include "PelicarteKit/account/AccountTestSettings.h"
 #include "fakes/FakeIdentityService.h"
@@ -75,13 +75,13 @@ TEST(AccountIntegrationTest, WithoutASecretServiceNothingIsStoredAndSignInSaysSo
 
 TEST(AccountIntegrationTest, PamTakesTheRightPasswordAndRefusesAWrongOne) {
     const QString user = testing::SshServer::ensurePasswordAccount();
-    EXPECT_TRUE(BiometricGate::checkPassword(user, testing::SshServer::accountPassword()).accepted);
-    const BiometricGate::PasswordCheck wrong =
-        testing::runTask(BiometricGate::checkPasswordInBackground(user, "wrong"));
+    EXPECT_TRUE(OwnerCheck::checkPassword(user, testing::SshServer::accountPassword()).accepted);
+    const OwnerCheck::PasswordCheck wrong =
+        testing::runTask(OwnerCheck::checkPasswordInBackground(user, "wrong"));
     EXPECT_FALSE(wrong.accepted);
     EXPECT_EQ(wrong.refusal, "That password wasn't right.");
     // No screen to ask on (this binary has no GUI): refused at once.
-    EXPECT_FALSE(testing::runTask(BiometricGate::authorize("Turn on live debug")));
+    EXPECT_FALSE(testing::runTask(OwnerCheck::authorize("Turn on live debug")));
 }
 
 } // namespace

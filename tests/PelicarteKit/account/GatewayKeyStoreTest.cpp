@@ -1,6 +1,6 @@
 #include "PelicarteKit/account/GatewayKeyStore.h"
 
-#include "PelicarteKit/account/FlakyKeychain.h"
+#include "PelicarteKit/account/FlakySecretStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,20 +14,21 @@ namespace {
 class GatewayKeyStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    std::shared_ptr<testing::FlakyKeychain> keychain = std::make_shared<testing::FlakyKeychain>();
+    std::shared_ptr<testing::FlakySecretStore> secretStore =
+        std::make_shared<testing::FlakySecretStore>();
     std::shared_ptr<QSettings> defaults =
         std::make_shared<QSettings>(dir.filePath("defaults.ini"), QSettings::IniFormat);
-    GatewayKeyStore store{keychain, defaults};
+    GatewayKeyStore store{secretStore, defaults};
 
     QJsonObject storedJson() {
-        return QJsonDocument::fromJson(*keychain->items.load("gateway_credential_v2")).object();
+        return QJsonDocument::fromJson(*secretStore->items.load("gateway_credential_v2")).object();
     }
     void storeRecord(const GatewayCredentialRecord& record) {
-        keychain->items.save(record.toJson(), "gateway_credential_v2");
+        secretStore->items.save(record.toJson(), "gateway_credential_v2");
     }
     void storeOlderLayout() {
-        keychain->items.save("old-key", "ai_gateway_api_key");
-        keychain->items.save("old-cookie", "norvanta_session_cookie");
+        secretStore->items.save("old-key", "ai_gateway_api_key");
+        secretStore->items.save("old-cookie", "norvanta_session_cookie");
         defaults->setValue("norvanta.pelicarte.gateway.keyId", "old-kid");
         defaults->setValue("norvanta.pelicarte.gateway.userId", "old-user");
         defaults->setValue("norvanta.pelicarte.gateway.clientInstanceId", "pelicarte-old");
@@ -48,37 +49,37 @@ TEST_F(GatewayKeyStoreTest, FirstLoadStoresAFreshRecordWithOnlyTheRequiredKeys) 
 
 TEST_F(GatewayKeyStoreTest, OlderLayoutMovesIntoTheRecordOnceItIsStored) {
     storeOlderLayout();
-    keychain->failWrites = true;
+    secretStore->failWrites = true;
     const GatewayCredentialRecord unsaved = store.loadCredentialRecord();
     EXPECT_EQ(unsaved.apiKey, "old-key");
-    EXPECT_TRUE(keychain->items.load("ai_gateway_api_key"));
+    EXPECT_TRUE(secretStore->items.load("ai_gateway_api_key"));
     EXPECT_TRUE(defaults->contains("norvanta.pelicarte.gateway.keyId"));
 
-    keychain->failWrites = false;
+    secretStore->failWrites = false;
     const GatewayCredentialRecord record = store.loadCredentialRecord();
     EXPECT_EQ(record, (GatewayCredentialRecord{1, "old-key", "old-kid", "old-user", "old-cookie",
                                                "pelicarte-old", 9, std::nullopt}));
-    EXPECT_FALSE(keychain->items.load("ai_gateway_api_key"));
-    EXPECT_FALSE(keychain->items.load("norvanta_session_cookie"));
+    EXPECT_FALSE(secretStore->items.load("ai_gateway_api_key"));
+    EXPECT_FALSE(secretStore->items.load("norvanta_session_cookie"));
     EXPECT_TRUE(defaults->allKeys().isEmpty());
 }
 
 TEST_F(GatewayKeyStoreTest, UndecodableRecordIsReplacedButAFailedReadWritesNothing) {
-    keychain->items.save(R"({"version":1,"clientInstanceId":"pelicarte-x"})",
-                         "gateway_credential_v2");
+    secretStore->items.save(R"({"version":1,"clientInstanceId":"pelicarte-x"})",
+                            "gateway_credential_v2");
     EXPECT_NE(store.loadCredentialRecord().clientInstanceId, "pelicarte-x");
 
     const GatewayCredentialRecord kept{1, "key", "kid", "user", "cookie", "pelicarte-kept", 4, {}};
     storeRecord(kept);
-    keychain->failReads = true;
-    const int writesBefore = keychain->writes;
+    secretStore->failReads = true;
+    const int writesBefore = secretStore->writes;
     EXPECT_NE(store.loadCredentialRecord(), kept);
     EXPECT_FALSE(store.prepareClientLifecycle());
     EXPECT_FALSE(store.preparePendingSignOut());
     EXPECT_FALSE(store.updateCredentialRecord([](GatewayCredentialRecord& r) { r.apiKey = "x"; }));
-    EXPECT_EQ(keychain->writes, writesBefore);
+    EXPECT_EQ(secretStore->writes, writesBefore);
 
-    keychain->failReads = false;
+    secretStore->failReads = false;
     EXPECT_EQ(store.loadCredentialRecord(), kept);
 }
 
@@ -92,7 +93,7 @@ TEST_F(GatewayKeyStoreTest, PreparationsRaiseTheGenerationAndSignOutDropsTheKeyF
               (GatewayCredentialRecord{1, std::nullopt, std::nullopt, std::nullopt, "cookie",
                                        "pelicarte-a", 5, 5}));
 
-    keychain->failWrites = true;
+    secretStore->failWrites = true;
     EXPECT_FALSE(store.prepareClientLifecycle());
     EXPECT_EQ(store.loadCredentialRecord().generation, 5);
 }

@@ -1,6 +1,6 @@
 #include "PelicarteKit/account/GatewaySession.h"
 
-#include "PelicarteKit/account/FlakyKeychain.h"
+#include "PelicarteKit/account/FlakySecretStore.h"
 #include "PelicarteKit/account/GatewayKeyStore.h"
 #include "PelicarteKit/events/AppEventBus.h"
 
@@ -25,9 +25,10 @@ const QString expiredText = "Sign-in couldn't be completed: Your Norvanta Identi
 class GatewaySessionTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    std::shared_ptr<testing::FlakyKeychain> keychain = std::make_shared<testing::FlakyKeychain>();
+    std::shared_ptr<testing::FlakySecretStore> secretStore =
+        std::make_shared<testing::FlakySecretStore>();
     std::shared_ptr<GatewayKeyStore> store = std::make_shared<GatewayKeyStore>(
-        keychain, std::make_shared<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat));
+        secretStore, std::make_shared<QSettings>(dir.filePath("d.ini"), QSettings::IniFormat));
     fakes::FakeIdentityService service;
     QNetworkAccessManager network;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
@@ -194,13 +195,13 @@ TEST_F(GatewaySessionTest, CookieOrGenerationThatCannotBeStoredFailsWithoutARequ
 
 TEST_F(GatewaySessionTest, SignOut) {
     signIn("cookie-1");
-    keychain->failWrites = true;
+    secretStore->failWrites = true;
     session->signOut();
     EXPECT_EQ(session->statusMessage.get(),
               "Sign-out couldn't be saved securely. Please try again.");
     EXPECT_EQ(session->apiKey.get(), "key-1");
 
-    keychain->failWrites = false;
+    secretStore->failWrites = false;
     session->signOut();
     EXPECT_EQ(session->statusMessage.get(), "Signed out.");
     EXPECT_EQ(session->accountState(), AccountDisplayState::signedOut);

@@ -28,7 +28,7 @@ const QByteArray loginPath = "/login?embedded=1";
 
 // One Secret Service for the suite: GLib keeps a process-wide connection to the first session
 // bus, so a second private bus in the same process cannot be reached. Each test starts from an
-// empty keychain record.
+// empty secret store record.
 class SignInGuiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { bus = std::make_unique<testing::SecretServiceBus>(); }

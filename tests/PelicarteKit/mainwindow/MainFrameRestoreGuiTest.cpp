@@ -31,11 +31,11 @@ protected:
     void TearDown() override { server->runAsKeyUser("tmux kill-server 2>/dev/null; true"); }
 
     static void prepare(testing::AppModelFixture& fixture) {
-        fixture.keychain->save(server->clientPrivateKey(), QStringLiteral("box-key"));
+        fixture.secretStore->save(server->clientPrivateKey(), QStringLiteral("box-key"));
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [](std::shared_ptr<KeychainStoring> keychain,
+            [](std::shared_ptr<SecretStoring> secretStore,
                std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
+                return std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false);
             };
     }
     // A window of the next launch reading the text the last one left in its storage.

@@ -3,8 +3,8 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/onboarding/MacSplashController.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
+#include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 
@@ -72,7 +72,7 @@ public:
     QTemporaryDir folder;
     AppModelFixture fixture;
     AppModel& model;
-    MacSplashController splash{DefaultsStore::inFile(folder.filePath("splash.ini"))};
+    SplashController splash{DefaultsStore::inFile(folder.filePath("splash.ini"))};
     ManualDelayedActions clock;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     std::vector<std::unique_ptr<FrameWindow>> windows;

@@ -113,10 +113,10 @@ protected:
         // Each save on a connection of its own, whose close the wire sees.
         fixture.dependencies.connectionQuietSpell = std::chrono::milliseconds(0);
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [this](std::shared_ptr<KeychainStoring> keychain,
+            [this](std::shared_ptr<SecretStoring> secretStore,
                    std::shared_ptr<KnownHostsStoring> knownHosts) {
                 return std::make_shared<InstructionFactory>(
-                    std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false), wire);
+                    std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false), wire);
             };
         fixture.ownerAuthorization = [this](QString) -> QCoro::Task<bool> {
             ++ownerAsked;

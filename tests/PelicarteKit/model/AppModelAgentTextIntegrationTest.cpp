@@ -71,10 +71,11 @@ protected:
         ModelOverSshd::SetUp();
         fixture.useWallClock();
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [this](std::shared_ptr<KeychainStoring> keychain,
+            [this](std::shared_ptr<SecretStoring> secretStore,
                    std::shared_ptr<KnownHostsStoring> knownHosts) {
                 return std::make_shared<RecordingFactory>(
-                    std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false), commands);
+                    std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false),
+                    commands);
             };
         model = &makeModel();
         model->workspaceList().workspaces.set({filing});

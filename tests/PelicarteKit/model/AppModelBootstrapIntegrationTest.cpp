@@ -1,4 +1,4 @@
-#include "PelicarteCore/persistence/KeychainStore.h"
+#include "PelicarteCore/persistence/SecretStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 
 #include "PelicarteKit/model/AccountState.h"
@@ -15,19 +15,19 @@ using pelicarte::testing::NoSessionBus;
 using pelicarte::testing::runTask;
 using pelicarte::testing::SecretServiceBus;
 
-TEST(AppModelBootstrapKeychain, TheDeviceKeyLivesInTheSecretServiceAcrossLaunches) {
+TEST(AppModelBootstrapSecretStore, TheDeviceKeyLivesInTheSecretServiceAcrossLaunches) {
     SecretServiceBus bus;
-    const auto keychain = std::make_shared<KeychainStore>();
+    const auto secretStore = std::make_shared<SecretStore>();
     QString firstLine;
     {
         AppModelFixture fixture;
-        fixture.dependencies.keychain = keychain;
+        fixture.dependencies.secretStore = secretStore;
         AppModel& model = fixture.make();
         runTask(model.bootstrap());
         firstLine = model.account().devicePublicKeyOpenSSH.get();
         EXPECT_TRUE(firstLine.endsWith(" Pelicarte@device"));
-        EXPECT_EQ(model.storageNotices().keychainPersistenceWarning.get(), std::nullopt);
-        const auto stored = keychain->load(DeviceKey::keychainAccount);
+        EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning.get(), std::nullopt);
+        const auto stored = secretStore->load(DeviceKey::secretStoreAccount);
         ASSERT_TRUE(stored);
         EXPECT_EQ(DeviceKey::publicKeyOpenSSHString(
                       *Ed25519PrivateKey::fromRawRepresentation(*stored), "Pelicarte@device"),
@@ -35,19 +35,19 @@ TEST(AppModelBootstrapKeychain, TheDeviceKeyLivesInTheSecretServiceAcrossLaunche
     }
     // A later launch without the key file takes the key back from the Secret Service.
     AppModelFixture fixture;
-    fixture.dependencies.keychain = keychain;
+    fixture.dependencies.secretStore = secretStore;
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
     EXPECT_EQ(model.account().devicePublicKeyOpenSSH.get(), firstLine);
 }
 
-TEST(AppModelBootstrapKeychain, WithoutASecretServiceTheKeyFileKeepsTheKey) {
+TEST(AppModelBootstrapSecretStore, WithoutASecretServiceTheKeyFileKeepsTheKey) {
     NoSessionBus noBus;
     AppModelFixture fixture;
-    fixture.dependencies.keychain = std::make_shared<KeychainStore>();
+    fixture.dependencies.secretStore = std::make_shared<SecretStore>();
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    EXPECT_EQ(model.storageNotices().keychainPersistenceWarning.get(), std::nullopt);
+    EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning.get(), std::nullopt);
     const std::optional<QByteArray> filed = fixture.dependencies.deviceKeyFileStore()->load();
     ASSERT_TRUE(filed);
     EXPECT_EQ(model.account().devicePublicKeyOpenSSH.get(),

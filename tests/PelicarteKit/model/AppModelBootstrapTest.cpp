@@ -69,7 +69,7 @@ private:
 };
 
 // Reads fail, as with a locked item; writes are counted.
-class UnreadableKeychain final : public KeychainStoring {
+class UnreadableSecretStore final : public SecretStoring {
 public:
     void save(const QByteArray&, const QString&) override { ++saves; }
     std::optional<QByteArray> load(const QString&) override {
@@ -120,8 +120,8 @@ TEST(AppModelBootstrap, FirstLaunchMakesOneDefaultWorkspaceSeedsThePromptsAndThe
 
     EXPECT_TRUE(model.account().devicePublicKeyOpenSSH.get().startsWith("ssh-ed25519 "));
     EXPECT_TRUE(model.account().devicePublicKeyOpenSSH.get().endsWith(" Pelicarte@device"));
-    EXPECT_TRUE(fixture.keychain->load(DeviceKey::keychainAccount));
-    EXPECT_EQ(model.storageNotices().keychainPersistenceWarning.get(), std::nullopt);
+    EXPECT_TRUE(fixture.secretStore->load(DeviceKey::secretStoreAccount));
+    EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning.get(), std::nullopt);
     EXPECT_TRUE(model.sessionWindows().openSessionWindowsLoaded());
 
     // A second pass keeps the same key and the same single workspace.
@@ -291,30 +291,31 @@ TEST(AppModelBootstrap, OptionalListsLoadSortedAndKeyed) {
     EXPECT_EQ(model.sessionWindows().loadedFrontmostMarker(), std::nullopt);
 }
 
-TEST(AppModelBootstrap, AnUnreadableKeychainKeepsItsItemAndTheKeyFileKeepsANewKey) {
+TEST(AppModelBootstrap, AnUnreadableSecretStoreKeepsItsItemAndTheKeyFileKeepsANewKey) {
     AppModelFixture fixture;
-    const auto keychain = std::make_shared<UnreadableKeychain>();
-    fixture.dependencies.keychain = keychain;
+    const auto secretStore = std::make_shared<UnreadableSecretStore>();
+    fixture.dependencies.secretStore = secretStore;
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    EXPECT_EQ(model.storageNotices().keychainPersistenceWarning.get(), std::nullopt);
-    EXPECT_EQ(keychain->saves, 0);
+    EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning.get(), std::nullopt);
+    EXPECT_EQ(secretStore->saves, 0);
     const std::optional<QByteArray> filed = fixture.dependencies.deviceKeyFileStore()->load();
     ASSERT_TRUE(filed);
     EXPECT_EQ(model.account().devicePublicKeyOpenSSH.get(),
               DeviceKey::publicKeyOpenSSHString(*Ed25519PrivateKey::fromRawRepresentation(*filed),
                                                 "Pelicarte@device"));
 
-    // A key file that cannot be made: the keychain's key serves and the warning names the error.
+    // A key file that cannot be made: the secret store's key serves and the warning names the
+    // error.
     AppModelFixture broken;
     const auto stored = Ed25519PrivateKey::generate();
-    broken.keychain->save(stored.rawRepresentation(), DeviceKey::keychainAccount);
+    broken.secretStore->save(stored.rawRepresentation(), DeviceKey::secretStoreAccount);
     broken.dependencies.deviceKeyFileStore = []() -> std::unique_ptr<DeviceKeyFileStoring> {
         throw std::runtime_error("no folder");
     };
     AppModel& second = broken.make();
     runTask(second.bootstrap());
-    EXPECT_EQ(second.storageNotices().keychainPersistenceWarning.get(), "no folder");
+    EXPECT_EQ(second.storageNotices().secretStorePersistenceWarning.get(), "no folder");
     EXPECT_EQ(second.account().devicePublicKeyOpenSSH.get(),
               DeviceKey::publicKeyOpenSSHString(stored, "Pelicarte@device"));
 }

@@ -73,10 +73,11 @@ protected:
         fixture.useWallClock();
         fixture.dependencies.loopSleep = sleeper.function();
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [this](std::shared_ptr<KeychainStoring> keychain,
+            [this](std::shared_ptr<SecretStoring> secretStore,
                    std::shared_ptr<KnownHostsStoring> knownHosts) {
                 return std::make_shared<CountingFactory>(
-                    std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false), connects);
+                    std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false),
+                    connects);
             };
         model = &makeModel<ExtrasRecordingModel>();
         model->workspaceList().workspaces.set({filing});
@@ -334,7 +335,7 @@ TEST_F(AppModelCreateSessionIntegration, AccountLookupsRecordTheirOutcome) {
     runProgram("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", home + "/stranger"});
     QFile strangerKey(home + "/stranger");
     ASSERT_TRUE(strangerKey.open(QIODevice::ReadOnly));
-    fixture.keychain->save(strangerKey.readAll(), "stranger-key");
+    fixture.secretStore->save(strangerKey.readAll(), "stranger-key");
     saveServers(model->savedServers(), {stranger});
     runTask(model->tokenAccounts().refreshTokenInventory(box.id));
     EXPECT_EQ(outcome(), TokenLookupOutcome::authRejected);

@@ -3,7 +3,7 @@
 
 #include "PelicarteKit/model/CredentialGate.h"
 
-#include "PelicarteCore/persistence/KeychainStore.h"
+#include "PelicarteCore/persistence/SecretStore.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include "support/SecretServiceBus.h"
@@ -32,7 +32,7 @@ protected:
 
     void SetUp() override {
         ModelOverSshd::SetUp();
-        fixture.dependencies.keychain = std::make_shared<KeychainStore>();
+        fixture.dependencies.secretStore = std::make_shared<SecretStore>();
         fixture.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
             reasons.append(reason);
             co_return confirms;

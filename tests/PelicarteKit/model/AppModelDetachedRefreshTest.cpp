@@ -70,7 +70,7 @@ protected:
         // Each operation on a connection of its own.
         fixture.dependencies.connectionQuietSpell = std::chrono::milliseconds(0);
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [this](std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>) {
+            [this](std::shared_ptr<SecretStoring>, std::shared_ptr<KnownHostsStoring>) {
                 return std::make_shared<ServerRouter>(
                     QHash<QUuid, ScriptedServer*>{{alpha.id, &onAlpha}, {beta.id, &onBeta}});
             };

@@ -65,9 +65,9 @@ const FeatureValue featureValues[] = {
      [](AppModel& m) -> PublishedNotifier& { return m.sessionWindows().sessionsComposingReply; }},
     {"lastCloudSyncAt",
      [](AppModel& m) -> PublishedNotifier& { return m.account().lastCloudSyncAt; }},
-    {"keychainPersistenceWarning",
+    {"secretStorePersistenceWarning",
      [](AppModel& m) -> PublishedNotifier& {
-         return m.storageNotices().keychainPersistenceWarning;
+         return m.storageNotices().secretStorePersistenceWarning;
      }},
     {"steeringModelName",
      [](AppModel& m) -> PublishedNotifier& { return m.steering().steeringModelName; }},

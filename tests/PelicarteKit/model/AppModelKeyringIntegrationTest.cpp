@@ -1,7 +1,7 @@
 #include "LoopbackPanes.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteCore/persistence/KeychainStore.h"
+#include "PelicarteCore/persistence/SecretStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 
 #include "support/SecretServiceBus.h"
@@ -44,14 +44,14 @@ protected:
         return key;
     }
 
-    // A model on the real keychain store, with the device key in its file only.
+    // A model on the real secret store, with the device key in its file only.
     void makeModel() {
-        fixture.dependencies.keychain = std::make_shared<KeychainStore>();
+        fixture.dependencies.secretStore = std::make_shared<SecretStore>();
         fixture.dependencies.deviceKeyFileStore()->save(deviceKey().rawRepresentation());
         fixture.make();
         keyServer = namedServer(QStringLiteral("Key"));
         keyServer.username = sshd->keyUser();
-        keyServer.authMethod = ServerAuthMethod::deviceKey(DeviceKey::keychainAccount);
+        keyServer.authMethod = ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount);
         passwordServer = namedServer(QStringLiteral("Password"));
         passwordServer.username = passwordUser;
         passwordServer.authMethod = ServerAuthMethod::password(passwordAccount);
@@ -106,7 +106,7 @@ TEST_F(KeyringIntegration, WithoutASecretServiceTheDeviceKeyStillConnects) {
 TEST_F(KeyringIntegration, WithTheKeyringLockedTheDeviceKeyStillConnects) {
     SecretServiceBus bus;
     makeModel();
-    fixture.dependencies.keychain->save(SshServer::accountPassword().toUtf8(), passwordAccount);
+    fixture.dependencies.secretStore->save(SshServer::accountPassword().toUtf8(), passwordAccount);
     bus.lockLoginCollection();
     expectKeyConnectsAndPasswordBlamesTheKeyring();
 }

@@ -197,7 +197,7 @@ TEST_F(ReadingState, OnlyRegularFilesAreCopiedFromTheServer) {
     // Every file of the loopback server is on this computer too: the server goes by another
     // name here, so paths are fetched over SSH.
     fixture.dependencies.backgroundConnectionFactoryProvider =
-        [loopback = server](std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>) {
+        [loopback = server](std::shared_ptr<SecretStoring>, std::shared_ptr<KnownHostsStoring>) {
             return std::make_shared<LoopbackConnectionFactory>(*loopback);
         };
     model = &fixture.make();

@@ -99,11 +99,11 @@ protected:
             return pollingSleep(std::chrono::nanoseconds(ns), std::move(token));
         };
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [this](std::shared_ptr<KeychainStoring> keychain,
+            [this](std::shared_ptr<SecretStoring> secretStore,
                    std::shared_ptr<KnownHostsStoring> knownHosts) {
                 return std::make_shared<WatchedFactory>(
-                    std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false), connects,
-                    commands, hook);
+                    std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false),
+                    connects, commands, hook);
             };
         model = &makeModel();
         model->workspaceList().workspaces.set({filing});

@@ -31,8 +31,8 @@ std::array<bool, 3> remembersInstructionCheck(const AgentInstructionFiles& files
             files.agentInstructionReadinessStableByServerId().contains(serverId)};
 }
 
-// The in-memory keychain, remembering every deletion asked of it.
-class RecordingKeychain final : public KeychainStoring {
+// The in-memory secret store, remembering every deletion asked of it.
+class RecordingSecretStore final : public SecretStoring {
 public:
     void save(const QByteArray& data, const QString& account) override {
         m_items.save(data, account);
@@ -48,7 +48,7 @@ public:
     QStringList removed;
 
 private:
-    InMemoryKeychainStore m_items;
+    InMemorySecretStore m_items;
 };
 
 class FailableServerStore final : public InMemoryServerStore {
@@ -61,12 +61,12 @@ public:
     bool failing = false;
 };
 
-// A model that records its rebuilds of the detached roster, over a keychain that records
+// A model that records its rebuilds of the detached roster, over a secret store that records
 // deletions and a server store that can fail.
 class AppModelServersTest : public ::testing::Test {
 protected:
     AppModelServersTest() {
-        fixture.dependencies.keychain = keychain;
+        fixture.dependencies.secretStore = secretStore;
         fixture.dependencies.serverStore = store;
     }
 
@@ -81,17 +81,17 @@ protected:
         s.port = 22;
         s.username = QStringLiteral("me");
         s.authMethod =
-            ServerAuthMethod::deviceKey(QString::fromLatin1(KeychainStoring::deviceKeyAccount));
+            ServerAuthMethod::deviceKey(QString::fromLatin1(SecretStoring::deviceKeyAccount));
         s.isDefault = isDefault;
         return s;
     }
 
     AppModelFixture fixture;
-    std::shared_ptr<RecordingKeychain> keychain = std::make_shared<RecordingKeychain>();
+    std::shared_ptr<RecordingSecretStore> secretStore = std::make_shared<RecordingSecretStore>();
     std::shared_ptr<FailableServerStore> store = std::make_shared<FailableServerStore>();
 };
 
-TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnly) {
+TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccountsOnly) {
     SampledAppModel& model = make();
     const Server gone = server(QStringLiteral("gone"));
     const Server kept = server(QStringLiteral("kept"));
@@ -99,7 +99,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
     for (const Server& each : {gone, kept})
         runTask(model.agentInstructionFiles().refreshAgentInstructionReadiness(each.id));
     saveServers(model.savedServers(), {gone, kept});
-    keychain->save("device", QString::fromLatin1(KeychainStoring::deviceKeyAccount));
+    secretStore->save("device", QString::fromLatin1(SecretStoring::deviceKeyAccount));
     const QString id = gone.id.toString(QUuid::WithoutBraces).toUpper();
 
     WorkspaceItem item;
@@ -135,9 +135,9 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndKeychainAccountsOnl
 
     model.serverConnections().deleteServer(gone.id);
 
-    EXPECT_EQ(keychain->removed,
+    EXPECT_EQ(secretStore->removed,
               (QStringList{id + QStringLiteral(".key"), id + QStringLiteral(".password")}));
-    EXPECT_TRUE(keychain->load(QString::fromLatin1(KeychainStoring::deviceKeyAccount)));
+    EXPECT_TRUE(secretStore->load(QString::fromLatin1(SecretStoring::deviceKeyAccount)));
     EXPECT_EQ(savedServerList(model.savedServers()), QList<Server>{kept});
     EXPECT_EQ(store->loadAll(), QList<Server>{kept});
     EXPECT_EQ(model.sessionDirectory().sessionsByServerId.get().keys(), QList<QUuid>{kept.id});

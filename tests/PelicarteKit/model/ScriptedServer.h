@@ -86,7 +86,7 @@ public:
     void install(AppModelFixture& fixture) {
         fixture.dependencies.connectionQuietSpell = std::chrono::milliseconds(0);
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [this](std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>) {
+            [this](std::shared_ptr<SecretStoring>, std::shared_ptr<KnownHostsStoring>) {
                 return std::make_shared<Factory>(*this);
             };
     }

@@ -3,7 +3,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/onboarding/MacSplashController.h"
+#include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 #include "PelicarteKit/onboarding/WelcomeTourView.h"
 
@@ -35,7 +35,7 @@ protected:
 
     QTemporaryDir folder;
     testing::AppModelFixture fixture;
-    MacSplashController splash{DefaultsStore::inFile(folder.filePath("splash.ini"))};
+    SplashController splash{DefaultsStore::inFile(folder.filePath("splash.ini"))};
     testing::ManualDelayedActions clock;
     QWidget window;
     WelcomeTourPresenter* presenter = nullptr;

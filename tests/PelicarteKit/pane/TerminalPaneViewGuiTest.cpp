@@ -60,8 +60,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -722,7 +722,7 @@ TEST_F(TerminalPaneViewGuiTest, AShownBannerDoesNotRepaintOnceItsFadeEnds) {
     };
     kestrix::TerminalView& terminal = view.surface()->terminalView();
     for (const bool gpu : {true, false}) {
-        terminal.setUseMetal(gpu);
+        terminal.setUseGpu(gpu);
         QTest::qWait(100);
         PaintCounter counter;
         banner()->installEventFilter(&counter);
@@ -892,7 +892,7 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
         view.fillAccountSwitchMenu(menu);
         QStringList texts;
         for (QAction* action : menu.actions())
-            texts.append(action->isSeparator()  ? QStringLiteral("—")
+            texts.append(action->isSeparator() ? QStringLiteral("—")
                          : action->isEnabled() ? action->text()
                                                : "(" + action->text() + ")");
         return texts;
@@ -926,8 +926,8 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
         {{paneServer,
           {second, account("none@b", std::nullopt), account("first@b", 1),
            account("limited@b", 0, TokenAccount::Status::rateLimited)}}});
-    const QStringList listed{"(limited@b)", "first@b", "a@b [50%] — bob", "none@b", "—",
-                             "Refresh account list"};
+    const QStringList listed{"(limited@b)", "first@b", "a@b [50%] — bob",
+                             "none@b",      "—",       "Refresh account list"};
     EXPECT_EQ(rows(), listed);
     // A list already known keeps its rows while a lookup runs.
     fixture.tokenAccounts().tokenRefreshInFlight.set({paneServer});
@@ -936,7 +936,8 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
 
     QTimer::singleShot(300, &window, [&] {
         EXPECT_TRUE(menu.isVisible());
-        testing::keepScreenshot(window.screen()->grabWindow(0).toImage(), "pane-account-switch-menu");
+        testing::keepScreenshot(window.screen()->grabWindow(0).toImage(),
+                                "pane-account-switch-menu");
         menu.hide();
     });
     button->setFocus();
@@ -1071,12 +1072,13 @@ TEST_F(TerminalPaneViewGuiTest, OpeningInTheUsersTerminal) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
-    ASSERT_TRUE(testing::writeLoggingTerminal(home.filePath("terminal"), home.filePath("terminal.log")));
+    ASSERT_TRUE(
+        testing::writeLoggingTerminal(home.filePath("terminal"), home.filePath("terminal.log")));
     qputenv("TERMINAL", home.filePath("terminal").toUtf8());
     ASSERT_TRUE(QDir(home.path()).mkdir("bin"));
     ASSERT_TRUE(testing::writeExecutableScript(home.filePath("bin/skcr"),
-                                      "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
-                                          home.filePath("skcr.log").toUtf8() + "\"\n"));
+                                               "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
+                                                   home.filePath("skcr.log").toUtf8() + "\"\n"));
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", home.filePath("bin").toUtf8() + ':' + path);
     const auto scripts = [] {

@@ -19,7 +19,7 @@
 
 #include "Kestrix/view/TerminalView.h"
 
-#include "PelicarteCore/persistence/KeychainStore.h"
+#include "PelicarteCore/persistence/SecretStore.h"
 
 #include "support/FreezableTcpRelay.h"
 #include "support/LoopbackConnectionFactory.h"
@@ -378,7 +378,7 @@ protected:
 
     void SetUp() override {
         TerminalPaneViewLive::SetUp();
-        fixture.dependencies.keychain = std::make_shared<KeychainStore>();
+        fixture.dependencies.secretStore = std::make_shared<SecretStore>();
         makeModel(passwordServer(QStringLiteral("Loop"), paneLivePasswordAccount));
     }
 
@@ -414,8 +414,8 @@ TEST_F(TerminalPaneViewGate, ARefusedGateShowsWhyAndTheConfirmedRetryConnects) {
 
 // A confirmed login the server refuses is an authentication failure, with its own symbol.
 TEST_F(TerminalPaneViewGate, AWrongPasswordShowsTheAuthenticationSymbol) {
-    fixture.dependencies.keychain->save(QByteArrayLiteral("not-the-password"),
-                                        paneLivePasswordAccount);
+    fixture.dependencies.secretStore->save(QByteArrayLiteral("not-the-password"),
+                                           paneLivePasswordAccount);
     TerminalPaneView& view = show(QStringLiteral("gate"));
     ASSERT_TRUE(waitUntil([&] { return view.startupErrorBanner().isVisible(); }, 30000));
     const StartupErrorBanner::Content& shown = view.startupErrorBanner().content();

@@ -133,7 +133,7 @@ private:
 };
 
 // A real sshd with tmux, reached through the real connection factory (in-process SSH with the
-// client key from the keychain), optionally through a relay that the test can cut.
+// client key from the secret store), optionally through a relay that the test can cut.
 class TerminalSessionModelIntegration : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -146,7 +146,7 @@ protected:
     }
 
     TerminalSessionModelIntegration() : sleeper(clock) {
-        fixture.keychain->save(sshd->clientPrivateKey(), keyAccount);
+        fixture.secretStore->save(sshd->clientPrivateKey(), keyAccount);
         fixture.make();
     }
     ~TerminalSessionModelIntegration() override {

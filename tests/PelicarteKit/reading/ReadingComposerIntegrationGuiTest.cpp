@@ -41,7 +41,7 @@ protected:
         ModelOverSshd::SetUp();
         fixture.useWallClock();
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [](std::shared_ptr<KeychainStoring>, std::shared_ptr<KnownHostsStoring>) {
+            [](std::shared_ptr<SecretStoring>, std::shared_ptr<KnownHostsStoring>) {
                 return std::make_shared<testing::LoopbackConnectionFactory>(*server);
             };
         remote.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("uploadbox"));

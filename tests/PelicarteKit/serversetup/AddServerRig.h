@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteCore/persistence/KeychainStore.h"
+#include "PelicarteCore/persistence/SecretStore.h"
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
 #include "PelicarteKit/mainwindow/AddServerServices.h"
 #include "PelicarteKit/model/AccountState.h"
@@ -34,7 +34,7 @@ public:
     explicit AddServerRig(
         SecretServiceBus::LoginCollection login = SecretServiceBus::LoginCollection::unlocked)
         : secrets(login) {
-        fixture.dependencies.keychain = std::make_shared<KeychainStore>();
+        fixture.dependencies.secretStore = std::make_shared<SecretStore>();
         fixture.dependencies.knownHosts = knownHosts;
         model = &fixture.make();
         runTask(fixture.bootstrap());

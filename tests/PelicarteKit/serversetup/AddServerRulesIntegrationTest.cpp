@@ -1,7 +1,7 @@
 #include "PelicarteKit/serversetup/AddServerRules.h"
 
-#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
+#include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 #include "PelicarteCore/ssh/KeyInstaller.h"
@@ -57,10 +57,10 @@ private:
 // The headlines of both proofs against this computer's port: the key installation and the
 // connection test.
 std::pair<QString, QString> headlinesFor(const QString& host, int port) {
-    const auto keychain = std::make_shared<InMemoryKeychainStore>();
+    const auto secretStore = std::make_shared<InMemorySecretStore>();
     const auto knownHosts = std::make_shared<InMemoryKnownHostsStore>();
     const Ed25519PrivateKey key = Ed25519PrivateKey::generate();
-    keychain->save(key.rawRepresentation(), DeviceKey::keychainAccount);
+    secretStore->save(key.rawRepresentation(), DeviceKey::secretStoreAccount);
     std::exception_ptr installFailure;
     try {
         runTask(KeyInstaller::installKey(DeviceKey::publicKeyOpenSSHString(key, "test"), host, port,
@@ -74,12 +74,12 @@ std::pair<QString, QString> headlinesFor(const QString& host, int port) {
     connections.deviceKeyFile = [&keyFolder] {
         return std::make_unique<DeviceKeyFileStore>(keyFolder.path());
     };
-    SSHConnectionFactory factory(keychain, knownHosts, false, connections);
+    SSHConnectionFactory factory(secretStore, knownHosts, false, connections);
     Server server;
     server.hostname = host;
     server.port = port;
     server.username = QStringLiteral("me");
-    server.authMethod = ServerAuthMethod::deviceKey(DeviceKey::keychainAccount);
+    server.authMethod = ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount);
     std::exception_ptr testFailure;
     try {
         runTask(factory.connect(server));

@@ -1,6 +1,6 @@
 #include "PelicarteKit/serversetup/AddServerRules.h"
 
-#include "PelicarteCore/persistence/KeychainError.h"
+#include "PelicarteCore/persistence/SecretStoreError.h"
 #include "PelicarteCore/ssh/KeyInstaller.h"
 #include "PelicarteCore/ssh/SSHError.h"
 
@@ -187,7 +187,7 @@ TEST(AddServerRulesTest, ConnectionErrorsGoThroughTheTranslation) {
               "slow.");
     // A saved password the keyring could not give is the keyring's fault, even on this computer.
     const auto keyring = std::make_exception_ptr(
-        KeychainError(0, QStringLiteral("The Secret Service has no default collection.")));
+        SecretStoreError(0, QStringLiteral("The Secret Service has no default collection.")));
     EXPECT_EQ(split(keyring, "localhost").first,
               "Pelicarte couldn't open your keyring: The Secret Service has no default "
               "collection. Unlock it, or start a keyring such as GNOME Keyring, then try again.");

@@ -93,7 +93,7 @@ TEST(AddServerSheet, NewSheetStartsEmptyAndFiltersThePort) {
 TEST(AddServerSheet, DuplicateHintIgnoresCaseAndTheEditedServer) {
     AddServerRig rig;
     const Server saved = savedServer(QStringLiteral("box.example"),
-                                     ServerAuthMethod::deviceKey(DeviceKey::keychainAccount));
+                                     ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount));
     rig.fixture.serverConnections().addServer(saved);
     std::unique_ptr<AddServerView> sheet(rig.open());
     setText(sheet.get(), "hostnameField", QStringLiteral("  BOX.Example "));
@@ -129,7 +129,7 @@ TEST(AddServerSheet, EditKeepsIdentityAndAWorkingSignIn) {
     child<QRadioButton>(again.get(), QStringLiteral("installKeyMethod"))->click();
     button(again.get(), "saveButton")->click();
     EXPECT_EQ(savedServerList(rig.fixture.savedServers()).first().authMethod,
-              ServerAuthMethod::deviceKey(DeviceKey::keychainAccount));
+              ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount));
 }
 
 TEST(AddServerSheet, EditingAnAliasServerStartsWithItsMethod) {
@@ -246,7 +246,7 @@ std::vector<std::string> fieldFrames(QWidget* sheet) {
 TEST(AddServerSheet, TypingMovesNoField) {
     AddServerRig rig;
     rig.fixture.serverConnections().addServer(savedServer(
-        QStringLiteral("127.0.0.1"), ServerAuthMethod::deviceKey(DeviceKey::keychainAccount)));
+        QStringLiteral("127.0.0.1"), ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount)));
     std::unique_ptr<AddServerView> sheet(rig.open());
     settleLayouts();
     const std::vector<std::string> before = fieldFrames(sheet.get());
@@ -279,7 +279,7 @@ TEST(AddServerSheet, TypingMovesNoField) {
 // it away, and going back brings it back. Without a keyring the warning says what to do.
 TEST(AddServerSheet, AFailureGoesWithTheDetailsItWasMetWith) {
     AddServerRig rig;
-    rig.fixture.storageNotices().keychainPersistenceWarning.set(QStringLiteral("no keyring"));
+    rig.fixture.storageNotices().secretStorePersistenceWarning.set(QStringLiteral("no keyring"));
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const QString closedPort = QString::number(probe.serverPort());
@@ -357,7 +357,7 @@ TEST(AddServerSheet, PanelsAreShownAndReachedByKeyboard) {
 TEST(AddServerSheet, ReturnSavesAnEditWhenSaveIsEnabled) {
     AddServerRig rig;
     const Server saved = savedServer(QStringLiteral("box.example"),
-                                     ServerAuthMethod::deviceKey(DeviceKey::keychainAccount));
+                                     ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount));
     rig.fixture.serverConnections().addServer(saved);
     std::unique_ptr<AddServerView> sheet(rig.open(saved));
     setText(sheet.get(), "usernameField", QStringLiteral("root"));

@@ -16,7 +16,7 @@
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/NewSessionAction.h"
 #include "PelicarteKit/shell/WindowFocus.h"
-#include "PelicarteKit/update/MacUpdateReadyModel.h"
+#include "PelicarteKit/update/UpdateReadyModel.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
@@ -99,7 +99,7 @@ protected:
     testing::AppModelFixture fixture;
     testing::ManualDelayedActions grace;
     testing::ManualDelayedActions collapserTimers;
-    MacUpdateReadyModel updateModel;
+    UpdateReadyModel updateModel;
     const SessionWindowKey key{QUuid::createUuid(), QStringLiteral("api"), QStringLiteral("kc"),
                                QStringLiteral("Build")};
     const SessionStateKey stateKey{key.serverId, key.sessionName, key.socketName};
@@ -355,11 +355,10 @@ TEST_F(SessionWindowContentGuiTest, TheKeyboardReachesAndPressesEveryToolbarCont
     // "Next session" too, once it has somewhere to go; with no other session it is disabled.
     const TerminalPaneToolbar& paneButtons = content->pane().toolbar();
     EXPECT_FALSE(paneButtons.nextButton().isEnabled());
-    for (QToolButton* button :
-         {&paneButtons.titleButton(), &paneButtons.favoriteButton(),
-          &paneButtons.openInTerminalButton(), &paneButtons.steerButton(),
-          &paneButtons.dictateButton(), &paneButtons.promptsButton(), &paneButtons.readingButton(),
-          &paneButtons.overflowButton()})
+    for (QToolButton* button : {&paneButtons.titleButton(), &paneButtons.favoriteButton(),
+                                &paneButtons.openInTerminalButton(), &paneButtons.steerButton(),
+                                &paneButtons.dictateButton(), &paneButtons.promptsButton(),
+                                &paneButtons.readingButton(), &paneButtons.overflowButton()})
         EXPECT_TRUE(audit.tabOrder.contains(button)) << button->objectName().toStdString();
 
     SessionToolbarButton& collapse = content->collapseButton();

@@ -1,8 +1,8 @@
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/sessionwindow/SessionWindowUpdatePresentationModifier.h"
 #include "PelicarteKit/sessionwindow/WindowCollapser.h"
-#include "PelicarteKit/update/MacUpdateReadyBanner.h"
-#include "PelicarteKit/update/MacUpdateReadyModel.h"
+#include "PelicarteKit/update/UpdateReadyBanner.h"
+#include "PelicarteKit/update/UpdateReadyModel.h"
 
 #include "support/SuiteWindowManager.h"
 
@@ -55,7 +55,7 @@ protected:
 
     static inline testing::SuiteWindowManager* s_windowManager = nullptr;
     testing::ManualDelayedActions timers;
-    MacUpdateReadyModel updateModel;
+    UpdateReadyModel updateModel;
     QMainWindow window;
     QToolBar* toolbar = nullptr;
     SessionWindowUpdatePresentationModifier* presentation = nullptr;

@@ -1,4 +1,4 @@
-#include "PelicarteKit/account/BiometricGate.h"
+#include "PelicarteKit/account/OwnerCheck.h"
 #include "PelicarteKit/account/OwnerPasswordDialog.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/CredentialGate.h"
@@ -53,7 +53,7 @@ protected:
         // The real password prompt, or an answer the test gives when it is ready.
         fixture.ownerAuthorization = [this](QString reason) -> QCoro::Task<bool> {
             if (realOwnerPrompt)
-                co_return co_await BiometricGate::authorize(reason);
+                co_return co_await OwnerCheck::authorize(reason);
             ++prompts;
             while (!answer)
                 co_await QCoro::sleepFor(5ms);

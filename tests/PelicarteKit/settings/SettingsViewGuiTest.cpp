@@ -1,4 +1,4 @@
-#include "PelicarteKit/account/FlakyKeychain.h"
+#include "PelicarteKit/account/FlakySecretStore.h"
 #include "PelicarteKit/mainwindow/MainFrameRig.h"
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -187,7 +187,7 @@ Facts storageFacts(bool ephemeral, std::optional<QString> warning = std::nullopt
                    std::optional<WorkspaceLoadNotice> workspaces = std::nullopt) {
     Facts facts;
     facts.storageIsEphemeral = ephemeral;
-    facts.keychainPersistenceWarning = std::move(warning);
+    facts.secretStorePersistenceWarning = std::move(warning);
     facts.serverLoadNotice = servers;
     facts.workspaceLoadNotice = workspaces;
     return facts;
@@ -233,7 +233,7 @@ TEST(SettingsView, BannerFollowsTheModelWhileOpenAndStaysAcrossTabs) {
     SettingsRig rig;
     SettingsView& view = rig.open();
     StorageNotices& notices = rig.model->storageNotices();
-    notices.keychainPersistenceWarning.set(QStringLiteral("the Secret Service did not answer"));
+    notices.secretStorePersistenceWarning.set(QStringLiteral("the Secret Service did not answer"));
     EXPECT_FALSE(view.banner().isHidden());
     EXPECT_EQ(bannerTitles(view), QStringList{"Your device key isn't being saved"});
     QTest::qWait(20);
@@ -257,7 +257,7 @@ TEST(SettingsView, BannerFollowsTheModelWhileOpenAndStaysAcrossTabs) {
     EXPECT_GT(blueRow.blue(), blueRow.red()) << blueRow.name().toStdString();
     EXPECT_NE(orangeRow, base);
 
-    notices.keychainPersistenceWarning.set(std::nullopt);
+    notices.secretStorePersistenceWarning.set(std::nullopt);
     notices.serverLoadNotice.set(std::nullopt);
     EXPECT_TRUE(view.banner().isHidden());
 }
@@ -409,10 +409,10 @@ TEST(SettingsView, AccountCardFollowsSignInAndSignOut) {
 
 TEST(SettingsView, SignOutThatCannotBeRecordedKeepsTheAccountAndSteering) {
     QTemporaryDir folder;
-    const auto keychain = std::make_shared<pelicarte::testing::FlakyKeychain>();
+    const auto secretStore = std::make_shared<pelicarte::testing::FlakySecretStore>();
     const auto store = std::make_shared<GatewayKeyStore>(
-        keychain, std::make_shared<QSettings>(folder.filePath(QStringLiteral("gateway.ini")),
-                                              QSettings::IniFormat));
+        secretStore, std::make_shared<QSettings>(folder.filePath(QStringLiteral("gateway.ini")),
+                                                 QSettings::IniFormat));
     SettingsRig rig;
     rig.gateway().useStore(store, [&rig] {
         return IdentityServiceConnection{&rig.network,
@@ -439,7 +439,7 @@ TEST(SettingsView, SignOutThatCannotBeRecordedKeepsTheAccountAndSteering) {
     EXPECT_TRUE(rig.model->steering().hasSteeringAPIKey.get());
     QTest::qWait(20);
 
-    keychain->failWrites = true;
+    secretStore->failWrites = true;
     EXPECT_TRUE(signOut());
     EXPECT_EQ(rig.text("accountStatus"), "Sign-out couldn't be saved securely. Please try again.");
     EXPECT_EQ(rig.text("accountTitle"), "Signed in to Norvanta");
@@ -448,7 +448,7 @@ TEST(SettingsView, SignOutThatCannotBeRecordedKeepsTheAccountAndSteering) {
     EXPECT_EQ(store->loadCredentialRecord().apiKey, QStringLiteral("key"));
     rig.shot(QStringLiteral("account-sign-out-unsaved"));
 
-    keychain->failWrites = false;
+    secretStore->failWrites = false;
     EXPECT_FALSE(signOut());
     EXPECT_EQ(rig.text("accountTitle"), "Not signed in");
     EXPECT_FALSE(store->loadCredentialRecord().apiKey);

@@ -227,7 +227,7 @@ TEST_F(SidebarTerminalsIntegration, AccountsAreLookedUpGroupedAndStartedOnTheirS
         QProcess::execute("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", strangerPath}), 0);
     QFile strangerKey(strangerPath);
     ASSERT_TRUE(strangerKey.open(QIODevice::ReadOnly));
-    fixture.keychain->save(strangerKey.readAll(), QStringLiteral("stranger-key"));
+    fixture.secretStore->save(strangerKey.readAll(), QStringLiteral("stranger-key"));
     model->tokenAccounts().tokenAccountsByServerId.set({});
     Server stranger = box;
     stranger.authMethod = ServerAuthMethod::importedKey(QStringLiteral("stranger-key"));

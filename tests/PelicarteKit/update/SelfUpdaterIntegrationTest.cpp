@@ -14,7 +14,7 @@
 namespace pelicarte {
 namespace {
 
-using State = MacUpdateReadyModel::State;
+using State = UpdateReadyModel::State;
 
 class SelfUpdaterTest : public ::testing::Test {
 protected:
@@ -38,9 +38,9 @@ protected:
 
     testing::UpdateServerRig rig;
     QObject windows;
-    MacUpdateReadyModel model;
+    UpdateReadyModel model;
     QStringList logged;
-    UpdateReadyObserver observer{MacUpdateReadyCallbackAdapter(model), observerOptions()};
+    UpdateReadyObserver observer{UpdateReadyCallbackAdapter(model), observerOptions()};
 };
 
 TEST_F(SelfUpdaterTest, ASignedNewerBuildIsOfferedReplacedAndRelaunchedAfterTheQuit) {

@@ -34,12 +34,12 @@ protected:
 
     testing::ManualDelayedActions timers;
     QObject windows;
-    MacUpdateReadyModel model;
+    UpdateReadyModel model;
     bool decisionShows = true;
     QList<qint64> checks;
     QStringList logged;
     int relaunches = 0;
-    UpdateReadyObserver observer{MacUpdateReadyCallbackAdapter(model), options()};
+    UpdateReadyObserver observer{UpdateReadyCallbackAdapter(model), options()};
 };
 
 TEST_F(UpdateReadyObserverTest, PollsBackOffToOneSecondForThirtySeconds) {
@@ -89,7 +89,7 @@ TEST_F(UpdateReadyObserverTest, AnAbortStopsThePollingHidesTheBannerAndIsLogged)
     observer.updaterDidAbort(
         UpdateAbortError::make(UpdateAbortError::signatureInvalid, "The signature is bad."));
     EXPECT_FALSE(observer.isPolling());
-    EXPECT_EQ(model.state(), MacUpdateReadyModel::State::hidden());
+    EXPECT_EQ(model.state(), UpdateReadyModel::State::hidden());
     EXPECT_EQ(logged, QStringList{"[Pelicarte] PelicarteUpdater update aborted: "
                                   "domain=com.norvanta.pelicarte.updater code=3002 "
                                   "description=The signature is bad."});

@@ -50,14 +50,14 @@ protected:
     void SetUp() override {
         fixture.useWallClock();
         fixture.dependencies.backgroundConnectionFactoryProvider =
-            [](std::shared_ptr<KeychainStoring> keychain,
+            [](std::shared_ptr<SecretStoring> secretStore,
                std::shared_ptr<KnownHostsStoring> knownHosts) {
-                return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
+                return std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false);
             };
         QList<Server> saved;
         for (int i = 0; i < 2; ++i) {
             const QString key = QStringLiteral("dashboard-key-%1").arg(i);
-            fixture.keychain->save(servers[i]->clientPrivateKey(), key);
+            fixture.secretStore->save(servers[i]->clientPrivateKey(), key);
             Server server = testing::namedServer(QStringLiteral("Box %1").arg(i));
             server.hostname = servers[i]->host();
             server.port = servers[i]->port();

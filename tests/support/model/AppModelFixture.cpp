@@ -20,7 +20,7 @@ AppModelFixture::AppModelFixture()
     qputenv("XDG_DATA_HOME", m_folder.filePath(QStringLiteral("data")).toUtf8());
     dependencies.serverStore = servers;
     dependencies.workspaceStore = workspaces;
-    dependencies.keychain = keychain;
+    dependencies.secretStore = secretStore;
     dependencies.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
     dependencies.gatewaySession =
         std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});

@@ -4,7 +4,7 @@
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/model/Server.h"
-#include "PelicarteCore/persistence/InMemoryKeychainStore.h"
+#include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
 
@@ -162,7 +162,7 @@ public:
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     std::shared_ptr<InMemoryServerStore> servers = std::make_shared<InMemoryServerStore>();
     std::shared_ptr<InMemoryWorkspaceStore> workspaces = std::make_shared<InMemoryWorkspaceStore>();
-    std::shared_ptr<InMemoryKeychainStore> keychain = std::make_shared<InMemoryKeychainStore>();
+    std::shared_ptr<InMemorySecretStore> secretStore = std::make_shared<InMemorySecretStore>();
     DiagnosticLog log{500, std::nullopt, 1};
     // The owner says yes without a dialog, which would outlive the test and cover the windows of
     // later ones; tests of the prompt put their own answer here.

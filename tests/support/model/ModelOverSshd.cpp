@@ -14,7 +14,7 @@
 namespace pelicarte::testing {
 
 void ModelOverSshd::SetUp() {
-    fixture.keychain->save(server->clientPrivateKey(), boxKeyName());
+    fixture.secretStore->save(server->clientPrivateKey(), boxKeyName());
     box.hostname = server->host();
     box.port = server->port();
     box.username = server->keyUser();
@@ -30,7 +30,7 @@ void ModelOverSshd::listServers(const QList<Server>& servers) {
 }
 
 Server ModelOverSshd::passwordServer(const QString& name, const QString& account) {
-    fixture.dependencies.keychain->save(SshServer::accountPassword().toUtf8(), account);
+    fixture.dependencies.secretStore->save(SshServer::accountPassword().toUtf8(), account);
     Server made = namedServer(name);
     made.hostname = server->host();
     made.port = server->port();
@@ -41,9 +41,9 @@ Server ModelOverSshd::passwordServer(const QString& name, const QString& account
 
 void ModelOverSshd::useOutsideStoreConnections() {
     fixture.dependencies.backgroundConnectionFactoryProvider =
-        [](std::shared_ptr<KeychainStoring> keychain,
+        [](std::shared_ptr<SecretStoring> secretStore,
            std::shared_ptr<KnownHostsStoring> knownHosts) {
-            return std::make_shared<SSHConnectionFactory>(keychain, knownHosts, false);
+            return std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false);
         };
 }
 

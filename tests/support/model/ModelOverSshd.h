@@ -8,7 +8,7 @@
 
 namespace pelicarte::testing {
 
-// The application model over the suite's real sshd: the sshd's client key in the keychain as
+// The application model over the suite's real sshd: the sshd's client key in the secret store as
 // "box-key", box pointing at the sshd and signing in with it, and no tmux server of the key user
 // left running after a test. A suite's SetUp calls this one first, adds what its model needs to
 // fixture.dependencies, then makes the model with makeModel.
@@ -28,7 +28,7 @@ protected:
         return made;
     }
     // A server named name on the sshd signing in as the password user, whose password the
-    // model's keychain keeps as account.
+    // model's secret store keeps as account.
     Server passwordServer(const QString& name, const QString& account);
 
     // The model's background work connects through the real factory of a build from outside

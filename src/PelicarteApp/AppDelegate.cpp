@@ -1,0 +1,57 @@
+#include "PelicarteApp/AppDelegate.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/shell/MainWindowRegistry.h"
+#include "PelicarteKit/waiting/FastTooltipDelay.h"
+
+#include "PelicarteCore/telemetry/TelemetryReporter.h"
+
+#include <QSettings>
+
+namespace pelicarte {
+
+AppDelegate::AppDelegate(ShellFeatures features, QObject* parent)
+    : QObject(parent), m_features(std::move(features)) {}
+
+AppDelegate::~AppDelegate() = default;
+
+AppModel* AppDelegate::appModel() const {
+    return m_appModel;
+}
+
+void AppDelegate::setAppModel(AppModel* model) {
+    m_appModel = model;
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    TelemetryReporter::shared().noteAppLaunched();
+    TelemetryReporter::shared().sweepCrashMarkers();
+    {
+        QSettings settings;
+        applyFastTooltipDelay(settings);
+    }
+    // A launch comes to the front: the main window, raised and activated once it registers.
+    MainWindowRegistry::shared().bringToFront();
+    const QPointer<AppDelegate> self(this);
+    const ShellFeatures::ModelProvider modelProvider = [self]() -> AppModel* {
+        return self ? self->appModel() : nullptr;
+    };
+    m_responder = m_features.makeSelfScreenshotResponder(responderPollInterval, modelProvider);
+    if (m_responder)
+        m_responder->start();
+    m_remoteControlResponder =
+        m_features.makeRemoteControlResponder(responderPollInterval, modelProvider);
+    if (m_remoteControlResponder)
+        m_remoteControlResponder->start();
+    m_features.applyDictationHotkey();
+    m_features.configureNotifications();
+    m_features.startUpdater();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (m_appModel)
+        m_appModel->sessionWindows().beginTerminationAndPersistOpenWindows();
+}
+
+} // namespace pelicarte

@@ -1,0 +1,63 @@
+#include "PelicarteApp/SessionWindow.h"
+
+#include "PelicarteApp/AppMenuBar.h"
+
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/shell/WindowFrontTracker.h"
+
+#include <QVBoxLayout>
+
+namespace pelicarte {
+
+SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands& commands,
+                             SessionWindowContent::Routes routes,
+                             SessionWindowContent::Options options, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_key(std::move(key)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumWidth(minimumContentWidth);
+    resize(defaultSize);
+    auto* const layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    AppMenuBar::addTo(*layout, commands);
+    routes.dismiss = [this] { close(); };
+    const auto openSessionWindow = routes.openSessionWindow;
+    m_content =
+        new SessionWindowContent(m_key, {terminalPaneServicesOf(model), model.sessionCreation()},
+                                 std::move(routes), options, this);
+    // A main window is a window of its own unless told otherwise.
+    m_content->setWindowFlags(Qt::Widget);
+    layout->addWidget(m_content);
+    m_content->show();
+    setWindowTitle(m_content->windowTitle());
+    setAccessibleName(windowTitle());
+    // The pane titles the window with the session's live label from then on.
+    connect(this, &QWidget::windowTitleChanged, this, &QWidget::setAccessibleName);
+    // The window shows one session for good: switching brings the other session's window forward.
+    connect(&eventBus(), &WindowEventBus::switchSession, this,
+            [openSessionWindow](const SessionNavigationTarget& target) {
+                openSessionWindow(
+                    {target.serverId, target.sessionName, target.socketName, target.title});
+            });
+    new WindowFrontTracker(
+        FrontmostWindowMarker::session(m_key.id()),
+        [model = QPointer<AppModel>(&model)](const FrontmostWindowMarker& marker) {
+            if (model)
+                model->sessionWindows().noteFrontmostWindow(marker);
+        },
+        this);
+}
+
+SessionWindow::~SessionWindow() = default;
+
+WindowEventBus& SessionWindow::eventBus() const {
+    return m_content->windowEvents();
+}
+
+WindowFocus& SessionWindow::focus() const {
+    return m_content->windowFocus();
+}
+
+} // namespace pelicarte

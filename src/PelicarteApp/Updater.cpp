@@ -1,0 +1,53 @@
+#include "PelicarteApp/Updater.h"
+
+#include "PelicarteKit/update/SelfUpdater.h"
+#include "PelicarteKit/update/UpdateCheckDialog.h"
+#include "PelicarteKit/update/UpdateReadyCallbackAdapter.h"
+#include "PelicarteKit/update/UpdateReadyObserver.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace pelicarte::Updater {
+
+namespace {
+
+SelfUpdater* madeUpdater = nullptr;
+
+UpdateReadyObserver& updateReadyObserver() {
+    static UpdateReadyCallbackAdapter* const callbacks =
+        new UpdateReadyCallbackAdapter(UpdateReadyModel::shared());
+    static UpdateReadyObserver* const observer = new UpdateReadyObserver(*callbacks);
+    return *observer;
+}
+
+} // namespace
+
+SelfUpdater& updaterController() {
+    if (!madeUpdater) {
+        madeUpdater = new SelfUpdater(updateReadyObserver(), SelfUpdater::Config::forThisProcess());
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, madeUpdater,
+                         &SelfUpdater::installOnQuit);
+        madeUpdater->start();
+    }
+    return *madeUpdater;
+}
+
+void startUpdaterOnLaunch() {
+    updaterController();
+}
+
+void checkForUpdatesInteractive() {
+    SelfUpdater& updater = updaterController();
+    auto* const dialog = new UpdateCheckDialog();
+    QObject::connect(&updater, &SelfUpdater::checkFinished, dialog, &UpdateCheckDialog::showOutcome,
+                     Qt::SingleShotConnection);
+    dialog->show();
+    updater.checkForUpdates();
+}
+
+bool canCheckForUpdatesInteractive() {
+    return !madeUpdater || madeUpdater->canCheckForUpdates();
+}
+
+} // namespace pelicarte::Updater

@@ -1,0 +1,7 @@
+#include "PelicarteApp/AppFeatures.h"
+#include "PelicarteApp/ProcessEntry.h"
+
+int main(int argc, char* argv[]) {
+    pelicarte::registerFeatureViews();
+    return pelicarte::ProcessEntry::main(argc, argv, pelicarte::appFeatures());
+}

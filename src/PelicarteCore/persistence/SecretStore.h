@@ -1,0 +1,24 @@
+#pragma once
+
+#include "PelicarteCore/persistence/SecretStoring.h"
+
+namespace pelicarte {
+
+// Secrets in the freedesktop Secret Service, as items with the attributes service and account.
+// Calls block on the session bus: callers on the GUI thread run them on a worker thread.
+// There is no fallback: when no Secret Service answers, every call throws SecretStoreError.
+class SecretStore final : public SecretStoring {
+public:
+    explicit SecretStore(QString service = QStringLiteral("com.pelicarte.keychain"));
+
+    void save(const QByteArray& data, const QString& account) override;
+    std::optional<QByteArray> load(const QString& account) override;
+    void remove(const QString& account) override;
+
+    const QString& service() const { return m_service; }
+
+private:
+    QString m_service;
+};
+
+} // namespace pelicarte

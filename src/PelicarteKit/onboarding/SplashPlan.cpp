@@ -1,0 +1,11 @@
+#include "PelicarteKit/onboarding/SplashPlan.h"
+
+namespace pelicarte {
+
+SplashMode SplashPlan::mode(const std::optional<QString>& lastSeenVersion,
+                            const QString& /*currentVersion*/) {
+    return lastSeenVersion && !lastSeenVersion->trimmed().isEmpty() ? SplashMode::brief
+                                                                    : SplashMode::firstInstall;
+}
+
+} // namespace pelicarte

@@ -1,0 +1,116 @@
+#include "PelicarteApp/AppDelegate.h"
+#include "PelicarteApp/AppFeatures.h"
+#include "PelicarteApp/PelicarteApplication.h"
+#include "PelicarteApp/SessionWindow.h"
+
+#include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/onboarding/SplashController.h"
+#include "PelicarteKit/pane/TerminalSessionModel.h"
+#include "PelicarteKit/sessionwindow/SessionWindowContent.h"
+
+#include "Kestrix/view/TerminalView.h"
+
+#include "support/RunTask.h"
+#include "support/TerminalText.h"
+#include "support/model/WindowedModelOverSshd.h"
+
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace pelicarte {
+namespace quiet_start_gui_test {
+
+// Every warning Qt prints while it lives, from any thread; each is passed on as well.
+class QtWarningRecorder {
+public:
+    QtWarningRecorder() {
+        s_recorder = this;
+        s_previous = qInstallMessageHandler(&QtWarningRecorder::record);
+    }
+    ~QtWarningRecorder() {
+        qInstallMessageHandler(s_previous);
+        s_recorder = nullptr;
+    }
+    QtWarningRecorder(const QtWarningRecorder&) = delete;
+    QtWarningRecorder& operator=(const QtWarningRecorder&) = delete;
+
+    QStringList warnings() const {
+        const QMutexLocker locker(&m_mutex);
+        return m_warnings;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtWarningMsg || type == QtCriticalMsg) {
+            const QMutexLocker locker(&s_recorder->m_mutex);
+            s_recorder->m_warnings.append(text);
+        }
+        s_previous(type, context, text);
+    }
+
+    static inline QtWarningRecorder* s_recorder = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    mutable QMutex m_mutex;
+    QStringList m_warnings;
+};
+
+// What the session window's terminal holds, scrollback included.
+QString terminalText(SessionWindow& window) {
+    auto* const view = window.findChild<kestrix::TerminalView*>();
+    return view ? testing::terminalText(view->terminal()) : QString();
+}
+
+// The application as the executable builds it, against a real sshd and tmux, under openbox.
+class QuietStartGuiTest : public testing::WindowedModelOverSshd {
+protected:
+    void SetUp() override {
+        ModelOverSshd::SetUp();
+        fixture.servers->saveAll({box});
+        fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
+    }
+};
+
+// Each warning Qt prints is a fault of ours: a widget painted inside another one's painting, a
+// timer stopped from a thread that does not own it.
+TEST_F(QuietStartGuiTest, StartingAndOpeningTheFirstSessionPrintNoQtWarning) {
+    server->runAsKeyUser("tmux new-session -d -s alpha");
+    const QtWarningRecorder recorder;
+    QSignalSpy tours(&AppEventBus::shared(), &AppEventBus::showWelcomeTour);
+    auto app = std::make_unique<PelicarteApplication>(
+        appFeatures(), [this] { return std::make_unique<AppModel>(fixture.dependencies); });
+    app->delegate().applicationDidFinishLaunching();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->openMainWindow()));
+
+    // The first launch's splash, whichever test of this process launched first: it fades in,
+    // waits and hands over to the tour.
+    SplashController& splash = SplashController::shared();
+    splash.dismiss();
+    splash.mode.set(SplashMode::firstInstall);
+    splash.isPresented.set(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tours.isEmpty(); }, 20000));
+
+    testing::runTask(app->model().sessionDiscovery().refreshSessions(box.id));
+    SessionWindow* const window =
+        app->openSessionWindow({box.id, QStringLiteral("alpha"), std::nullopt, std::nullopt});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->content().pane().sessionModel().channel() != nullptr; }, 20000));
+    // Written to the pane's terminal rather than typed into its shell: on a busy machine the
+    // shell's input may hold more than our keys (its completion list took them once).
+    server->runAsKeyUser("echo quiet-$((6*7)) > \"$(tmux display-message -p -t =alpha: "
+                         "'#{pane_tty}')\"");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return terminalText(*window).contains("quiet-42"); }, 20000))
+        << terminalText(*window).toStdString();
+    app->quit();
+    app.reset();
+    EXPECT_TRUE(recorder.warnings().isEmpty()) << recorder.warnings().join('\n').toStdString();
+}
+
+} // namespace quiet_start_gui_test
+} // namespace pelicarte
