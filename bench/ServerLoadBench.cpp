@@ -1,10 +1,10 @@
-// What an idle application model costs its servers and itself while it watches 100 tmux sessions,
-// a fifth of them stand-in agents that redraw recorded agent screens every few seconds: the
-// logins per minute (each server's sshd log), the servers' CPU (their sshd with every session and
-// command under it, and their tmux servers) and the application's CPU, over one minute of the
-// model's own background loops in real time. On one server with all the sessions, and on ten
-// servers with ten each; on the one server also with three panes' terminals attached to agents,
-// on the server's shared connection as a pane opens it.
+// What an idle application model costs its servers and itself while it watches 100, 300 or 1,000
+// tmux sessions, a fifth of them stand-in agents that redraw recorded agent screens every few
+// seconds: the logins per minute (each server's sshd log), the servers' CPU (their sshd with every
+// session and command under it, and their tmux servers) and the application's CPU, over one minute
+// of the model's own background loops in real time. On one server with all the sessions, and on
+// ten servers with a tenth each; with 100 sessions on one server also with three panes' terminals
+// attached to agents, on the server's shared connection as a pane opens it.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/SavedServers.h"
@@ -24,8 +24,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace pelicarte;
@@ -34,7 +34,6 @@ using pelicarte::testing::StandInAgent;
 
 namespace {
 
-constexpr int sessionCount = 100;
 constexpr int measuredSeconds = 60;
 constexpr int redrawSeconds = 3;
 // The screens the agents switch between at each redraw.
@@ -84,15 +83,18 @@ struct WatchedServer {
     qsizetype logins() const { return sshd->log().count(QStringLiteral("Accepted publickey")); }
 };
 
-// The servers of a run, started once per process for each server count.
-std::vector<WatchedServer>& watchedServers(int servers) {
-    static std::map<int, std::vector<WatchedServer>> started;
-    std::vector<WatchedServer>& set = started[servers];
-    if (set.empty()) {
+// The servers of a run, started when the number of sessions or servers changes; the previous set
+// stops then, so that only one set's agents run at a time.
+std::vector<WatchedServer>& watchedServers(int sessions, int servers) {
+    static std::pair<int, int> startedFor;
+    static std::vector<WatchedServer> set;
+    if (startedFor != std::pair(sessions, servers)) {
+        set.clear();
         set.resize(std::size_t(servers));
-        const int each = sessionCount / servers;
+        const int each = sessions / servers;
         for (int index = 0; index < servers; ++index)
             set[std::size_t(index)].start(each, index * each + 1);
+        startedFor = {sessions, servers};
     }
     return set;
 }
@@ -138,9 +140,10 @@ QList<int> rootsOf(const std::vector<WatchedServer>& servers) {
 }
 
 void idleModel(benchmark::State& state) {
-    const int serverCount = int(state.range(0));
-    const int terminalCount = int(state.range(1));
-    std::vector<WatchedServer>& servers = watchedServers(serverCount);
+    const int sessionCount = int(state.range(0));
+    const int serverCount = int(state.range(1));
+    const int terminalCount = int(state.range(2));
+    std::vector<WatchedServer>& servers = watchedServers(sessionCount, serverCount);
     pelicarte::testing::AppModelFixture fixture;
     fixture.useWallClock();
     QList<Server> saved;
@@ -202,10 +205,14 @@ void idleModel(benchmark::State& state) {
 }
 
 BENCHMARK(idleModel)
-    ->ArgNames({"servers", "terminals"})
-    ->Args({1, 0})
-    ->Args({10, 0})
-    ->Args({1, 3})
+    ->ArgNames({"sessions", "servers", "terminals"})
+    ->Args({100, 1, 3})
+    ->Args({100, 1, 0})
+    ->Args({100, 10, 0})
+    ->Args({300, 1, 0})
+    ->Args({300, 10, 0})
+    ->Args({1000, 1, 0})
+    ->Args({1000, 10, 0})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -41,14 +41,17 @@ bool capturedAfterLastOutput(const QString& state, const QString& readAt) {
 } // namespace
 
 QString PaneSweepMemory::seenStates() const {
+    const std::lock_guard guard(m_lock);
     return QStringList(m_captures.keys()).join(QLatin1Char(' '));
 }
 
 QString PaneSweepMemory::walkedProcesses() const {
+    const std::lock_guard guard(m_lock);
     return m_sweepsSinceWalk < keptWalkLimit ? m_walked : QString();
 }
 
 QString PaneSweepMemory::restore(const QString& output) {
+    const std::lock_guard guard(m_lock);
     QHash<QString, Captures> kept;
     QHash<QString, Processes> processes;
     QString walked;

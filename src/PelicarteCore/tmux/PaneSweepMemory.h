@@ -3,12 +3,15 @@
 #include <QHash>
 #include <QString>
 
+#include <mutex>
+
 namespace pelicarte {
 
 // The captures of one server's last pane sweep, keyed by each pane's state as tmux showed it
 // (server, session, pane, last output, size, history). The next sweep sends the states whose
 // last output came before their capture, tmux captures only the panes whose state moved on, and
 // the kept captures fill in the rest: the sweep's lines come out as if every pane was captured.
+// Guarded by one lock: a sweep restores its output off the thread that starts the next one.
 class PaneSweepMemory {
 public:
     // The states to send, separated by blanks.
@@ -34,6 +37,7 @@ private:
     };
     void rememberProcesses(const QString& walked, bool kept, QHash<QString, Processes> read);
 
+    mutable std::mutex m_lock;
     QHash<QString, Captures> m_captures;
     // By pane ("server pid.$session.%pane"), from the last sweep that read the process table.
     QHash<QString, Processes> m_processes;

@@ -132,7 +132,7 @@ const QString sharedHelpers = script(tmuxscripts::sessionHops);
 // The sweep. Without a private temporary directory it prints nothing: it never falls back to a
 // guessable name in a shared folder. It starts no program per session, since process starts
 // dominate a sweep of many sessions: the captures of a socket run as one tmux command file, the
-// alternate-screen flag comes with the pane listing, and liveness, process trees and the Base64
+// alternate-screen flag comes with the pane listing, and liveness, process trees and the escaped
 // fields come from one awk pass over the panes of every socket and one at the end.
 const QString sweepScript = socketDirectory + QLatin1Char('\n') + script(tmuxscripts::procTable) +
                             script(tmuxscripts::sweepPrologue) + sharedHelpers +

@@ -107,6 +107,8 @@ bool isCanonicalUuid(const QString& text) {
     return true;
 }
 
+constexpr QChar unitSeparator = QChar(0x1f);
+
 // Standard alphabet with padding, nothing else (line breaks included); none when undecodable.
 std::optional<QString> strictBase64(const QString& field) {
     if (field.size() % 4 != 0) {
@@ -121,8 +123,36 @@ std::optional<QString> strictBase64(const QString& field) {
     return QString::fromUtf8(*decoded);
 }
 
+// A sweep field: "~" and its text with each backslash, unit separator and line feed written as
+// "\\", "\u" and "\n"; none when anything else follows a backslash or one ends the field.
+std::optional<QString> unescaped(QStringView field) {
+    QString text;
+    text.reserve(field.size());
+    qsizetype from = 1;
+    for (qsizetype at = field.indexOf(u'\\', from); at >= 0; at = field.indexOf(u'\\', from)) {
+        text.append(field.sliced(from, at - from));
+        const QChar code = at + 1 < field.size() ? field[at + 1] : QChar();
+        if (code == u'\\')
+            text.append(u'\\');
+        else if (code == u'n')
+            text.append(u'\n');
+        else if (code == u'u')
+            text.append(unitSeparator);
+        else
+            return std::nullopt;
+        from = at + 2;
+    }
+    text.append(field.sliced(from));
+    return text;
+}
+
+// The sweep writes its fields escaped, the one-session sample in Base64.
+std::optional<QString> fieldText(const QString& field) {
+    return field.startsWith(u'~') ? unescaped(field) : strictBase64(field);
+}
+
 std::optional<QString> decodedTrimmed(const QString& field) {
-    const auto text = field.isEmpty() ? std::nullopt : strictBase64(field);
+    const auto text = field.isEmpty() ? std::nullopt : fieldText(field);
     return text ? nonEmpty(text->trimmed()) : std::nullopt;
 }
 
@@ -143,8 +173,6 @@ const QSet<QString>& agentNames() {
     static const QSet<QString> names = {"codex", "gemini", "qwen", "antigravity"};
     return names;
 }
-
-constexpr QChar unitSeparator = QChar(0x1f);
 
 // The listing and sweep split their fields by the unit separator, which never appears raw in a
 // session name or pane title, so each field is taken exactly as printed (blanks included).
@@ -216,8 +244,8 @@ std::optional<PaneTail> paneTailFromFields(const Line& line) {
         return std::nullopt;
     }
     const qsizetype tailIndex = n == 3 ? 2 : 3;
-    const auto tail = fields[tailIndex].isEmpty() ? std::nullopt : strictBase64(fields[tailIndex]);
-    if (!tail) {
+    const auto tail = fields[tailIndex].isEmpty() ? std::nullopt : fieldText(fields[tailIndex]);
+    if (!tail || tail->isEmpty()) {
         return std::nullopt;
     }
     pane.tail = *tail;
@@ -228,7 +256,7 @@ std::optional<PaneTail> paneTailFromFields(const Line& line) {
         }
     }
     if (n >= 5 && !fields[4].isEmpty()) {
-        const auto bottom = strictBase64(fields[4]);
+        const auto bottom = fieldText(fields[4]);
         pane.escapedBottom = bottom ? nonEmpty(*bottom) : std::nullopt;
     }
     if (n >= 6) {

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/channel/HeavyTransferRegistry.h"
 #include "PelicarteCore/concurrency/CancellingDeadline.h"
+#include "PelicarteCore/concurrency/CrossThreadResult.h"
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentListMemory.h"
@@ -13,6 +14,7 @@
 #include "PelicarteCore/tmux/TmuxSocket.h"
 
 #include <QElapsedTimer>
+#include <QThreadPool>
 
 #include <QCoro/QCoroTimer>
 
@@ -23,6 +25,22 @@
 namespace pelicarte {
 
 namespace {
+
+// Starts work on a pool thread; the caller awaits the result, which resumes it on its own thread
+// in one step. The restore and parse of a sweep of a thousand panes take a good part of a second,
+// which the caller's thread (the GUI thread) must not spend. Not a coroutine: GCC 12 destroys a
+// lambda's moved captures twice when the lambda is made in an expression that awaits.
+template <typename T, typename Work> std::shared_ptr<CrossThreadResult<T>> offThread(Work work) {
+    auto result = std::make_shared<CrossThreadResult<T>>();
+    QThreadPool::globalInstance()->start([result, work = std::move(work)]() mutable {
+        try {
+            result->deliverValue(work());
+        } catch (...) {
+            result->deliverError(std::current_exception());
+        }
+    });
+    return result;
+}
 
 // The marker lets the listings tell the application's own clients from someone else's.
 const QString attachEnvironment =
@@ -348,10 +366,13 @@ QCoro::Task<QList<PaneTail>> TmuxService::sampleAllPaneTails(CancellationToken c
 QCoro::Task<QList<PaneTail>>
 TmuxService::sampleAllPaneTails(std::shared_ptr<PaneSweepMemory> memory,
                                 CancellationToken cancellation) const {
-    const QString output = co_await run(
+    QString output = co_await run(
         TmuxCommands::captureAllPaneTails(memory->seenStates(), memory->walkedProcesses()),
         CommandKind::sweep, cancellation);
-    co_return TmuxListParser::parsePaneTails(memory->restore(output));
+    const auto tails = offThread<QList<PaneTail>>([memory, output = std::move(output)] {
+        return TmuxListParser::parsePaneTails(memory->restore(output));
+    });
+    co_return co_await tails->value();
 }
 
 QCoro::Task<TmuxService::HostAndPaneTails>
@@ -360,10 +381,13 @@ TmuxService::sampleHostAndPaneTails(std::shared_ptr<PaneSweepMemory> memory,
     QString output = co_await run(
         TmuxCommands::hostnameThenPaneTails(memory->seenStates(), memory->walkedProcesses()),
         CommandKind::sweep, cancellation);
-    const TmuxListParser::TogetherThen read =
-        TmuxListParser::parseTogetherThen(std::move(output), 1);
-    co_return HostAndPaneTails{read.parts[0] ? hostnameFrom(*read.parts[0]) : std::nullopt,
-                               TmuxListParser::parsePaneTails(memory->restore(read.rest))};
+    const auto sample = offThread<HostAndPaneTails>([memory, output = std::move(output)]() mutable {
+        const TmuxListParser::TogetherThen read =
+            TmuxListParser::parseTogetherThen(std::move(output), 1);
+        return HostAndPaneTails{read.parts[0] ? hostnameFrom(*read.parts[0]) : std::nullopt,
+                                TmuxListParser::parsePaneTails(memory->restore(read.rest))};
+    });
+    co_return co_await sample->value();
 }
 
 QCoro::Task<std::optional<PaneTail>>

@@ -325,6 +325,12 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     std::optional<QCoro::Task<SlowerHalfReads>> slowerHalfReads;
     if (slowerHalfDue(serverId, m_sources.clock()))
         slowerHalfReads.emplace(readSlowerHalf());
+    // A server without a roster yet is listed beside the sample: no row shows the states the
+    // sample brings until there is a roster, and at many sessions the slower half, which lists
+    // the sessions too, ends well after the sample.
+    std::optional<QCoro::Task<std::optional<QList<TmuxSession>>>> firstListing;
+    if (!m_sources.directory->sessionsByServerId.get().contains(serverId))
+        firstListing.emplace(noneOnFailure(service.listSessions(cancellation)));
     QList<PaneTail> tails;
     quint64 epoch = 0;
     try {
@@ -348,6 +354,9 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
             m_hostnameReadAt.insert(serverId, address);
         }
         tails = std::move(sample.tails);
+        if (firstListing)
+            if (const auto listed = co_await whileAlive(this, std::move(*firstListing)))
+                adoptListing(serverId, *listed);
     } catch (const CancellationError&) {
         co_return;
     } catch (...) {
@@ -392,6 +401,14 @@ SessionDiscovery::connectOrNone(const Server& server,
     co_return std::shared_ptr<SSHConnection>();
 }
 
+void SessionDiscovery::adoptListing(const QUuid& serverId, const QList<TmuxSession>& listed) {
+    SessionDirectory& directory = *m_sources.directory;
+    const QList<TmuxSession> roster =
+        TmuxRosterMerge::adopt(listed, directory.sessionsByServerId.get().value(serverId));
+    directory.sessionsByServerId.modify(
+        [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(serverId, roster); });
+}
+
 bool SessionDiscovery::slowerHalfDue(const QUuid& serverId, const QDateTime& now) const {
     const auto last = m_lastSidecarTitleRefreshAt.constFind(serverId);
     return last == m_lastSidecarTitleRefreshAt.cend() || last->msecsTo(now) >= slowerHalfIntervalMs;
@@ -407,12 +424,8 @@ QCoro::Task<void> SessionDiscovery::sweepSlowerHalf(const Server& server,
     if (reads.listingCancelled)
         throw CancellationError();
     // After a failed listing the extras run with the roster as it was.
-    if (const auto& listed = reads.listing) {
-        const QList<TmuxSession> roster =
-            TmuxRosterMerge::adopt(*listed, directory.sessionsByServerId.get().value(serverId));
-        directory.sessionsByServerId.modify(
-            [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(serverId, roster); });
-    }
+    if (const auto& listed = reads.listing)
+        adoptListing(serverId, *listed);
     if (!m_deputyDirectoryRefreshAttemptedServerIds.contains(serverId) &&
         isDeputyRoster(directory.sessionsByServerId.get().value(serverId))) {
         // Marked here too: a stand-in for the read still counts as the sweep's one attempt.

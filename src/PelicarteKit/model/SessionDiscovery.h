@@ -164,6 +164,8 @@ private:
                   const std::function<void(const std::exception_ptr&)>& failed);
     QCoro::Task<void> sweep(const Server& server, AppModelTaskScope scope);
     bool slowerHalfDue(const QUuid& serverId, const QDateTime& now) const;
+    // The listing as the server's roster, unless it is empty (TmuxRosterMerge::adopt).
+    void adoptListing(const QUuid& serverId, const QList<TmuxSession>& listed);
     QCoro::Task<void> sweepSlowerHalf(const Server& server, const TmuxService& service,
                                       SlowerHalfReads reads, AppModelTaskScope scope);
     // Starts an organizing step of its own that runs only while discovery is there.

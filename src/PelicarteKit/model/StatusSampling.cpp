@@ -16,6 +16,7 @@
 #include "PelicarteCore/tmux/AgentProfile.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -132,12 +133,12 @@ QList<StatusSampling::PaneSampleClassification>
 StatusSampling::classifyPaneSamples(const QList<PaneTail>& tails, const QUuid& serverId,
                                     const QSet<SessionStateKey>& everSawAgent,
                                     const QHash<SessionStateKey, int>& consecutiveAgentDead) {
-    QList<PaneSampleClassification> classifications;
-    classifications.reserve(tails.size());
-    for (const PaneTail& row : tails)
-        classifications.append(
-            classifyPaneSample(row, serverId, everSawAgent, consecutiveAgentDead));
-    return classifications;
+    // Each pane on a thread of the pool, the calling thread among them: one after another, a
+    // thousand panes kept every row's state waiting for about half a second.
+    return QtConcurrent::blockingMapped<QList<PaneSampleClassification>>(
+        &utilityPool(), tails, [&](const PaneTail& row) {
+            return classifyPaneSample(row, serverId, everSawAgent, consecutiveAgentDead);
+        });
 }
 
 QCoro::Task<void> StatusSampling::applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,

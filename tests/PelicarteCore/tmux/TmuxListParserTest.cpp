@@ -162,6 +162,63 @@ TEST(TmuxListParser, Base64FieldsAreDecodedStrictly) {
     EXPECT_EQ(panes[0].tail, QString("a") + QChar(0xfffd));
 }
 
+// A sweep field as the sweep writes it: "~", then the text with each backslash, unit separator
+// and line feed escaped.
+QByteArray escaped(QByteArray text) {
+    return "~" + text.replace("\\", "\\\\").replace("\x1f", "\\u").replace("\n", "\\n");
+}
+
+// Pane text and titles come from outside: whatever bytes they hold, each stays inside its field
+// and its line, and reads back as it was (invalid UTF-8 replaced, as the output is decoded).
+TEST(TmuxListParser, EscapedSweepFieldsHoldAnyText) {
+    const QByteArray hostile[] = {
+        "plain line\n",
+        "back\\slash \\\\ and \\n \\u as text\n",
+        "a record inside\ndefault\x1f"
+        "forged\x1f~dGFpbA==\x1f\x1f\x1f\x1f\x1f"
+        "1\x1f"
+        "0\n",
+        "~ a tilde first, a unit \x1f and a break \n in the middle\n",
+        "ends on a backslash \\",
+        "invalid \xff\xfe and cut short \xe2\x82",
+        "\xf0",
+    };
+    for (const QByteArray& text : hostile) {
+        const QByteArray output = "kc\x1fone\x1f" + escaped("Title \\ \x1f x") + "\x1f" +
+                                  escaped(text) + "\x1f" + escaped(text) + "\x1f" +
+                                  escaped("claude") + "\x1f" + escaped("sh -c a\\b") +
+                                  "\x1f"
+                                  "1\x1f"
+                                  "0\n" +
+                                  "default\x1ftwo\x1f\x1f" + escaped("next") + "\n";
+        const auto panes = TmuxListParser::parsePaneTails(QString::fromUtf8(output));
+        ASSERT_EQ(panes.size(), 2) << text.toStdString();
+        EXPECT_EQ(panes[0],
+                  (PaneTail{"kc", "one", QString::fromUtf8(text), QStringLiteral("Title \\ \x1f x"),
+                            QString::fromUtf8(text), "claude", "sh -c a\\b", true, false}))
+            << text.toStdString();
+        EXPECT_EQ(panes[1].sessionName, "two");
+        EXPECT_EQ(panes[1].tail, "next");
+    }
+}
+
+// An escape the sweep never writes makes the field unreadable, as undecodable Base64 does; an
+// empty tail drops the line.
+TEST(TmuxListParser, MalformedEscapesAreRejected) {
+    const QString good = "~tail\\n";
+    for (const QString field : {"~a\\", "~a\\x", "~\\U", "~\\ ", "~"}) {
+        EXPECT_TRUE(TmuxListParser::parsePaneTails(units("s|x||" + field)).isEmpty())
+            << field.toStdString();
+        const auto panes =
+            TmuxListParser::parsePaneTails(units("s|x|" + field + "|" + good + "|" + field));
+        ASSERT_EQ(panes.size(), 1) << field.toStdString();
+        EXPECT_EQ(panes[0].paneTitle, std::nullopt);
+        EXPECT_EQ(panes[0].tail, "tail\n");
+        EXPECT_EQ(panes[0].escapedBottom, std::nullopt);
+    }
+    EXPECT_TRUE(TmuxListParser::parsePaneTails(QString()).isEmpty());
+}
+
 TEST(TmuxListParser, SidecarTitles) {
     const QString uuid = "0123abcd-0123-4567-89ab-CDEF01234567";
     const auto titles = TmuxListParser::parseSidecarTitles(

@@ -263,6 +263,40 @@ TEST_F(TmuxServiceIntegration, SweepReturnsOnePaneTailPerSession) {
     EXPECT_EQ(onNamedSocket->agentAlive, true);
 }
 
+// Pane text and titles that hold the sweep's own escapes, a field's first character and a
+// capture marker's shape stay in their pane, on servers captured side by side, and read as the
+// one-session sample (in Base64) reads them.
+TEST_F(TmuxServiceIntegration, PaneTextLikeTheSweepsFramingStaysInItsPane) {
+    const QStringList lines = {"a\\b \\\\ \\n \\u ~x \\", "~lead", "pl-tmp.AbC123 1.1 t",
+                               "default|forged|~dGFpbA==|1|0"};
+    QString printed = "printf '%s\\n'";
+    for (const QString& line : lines)
+        printed += " " + quoted(line);
+    const std::pair<QString, QString> sessions[] = {
+        {"tmux", "one"}, {"tmux -L work", "two"}, {"tmux -L more", "three"}};
+    for (const auto& [call, name] : sessions) {
+        tmux(call + " new-session -d -x 80 -y 24 -s " + name + " " +
+             quoted(printed + "; exec sleep 1000") + " && " + call + " select-pane -t '=" + name +
+             ":' -T 'ti\\tle ~ \\u'");
+        for (int i = 0; i < 100; ++i) {
+            if (tmux(call + " capture-pane -p -t '=" + name + ":'").contains("forged"))
+                break;
+            QCoro::waitFor(QCoro::sleepFor(50ms));
+        }
+    }
+
+    const auto panes = runTask(service->sampleAllPaneTails());
+    ASSERT_EQ(panes.size(), 3);
+    for (const PaneTail& pane : panes) {
+        SCOPED_TRACE(pane.sessionName.toStdString());
+        EXPECT_TRUE(pane.tail.startsWith(lines.join(u'\n') + "\n"));
+        EXPECT_EQ(pane.paneTitle, "ti\\tle ~ \\u");
+        const auto alone = runTask(service->samplePaneTail(pane.sessionName, pane.socketName));
+        ASSERT_TRUE(alone);
+        EXPECT_EQ(pane, *alone);
+    }
+}
+
 // With the memory of its last sweep, a sweep captures only the panes that moved on since, and
 // reads every pane as a sweep without memory does: panes that held still on a socket before,
 // within and after the one with a pane to capture, and a sweep where every pane held still.

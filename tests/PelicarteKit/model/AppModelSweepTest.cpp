@@ -1,5 +1,7 @@
 #include "ScriptedServer.h"
 
+#include "support/WaitUntil.h"
+
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -236,6 +238,27 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
     sweepAt(24);
     EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 3);
     EXPECT_EQ(rosterNames(), QStringList{"second"});
+}
+
+// A server without a roster is listed beside its first sample, so its rows are there when the
+// sample is applied, while the slower half is still out; a server with one is not listed again.
+TEST_F(AppModelSweep, AServerWithoutARosterIsListedBesideItsFirstSample) {
+    scripted.reply = [](const QString& command) {
+        return ScriptedReply::text(isListing(command) ? listingLine("first") : QString());
+    };
+    scripted.hold = isDiscoveryRound;
+    auto held = model->sessionDiscovery().sampleSessionStatuses(box.id);
+    EXPECT_TRUE(waitUntil([&] { return model->count(QStringLiteral("apply@")) == 1; }));
+    const QList<TmuxSession> roster =
+        model->sessionDirectory().sessionsByServerId.get().value(box.id);
+    ASSERT_EQ(roster.size(), 1);
+    EXPECT_EQ(roster[0].name, "first");
+    scripted.release();
+    runTask(std::move(held));
+    ManualSleeper::drain();
+
+    sweepAt(8);
+    EXPECT_EQ(scripted.commands.count(TmuxCommands::listAllSessions), 1);
 }
 
 // A server's next slower half sends the pane states of its last read of the agents' files, and

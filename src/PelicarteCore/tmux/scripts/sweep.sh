@@ -41,32 +41,22 @@ function tree(root,   q, depth, seen, h, t, p, c, a, i, k, out) {
   }
   return out
 }
-function b64init(   i) {
-  for (i = 1; i < 256; i++) ord[sprintf("%c", i)] = i
-  B = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+# A field travels as "~" and its bytes as they are, but for each backslash, unit separator and
+# line feed, written as "\\", "\u" and "\n": nothing a pane prints can end a field or a line, and
+# the common line holds none of them, so it costs two searches instead of an encoding pass.
+function esc(s,   o, c) {
+  if (!index(s, "\\") && !index(s, "\037") && !index(s, "\n")) return s
+  o = ""
+  while (match(s, /[\\\037\n]/)) {
+    c = substr(s, RSTART, 1)
+    o = o substr(s, 1, RSTART - 1) (c == "\\" ? "\\\\" : c == "\n" ? "\\n" : "\\u")
+    s = substr(s, RSTART + 1)
+  }
+  return o s
 }
-# Each group of three bytes is worked out once a sweep: captures repeat their groups, blank rows
-# above all.
-function b64(s, final,   n, m, i, r, r1, a, b, c, g) {
-  n = length(s); m = final ? n : n - n % 3; r = ""
-  for (i = 1; i + 2 <= m; i += 3) {
-    g = substr(s, i, 3)
-    if (!(g in enc)) {
-      a = ord[substr(g, 1, 1)]; b = ord[substr(g, 2, 1)]; c = ord[substr(g, 3, 1)]
-      r1 = substr(B, int(a / 4) + 1, 1) substr(B, (a % 4) * 16 + int(b / 16) + 1, 1)
-      enc[g] = r1 substr(B, (b % 16) * 4 + int(c / 64) + 1, 1) substr(B, c % 64 + 1, 1)
-    }
-    r = r enc[g]
-  }
-  if (final && i == n) {
-    a = ord[substr(s, i, 1)]
-    r = r substr(B, int(a / 4) + 1, 1) substr(B, (a % 4) * 16 + 1, 1) "=="
-  } else if (final && i + 1 == n) {
-    a = ord[substr(s, i, 1)]; b = ord[substr(s, i + 1, 1)]
-    r = r substr(B, int(a / 4) + 1, 1) substr(B, (a % 4) * 16 + int(b / 16) + 1, 1) substr(B, (b % 16) * 4 + 1, 1) "="
-  }
-  rest = substr(s, m + 1)
-  return r
+# An empty text stays an empty field.
+function enc(s) {
+  return s == "" ? "" : "~" esc(s)
 }
 # The fields after the bottom, then the state of the pane and when it was read: a caller that keeps
 # the captures of a pane whose last output came before that time sends its state back as seen.
@@ -74,12 +64,12 @@ function b64(s, final,   n, m, i, r, r1, a, b, c, g) {
 # liveness as kept.
 function rest_of(r,   p) {
   p = pid[r]
-  if (kept) printf "\037%s\037=\037=\037%s\037%s\037%s\n", b64(cmd[r], 1), alt[r], state[r], now
-  else printf "\037%s\037%s\037%s\037%s\037%s\037%s\n", b64(cmd[r], 1), b64(p == "" ? "" : tree(p), 1), verdict[sock[r] "\037" sid[r]], alt[r], state[r], now
+  if (kept) printf "\037%s\037=\037=\037%s\037%s\037%s\n", enc(cmd[r]), alt[r], state[r], now
+  else printf "\037%s\037%s\037%s\037%s\037%s\037%s\n", enc(cmd[r]), enc(p == "" ? "" : tree(p)), verdict[sock[r] "\037" sid[r]], alt[r], state[r], now
 }
 # The line of a pane the caller saw as it is now.
 function seenrecord(r) {
-  printf "%s\037%s\037%s\037=\037=", sock[r], sess[r], b64(title[r], 1); rest_of(r)
+  printf "%s\037%s\037%s\037=\037=", sock[r], sess[r], enc(title[r]); rest_of(r)
 }
 '
 pl_args() { P="$1" awk 'BEGIN { p = ENVIRON["P"] } $1 == p { sub(/^[ \t]*[0-9]+[ \t]?/, ""); print; exit }' "$td/args"; }
@@ -135,12 +125,19 @@ set -- "$td"/panes_*
   END {
     if (capturing) exit
     if (!kept) { for (i = 1; i <= held; i++) print hold[i] > (td "/out"); exit }
-    b64init(); if ((getline now < (td "/tree.now")) <= 0) now = ""
+    if ((getline now < (td "/tree.now")) <= 0) now = ""
     for (i = 1; i <= held; i++) seenrecord(heldid[i])
   }' "$@"
+# The tmux server of each socket captures its panes beside the others and beside the relay pass
+# below; the streams are read in the sockets' order, after the marker lines of the panes held back
+# before any capture.
+set --
+[ -s "$td/out" ] && set -- "$td/out"
 for s in "$dir"/*; do
   sock=${s##*/}
-  [ -s "$td/captures_$sock" ] && tmux -L "$sock" source-file "$td/captures_$sock" >> "$td/out" 2> /dev/null < /dev/null
+  [ -s "$td/captures_$sock" ] || continue
+  tmux -L "$sock" source-file "$td/captures_$sock" > "$td/out_$sock" 2> /dev/null < /dev/null &
+  set -- "$@" "$td/out_$sock"
 done
 if [ -s "$td/hopcand" ]; then
   while IFS= read -r l; do
@@ -173,26 +170,22 @@ if [ -s "$td/hops" ]; then
     printf "%s$US%s$US%s\n" "$sock" "$sid" "$v" >> "$td/live"
   done < "$td/hops"
 fi
-[ -s "$td/out" ] || exit 0
+wait
+[ $# -gt 0 ] || exit 0
 M="$mark" K="$kept" LC_ALL=C awk "$PL_LIB"'
-# Encodes one captured line of the open part, carrying the bytes that do not fill three.
+# Adds one captured line to the open part.
 function add(line) {
-  printf "%s", b64(carry line "\n", 0); carry = rest
-}
-# Ends the open part of the record: its last bytes and padding.
-function endpart() {
-  printf "%s", b64(carry, 1); carry = ""
+  printf "%s\\n", esc(line)
 }
 # A record whose tail capture printed nothing gets no line at all.
 function endrecord() {
   if (id == "" || !started) { id = ""; return }
-  endpart()
   if (part == "t") printf "\037"
   rest_of(id)
   id = ""
 }
 BEGIN {
-  b64init(); td = ENVIRON["TD"]; loadtree(td "/tree"); loadargs(td "/args")
+  td = ENVIRON["TD"]; loadtree(td "/tree"); loadargs(td "/args")
   # The first liveness entry of a session holds.
   while ((getline l < (td "/live")) > 0) {
     k = l; sub(/\037[^\037]*$/, "", k)
@@ -210,15 +203,15 @@ BEGIN {
   if ((getline now < (td "/tree.now")) <= 0) now = ""
 }
 index($0, mark) == 1 && split(substr($0, length(mark) + 1), w, " ") == 2 && (w[1] in sock) {
-  if (w[2] == "t") { endrecord(); id = w[1]; part = "t"; started = 0; carry = "" }
-  else if (w[2] == "b" && w[1] == id) { if (started) { endpart(); printf "\037" } part = "b" }
+  if (w[2] == "t") { endrecord(); id = w[1]; part = "t"; started = 0 }
+  else if (w[2] == "b" && w[1] == id) { if (started) printf "\037~"; part = "b" }
   else if (w[2] == "s") { endrecord(); seenrecord(w[1]) }
   next
 }
 id == "" { next }
-part == "t" && !started { printf "%s\037%s\037%s\037", sock[id], sess[id], b64(title[id], 1); started = 1 }
+part == "t" && !started { printf "%s\037%s\037%s\037~", sock[id], sess[id], enc(title[id]); started = 1 }
 started { add($0) }
-END { endrecord() }' "$td/out"
+END { endrecord() }' "$@"
 # What a later sweep may send back to keep this one's reading of the process table: never after a
 # relay, whose inner pane may change with nothing here changing.
 [ -z "$kept" ] && [ ! -s "$td/hopcand" ] && printf "pl-walked %s\n" "$walked"
