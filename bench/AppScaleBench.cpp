@@ -19,7 +19,6 @@
 
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -33,6 +32,8 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 #include "PelicarteKit/waiting/WorkspaceOverviewView.h"
+
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include "Kestrix/view/TerminalView.h"
 

@@ -4,12 +4,12 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/SavedServers.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/support/LiveDebugSession.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 #include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
@@ -72,7 +72,7 @@ struct BenchRig {
             server.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("alias%1").arg(s));
             servers.append(server);
         }
-        model->savedServers().servers.set(servers);
+        model->savedServers().replaceServers(servers);
         for (int i = 0; i < logEntries; ++i)
             DiagnosticLog::shared().info(
                 QStringLiteral("bench"),

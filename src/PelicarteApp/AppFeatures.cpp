@@ -10,7 +10,6 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -19,6 +18,7 @@
 #include "PelicarteKit/sessions/TerminalPaneSessionProviders.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteCore/services/RemoteControlCLI.h"
 #include "PelicarteCore/services/SelfScreenshotCLI.h"
 

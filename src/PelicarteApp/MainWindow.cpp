@@ -9,7 +9,6 @@
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/onboarding/SplashHost.h"
@@ -25,6 +24,7 @@
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/BundleInfo.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>

@@ -5,7 +5,6 @@
 
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -19,6 +18,7 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
 
 #include "support/RunTask.h"

@@ -5,11 +5,12 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
+
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include "Kestrix/view/TerminalView.h"
 

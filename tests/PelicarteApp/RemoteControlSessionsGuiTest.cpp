@@ -2,11 +2,11 @@
 #include "PelicarteApp/PelicarteApplication.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 
 #include "support/RunTask.h"

@@ -17,7 +17,6 @@
 #include "PelicarteKit/model/CredentialGate.h"
 #include "PelicarteKit/model/CuratedLists.h"
 #include "PelicarteKit/model/Curation.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/DetachedSessions.h"
@@ -39,8 +38,6 @@
 #include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SamplingExtras.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -61,6 +58,8 @@
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -69,6 +68,7 @@
 #include "PelicarteCore/model/AppDistribution.h"
 #include "PelicarteCore/model/CannedPromptSeed.h"
 #include "PelicarteCore/persistence/AppPaths.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 
@@ -132,10 +132,27 @@ public:
     QString sessionId() const override { return {}; }
 };
 
+// The defaults that need no model, filled before the features that take them are built.
+AppModelDependencies withProcessDefaults(AppModelDependencies d) {
+    if (!d.standardDefaults)
+        d.standardDefaults = DefaultsStore::standard();
+    return d;
+}
+
 } // namespace
 
 AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
-    : QObject(parent), m_savedServers(std::make_unique<SavedServers>(this)),
+    : AppModel(WithProcessDefaults{}, withProcessDefaults(std::move(dependencies)), parent) {}
+
+AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObject* parent)
+    : QObject(parent), m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
+                           .model = this, .storageIsEphemeral = dependencies.storageIsEphemeral})),
+      m_savedServers(std::make_unique<SavedServers>(
+          SavedServers::Stores{.model = this,
+                               .serverStore = dependencies.serverStore,
+                               .secretStore = dependencies.secretStore,
+                               .standardDefaults = dependencies.standardDefaults},
+          *m_storageNotices)),
       m_sessionDirectory(std::make_unique<SessionDirectory>(this)),
       m_staleSnapshots(std::make_unique<StaleSnapshots>(this)),
       m_workspaceList(Wiring::makeWorkspaceList(*this, dependencies)),
@@ -143,9 +160,16 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_curation(Wiring::makeCuration(*this, dependencies)),
       m_detachedSessions(std::make_unique<DetachedSessions>(this)),
       m_steeringTriggers(Wiring::makeSteeringTriggers(*this, dependencies)),
-      m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
-          .model = this, .storageIsEphemeral = dependencies.storageIsEphemeral})),
-      m_serverConnections(Wiring::makeServerConnections(*this, dependencies)),
+      m_serverConnections(std::make_unique<ServerConnections>(
+          *m_savedServers,
+          ServerConnections::Environment{
+              .model = this,
+              .secretStore = dependencies.secretStore,
+              .knownHosts = dependencies.knownHosts,
+              .log = dependencies.diagnosticLog,
+              .deviceKeyFile = dependencies.deviceKeyFileStore,
+              .backgroundConnectionFactory = dependencies.backgroundConnectionFactoryProvider,
+              .connectionQuietSpell = dependencies.connectionQuietSpell})),
       m_sessionWindows(Wiring::makeSessionWindows(*this, dependencies)),
       m_statusSampling(Wiring::makeStatusSampling(*this)),
       m_favorites(Wiring::makeFavorites(*this, dependencies)),
@@ -207,8 +231,6 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_backgroundWork(Wiring::makeBackgroundWork(*this)), m_dependencies(std::move(dependencies)),
       m_liveDebugSupport(Wiring::makeLiveDebugSupport(*this)) {
     auto& d = m_dependencies;
-    if (!d.standardDefaults)
-        d.standardDefaults = DefaultsStore::standard();
     if (!d.themeDefaults)
         d.themeDefaults = d.standardDefaults;
     if (!d.preferenceDefaults)
@@ -267,7 +289,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     performanceSnapshots().memoryWatermarkSampler = std::make_unique<MemoryWatermarkSampler>(
         d.standardDefaults->settings(), m_runStartedAt,
         d.memoryFootprint ? d.memoryFootprint : &MemoryFootprint::currentFootprintBytes);
-    serverConnections().restoreHiddenServers();
+    savedServers().restoreHiddenServers();
 
     installPreferenceObservers();
     readPreferences();
@@ -415,7 +437,7 @@ void AppModel::readPreferences() {
 // ---- Bootstrap ----
 
 QCoro::Task<void> AppModel::bootstrap() {
-    loadServers();
+    savedServers().loadServers();
     workspaceList().loadWorkspaces();
     workspaceList().deduplicateWorkspaceItems();
     restoreActiveWorkspace();
@@ -438,21 +460,6 @@ QCoro::Task<void> AppModel::bootstrap() {
     ensureDeviceKey();
     background.installWakeFromSleepRefresh();
     co_return;
-}
-
-void AppModel::loadServers() {
-    try {
-        const ServerLoadResult result = m_dependencies.serverStore->loadWithRecovery();
-        savedServers().servers.set(result.servers);
-        if (result.recoveredFromBackup)
-            storageNotices().serverLoadNotice.set(ServerLoadNotice::restoredFromBackup());
-        else if (result.discardedCorruptEntries > 0)
-            storageNotices().serverLoadNotice.set(
-                ServerLoadNotice::discardedCorruptServerEntries(result.discardedCorruptEntries));
-    } catch (const std::exception&) {
-        savedServers().servers.set({});
-        storageNotices().serverLoadNotice.set(ServerLoadNotice::couldNotRead());
-    }
 }
 
 void AppModel::restoreActiveWorkspace() {

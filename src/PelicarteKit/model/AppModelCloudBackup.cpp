@@ -2,8 +2,9 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/CloudBackup.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SettingsSync.h"
+
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 namespace pelicarte {
 

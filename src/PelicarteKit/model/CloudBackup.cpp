@@ -5,10 +5,10 @@
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/model/SettingsSyncError.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include <QPointer>
 
@@ -77,44 +77,51 @@ void CloudBackup::showCloudSyncFailure(const std::exception_ptr& failure) {
 // A device that never learned the account's version reads first: a write without an expected
 // version would replace what other devices backed up.
 QCoro::Task<void> CloudBackup::backUpSettingsToCloud() {
-    co_await runAskedSync(QStringLiteral("Backing up…"), [this](SettingsSyncFetching& client,
-                                                               QString apiKey) -> QCoro::Task<void> {
-        const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();
-        std::optional<qint64> expected = expectedCloudSyncVersion();
-        if (!expected) {
-            const SettingsSyncSnapshot current = co_await whileAlive(this, client.fetch(apiKey));
-            if (current.payload)
-                throw SettingsSyncError::conflict(current.version);
-            if (current.version != 0)
-                expected = current.version;
-        }
-        const qint64 version = co_await whileAlive(this, client.push(payload, expected, apiKey));
-        storeCloudSyncVersion(version);
-        markCloudSynced();
-        m_sources.account->cloudSyncStatus.set(QStringLiteral("Backed up to your account."));
-    });
+    co_await runAskedSync(
+        QStringLiteral("Backing up…"),
+        [this](SettingsSyncFetching& client, QString apiKey) -> QCoro::Task<void> {
+            const SettingsSyncPayload payload = m_followUps.snapshotSettingsForSync();
+            std::optional<qint64> expected = expectedCloudSyncVersion();
+            if (!expected) {
+                const SettingsSyncSnapshot current =
+                    co_await whileAlive(this, client.fetch(apiKey));
+                if (current.payload)
+                    throw SettingsSyncError::conflict(current.version);
+                if (current.version != 0)
+                    expected = current.version;
+            }
+            const qint64 version =
+                co_await whileAlive(this, client.push(payload, expected, apiKey));
+            storeCloudSyncVersion(version);
+            markCloudSynced();
+            m_sources.account->cloudSyncStatus.set(QStringLiteral("Backed up to your account."));
+        });
 }
 
 // All or nothing: an undecodable backup fails in the client, a failed write in the restore puts
 // the local settings back, and the version is stored only after everything is applied.
 QCoro::Task<void> CloudBackup::restoreSettingsFromCloud() {
-    co_await runAskedSync(QStringLiteral("Restoring…"), [this](SettingsSyncFetching& client,
-                                                              QString apiKey) -> QCoro::Task<void> {
-        const SettingsSyncSnapshot snapshot = co_await whileAlive(this, client.fetch(apiKey));
-        if (!snapshot.payload) {
-            storeCloudSyncVersion(snapshot.version);
-            m_sources.account->cloudSyncStatus.set(
-                QStringLiteral("Nothing is saved in your account yet."));
-        } else if (snapshot.payload->schemaVersion > SettingsSyncPayload::currentSchemaVersion) {
-            m_sources.account->cloudSyncStatus.set(QStringLiteral(
-                "These settings were saved by a newer Pelicarte. Update this app to use them."));
-        } else {
-            m_followUps.applySyncedSettings(*snapshot.payload, snapshot.absentMembers);
-            storeCloudSyncVersion(snapshot.version);
-            markCloudSynced();
-            m_sources.account->cloudSyncStatus.set(QStringLiteral("Restored from your account."));
-        }
-    });
+    co_await runAskedSync(
+        QStringLiteral("Restoring…"),
+        [this](SettingsSyncFetching& client, QString apiKey) -> QCoro::Task<void> {
+            const SettingsSyncSnapshot snapshot = co_await whileAlive(this, client.fetch(apiKey));
+            if (!snapshot.payload) {
+                storeCloudSyncVersion(snapshot.version);
+                m_sources.account->cloudSyncStatus.set(
+                    QStringLiteral("Nothing is saved in your account yet."));
+            } else if (snapshot.payload->schemaVersion >
+                       SettingsSyncPayload::currentSchemaVersion) {
+                m_sources.account->cloudSyncStatus.set(
+                    QStringLiteral("These settings were saved by a newer Pelicarte. Update this "
+                                   "app to use them."));
+            } else {
+                m_followUps.applySyncedSettings(*snapshot.payload, snapshot.absentMembers);
+                storeCloudSyncVersion(snapshot.version);
+                markCloudSynced();
+                m_sources.account->cloudSyncStatus.set(
+                    QStringLiteral("Restored from your account."));
+            }
+        });
 }
 
 // What the user asks for: signed in first, in flight while it runs, its failure shown.

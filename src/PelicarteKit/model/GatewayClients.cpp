@@ -1,9 +1,8 @@
 #include "PelicarteKit/model/GatewayClients.h"
 
-#include "PelicarteKit/model/DefaultsStore.h"
-
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/dispatch/GatewayChatClient.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 namespace pelicarte {
 

@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/model/CuratedLists.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
@@ -12,6 +11,7 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteCore/presentation/OpenSessionWindowRestore.h"
 #include "PelicarteCore/presentation/SessionViewModePruning.h"
 

@@ -1,7 +1,8 @@
 #include "PelicarteKit/onboarding/SplashController.h"
 
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/onboarding/SplashPlan.h"
+
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 namespace pelicarte {
 

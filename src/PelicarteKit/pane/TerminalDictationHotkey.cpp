@@ -1,6 +1,6 @@
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include <QCoreApplication>
 #include <QPointer>

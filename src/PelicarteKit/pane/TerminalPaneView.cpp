@@ -8,7 +8,6 @@
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionRef.h"
@@ -28,6 +27,7 @@
 #include "PelicarteKit/pane/TerminalSurface.h"
 #include "PelicarteKit/pane/TerminalThemePalette.h"
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -106,8 +106,8 @@ TerminalPaneView::TerminalPaneView(Session session, TerminalPaneServices service
             viewing->noteUserTyped(typed.serverId, typed.sessionName, typed.socketName);
     };
     dependencies.seams.recordDuplicateBarDiagnostic =
-        [log = dependencies.log](TerminalSessionSeams::DuplicateBarDiagnostic diagnostic)
-        -> QCoro::Task<void> {
+        [log = dependencies.log](
+            TerminalSessionSeams::DuplicateBarDiagnostic diagnostic) -> QCoro::Task<void> {
         co_await TerminalSessionModel::recordDuplicateBarDiagnostic(
             std::move(diagnostic), log ? *log : DiagnosticLog::shared());
     };
@@ -436,19 +436,17 @@ bool TerminalPaneView::eventFilter(QObject* watched, QEvent* event) {
 
 void TerminalPaneView::installTerminalMenu() {
     m_terminalMenu = new QMenu(this);
-    QAction* reconnect = m_terminalMenu->addAction(
-        IconCatalogue::icon(QStringLiteral("arrow.clockwise.circle.fill"),
-                            palette().color(QPalette::Text)),
-        tr("Reconnect this conversation in a new terminal"));
-    connect(reconnect, &QAction::triggered, this, [this] {
-        startReconnect();
-    });
-    reconnectInFlight.subscribe(this, [reconnect](bool running) { reconnect->setEnabled(!running); });
+    QAction* reconnect =
+        m_terminalMenu->addAction(IconCatalogue::icon(QStringLiteral("arrow.clockwise.circle.fill"),
+                                                      palette().color(QPalette::Text)),
+                                  tr("Reconnect this conversation in a new terminal"));
+    connect(reconnect, &QAction::triggered, this, [this] { startReconnect(); });
+    reconnectInFlight.subscribe(this,
+                                [reconnect](bool running) { reconnect->setEnabled(!running); });
     kestrix::TerminalView& view = m_surface->terminalView();
     view.setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(&view, &QWidget::customContextMenuRequested, this, [this, &view](const QPoint& at) {
-        m_terminalMenu->popup(view.mapToGlobal(at));
-    });
+    connect(&view, &QWidget::customContextMenuRequested, this,
+            [this, &view](const QPoint& at) { m_terminalMenu->popup(view.mapToGlobal(at)); });
 }
 
 void TerminalPaneView::updateBottomBanner() {
@@ -529,7 +527,7 @@ void TerminalPaneView::showReadableOverlay() {
 // ---- Change handlers ----
 
 template <typename T, typename Projection, typename Handler>
-void TerminalPaneView::onChange(Published<T>& value, Projection project, Handler handler) {
+void TerminalPaneView::onChange(const Published<T>& value, Projection project, Handler handler) {
     using Seen = std::decay_t<decltype(project(value.get()))>;
     auto last = std::make_shared<std::optional<Seen>>();
     value.subscribe(this, [last, project, handler](const T& current) {
@@ -580,7 +578,7 @@ void TerminalPaneView::installHandlers() {
     onChange(m_services.steering.autoSubmitRequests, same,
              [this, later](const auto&, const auto&) { later([this] { takeAutoSubmit(); }); });
     onChange(m_sessionModel->userTypedTick, same, [this](qint64, qint64) { userTyped(); });
-    onChange(m_services.connections.connectivityRecoveryTick, same,
+    onChange(m_services.connections.connectivityRecoveryTick(), same,
              [this](qint64, qint64) { m_sessionModel->reArmAfterRecoveryTrigger(); });
     onChange(
         m_services.sampling.lastSuccessfulSweepAt,
@@ -799,14 +797,14 @@ void TerminalPaneView::sendCannedPrompt(const QString& body) {
 }
 
 void TerminalPaneView::closeLeavingRunning() {
-    TaskHandle::start([session = QPointer<TerminalSessionModel>(m_sessionModel),
-                       pane = QPointer<TerminalPaneView>(this)](
-                          CancellationToken) -> QCoro::Task<void> {
-        if (session)
-            co_await session->detach();
-        if (pane)
-            pane->dismiss();
-    });
+    TaskHandle::start(
+        [session = QPointer<TerminalSessionModel>(m_sessionModel),
+         pane = QPointer<TerminalPaneView>(this)](CancellationToken) -> QCoro::Task<void> {
+            if (session)
+                co_await session->detach();
+            if (pane)
+                pane->dismiss();
+        });
 }
 
 void TerminalPaneView::toggleDictation() {

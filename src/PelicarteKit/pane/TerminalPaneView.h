@@ -272,7 +272,7 @@ private:
     // Calls handler(old, new) on each later change of project(value), never for the value the
     // handler was installed with.
     template <typename T, typename Projection, typename Handler>
-    void onChange(Published<T>& value, Projection project, Handler handler);
+    void onChange(const Published<T>& value, Projection project, Handler handler);
 
     void showStartupErrorOrTerminal();
     void showChannelWarning();

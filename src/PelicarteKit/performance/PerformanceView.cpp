@@ -1,7 +1,6 @@
 #include "PelicarteKit/performance/PerformanceView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/LiveSessionCounts.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/performance/KpiGrid.h"
@@ -9,6 +8,7 @@
 #include "PelicarteKit/performance/TrendSection.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
 
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteCore/presentation/TrendSeriesVisibility.h"
 
 #include <QFrame>

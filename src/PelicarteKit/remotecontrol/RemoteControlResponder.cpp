@@ -1,11 +1,11 @@
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteCore/persistence/FileError.h"
 #include "PelicarteCore/reading/ReadingMarkdown.h"
 #include "PelicarteCore/services/RemoteControlConfig.h"

@@ -1,9 +1,9 @@
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
 
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 
 #include "PelicarteCore/persistence/AtomicJSONFile.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteCore/persistence/FileError.h"
 #include "PelicarteCore/services/SelfScreenshotConfig.h"
 #include "PelicarteCore/services/SelfScreenshotProtocol.h"

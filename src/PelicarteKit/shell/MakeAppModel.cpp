@@ -3,9 +3,9 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteCore/persistence/FrontmostWindowStore.h"
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"

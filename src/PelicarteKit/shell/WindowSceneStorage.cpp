@@ -1,6 +1,6 @@
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include <QHash>
 #include <QSet>

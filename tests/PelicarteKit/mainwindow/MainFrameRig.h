@@ -1,12 +1,13 @@
 #pragma once
 
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include "support/model/AppModelFixture.h"
 

@@ -1,5 +1,6 @@
-#include "ModelAnnouncements.h"
 #include "PelicarteKit/model/AppModel.h"
+
+#include "PelicarteKit/events/PublishedNotifier.h"
 
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/AgentCommands.h"
@@ -8,14 +9,14 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -23,74 +24,81 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
-using pelicarte::testing::ModelAnnouncements;
 
 namespace app_model_features_test {
 
 struct FeatureValue {
     const char* name;
-    PublishedNotifier& (*value)(AppModel&);
+    const PublishedNotifier& (*value)(AppModel&);
 };
 
 // One value of each feature, the last one it declares where that is easy to miss.
 const FeatureValue featureValues[] = {
-    {"servers", [](AppModel& m) -> PublishedNotifier& { return m.savedServers().servers; }},
+    {"servers", [](AppModel& m) -> const PublishedNotifier& { return m.savedServers().servers(); }},
     {"agentInstructionReadinessByServerId",
-     [](AppModel& m) -> PublishedNotifier& {
+     [](AppModel& m) -> const PublishedNotifier& {
          return m.agentInstructionFiles().agentInstructionReadinessByServerId;
      }},
     {"isCategorizingAllWorkspaces",
-     [](AppModel& m) -> PublishedNotifier& {
+     [](AppModel& m) -> const PublishedNotifier& {
          return m.workspaceList().isCategorizingAllWorkspaces;
      }},
     {"starredSessions",
-     [](AppModel& m) -> PublishedNotifier& { return m.favorites().starredSessions; }},
+     [](AppModel& m) -> const PublishedNotifier& { return m.favorites().starredSessions; }},
     {"dispatchHistory",
-     [](AppModel& m) -> PublishedNotifier& { return m.agentCommands().dispatchHistory; }},
+     [](AppModel& m) -> const PublishedNotifier& { return m.agentCommands().dispatchHistory; }},
     {"resumeOnAnotherAccountErrors",
-     [](AppModel& m) -> PublishedNotifier& {
+     [](AppModel& m) -> const PublishedNotifier& {
          return m.detachedSessions().resumeOnAnotherAccountErrors;
      }},
     {"connectionState",
-     [](AppModel& m) -> PublishedNotifier& { return m.serverConnections().connectionState; }},
+     [](AppModel& m) -> const PublishedNotifier& {
+         return m.serverConnections().connectionState();
+     }},
     {"serverPresentation",
-     [](AppModel& m) -> PublishedNotifier& { return m.serverConnections().serverPresentation; }},
+     [](AppModel& m) -> const PublishedNotifier& {
+         return m.serverConnections().serverPresentation();
+     }},
     {"sessionsHidingToolActivity",
-     [](AppModel& m) -> PublishedNotifier& {
+     [](AppModel& m) -> const PublishedNotifier& {
          return m.statusSampling().sessionsHidingToolActivity;
      }},
     {"lastHumanTurnBySessionId",
-     [](AppModel& m) -> PublishedNotifier& { return m.sessionTitles().lastHumanTurnBySessionId; }},
+     [](AppModel& m) -> const PublishedNotifier& {
+         return m.sessionTitles().lastHumanTurnBySessionId;
+     }},
     {"sessionsComposingReply",
-     [](AppModel& m) -> PublishedNotifier& { return m.sessionWindows().sessionsComposingReply; }},
+     [](AppModel& m) -> const PublishedNotifier& {
+         return m.sessionWindows().sessionsComposingReply;
+     }},
     {"lastCloudSyncAt",
-     [](AppModel& m) -> PublishedNotifier& { return m.account().lastCloudSyncAt; }},
+     [](AppModel& m) -> const PublishedNotifier& { return m.account().lastCloudSyncAt; }},
     {"secretStorePersistenceWarning",
-     [](AppModel& m) -> PublishedNotifier& {
+     [](AppModel& m) -> const PublishedNotifier& {
          return m.storageNotices().secretStorePersistenceWarning;
      }},
     {"steeringModelName",
-     [](AppModel& m) -> PublishedNotifier& { return m.steering().steeringModelName; }},
+     [](AppModel& m) -> const PublishedNotifier& { return m.steering().steeringModelName; }},
     {"autoSubmitRequests",
-     [](AppModel& m) -> PublishedNotifier& { return m.steering().autoSubmitRequests; }},
+     [](AppModel& m) -> const PublishedNotifier& { return m.steering().autoSubmitRequests; }},
     {"dictationSilenceTimeoutMinutes",
-     [](AppModel& m) -> PublishedNotifier& {
+     [](AppModel& m) -> const PublishedNotifier& {
          return m.preferences().dictationSilenceTimeoutMinutes;
      }},
     {"focusStreakResetsOnClose",
-     [](AppModel& m) -> PublishedNotifier& { return m.preferences().focusStreakResetsOnClose; }},
+     [](AppModel& m) -> const PublishedNotifier& {
+         return m.preferences().focusStreakResetsOnClose;
+     }},
 };
 
-// Whichever feature holds a value, it is the model's child, so a probe of the model hears it once.
+// Whichever feature holds a value, it is the model's direct child, so a probe of the model's
+// children hears it.
 TEST(AppModelFeatures, EveryFeatureHoldsItsValuesAsTheModelsChildren) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    ModelAnnouncements announcements(model);
     for (const FeatureValue& entry : featureValues) {
         SCOPED_TRACE(entry.name);
-        announcements.count = 0;
-        Q_EMIT entry.value(model).aboutToChange();
-        EXPECT_EQ(announcements.count, 1);
+        EXPECT_EQ(entry.value(model).parent(), &model);
     }
 }
 

@@ -2,17 +2,18 @@
 #include "ModelAnnouncements.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteKit/model/AccountState.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "support/model/AppModelFixture.h"
 #include "support/model/FakeLiveDebugSession.h"
@@ -69,7 +70,7 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     Q_EMIT fixture.recoveryTriggers->networkPathChanged(false);
     Q_EMIT fixture.recoveryTriggers->networkPathChanged(true);
     ManualSleeper::drain();
-    EXPECT_EQ(model.serverConnections().connectivityRecoveryTick.get(), 0);
+    EXPECT_EQ(model.serverConnections().connectivityRecoveryTick().get(), 0);
     EXPECT_EQ(&model.liveDebugSupport().liveDebug(), fixture.liveDebug);
     fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
     ManualSleeper::drain();
@@ -83,7 +84,7 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     EXPECT_FALSE(
         fixture.writtenStandard()->contains("pelicarte.readingDefaultDisabledUntilFast.v1"));
     model.preferences().terminalTheme.set(TerminalTheme::light);
-    model.serverConnections().setServerHidden(serverA, false);
+    model.savedServers().setServerHidden(serverA, false);
     const auto written = fixture.writtenStandard();
     EXPECT_EQ(written->value("pelicarte.terminalTheme").toString(), "light");
     EXPECT_EQ(written->value("pelicarte.hiddenServerIds").toStringList(), QStringList());
@@ -150,14 +151,14 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
     model.preferences().notifyOnSessionReady.set(true); // already true
     model.preferences().focusStreak.set(0);
     model.workspaceList().activeWorkspaceId.set(std::nullopt);
-    model.serverConnections().setServerHidden(serverA, false); // not hidden
+    model.savedServers().setServerHidden(serverA, false); // not hidden
     EXPECT_EQ(keysOf(*fixture.writtenStandard()), before);
 
     model.preferences().notifyOnSessionReady.set(false);
     model.preferences().focusStreak.set(4);
     model.preferences().hideContentWhileWorking.set(true);
     model.workspaceList().activeWorkspaceId.set(serverA);
-    model.serverConnections().setServerHidden(serverA, true);
+    model.savedServers().setServerHidden(serverA, true);
     auto written = fixture.writtenStandard();
     EXPECT_FALSE(written->value("pelicarte.notifyOnSessionReady").toBool());
     EXPECT_EQ(written->value("pelicarte.focusStreak").toInt(), 4);
@@ -169,7 +170,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
 
     // Hiding again writes nothing; clearing the workspace removes its key.
     fixture.dependencies.standardDefaults->remove("pelicarte.hiddenServerIds");
-    model.serverConnections().setServerHidden(serverA, true);
+    model.savedServers().setServerHidden(serverA, true);
     model.workspaceList().activeWorkspaceId.set(std::nullopt);
     written = fixture.writtenStandard();
     EXPECT_FALSE(written->contains("pelicarte.hiddenServerIds"));

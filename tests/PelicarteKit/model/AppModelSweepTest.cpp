@@ -2,12 +2,12 @@
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteKit/model/Preferences.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(AppModelSweep, PausedOrUnknownServersOpenNothing) {
-    model->serverConnections().authRetryPausedServerIds.set({box.id});
+    pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
     sweepAt(0);
     runTask(model->sessionDiscovery().sampleSessionStatuses(QUuid::createUuid()));
     EXPECT_EQ(scripted.connects, 0);

@@ -1,7 +1,8 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 
 #include "PelicarteKit/model/Preferences.h"
+
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include "support/model/AppModelFixture.h"
 

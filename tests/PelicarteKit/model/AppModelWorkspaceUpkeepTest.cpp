@@ -1,8 +1,8 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "SessionEntries.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"

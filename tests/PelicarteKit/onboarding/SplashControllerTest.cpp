@@ -1,6 +1,7 @@
 #include "PelicarteKit/onboarding/SplashController.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/onboarding/WelcomeTourPolicy.h"
+
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -2,10 +2,11 @@
 #include "OnboardingScreenshots.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/onboarding/SplashHost.h"
 #include "PelicarteKit/onboarding/SplashView.h"
+
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include "support/AccessibilityAudit.h"
 

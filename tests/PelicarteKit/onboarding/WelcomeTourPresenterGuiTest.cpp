@@ -1,11 +1,12 @@
 #include "ManualDelayedActions.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
 #include "PelicarteKit/onboarding/WelcomeTourView.h"
+
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include "support/model/AppModelFixture.h"
 

@@ -1,7 +1,6 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/Curation.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionViewing.h"
@@ -20,6 +19,7 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "DarkPaletteScope.h"

@@ -5,7 +5,6 @@
 #include "PelicarteKit/onboarding/HelpLinks.h"
 
 #include "PelicarteKit/model/AccountState.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Preferences.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
@@ -29,6 +28,7 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
 
 #include "Kestrix/view/TerminalView.h"

@@ -3,7 +3,6 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/Curation.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
@@ -19,6 +18,7 @@
 
 #include "Kestrix/view/TerminalView.h"
 
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteCore/persistence/SecretStore.h"
 
 #include "support/FreezableTcpRelay.h"

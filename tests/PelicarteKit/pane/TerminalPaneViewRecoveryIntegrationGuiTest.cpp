@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -14,6 +13,7 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"

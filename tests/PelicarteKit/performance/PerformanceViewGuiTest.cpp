@@ -1,5 +1,4 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
@@ -13,6 +12,8 @@
 #include "PelicarteKit/performance/TrendLegendEntry.h"
 #include "PelicarteKit/performance/TrendSection.h"
 #include "PelicarteKit/performance/TrendWindowPicker.h"
+
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"

@@ -1,5 +1,4 @@
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -7,6 +6,7 @@
 #include "PelicarteKit/model/SessionViewing.h"
 #include <QFile>
 
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 
 #include "support/model/AppModelFixture.h"

@@ -1,6 +1,6 @@
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
 
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteCore/services/SelfScreenshotProtocol.h"
 
 #include "support/SuiteWindowManager.h"

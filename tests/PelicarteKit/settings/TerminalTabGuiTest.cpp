@@ -1,5 +1,4 @@
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include <QFile>
 
@@ -9,6 +8,8 @@
 #include "PelicarteKit/settings/PreferenceSwitch.h"
 #include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/settings/TerminalTab.h"
+
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"

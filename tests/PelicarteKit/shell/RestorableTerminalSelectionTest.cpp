@@ -1,6 +1,7 @@
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
+
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include "support/JsonText.h"
 

@@ -1,7 +1,6 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
-#include "PelicarteKit/model/DefaultsStore.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -16,6 +15,7 @@
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 
 #include "fakes/FakeAIGateway.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include "PelicarteCore/persistence/DefaultsValue.h"
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/DefaultsStore.h"
+#include "PelicarteCore/persistence/DefaultsStore.h"
 
 #include <QFile>
 #include <QSettings>
@@ -23,7 +23,6 @@ std::shared_ptr<DefaultsStore> readBack(const QTemporaryDir& folder,
     QFile::copy(written, copy);
     return DefaultsStore::inFile(copy);
 }
-
 
 TEST(DefaultsStore, ValuesReadBackFromTheIniFileKeepTheirMeaning) {
     const QTemporaryDir folder;
