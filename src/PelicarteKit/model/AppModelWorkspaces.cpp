@@ -1,11 +1,10 @@
-// The model's wiring of the workspaces: the saves they report, the servers an import brings and
-// the sessions that never go into the default workspace.
+// The model's wiring of the workspaces: the saves they report and the sessions that never go into
+// the default workspace.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
-#include "PelicarteKit/servers/SavedServers.h"
 
 namespace pelicarte {
 

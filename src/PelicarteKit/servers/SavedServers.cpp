@@ -1,5 +1,6 @@
 #include "PelicarteKit/servers/SavedServers.h"
 
+#include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/servers/ServerListNotices.h"
 #include "PelicarteKit/servers/ServerLoadNotice.h"
 
@@ -124,12 +125,7 @@ QStringList SavedServers::expectedSecretStoreAccounts(const QUuid& serverId) {
 void SavedServers::setServerHidden(const QUuid& serverId, bool hidden) {
     if (hidden == isServerHidden(serverId))
         return;
-    m_hiddenServerIds.modify([&](QSet<QUuid>& ids) {
-        if (hidden)
-            ids.insert(serverId);
-        else
-            ids.remove(serverId);
-    });
+    setMembership(m_hiddenServerIds, serverId, hidden);
     QStringList texts;
     for (const QUuid& id : m_hiddenServerIds.get())
         texts.append(json::uuidText(id));

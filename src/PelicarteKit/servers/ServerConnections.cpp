@@ -1,5 +1,6 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 
+#include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
@@ -208,12 +209,9 @@ bool ServerConnections::automaticRetriesPaused(const QUuid& serverId) const {
 }
 
 void ServerConnections::setRetriesPaused(const QUuid& serverId, bool paused) {
-    m_authRetryPausedServerIds.modify([&](QSet<QUuid>& ids) {
-        if (paused)
-            ids.insert(serverId);
-        else
-            ids.remove(serverId);
-    });
+    if (automaticRetriesPaused(serverId) == paused)
+        return;
+    setMembership(m_authRetryPausedServerIds, serverId, paused);
     m_serverChanges.note(serverId, ServerFacet::retriesPaused);
 }
 

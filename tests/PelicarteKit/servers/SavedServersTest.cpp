@@ -52,21 +52,6 @@ public:
     bool failing = false;
 };
 
-class RecordingSecretStore final : public SecretStoring {
-public:
-    void save(const QByteArray& data, const QString& account) override {
-        m_items.save(data, account);
-    }
-    std::optional<QByteArray> load(const QString& account) override {
-        return m_items.load(account);
-    }
-    void remove(const QString& account) override { removed.append(account); }
-    QStringList removed;
-
-private:
-    InMemorySecretStore m_items;
-};
-
 Server named(const QString& name) {
     Server server;
     server.id = QUuid::createUuid();
@@ -91,7 +76,7 @@ protected:
     QTemporaryDir folder;
     QObject model;
     std::shared_ptr<ScriptedServerStore> store = std::make_shared<ScriptedServerStore>();
-    std::shared_ptr<RecordingSecretStore> secrets = std::make_shared<RecordingSecretStore>();
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
     std::shared_ptr<DefaultsStore> defaults =
         DefaultsStore::inFile(folder.filePath(QStringLiteral("defaults.ini")));
     RecordingNotices notices;
@@ -151,20 +136,25 @@ TEST_F(SavedServersTest, DeletingTellsTheReceiversThenForgetsTheSecretsAndSaves)
     const Server kept = named(QStringLiteral("kept"));
     servers.addServer(gone);
     servers.addServer(kept);
+    const QStringList accounts = SavedServers::expectedSecretStoreAccounts(gone.id);
+    for (const QString& account : accounts + SavedServers::expectedSecretStoreAccounts(kept.id))
+        secrets->save("secret", account);
     QStringList seen;
     QObject::connect(&servers, &SavedServers::serverDeleted, [&](const QUuid& id) {
         seen.append(QStringLiteral("%1 listed:%2 saved:%3 secrets:%4")
                         .arg(int(id == gone.id))
                         .arg(int(servers.savedServer(id) != nullptr))
                         .arg(store->loadAll().size())
-                        .arg(secrets->removed.size()));
+                        .arg(int(secrets->load(accounts.last()).has_value())));
     });
     notices.said.clear();
 
     servers.deleteServer(gone.id);
 
-    EXPECT_EQ(seen, QStringList{QStringLiteral("1 listed:0 saved:2 secrets:0")});
-    EXPECT_EQ(secrets->removed, SavedServers::expectedSecretStoreAccounts(gone.id));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("1 listed:0 saved:2 secrets:1")});
+    for (const QString& account : accounts)
+        EXPECT_FALSE(secrets->load(account)) << account.toStdString();
+    EXPECT_TRUE(secrets->load(SavedServers::expectedSecretStoreAccounts(kept.id).first()));
     EXPECT_EQ(store->loadAll().size(), 1);
     EXPECT_EQ(store->loadAll().first().id, kept.id);
     EXPECT_EQ(notices.said,

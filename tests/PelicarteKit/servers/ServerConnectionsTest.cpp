@@ -79,11 +79,15 @@ TEST_F(ServerConnectionsTest, AServersChangesArriveOncePerTurnWithTheirFacets) {
     const QUuid other = QUuid::createUuid();
     const ConnectionStateAttempt attempt =
         connections.beginConnectionStateAttempt(box.id, SessionWriteSource::unspecified);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(turns, QList<Changes>{(Changes{{box.id, Facet::presentation}})});
+
+    turns.clear();
     EXPECT_TRUE(
         connections.finishConnectionStateAttempt(attempt, ConnectionState::connected(box.id)));
     pause(other);
+    connections.noteConnectOutcome(other, ConnectionFailureCategory::authenticationFailed);
     EXPECT_TRUE(turns.isEmpty());
-
     QCoreApplication::processEvents();
     ASSERT_EQ(turns.size(), 1);
     EXPECT_EQ(turns[0], (Changes{{box.id, Facet::presentation}, {other, Facet::retriesPaused}}));
