@@ -136,6 +136,20 @@ public:
 AppModelDependencies withProcessDefaults(AppModelDependencies d) {
     if (!d.standardDefaults)
         d.standardDefaults = DefaultsStore::standard();
+    if (!d.deviceKeyFileStore)
+        d.deviceKeyFileStore = [] { return std::make_unique<DeviceKeyFileStore>(); };
+    if (!d.backgroundConnectionFactoryProvider)
+        d.backgroundConnectionFactoryProvider =
+            [deviceKeyFile = d.deviceKeyFileStore](std::shared_ptr<SecretStoring> secretStore,
+                                                   std::shared_ptr<KnownHostsStoring> knownHosts) {
+                SSHConnectionFactory::Dependencies connections;
+                connections.deviceKeyFile = deviceKeyFile;
+                return std::make_shared<SSHConnectionFactory>(
+                    std::move(secretStore), std::move(knownHosts),
+                    AppDistribution::isAppStoreBuild(), std::move(connections));
+            };
+    if (!d.diagnosticLog)
+        d.diagnosticLog = &DiagnosticLog::shared();
     return d;
 }
 
@@ -237,26 +251,12 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
         d.preferenceDefaults = d.standardDefaults;
     if (!d.clock)
         d.clock = [] { return QDateTime::currentDateTimeUtc(); };
-    if (!d.deviceKeyFileStore)
-        d.deviceKeyFileStore = [] { return std::make_unique<DeviceKeyFileStore>(); };
-    if (!d.backgroundConnectionFactoryProvider)
-        d.backgroundConnectionFactoryProvider =
-            [deviceKeyFile = d.deviceKeyFileStore](std::shared_ptr<SecretStoring> secretStore,
-                                                   std::shared_ptr<KnownHostsStoring> knownHosts) {
-                SSHConnectionFactory::Dependencies connections;
-                connections.deviceKeyFile = deviceKeyFile;
-                return std::make_shared<SSHConnectionFactory>(
-                    std::move(secretStore), std::move(knownHosts),
-                    AppDistribution::isAppStoreBuild(), std::move(connections));
-            };
     if (!d.commandPollingSleep)
         d.commandPollingSleep = [](quint64 nanoseconds, CancellationToken cancellation) {
             return cancellableSleep(std::chrono::nanoseconds(nanoseconds), std::move(cancellation));
         };
     if (!d.loopSleep)
         d.loopSleep = &cancellableSleep;
-    if (!d.diagnosticLog)
-        d.diagnosticLog = &DiagnosticLog::shared();
     if (!d.recoveryTriggers)
         d.recoveryTriggers = RecoveryTriggerSources::system();
     m_gatewayClients = std::make_unique<GatewayClients>(d.standardDefaults);
