@@ -37,6 +37,8 @@
 #include "PelicarteKit/waiting/WaitingCard.h"
 #include "PelicarteKit/waiting/WorkspaceOverviewView.h"
 
+#include "PelicarteKit/preferences/DefaultsStore.h"
+
 #include "Kestrix/view/TerminalView.h"
 
 #include "ProcessFigures.h"

@@ -5,8 +5,8 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,7 +62,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
             live[server.id].append(session);
         }
     }
-    model->savedServers().servers.set(servers);
+    model->savedServers().replaceServers(servers);
     model->sessionDirectory().sessionsByServerId.set(live);
     model->detachedConversations().detachedClaudeSessionsByServerId.set(claude);
     model->detachedConversations().detachedAgentSessionsByServerId.set(others);

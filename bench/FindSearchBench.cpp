@@ -6,9 +6,9 @@
 
 #include "PelicarteKit/find/FindSessionSearch.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include <QCoreApplication>
 
@@ -60,7 +60,7 @@ std::unique_ptr<AppModel> findBenchModel(const QTemporaryDir& folder) {
             live[server.id].append(session);
         }
     }
-    model->savedServers().servers.set(servers);
+    model->savedServers().replaceServers(servers);
     model->sessionDirectory().sessionsByServerId.set(live);
     model->detachedConversations().detachedClaudeSessionsByServerId.set(past);
     for (const Server& server : std::as_const(servers)) {

@@ -4,9 +4,9 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,7 +51,7 @@ std::unique_ptr<FocusBenchModel> needingModel(const QTemporaryDir& folder) {
                 marked.append({server.id, session.name, std::nullopt, {}, {}});
         }
     }
-    model->savedServers().servers.set(servers);
+    model->savedServers().replaceServers(servers);
     model->sessionDirectory().sessionsByServerId.set(listed);
     model->statusSampling().sessionStates.set(sampled);
     for (qsizetype m = 0; m < marked.size(); ++m) {

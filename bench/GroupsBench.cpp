@@ -11,14 +11,16 @@
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
+
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QApplication>
 
@@ -64,7 +66,7 @@ GroupsBenchSessions fillGroupsBenchModel(AppModel& model) {
                 stars.append({server.id, session.name, std::nullopt, start});
         }
     }
-    model.savedServers().servers.set(servers);
+    model.savedServers().replaceServers(servers);
     model.sessionDirectory().sessionsByServerId.set(listed);
     model.statusSampling().sessionStates.set(sessions.states);
     model.favorites().recentlyUsedSessions.set(recents);

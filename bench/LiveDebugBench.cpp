@@ -5,8 +5,8 @@
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/support/LiveDebugSession.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -14,6 +14,7 @@
 #include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -72,7 +73,7 @@ struct BenchRig {
             server.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("alias%1").arg(s));
             servers.append(server);
         }
-        model->savedServers().servers.set(servers);
+        model->savedServers().replaceServers(servers);
         for (int i = 0; i < logEntries; ++i)
             DiagnosticLog::shared().info(
                 QStringLiteral("bench"),

@@ -4,8 +4,8 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/DiagnosticsBundle.h"
@@ -51,7 +51,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
                 subagents.insert(key, i % 3);
         }
     }
-    model->savedServers().servers.set(servers);
+    model->savedServers().replaceServers(servers);
     model->statusSampling().sessionStates.set(states);
     model->statusSampling().sessionWorkingDirs.set(folders);
     model->statusSampling().sessionRunningSubagentCounts.set(subagents);

@@ -4,10 +4,10 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 
@@ -40,7 +40,7 @@ void stateAnswerForTwoThousandSessions(benchmark::State& state) {
             listed[server.id].append(session);
         }
     }
-    model->savedServers().servers.set(servers);
+    model->savedServers().replaceServers(servers);
     model->sessionDirectory().sessionsByServerId.set(listed);
     qsizetype bytes = 0;
     for (auto _ : state) {

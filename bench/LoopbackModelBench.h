@@ -2,7 +2,7 @@
 
 // Shared by the benchmarks that time AppModel operations against the loopback sshd fixture.
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SavedServers.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "LoopbackBench.h"
 
@@ -26,7 +26,7 @@ inline Server makeModelOnLoopback(testing::AppModelFixture& fixture, testing::Ss
     box.port = server.port();
     box.username = server.keyUser();
     box.authMethod = ServerAuthMethod::importedKey(QStringLiteral("bench-key"));
-    model.savedServers().servers.set({box});
+    model.savedServers().replaceServers({box});
     return box;
 }
 

@@ -3,13 +3,13 @@
 // sessions each and 2,000 workspace items. Goal: under 5 ms per pass.
 #include "EphemeralModel.h"
 
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,7 +73,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     for (int w = 0; w < 10; ++w)
         workspaces.append(Workspace{QUuid::createUuid(), QStringLiteral("W%1").arg(w),
                                     items.mid(w * 200, 200), w, start, start, std::nullopt});
-    model->savedServers().servers.set(servers);
+    model->savedServers().replaceServers(servers);
     model->sessionDirectory().sessionsByServerId.set(listed);
     model->statusSampling().sessionStates.set(sampled);
     model->statusSampling().rateLimitedSessionKeys.set(limited);

@@ -7,9 +7,9 @@
 // attached to agents, on the server's shared connection as a pane opens it.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/BackgroundWork.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionFreshnessCadence.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/persistence/InMemorySecretStore.h"
 
@@ -159,7 +159,7 @@ void idleModel(benchmark::State& state) {
         saved.append(server);
     }
     AppModel& model = fixture.make();
-    model.savedServers().servers.set(saved);
+    model.savedServers().replaceServers(saved);
     const QList<int> roots = rootsOf(servers);
 
     std::vector<AttachedTerminal> terminals;

@@ -6,9 +6,9 @@
 #include "PublicationBench.h"
 
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
@@ -45,7 +45,7 @@ void sessionListRefreshesOnAPublication(benchmark::State& state) {
     Server server;
     server.id = QUuid::createUuid();
     server.displayName = QStringLiteral("bench");
-    model->savedServers().servers.set({server});
+    model->savedServers().replaceServers({server});
     const QDateTime start = QDateTime::currentDateTimeUtc();
     QHash<SessionStateKey, AwaitingState> states;
     const QList<TmuxSession> roster = sessionListBenchRoster(start);

@@ -3,13 +3,13 @@
 // left to name or file. Goal: under 1 ms per server, and nothing sent.
 #include "EphemeralModel.h"
 
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include <QFile>
 
@@ -93,7 +93,7 @@ std::unique_ptr<UpkeepBenchModel> populatedModel(const QTemporaryDir& folder) {
             listed[server.id].append(session);
         }
     }
-    model->savedServers().servers.set(servers);
+    model->savedServers().replaceServers(servers);
     model->sessionDirectory().sessionsByServerId.set(listed);
     model->statusSampling().sessionStates.set(states);
     model->sessionTitles().liveSessionTitles.set(titles);
@@ -109,7 +109,7 @@ bool runsThrough(QCoro::Task<void> task) {
 void UpkeepAfterEverySweep(benchmark::State& state) {
     const QTemporaryDir folder;
     const std::unique_ptr<UpkeepBenchModel> model = populatedModel(folder);
-    const QList<Server> servers = model->savedServers().servers.get();
+    const QList<Server> servers = model->savedServers().servers().get();
     for (auto _ : state) {
         for (const Server& server : servers) {
             if (!runsThrough(model->sessionUpkeep().runSessionOrganizer(server.id)) ||

@@ -5,9 +5,9 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/account/SettingsSyncClient.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/persistence/ServerStore.h"
 #include "PelicarteCore/persistence/WorkspaceStore.h"
@@ -62,7 +62,7 @@ QList<Workspace> benchWorkspaces(const QList<Server>& servers, int count, int it
 std::unique_ptr<AppModel> largeSetup(const QTemporaryDir& folder) {
     auto model = ephemeralModel(folder);
     const QList<Server> servers = benchServers(50);
-    model->savedServers().servers.set(servers);
+    model->savedServers().replaceServers(servers);
     model->workspaceList().workspaces.set(benchWorkspaces(servers, 1000, 20));
     return model;
 }
@@ -109,7 +109,7 @@ void importIntoFileStores(benchmark::State& state) {
     {
         auto source = ephemeralModel(folder);
         const QList<Server> servers = benchServers(100);
-        source->savedServers().servers.set(servers);
+        source->savedServers().replaceServers(servers);
         source->workspaceList().workspaces.set(benchWorkspaces(servers, 1000, 20));
         source->workspaceList().writeExportBundle(exportPath);
     }

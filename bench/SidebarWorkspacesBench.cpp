@@ -6,9 +6,9 @@
 #include "PublicationBench.h"
 
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
@@ -32,7 +32,7 @@ void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
     Server server;
     server.id = QUuid::createUuid();
     server.displayName = QStringLiteral("bench");
-    model->savedServers().servers.set({server});
+    model->savedServers().replaceServers({server});
     QList<Workspace> workspaces;
     QList<SessionStateKey> keys;
     QHash<SessionStateKey, AwaitingState> states;

@@ -6,10 +6,10 @@
 
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/FocusRunHistory.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
@@ -62,7 +62,7 @@ Fleet waitingFleet(int count) {
 }
 
 void publish(WaitingBenchModel& model, const Fleet& fleet) {
-    model.savedServers().servers.set({fleet.server});
+    model.savedServers().replaceServers({fleet.server});
     model.sessionDirectory().sessionsByServerId.set({{fleet.server.id, fleet.sessions}});
     model.statusSampling().sessionStates.set(fleet.states);
 }

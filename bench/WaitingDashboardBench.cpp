@@ -10,11 +10,11 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
@@ -58,7 +58,7 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
-    model->savedServers().servers.set({server});
+    model->savedServers().replaceServers({server});
     QList<TmuxSession> listed;
     QList<SessionStateKey> keys;
     QHash<SessionStateKey, AwaitingState> states;
@@ -70,8 +70,8 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
         session.lastActivityAt = now.addSecs(-60 * (i + 1));
         listed.append(session);
         keys.append({server.id, session.name, std::nullopt});
-        states.insert(keys.last(), i % 3 ? AwaitingState::agentReady
-                                         : AwaitingState::agentAwaitingDecision);
+        states.insert(keys.last(),
+                      i % 3 ? AwaitingState::agentReady : AwaitingState::agentAwaitingDecision);
     }
     model->sessionDirectory().sessionsByServerId.set({{server.id, listed}});
     model->statusSampling().sessionStates.set(states);
@@ -118,7 +118,7 @@ void canvasShowsItsFirstScreen(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     const Server server = benchServer();
-    model->savedServers().servers.set({server});
+    model->savedServers().replaceServers({server});
     Workspace workspace;
     workspace.id = QUuid::createUuid();
     workspace.name = QStringLiteral("Many");

@@ -21,6 +21,7 @@
 
 #include "PelicarteCore/services/RemoteControlCLI.h"
 #include "PelicarteCore/services/SelfScreenshotCLI.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 namespace pelicarte {
 

@@ -20,6 +20,7 @@
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/RunTask.h"
 #include "support/model/WindowedModelOverSshd.h"

@@ -11,6 +11,8 @@
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/NewSessionAction.h"
 
+#include "PelicarteKit/preferences/DefaultsStore.h"
+
 #include "support/model/AppModelFixture.h"
 
 #include <QDir>

@@ -24,6 +24,7 @@
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 

@@ -11,6 +11,8 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
 
+#include "PelicarteKit/preferences/DefaultsStore.h"
+
 #include "Kestrix/view/TerminalView.h"
 
 #include "support/RunTask.h"

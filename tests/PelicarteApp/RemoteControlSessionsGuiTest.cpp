@@ -8,6 +8,7 @@
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/RunTask.h"
 #include "support/model/WindowedModelOverSshd.h"

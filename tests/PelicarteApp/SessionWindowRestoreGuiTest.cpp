@@ -11,6 +11,7 @@
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/RunTask.h"
 #include "support/model/WindowedModelOverSshd.h"

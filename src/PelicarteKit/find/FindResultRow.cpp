@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/model/SavedServers.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessions/AgentBadge.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
 
@@ -70,8 +70,9 @@ QWidget* FindResultRow::numberBadge(int index) {
     if (!badge->text().isEmpty()) {
         QColor fill = findSecondaryColour(this);
         fill.setAlphaF(0.15);
-        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px; color: %2;")
-                                 .arg(fill.name(QColor::HexArgb), findSecondaryColour(this).name()));
+        badge->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 5px; color: %2;")
+                .arg(fill.name(QColor::HexArgb), findSecondaryColour(this).name()));
     }
     return badge;
 }
@@ -105,8 +106,8 @@ QWidget* FindResultRow::openRowBody(const FindSessionSearch::FindResult& result)
     auto* const first = new QHBoxLayout(firstLine);
     first->setContentsMargins(0, 0, 0, 0);
     first->setSpacing(6);
-    first->addWidget(findSymbolLabel(QStringLiteral("terminal"), palette().color(QPalette::WindowText),
-                                     firstLine));
+    first->addWidget(findSymbolLabel(QStringLiteral("terminal"),
+                                     palette().color(QPalette::WindowText), firstLine));
     auto* const label = new QLabel(result.label, firstLine);
     label->setObjectName(QStringLiteral("findRowTitle"));
     label->setFont(findScaledFont(this, 1.0, true));
@@ -121,9 +122,10 @@ QWidget* FindResultRow::openRowBody(const FindSessionSearch::FindResult& result)
 QWidget* FindResultRow::detachedRowBody(const SavedServers& savedServers,
                                         const DetachedConversationRef& ref,
                                         const QString& debouncedQuery) {
-    const QString server = FindSessionSearch::serverName(savedServers.servers.get(), ref.serverId);
-    const std::optional<QString> excerpt = FindSessionSearch::detachedContentExcerpt(
-        debouncedQuery, ref.entry, m_item.matchClass);
+    const QString server =
+        FindSessionSearch::serverName(savedServers.servers().get(), ref.serverId);
+    const std::optional<QString> excerpt =
+        FindSessionSearch::detachedContentExcerpt(debouncedQuery, ref.entry, m_item.matchClass);
     const QString blurb =
         FindSessionSearch::detachedBlurb(excerpt, ref.entry.locationSummary(), server);
 
@@ -131,9 +133,9 @@ QWidget* FindResultRow::detachedRowBody(const SavedServers& savedServers,
     auto* const layout = new QHBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(findSymbolLabel(QStringLiteral("clock.arrow.circlepath"),
-                                      findSecondaryColour(this), body),
-                      0, Qt::AlignVCenter);
+    layout->addWidget(
+        findSymbolLabel(QStringLiteral("clock.arrow.circlepath"), findSecondaryColour(this), body),
+        0, Qt::AlignVCenter);
     auto* const firstLine = new QWidget(body);
     auto* const first = new QHBoxLayout(firstLine);
     first->setContentsMargins(0, 0, 0, 0);

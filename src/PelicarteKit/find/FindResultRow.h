@@ -8,7 +8,7 @@ class QLabel;
 
 namespace pelicarte {
 
-struct SavedServers;
+class SavedServers;
 
 // One row of the find list: the "press n" badge for the first nine rows (an empty box of the same
 // size after them), then an open session's status, label and socket, or a past conversation's

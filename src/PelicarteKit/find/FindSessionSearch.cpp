@@ -2,11 +2,11 @@
 
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/model/SessionRowId.h"
 
@@ -28,9 +28,9 @@ bool findMatchesAllFoldedWords(const QStringList& words, const QString& foldedHa
 }
 
 // The whole query first, else the word found earliest (the earlier word on a tie); all folded.
-std::optional<FindSessionSearch::TextRange>
-findFirstFoldedMatchRange(const QString& foldedQuery, const QStringList& words,
-                          const QString& foldedText) {
+std::optional<FindSessionSearch::TextRange> findFirstFoldedMatchRange(const QString& foldedQuery,
+                                                                      const QStringList& words,
+                                                                      const QString& foldedText) {
     if (foldedQuery.isEmpty() || foldedText.isEmpty())
         return std::nullopt;
     if (const qsizetype whole = FindFoldedTexts::indexOf(foldedText, foldedQuery); whole >= 0)
@@ -64,8 +64,7 @@ qsizetype findGraphemeStep(const QString& text, qsizetype position, int n, bool 
                                    end - begin);
         finder.setPosition(position - begin);
         int steps = 0;
-        while (steps < n &&
-               (forward ? finder.toNextBoundary() : finder.toPreviousBoundary()) >= 0)
+        while (steps < n && (forward ? finder.toNextBoundary() : finder.toPreviousBoundary()) >= 0)
             ++steps;
         if (steps == n)
             return begin + finder.position();
@@ -114,7 +113,7 @@ QString FindSessionSearch::serverName(const QList<Server>& servers, const QUuid&
 }
 
 QList<FindSessionSearch::KnownSession> FindSessionSearch::allKnownSessions() const {
-    const QList<Server>& servers = m_sources.savedServers.servers.get();
+    const QList<Server>& servers = m_sources.savedServers.servers().get();
     QHash<QUuid, QString> names;
     for (const Server& server : servers)
         names.insert(server.id, server.displayName);
@@ -133,8 +132,8 @@ QList<FindSessionSearch::KnownSession> FindSessionSearch::allKnownSessions() con
             if (seen.contains(key))
                 continue;
             seen.insert(key);
-            session.rawTitle =
-                findLivePaneTitle(lists.value(item.serverId), item.tmuxSessionName, item.socketName);
+            session.rawTitle = findLivePaneTitle(lists.value(item.serverId), item.tmuxSessionName,
+                                                 item.socketName);
             known.append(std::move(session));
         }
     // The live pass visits saved servers in their order, then any others by id text.
@@ -163,8 +162,8 @@ QList<FindSessionSearch::KnownSession> FindSessionSearch::allKnownSessions() con
     return known;
 }
 
-FindSessionSearch::FindResult FindSessionSearch::openResult(const KnownSession& session,
-                                                            QString id, QString subtitle) const {
+FindSessionSearch::FindResult FindSessionSearch::openResult(const KnownSession& session, QString id,
+                                                            QString subtitle) const {
     const auto& states = m_sources.statusSampling.sessionStates.get();
     const auto state = states.constFind({session.serverId, session.name, session.socket});
     return {std::move(id),
@@ -227,8 +226,8 @@ FindSessionSearch::scrollbackMatches(const QString& trimmed, const QSet<QString>
     return results;
 }
 
-QList<FindSessionSearch::UnifiedResult>
-FindSessionSearch::openRows(const QString& trimmed, const QDateTime& now) const {
+QList<FindSessionSearch::UnifiedResult> FindSessionSearch::openRows(const QString& trimmed,
+                                                                    const QDateTime& now) const {
     const QList<KnownSession> known = allKnownSessions();
     QList<std::pair<FindResult, MatchClass>> open;
     if (trimmed.isEmpty()) {
@@ -251,8 +250,8 @@ FindSessionSearch::openRows(const QString& trimmed, const QDateTime& now) const 
     }
     QList<UnifiedResult> rows;
     for (const auto& [result, matchClass] : open) {
-        const auto used =
-            lastUsed.constFind(sessionRowId(result.serverId, result.socketName, result.sessionName));
+        const auto used = lastUsed.constFind(
+            sessionRowId(result.serverId, result.socketName, result.sessionName));
         const std::optional<double> recency =
             used == lastUsed.cend() ? std::nullopt
                                     : std::optional(double(used->msecsTo(now)) / 1000.0);
@@ -292,7 +291,8 @@ bool FindSessionSearch::matchesAllWords(const QString& query, const QString& hay
                                      FindFoldedTexts::caseFolded(haystack));
 }
 
-QString FindSessionSearch::sessionSearchHaystack(const QString& label, const QString& rawSessionName,
+QString FindSessionSearch::sessionSearchHaystack(const QString& label,
+                                                 const QString& rawSessionName,
                                                  const std::optional<QString>& rawPaneTitle) {
     QString haystack = label + QLatin1Char(' ') + rawSessionName;
     const QString title = rawPaneTitle.value_or(QString()).trimmed();
@@ -327,8 +327,8 @@ FindSessionSearch::detachedFilteredForFind(const QString& trimmed,
     return matches;
 }
 
-std::optional<FindSessionSearch::TextRange> FindSessionSearch::firstMatchRange(const QString& query,
-                                                                               const QString& text) {
+std::optional<FindSessionSearch::TextRange>
+FindSessionSearch::firstMatchRange(const QString& query, const QString& text) {
     const QString trimmed = query.trimmed();
     return findFirstFoldedMatchRange(FindFoldedTexts::caseFolded(trimmed),
                                      FindFoldedTexts::foldedWords(trimmed),
@@ -347,9 +347,9 @@ QString FindSessionSearch::excerpt(TextRange range, const QString& text, int con
            (to < text.size() ? QString(findEllipsis) : QString());
 }
 
-std::optional<QString> FindSessionSearch::detachedContentExcerpt(const QString& query,
-                                                                 const KCRScriptParser::Entry& entry,
-                                                                 MatchClass matchClass) {
+std::optional<QString>
+FindSessionSearch::detachedContentExcerpt(const QString& query, const KCRScriptParser::Entry& entry,
+                                          MatchClass matchClass) {
     const QString trimmed = query.trimmed();
     if (matchClass != MatchClass::content || trimmed.isEmpty())
         return std::nullopt;

@@ -27,7 +27,7 @@ class SessionLabels;
 class StatusSampling;
 class WorkspaceList;
 struct Server;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 
 // The find sheet's search: open sessions by name or screen text, past conversations by title or
@@ -129,8 +129,7 @@ public:
     static std::optional<MatchClass> detachedMatchClass(const QString& trimmed,
                                                         const KCRScriptParser::Entry& entry);
     static QList<DetachedMatch>
-    detachedFilteredForFind(const QString& trimmed,
-                            const QList<DetachedConversationRef>& displayed,
+    detachedFilteredForFind(const QString& trimmed, const QList<DetachedConversationRef>& displayed,
                             const QList<DetachedConversationRef>& searchPool);
     static std::optional<TextRange> firstMatchRange(const QString& query, const QString& text);
     // Context counted in user-perceived characters; white space collapsed to single spaces.
@@ -139,8 +138,7 @@ public:
                                                          const KCRScriptParser::Entry& entry,
                                                          MatchClass matchClass);
     static QString detachedBlurb(const std::optional<QString>& excerpt,
-                                 const std::optional<QString>& location,
-                                 const QString& serverName);
+                                 const std::optional<QString>& location, const QString& serverName);
     // The server's display name, "Unknown server" when the list has no such server.
     static QString serverName(const QList<Server>& servers, const QUuid& serverId);
 

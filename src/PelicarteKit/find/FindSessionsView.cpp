@@ -5,12 +5,12 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -106,8 +106,7 @@ FindSessionsView::FindSessionsView(const FindSessionSearch::Sources& sources,
         if (auto* const row = qobject_cast<FindResultRow*>(m_list->itemWidget(item)))
             act(row->item(), m_modifiers());
     });
-    connect(m_list, &QListWidget::customContextMenuRequested, this,
-            &FindSessionsView::showRowMenu);
+    connect(m_list, &QListWidget::customContextMenuRequested, this, &FindSessionsView::showRowMenu);
     followModel();
     refreshList();
 }
@@ -208,7 +207,7 @@ QWidget* FindSessionsView::emptyHintView() {
 
 void FindSessionsView::followModel() {
     const auto redraw = [this](const auto&) { scheduleRefresh(); };
-    m_sources.savedServers.servers.subscribe(this, redraw);
+    m_sources.savedServers.servers().subscribe(this, redraw);
     m_sources.directory.sessionsByServerId.subscribe(this, redraw);
     m_sources.workspaces.workspaces.subscribe(this, redraw);
     m_sources.statusSampling.sessionStates.subscribe(this, redraw);
@@ -436,7 +435,8 @@ QList<QAction*> FindSessionsView::rowContextMenu(const UnifiedResult& item, QMen
 
 void FindSessionsView::showRowMenu(const QPoint& at) {
     QListWidgetItem* const listItem = m_list->itemAt(at);
-    auto* const row = listItem ? qobject_cast<FindResultRow*>(m_list->itemWidget(listItem)) : nullptr;
+    auto* const row =
+        listItem ? qobject_cast<FindResultRow*>(m_list->itemWidget(listItem)) : nullptr;
     if (!row)
         return;
     QMenu menu(this);

@@ -4,20 +4,20 @@
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 namespace pelicarte {
 
 void SessionGroupInputs::follow(NextTurnRedraw& redraw) const {
-    redraw.follow(savedServers.servers);
+    redraw.follow(savedServers.servers());
     redraw.follow(directory.sessionsByServerId);
-    redraw.follow(savedServers.hiddenServerIds);
+    redraw.follow(savedServers.hiddenServerIds());
     redraw.follow(staleSnapshots.staleSnapshotSince);
     redraw.follow(directory.sessionLabelsByServerId);
     redraw.follow(detachedConversations.detachedClaudeSessions);

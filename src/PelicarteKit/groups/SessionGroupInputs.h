@@ -12,7 +12,7 @@ class SessionTitles;
 class SessionWindows;
 class StatusSampling;
 class WorkspaceList;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 struct StaleSnapshots;
 

@@ -5,8 +5,6 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -14,6 +12,8 @@
 #include "PelicarteKit/navigation/SidebarOpenRoute.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/shell/KeyWindowTracker.h"
@@ -42,7 +42,7 @@ constexpr auto detailRemoteControlWait = 350ms;
 // Runs react on every write after the one subscribe delivers at once: reactions follow changes
 // made while the view is up, not the values it starts with.
 template <typename T, typename React>
-void detailFollowChanges(Published<T>& property, QObject* context, React react) {
+void detailFollowChanges(const Published<T>& property, QObject* context, React react) {
     auto initial = std::make_shared<bool>(true);
     property.subscribe(context, [initial, react](const T& value) {
         if (std::exchange(*initial, false))
@@ -126,13 +126,13 @@ void DetailContainerView::listen() {
     detailFollowChanges(m_focus.serverId, this, [this](const auto&) { scheduleSave(); });
     detailFollowChanges(m_focus.sessionName, this, [this](const auto&) { scheduleSave(); });
     detailFollowChanges(m_focus.socketName, this, [this](const auto&) { scheduleSave(); });
-    detailFollowChanges(m_model.serverConnections().connectivityRecoveryTick, this,
+    detailFollowChanges(m_model.serverConnections().connectivityRecoveryTick(), this,
                         [this](const auto&) { retryRestoreIfPending(); });
-    detailFollowChanges(m_model.serverConnections().presentationConnectedTick, this,
+    detailFollowChanges(m_model.serverConnections().presentationConnectedTick(), this,
                         [this](const auto&) { retryRestoreIfPending(); });
     detailFollowChanges(m_model.sessionWindows().poppedOutSessions, this,
                         [this](const auto& poppedOut) { adjustForPoppedOut(poppedOut); });
-    detailFollowChanges(m_model.savedServers().servers, this, [this](const auto&) {
+    detailFollowChanges(m_model.savedServers().servers(), this, [this](const auto&) {
         // Stored after delivery: look once the write is complete.
         QTimer::singleShot(0, this, &DetailContainerView::rebuildRoot);
     });
@@ -146,7 +146,7 @@ void DetailContainerView::showEvent(QShowEvent* event) {
 // ---- The stack ----
 
 void DetailContainerView::rebuildRoot() {
-    const QList<Server>& servers = m_model.savedServers().servers.get();
+    const QList<Server>& servers = m_model.savedServers().servers().get();
     const std::optional<QUuid> first =
         servers.isEmpty() ? std::nullopt : std::optional<QUuid>(servers.first().id);
     if (m_rootBuilt && first == m_rootServerId)
@@ -240,7 +240,7 @@ void DetailContainerView::openSelection(const QVariantMap& userInfo) {
     const std::optional<SidebarSelection> selection = WindowRequestInfo::selection(userInfo);
     if (!selection)
         return;
-    const QList<Server>& servers = m_model.savedServers().servers.get();
+    const QList<Server>& servers = m_model.savedServers().servers().get();
     const std::optional<QUuid> firstServerId =
         servers.isEmpty() ? std::nullopt : std::optional<QUuid>(servers.first().id);
     if (shouldAppendOnOpenSidebar(*selection, m_path.isEmpty(), firstServerId))
@@ -349,7 +349,7 @@ void DetailContainerView::retryRestoreIfPending() {
         m_restoreAwaitingRetry = false;
         return;
     }
-    if (m_model.serverConnections().authRetryPausedServerIds.get().contains(selection->serverId))
+    if (m_model.serverConnections().authRetryPausedServerIds().get().contains(selection->serverId))
         return;
     const QDateTime now = m_environment.now();
     m_restoreAwaitingRetry = false;
@@ -362,7 +362,7 @@ void DetailContainerView::retryRestoreIfPending() {
 
 void DetailContainerView::performRestoreAttempt(const RestorableTerminalSelection& selection,
                                                 int serverWaitsLeft) {
-    const QList<Server>& servers = m_model.savedServers().servers.get();
+    const QList<Server>& servers = m_model.savedServers().servers().get();
     const bool listed = std::any_of(servers.cbegin(), servers.cend(), [&](const Server& server) {
         return server.id == selection.serverId;
     });

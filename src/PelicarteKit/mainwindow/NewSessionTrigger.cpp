@@ -1,7 +1,7 @@
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 
@@ -17,7 +17,7 @@ std::optional<QUuid> chooseServer(const SessionCreation& creation, const SavedSe
                                             creation.newSessionRecentServerId(),
                                             creation.newSessionDefaultServerId(),
                                             {}};
-    for (const Server& server : savedServers.servers.get())
+    for (const Server& server : savedServers.servers().get())
         candidates.configuredServerIds.append(server.id);
     return NewSessionTarget::resolveServer(candidates);
 }

@@ -9,7 +9,7 @@ namespace pelicarte {
 class SessionCreation;
 class WindowEventBus;
 class WindowFocus;
-struct SavedServers;
+class SavedServers;
 
 // The New Session command of one main window: starts a session on the window's server (the one its
 // terminal shows), else the recent, the default or the first configured server, and opens it in

@@ -3,11 +3,11 @@
 // rate-limited Claude agent nobody is looking at, a bounded number of times.
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/events/PublishedChanges.h"
-#include "PelicarteKit/model/BackgroundClose.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -209,7 +209,7 @@ AccountResume::resumeOnAnotherAccountError(const QUuid& serverId, const QString&
 
 void AccountResume::considerAutoResumeInPlace(const SessionStateKey& key,
                                               AutoResumeTrigger trigger) {
-    if (m_sources.serverConnections->authRetryPausedServerIds.get().contains(key.serverId))
+    if (m_sources.serverConnections->authRetryPausedServerIds().get().contains(key.serverId))
         return;
     std::optional<QString> conversationId;
     const std::optional<ProviderSessionRef> ref = m_sources.bestKnownProviderSessionRef(key);

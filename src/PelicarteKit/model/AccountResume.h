@@ -29,7 +29,7 @@ class ServerConnections;
 class DiagnosticLog;
 class SSHConnection;
 class StatusSampling;
-struct SavedServers;
+class SavedServers;
 
 // Bringing a conversation back inside its own session: a typed resume command, an exit and a
 // restart on another agent account, and the automatic resume of exited or rate-limited agents.

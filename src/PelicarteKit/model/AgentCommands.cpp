@@ -2,17 +2,17 @@
 // its plan and the history of outcomes; instructions and menu digits typed into agents' prompts.
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AgentDelivery.h"
-#include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"
+#include "PelicarteKit/model/WhileAlive.h"
 
 #include "PelicarteCore/dispatch/DispatchRouter.h"
 #include "PelicarteCore/dispatch/GatewayTransferError.h"

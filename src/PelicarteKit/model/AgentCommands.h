@@ -32,7 +32,7 @@ class SSHConnection;
 class SessionNotifications;
 class StatusSampling;
 struct DispatchPlan;
-struct SavedServers;
+class SavedServers;
 
 // What the views ask of agents: a request routed by Dispatch into the session it belongs to, a
 // reply typed into a prompt, a digit answering a menu; and the outcomes of Dispatch this run.

@@ -2,12 +2,12 @@
 // protection, the submission check and the draft restore; the waits for an agent's prompt, the
 // keys typed into sessions, the launcher check and the agent's own rename command.
 #include "PelicarteKit/model/AgentDelivery.h"
-#include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/dispatch/DispatchRouter.h"
 #include "PelicarteCore/ssh/SSHConnection.h"

@@ -21,7 +21,7 @@ namespace pelicarte {
 class Favorites;
 class SSHConnection;
 class StatusSampling;
-struct SavedServers;
+class SavedServers;
 
 // Typing text into an agent's pane: the paste with its draft protection and submission check,
 // the waits for an agent's prompt, the keystrokes, the launcher check and the rename command.

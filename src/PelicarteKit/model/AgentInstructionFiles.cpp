@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
@@ -64,7 +64,10 @@ private:
 } // namespace AgentInstructionFilesPrivate
 
 AgentInstructionFiles::AgentInstructionFiles(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
+    connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
+            &AgentInstructionFiles::forgetServer);
+}
 
 void AgentInstructionFiles::forgetServer(const QUuid& serverId) {
     agentInstructionReadinessByServerId.modify([&](auto& map) { map.remove(serverId); });

@@ -23,7 +23,7 @@ namespace pelicarte {
 
 class SSHConnection;
 class SSHConnectionFactoryProviding;
-struct SavedServers;
+class SavedServers;
 
 // The agents' global instruction files on each server, for the agent-setup tab: which exist,
 // and installing a Claude Code draft behind a backup of the old file.

@@ -37,8 +37,6 @@
 #include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SamplingExtras.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -62,6 +60,8 @@
 #include "PelicarteKit/preferences/DefaultsBinding.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -71,6 +71,7 @@
 #include "PelicarteCore/model/CannedPromptSeed.h"
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -114,15 +115,8 @@ void loadOptional(const std::shared_ptr<ListStoring<T>>& store, Assign assign) {
         assign(loadedList(store).value_or(QList<T>()));
 }
 
-// Fills in the defaults domains a model was not given, before the preferences that live in them
-// are built: the process's own domain for all three.
-Preferences::Stores settledDefaults(AppModelDependencies& d) {
-    if (!d.standardDefaults)
-        d.standardDefaults = DefaultsStore::standard();
-    if (!d.themeDefaults)
-        d.themeDefaults = d.standardDefaults;
-    if (!d.preferenceDefaults)
-        d.preferenceDefaults = d.standardDefaults;
+// The defaults domains the preferences live in.
+Preferences::Stores preferenceStores(const AppModelDependencies& d) {
     return {.standard = d.standardDefaults,
             .theme = d.themeDefaults,
             .preference = d.preferenceDefaults};
@@ -137,10 +131,46 @@ public:
     QString sessionId() const override { return {}; }
 };
 
+// The defaults that need no model, filled before the features that take them are built.
+AppModelDependencies withProcessDefaults(AppModelDependencies d) {
+    if (!d.standardDefaults)
+        d.standardDefaults = DefaultsStore::standard();
+    // The theme and preference domains are the process's own unless a model is given its own.
+    if (!d.themeDefaults)
+        d.themeDefaults = d.standardDefaults;
+    if (!d.preferenceDefaults)
+        d.preferenceDefaults = d.standardDefaults;
+    if (!d.deviceKeyFileStore)
+        d.deviceKeyFileStore = [] { return std::make_unique<DeviceKeyFileStore>(); };
+    if (!d.backgroundConnectionFactoryProvider)
+        d.backgroundConnectionFactoryProvider =
+            [deviceKeyFile = d.deviceKeyFileStore](std::shared_ptr<SecretStoring> secretStore,
+                                                   std::shared_ptr<KnownHostsStoring> knownHosts) {
+                SSHConnectionFactory::Dependencies connections;
+                connections.deviceKeyFile = deviceKeyFile;
+                return std::make_shared<SSHConnectionFactory>(
+                    std::move(secretStore), std::move(knownHosts),
+                    AppDistribution::isAppStoreBuild(), std::move(connections));
+            };
+    if (!d.diagnosticLog)
+        d.diagnosticLog = &DiagnosticLog::shared();
+    return d;
+}
+
 } // namespace
 
 AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
-    : QObject(parent), m_savedServers(std::make_unique<SavedServers>(this)),
+    : AppModel(WithProcessDefaults{}, withProcessDefaults(std::move(dependencies)), parent) {}
+
+AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObject* parent)
+    : QObject(parent), m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
+                           .model = this, .storageIsEphemeral = dependencies.storageIsEphemeral})),
+      m_savedServers(std::make_unique<SavedServers>(
+          SavedServers::Stores{.model = this,
+                               .serverStore = dependencies.serverStore,
+                               .secretStore = dependencies.secretStore,
+                               .standardDefaults = dependencies.standardDefaults},
+          *m_storageNotices)),
       m_sessionDirectory(std::make_unique<SessionDirectory>(this)),
       m_staleSnapshots(std::make_unique<StaleSnapshots>(this)),
       m_workspaceList(Wiring::makeWorkspaceList(*this, dependencies)),
@@ -148,9 +178,16 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_curation(Wiring::makeCuration(*this, dependencies)),
       m_detachedSessions(std::make_unique<DetachedSessions>(this)),
       m_steeringTriggers(Wiring::makeSteeringTriggers(*this, dependencies)),
-      m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
-          .model = this, .storageIsEphemeral = dependencies.storageIsEphemeral})),
-      m_serverConnections(Wiring::makeServerConnections(*this, dependencies)),
+      m_serverConnections(std::make_unique<ServerConnections>(
+          *m_savedServers,
+          ServerConnections::Environment{
+              .model = this,
+              .secretStore = dependencies.secretStore,
+              .knownHosts = dependencies.knownHosts,
+              .log = dependencies.diagnosticLog,
+              .deviceKeyFile = dependencies.deviceKeyFileStore,
+              .backgroundConnectionFactory = dependencies.backgroundConnectionFactoryProvider,
+              .connectionQuietSpell = dependencies.connectionQuietSpell})),
       m_sessionWindows(Wiring::makeSessionWindows(*this, dependencies)),
       m_statusSampling(Wiring::makeStatusSampling(*this)),
       m_favorites(Wiring::makeFavorites(*this, dependencies)),
@@ -161,7 +198,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       m_accountResume(Wiring::makeAccountResume(*this)),
       m_deviceKey(std::make_unique<DeviceKeyService>(this)),
       m_steering(Wiring::makeSteering(*this, dependencies)),
-      m_preferences(std::make_unique<Preferences>(settledDefaults(dependencies),
+      m_preferences(std::make_unique<Preferences>(preferenceStores(dependencies),
                                                   dependencies.storageIsEphemeral, this)),
       m_sessionLabels(Wiring::makeSessionLabels(*this)),
       m_tokenAccounts(Wiring::makeTokenAccounts(*this)),
@@ -201,26 +238,12 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     auto& d = m_dependencies;
     if (!d.clock)
         d.clock = [] { return QDateTime::currentDateTimeUtc(); };
-    if (!d.deviceKeyFileStore)
-        d.deviceKeyFileStore = [] { return std::make_unique<DeviceKeyFileStore>(); };
-    if (!d.backgroundConnectionFactoryProvider)
-        d.backgroundConnectionFactoryProvider =
-            [deviceKeyFile = d.deviceKeyFileStore](std::shared_ptr<SecretStoring> secretStore,
-                                                   std::shared_ptr<KnownHostsStoring> knownHosts) {
-                SSHConnectionFactory::Dependencies connections;
-                connections.deviceKeyFile = deviceKeyFile;
-                return std::make_shared<SSHConnectionFactory>(
-                    std::move(secretStore), std::move(knownHosts),
-                    AppDistribution::isAppStoreBuild(), std::move(connections));
-            };
     if (!d.commandPollingSleep)
         d.commandPollingSleep = [](quint64 nanoseconds, CancellationToken cancellation) {
             return cancellableSleep(std::chrono::nanoseconds(nanoseconds), std::move(cancellation));
         };
     if (!d.loopSleep)
         d.loopSleep = &cancellableSleep;
-    if (!d.diagnosticLog)
-        d.diagnosticLog = &DiagnosticLog::shared();
     if (!d.recoveryTriggers)
         d.recoveryTriggers = RecoveryTriggerSources::system();
     m_gatewayClients = std::make_unique<GatewayClients>(d.standardDefaults->settings());
@@ -257,7 +280,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     performanceSnapshots().memoryWatermarkSampler = std::make_unique<MemoryWatermarkSampler>(
         d.standardDefaults->settings(), m_runStartedAt,
         d.memoryFootprint ? d.memoryFootprint : &MemoryFootprint::currentFootprintBytes);
-    serverConnections().restoreHiddenServers();
+    savedServers().restoreHiddenServers();
 
     installPreferenceObservers();
     readPreferences();
@@ -309,7 +332,7 @@ void AppModel::readPreferences() {
 // ---- Bootstrap ----
 
 QCoro::Task<void> AppModel::bootstrap() {
-    loadServers();
+    savedServers().loadServers();
     workspaceList().loadWorkspaces();
     workspaceList().deduplicateWorkspaceItems();
     restoreActiveWorkspace();
@@ -332,21 +355,6 @@ QCoro::Task<void> AppModel::bootstrap() {
     ensureDeviceKey();
     background.installWakeFromSleepRefresh();
     co_return;
-}
-
-void AppModel::loadServers() {
-    try {
-        const ServerLoadResult result = m_dependencies.serverStore->loadWithRecovery();
-        savedServers().servers.set(result.servers);
-        if (result.recoveredFromBackup)
-            storageNotices().serverLoadNotice.set(ServerLoadNotice::restoredFromBackup());
-        else if (result.discardedCorruptEntries > 0)
-            storageNotices().serverLoadNotice.set(
-                ServerLoadNotice::discardedCorruptServerEntries(result.discardedCorruptEntries));
-    } catch (const std::exception&) {
-        savedServers().servers.set({});
-        storageNotices().serverLoadNotice.set(ServerLoadNotice::couldNotRead());
-    }
 }
 
 void AppModel::restoreActiveWorkspace() {

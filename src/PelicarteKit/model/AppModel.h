@@ -52,7 +52,7 @@ class SessionDiscovery;
 class SessionGroups;
 class SessionLabels;
 class SessionRecovery;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 struct StaleSnapshots;
 class SessionTitles;
@@ -209,7 +209,13 @@ public:
     void sendDoSomethingForMeReply(const QString& reply) override;
 
 private:
+    // Takes the dependencies with the defaults that need no model filled in.
+    struct WithProcessDefaults {};
+    AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObject* parent);
+
     // The features' state, built before the constructor's body so that it finds their values.
+    // The storage notices first: the saved servers report to them.
+    const std::unique_ptr<StorageNotices> m_storageNotices;
     const std::unique_ptr<SavedServers> m_savedServers;
     const std::unique_ptr<SessionDirectory> m_sessionDirectory;
     const std::unique_ptr<StaleSnapshots> m_staleSnapshots;
@@ -218,7 +224,6 @@ private:
     const std::unique_ptr<Curation> m_curation;
     const std::unique_ptr<DetachedSessions> m_detachedSessions;
     const std::unique_ptr<SteeringTriggers> m_steeringTriggers;
-    const std::unique_ptr<StorageNotices> m_storageNotices;
     const std::unique_ptr<ServerConnections> m_serverConnections;
     const std::unique_ptr<SessionWindows> m_sessionWindows;
     const std::unique_ptr<StatusSampling> m_statusSampling;
@@ -270,7 +275,6 @@ private:
     void installPreferenceObservers();
     void readPreferences();
 
-    void loadServers();
     void restoreActiveWorkspace();
     void loadOptionalLists();
     void loadCannedPrompts();

@@ -5,11 +5,11 @@
 #include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 namespace pelicarte {
 
@@ -49,8 +49,8 @@ std::unique_ptr<AccountResume> AppModel::Wiring::makeAccountResume(AppModel& mod
                 },
             .connectionInfo =
                 [&model](const SessionStateKey& key, const QString& displayName) {
-                    return model.serverConnections().connectionInfo(key.serverId, key.sessionName,
-                                                                    key.socketName, displayName);
+                    return model.sessionLabels().connectionInfo(key.serverId, key.sessionName,
+                                                                key.socketName, displayName);
                 },
             .recoverableConversationId =
                 [&model](const SessionStateKey& key) -> std::optional<QString> {

@@ -3,7 +3,7 @@
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 namespace pelicarte {
 

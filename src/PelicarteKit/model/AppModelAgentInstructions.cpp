@@ -4,7 +4,7 @@
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 

@@ -4,6 +4,8 @@
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
+#include "PelicarteKit/preferences/DefaultsStore.h"
+
 namespace pelicarte {
 
 std::unique_ptr<CloudBackup>

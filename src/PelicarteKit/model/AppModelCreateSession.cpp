@@ -2,13 +2,14 @@
 // connection attempts, the listing and the titles they ask of other features.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/ConnectionState.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/ConnectionState.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 namespace pelicarte {
 
@@ -87,8 +88,8 @@ std::unique_ptr<SessionCreation> AppModel::Wiring::makeSessionCreation(AppModel&
             .connectionInfo =
                 [&model](const QUuid& serverId, const QString& sessionName,
                          const QString& displayName) {
-                    return model.serverConnections().connectionInfo(serverId, sessionName,
-                                                                    std::nullopt, displayName);
+                    return model.sessionLabels().connectionInfo(serverId, sessionName, std::nullopt,
+                                                                displayName);
                 }},
         std::move(followUps));
 }

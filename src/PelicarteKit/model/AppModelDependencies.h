@@ -4,6 +4,7 @@
 #include "PelicarteKit/events/SystemNotification.h"
 #include "PelicarteKit/model/LiveDebugSessionCallbacks.h"
 #include "PelicarteKit/model/ProblemReport.h"
+#include "PelicarteKit/servers/BackgroundConnectionFactoryProvider.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
@@ -46,11 +47,6 @@ class LiveDebugSessioning;
 class RecoveryTriggerSources;
 class SettingsSyncFetching;
 
-// Makes the connection factory of the model's background work from its secret store and known
-// hosts.
-using BackgroundConnectionFactoryProvider =
-    std::function<std::shared_ptr<SSHConnectionFactoryProviding>(
-        std::shared_ptr<SecretStoring>, std::shared_ptr<KnownHostsStoring>)>;
 // The pause between two polls of a remote command; throws CancellationError once the token is
 // cancelled.
 using CommandPollingSleep =

@@ -6,11 +6,11 @@
 #include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 namespace pelicarte {
 

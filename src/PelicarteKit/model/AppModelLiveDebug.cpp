@@ -5,7 +5,8 @@
 #include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 namespace pelicarte {
 
@@ -40,11 +41,9 @@ std::unique_ptr<LiveDebugSupport> AppModel::Wiring::makeLiveDebugSupport(AppMode
                     return model.credentialGate().confirmOwner(reason, step);
                 },
             .updateServer =
-                [&model](const Server& server) { model.serverConnections().updateServer(server); },
+                [&model](const Server& server) { model.savedServers().updateServer(server); },
             .makeDefault =
-                [&model](const QUuid& serverId) {
-                    model.serverConnections().makeDefault(serverId);
-                }});
+                [&model](const QUuid& serverId) { model.savedServers().makeDefault(serverId); }});
 }
 
 } // namespace pelicarte

@@ -5,8 +5,8 @@
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 namespace pelicarte {
 
@@ -45,7 +45,7 @@ std::unique_ptr<ReadingFetches> AppModel::Wiring::makeReadingFetches(AppModel& m
             .clock = [&model] { return model.m_dependencies.clock(); },
             .conversationId =
                 [&model](const SessionStateKey& key) {
-                    return model.serverConnections()
+                    return model.sessionLabels()
                         .connectionInfo(key.serverId, key.sessionName, key.socketName,
                                         key.sessionName)
                         .sessionId;

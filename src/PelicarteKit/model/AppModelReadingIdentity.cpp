@@ -2,11 +2,11 @@
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionViewing.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 namespace pelicarte {
 
@@ -39,7 +39,7 @@ std::unique_ptr<ReadingIdentity> AppModel::Wiring::makeReadingIdentity(AppModel&
         .overlay = model.m_readingOverlay.get(),
         .conversationId =
             [&model](const SessionStateKey& key) {
-                return model.serverConnections()
+                return model.sessionLabels()
                     .connectionInfo(key.serverId, key.sessionName, key.socketName, key.sessionName)
                     .sessionId;
             },

@@ -9,9 +9,9 @@
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
+#include "PelicarteKit/model/TokenAccounts.h"
 
 namespace pelicarte {
 
@@ -28,8 +28,8 @@ std::unique_ptr<StatusSampling> AppModel::Wiring::makeStatusSampling(AppModel& m
     StatusSampling::FollowUps followUps{
         .ensureWaitingSummary =
             [&model](const SessionStateKey& key, AwaitingState state) {
-                model.steeringTriggers().ensureWaitingDecisionSummary(
-                    key.serverId, key.sessionName, key.socketName, state);
+                model.steeringTriggers().ensureWaitingDecisionSummary(key.serverId, key.sessionName,
+                                                                      key.socketName, state);
             },
         .clearWaitingSummary =
             [&model](const SessionStateKey& key) {
@@ -42,7 +42,8 @@ std::unique_ptr<StatusSampling> AppModel::Wiring::makeStatusSampling(AppModel& m
             },
         .rateLimited =
             [&model](const SessionStateKey& key) {
-                model.accountResume().considerAutoResumeInPlace(key, AutoResumeTrigger::rateLimited);
+                model.accountResume().considerAutoResumeInPlace(key,
+                                                                AutoResumeTrigger::rateLimited);
             },
         .resetAutoResume =
             [&model](const SessionStateKey& key) {
@@ -97,7 +98,8 @@ std::unique_ptr<StatusSampling> AppModel::Wiring::makeStatusSampling(AppModel& m
         StatusSampling::Sources{.model = &model,
                                 .clock = [&model] { return model.m_dependencies.clock(); },
                                 .directory = model.m_sessionDirectory.get(),
-                                .windows = model.m_sessionWindows.get()},
+                                .windows = model.m_sessionWindows.get(),
+                                .savedServers = model.m_savedServers.get()},
         std::move(followUps));
 }
 

@@ -5,11 +5,11 @@
 
 #include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/model/AgentDelivery.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 namespace pelicarte {
 

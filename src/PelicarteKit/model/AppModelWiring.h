@@ -10,8 +10,6 @@ struct ConnectionAttemptFollowUps;
 // the dependencies run before the model keeps them, and take their stores and the sign-in from
 // those given.
 struct AppModel::Wiring {
-    static std::unique_ptr<ServerConnections>
-    makeServerConnections(AppModel& model, const AppModelDependencies& dependencies);
     static std::unique_ptr<StatusSampling> makeStatusSampling(AppModel& model);
     static std::unique_ptr<Curation> makeCuration(AppModel& model,
                                                   const AppModelDependencies& dependencies);

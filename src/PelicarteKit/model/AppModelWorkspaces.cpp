@@ -1,8 +1,7 @@
-// The model's wiring of the workspaces: the saves they report, the servers an import brings and
-// the sessions that never go into the default workspace.
+// The model's wiring of the workspaces: the saves they report and the sessions that never go into
+// the default workspace.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -18,14 +17,6 @@ AppModel::Wiring::makeWorkspaceList(AppModel& model, const AppModelDependencies&
             },
         .noteSaveSucceeded =
             [&model](const QString& source) { model.storageNotices().noteSaveSucceeded(source); },
-        .publishImportedServers =
-            [&model](const QList<Server>& servers) {
-                const auto& notice = model.storageNotices().serverLoadNotice.get();
-                if (notice && notice->kind() == ServerLoadNotice::Kind::couldNotRead &&
-                    !servers.isEmpty())
-                    model.storageNotices().serverLoadNotice.set(std::nullopt);
-                model.savedServers().servers.set(servers);
-            },
         .showLoadNotice =
             [&model](WorkspaceLoadNotice notice) {
                 model.storageNotices().workspaceLoadNotice.set(notice);
@@ -38,7 +29,6 @@ AppModel::Wiring::makeWorkspaceList(AppModel& model, const AppModelDependencies&
             .directory = model.m_sessionDirectory.get(),
             .savedServers = model.m_savedServers.get(),
             .workspaceStore = dependencies.workspaceStore,
-            .serverStore = dependencies.serverStore,
             .knownHosts = dependencies.knownHosts,
             .onlyInOtherTerminals =
                 [&model](const SessionStateKey& key) {

@@ -1,10 +1,10 @@
 #include "PelicarteKit/model/BackgroundWork.h"
 
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"
@@ -107,7 +107,7 @@ QCoro::Task<void> BackgroundWork::intervalLoop(QPointer<BackgroundWork> self, Pa
 QCoro::Task<void> BackgroundWork::sampleEveryServer(QPointer<BackgroundWork> self,
                                                     CancellationToken cancellation) {
     QList<QUuid> ids;
-    for (const Server& server : self->m_sources.savedServers->servers.get())
+    for (const Server& server : self->m_sources.savedServers->servers().get())
         ids.append(server.id);
     for (const QUuid& id : ids) {
         if (cancellation.isCancelled() || !self)
@@ -158,14 +158,13 @@ void BackgroundWork::signalConnectivityRecovery() {
     if (m_lastRecoveryTickAt && m_lastRecoveryTickAt->msecsTo(now) < recoveryThrottleMs)
         return;
     m_lastRecoveryTickAt = now;
-    Published<qint64>& tick = m_sources.connections->connectivityRecoveryTick;
-    tick.set(static_cast<qint64>(static_cast<quint64>(tick.get()) + 1));
+    m_sources.connections->raiseConnectivityRecovery();
 }
 
 void BackgroundWork::installWakeFromSleepRefresh() {
     disconnect(m_wakeRefreshObserver);
-    m_wakeRefreshObserver = connect(
-        m_sources.recoveryTriggers(), &RecoveryTriggerSources::machineWoke, this, [this] {
+    m_wakeRefreshObserver =
+        connect(m_sources.recoveryTriggers(), &RecoveryTriggerSources::machineWoke, this, [this] {
             TaskHandle::start([self = QPointer<BackgroundWork>(this)](
                                   CancellationToken cancellation) -> QCoro::Task<void> {
                 if (self)
@@ -175,23 +174,25 @@ void BackgroundWork::installWakeFromSleepRefresh() {
 }
 
 QCoro::Task<void> BackgroundWork::refreshAllServersAfterWake(CancellationToken cancellation) {
-    const QList<Server> list = m_sources.savedServers->servers.get();
+    const QList<Server> list = m_sources.savedServers->servers().get();
     ServerConnections& connections = *m_sources.connections;
     for (const Server& server : list) {
         if (cancellation.isCancelled())
             co_return;
         if (connections.automaticRetriesPaused(server.id))
             continue;
-        co_await whileAlive(this, m_followUps.refreshSessions(
-                                      server.id, AppModelTaskScope().withCancellation(cancellation)));
+        co_await whileAlive(
+            this, m_followUps.refreshSessions(server.id,
+                                              AppModelTaskScope().withCancellation(cancellation)));
         if (cancellation.isCancelled())
             co_return;
-        const ServerPresentationProjection projection = connections.presentationProjection(server.id);
+        const ServerPresentationProjection projection =
+            connections.presentationProjection(server.id);
         if (const auto& diagnostic = projection.failureDiagnostic()) {
             DiagnosticLog& log = m_sources.log();
-            log.warning(wakeRefreshCategory,
-                        QStringLiteral("Post-wake refresh of ") + server.displayName +
-                            QStringLiteral(" failed: ") + diagnostic->userFacingMessage);
+            log.warning(wakeRefreshCategory, QStringLiteral("Post-wake refresh of ") +
+                                                 server.displayName + QStringLiteral(" failed: ") +
+                                                 diagnostic->userFacingMessage);
             log.warning(wakeRefreshCategory,
                         TelemetryEvents::line(
                             FleetEventType::wakeRefreshFailed, wakeRefreshCategory,
@@ -200,8 +201,9 @@ QCoro::Task<void> BackgroundWork::refreshAllServersAfterWake(CancellationToken c
         }
         if (cancellation.isCancelled())
             co_return;
-        co_await whileAlive(this, m_followUps.sampleSessionStatuses(
-                                      server.id, AppModelTaskScope().withCancellation(cancellation)));
+        co_await whileAlive(this,
+                            m_followUps.sampleSessionStatuses(
+                                server.id, AppModelTaskScope().withCancellation(cancellation)));
     }
 }
 

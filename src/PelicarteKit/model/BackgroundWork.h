@@ -21,7 +21,7 @@ namespace pelicarte {
 class DiagnosticLog;
 class RecoveryTriggerSources;
 class ServerConnections;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 
 // The model's background loops (the status sampler, the detached and deputy refreshes), the

@@ -9,6 +9,7 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "PelicarteCore/model/SettingsSyncError.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/ConnectionStateAttempt.h"
+#include "PelicarteKit/servers/ConnectionStateAttempt.h"
 
 #include "PelicarteCore/presentation/SessionWriteSource.h"
 

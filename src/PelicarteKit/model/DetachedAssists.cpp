@@ -1,11 +1,11 @@
 // Model-written titles for unnamed detached conversations, and whether each looks unfinished.
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
 #include "PelicarteCore/dispatch/ResumeAssessor.h"

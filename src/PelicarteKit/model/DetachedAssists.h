@@ -28,7 +28,7 @@ class OpenAIChatClienting;
 class SSHConnection;
 class SessionTitles;
 struct Server;
-struct SavedServers;
+class SavedServers;
 
 // The model's help with the listed detached conversations: a title for each unnamed one, and
 // whether each looks cut off mid-task.

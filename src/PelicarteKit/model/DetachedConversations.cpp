@@ -1,13 +1,13 @@
 // The detached conversations of every server: their refresh, the roster and its pool, the server
 // copy to recover each from, and recovery one by one or in bulk.
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/EachServerAtOnce.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/model/TextCase.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
@@ -66,13 +66,16 @@ private:
 } // namespace detached_conversations
 
 DetachedConversations::DetachedConversations(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
+    connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
+            &DetachedConversations::forgetDetachedClaudeSessions);
+}
 
 // ---- Refresh ----
 
 QCoro::Task<void> DetachedConversations::refreshDetachedClaudeSessions(QUuid serverId) {
     const Server* found = m_sources.savedServers->savedServer(serverId);
-    if (!found || m_sources.serverConnections->authRetryPausedServerIds.get().contains(serverId))
+    if (!found || m_sources.serverConnections->authRetryPausedServerIds().get().contains(serverId))
         co_return;
     const Server server = *found;
     std::shared_ptr<SSHConnection> opened;
@@ -154,7 +157,7 @@ void DetachedConversations::markDetachedRefreshFailed(const QUuid& serverId) {
 QCoro::Task<void> DetachedConversations::refreshAllDetachedClaudeSessions() {
     detachedRefreshInFlight.set(true);
     QList<QUuid> ids;
-    for (const Server& server : m_sources.savedServers->servers.get())
+    for (const Server& server : m_sources.savedServers->servers().get())
         ids.append(server.id);
     const QPointer<DetachedConversations> alive(this);
     co_await eachServerAtOnce(
@@ -274,8 +277,8 @@ QSet<QUuid> DetachedConversations::unavailableServerIdsForDetachedDedupe() const
     for (auto server = stale.cbegin(); server != stale.cend(); ++server)
         unavailable.insert(server.key());
     // A server no connection attempt has published for is idle, which counts as available.
-    const auto& shown = m_sources.serverConnections->serverPresentation.get();
-    for (const Server& server : m_sources.savedServers->servers.get())
+    const auto& shown = m_sources.serverConnections->serverPresentation().get();
+    for (const Server& server : m_sources.savedServers->servers().get())
         if (const auto projection = shown.constFind(server.id);
             projection != shown.cend() &&
             projection->phase.kind() == ServerPresentationProjection::Phase::Kind::failed)
@@ -300,7 +303,7 @@ DetachedConversations::serverOrderPreferringAvailable(const QList<QUuid>& server
 QList<QUuid> DetachedConversations::detachedServerOrder(const VisibleRows& byServer) const {
     QList<QUuid> ids;
     QSet<QUuid> saved;
-    for (const Server& server : m_sources.savedServers->servers.get()) {
+    for (const Server& server : m_sources.savedServers->servers().get()) {
         ids.append(server.id);
         saved.insert(server.id);
     }
@@ -400,7 +403,7 @@ DetachedConversations::preferredDetachedRef(const QList<DetachedConversationRef>
 DetachedConversationRef
 DetachedConversations::bestAvailableDetachedRef(const DetachedConversationRef& ref) const {
     QList<QUuid> saved;
-    for (const Server& server : m_sources.savedServers->servers.get())
+    for (const Server& server : m_sources.savedServers->servers().get())
         saved.append(server.id);
     return preferredDetachedRef(
         matchingDetachedRefs(ref),

@@ -30,7 +30,7 @@ class ServerConnections;
 class SSHConnection;
 class TmuxService;
 struct Server;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 struct StaleSnapshots;
 

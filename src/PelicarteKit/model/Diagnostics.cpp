@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/SavedServers.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/DiagnosticsBundle.h"
@@ -54,7 +54,7 @@ QString Diagnostics::appVersionString(const QVariantMap& bundleEntries) {
 
 QList<DiagnosticsServerSummary> Diagnostics::serverSummaries() const {
     QList<DiagnosticsServerSummary> summaries;
-    for (const Server& server : m_sources.savedServers->servers.get())
+    for (const Server& server : m_sources.savedServers->servers().get())
         summaries.append({server.id, server.displayName, server.hostname, int(server.port),
                           server.username, authMethodLabel(server.authMethod), server.isDefault,
                           server.lastConnectedAt});

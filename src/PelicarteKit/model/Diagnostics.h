@@ -21,7 +21,7 @@ namespace pelicarte {
 class DeviceKeyService;
 class DiagnosticLog;
 class GatewaySession;
-struct SavedServers;
+class SavedServers;
 
 // The problem report: the facts of this installation, its text without this installation's own
 // secrets, the owner's note and its delivery to the maker's intake.

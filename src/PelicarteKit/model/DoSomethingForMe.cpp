@@ -3,11 +3,11 @@
 // its notice.
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/DispatchError.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHConnection.h"

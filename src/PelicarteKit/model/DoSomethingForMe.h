@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/servers/ConnectionStateAttempt.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/Server.h"
@@ -27,7 +27,7 @@ namespace pelicarte {
 
 class SSHConnection;
 class TmuxService;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 
 // A request that did not reach the standing assistant: its text, to offer again, and why.

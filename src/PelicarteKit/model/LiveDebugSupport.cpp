@@ -2,9 +2,9 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/services/LiveDebugQuery.h"
@@ -92,7 +92,7 @@ AppStateSnapshot LiveDebugSupport::liveDebugSnapshot() const {
     const QDateTime now = m_sources.clock();
     AppStateSnapshot snapshot = m_sources.report(now);
     snapshot.connectionState =
-        connectionStateWord(m_sources.serverConnections->connectionState.get().kind());
+        connectionStateWord(m_sources.serverConnections->connectionState().get().kind());
 
     QHash<QUuid, QString> names;
     for (const DiagnosticsServerSummary& server : std::as_const(snapshot.servers))

@@ -27,7 +27,7 @@ class GatewaySession;
 class LiveDebugSessioning;
 class ServerConnections;
 struct Server;
-struct SavedServers;
+class SavedServers;
 class StatusSampling;
 
 // Live debug with support: the one session of the run, the state snapshot support reads, the

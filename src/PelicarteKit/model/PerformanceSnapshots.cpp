@@ -3,12 +3,12 @@
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/LiveSessionCounts.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/UtilityPool.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/MemoryWatermarkSampler.h"
@@ -122,7 +122,7 @@ QCoro::Task<void> PerformanceSnapshots::takePerformanceSnapshot() {
             live.insert({roster.key(), session.name, session.socketName});
     }
     // Before the first listing every count would read 0: the minute is left out, as a gap.
-    if (listed.isEmpty() && !m_sources.savedServers->servers.get().isEmpty())
+    if (listed.isEmpty() && !m_sources.savedServers->servers().get().isEmpty())
         co_return;
     const LiveSessionCounts counts = liveSessionCounts();
     performanceTracker();

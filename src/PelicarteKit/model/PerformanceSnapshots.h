@@ -30,7 +30,7 @@ class SessionWindows;
 class StatusSampling;
 class StorageNotices;
 struct LiveSessionCounts;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 
 // The minute-by-minute snapshots of session counts behind the performance window, the tracker

@@ -3,15 +3,15 @@
 // the owner retry, the Gemini head and Antigravity workspace fallbacks), the scrollback stage,
 // and the local samples of what rendered badly, written off the GUI thread.
 #include "PelicarteKit/model/ReadingFetches.h"
-#include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/ReadingReportFetch.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/UtilityPool.h"
 #include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/model/BuildInfo.h"
 #include "PelicarteCore/model/BundleInfo.h"
@@ -277,7 +277,7 @@ QCoro::Task<ReadingViewState> ReadingFetches::readingViewState(QUuid serverId, Q
         m_followUps.readableOpenedAt(key, now).msecsTo(now) >= identityGraceMs;
     if (missing)
         m_followUps.resolveIdentity(key);
-    if (m_sources.serverConnections->authRetryPausedServerIds.get().contains(serverId))
+    if (m_sources.serverConnections->authRetryPausedServerIds().get().contains(serverId))
         co_return unavailableReadingState(lastSampled);
 
     const QPointer<ReadingFetches> alive(this);

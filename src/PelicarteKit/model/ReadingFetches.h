@@ -38,7 +38,7 @@ class StatusSampling;
 class TmuxService;
 class ServerConnections;
 struct Server;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 
 // What the readable view shows of a session, fetched over SSH: the agent's conversation from its

@@ -1,13 +1,13 @@
 #include "PelicarteKit/model/ReadingIdentity.h"
-#include "PelicarteKit/model/BackgroundClose.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
@@ -90,11 +90,11 @@ void ReadingIdentity::eagerlyResolveReadingIdentity(const QUuid& serverId,
         withinSeconds(lastEagerReadingResolveAt, serverId, now, eagerRunCooldownSeconds))
         return;
     lastEagerReadingResolveAt.insert(serverId, now);
-    const auto& servers = m_sources.savedServers->servers.get();
+    const auto& servers = m_sources.savedServers->servers().get();
     const auto server = std::find_if(servers.cbegin(), servers.cend(),
                                      [&](const Server& s) { return s.id == serverId; });
     if (server == servers.cend() ||
-        m_sources.serverConnections->authRetryPausedServerIds.get().contains(serverId))
+        m_sources.serverConnections->authRetryPausedServerIds().get().contains(serverId))
         return;
     eagerReadingResolveInFlightSince.insert(serverId, now);
     TaskHandle::start([identity = QPointer<ReadingIdentity>(this),

@@ -30,7 +30,7 @@ class ServerConnections;
 class Preferences;
 class ReadingOverlay;
 class SSHConnection;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 class SessionTitles;
 class StatusSampling;

@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/ReadingPaths.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/UtilityPool.h"
 #include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/ssh/WithSSHConnection.h"

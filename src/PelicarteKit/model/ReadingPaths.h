@@ -19,7 +19,7 @@
 namespace pelicarte {
 
 class SSHConnection;
-struct SavedServers;
+class SavedServers;
 
 // Opening a path a conversation mentions: the local file for this computer's sessions and for
 // copies made earlier, else a private copy fetched from the server. Every failure is silent.

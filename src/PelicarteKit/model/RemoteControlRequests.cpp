@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/RemoteControlRequests.h"
 
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 namespace pelicarte {
 
@@ -30,7 +30,7 @@ bool RemoteControlRequests::claimRemoteControlOpen(qint64 token) {
 QList<SessionRef> RemoteControlRequests::remoteControlOrderedSessionRefs() const {
     QList<SessionRef> refs;
     const auto& listed = m_sources.directory->sessionsByServerId.get();
-    for (const Server& server : m_sources.savedServers->servers.get())
+    for (const Server& server : m_sources.savedServers->servers().get())
         for (const TmuxSession& session : listed.value(server.id))
             refs.append(SessionRef{server.id, session.name, session.socketName, std::nullopt,
                                    std::nullopt});

@@ -17,7 +17,7 @@
 
 namespace pelicarte {
 
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 
 // The remote-control channel's side of the model: the numbered list of the sessions, the

@@ -3,17 +3,17 @@
 // duplicate on its server and the agent session started for a delivery.
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/AgentDelivery.h"
-#include "PelicarteKit/model/BackgroundClose.h"
-#include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/ConnectionState.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -630,7 +630,7 @@ QCoro::Task<QString> SessionCreation::freeSessionName(std::shared_ptr<SSHConnect
 // ---- Picking a server and a name ----
 
 std::optional<QUuid> SessionCreation::doSomethingForMeTargetServerId() const {
-    const QList<Server>& servers = m_sources.savedServers->servers.get();
+    const QList<Server>& servers = m_sources.savedServers->servers().get();
     const QList<RecentlyUsedSession>& recent = m_sources.favorites->recentlyUsedSessions.get();
     if (!recent.isEmpty() && m_sources.savedServers->savedServer(recent.first().serverId))
         return recent.first().serverId;
@@ -649,7 +649,7 @@ std::optional<QUuid> SessionCreation::newSessionRecentServerId() const {
 }
 
 std::optional<QUuid> SessionCreation::newSessionDefaultServerId() const {
-    for (const Server& server : m_sources.savedServers->servers.get())
+    for (const Server& server : m_sources.savedServers->servers().get())
         if (server.isDefault)
             return server.id;
     return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/ConnectionAttemptFollowUps.h"
-#include "PelicarteKit/model/ConnectionStateAttempt.h"
+#include "PelicarteKit/servers/ConnectionStateAttempt.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostic.h"
@@ -36,7 +36,7 @@ class SSHConnection;
 class ServerConnections;
 class TmuxService;
 struct DetachedSessions;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 class Favorites;
 class Preferences;

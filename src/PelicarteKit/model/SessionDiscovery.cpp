@@ -1,12 +1,8 @@
 #include "PelicarteKit/model/SessionDiscovery.h"
 
-#include "PelicarteKit/model/BackgroundClose.h"
-#include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/EachServerAtOnce.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SamplingExtras.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SlowerHalfReads.h"
@@ -15,6 +11,10 @@
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/ConnectionState.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -151,7 +151,10 @@ bool removeItems(Published<QList<Workspace>>& workspaces, const QDateTime& now, 
 using namespace session_discovery;
 
 SessionDiscovery::SessionDiscovery(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
+    connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
+            &SessionDiscovery::forgetServer);
+}
 
 // ---- Refreshing one server ----
 
@@ -510,7 +513,7 @@ QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId) {
     const Server* found = m_sources.savedServers->savedServer(serverId);
     if (!found)
         co_return;
-    if (m_sources.connections->authRetryPausedServerIds.get().contains(serverId)) {
+    if (m_sources.connections->authRetryPausedServerIds().get().contains(serverId)) {
         dropDeputyCards(serverId);
         co_return;
     }
@@ -563,6 +566,9 @@ void SessionDiscovery::dropDeputyCards(const QUuid& serverId) {
 }
 
 void SessionDiscovery::forgetServer(const QUuid& serverId) {
+    SessionDirectory& directory = *m_sources.directory;
+    directory.sessionsByServerId.modify([&](auto& map) { map.remove(serverId); });
+    directory.deputyDirectoryCardsByServerId.modify([&](auto& map) { map.remove(serverId); });
     m_deputyDirectoryRefreshAttemptedServerIds.remove(serverId);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/ServerFreshness.h"
 #include "PelicarteKit/model/SessionAliveness.h"
+#include "PelicarteKit/servers/ConnectionStateAttempt.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/Server.h"
@@ -36,7 +36,7 @@ class SSHConnection;
 class StatusSampling;
 class WorkspaceList;
 struct SamplingExtras;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 struct StaleSnapshots;
 class SessionTitles;

@@ -1,11 +1,11 @@
 #include "PelicarteKit/model/SessionGroups.h"
 
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/model/TextOrder.h"
 #include "PelicarteCore/policy/SessionRowKind.h"
@@ -48,7 +48,7 @@ bool insertedNewKey(QSet<QString>& seen, const QString& key) {
 SessionGroups::SessionGroups(Sources sources) : m_sources(std::move(sources)) {}
 
 bool SessionGroups::shownInGroups(const QUuid& serverId, const QString& sessionName) const {
-    return !m_sources.savedServers->hiddenServerIds.get().contains(serverId) &&
+    return !m_sources.savedServers->hiddenServerIds().get().contains(serverId) &&
            m_sources.visibleToViewer(serverId, sessionName);
 }
 
@@ -251,8 +251,8 @@ quint64 SessionGroups::sampledGroupsInputsRevision() const {
     return m_sources.statusSampling->sessionStates.revision() +
            m_sources.statusSampling->rateLimitedSessionKeys.revision() +
            m_sources.directory->sessionsByServerId.revision() +
-           m_sources.savedServers->hiddenServerIds.revision() +
-           m_sources.savedServers->servers.revision() +
+           m_sources.savedServers->hiddenServerIds().revision() +
+           m_sources.savedServers->servers().revision() +
            m_sources.titles->liveSessionTitles.revision() + m_sources.visibilityRevision();
 }
 
@@ -322,7 +322,7 @@ QList<SessionRef> SessionGroups::otherTerminalSessions() const {
     QList<SessionRef> refs;
     forEachListedSession(
         m_sources.directory->sessionsByServerId.get(),
-        m_sources.savedServers->hiddenServerIds.get(),
+        m_sources.savedServers->hiddenServerIds().get(),
         [&](const QUuid& serverId, const TmuxSession& session) {
             if (!m_sources.visibleToViewer(serverId, session.name) ||
                 DeputySessionFilter::isDeputySession(session.socketName, session.name))
@@ -355,7 +355,7 @@ QList<SessionRef> SessionGroups::deputySessions() const {
     QList<SessionRef> refs;
     forEachListedSession(
         m_sources.directory->sessionsByServerId.get(),
-        m_sources.savedServers->hiddenServerIds.get(),
+        m_sources.savedServers->hiddenServerIds().get(),
         [&](const QUuid& serverId, const TmuxSession& session) {
             if (!DeputySessionFilter::isDeputySession(session.socketName, session.name) ||
                 !m_sources.visibleToViewer(serverId, session.name))

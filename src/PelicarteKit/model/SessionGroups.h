@@ -20,7 +20,7 @@ class Favorites;
 class StatusSampling;
 class WorkspaceList;
 struct DeputyDirectoryCard;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 class SessionTitles;
 struct TmuxSession;

@@ -1,12 +1,12 @@
 #include "PelicarteKit/model/SessionLabels.h"
 
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/model/SessionTitleFilter.h"
 #include "PelicarteCore/model/TextOrder.h"
@@ -76,7 +76,7 @@ bool SessionLabels::sessionVisibleToCurrentViewer(const QUuid& serverId,
 // with any of them.
 quint64 SessionLabels::visibilityRevision() const {
     return m_identityRevision + m_sources.directory->sessionOwnersByServerId.revision() +
-           m_sources.savedServers->servers.revision() +
+           m_sources.savedServers->servers().revision() +
            m_sources.preferences->showAllUsersSessions().revision();
 }
 
@@ -88,7 +88,7 @@ bool SessionLabels::currentViewerOwnsSession(const QUuid& serverId,
 }
 
 bool SessionLabels::currentViewerIsAdmin() const {
-    const QList<Server>& servers = m_sources.savedServers->servers.get();
+    const QList<Server>& servers = m_sources.savedServers->servers().get();
     return std::any_of(servers.cbegin(), servers.cend(), [this](const Server& server) {
         return m_multiuserIdentity.isAdmin(server.username);
     });
@@ -214,6 +214,29 @@ SessionLabels::resolvedClaudeSessionId(const QUuid& serverId, const QString& ses
             !star.claudeConversationId.value_or(QString()).isEmpty())
             return star.claudeConversationId;
     return std::nullopt;
+}
+
+SessionConnectionInfo SessionLabels::connectionInfo(const QUuid& serverId,
+                                                    const QString& sessionName,
+                                                    const std::optional<QString>& socketName,
+                                                    const QString& displayName) const {
+    SessionConnectionInfo info;
+    info.displayName = displayName;
+    info.sessionName = sessionName;
+    info.sessionId = resolvedClaudeSessionId(serverId, sessionName, socketName,
+                                             LiveTitleKey{serverId, sessionName, socketName});
+    if (const Server* server = m_sources.savedServers->savedServer(serverId)) {
+        info.username = server->username;
+        info.serverDisplayName = server->displayName;
+        info.hostname = server->hostname;
+        info.port = static_cast<int>(server->port);
+    }
+    const SessionStateKey key{serverId, sessionName, socketName};
+    const QHash<SessionStateKey, QString>& dirs =
+        m_sources.statusSampling->sessionWorkingDirs.get();
+    if (dirs.contains(key))
+        info.workingDirectory = dirs.value(key);
+    return info;
 }
 
 std::optional<QString>
@@ -358,7 +381,7 @@ SessionLabels::bestKnownProviderSessionRef(const QUuid& serverId, const QString&
 QList<SessionScrollbackSnapshot> SessionLabels::sessionScrollbackSnapshots(
     const std::optional<SessionStateKey>& excludingCurrent) const {
     QHash<QUuid, QString> serverNames;
-    for (const Server& server : m_sources.savedServers->servers.get())
+    for (const Server& server : m_sources.savedServers->servers().get())
         serverNames.insert(server.id, server.displayName);
     QList<SessionScrollbackSnapshot> snapshots;
     const auto& lists = m_sources.directory->sessionsByServerId.get();

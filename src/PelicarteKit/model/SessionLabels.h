@@ -9,6 +9,7 @@
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/model/Workspace.h"
+#include "PelicarteCore/policy/SessionConnectionInfo.h"
 #include "PelicarteCore/presentation/IdentityResolver.h"
 
 #include <QDateTime>
@@ -28,7 +29,7 @@ class Favorites;
 class Preferences;
 class StatusSampling;
 class WorkspaceList;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 struct SessionTitles;
 
@@ -94,6 +95,10 @@ public:
                                                    const QString& sessionName,
                                                    const std::optional<QString>& socketName,
                                                    const LiveTitleKey& exactKey) const;
+    // How to reach a session: its server's address, its conversation and its working directory.
+    SessionConnectionInfo connectionInfo(const QUuid& serverId, const QString& sessionName,
+                                         const std::optional<QString>& socketName,
+                                         const QString& displayName) const;
     // The user a Claude conversation runs as: the live owner, else its workspace item's.
     std::optional<QString> resolvedClaudeOwnerUser(const QUuid& serverId,
                                                    const QString& sessionName,

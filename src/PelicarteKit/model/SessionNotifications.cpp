@@ -1,10 +1,10 @@
 #include "PelicarteKit/model/SessionNotifications.h"
 
 #include "PelicarteKit/model/DoSomethingForMeUpdate.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/dictation/GraphemeText.h"
 #include "PelicarteCore/json/JsonCoding.h"

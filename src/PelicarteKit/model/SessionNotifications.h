@@ -22,7 +22,7 @@ namespace pelicarte {
 
 class Preferences;
 class SessionWindows;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 
 // The notices a session raises: ready, stuck, stopped or asking; the task's progress; a server

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PelicarteKit/model/ConnectionAttemptFollowUps.h"
-#include "PelicarteKit/model/ConnectionStateAttempt.h"
 #include "PelicarteKit/model/OneClickRecoverOutcome.h"
 #include "PelicarteKit/model/QuickRecoveryTarget.h"
+#include "PelicarteKit/servers/ConnectionStateAttempt.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostic.h"
@@ -39,7 +39,7 @@ class TmuxService;
 class WorkspaceList;
 struct DetachedSessions;
 struct LiveTitleKey;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 class SessionTitles;
 

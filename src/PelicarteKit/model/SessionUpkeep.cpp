@@ -1,12 +1,12 @@
 #include "PelicarteKit/model/SessionUpkeep.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
 #include "PelicarteCore/dispatch/SessionOrganizer.h"

@@ -29,7 +29,7 @@ class OpenAIChatClienting;
 class Preferences;
 class SSHConnection;
 class SSHConnectionFactoryProviding;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 class StatusSampling;
 class WorkspaceList;

@@ -14,6 +14,7 @@
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/presentation/OpenSessionWindowRestore.h"
 #include "PelicarteCore/presentation/SessionViewModePruning.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 namespace pelicarte {
 

@@ -1,8 +1,8 @@
 // Session windows: pop-out counts, the saved open windows, the frontmost window and the restore.
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/persistence/FrontmostWindowStoring.h"
 
@@ -223,7 +223,7 @@ std::optional<QList<OpenSessionWindow>> SessionWindows::consumeSessionWindowsToR
     OpenSessionWindowRestore::ReadinessInputs inputs;
     inputs.loaded = m_openSessionWindowsLoaded;
     inputs.persisted = openSessionWindows.get();
-    for (const Server& server : m_sources.savedServers->servers.get())
+    for (const Server& server : m_sources.savedServers->servers().get())
         inputs.configuredServerIds.insert(server.id);
     const auto& lists = m_sources.directory->sessionsByServerId.get();
     for (auto list = lists.cbegin(); list != lists.cend(); ++list)

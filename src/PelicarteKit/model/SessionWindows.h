@@ -29,7 +29,7 @@
 namespace pelicarte {
 
 class FrontmostWindowStoring;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 
 // Session windows and their coordination: the open and popped-out ones, requests between

@@ -5,12 +5,12 @@
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/Curation.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/WorkspaceSyncHasher.h"
@@ -163,7 +163,7 @@ SettingsSyncPayload SettingsSync::snapshotSettingsForSync() const {
 // expects, sorted.
 QList<SyncedWorkspace> SettingsSync::snapshotWorkspacesForSync() const {
     const QHash<QUuid, WorkspaceSyncHasher> hashers =
-        syncHashersById(m_sources.savedServers->servers.get());
+        syncHashersById(m_sources.savedServers->servers().get());
     QList<SyncedWorkspace> synced;
     synced.reserve(m_sources.workspaceList->workspaces.get().size());
     for (const Workspace& workspace : m_sources.workspaceList->workspaces.get()) {
@@ -265,7 +265,7 @@ void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming)
     QList<Workspace> list = m_sources.workspaceList->workspaces.get();
     const QDateTime now = m_sources.clock();
     const QHash<QUuid, WorkspaceSyncHasher> hashers =
-        syncHashersById(m_sources.savedServers->servers.get());
+        syncHashersById(m_sources.savedServers->servers().get());
     // The first workspace of each name, whatever its letter case, new ones included.
     QHash<QString, qsizetype> byName;
     for (qsizetype index = list.size() - 1; index >= 0; --index)

@@ -29,7 +29,7 @@ class CloudBackup;
 class Curation;
 class GatewaySession;
 class Preferences;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 class SettingsSyncFetching;
 class Steering;

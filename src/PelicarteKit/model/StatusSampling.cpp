@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/UtilityPool.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/status/ActivityLines.h"
 #include "PelicarteCore/status/AwaitingPrompt.h"
@@ -126,6 +127,8 @@ QSet<SessionStateKey> changedKeys(const QSet<SessionStateKey>& before,
 
 StatusSampling::StatusSampling(Sources sources, FollowUps initialFollowUps)
     : followUps(std::move(initialFollowUps)), m_sources(std::move(sources)) {
+    connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
+            &StatusSampling::forgetServer);
     watchKeyedValues();
 }
 

@@ -22,6 +22,7 @@
 
 namespace pelicarte {
 
+class SavedServers;
 struct SessionDirectory;
 class SessionWindows;
 
@@ -68,6 +69,8 @@ public:
         std::function<QDateTime()> clock;
         const SessionDirectory* directory = nullptr;
         const SessionWindows* windows = nullptr;
+        // Whose deletions it forgets.
+        const SavedServers* savedServers = nullptr;
     };
 
     StatusSampling(Sources sources, FollowUps initialFollowUps);

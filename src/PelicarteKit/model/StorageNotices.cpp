@@ -18,6 +18,16 @@ void StorageNotices::reportSaveFailure(const QString& source, const QString& mes
     m_saveErrorSource = source;
 }
 
+void StorageNotices::reportServerLoadNotice(const ServerLoadNotice& notice) {
+    serverLoadNotice.set(notice);
+}
+
+void StorageNotices::forgetUnreadableServerList() {
+    const auto& notice = serverLoadNotice.get();
+    if (notice && notice->kind() == ServerLoadNotice::Kind::couldNotRead)
+        serverLoadNotice.set(std::nullopt);
+}
+
 void StorageNotices::saveList(const QString& source, const QString& prefix,
                               const std::function<void()>& write) {
     if (!write)

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ServerLoadNotice.h"
 #include "PelicarteKit/model/WorkspaceLoadNotice.h"
+#include "PelicarteKit/servers/ServerListNotices.h"
+#include "PelicarteKit/servers/ServerLoadNotice.h"
 
 #include <QObject>
 #include <QString>
@@ -14,7 +15,7 @@ namespace pelicarte {
 
 // What went wrong reading or saving the stores and the secret store, for the banners, and which
 // store's save the last error came from.
-class StorageNotices : public QObject {
+class StorageNotices : public QObject, public ServerListNotices {
     Q_OBJECT
 
 public:
@@ -40,8 +41,10 @@ public:
     bool storageIsEphemeral() const { return m_sources.storageIsEphemeral; }
     const std::optional<QString>& saveErrorSource() const { return m_saveErrorSource; }
     // A save under source succeeded: clears the save error when that source set it.
-    void noteSaveSucceeded(const QString& source);
-    void reportSaveFailure(const QString& source, const QString& message);
+    void noteSaveSucceeded(const QString& source) override;
+    void reportSaveFailure(const QString& source, const QString& message) override;
+    void reportServerLoadNotice(const ServerLoadNotice& notice) override;
+    void forgetUnreadableServerList() override;
     // Runs a list's whole write (none: nothing to do), its failure reported under source as
     // prefix and the error's text.
     void saveList(const QString& source, const QString& prefix, const std::function<void()>& write);

@@ -1,11 +1,11 @@
 // Agent accounts on a server: the account list, starting a session on an account, and moving a
 // session to another account.
 #include "PelicarteKit/model/TokenAccounts.h"
-#include "PelicarteKit/model/BackgroundClose.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/model/KctokenListParser.h"
 #include "PelicarteCore/ssh/SSHConnection.h"

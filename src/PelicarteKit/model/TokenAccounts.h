@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ConnectionStateAttempt.h"
+#include "PelicarteKit/servers/ConnectionStateAttempt.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/TmuxSession.h"
@@ -25,7 +25,7 @@ namespace pelicarte {
 class SSHConnection;
 class TmuxService;
 struct Server;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 
 // How the last account lookup of a server ended.

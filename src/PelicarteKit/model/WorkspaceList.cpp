@@ -1,7 +1,7 @@
 // The workspaces, the sessions filed in them, their saving, repair, export and import.
 #include "PelicarteKit/model/WorkspaceList.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/WorkspaceSyncHasher.h"
@@ -9,7 +9,6 @@
 #include "PelicarteCore/persistence/FileError.h"
 #include "PelicarteCore/persistence/FileSystem.h"
 #include "PelicarteCore/persistence/KnownHostsStoring.h"
-#include "PelicarteCore/persistence/ServerStoring.h"
 #include "PelicarteCore/persistence/WorkspaceStoring.h"
 
 #include <QSysInfo>
@@ -329,7 +328,7 @@ void WorkspaceList::restoreActiveWorkspace(const std::optional<QUuid>& stored) {
 
 Workspace::ServerKey WorkspaceList::endpointServerKey() const {
     QHash<QUuid, QString> keys;
-    for (const Server& server : m_sources.savedServers->servers.get())
+    for (const Server& server : m_sources.savedServers->servers().get())
         keys.insert(server.id, endpointKeyOf(server));
     return [keys](const QUuid& id) {
         const auto key = keys.constFind(id);
@@ -589,7 +588,7 @@ void WorkspaceList::fileSessionsBySyncedHash(const QUuid& serverId) {
     QList<Workspace> list = workspaces.get();
     if (std::none_of(list.cbegin(), list.cend(), carriesHashes))
         return;
-    const QList<Server>& servers = m_sources.savedServers->servers.get();
+    const QList<Server>& servers = m_sources.savedServers->servers().get();
     const auto server = std::find_if(servers.cbegin(), servers.cend(),
                                      [&](const Server& saved) { return saved.id == serverId; });
     const auto& rosters = m_sources.directory->sessionsByServerId.get();
@@ -674,7 +673,7 @@ WorkspaceExportBundle WorkspaceList::buildExportBundle() const {
     bundle.exportedAt = m_sources.clock();
     bundle.exportedFromHost = QSysInfo::machineHostName();
     bundle.workspaces = workspaces.get();
-    for (const Server& server : m_sources.savedServers->servers.get()) {
+    for (const Server& server : m_sources.savedServers->servers().get()) {
         std::optional<QString> fingerprint;
         try {
             if (m_sources.knownHosts)
@@ -708,7 +707,7 @@ WorkspaceImportResult WorkspaceList::importBundle(const QString& path, Workspace
         result.serversAdded = static_cast<int>(servers.size());
         result.workspacesAdded = static_cast<int>(importedWorkspaces.size());
     } else {
-        servers = m_sources.savedServers->servers.get();
+        servers = m_sources.savedServers->servers().get();
         exportMergeById(
             servers, bundle.servers, result.serversAdded, result.serversUpdated,
             result.serversSkipped,
@@ -744,14 +743,14 @@ WorkspaceImportResult WorkspaceList::importBundle(const QString& path, Workspace
 
     bool serversWritten = false;
     try {
-        m_sources.serverStore->saveAll(servers);
+        m_sources.savedServers->writeServerFile(servers);
         serversWritten = true;
         m_sources.workspaceStore->saveAll(importedWorkspaces);
     } catch (const std::exception& error) {
         // The server file must not hold servers the model does not show.
         if (serversWritten) {
             try {
-                m_sources.serverStore->saveAll(m_sources.savedServers->servers.get());
+                m_sources.savedServers->writeServerFile(m_sources.savedServers->servers().get());
             } catch (const std::exception&) {
             }
         }
@@ -764,7 +763,7 @@ WorkspaceImportResult WorkspaceList::importBundle(const QString& path, Workspace
     m_followUps.noteSaveSucceeded(QStringLiteral("servers"));
     m_followUps.noteSaveSucceeded(QStringLiteral("workspaces"));
     m_followUps.noteSaveSucceeded(importedSource);
-    m_followUps.publishImportedServers(servers);
+    m_sources.savedServers->replaceServers(servers);
     std::stable_sort(importedWorkspaces.begin(), importedWorkspaces.end(), bySortIndex);
     workspaces.set(importedWorkspaces);
     return result;

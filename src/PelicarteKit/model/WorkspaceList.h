@@ -24,8 +24,7 @@
 namespace pelicarte {
 
 class KnownHostsStoring;
-class ServerStoring;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 class WorkspaceStoring;
 
@@ -40,8 +39,6 @@ public:
         // A save's outcome under its source, as the storage notices show it.
         std::function<void(const QString& source, const QString& message)> reportSaveFailure;
         std::function<void(const QString& source)> noteSaveSucceeded;
-        // The servers of an import, already written: the directory now shows them.
-        std::function<void(const QList<Server>& servers)> publishImportedServers;
         std::function<void(WorkspaceLoadNotice notice)> showLoadNotice;
     };
 
@@ -50,9 +47,10 @@ public:
         QObject* model = nullptr;
         std::function<QDateTime()> clock;
         const SessionDirectory* directory = nullptr;
-        const SavedServers* savedServers = nullptr;
+        // An import writes its servers into their file, and shows them once the workspaces are
+        // written too.
+        SavedServers* savedServers = nullptr;
         std::shared_ptr<WorkspaceStoring> workspaceStore;
-        std::shared_ptr<ServerStoring> serverStore;
         std::shared_ptr<KnownHostsStoring> knownHosts;
         // Sessions that only the other terminals' group shows: never filed by default.
         std::function<bool(const SessionStateKey& key)> onlyInOtherTerminals;

@@ -3,6 +3,8 @@
 #include "PelicarteKit/onboarding/SplashPlan.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
+#include "PelicarteKit/preferences/DefaultsStore.h"
+
 namespace pelicarte {
 
 SplashController& SplashController::shared() {

@@ -1,10 +1,10 @@
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 namespace pelicarte {
@@ -41,7 +41,7 @@ bool SessionSwitcherMenu::isPaneSession(const QUuid& serverId, const QString& se
 QString SessionSwitcherMenu::serverSuffix(const QUuid& serverId) const {
     if (serverId == m_pane.serverId)
         return {};
-    for (const Server& server : m_savedServers.servers())
+    for (const Server& server : m_savedServers.servers().get())
         if (server.id == serverId)
             return server.displayName.isEmpty() ? QString()
                                                 : QStringLiteral(" \u00B7 ") + server.displayName;
@@ -91,10 +91,10 @@ QList<SessionSwitchTarget> SessionSwitcherMenu::targets(const Workspace& workspa
         if (isPaneSession(item.serverId, item.tmuxSessionName, item.socketName))
             continue;
         const QString label = m_labels.displayLabel(item);
-        rows.append({QStringLiteral("ws|") + switcherIdPart(workspace.id) + u'|' +
-                         switcherIdPart(item.id),
-                     label + serverSuffix(item.serverId), label, item.serverId,
-                     item.tmuxSessionName, item.socketName});
+        rows.append(
+            {QStringLiteral("ws|") + switcherIdPart(workspace.id) + u'|' + switcherIdPart(item.id),
+             label + serverSuffix(item.serverId), label, item.serverId, item.tmuxSessionName,
+             item.socketName});
     }
     return rows;
 }
@@ -104,9 +104,9 @@ QList<SessionSwitchTarget> SessionSwitcherMenu::otherSessionTargets() const {
     for (const TmuxSession& session :
          m_labels.switchableOtherSessions(m_pane.serverId, m_pane.sessionName, m_pane.socketName)) {
         const QString label = m_labels.displayLabel(session, m_pane.serverId);
-        rows.append({QStringLiteral("here|") + session.name + u'|' +
-                         session.socketName.value_or(QString()),
-                     label, label, m_pane.serverId, session.name, session.socketName});
+        rows.append(
+            {QStringLiteral("here|") + session.name + u'|' + session.socketName.value_or(QString()),
+             label, label, m_pane.serverId, session.name, session.socketName});
     }
     return rows;
 }
@@ -150,9 +150,9 @@ void SessionSwitcherMenu::rebuild() {
         addRows(*this, here);
     }
     addSeparator();
-    QAction* const all = addAction(
-        IconCatalogue::icon(QStringLiteral("list.bullet"), palette().text().color()),
-        tr("All sessions\u2026"));
+    QAction* const all =
+        addAction(IconCatalogue::icon(QStringLiteral("list.bullet"), palette().text().color()),
+                  tr("All sessions\u2026"));
     all->setObjectName(QStringLiteral("allSessions"));
     connect(all, &QAction::triggered, this, [this] {
         if (m_openServerSessions)

@@ -16,7 +16,7 @@ namespace pelicarte {
 class SessionLabels;
 class WindowEventBus;
 class WorkspaceList;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 
 // The menu of a pane's title: other sessions to show in this window in place of the pane's,

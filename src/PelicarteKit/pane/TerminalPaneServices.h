@@ -31,7 +31,7 @@ class SteeringTriggers;
 class TokenAccounts;
 class WorkspaceList;
 struct DetachedSessions;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 
 // What the pane, its toolbar, menus and banners read and change of the application's state; the

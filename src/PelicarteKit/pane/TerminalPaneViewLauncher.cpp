@@ -1,14 +1,14 @@
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalAppLauncher.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/tmux/ExternalTerminalLaunch.h"
 
 namespace pelicarte {
 
 void TerminalPaneView::openInExternalTerminal() {
-    const QList<Server>& servers = m_services.savedServers.servers();
+    const QList<Server>& servers = m_services.savedServers.servers().get();
     const auto server = std::find_if(servers.cbegin(), servers.cend(), [this](const Server& s) {
         return s.id == m_session.serverId;
     });

@@ -1,7 +1,7 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/AppDistribution.h"
@@ -57,7 +57,8 @@ QLabel* TerminalPaneView::buildPasteToast() {
     m_pasteToast->setContentsMargins(14, 9, 14, 9);
     m_pasteToast->hide();
     pasteStatus.subscribe(this, [this](const std::optional<QString>&) {
-        QMetaObject::invokeMethod(this, [this] { showPasteToast(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { showPasteToast(); }, Qt::QueuedConnection);
     });
     return m_pasteToast;
 }
@@ -152,26 +153,26 @@ void TerminalPaneView::pasteClipboardImageToRemote() {
         showPasteStatus(error.description());
         return;
     }
-    TaskHandle::start([pane = QPointer<TerminalPaneView>(this), image,
-                       name = nextRemoteName(QStringLiteral("png")),
-                       destination = uploadDestination(*server)](
-                          CancellationToken) -> QCoro::Task<void> {
-        std::optional<QString> status;
-        try {
-            QString path;
-            if (pane)
-                path = co_await pane->uploadToServer(image, name, destination);
-            if (pane) {
-                pane->sessionModel().sendUserText(path + QLatin1Char(' '));
-                status = QStringLiteral("Pasted to ") + path;
+    TaskHandle::start(
+        [pane = QPointer<TerminalPaneView>(this), image,
+         name = nextRemoteName(QStringLiteral("png")),
+         destination = uploadDestination(*server)](CancellationToken) -> QCoro::Task<void> {
+            std::optional<QString> status;
+            try {
+                QString path;
+                if (pane)
+                    path = co_await pane->uploadToServer(image, name, destination);
+                if (pane) {
+                    pane->sessionModel().sendUserText(path + QLatin1Char(' '));
+                    status = QStringLiteral("Pasted to ") + path;
+                }
+            } catch (const std::exception& error) {
+                status = RemoteFileUpload::failureText(error);
             }
-        } catch (const std::exception& error) {
-            status = RemoteFileUpload::failureText(error);
-        }
-        QFile::remove(image);
-        if (pane && status)
-            pane->showPasteStatus(*status);
-    });
+            QFile::remove(image);
+            if (pane && status)
+                pane->showPasteStatus(*status);
+        });
 }
 
 void TerminalPaneView::uploadDroppedFiles(QList<QUrl> items) {
@@ -181,36 +182,36 @@ void TerminalPaneView::uploadDroppedFiles(QList<QUrl> items) {
         showPasteStatus(unknownUploadServerText());
         return;
     }
-    TaskHandle::start([pane = QPointer<TerminalPaneView>(this), items,
-                       destination = uploadDestination(*server)](
-                          CancellationToken) -> QCoro::Task<void> {
-        QStringList paths;
-        std::optional<QString> failure;
-        for (const QUrl& item : items) {
-            QString staged;
-            try {
-                staged = co_await DroppedFileLoader::copyDroppedFileToTemp(item);
-                if (!pane)
-                    break;
-                const QString name = pane->nextRemoteName(QFileInfo(staged).suffix());
-                paths.append(co_await pane->uploadToServer(staged, name, destination));
-            } catch (const std::exception& error) {
-                if (!failure)
-                    failure = RemoteFileUpload::failureText(error);
+    TaskHandle::start(
+        [pane = QPointer<TerminalPaneView>(this), items,
+         destination = uploadDestination(*server)](CancellationToken) -> QCoro::Task<void> {
+            QStringList paths;
+            std::optional<QString> failure;
+            for (const QUrl& item : items) {
+                QString staged;
+                try {
+                    staged = co_await DroppedFileLoader::copyDroppedFileToTemp(item);
+                    if (!pane)
+                        break;
+                    const QString name = pane->nextRemoteName(QFileInfo(staged).suffix());
+                    paths.append(co_await pane->uploadToServer(staged, name, destination));
+                } catch (const std::exception& error) {
+                    if (!failure)
+                        failure = RemoteFileUpload::failureText(error);
+                }
+                if (!staged.isEmpty())
+                    QFile::remove(staged);
             }
-            if (!staged.isEmpty())
-                QFile::remove(staged);
-        }
-        if (!pane)
-            co_return;
-        if (paths.isEmpty()) {
-            if (failure)
-                pane->showPasteStatus(*failure);
-            co_return;
-        }
-        pane->sessionModel().sendUserText(paths.join(QLatin1Char(' ')) + QLatin1Char(' '));
-        pane->showPasteStatus(uploadedFilesStatus(paths, failure));
-    });
+            if (!pane)
+                co_return;
+            if (paths.isEmpty()) {
+                if (failure)
+                    pane->showPasteStatus(*failure);
+                co_return;
+            }
+            pane->sessionModel().sendUserText(paths.join(QLatin1Char(' ')) + QLatin1Char(' '));
+            pane->showPasteStatus(uploadedFilesStatus(paths, failure));
+        });
 }
 
 void TerminalPaneView::dragEnterEvent(QDragEnterEvent* event) {

@@ -1,7 +1,7 @@
 #include "PelicarteKit/pane/AutomatedReattachSerializer.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 
-#include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"
@@ -16,7 +16,7 @@ const QString reconnectingMessage = QStringLiteral("Reconnecting to the server\u
 const QString reconnectCategory = QStringLiteral("reconnect");
 
 bool retriesPaused(const TerminalSessionServices& services, const QUuid& serverId) {
-    return services.connections.authRetryPausedServerIds().contains(serverId);
+    return services.connections.authRetryPausedServerIds().get().contains(serverId);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 #include "PelicarteCore/policy/StartupAttachRecoveryPolicy.h"
@@ -136,7 +136,7 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
 
     if (!alive)
         co_return;
-    const QList<Server> servers = services.savedServers.servers();
+    const QList<Server> servers = services.savedServers.servers().get();
     const auto server = std::find_if(servers.begin(), servers.end(), [&](const Server& candidate) {
         return candidate.id == request.serverId;
     });

@@ -7,7 +7,7 @@ class SessionDiscovery;
 class SessionLabels;
 class SessionTitles;
 class StatusSampling;
-struct SavedServers;
+class SavedServers;
 
 // What a pane's session reads and records of the application's state: the servers, the sampled
 // states, the connections, the titles and labels, and the forgetting of a session gone. They are

@@ -10,6 +10,7 @@
 #include "PelicarteKit/settings/SettingsStyle.h"
 
 #include "PelicarteCore/presentation/TrendSeriesVisibility.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -3,6 +3,7 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -51,7 +51,7 @@ class ProfileAvatar;
 struct ReadingFetches;
 class ReadingOverlay;
 class ReadingPaths;
-struct SavedServers;
+class SavedServers;
 class SessionLabels;
 class SessionNotifications;
 class SessionViewing;

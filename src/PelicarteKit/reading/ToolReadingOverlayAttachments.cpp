@@ -1,9 +1,9 @@
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
 #include "PelicarteKit/pane/RemoteFileUpload.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ReadingDropTargetCue.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/model/AppDistribution.h"
 
@@ -91,7 +91,7 @@ QCoro::Task<void> ToolReadingOverlay::uploadAndInsert(QPointer<ToolReadingOverla
                                                       QString localFile, QString extension) {
     if (!overlay)
         co_return;
-    const QList<Server>& servers = overlay->m_services.savedServers.servers.get();
+    const QList<Server>& servers = overlay->m_services.savedServers.servers().get();
     const QUuid serverId = overlay->m_inputs.serverId;
     const auto saved = std::find_if(servers.cbegin(), servers.cend(),
                                     [&](const Server& server) { return server.id == serverId; });

@@ -10,6 +10,7 @@
 #include "PelicarteCore/reading/ReadingMarkdown.h"
 #include "PelicarteCore/services/RemoteControlConfig.h"
 #include "PelicarteCore/services/RemoteControlProtocol.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QProcessEnvironment>
 #include <QUrl>

@@ -16,11 +16,11 @@
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/UtilityPool.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/serversetup/FailureBlock.h"
 #include "PelicarteKit/serversetup/GuideLinkButton.h"
 #include "PelicarteKit/serversetup/QuickStartRowButton.h"
@@ -757,7 +757,7 @@ AddServerRules::ConnectionFields AddServerView::fields() const {
 
 bool AddServerView::duplicateHostHint() const {
     return AddServerRules::duplicateHostExists(
-        m_hostname->text(), m_services.savedServers.servers.get(),
+        m_hostname->text(), m_services.savedServers.servers().get(),
         m_editing ? std::optional<QUuid>(m_editing->id) : std::nullopt);
 }
 
@@ -898,9 +898,9 @@ void AddServerView::saveAfterMaybeInstalling() {
         updated.port = fresh.port;
         updated.username = fresh.username;
         updated.authMethod = fresh.authMethod;
-        m_services.connections.updateServer(updated);
+        m_services.savedServers.updateServer(updated);
     } else {
-        m_services.connections.addServer(fresh);
+        m_services.savedServers.addServer(fresh);
         if (m_onAdded)
             m_onAdded(fresh.id);
     }

@@ -31,7 +31,7 @@ class SecretStoring;
 class KnownHostsStoring;
 class QuickStartRowButton;
 class ServerConnections;
-struct SavedServers;
+class SavedServers;
 class StorageNotices;
 class SymbolLabel;
 
@@ -63,7 +63,7 @@ public:
         const DeviceKeyService& deviceKey;
         StorageNotices& storageNotices;
         DefaultsStore& standardDefaults;
-        const SavedServers& savedServers;
+        SavedServers& savedServers;
         ServerConnections& connections;
         std::shared_ptr<SecretStoring> secretStore;
         std::shared_ptr<KnownHostsStoring> knownHosts;

@@ -1,8 +1,6 @@
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/model/SessionCreation.h"
 
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
@@ -14,6 +12,8 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/AuthRetriesPausedBanner.h"
 #include "PelicarteKit/sessions/ConnectionFailureBanner.h"
 #include "PelicarteKit/sessions/EmptySessionsView.h"
@@ -116,15 +116,19 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
             &SessionListView::dismissEndedSession);
 
     const auto later = [this](const auto&) { scheduleRefresh(); };
-    m_services.savedServers.servers.subscribe(this, later);
+    m_services.savedServers.servers().subscribe(this, later);
     m_services.directory.sessionsByServerId.subscribe(this, later);
     m_services.staleSnapshots.staleSnapshotSince.subscribe(this, later);
     m_services.directory.sessionLabelsByServerId.subscribe(this, later);
     m_services.statusSampling.sessionStates.subscribe(this, later);
     m_services.workspaces.workspaces.subscribe(this, later);
     m_services.workspaces.activeWorkspaceId.subscribe(this, later);
-    m_services.connections.connectionState.subscribe(this, later);
-    m_services.connections.authRetryPausedServerIds.subscribe(this, later);
+    // Only this server's attempts and paused retries change what the list shows.
+    m_services.connections.serverChanges().subscribe(
+        this, [this](const ServerConnections::ServerChanges::Changes& changed) {
+            if (changed.contains(m_serverId))
+                scheduleRefresh();
+        });
     m_refreshPending = false;
     refresh();
 }
@@ -215,7 +219,7 @@ QString SessionListView::footerText() const {
 }
 
 void SessionListView::refresh() {
-    const QList<Server> servers = m_services.savedServers.servers.get();
+    const QList<Server> servers = m_services.savedServers.servers().get();
     const auto server = std::find_if(servers.cbegin(), servers.cend(),
                                      [this](const Server& s) { return s.id == m_serverId; });
     const bool found = server != servers.cend();
@@ -300,10 +304,8 @@ void SessionListView::refreshBanners() {
         m_bannerLayout->addWidget(new ConnectionFailureBanner(
             *projection.phase.diagnostic(), [this] { refreshServerSessions(); },
             [this, serverId] {
-                ServerConnections& connections = m_services.connections;
-                sessionListStart(connections, [&connections, serverId] {
-                    return connections.trustNewHostIdentityAndReconnect(serverId);
-                });
+                if (m_services.connections.trustNewHostIdentity(serverId))
+                    refreshServerSessions();
             },
             m_banners));
         break;
@@ -325,14 +327,12 @@ void SessionListView::refreshBanners() {
         }
         break;
     }
-    if (m_services.connections.authRetryPausedServerIds.get().contains(serverId)) {
+    if (m_services.connections.authRetryPausedServerIds().get().contains(serverId)) {
         m_bannerLayout->addWidget(new AuthRetriesPausedBanner(
             name,
             [this, serverId] {
-                ServerConnections& connections = m_services.connections;
-                sessionListStart(connections, [&connections, serverId] {
-                    return connections.resumeAutomaticRetries(serverId);
-                });
+                m_services.connections.resumeAutomaticRetries(serverId);
+                refreshServerSessions();
             },
             m_banners));
     }

@@ -41,7 +41,7 @@ class TokenAccounts;
 class WindowEventBus;
 class WorkspaceList;
 class WorkspacePicker;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 struct StaleSnapshots;
 

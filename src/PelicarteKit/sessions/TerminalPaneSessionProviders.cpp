@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -37,8 +37,8 @@ void paneTagMenu(QMenu& menu, TerminalPaneView& pane) {
 QWidget* paneInfoPopover(TerminalPaneView& pane, QWidget* anchor) {
     const TerminalPaneView::Session& s = pane.session();
     auto* const popover = new SessionConnectionInfoPopover(
-        pane.services().connections.connectionInfo(s.serverId, s.sessionName, s.socketName,
-                                                   pane.displayLabel()),
+        pane.services().labels.connectionInfo(s.serverId, s.sessionName, s.socketName,
+                                              pane.displayLabel()),
         anchor);
     popover->adjustSize();
     popover->move(anchor->mapToGlobal(QPoint(0, anchor->height())));

@@ -3,7 +3,6 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/SessionWindows.h"
@@ -12,6 +11,7 @@
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessionwindow/ContinuousClockTimers.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/sessionwindow/SessionWindowUpdatePresentationModifier.h"
@@ -312,7 +312,7 @@ void SessionWindowContent::showInSidebar() {
 
 void SessionWindowContent::triggerNewSessionInOwnWindow() {
     QList<QUuid> configured;
-    for (const Server& server : m_services.pane.savedServers.servers())
+    for (const Server& server : m_services.pane.savedServers.servers().get())
         configured.append(server.id);
     const std::optional<QUuid> server = NewSessionTarget::resolveServer(
         {.focusedServerId = m_key.serverId,

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AgentInstructionFiles.h"
-#include "PelicarteKit/model/SavedServers.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/settings/AgentInstructionDraftEditorView.h"
 #include "PelicarteKit/settings/AgentInstructionReadinessRowView.h"
 #include "PelicarteKit/settings/CardRow.h"
@@ -129,7 +129,7 @@ AgentSetupTab::AgentSetupTab(SavedServers& savedServers, AgentInstructionFiles& 
     add(m_card);
 
     // Subscribers hear of a change before it is stored: each view looks once it is.
-    savedServers.servers.subscribe(this, [this](const QList<Server>&) {
+    savedServers.servers().subscribe(this, [this](const QList<Server>&) {
         queue(m_serversQueued, &AgentSetupTab::showServers);
     });
     instructionFiles.agentInstructionReadinessByServerId.subscribe(
@@ -169,7 +169,7 @@ QString AgentSetupTab::selectedServerName() const {
 }
 
 void AgentSetupTab::ensureSelection() {
-    const QList<Server>& servers = m_savedServers.servers.get();
+    const QList<Server>& servers = m_savedServers.servers().get();
     const auto has = [&](auto predicate) {
         return std::find_if(servers.cbegin(), servers.cend(), predicate);
     };
@@ -339,7 +339,7 @@ void AgentSetupTab::setMessages(std::optional<QString> validation, std::optional
 }
 
 void AgentSetupTab::showServers() {
-    const QList<Server>& servers = m_savedServers.servers.get();
+    const QList<Server>& servers = m_savedServers.servers().get();
     m_noServers->setVisible(servers.isEmpty());
     m_serverBlock->setVisible(!servers.isEmpty());
     m_card->setVisible(!servers.isEmpty());

@@ -17,7 +17,7 @@ namespace pelicarte {
 
 class AgentInstructionDraftEditorView;
 class AgentInstructionFiles;
-struct SavedServers;
+class SavedServers;
 
 // The Agent setup tab: for one saved server at a time, which agents' global instruction files
 // exist there (metadata only), a copyable report, and a local Claude Code draft that is saved to

@@ -21,7 +21,7 @@ class IdentityResolver;
 class LiveDebugSupport;
 class Preferences;
 class ProfileAvatar;
-struct SavedServers;
+class SavedServers;
 class Steering;
 class StorageNotices;
 class StorageWarningBanner;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/model/ServerLoadNotice.h"
 #include "PelicarteKit/model/WorkspaceLoadNotice.h"
+#include "PelicarteKit/servers/ServerLoadNotice.h"
 
 #include <QColor>
 #include <QWidget>

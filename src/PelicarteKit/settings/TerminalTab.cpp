@@ -1,8 +1,8 @@
 #include "PelicarteKit/settings/TerminalTab.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/settings/CardRow.h"
 #include "PelicarteKit/settings/PreferenceSwitch.h"
 #include "PelicarteKit/settings/SettingsCard.h"
@@ -105,7 +105,7 @@ TerminalTab::TerminalTab(Preferences& preferences, SavedServers& savedServers,
         12));
     m_administratorCard = makeAdministratorCard();
     add(m_administratorCard);
-    savedServers.servers.subscribe(this, [this](const QList<Server>&) {
+    savedServers.servers().subscribe(this, [this](const QList<Server>&) {
         // Subscribers run before the list is stored: look once it is.
         if (std::exchange(m_administratorCheckQueued, true))
             return;
@@ -177,7 +177,7 @@ QWidget* TerminalTab::makeAdministratorCard() {
 
 void TerminalTab::showAdministratorCard() {
     m_administratorCheckQueued = false;
-    const QList<Server>& servers = m_savedServers.servers.get();
+    const QList<Server>& servers = m_savedServers.servers().get();
     const bool admin = std::any_of(servers.cbegin(), servers.cend(), [this](const Server& server) {
         return m_identity.isAdmin(server.username);
     });

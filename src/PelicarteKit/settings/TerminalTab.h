@@ -11,7 +11,7 @@ namespace pelicarte {
 
 class IdentityResolver;
 class Preferences;
-struct SavedServers;
+class SavedServers;
 
 // The Terminal tab: the launchers, edited as drafts and handed to the model at fixed points,
 // and the organizer, notification and shared-server switches, bound to the model's preferences.

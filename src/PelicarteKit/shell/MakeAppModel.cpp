@@ -16,6 +16,7 @@
 #include "PelicarteCore/persistence/ServerStore.h"
 #include "PelicarteCore/persistence/WorkspaceStore.h"
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <exception>
 

@@ -2,10 +2,10 @@
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/AccountMenuRows.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
@@ -112,12 +112,12 @@ void NewTerminalRow::refreshOpenMenu() {
 
 void NewTerminalRow::fillOptionsMenu(QMenu& menu) {
     menu.addSection(tr("Open on…"));
-    for (const Server& server : m_services.savedServers.servers.get()) {
+    for (const Server& server : m_services.savedServers.servers().get()) {
         const bool own = server.id == m_server.id;
         connect(newTerminalCheckedItem(menu, server.displayName, own), &QAction::triggered, this,
                 [this, id = server.id, own] {
                     if (!own)
-                        m_services.connections.makeDefault(id);
+                        m_services.savedServers.makeDefault(id);
                     m_sidebar.startNewTerminal(id, std::nullopt, false);
                 });
     }

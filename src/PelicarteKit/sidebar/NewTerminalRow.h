@@ -14,7 +14,7 @@ class Preferences;
 class ServerConnections;
 class SidebarView;
 class TokenAccounts;
-struct SavedServers;
+class SavedServers;
 
 // The sidebar's row that starts a new agent terminal on the quick-start server: the start button
 // (Ctrl-click opens the terminal in its own window), the options menu of servers, launchers and
@@ -25,7 +25,7 @@ class NewTerminalRow : public QWidget {
 public:
     // What the row reads and changes of the model.
     struct Services {
-        const SavedServers& savedServers;
+        SavedServers& savedServers;
         ServerConnections& connections;
         Preferences& preferences;
         TokenAccounts& tokenAccounts;

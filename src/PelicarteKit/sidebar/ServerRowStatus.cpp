@@ -1,7 +1,7 @@
 #include "PelicarteKit/sidebar/ServerRowStatus.h"
 
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 namespace pelicarte {
 

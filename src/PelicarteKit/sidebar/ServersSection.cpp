@@ -2,9 +2,9 @@
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/sidebar/ServerRow.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
@@ -76,26 +76,26 @@ ServersSection::ServersSection(SidebarView& sidebar, ServerConnections& connecti
     layout->addWidget(m_add);
 
     auto* const refresh = new NextTurnRedraw([this] { rebuild(); }, this);
-    refresh->follow(m_savedServers.servers);
-    refresh->follow(m_savedServers.hiddenServerIds);
+    refresh->follow(m_savedServers.servers());
+    refresh->follow(m_savedServers.hiddenServerIds());
     refresh->follow(m_staleSnapshots.staleSnapshotSince);
-    refresh->follow(m_connections.serverPresentation);
-    refresh->follow(m_connections.connectionState);
+    refresh->follow(m_connections.serverPresentation());
+    refresh->follow(m_connections.connectionState());
     rebuild();
 }
 
 QList<Server> ServersSection::hiddenServers() const {
-    const QSet<QUuid>& hidden = m_savedServers.hiddenServerIds.get();
+    const QSet<QUuid>& hidden = m_savedServers.hiddenServerIds().get();
     QList<Server> result;
-    for (const Server& server : m_savedServers.servers.get())
+    for (const Server& server : m_savedServers.servers().get())
         if (hidden.contains(server.id))
             result.append(server);
     return result;
 }
 
 void ServersSection::rebuild() {
-    const QList<Server>& servers = m_savedServers.servers.get();
-    const QSet<QUuid>& hidden = m_savedServers.hiddenServerIds.get();
+    const QList<Server>& servers = m_savedServers.servers().get();
+    const QSet<QUuid>& hidden = m_savedServers.hiddenServerIds().get();
     m_addFirst->setVisible(servers.isEmpty());
     m_add->setVisible(!servers.isEmpty());
 
@@ -159,10 +159,10 @@ void ServersSection::fillRowMenu(QMenu& menu, const Server& server) {
                     m_sidebar.setEditingServer(*current);
             });
     connect(menu.addAction(tr("Hide ") + server.displayName + tr(" from sidebar")),
-            &QAction::triggered, this, [this, id] { m_connections.setServerHidden(id, true); });
+            &QAction::triggered, this, [this, id] { m_savedServers.setServerHidden(id, true); });
     if (!server.isDefault)
         connect(menu.addAction(tr("Use as default for new terminals")), &QAction::triggered, this,
-                [this, id] { m_connections.makeDefault(id); });
+                [this, id] { m_savedServers.makeDefault(id); });
     menu.addSeparator();
     QAction* const remove =
         menu.addAction(tr("Delete ") + server.displayName + QStringLiteral("…"));
@@ -175,11 +175,11 @@ void ServersSection::fillHiddenMenu(QMenu& menu) {
     const QList<Server> hidden = hiddenServers();
     for (const Server& server : hidden)
         connect(menu.addAction(tr("Show ") + server.displayName), &QAction::triggered, this,
-                [this, id = server.id] { m_connections.setServerHidden(id, false); });
+                [this, id = server.id] { m_savedServers.setServerHidden(id, false); });
     menu.addSeparator();
     connect(menu.addAction(tr("Show all")), &QAction::triggered, this, [this, hidden] {
         for (const Server& server : hidden)
-            m_connections.setServerHidden(server.id, false);
+            m_savedServers.setServerHidden(server.id, false);
     });
 }
 

@@ -17,7 +17,7 @@ namespace pelicarte {
 class ServerConnections;
 class ServerRow;
 class SidebarView;
-struct SavedServers;
+class SavedServers;
 struct StaleSnapshots;
 
 // The sidebar's "Servers" section: one row per shown server in stored order, the menu of hidden

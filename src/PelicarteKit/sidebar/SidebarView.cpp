@@ -8,8 +8,6 @@
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -18,6 +16,8 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/ManageTagsSheet.h"
 #include "PelicarteKit/sessions/NewTagSheet.h"
 #include "PelicarteKit/sessions/TagSheets.h"
@@ -98,8 +98,8 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     m_workspaces = new WorkspacesSection(
         *this,
         {m_services.workspaces, m_services.groups, m_services.statusSampling, m_services.labels,
-         m_services.curation, m_services.favorites, m_services.windows, m_services.connections,
-         m_services.creation, m_services.detachedSessions, m_services.upkeep},
+         m_services.curation, m_services.favorites, m_services.windows, m_services.creation,
+         m_services.detachedSessions, m_services.upkeep},
         m_windowEvents, m_windowFocus, content);
 
     auto* const rows = new QVBoxLayout(content);
@@ -155,7 +155,7 @@ QWidget* SidebarView::makeSection(const QString& header, QWidget* content) {
 }
 
 void SidebarView::listen() {
-    m_refresh->follow(m_services.savedServers.servers);
+    m_refresh->follow(m_services.savedServers.servers());
     m_refresh->follow(m_services.workspaces.workspaces);
     m_refresh->follow(m_services.workspaces.activeWorkspaceId);
     m_refresh->follow(m_windowFocus.serverId);
@@ -195,7 +195,7 @@ void SidebarView::followGroups() {
 }
 
 void SidebarView::rebuild() {
-    const QList<Server>& servers = m_services.savedServers.servers.get();
+    const QList<Server>& servers = m_services.savedServers.servers().get();
     m_selectBar->setVisible(!servers.isEmpty());
     const std::optional<Server> quickStart = quickStartServer(servers);
     m_newTerminalSection->setVisible(quickStart.has_value());
@@ -441,7 +441,7 @@ void SidebarView::presentDeleteConfirmation() {
     dialog->setDefaultButton(cancel);
     dialog->setEscapeButton(cancel);
     connect(remove, &QPushButton::clicked, this, [this, id = server.id] {
-        m_services.connections.deleteServer(id);
+        m_services.savedServers.deleteServer(id);
         setServerPendingDeletion(std::nullopt);
     });
     // Cancel, Escape or closing the window: the server stays and nothing is pending.
@@ -491,7 +491,7 @@ QString SidebarView::navigationTitle() const {
                 workspaceName = workspace.name;
                 break;
             }
-    const QList<Server>& servers = m_services.savedServers.servers.get();
+    const QList<Server>& servers = m_services.savedServers.servers().get();
     std::optional<QString> serverName;
     if (const std::optional<QUuid> focused = m_windowFocus.serverId.get())
         for (const Server& server : servers)
@@ -617,7 +617,7 @@ void SidebarView::openCreatedTerminal(const SessionNavigationTarget& target, boo
 }
 
 void SidebarView::addTerminal(const QUuid& workspaceId) {
-    const std::optional<Server> server = quickStartServer(m_services.savedServers.servers.get());
+    const std::optional<Server> server = quickStartServer(m_services.savedServers.servers().get());
     if (!server || creatingTerminal.get())
         return;
     creatingTerminal.set(true);

@@ -52,7 +52,7 @@ class StatusSampling;
 class TokenAccounts;
 class WorkspaceList;
 struct DetachedSessions;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 struct StaleSnapshots;
 class SpecialGroupsSection;

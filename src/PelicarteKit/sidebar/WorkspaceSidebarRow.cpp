@@ -1,5 +1,4 @@
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 
 #include "PelicarteKit/groups/LastActiveText.h"
@@ -357,7 +356,7 @@ void WorkspaceSidebarRow::postSessionRequest(void (WindowEventBus::*request)(con
 }
 
 void WorkspaceSidebarRow::copyConnectionInfo(const WorkspaceItem& item) {
-    const SessionConnectionInfo info = m_services.connections.connectionInfo(
+    const SessionConnectionInfo info = m_services.labels.connectionInfo(
         item.serverId, item.tmuxSessionName, item.socketName, m_services.labels.displayLabel(item));
     QClipboard* const clipboard = QApplication::clipboard();
     clipboard->clear();

@@ -26,7 +26,6 @@ namespace pelicarte {
 
 class Curation;
 class Favorites;
-class ServerConnections;
 class SessionCreation;
 class SessionGroups;
 class SessionLabels;
@@ -58,7 +57,6 @@ public:
         Curation& curation;
         Favorites& favorites;
         SessionWindows& windows;
-        ServerConnections& connections;
         SessionCreation& creation;
         DetachedSessions& detachedSessions;
         SessionUpkeep& upkeep;

@@ -4,7 +4,6 @@
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -13,6 +12,7 @@
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/pane/TerminalPreviewButton.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
 #include "PelicarteKit/waiting/WaitingCardHeaderRow.h"
@@ -210,8 +210,8 @@ WaitingCardInputs WaitingCard::inputs() const {
     read.lastActive = lastActiveLabel();
     read.summary = m_environment.steeringTriggers->waitingDecisionSummary(
         m_ref.serverId, m_ref.sessionName, m_ref.socketName);
-    read.suggestion = m_environment.steering->latestSteeringSuggestion(m_ref.serverId, m_ref.sessionName,
-                                                                  m_ref.socketName);
+    read.suggestion = m_environment.steering->latestSteeringSuggestion(
+        m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     read.steeringError =
         m_environment.steering->steeringError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
     read.refreshInFlight = refreshInFlight();
@@ -284,7 +284,7 @@ QString WaitingCard::disconnectedFavoriteHelp() const {
 }
 
 QString WaitingCard::serverName() const {
-    for (const Server& server : m_environment.savedServers->servers.get())
+    for (const Server& server : m_environment.savedServers->servers().get())
         if (server.id == m_ref.serverId)
             return server.displayName;
     return QStringLiteral("server");
@@ -298,14 +298,15 @@ std::optional<QString> WaitingCard::folderLabel() const {
 }
 
 std::optional<QString> WaitingCard::lastActiveLabel() const {
-    return WaitingCardLabels::lastActiveLabel(m_environment.sessionLabels->lastActivity(transientItem()),
-                                              now());
+    return WaitingCardLabels::lastActiveLabel(
+        m_environment.sessionLabels->lastActivity(transientItem()), now());
 }
 
 std::optional<QString> WaitingCard::steeringNote() const {
     if (hasVisibleRecommendation())
         return std::nullopt;
-    return m_environment.steering->steeringError(m_ref.serverId, m_ref.sessionName, m_ref.socketName);
+    return m_environment.steering->steeringError(m_ref.serverId, m_ref.sessionName,
+                                                 m_ref.socketName);
 }
 
 bool WaitingCard::isRateLimited() const {
@@ -316,7 +317,7 @@ bool WaitingCard::refreshInFlight() const {
     return m_environment.steeringTriggers->isWaitingDecisionSummaryInFlight(
                m_ref.serverId, m_ref.sessionName, m_ref.socketName) ||
            m_environment.steering->isSteeringInFlight(m_ref.serverId, m_ref.sessionName,
-                                                 m_ref.socketName);
+                                                      m_ref.socketName);
 }
 
 // ---- Lifecycle ----
@@ -325,8 +326,8 @@ void WaitingCard::appear() {
     if (std::exchange(m_appeared, true))
         return;
     if (m_ref.state)
-        m_environment.ensureWaitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName,
-                                             *m_ref.state);
+        m_environment.ensureWaitingDecisionSummary(m_ref.serverId, m_ref.sessionName,
+                                                   m_ref.socketName, *m_ref.state);
     m_lastRecommendedReply = recommendedReply();
     prefillIfNeeded();
 }
@@ -335,8 +336,8 @@ void WaitingCard::setRef(const SessionRef& ref) {
     const bool stateChanged = ref.state != m_ref.state;
     m_ref = ref;
     if (stateChanged && m_appeared && m_ref.state)
-        m_environment.ensureWaitingDecisionSummary(m_ref.serverId, m_ref.sessionName, m_ref.socketName,
-                                             *m_ref.state);
+        m_environment.ensureWaitingDecisionSummary(m_ref.serverId, m_ref.sessionName,
+                                                   m_ref.socketName, *m_ref.state);
     refresh();
 }
 
@@ -394,7 +395,7 @@ void WaitingCard::followModel() {
     follow(m_environment.steering->steeringInFlight);
     follow(m_environment.accountResume->resumeOnAnotherAccountErrors);
     follow(m_environment.favorites->starredSessions);
-    follow(m_environment.savedServers->servers);
+    follow(m_environment.savedServers->servers());
     follow(m_environment.sessionDirectory->sessionsByServerId);
     follow(m_environment.sessionDirectory->sessionLabelsByServerId);
     follow(m_environment.sessionDirectory->remoteHostnamesByServerId);

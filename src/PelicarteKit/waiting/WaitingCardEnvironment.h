@@ -22,7 +22,7 @@ class AgentCommands;
 class DiagnosticLog;
 class Favorites;
 class SessionContextEditor;
-struct SavedServers;
+class SavedServers;
 struct SessionDirectory;
 struct StaleSnapshots;
 class SessionLabels;
@@ -39,9 +39,9 @@ class WorkspaceList;
 // What a waiting card takes from the window it sits in.
 struct WaitingCardEnvironment {
     using Sleeper = std::function<QCoro::Task<void>(std::chrono::milliseconds, CancellationToken)>;
-    using SummaryStarter = std::function<void(const QUuid& serverId, const QString& sessionName,
-                                              const std::optional<QString>& socketName,
-                                              AwaitingState state)>;
+    using SummaryStarter =
+        std::function<void(const QUuid& serverId, const QString& sessionName,
+                           const std::optional<QString>& socketName, AwaitingState state)>;
     using ContextEditorMaker = std::function<SessionContextEditor*(const SessionRef&, QWidget*)>;
 
     // The model's services the cards read and act on.

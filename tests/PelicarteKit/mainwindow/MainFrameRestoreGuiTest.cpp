@@ -1,8 +1,8 @@
 #include "MainFrameRig.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionAliveness.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/shell/RestorableTerminalSelection.h"
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
@@ -102,21 +102,20 @@ TEST_F(MainFrameRestoreWithoutServerGuiTest, RetriesOnTicksWithinTheLimits) {
     // The first attempt may end before the spy is attached: wait for its outcome instead.
     ASSERT_TRUE(QTest::qWaitFor([&] { return detail.restoreAwaitingRetry(); }, 20000));
     const qsizetype first = finished.count();
-    auto& tick = rig.model.serverConnections().connectivityRecoveryTick;
+    ServerConnections& connections = rig.model.serverConnections();
 
-    rig.model.serverConnections().authRetryPausedServerIds.set({box.id});
-    tick.set(tick() + 1);
+    pelicarte::testing::pauseRetries(rig.model.serverConnections(), box.id);
+    connections.raiseConnectivityRecovery();
     EXPECT_EQ(detail.restoreRetriesMade(), 0);
     EXPECT_TRUE(detail.restoreAwaitingRetry());
-    rig.model.serverConnections().authRetryPausedServerIds.set({});
+    connections.resumeAutomaticRetries(box.id);
 
     for (int retry = 1; retry <= 5; ++retry) {
-        auto& connected = rig.model.serverConnections().presentationConnectedTick;
-        connected.set(connected() + 1);
+        pelicarte::testing::publishConnected(connections, box.id);
         ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == first + retry; }, 20000));
         EXPECT_EQ(detail.restoreRetriesMade(), retry);
     }
-    tick.set(tick() + 1);
+    connections.raiseConnectivityRecovery();
     QTest::qWait(300);
     EXPECT_EQ(finished.count(), first + 5);
     EXPECT_FALSE(detail.restoreAwaitingRetry());
@@ -129,7 +128,7 @@ TEST_F(MainFrameRestoreWithoutServerGuiTest, RetriesOnTicksWithinTheLimits) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return late.detail().restoreAwaitingRetry(); }, 20000));
     const qsizetype lateFirst = lateFinished.count();
     rig.now = rig.now.addSecs(600);
-    tick.set(tick() + 1);
+    connections.raiseConnectivityRecovery();
     QTest::qWait(300);
     EXPECT_EQ(lateFinished.count(), lateFirst);
     EXPECT_EQ(late.detail().restoreRetriesMade(), 0);

@@ -3,12 +3,12 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
 

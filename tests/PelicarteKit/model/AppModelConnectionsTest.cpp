@@ -1,9 +1,9 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "RecordingAppModel.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
-#include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -15,7 +15,6 @@ using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
 using pelicarte::testing::logMessages;
 using pelicarte::testing::namedServer;
-using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
 using pelicarte::testing::savedServerList;
 using pelicarte::testing::saveServers;
@@ -53,16 +52,16 @@ TEST_F(AppModelConnectionsTest, OnlyTheNewestAttemptForAServerPublishes) {
         model.serverConnections().presentationProjection(id);
     EXPECT_EQ(during.phase.kind(), Kind::connecting);
     EXPECT_EQ(during.source, SessionWriteSource::newTerminal);
-    EXPECT_EQ(model.serverConnections().connectionState.get(), ConnectionState::connecting(id));
-    EXPECT_EQ(model.serverConnections().presentationConnectedTick.get(), 0u);
+    EXPECT_EQ(model.serverConnections().connectionState().get(), ConnectionState::connecting(id));
+    EXPECT_EQ(model.serverConnections().presentationConnectedTick().get(), 0u);
 
     EXPECT_TRUE(model.serverConnections().finishConnectionStateAttempt(
         b, ConnectionState::failed(id, diagnostic("x"))));
     EXPECT_EQ(model.serverConnections().presentationProjection(id).failureDiagnostic(),
               diagnostic("x"));
-    EXPECT_EQ(model.serverConnections().connectionState.get(),
+    EXPECT_EQ(model.serverConnections().connectionState().get(),
               ConnectionState::failed(id, diagnostic("x")));
-    EXPECT_EQ(model.serverConnections().presentationConnectedTick.get(), 0u);
+    EXPECT_EQ(model.serverConnections().presentationConnectedTick().get(), 0u);
 }
 
 TEST_F(AppModelConnectionsTest, CancellingTheFirstAttemptEverRestoresIdle) {
@@ -71,7 +70,7 @@ TEST_F(AppModelConnectionsTest, CancellingTheFirstAttemptEverRestoresIdle) {
         model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
     EXPECT_TRUE(model.serverConnections().cancelConnectionStateAttempt(attempt));
     EXPECT_EQ(model.serverConnections().presentationProjection(id).phase.kind(), Kind::idle);
-    EXPECT_EQ(model.serverConnections().connectionState.get(), ConnectionState::idle());
+    EXPECT_EQ(model.serverConnections().connectionState().get(), ConnectionState::idle());
 }
 
 TEST_F(AppModelConnectionsTest, CancellingTheNewestAfterAConnectedPhaseShowsConnectedAgain) {
@@ -82,8 +81,8 @@ TEST_F(AppModelConnectionsTest, CancellingTheNewestAfterAConnectedPhaseShowsConn
     // The state names the attempt's own server, whatever server the caller wrote.
     EXPECT_TRUE(model.serverConnections().finishConnectionStateAttempt(
         first, ConnectionState::connected(other)));
-    EXPECT_EQ(model.serverConnections().connectionState.get(), ConnectionState::connected(id));
-    EXPECT_EQ(model.serverConnections().presentationConnectedTick.get(), 1u);
+    EXPECT_EQ(model.serverConnections().connectionState().get(), ConnectionState::connected(id));
+    EXPECT_EQ(model.serverConnections().presentationConnectedTick().get(), 1u);
 
     const auto older =
         model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::recovery);
@@ -91,11 +90,12 @@ TEST_F(AppModelConnectionsTest, CancellingTheNewestAfterAConnectedPhaseShowsConn
         model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
     const auto elsewhere =
         model.serverConnections().beginConnectionStateAttempt(other, SessionWriteSource::refresh);
-    EXPECT_EQ(model.serverConnections().connectionState.get(), ConnectionState::connecting(other));
+    EXPECT_EQ(model.serverConnections().connectionState().get(),
+              ConnectionState::connecting(other));
     EXPECT_TRUE(model.serverConnections().cancelConnectionStateAttempt(newest));
     EXPECT_EQ(model.serverConnections().presentationProjection(id).phase.kind(), Kind::connected);
-    EXPECT_EQ(model.serverConnections().connectionState.get(), ConnectionState::connected(id));
-    EXPECT_EQ(model.serverConnections().presentationConnectedTick.get(), 2u);
+    EXPECT_EQ(model.serverConnections().connectionState().get(), ConnectionState::connected(id));
+    EXPECT_EQ(model.serverConnections().presentationConnectedTick().get(), 2u);
     EXPECT_FALSE(model.serverConnections().cancelConnectionStateAttempt(older));
     EXPECT_EQ(model.serverConnections().presentationProjection(other).phase.kind(),
               Kind::connecting);
@@ -135,13 +135,12 @@ TEST_F(AppModelConnectionsTest, ThreeRejectedLoginsInARowPauseTheServerOnce) {
     EXPECT_FALSE(model.serverConnections().automaticRetriesPaused(box.id));
 }
 
-TEST_F(AppModelConnectionsTest, TheUsersRetryLogsAndRefreshesEvenAnUnknownServer) {
-    RecordingAppModel& model = fixture.make<RecordingAppModel>();
-    runTask(model.serverConnections().resumeAutomaticRetries(id));
+TEST_F(AppModelConnectionsTest, TheUsersRetryLogsEvenForAnUnknownServer) {
+    AppModel& model = fixture.make();
+    model.serverConnections().resumeAutomaticRetries(id);
     const QString name = json::uuidText(id);
     EXPECT_EQ(logMessages(fixture.log, QStringLiteral("auth-breaker")),
               QStringList({"User asked to retry " + name + " — automatic retries resumed."}));
-    EXPECT_EQ(model.calls, QStringList({"refresh:" + id.toString(QUuid::WithoutBraces)}));
 }
 
 // ---- Saved servers and pinned host keys ----
@@ -150,24 +149,24 @@ TEST_F(AppModelConnectionsTest, TheFirstServerAddedBecomesTheDefault) {
     AppModel& model = fixture.make();
     Server first = namedServer(QStringLiteral("First"));
     Server second = namedServer(QStringLiteral("Second"));
-    model.serverConnections().addServer(first);
-    model.serverConnections().addServer(second);
+    model.savedServers().addServer(first);
+    model.savedServers().addServer(second);
     ASSERT_EQ(savedServerList(model.savedServers()).size(), 2);
     EXPECT_TRUE(savedServerList(model.savedServers())[0].isDefault);
     EXPECT_FALSE(savedServerList(model.savedServers())[1].isDefault);
     EXPECT_EQ(fixture.servers->loadAll(), savedServerList(model.savedServers()));
 
     // The same value twice: an update changes only the first.
-    model.serverConnections().addServer(second);
+    model.savedServers().addServer(second);
     second.displayName = QStringLiteral("Renamed");
-    model.serverConnections().updateServer(second);
+    model.savedServers().updateServer(second);
     EXPECT_EQ(savedServerList(model.savedServers())[1].displayName, QStringLiteral("Renamed"));
     EXPECT_EQ(savedServerList(model.savedServers())[2].displayName, QStringLiteral("Second"));
     EXPECT_EQ(fixture.servers->loadAll(), savedServerList(model.savedServers()));
 
     const QList<Server> before = savedServerList(model.savedServers());
     fixture.servers->saveAll({});
-    model.serverConnections().updateServer(namedServer(QStringLiteral("Stranger")));
+    model.savedServers().updateServer(namedServer(QStringLiteral("Stranger")));
     EXPECT_EQ(savedServerList(model.savedServers()), before);
     EXPECT_TRUE(fixture.servers->loadAll().isEmpty());
 }

@@ -10,10 +10,8 @@
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
@@ -22,6 +20,8 @@
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/ConnectionState.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "support/model/ModelOverSshd.h"
 
@@ -98,7 +98,7 @@ protected:
         return QString::fromUtf8(server->runAsKeyUser(command)).trimmed();
     }
     QList<WorkspaceItem> filed() const { return model->workspaceList().workspaces.get()[0].items; }
-    ConnectionState state() const { return model->serverConnections().connectionState.get(); }
+    ConnectionState state() const { return model->serverConnections().connectionState().get(); }
     // Lets detached follow-ups finish their remote steps.
     static void settle(std::chrono::milliseconds wait = 2500ms) {
         QTest::qWait(static_cast<int>(wait.count()));

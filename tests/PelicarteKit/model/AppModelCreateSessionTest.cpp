@@ -2,14 +2,14 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/ConnectionState.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHError.h"
@@ -88,7 +88,7 @@ protected:
         return model->sessionDirectory().sessionsByServerId.get().value(box.id);
     }
     QStringList filed() const { return names(model->workspaceList().workspaces.get()[0].items); }
-    ConnectionState state() const { return model->serverConnections().connectionState.get(); }
+    ConnectionState state() const { return model->serverConnections().connectionState().get(); }
 
     AppModelFixture fixture;
     ManualSleeper sleeper{fixture.now};

@@ -2,9 +2,9 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/TmuxService.h"
@@ -171,7 +171,7 @@ TEST_F(AppModelDetachedRefreshTest, FailuresKeepWhatWasListedAndMarkTheServer) {
         runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
     EXPECT_EQ(detached().detachedClaudeSessionsByServerId.get(), listed);
     EXPECT_TRUE(failed(alpha));
-    EXPECT_TRUE(model->serverConnections().authRetryPausedServerIds.get().contains(alpha.id))
+    EXPECT_TRUE(model->serverConnections().authRetryPausedServerIds().get().contains(alpha.id))
         << "three refused logins pause the server";
 
     // Paused: the refresh does not connect; the deputy refresh drops the server's cards.

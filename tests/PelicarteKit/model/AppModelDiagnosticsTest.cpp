@@ -2,7 +2,8 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/support/DiagnosticsUploader.h"
 
 #include "PelicarteCore/services/LiveDebugResponder.h"
@@ -85,8 +86,8 @@ TEST(AppModelDiagnostics, NoSeededSecretLeavesInTheReportTheNoteOrALiveDebugAnsw
         note.append(seed.text);
     }
     keyed.displayName = QStringLiteral("Keyed ") + rig.gatewayKey;
-    rig.model->serverConnections().addServer(config);
-    rig.model->serverConnections().addServer(keyed);
+    rig.model->savedServers().addServer(config);
+    rig.model->savedServers().addServer(keyed);
 
     EXPECT_EQ(runTask(rig.model->diagnostics().sendDiagnosticsBundle(note.join(QLatin1Char('\n')))),
               "R1");

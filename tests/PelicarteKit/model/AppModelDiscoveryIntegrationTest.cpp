@@ -7,11 +7,11 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "support/model/ModelOverSshd.h"
 
@@ -49,7 +49,7 @@ TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyO
     tmux("tmux new-session -d -s alpha && tmux -L kc new-session -d -s beta");
     QList<ConnectionState> states;
     QObject watcher;
-    model->serverConnections().connectionState.subscribe(
+    model->serverConnections().connectionState().subscribe(
         &watcher, [&](const ConnectionState& state) { states.append(state); });
 
     runTask(model->sessionDiscovery().refreshSessions(box.id));
@@ -89,7 +89,7 @@ TEST_F(AppModelDiscoveryIntegration, ARefusedConnectionFailsWithTheSavedEndpoint
     box.port = probe.serverPort();
     probe.close();
     saveServers(model->savedServers(), {box});
-    model->serverConnections().authRetryPausedServerIds.set({box.id});
+    pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
 
     ::testing::internal::CaptureStderr();
     runTask(model->sessionDiscovery().refreshSessions(box.id));
@@ -101,7 +101,7 @@ TEST_F(AppModelDiscoveryIntegration, ARefusedConnectionFailsWithTheSavedEndpoint
     EXPECT_EQ(diagnostic->category, ConnectionFailureCategory::unreachable);
     EXPECT_EQ(diagnostic->host, box.hostname);
     EXPECT_EQ(diagnostic->port, box.port);
-    EXPECT_EQ(model->serverConnections().connectionState.get(),
+    EXPECT_EQ(model->serverConnections().connectionState().get(),
               ConnectionState::failed(box.id, *diagnostic));
     EXPECT_TRUE(console.startsWith("PELICARTE_DIAG: refreshSessions failed: "))
         << console.toStdString();
@@ -167,7 +167,7 @@ TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhat
     EXPECT_EQ(names(roster()), QStringList{"beta"});
 
     // A paused server is not asked, yet its aliveness is.
-    model->serverConnections().authRetryPausedServerIds.set({box.id});
+    pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
     model->sessionDirectory().sessionsByServerId.set({});
     EXPECT_FALSE(
         runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "beta", QString("kc"))));

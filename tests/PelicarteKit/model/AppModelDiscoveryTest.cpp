@@ -2,11 +2,11 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "support/WaitUntil.h"
 
@@ -48,7 +48,7 @@ protected:
 TEST_F(AppModelDiscovery, AnUnknownServerIsLeftAlone) {
     runTask(model->sessionDiscovery().refreshSessions(QUuid::createUuid()));
     EXPECT_EQ(scripted.connects, 0);
-    EXPECT_EQ(model->serverConnections().connectionState.get(), ConnectionState::idle());
+    EXPECT_EQ(model->serverConnections().connectionState().get(), ConnectionState::idle());
 }
 
 // Operations in a row share the server's kept connection until a wake or a network change, after
@@ -65,8 +65,7 @@ TEST(AppModelKeptConnections, ARecoveryRetiresTheKeptConnection) {
     runTask(model.sessionDiscovery().refreshSessions(box.id));
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(scripted.closes, 0);
-    Published<qint64>& recovery = model.serverConnections().connectivityRecoveryTick;
-    recovery.set(recovery.get() + 1);
+    model.serverConnections().raiseConnectivityRecovery();
     EXPECT_TRUE(waitUntil([&] { return scripted.closes == 1; }));
     runTask(model.sessionDiscovery().refreshSessions(box.id));
     EXPECT_EQ(scripted.connects, 2);
@@ -165,7 +164,7 @@ TEST_F(AppModelDiscovery, ACancelledRefreshRestoresThePresentationQuietly) {
 }
 
 TEST_F(AppModelDiscovery, APausedServerIsNotCheckedButItsAlivenessIsAsked) {
-    model->serverConnections().authRetryPausedServerIds.set({box.id});
+    pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
     EXPECT_FALSE(runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "s", std::nullopt)));
     EXPECT_EQ(scripted.connects, 0);
     scripted.reply = [](const QString& command) {
@@ -188,7 +187,7 @@ public:
 // other key it might meet.
 TEST_F(AppModelDiscovery, TrustingANewIdentityPinsTheReportedKey) {
     fixture.dependencies.knownHosts->trust(box.hostname, box.port, "SHA256:old");
-    runTask(model->serverConnections().trustNewHostIdentityAndReconnect(box.id));
+    EXPECT_FALSE(model->serverConnections().trustNewHostIdentity(box.id));
     EXPECT_EQ(scripted.connects, 0);
     EXPECT_EQ(fixture.dependencies.knownHosts->fingerprint(box.hostname, box.port), "SHA256:old");
 
@@ -200,7 +199,8 @@ TEST_F(AppModelDiscovery, TrustingANewIdentityPinsTheReportedKey) {
         ConnectionFailureCategory::hostKeyMismatch);
 
     scripted.connectFailure = nullptr;
-    runTask(model->serverConnections().trustNewHostIdentityAndReconnect(box.id));
+    EXPECT_TRUE(model->serverConnections().trustNewHostIdentity(box.id));
+    runTask(model->sessionDiscovery().refreshSessions(box.id));
     EXPECT_EQ(fixture.dependencies.knownHosts->fingerprint(box.hostname, box.port), "SHA256:new");
     EXPECT_EQ(scripted.connects, 2);
     EXPECT_TRUE(model->serverConnections().presentationProjection(box.id).isConnected());
@@ -217,7 +217,7 @@ TEST_F(AppModelDiscovery, ARevokeTheStoreRefusesDoesNotReconnect) {
         std::make_exception_ptr(SSHError::hostKeyMismatch("SHA256:old", "SHA256:new"));
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     scripted.connectFailure = nullptr;
-    runTask(model->serverConnections().trustNewHostIdentityAndReconnect(box.id));
+    EXPECT_FALSE(model->serverConnections().trustNewHostIdentity(box.id));
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(logMessages(fixture.log, "hostkey").last(),
               "Couldn't revoke the pinned fingerprint for box.example:22: read-only file");

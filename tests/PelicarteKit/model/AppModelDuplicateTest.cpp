@@ -3,12 +3,12 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -179,7 +179,7 @@ TEST_F(AppModelDuplicateTest, AFreshCopyIsNotedAndWithoutAnActiveWorkspaceNothin
 
 TEST_F(AppModelDuplicateTest, ConnectionInfoKeepsOnlyWhatTheModelKnows) {
     const SessionConnectionInfo saved =
-        model->serverConnections().connectionInfo(box.id, "src", std::nullopt, "Src");
+        model->sessionLabels().connectionInfo(box.id, "src", std::nullopt, "Src");
     EXPECT_EQ(saved.displayName, "Src");
     EXPECT_EQ(saved.username, QString("dev"));
     EXPECT_EQ(saved.serverDisplayName, QString("Box"));
@@ -190,11 +190,11 @@ TEST_F(AppModelDuplicateTest, ConnectionInfoKeepsOnlyWhatTheModelKnows) {
     const QUuid unsaved = QUuid::createUuid();
     model->statusSampling().sessionWorkingDirs.set(
         {{SessionStateKey{unsaved, "s", QString("kc")}, QStringLiteral("/w")}});
-    EXPECT_EQ(model->serverConnections().connectionInfo(unsaved, "s", QString("kc"), "S"),
+    EXPECT_EQ(model->sessionLabels().connectionInfo(unsaved, "s", QString("kc"), "S"),
               SessionConnectionInfo({"S", "s", std::nullopt, std::nullopt, std::nullopt,
                                      std::nullopt, std::nullopt, QString("/w")}));
     EXPECT_EQ(
-        model->serverConnections().connectionInfo(unsaved, "s", std::nullopt, "S").workingDirectory,
+        model->sessionLabels().connectionInfo(unsaved, "s", std::nullopt, "S").workingDirectory,
         std::nullopt);
 }
 

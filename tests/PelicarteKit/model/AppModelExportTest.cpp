@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ServerLoadNotice.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/ServerLoadNotice.h"
 
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
@@ -159,7 +159,8 @@ TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         model.storageNotices().serverLoadNotice.set(c.notice);
-        model.workspaceList().importBundle(path(QString::fromLatin1(c.file)), WorkspaceImportMode::overwrite);
+        model.workspaceList().importBundle(path(QString::fromLatin1(c.file)),
+                                           WorkspaceImportMode::overwrite);
         EXPECT_EQ(model.storageNotices().serverLoadNotice.get().has_value(), c.kept);
     }
     // One login written in two letter cases is one machine: its two items fold into one.
@@ -232,8 +233,9 @@ TEST_F(AppModelExportTest, ImportMergesDuplicateItemsAndAFailedSaveKeepsTheLists
     testing::AppModelFixture failing;
     failing.dependencies.serverStore = std::make_shared<FailingServerStore>();
     AppModel& refused = failing.make();
-    EXPECT_THROW(refused.workspaceList().importBundle(path("dupes.json"), WorkspaceImportMode::overwrite),
-                 std::runtime_error);
+    EXPECT_THROW(
+        refused.workspaceList().importBundle(path("dupes.json"), WorkspaceImportMode::overwrite),
+        std::runtime_error);
     EXPECT_TRUE(savedServerList(refused.savedServers()).isEmpty());
     EXPECT_EQ(refused.storageNotices().lastSaveError.get(),
               "Couldn't save the imported data: disk full");
@@ -275,8 +277,9 @@ TEST_F(AppModelExportTest, MergeMovesNoPasswordServerAndAFailedWorkspaceSaveRest
     failing.servers->saveAll({withKey});
     AppModel& refused = failing.make();
     saveServers(refused.savedServers(), {withKey});
-    EXPECT_THROW(refused.workspaceList().importBundle(path("moved.json"), WorkspaceImportMode::overwrite),
-                 std::runtime_error);
+    EXPECT_THROW(
+        refused.workspaceList().importBundle(path("moved.json"), WorkspaceImportMode::overwrite),
+        std::runtime_error);
     EXPECT_EQ(savedServerList(refused.savedServers()), QList<Server>{withKey});
     EXPECT_EQ(failing.servers->loadAll(), QList<Server>{withKey});
 }

@@ -1,14 +1,12 @@
-#include "ModelAnnouncements.h"
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/events/PublishedNotifier.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -16,6 +14,8 @@
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -23,7 +23,6 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
-using pelicarte::testing::ModelAnnouncements;
 
 namespace app_model_features_test {
 
@@ -34,7 +33,7 @@ struct FeatureValue {
 
 // One value of each feature, the last one it declares where that is easy to miss.
 const FeatureValue featureValues[] = {
-    {"servers", [](AppModel& m) -> const PublishedNotifier& { return m.savedServers().servers; }},
+    {"servers", [](AppModel& m) -> const PublishedNotifier& { return m.savedServers().servers(); }},
     {"agentInstructionReadinessByServerId",
      [](AppModel& m) -> const PublishedNotifier& {
          return m.agentInstructionFiles().agentInstructionReadinessByServerId;
@@ -52,10 +51,12 @@ const FeatureValue featureValues[] = {
          return m.detachedSessions().resumeOnAnotherAccountErrors;
      }},
     {"connectionState",
-     [](AppModel& m) -> const PublishedNotifier& { return m.serverConnections().connectionState; }},
+     [](AppModel& m) -> const PublishedNotifier& {
+         return m.serverConnections().connectionState();
+     }},
     {"serverPresentation",
      [](AppModel& m) -> const PublishedNotifier& {
-         return m.serverConnections().serverPresentation;
+         return m.serverConnections().serverPresentation();
      }},
     {"sessionsHidingToolActivity",
      [](AppModel& m) -> const PublishedNotifier& {
@@ -89,17 +90,14 @@ const FeatureValue featureValues[] = {
      }},
 };
 
-// Whichever feature holds a value, it is the model's child, so a probe of the model hears it once.
+// Whichever feature holds a value, it is the model's direct child, so a probe of the model's
+// children hears it.
 TEST(AppModelFeatures, EveryFeatureHoldsItsValuesAsTheModelsChildren) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    ModelAnnouncements announcements(model);
     for (const FeatureValue& entry : featureValues) {
         SCOPED_TRACE(entry.name);
-        announcements.count = 0;
-        // The probe stands in for the owner's write.
-        Q_EMIT const_cast<PublishedNotifier&>(entry.value(model)).aboutToChange();
-        EXPECT_EQ(announcements.count, 1);
+        EXPECT_EQ(entry.value(model).parent(), &model);
     }
 }
 

@@ -4,8 +4,9 @@
 
 #include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "support/model/AppModelFixture.h"
 #include "support/model/FakeLiveDebugSession.h"
@@ -295,7 +296,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
     // The server is deleted while the proposal waits.
     test.fixture.liveDebug->runningSessionId = QStringLiteral("session-p3");
     model.liveDebugSupport().handleLiveDebugProposal(portProposal("p3", server.id, 2022));
-    model.serverConnections().deleteServer(server.id);
+    model.savedServers().deleteServer(server.id);
     runTask(model.liveDebugSupport().approvePendingLiveDebugMutation());
     ASSERT_EQ(test.outcomes().size(), 2);
     EXPECT_EQ(test.outcomes().at(1).state, LiveDebugMutationState::expired);
@@ -334,7 +335,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesNothingOnceTheSessionOrTheSettingMovedOn)
     approveWhile("p3", [&] {
         Server edited = savedServerList(model.savedServers()).at(0);
         edited.port = 2200;
-        model.serverConnections().updateServer(edited);
+        model.savedServers().updateServer(edited);
     });
     EXPECT_EQ(savedServerList(model.savedServers()).at(0).port, 2200);
     ASSERT_EQ(test.outcomes().size(), 1);

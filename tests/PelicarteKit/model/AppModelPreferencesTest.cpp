@@ -1,17 +1,17 @@
 #include "ManualSleeper.h"
+#include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
-
-#include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "support/model/AppModelFixture.h"
 #include "support/model/FakeLiveDebugSession.h"
@@ -64,7 +64,7 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     Q_EMIT fixture.recoveryTriggers->networkPathChanged(false);
     Q_EMIT fixture.recoveryTriggers->networkPathChanged(true);
     ManualSleeper::drain();
-    EXPECT_EQ(model.serverConnections().connectivityRecoveryTick.get(), 0);
+    EXPECT_EQ(model.serverConnections().connectivityRecoveryTick().get(), 0);
     EXPECT_EQ(&model.liveDebugSupport().liveDebug(), fixture.liveDebug);
     fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
     ManualSleeper::drain();
@@ -78,7 +78,7 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     EXPECT_FALSE(
         fixture.writtenStandard()->contains("pelicarte.readingDefaultDisabledUntilFast.v1"));
     model.preferences().setTerminalTheme(TerminalTheme::light);
-    model.serverConnections().setServerHidden(serverA, false);
+    model.savedServers().setServerHidden(serverA, false);
     const auto written = fixture.writtenStandard();
     EXPECT_EQ(written->value("pelicarte.terminalTheme").toString(), "light");
     EXPECT_EQ(written->value("pelicarte.hiddenServerIds").toStringList(), QStringList());
@@ -145,7 +145,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
     model.preferences().setSwitch(Preferences::Switch::notifyOnSessionReady, true); // already true
     model.preferences().resetFocusStreak();                                         // already none
     model.workspaceList().activeWorkspaceId.set(std::nullopt);
-    model.serverConnections().setServerHidden(serverA, false); // not hidden
+    model.savedServers().setServerHidden(serverA, false); // not hidden
     EXPECT_EQ(keysOf(*fixture.writtenStandard()), before);
 
     model.preferences().setSwitch(Preferences::Switch::notifyOnSessionReady, false);
@@ -153,7 +153,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
         model.preferences().extendFocusStreak();
     model.preferences().setSwitch(Preferences::Switch::hideContentWhileWorking, true);
     model.workspaceList().activeWorkspaceId.set(serverA);
-    model.serverConnections().setServerHidden(serverA, true);
+    model.savedServers().setServerHidden(serverA, true);
     auto written = fixture.writtenStandard();
     EXPECT_FALSE(written->value("pelicarte.notifyOnSessionReady").toBool());
     EXPECT_EQ(written->value("pelicarte.focusStreak").toInt(), 4);
@@ -165,7 +165,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
 
     // Hiding again writes nothing; clearing the workspace removes its key.
     fixture.dependencies.standardDefaults->remove("pelicarte.hiddenServerIds");
-    model.serverConnections().setServerHidden(serverA, true);
+    model.savedServers().setServerHidden(serverA, true);
     model.workspaceList().activeWorkspaceId.set(std::nullopt);
     written = fixture.writtenStandard();
     EXPECT_FALSE(written->contains("pelicarte.hiddenServerIds"));

@@ -3,9 +3,9 @@
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ReadingPaths.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/model/BuildInfo.h"
 #include "PelicarteCore/reading/ClaudeTranscriptParser.h"
@@ -113,7 +113,7 @@ TEST_F(AppModelReadingState, UnavailableStatesAttemptNoConnection) {
         runTask(model->readingFetches().readingViewState(unknown, "work", std::nullopt)).content,
         ended)
         << "an ended session says so";
-    model->serverConnections().authRetryPausedServerIds.set({box.id});
+    pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
     EXPECT_EQ(read().content, unreachable) << "retries are paused";
     EXPECT_EQ(scripted.connects, 0);
 }
@@ -128,10 +128,10 @@ TEST_F(AppModelReadingState, RejectedLoginsAreNotedOnceEachAndCancelledOnesNotAt
     read();
     scripted.connectFailure = std::make_exception_ptr(CancellationError());
     read();
-    EXPECT_FALSE(model->serverConnections().authRetryPausedServerIds.get().contains(box.id));
+    EXPECT_FALSE(model->serverConnections().authRetryPausedServerIds().get().contains(box.id));
     scripted.connectFailure = rejected;
     EXPECT_EQ(read().content, ReadingViewContent{ReadingViewContent::Unreachable{}});
-    EXPECT_TRUE(model->serverConnections().authRetryPausedServerIds.get().contains(box.id));
+    EXPECT_TRUE(model->serverConnections().authRetryPausedServerIds().get().contains(box.id));
     EXPECT_EQ(scripted.connects, 4);
 }
 

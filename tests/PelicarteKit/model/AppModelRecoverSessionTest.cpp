@@ -2,12 +2,12 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/ConnectionState.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/ConnectionState.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHError.h"
@@ -103,7 +103,7 @@ protected:
     }
     QStringList filed() const { return names(model->workspaceList().workspaces.get()[0].items); }
     ConnectionState::Kind state() const {
-        return model->serverConnections().connectionState.get().kind();
+        return model->serverConnections().connectionState().get().kind();
     }
 
     AppModelFixture fixture;

@@ -2,9 +2,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/ConnectionState.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionRecovery.h"
@@ -13,6 +11,8 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/ConnectionState.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
@@ -160,7 +160,7 @@ protected:
         ref.agentKind = kind;
         return ref;
     }
-    ConnectionState state() const { return model->serverConnections().connectionState.get(); }
+    ConnectionState state() const { return model->serverConnections().connectionState().get(); }
     QStringList sent(const QString& containing) const { return commands.filter(containing); }
 
     // The hint of a successful one-click recovery, or why it failed.

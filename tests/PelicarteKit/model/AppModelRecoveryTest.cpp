@@ -4,11 +4,11 @@
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/model/CloudBackup.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/model/SettingsSyncError.h"
@@ -45,7 +45,7 @@ TEST_F(AppModelRecoveryTest, TriggersInsideOneAndAHalfSecondsAreDropped) {
         Q_EMIT fixture.recoveryTriggers->applicationActivated();
         fixture.now = fixture.now.addMSecs(qint64(c.gapSeconds * 1000));
         Q_EMIT fixture.recoveryTriggers->machineWoke();
-        EXPECT_EQ(model.serverConnections().connectivityRecoveryTick.get(), c.ticks)
+        EXPECT_EQ(model.serverConnections().connectivityRecoveryTick().get(), c.ticks)
             << c.gapSeconds;
     }
 }
@@ -56,7 +56,7 @@ TEST_F(AppModelRecoveryTest, OnlyANetworkPathBecomingUsableTicks) {
         fixture.now = fixture.now.addSecs(10);
         Q_EMIT fixture.recoveryTriggers->networkPathChanged(satisfied);
         ManualSleeper::drain();
-        return model.serverConnections().connectivityRecoveryTick.get();
+        return model.serverConnections().connectivityRecoveryTick().get();
     };
     EXPECT_EQ(path(false), 0); // the first report only records
     EXPECT_EQ(path(true), 1);
@@ -67,7 +67,7 @@ TEST_F(AppModelRecoveryTest, OnlyANetworkPathBecomingUsableTicks) {
     fixture.dependencies.storageIsEphemeral = true;
     AppModel& ephemeral = make();
     Q_EMIT fixture.recoveryTriggers->applicationActivated();
-    EXPECT_EQ(ephemeral.serverConnections().connectivityRecoveryTick.get(), 0);
+    EXPECT_EQ(ephemeral.serverConnections().connectivityRecoveryTick().get(), 0);
 }
 
 TEST_F(AppModelRecoveryTest, AWakeRefreshesThenSamplesEveryServerThatIsNotPaused) {

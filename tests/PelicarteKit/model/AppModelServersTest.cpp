@@ -2,11 +2,12 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "SampledAppModel.h"
 
 #include "support/RunTask.h"
@@ -123,7 +124,8 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     // A roster row the rebuild drops with the server's listing.
     model.detachedConversations().detachedClaudeSessions.set(
         {DetachedConversationRef{gone.id, {}}});
-    model.serverConnections().authRetryPausedServerIds.set({gone.id, kept.id});
+    pelicarte::testing::pauseRetries(model.serverConnections(), gone.id);
+    pelicarte::testing::pauseRetries(model.serverConnections(), kept.id);
     model.statusSampling().sessionAgentKinds.set({{goneKey, AgentKind::claude}});
     const SessionStateKey keptKey{kept.id, QStringLiteral("s"), {}};
     PaneTail pane;
@@ -133,7 +135,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     model.noteSampled(goneKey);
     model.noteSampled(keptKey);
 
-    model.serverConnections().deleteServer(gone.id);
+    model.savedServers().deleteServer(gone.id);
 
     EXPECT_EQ(secretStore->removed,
               (QStringList{id + QStringLiteral(".key"), id + QStringLiteral(".password")}));
@@ -146,7 +148,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     EXPECT_TRUE(model.detachedConversations().detachedParentLinksByServerId.get().isEmpty());
     EXPECT_TRUE(model.detachedConversations().detachedClaudeSessions.get().isEmpty());
     EXPECT_TRUE(model.calls.isEmpty());
-    EXPECT_EQ(model.serverConnections().authRetryPausedServerIds.get(), QSet<QUuid>{kept.id});
+    EXPECT_EQ(model.serverConnections().authRetryPausedServerIds().get(), QSet<QUuid>{kept.id});
     EXPECT_FALSE(model.remembersTail(goneKey));
     EXPECT_TRUE(model.remembersTail(keptKey));
     EXPECT_EQ(remembersInstructionCheck(model.agentInstructionFiles(), gone.id),
@@ -178,10 +180,10 @@ TEST_F(AppModelServersTest, MakeDefaultMarksExactlyTheNamedServer) {
     const Server a = server(QStringLiteral("a"), true);
     const Server b = server(QStringLiteral("b"));
     saveServers(model.savedServers(), {a, b});
-    model.serverConnections().makeDefault(b.id);
+    model.savedServers().makeDefault(b.id);
     EXPECT_FALSE(savedServerList(model.savedServers())[0].isDefault);
     EXPECT_TRUE(savedServerList(model.savedServers())[1].isDefault);
-    model.serverConnections().makeDefault(QUuid::createUuid());
+    model.savedServers().makeDefault(QUuid::createUuid());
     EXPECT_FALSE(savedServerList(model.savedServers())[0].isDefault ||
                  savedServerList(model.savedServers())[1].isDefault);
     EXPECT_EQ(store->loadAll(), savedServerList(model.savedServers()));
@@ -192,12 +194,15 @@ TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     model.storageNotices().serverLoadNotice.set(ServerLoadNotice::couldNotRead());
 
     // An empty list saved keeps the notice.
-    model.serverConnections().makeDefault(QUuid());
+    model.savedServers().makeDefault(QUuid());
     EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), ServerLoadNotice::couldNotRead());
 
-    store->failing = true;
+    // Shown as the file holds it, a list drops the notice; a failed save does not.
     saveServers(model.savedServers(), {server(QStringLiteral("a"))});
-    model.serverConnections().makeDefault(QUuid());
+    EXPECT_FALSE(model.storageNotices().serverLoadNotice.get().has_value());
+    model.storageNotices().serverLoadNotice.set(ServerLoadNotice::couldNotRead());
+    store->failing = true;
+    model.savedServers().makeDefault(QUuid());
     EXPECT_EQ(model.storageNotices().lastSaveError.get(),
               QStringLiteral("Couldn't save your server list: disk full. Recent changes may be "
                              "lost when the app quits."));
@@ -208,13 +213,13 @@ TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     model.workspaceList().saveWorkspaces();
     EXPECT_TRUE(model.storageNotices().lastSaveError.get().has_value());
     store->failing = false;
-    model.serverConnections().makeDefault(QUuid());
+    model.savedServers().makeDefault(QUuid());
     EXPECT_FALSE(model.storageNotices().lastSaveError.get().has_value());
     EXPECT_FALSE(model.storageNotices().serverLoadNotice.get().has_value());
 
     // A restored-from-backup notice is never cleared here.
     model.storageNotices().serverLoadNotice.set(ServerLoadNotice::restoredFromBackup());
-    model.serverConnections().makeDefault(QUuid());
+    model.savedServers().makeDefault(QUuid());
     EXPECT_EQ(model.storageNotices().serverLoadNotice.get(),
               ServerLoadNotice::restoredFromBackup());
 }

@@ -5,7 +5,6 @@
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionLabels.h"
@@ -13,7 +12,10 @@
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -112,7 +114,7 @@ TEST_F(AppModelSessionGroupsTest, SampledStatesFallIntoExactlyOneGroup) {
         {{serverA, {{QStringLiteral("busy"), {QStringLiteral("zoe")}}}}});
     EXPECT_TRUE(model.sessionGroups().inProgressSessions().isEmpty());
     model.sessionDirectory().sessionOwnersByServerId.set({});
-    model.serverConnections().setServerHidden(serverA, true);
+    model.savedServers().setServerHidden(serverA, true);
     EXPECT_TRUE(model.sessionGroups().inProgressSessions().isEmpty());
 }
 
@@ -279,7 +281,7 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
          "needing:mine@A older@A"},
         {"hidden servers",
          [](SampledAppModel& m, const QDateTime&) {
-             m.serverConnections().setServerHidden(serverA, true);
+             m.savedServers().setServerHidden(serverA, true);
          },
          "attention:; limited:; waiting:; busy:dup@B; broken:; needing:"},
     };
@@ -462,7 +464,7 @@ TEST_F(AppModelSessionGroupsTest, StarredAndRecentReferences) {
     model.favorites().starredSessions.set(
         {star("none", std::nullopt), star("two", 2), star("one", 1),
          StarredSession{serverB, "hidden", std::nullopt, fixture.now}});
-    model.serverConnections().setServerHidden(serverB, true);
+    model.savedServers().setServerHidden(serverB, true);
     EXPECT_EQ(namesOf(model.sessionGroups().starredSessionRefs()),
               (QStringList{"one", "two", "none"}));
 
@@ -553,7 +555,7 @@ TEST_F(AppModelSessionGroupsTest, SwitcherLists) {
     ASSERT_EQ(others.size(), 2);
     EXPECT_EQ(others[0].socketName, std::nullopt);
 
-    model.serverConnections().setServerHidden(serverB, true);
+    model.savedServers().setServerHidden(serverB, true);
     model.favorites().recentlyUsedSessions.set(
         {{serverA, "s", std::nullopt, fixture.now}, {serverB, "s", std::nullopt, fixture.now}});
     EXPECT_EQ(model.sessionLabels().switchableRecentSessions().size(), 1);

@@ -2,12 +2,12 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -63,11 +63,11 @@ TEST(AppModelState, SubscriberSeesTheOldListWhileTheNewOneIsDelivered) {
 
     QObject context;
     std::vector<std::pair<qsizetype, qsizetype>> seen; // (delivered, stored during delivery)
-    model.savedServers().servers.subscribe(&context, [&](const QList<Server>& delivered) {
+    model.savedServers().servers().subscribe(&context, [&](const QList<Server>& delivered) {
         seen.emplace_back(delivered.size(), savedServerList(model.savedServers()).size());
     });
     int announcements = 0;
-    QObject::connect(&model.savedServers().servers, &PublishedNotifier::aboutToChange,
+    QObject::connect(&model.savedServers().servers(), &PublishedNotifier::aboutToChange,
                      [&] { ++announcements; });
     saveServers(model.savedServers(), {});
     saveServers(model.savedServers(), {}); // equal writes announce and deliver too

@@ -3,13 +3,13 @@
 #include "support/WaitUntil.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(AppModelSweep, PausedOrUnknownServersOpenNothing) {
-    model->serverConnections().authRetryPausedServerIds.set({box.id});
+    pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
     sweepAt(0);
     runTask(model->sessionDiscovery().sampleSessionStatuses(QUuid::createUuid()));
     EXPECT_EQ(scripted.connects, 0);

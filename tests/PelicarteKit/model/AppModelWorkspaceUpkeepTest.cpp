@@ -4,6 +4,7 @@
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/model/AppModelFixture.h"
 

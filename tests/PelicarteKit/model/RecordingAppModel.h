@@ -5,9 +5,9 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/SettingsSync.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -43,7 +43,6 @@ public:
         const auto refresh = [this](QUuid serverId, AppModelTaskScope = {}) {
             return noted(QStringLiteral("refresh:") + name(serverId));
         };
-        serverConnections().followUps().refreshSessions = refresh;
         sessionUpkeep().followUps().refreshSessions = refresh;
         BackgroundWork::FollowUps& background = backgroundWork().followUps();
         background.refreshSessions = refresh;

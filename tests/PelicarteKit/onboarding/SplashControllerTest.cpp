@@ -2,6 +2,8 @@
 #include "PelicarteKit/onboarding/WelcomeTourPolicy.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
+#include "PelicarteKit/preferences/DefaultsStore.h"
+
 #include <QSettings>
 #include <QTemporaryDir>
 

@@ -7,6 +7,8 @@
 #include "PelicarteKit/onboarding/SplashView.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
+#include "PelicarteKit/preferences/DefaultsStore.h"
+
 #include "support/AccessibilityAudit.h"
 
 #include <QApplication>

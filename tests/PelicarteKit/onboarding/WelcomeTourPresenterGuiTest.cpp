@@ -7,6 +7,8 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 
+#include "PelicarteKit/preferences/DefaultsStore.h"
+
 #include "support/model/AppModelFixture.h"
 
 #include <QPushButton>

@@ -20,6 +20,7 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "DarkPaletteScope.h"

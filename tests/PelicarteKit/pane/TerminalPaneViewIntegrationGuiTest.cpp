@@ -20,6 +20,7 @@
 #include "Kestrix/view/TerminalView.h"
 
 #include "PelicarteCore/persistence/SecretStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/FreezableTcpRelay.h"
 #include "support/LoopbackConnectionFactory.h"

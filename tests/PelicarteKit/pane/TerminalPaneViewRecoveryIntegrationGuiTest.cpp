@@ -14,6 +14,7 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"

@@ -14,6 +14,8 @@
 #include "PelicarteKit/performance/TrendWindowPicker.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
+#include "PelicarteKit/preferences/DefaultsStore.h"
+
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
 

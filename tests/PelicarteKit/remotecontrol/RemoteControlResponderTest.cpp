@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/model/AppModelFixture.h"
 

@@ -2,6 +2,7 @@
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
 
 #include "PelicarteCore/services/SelfScreenshotProtocol.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/SuiteWindowManager.h"
 

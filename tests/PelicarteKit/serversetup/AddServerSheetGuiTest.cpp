@@ -1,9 +1,10 @@
 #include "AddServerRig.h"
 
 #include "PelicarteCore/ssh/DeviceKey.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "support/AccessibilityAudit.h"
@@ -94,7 +95,7 @@ TEST(AddServerSheet, DuplicateHintIgnoresCaseAndTheEditedServer) {
     AddServerRig rig;
     const Server saved = savedServer(QStringLiteral("box.example"),
                                      ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount));
-    rig.fixture.serverConnections().addServer(saved);
+    rig.fixture.savedServers().addServer(saved);
     std::unique_ptr<AddServerView> sheet(rig.open());
     setText(sheet.get(), "hostnameField", QStringLiteral("  BOX.Example "));
     EXPECT_TRUE(shown(sheet.get(), "duplicateHostHint"));
@@ -108,7 +109,7 @@ TEST(AddServerSheet, EditKeepsIdentityAndAWorkingSignIn) {
     AddServerRig rig;
     const Server saved = savedServer(QStringLiteral("pw.example"),
                                      ServerAuthMethod::password(QStringLiteral("acct")));
-    rig.fixture.serverConnections().addServer(saved);
+    rig.fixture.savedServers().addServer(saved);
     std::unique_ptr<AddServerView> sheet(rig.open(saved));
     EXPECT_EQ(sheet->windowTitle(), "Edit server");
     EXPECT_EQ(field(sheet.get(), "hostnameField")->text(), "pw.example");
@@ -245,7 +246,7 @@ std::vector<std::string> fieldFrames(QWidget* sheet) {
 // duplicate line pushes anything, and the card says what the fields say.
 TEST(AddServerSheet, TypingMovesNoField) {
     AddServerRig rig;
-    rig.fixture.serverConnections().addServer(savedServer(
+    rig.fixture.savedServers().addServer(savedServer(
         QStringLiteral("127.0.0.1"), ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount)));
     std::unique_ptr<AddServerView> sheet(rig.open());
     settleLayouts();
@@ -358,7 +359,7 @@ TEST(AddServerSheet, ReturnSavesAnEditWhenSaveIsEnabled) {
     AddServerRig rig;
     const Server saved = savedServer(QStringLiteral("box.example"),
                                      ServerAuthMethod::deviceKey(DeviceKey::secretStoreAccount));
-    rig.fixture.serverConnections().addServer(saved);
+    rig.fixture.savedServers().addServer(saved);
     std::unique_ptr<AddServerView> sheet(rig.open(saved));
     setText(sheet.get(), "usernameField", QStringLiteral("root"));
     QTest::keyClick(field(sheet.get(), "usernameField"), Qt::Key_Return);

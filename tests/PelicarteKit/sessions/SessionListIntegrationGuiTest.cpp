@@ -6,9 +6,9 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/AgentBadge.h"
 #include "PelicarteKit/sessions/AttachmentBadge.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
@@ -184,9 +184,10 @@ TEST_F(SessionListIntegration, ShowsLiveAndEndedAgentsAndActsOnThem) {
 TEST_F(SessionListIntegration, AnUnknownServerFetchesNothing) {
     SessionListView view(QUuid::createUuid(), DetailRouteView::sessionListServices(*model), bus);
     int attempts = 0;
-    model->serverConnections().connectionState.subscribe(&view, [&](const ConnectionState& state) {
-        attempts += state == ConnectionState::idle() ? 0 : 1;
-    });
+    model->serverConnections().connectionState().subscribe(
+        &view, [&](const ConnectionState& state) {
+            attempts += state == ConnectionState::idle() ? 0 : 1;
+        });
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QTest::qWait(500);

@@ -1,12 +1,12 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/AuthRetriesPausedBanner.h"
 #include "PelicarteKit/sessions/EmptySessionsView.h"
 #include "PelicarteKit/sessions/SessionListView.h"
@@ -180,7 +180,7 @@ TEST_F(SessionListViewGuiTest, PressesOpenSelectOrAskForAWindow) {
 }
 
 TEST_F(SessionListViewGuiTest, EmptyServerShowsTheEmptyStateAndPausedBanner) {
-    model.serverConnections().authRetryPausedServerIds.set({server.id});
+    pelicarte::testing::pauseRetries(model.serverConnections(), server.id);
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     QCoreApplication::processEvents();
     EXPECT_EQ(view.findChild<EmptySessionsView*>(), nullptr) << "not listed yet";
@@ -227,7 +227,7 @@ TEST_F(SessionListViewGuiTest, TheEmptyStateLaysOutWholeAtEverySize) {
     }
     model.workspaceList().workspaces.set({infra, other});
     model.workspaceList().activeWorkspaceId.set(infra.id);
-    model.serverConnections().authRetryPausedServerIds.set({server.id});
+    pelicarte::testing::pauseRetries(model.serverConnections(), server.id);
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list(sessions);
     auto* const empty = view.findChild<EmptySessionsView*>();

@@ -1,6 +1,7 @@
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include <QFile>
 
 #include "PelicarteKit/model/AgentInstructionFiles.h"
@@ -324,7 +325,7 @@ TEST_F(AgentSetupTabGuiTest, ServersComingAndGoingMoveTheSelection) {
     waitSettled(box);
     button("draftSetupButton")->click();
     // The selected server is deleted elsewhere: the next one is chosen and loaded.
-    model->serverConnections().deleteServer(box.id);
+    model->savedServers().deleteServer(box.id);
     QTest::qWait(0);
     QTest::qWait(0);
     EXPECT_EQ(tab().selectedServerId(), alpha.id);
@@ -341,7 +342,7 @@ TEST_F(AgentSetupTabGuiTest, ServersComingAndGoingMoveTheSelection) {
 
     // With no servers only the sentence shows, and nothing connects.
     const int before = logins();
-    model->serverConnections().deleteServer(alpha.id);
+    model->savedServers().deleteServer(alpha.id);
     QTest::qWait(0);
     EXPECT_EQ(tab().selectedServerId(), std::nullopt);
     EXPECT_TRUE(tab().findChild<QWidget*>("noSavedServers")->isVisible());

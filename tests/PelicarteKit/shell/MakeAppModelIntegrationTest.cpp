@@ -1,4 +1,5 @@
-#include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/shell/MakeAppModel.h"
 
 #include "PelicarteKit/account/GatewayKeyStore.h"
@@ -77,7 +78,7 @@ TEST_F(MakeAppModelIntegrationTest, WritableFolderGivesFileBackedStores) {
     EXPECT_FALSE(model->storageNotices().storageIsEphemeral());
     EXPECT_EQ(opened.size(), 16);
     EXPECT_EQ(opened.last(), 16);
-    model->serverConnections().addServer(testing::namedServer("Alpha"));
+    model->savedServers().addServer(testing::namedServer("Alpha"));
     EXPECT_TRUE(QFile::exists(homes.dataHome() + "/Pelicarte/servers.json"));
 }
 
@@ -101,7 +102,7 @@ TEST_F(MakeAppModelIntegrationTest, AnyStoreFailingGivesInMemoryTwinsOfAll) {
         const QStringList filesBefore = homes.files();
         const auto model = makeAppModel(c.check);
         EXPECT_TRUE(model->storageNotices().storageIsEphemeral()) << c.why;
-        model->serverConnections().addServer(testing::namedServer("Alpha"));
+        model->savedServers().addServer(testing::namedServer("Alpha"));
         EXPECT_EQ(testing::savedServerList(model->savedServers()).size(), 1) << c.why;
         EXPECT_EQ(homes.files().filter("/data"), filesBefore.filter("/data")) << c.why;
         EXPECT_TRUE(logged("nothing will be saved this run")) << c.why;

@@ -2,6 +2,8 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 
+#include "PelicarteKit/preferences/DefaultsStore.h"
+
 #include "support/JsonText.h"
 
 #include <QTemporaryDir>

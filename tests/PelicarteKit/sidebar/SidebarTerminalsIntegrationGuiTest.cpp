@@ -1,10 +1,10 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ConnectionState.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/ConnectionState.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/AccountMenuRows.h"
 #include "PelicarteKit/sessions/SessionAccountMenus.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
@@ -293,7 +293,7 @@ TEST_F(SidebarTerminalsIntegration, ReconnectWaitsForConfirmationAndKeepsTheOldS
     EXPECT_FALSE(menus.pendingReconnect());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return model->serverConnections().connectionState.get().kind() ==
+            return model->serverConnections().connectionState().get().kind() ==
                    ConnectionState::Kind::failed;
         },
         60000));

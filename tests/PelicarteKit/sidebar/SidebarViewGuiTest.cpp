@@ -1,12 +1,13 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/NewTerminalRow.h"
@@ -236,8 +237,8 @@ TEST_F(SidebarViewGuiTest, RowMenusHideShowAndMoveTheDefault) {
     EXPECT_TRUE(hidden->isVisible());
     EXPECT_EQ(hidden->text(), "Show hidden servers (1)");
 
-    model.serverConnections().setServerHidden(a.id, true);
-    model.serverConnections().setServerHidden(c.id, true);
+    model.savedServers().setServerHidden(a.id, true);
+    model.savedServers().setServerHidden(c.id, true);
     sidebarSettle();
     EXPECT_TRUE(rowNames().isEmpty());
     EXPECT_EQ(hidden->text(), "Show hidden servers (3)");

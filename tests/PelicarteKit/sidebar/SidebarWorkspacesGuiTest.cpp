@@ -6,7 +6,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/ServerConnections.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionLabels.h"
@@ -15,6 +14,7 @@
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 #include "PelicarteKit/sessions/ManageTagsSheet.h"
 #include "PelicarteKit/sessions/NewTagSheet.h"
@@ -28,6 +28,7 @@
 #include "PelicarteKit/workspaces/WorkspacesOverviewView.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "../model/PublishingAppModel.h"
 #include "../onboarding/OnboardingScreenshots.h"
@@ -672,7 +673,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
 
     workspaceMenuItem(menu, "Copy connection info")->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(),
-              model.serverConnections()
+              model.sessionLabels()
                   .connectionInfo(server.id, "work", std::nullopt,
                                   model.sessionLabels().displayLabel(plain))
                   .clipboardText());

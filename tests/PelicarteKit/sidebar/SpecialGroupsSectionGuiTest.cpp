@@ -19,6 +19,8 @@
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 
+#include "PelicarteKit/preferences/DefaultsStore.h"
+
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"

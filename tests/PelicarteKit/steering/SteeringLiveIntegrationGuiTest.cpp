@@ -17,6 +17,7 @@
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "PelicarteCore/tmux/TmuxService.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "fakes/FakeAIGateway.h"
 #include "support/RunTask.h"

@@ -2,7 +2,8 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/support/LiveDebugSession.h"
 
 #include "PelicarteCore/model/Server.h"
@@ -40,7 +41,7 @@ protected:
         };
         fixture.make();
         server = pelicarte::testing::namedServer(QStringLiteral("Alpha"));
-        fixture.serverConnections().addServer(server);
+        fixture.savedServers().addServer(server);
         GatewaySession& gateway = *fixture.gatewaySession();
         gateway.apiKey.set(QStringLiteral("key"));
         gateway.sessionCookie.set(QStringLiteral("cookie-value"));
@@ -156,7 +157,7 @@ TEST_F(LiveDebugRelay, AProposalIsAppliedOnlyAfterApprovalAndEveryOutcomeReaches
 
     exchange(portProposal("m4", 2023), 3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pending.get().has_value(); }));
-    fixture.serverConnections().deleteServer(server.id);
+    fixture.savedServers().deleteServer(server.id);
     runTask(fixture.liveDebugSupport().approvePendingLiveDebugMutation());
     const QJsonObject expired = awaitFrame(4);
     EXPECT_EQ(expired.value("state"), "expired");

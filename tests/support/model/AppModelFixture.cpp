@@ -4,11 +4,13 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SavedServers.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QFile>
 
@@ -221,23 +223,41 @@ Server namedServer(const QString& name) {
 }
 
 void saveServers(SavedServers& saved, QList<Server> servers) {
-    saved.servers.set(std::move(servers));
+    saved.replaceServers(std::move(servers));
 }
 
 void editSavedServers(SavedServers& saved, const std::function<void(QList<Server>&)>& edit) {
-    saved.servers.modify(edit);
+    QList<Server> servers = saved.servers().get();
+    edit(servers);
+    saved.replaceServers(std::move(servers));
 }
 
 const QList<Server>& savedServerList(const SavedServers& saved) {
-    return saved.servers.get();
+    return saved.servers().get();
 }
 
 void hideServers(SavedServers& saved, QSet<QUuid> serverIds) {
-    saved.hiddenServerIds.set(std::move(serverIds));
+    const QSet<QUuid> hidden = saved.hiddenServerIds().get();
+    for (const QUuid& id : hidden)
+        if (!serverIds.contains(id))
+            saved.setServerHidden(id, false);
+    for (const QUuid& id : serverIds)
+        saved.setServerHidden(id, true);
 }
 
 const QSet<QUuid>& hiddenServers(const SavedServers& saved) {
-    return saved.hiddenServerIds.get();
+    return saved.hiddenServerIds().get();
+}
+
+void pauseRetries(ServerConnections& connections, const QUuid& serverId) {
+    for (int rejected = 0; rejected < 3; ++rejected)
+        connections.noteConnectOutcome(serverId, ConnectionFailureCategory::authenticationFailed);
+}
+
+void publishConnected(ServerConnections& connections, const QUuid& serverId) {
+    const ConnectionStateAttempt attempt =
+        connections.beginConnectionStateAttempt(serverId, SessionWriteSource::unspecified);
+    connections.finishConnectionStateAttempt(attempt, ConnectionState::connected(serverId));
 }
 
 QStringList logMessages(const DiagnosticLog& log, const QString& category) {

@@ -48,7 +48,7 @@ class ReadingIdentity;
 class ReadingOverlay;
 class ReadingPaths;
 class RemoteControlRequests;
-struct SavedServers;
+class SavedServers;
 class ServerConnections;
 class SessionCreation;
 struct SessionDirectory;
@@ -193,6 +193,10 @@ void editSavedServers(SavedServers& saved, const std::function<void(QList<Server
 const QList<Server>& savedServerList(const SavedServers& saved);
 void hideServers(SavedServers& saved, QSet<QUuid> serverIds);
 const QSet<QUuid>& hiddenServers(const SavedServers& saved);
+// Pauses the server's automatic retries as three rejected logins in a row do.
+void pauseRetries(ServerConnections& connections, const QUuid& serverId);
+// A connection attempt of the server that ends connected.
+void publishConnected(ServerConnections& connections, const QUuid& serverId);
 
 // The messages the log holds in category, oldest first.
 QStringList logMessages(const DiagnosticLog& log, const QString& category);

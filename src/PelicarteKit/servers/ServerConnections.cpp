@@ -1,12 +1,9 @@
-#include "PelicarteKit/model/ServerConnections.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
-#include "PelicarteKit/model/BackgroundClose.h"
-#include "PelicarteKit/model/SavedServers.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/StorageNotices.h"
-#include "PelicarteKit/model/WhileAlive.h"
+#include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/concurrency/CrossThreadResult.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
@@ -14,8 +11,6 @@
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/AppDistribution.h"
 #include "PelicarteCore/persistence/KnownHostsStoring.h"
-#include "PelicarteCore/persistence/SecretStoring.h"
-#include "PelicarteCore/persistence/ServerStoring.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/ssh/SharedSSHConnections.h"
@@ -28,8 +23,6 @@ namespace {
 
 const QString authBreakerCategory = QStringLiteral("auth-breaker");
 const QString hostKeyCategory = QStringLiteral("hostkey");
-const QString serversSource = QStringLiteral("servers");
-const QString hiddenServersKey = QStringLiteral("pelicarte.hiddenServerIds");
 
 // The connect of connectTo, to whichever of it and the cancellation comes first.
 QCoro::Task<void>
@@ -49,19 +42,35 @@ deliverConnection(std::shared_ptr<CrossThreadResult<std::shared_ptr<SSHConnectio
 
 } // namespace
 
-ServerConnections::ServerConnections(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)),
+ServerConnections::ServerConnections(const SavedServers& savedServers, Environment environment)
+    : m_environment(std::move(environment)), m_savedServers(savedServers),
       m_sharedConnections(std::make_shared<SharedSSHConnections>(
-          m_sources.backgroundConnectionFactory, m_sources.connectionQuietSpell)) {
+          [provide = m_environment.backgroundConnectionFactory,
+           secretStore = m_environment.secretStore,
+           knownHosts = m_environment.knownHosts] { return provide(secretStore, knownHosts); },
+          m_environment.connectionQuietSpell)) {
     // After a wake or a network change a kept link may be dead without a sign: the next
     // operations log in anew.
-    connectivityRecoveryTick.subscribe(this, [this](qint64) { m_sharedConnections->forgetAll(); });
+    m_connectivityRecoveryTick.subscribe(this,
+                                         [this](qint64) { m_sharedConnections->forgetAll(); });
+    connect(&savedServers, &SavedServers::serverDeleted, this, &ServerConnections::forgetServer);
 }
 
 ServerConnections::~ServerConnections() = default;
 
 DiagnosticLog& ServerConnections::log() const {
-    return m_sources.log();
+    return *m_environment.log;
+}
+
+void ServerConnections::forgetServer(const QUuid& serverId) {
+    m_sharedConnections->forget(serverId);
+    m_consecutiveAuthFailuresByServer.remove(serverId);
+    setRetriesPaused(serverId, false);
+}
+
+void ServerConnections::raiseConnectivityRecovery() {
+    m_connectivityRecoveryTick.set(
+        static_cast<qint64>(static_cast<quint64>(m_connectivityRecoveryTick.get()) + 1));
 }
 
 // ---- The connection of one operation ----
@@ -86,8 +95,9 @@ ServerConnections::backgroundConnectionFactory() const {
 
 std::shared_ptr<SSHConnectionFactory> ServerConnections::makeConnectionFactory() const {
     SSHConnectionFactory::Dependencies connections;
-    connections.deviceKeyFile = m_sources.deviceKeyFile;
-    return std::make_shared<SSHConnectionFactory>(m_sources.secretStore, m_sources.knownHosts,
+    connections.deviceKeyFile = m_environment.deviceKeyFile;
+    return std::make_shared<SSHConnectionFactory>(m_environment.secretStore,
+                                                  m_environment.knownHosts,
                                                   AppDistribution::isAppStoreBuild(), connections);
 }
 
@@ -128,7 +138,7 @@ ConnectionDiagnostic ServerConnections::diagnosticOf(const std::exception_ptr& e
 // ---- Connection attempts ----
 
 void ServerConnections::bindServerLifetime(const QUuid& serverId) {
-    if (const Server* server = m_sources.savedServers->savedServer(serverId))
+    if (const Server* server = m_savedServers.savedServer(serverId))
         m_presentationRegistry.ensureLifetime(serverId, server->lifetimeToken);
 }
 
@@ -136,10 +146,11 @@ ConnectionStateAttempt ServerConnections::beginConnectionStateAttempt(const QUui
                                                                       SessionWriteSource source) {
     bindServerLifetime(serverId);
     const PresentationClaim claim = m_presentationRegistry.claimPresentation(serverId, source);
-    serverPresentation.modify([&](QHash<QUuid, ServerPresentationProjection>& map) {
+    m_serverPresentation.modify([&](QHash<QUuid, ServerPresentationProjection>& map) {
         map.insert(serverId, claim.projection);
     });
-    connectionState.set(ConnectionState::connecting(serverId));
+    m_serverChanges.note(serverId, ServerFacet::presentation);
+    m_connectionState.set(ConnectionState::connecting(serverId));
     return {claim.lease, m_presentationRegistry.claimDataLease(serverId, source)};
 }
 
@@ -162,12 +173,13 @@ bool ServerConnections::cancelConnectionStateAttempt(const ConnectionStateAttemp
 }
 
 void ServerConnections::publishPresentation(const ServerPresentationProjection& projection) {
-    serverPresentation.modify([&](QHash<QUuid, ServerPresentationProjection>& map) {
+    m_serverPresentation.modify([&](QHash<QUuid, ServerPresentationProjection>& map) {
         map.insert(projection.serverId, projection);
     });
-    connectionState.set(ConnectionState::shownBy(projection));
+    m_serverChanges.note(projection.serverId, ServerFacet::presentation);
+    m_connectionState.set(ConnectionState::shownBy(projection));
     if (projection.isConnected())
-        presentationConnectedTick.set(presentationConnectedTick.get() + 1);
+        m_presentationConnectedTick.set(m_presentationConnectedTick.get() + 1);
 }
 
 ServerPresentationProjection ServerConnections::presentationProjection(const QUuid& serverId) {
@@ -182,7 +194,7 @@ bool ServerConnections::isCurrent(const SessionWriteLease& dataLease) const {
 // ---- Auth-failure breaker ----
 
 QString ServerConnections::serverName(const QUuid& serverId) const {
-    if (const Server* server = m_sources.savedServers->savedServer(serverId))
+    if (const Server* server = m_savedServers.savedServer(serverId))
         return server->displayName;
     return json::uuidText(serverId);
 }
@@ -194,7 +206,14 @@ void ServerConnections::noteConnectResult(const QUuid& serverId,
 }
 
 bool ServerConnections::automaticRetriesPaused(const QUuid& serverId) const {
-    return authRetryPausedServerIds.get().contains(serverId);
+    return m_authRetryPausedServerIds.get().contains(serverId);
+}
+
+void ServerConnections::setRetriesPaused(const QUuid& serverId, bool paused) {
+    if (automaticRetriesPaused(serverId) == paused)
+        return;
+    setMembership(m_authRetryPausedServerIds, serverId, paused);
+    m_serverChanges.note(serverId, ServerFacet::retriesPaused);
 }
 
 void ServerConnections::noteConnectOutcome(
@@ -205,7 +224,7 @@ void ServerConnections::noteConnectOutcome(
     if (failureCategory != ConnectionFailureCategory::authenticationFailed) {
         if (!automaticRetriesPaused(serverId))
             return;
-        authRetryPausedServerIds.modify([&](QSet<QUuid>& ids) { ids.remove(serverId); });
+        setRetriesPaused(serverId, false);
         log().info(authBreakerCategory,
                    QStringLiteral("Connect outcome for ") + serverName(serverId) +
                        QStringLiteral(" no longer looks like a rejected login — automatic "
@@ -214,7 +233,7 @@ void ServerConnections::noteConnectOutcome(
     }
     if (!m_authFailureBreakerPolicy.shouldPause(count) || automaticRetriesPaused(serverId))
         return;
-    authRetryPausedServerIds.modify([&](QSet<QUuid>& ids) { ids.insert(serverId); });
+    setRetriesPaused(serverId, true);
     log().warning(authBreakerCategory,
                   serverName(serverId) + QStringLiteral(" rejected our login ") +
                       QString::number(count) +
@@ -223,117 +242,11 @@ void ServerConnections::noteConnectOutcome(
                                      "Fix the key/password, then use Try Again."));
 }
 
-QCoro::Task<void> ServerConnections::resumeAutomaticRetries(QUuid serverId) {
+void ServerConnections::resumeAutomaticRetries(const QUuid& serverId) {
     m_consecutiveAuthFailuresByServer.insert(serverId, 0);
-    authRetryPausedServerIds.modify([&](QSet<QUuid>& ids) { ids.remove(serverId); });
+    setRetriesPaused(serverId, false);
     log().info(authBreakerCategory, QStringLiteral("User asked to retry ") + serverName(serverId) +
                                         QStringLiteral(" — automatic retries resumed."));
-    co_await m_followUps.refreshSessions(serverId);
-}
-
-// ---- Saved servers ----
-
-void ServerConnections::addServer(Server server) {
-    Published<QList<Server>>& servers = m_sources.savedServers->servers;
-    servers.modify([&](QList<Server>& list) { list.append(std::move(server)); });
-    if (servers.get().size() == 1)
-        servers.modify([](QList<Server>& list) { list.first().isDefault = true; });
-    saveServers();
-}
-
-void ServerConnections::updateServer(const Server& server) {
-    Published<QList<Server>>& servers = m_sources.savedServers->servers;
-    const QList<Server>& list = servers.get();
-    const auto found = std::find_if(list.cbegin(), list.cend(),
-                                    [&](const Server& saved) { return saved.id == server.id; });
-    if (found == list.cend())
-        return;
-    const qsizetype index = found - list.cbegin();
-    servers.modify([&](QList<Server>& changed) { changed[index] = server; });
-    saveServers();
-}
-
-void ServerConnections::deleteServer(const QUuid& serverId) {
-    m_sources.savedServers->servers.modify([&](QList<Server>& list) {
-        list.removeIf([&](const Server& server) { return server.id == serverId; });
-    });
-    SessionDirectory& directory = *m_sources.directory;
-    directory.sessionsByServerId.modify([&](auto& map) { map.remove(serverId); });
-    directory.deputyDirectoryCardsByServerId.modify([&](auto& map) { map.remove(serverId); });
-    m_followUps.forgetServer(serverId);
-    m_sharedConnections->forget(serverId);
-    for (const QString& account : expectedSecretStoreAccounts(serverId)) {
-        try {
-            m_sources.secretStore->remove(account);
-        } catch (const std::exception&) {
-            // A missing or locked item does not stop the deletion.
-        }
-    }
-    m_consecutiveAuthFailuresByServer.remove(serverId);
-    authRetryPausedServerIds.modify([&](QSet<QUuid>& ids) { ids.remove(serverId); });
-    saveServers();
-}
-
-void ServerConnections::makeDefault(const QUuid& serverId) {
-    QList<Server> list = m_sources.savedServers->servers.get();
-    for (Server& server : list)
-        server.isDefault = server.id == serverId;
-    m_sources.savedServers->servers.set(list);
-    saveServers();
-}
-
-void ServerConnections::saveServers() {
-    StorageNotices& notices = *m_sources.storageNotices;
-    try {
-        m_sources.serverStore->saveAll(m_sources.savedServers->servers.get());
-    } catch (const std::exception& error) {
-        notices.reportSaveFailure(
-            serversSource, QStringLiteral("Couldn't save your server list: ") +
-                               QString::fromUtf8(error.what()) +
-                               QStringLiteral(". Recent changes may be lost when the app quits."));
-        return;
-    }
-    notices.noteSaveSucceeded(serversSource);
-    const auto& notice = notices.serverLoadNotice.get();
-    if (notice && notice->kind() == ServerLoadNotice::Kind::couldNotRead &&
-        !m_sources.savedServers->servers.get().isEmpty())
-        notices.serverLoadNotice.set(std::nullopt);
-}
-
-QStringList ServerConnections::expectedSecretStoreAccounts(const QUuid& serverId) {
-    const QString id = json::uuidText(serverId);
-    return {id + QStringLiteral(".key"), id + QStringLiteral(".password")};
-}
-
-// ---- Hidden servers ----
-
-void ServerConnections::setServerHidden(const QUuid& serverId, bool hidden) {
-    if (hidden == isServerHidden(serverId))
-        return;
-    Published<QSet<QUuid>>& hiddenIds = m_sources.savedServers->hiddenServerIds;
-    hiddenIds.modify([&](QSet<QUuid>& ids) {
-        if (hidden)
-            ids.insert(serverId);
-        else
-            ids.remove(serverId);
-    });
-    QStringList texts;
-    for (const QUuid& id : hiddenIds.get())
-        texts.append(json::uuidText(id));
-    m_sources.standardDefaults().set(hiddenServersKey, texts);
-}
-
-bool ServerConnections::isServerHidden(const QUuid& serverId) const {
-    return m_sources.savedServers->hiddenServerIds.get().contains(serverId);
-}
-
-void ServerConnections::restoreHiddenServers() {
-    QSet<QUuid> hidden;
-    for (const QString& text :
-         m_sources.standardDefaults().stringArray(hiddenServersKey).value_or(QStringList()))
-        if (const QUuid id = QUuid::fromString(text); !id.isNull())
-            hidden.insert(id);
-    m_sources.savedServers->hiddenServerIds.setQuietly(hidden);
 }
 
 // ---- Pinned host keys ----
@@ -341,7 +254,7 @@ void ServerConnections::restoreHiddenServers() {
 bool ServerConnections::revokeTrustedHostIdentity(const QString& host, int port) {
     const QString endpoint = KnownHostsStoring::endpointKey(host, port);
     try {
-        m_sources.knownHosts->revoke(host, port);
+        m_environment.knownHosts->revoke(host, port);
     } catch (const std::exception& error) {
         log().error(hostKeyCategory, QStringLiteral("Couldn't revoke the pinned fingerprint for ") +
                                          endpoint + QStringLiteral(": ") +
@@ -367,10 +280,10 @@ void ServerConnections::rememberReportedHostKey(const QUuid& serverId,
     }
 }
 
-QCoro::Task<void> ServerConnections::trustNewHostIdentityAndReconnect(QUuid serverId) {
-    const Server* found = m_sources.savedServers->savedServer(serverId);
+bool ServerConnections::trustNewHostIdentity(const QUuid& serverId) {
+    const Server* found = m_savedServers.savedServer(serverId);
     if (!found)
-        co_return;
+        return false;
     const Server server = *found;
     const int port = static_cast<int>(server.port);
     const QString endpoint = KnownHostsStoring::endpointKey(server.hostname, port);
@@ -380,44 +293,20 @@ QCoro::Task<void> ServerConnections::trustNewHostIdentityAndReconnect(QUuid serv
     if (!reported) {
         log().error(hostKeyCategory, QStringLiteral("No changed host key was reported for ") +
                                          endpoint + QStringLiteral("; nothing to trust."));
-        co_return;
+        return false;
     }
     if (!revokeTrustedHostIdentity(server.hostname, port))
-        co_return;
+        return false;
     try {
-        m_sources.knownHosts->trust(server.hostname, port, *reported);
+        m_environment.knownHosts->trust(server.hostname, port, *reported);
     } catch (const std::exception& error) {
         log().error(hostKeyCategory, QStringLiteral("Couldn't pin the new fingerprint for ") +
                                          endpoint + QStringLiteral(": ") +
                                          QString::fromUtf8(error.what()));
-        co_return;
+        return false;
     }
     m_reportedHostKeys.remove(serverId);
-    co_await whileAlive(this, m_followUps.refreshSessions(serverId));
-}
-
-// ---- What the model knows of a session's connection ----
-
-SessionConnectionInfo ServerConnections::connectionInfo(const QUuid& serverId,
-                                                        const QString& sessionName,
-                                                        const std::optional<QString>& socketName,
-                                                        const QString& displayName) const {
-    SessionConnectionInfo info;
-    info.displayName = displayName;
-    info.sessionName = sessionName;
-    info.sessionId = m_sources.sessionId(serverId, sessionName, socketName);
-    if (const Server* server = m_sources.savedServers->savedServer(serverId)) {
-        info.username = server->username;
-        info.serverDisplayName = server->displayName;
-        info.hostname = server->hostname;
-        info.port = static_cast<int>(server->port);
-    }
-    const SessionStateKey key{serverId, sessionName, socketName};
-    const QHash<SessionStateKey, QString>& dirs =
-        m_sources.statusSampling().sessionWorkingDirs.get();
-    if (dirs.contains(key))
-        info.workingDirectory = dirs.value(key);
-    return info;
+    return true;
 }
 
 } // namespace pelicarte

@@ -1,20 +1,20 @@
 #pragma once
 
+#include "PelicarteKit/events/KeyedChanges.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ConnectionState.h"
-#include "PelicarteKit/model/ConnectionStateAttempt.h"
+#include "PelicarteKit/servers/BackgroundConnectionFactoryProvider.h"
+#include "PelicarteKit/servers/ConnectionState.h"
+#include "PelicarteKit/servers/ConnectionStateAttempt.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/policy/AuthFailureCircuitBreakerPolicy.h"
-#include "PelicarteCore/policy/SessionConnectionInfo.h"
 #include "PelicarteCore/presentation/SessionWriteOwnershipRegistry.h"
 
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
@@ -27,74 +27,64 @@
 
 namespace pelicarte {
 
-class DefaultsStore;
 class DeviceKeyFileStoring;
 class DiagnosticLog;
+class SavedServers;
 class SecretStoring;
 class KnownHostsStoring;
-class ServerStoring;
 class SSHConnection;
 class SSHConnectionFactory;
-class SSHConnectionFactoryProviding;
 class SharedSSHConnections;
-class StatusSampling;
-class StorageNotices;
-struct SavedServers;
-struct SessionDirectory;
 
-// Saved servers and their connections: the connection of one operation, the connection attempts
-// and what they show per server, the auth breaker's pauses, the hidden servers and the pinned
-// host keys.
+// The connections of the saved servers: the connection of one operation, the connection attempts
+// and what they show per server, the auth breaker's pauses and the pinned host keys.
 class ServerConnections : public QObject {
     Q_OBJECT
 
 public:
-    // The work of other features that the servers and their connections set off.
-    struct FollowUps {
-        // Lists the server's sessions again: after a resume of its retries or a new host key.
-        std::function<QCoro::Task<void>(QUuid serverId)> refreshSessions;
-        // Forgets what other features hold for a deleted server.
-        std::function<void(const QUuid& serverId)> forgetServer;
-    };
+    // What changed of one server: what its attempts show, or whether its retries are paused.
+    enum class ServerFacet { presentation = 0x1, retriesPaused = 0x2 };
+    using ServerChanges = KeyedChanges<QUuid, ServerFacet>;
 
-    // The published values are the model's children. The functions are read at each use: the model
-    // fills in the process's own after the service is built.
-    struct Sources {
+    struct Environment {
+        // The published values are the model's children.
         QObject* model = nullptr;
-        SessionDirectory* directory = nullptr;
-        SavedServers* savedServers = nullptr;
-        StorageNotices* storageNotices = nullptr;
-        std::shared_ptr<ServerStoring> serverStore;
         std::shared_ptr<SecretStoring> secretStore;
         std::shared_ptr<KnownHostsStoring> knownHosts;
-        std::function<DiagnosticLog&()> log;
-        std::function<DefaultsStore&()> standardDefaults;
+        DiagnosticLog* log = nullptr;
         std::function<std::unique_ptr<DeviceKeyFileStoring>()> deviceKeyFile;
-        std::function<std::shared_ptr<SSHConnectionFactoryProviding>()> backgroundConnectionFactory;
+        BackgroundConnectionFactoryProvider backgroundConnectionFactory;
         std::chrono::milliseconds connectionQuietSpell{};
-        std::function<const StatusSampling&()> statusSampling;
-        std::function<std::optional<QString>(const QUuid& serverId, const QString& sessionName,
-                                             const std::optional<QString>& socketName)>
-            sessionId;
     };
 
-    ServerConnections(Sources sources, FollowUps followUps);
+    // Forgets what it holds of a server when the saved servers delete it.
+    ServerConnections(const SavedServers& savedServers, Environment environment);
     ~ServerConnections() override;
-    FollowUps& followUps() { return m_followUps; }
 
 private:
     // First, since the published values are built on its model.
-    const Sources m_sources;
+    const Environment m_environment;
 
 public:
     // The outcome the connection attempt published last, whatever its server.
-    Published<ConnectionState> connectionState{m_sources.model, ConnectionState::idle()};
-    // What each server shows, as its connection attempts last published it.
-    Published<QHash<QUuid, ServerPresentationProjection>> serverPresentation{m_sources.model, {}};
-    Published<quint64> presentationConnectedTick{m_sources.model, 0};
-    Published<QSet<QUuid>> authRetryPausedServerIds{m_sources.model, {}};
+    const Published<ConnectionState>& connectionState() const { return m_connectionState; }
+    // What each server shows, as its connection attempts last published it; serverChanges()
+    // names the servers whose entry changed.
+    const Published<QHash<QUuid, ServerPresentationProjection>>& serverPresentation() const {
+        return m_serverPresentation;
+    }
+    const Published<quint64>& presentationConnectedTick() const {
+        return m_presentationConnectedTick;
+    }
+    const Published<QSet<QUuid>>& authRetryPausedServerIds() const {
+        return m_authRetryPausedServerIds;
+    }
     // Raised after a wake or a network change; it also retires the kept connections.
-    Published<qint64> connectivityRecoveryTick{m_sources.model, 0};
+    const Published<qint64>& connectivityRecoveryTick() const { return m_connectivityRecoveryTick; }
+    // The servers whose presentation or paused retries changed, once per turn of the event loop.
+    const ServerChanges& serverChanges() const { return m_serverChanges; }
+
+    void raiseConnectivityRecovery();
 
     // The connection of one operation: a lease on the server's shared connection, which the
     // background factory opens at the first need; when the operation ends, however it ends, its
@@ -129,41 +119,32 @@ public:
                             std::optional<ConnectionFailureCategory> failureCategory);
     // The same for a connect that ended with failure, or succeeded when it is null.
     void noteConnectResult(const QUuid& serverId, const std::exception_ptr& failure);
-    QCoro::Task<void> resumeAutomaticRetries(QUuid serverId);
-
-    // Saved servers. Deleting one forgets what the model holds for it (not its workspace items,
-    // stars or windows) and its two secret store accounts.
-    void addServer(Server server);
-    void updateServer(const Server& server);
-    void deleteServer(const QUuid& serverId);
-    void makeDefault(const QUuid& serverId);
-    void saveServers();
-    static QStringList expectedSecretStoreAccounts(const QUuid& serverId);
-
-    // Hidden servers: written whole to the standard defaults on every real change, also when the
-    // run is ephemeral.
-    void setServerHidden(const QUuid& serverId, bool hidden);
-    bool isServerHidden(const QUuid& serverId) const;
-    // Reads the hidden servers from the standard defaults, without an announcement.
-    void restoreHiddenServers();
+    // The user's Try Again; the caller lists the server's sessions again.
+    void resumeAutomaticRetries(const QUuid& serverId);
 
     // Pinned host keys. A changed one is pinned only as its mismatch reported it.
     bool revokeTrustedHostIdentity(const QString& host, int port);
     void rememberReportedHostKey(const QUuid& serverId, const std::exception_ptr& error);
-    // Pins the host key the server's last mismatch reported, then refreshes the server.
-    QCoro::Task<void> trustNewHostIdentityAndReconnect(QUuid serverId);
-
-    SessionConnectionInfo connectionInfo(const QUuid& serverId, const QString& sessionName,
-                                         const std::optional<QString>& socketName,
-                                         const QString& displayName) const;
+    // Pins the host key the server's last mismatch reported; true when it did, and the caller
+    // lists the server's sessions again.
+    bool trustNewHostIdentity(const QUuid& serverId);
 
 private:
+    void forgetServer(const QUuid& serverId);
+    void setRetriesPaused(const QUuid& serverId, bool paused);
     void publishPresentation(const ServerPresentationProjection& projection);
     void bindServerLifetime(const QUuid& serverId);
     QString serverName(const QUuid& serverId) const;
     DiagnosticLog& log() const;
 
-    FollowUps m_followUps;
+    const SavedServers& m_savedServers;
+    Published<ConnectionState> m_connectionState{m_environment.model, ConnectionState::idle()};
+    Published<QHash<QUuid, ServerPresentationProjection>> m_serverPresentation{m_environment.model,
+                                                                               {}};
+    Published<quint64> m_presentationConnectedTick{m_environment.model, 0};
+    Published<QSet<QUuid>> m_authRetryPausedServerIds{m_environment.model, {}};
+    Published<qint64> m_connectivityRecoveryTick{m_environment.model, 0};
+    ServerChanges m_serverChanges{this};
     // One connection per server, for every operation and pane.
     const std::shared_ptr<SharedSSHConnections> m_sharedConnections;
     SessionWriteOwnershipRegistry m_presentationRegistry;

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/ServerLoadNotice.h"
+#include "PelicarteKit/servers/ServerLoadNotice.h"
 
 namespace pelicarte {
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/BackgroundClose.h"
+#include "PelicarteKit/servers/BackgroundClose.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHConnection.h"

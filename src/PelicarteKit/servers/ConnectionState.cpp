@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/ConnectionState.h"
+#include "PelicarteKit/servers/ConnectionState.h"
 
 namespace pelicarte {
 

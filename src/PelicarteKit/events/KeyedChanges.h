@@ -1,0 +1,50 @@
+#pragma once
+
+#include "PelicarteKit/events/KeyedChangesNotifier.h"
+
+#include <QFlags>
+#include <QHash>
+
+#include <utility>
+
+namespace pelicarte {
+
+// Which keys of an owner's state changed, and in what (the facets), coalesced per turn of the
+// event loop. The owner notes a key where it writes the value; on the next turn one changed()
+// carries each key noted since the last one once, with every facet noted for it. A reader follows
+// the keys it shows instead of diffing the whole value.
+template <typename Key, typename Facet> class KeyedChanges : public KeyedChangesNotifier {
+public:
+    using Facets = QFlags<Facet>;
+    using Changes = QHash<Key, Facets>;
+
+    // A child of owner.
+    explicit KeyedChanges(QObject* owner) : KeyedChangesNotifier(owner) {}
+
+    void note(const Key& key, Facets facets) {
+        if (!facets)
+            return;
+        m_noted[key] |= facets;
+        scheduleDelivery();
+    }
+
+    // Calls handler with each turn's changes while context lives. A note made by the handler
+    // comes with the next turn.
+    template <typename Handler>
+    QMetaObject::Connection subscribe(const QObject* context, Handler handler) const {
+        return connect(this, &KeyedChangesNotifier::changed, context,
+                       [this, handler = std::move(handler)] { handler(m_delivered); });
+    }
+
+private:
+    void deliverNoted() override {
+        m_delivered = std::exchange(m_noted, {});
+        Q_EMIT changed();
+        m_delivered.clear();
+    }
+
+    Changes m_noted;
+    Changes m_delivered;
+};
+
+} // namespace pelicarte
