@@ -241,6 +241,14 @@ void SharedSSHConnections::settleLocked(const std::shared_ptr<Entry>& entry, Eff
         Qt::QueuedConnection);
 }
 
+void SharedSSHConnections::applyReleased(SharedSSHConnections* pool, Effects& effects) {
+    if (pool)
+        pool->apply(effects);
+    else
+        for (auto& connection : effects.closes)
+            closeInBackground(std::move(connection));
+}
+
 void SharedSSHConnections::releaseLease(const std::weak_ptr<SharedSSHConnections>& pool,
                                         const std::shared_ptr<Entry>& entry) {
     Effects effects;
@@ -253,11 +261,7 @@ void SharedSSHConnections::releaseLease(const std::weak_ptr<SharedSSHConnections
         else if (entry->holdsNothing() && entry->connection)
             effects.closes.push_back(std::exchange(entry->connection, nullptr));
     }
-    if (self)
-        self->apply(effects);
-    else
-        for (auto& connection : effects.closes)
-            closeInBackground(std::move(connection));
+    applyReleased(self.get(), effects);
 }
 
 QCoro::Task<std::shared_ptr<SharedSSHConnections::Entry>>
@@ -305,11 +309,7 @@ void SharedSSHConnections::releaseChannel(const std::weak_ptr<SharedSSHConnectio
             effects.closes.push_back(std::exchange(entry->connection, nullptr));
         }
     }
-    if (self)
-        self->apply(effects);
-    else
-        for (auto& connection : effects.closes)
-            closeInBackground(std::move(connection));
+    applyReleased(self.get(), effects);
 }
 
 std::shared_ptr<SSHConnection> SharedSSHConnections::connectionOf(const Entry& entry) {

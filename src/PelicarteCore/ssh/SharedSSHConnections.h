@@ -112,6 +112,8 @@ private:
     void retire(const std::shared_ptr<Entry>& entry);
     void closeIfStillQuiet(const std::shared_ptr<Entry>& entry, std::uint64_t quietGeneration);
     static void closeInBackground(std::shared_ptr<SSHConnection> connection);
+    // What a release leaves: applied by the pool, or only its closes once the pool is gone.
+    static void applyReleased(SharedSSHConnections* pool, Effects& effects);
 
     const Source m_source;
     const std::chrono::milliseconds m_quietSpell;
