@@ -83,16 +83,7 @@ bool mainWindowMinimized(const AppHome& home) {
 
 // `pelicarte` apps and their command-line clients on the test's X server under openbox, each in
 // a home of its own.
-class LocalControlGuiTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_windowManager = new testing::SuiteWindowManager;
-        ASSERT_TRUE(s_windowManager->isReady());
-    }
-    static void TearDownTestSuite() { delete s_windowManager; }
-
-    static inline testing::SuiteWindowManager* s_windowManager = nullptr;
-};
+class LocalControlGuiTest : public testing::WithSuiteWindowManager<> {};
 
 TEST_F(LocalControlGuiTest, ARunningAppAnswersStateRefusalsAndWindowRequests) {
     AppHome home;

@@ -104,6 +104,18 @@ protected:
     static void openIn(MainWindow* window, const SessionNavigationTarget& target) {
         Q_EMIT window->eventBus().openSession(target);
     }
+    // Two main windows, on "kept" and "closed", each stored; gives the second, or null when they
+    // were not stored.
+    MainWindow* showKeptAndClosed(PelicarteApplication& app) const {
+        MainWindow* const first = shown(app.openMainWindow());
+        MainWindow* const second = shown(app.openMainWindow());
+        openIn(first, {box.id, "kept", std::nullopt, std::nullopt});
+        openIn(second, {box.id, "closed", std::nullopt, std::nullopt});
+        const bool bothStored = QTest::qWaitFor(
+            [&] { return stored(0) == savedText("kept") && stored(1) == savedText("closed"); },
+            10'000);
+        return bothStored ? second : nullptr;
+    }
     SessionWindowKey apart() const { return {box.id, "apart", std::nullopt, "apart"}; }
     QStringList storedSessionWindows() const {
         QStringList names;
@@ -144,13 +156,8 @@ TEST_F(MainWindowSceneStorageGuiTest, ClosedWindowsForgetTheirTerminalAndQuitKee
     server->runAsKeyUser("tmux new-session -d -s kept && tmux new-session -d -s closed");
     {
         auto app = launch();
-        MainWindow* const first = shown(app->openMainWindow());
-        MainWindow* const second = shown(app->openMainWindow());
-        openIn(first, {box.id, "kept", std::nullopt, std::nullopt});
-        openIn(second, {box.id, "closed", std::nullopt, std::nullopt});
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return stored(0) == savedText("kept") && stored(1) == savedText("closed"); },
-            10'000));
+        MainWindow* const second = showKeptAndClosed(*app);
+        ASSERT_TRUE(second);
 
         const QPointer<MainWindow> closing(second);
         second->close();
@@ -192,13 +199,8 @@ TEST_F(MainWindowSceneStorageGuiTest, QuitKeepsTheTerminalOfEveryWindow) {
                          "tmux new-session -d -s apart");
     {
         auto app = launch();
-        MainWindow* const first = shown(app->openMainWindow());
-        MainWindow* const second = shown(app->openMainWindow());
-        openIn(first, {box.id, "kept", std::nullopt, std::nullopt});
-        openIn(second, {box.id, "closed", std::nullopt, std::nullopt});
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return stored(0) == savedText("kept") && stored(1) == savedText("closed"); },
-            10'000));
+        MainWindow* const second = showKeptAndClosed(*app);
+        ASSERT_TRUE(second);
         // With three sessions the sweep of the panes' folders does not always come.
         waitForTheSessionList(*app, 3, false);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(app->openSessionWindow(apart())));

@@ -221,16 +221,7 @@ TEST_F(PelicarteApplicationGuiTest, TheSessionWindowPassesTheAccessibilityAudit)
 
 // The application's windows under openbox, which places a window that asks for no place of its
 // own.
-class WindowPlacementGuiTest : public PelicarteApplicationGuiTest {
-protected:
-    static void SetUpTestSuite() {
-        s_windowManager = new testing::SuiteWindowManager;
-        ASSERT_TRUE(s_windowManager->isReady());
-    }
-    static void TearDownTestSuite() { delete s_windowManager; }
-
-    static inline testing::SuiteWindowManager* s_windowManager = nullptr;
-};
+class WindowPlacementGuiTest : public testing::WithSuiteWindowManager<PelicarteApplicationGuiTest> {};
 
 // A new settings or session window opens over the main window, and where the last one of its kind
 // was when it closed.

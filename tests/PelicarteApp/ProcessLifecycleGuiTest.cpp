@@ -29,17 +29,7 @@ const QSize mainWindowSize(1280, 800);
 
 // `pelicarte` processes on the test's X server, with openbox managing their windows as a desktop
 // would.
-class ProcessLifecycleGuiTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_windowManager = new testing::SuiteWindowManager;
-        ASSERT_TRUE(s_windowManager->isReady());
-    }
-
-    static void TearDownTestSuite() { delete s_windowManager; }
-
-    static inline testing::SuiteWindowManager* s_windowManager = nullptr;
-};
+class ProcessLifecycleGuiTest : public testing::WithSuiteWindowManager<> {};
 
 bool isRunning(qint64 pid) {
     return ::kill(pid_t(pid), 0) == 0;

@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 class QWidget;
 
 namespace pelicarte::testing {
@@ -26,6 +28,19 @@ private:
     QTemporaryDir m_home;
     QProcess m_process;
     bool m_ready = false;
+};
+
+// A fixture whose suite runs under its own window manager.
+template <typename Base = ::testing::Test>
+class WithSuiteWindowManager : public Base {
+protected:
+    static void SetUpTestSuite() {
+        s_windowManager = new SuiteWindowManager;
+        ASSERT_TRUE(s_windowManager->isReady());
+    }
+    static void TearDownTestSuite() { delete s_windowManager; }
+
+    static inline SuiteWindowManager* s_windowManager = nullptr;
 };
 
 } // namespace pelicarte::testing

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 
 using namespace pelicarte;
 using namespace std::chrono_literals;
@@ -78,20 +79,27 @@ TEST(SSHSessionWorkerTest, AnyJobOrTheStopEndsAReadersIdleSleep) {
     EXPECT_LT(timeSleep([](auto& worker) { worker.reset(); }), half);
 }
 
+// A worker running a job until release is set. The job has started when this returns: a job
+// posted while it is still queued (input above all) could overtake it.
+std::shared_ptr<SSHSessionWorker> busyWorker(std::promise<void>& release) {
+    const auto worker = std::make_shared<SSHSessionWorker>(SshSessionHandle(ssh_new()));
+    const auto started = std::make_shared<std::promise<void>>();
+    worker->post([started, busy = release.get_future().share()](ssh_session) {
+        started->set_value();
+        busy.wait();
+    });
+    started->get_future().wait();
+    return worker;
+}
+
 // A command's reader queued behind a terminal's reader may find its channel's end already read off
 // the socket by that terminal's read, where no poll shows it: the terminal's reader then does not
 // sleep, as it does behind other terminals' readers.
 TEST(SSHSessionWorkerTest, AQueuedCommandReaderKeepsATerminalReaderFromItsIdleSleep) {
     using Clock = std::chrono::steady_clock;
     using Kind = SSHSessionWorker::JobKind;
-    const auto worker = std::make_shared<SSHSessionWorker>(SshSessionHandle(ssh_new()));
-    std::promise<void> started;
     std::promise<void> release;
-    worker->post([&started, busy = release.get_future().share()](ssh_session) {
-        started.set_value();
-        busy.wait();
-    });
-    started.get_future().wait();
+    const auto worker = busyWorker(release);
     std::promise<Clock::duration> waited;
     worker->post(
         [&](ssh_session session) {
@@ -108,15 +116,8 @@ TEST(SSHSessionWorkerTest, AQueuedCommandReaderKeepsATerminalReaderFromItsIdleSl
 // Posts the named jobs (o… ordinary, r… reader, t… terminal reader, i… input) while the worker
 // is busy with another, and gives the order they ran in.
 QString runOrder(const QStringList& posted) {
-    const auto worker = std::make_shared<SSHSessionWorker>(SshSessionHandle(ssh_new()));
-    std::promise<void> started;
     std::promise<void> release;
-    worker->post([&started, busy = release.get_future().share()](ssh_session) {
-        started.set_value();
-        busy.wait();
-    });
-    // Input posted while the busy job is still queued would overtake it.
-    started.get_future().wait();
+    const auto worker = busyWorker(release);
     QStringList ran;
     for (const QString& name : posted) {
         const auto kind = name.startsWith('i')   ? SSHSessionWorker::JobKind::input

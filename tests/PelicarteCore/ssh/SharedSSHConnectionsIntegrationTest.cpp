@@ -94,6 +94,12 @@ protected:
             << "pane " << index;
         return pane;
     }
+    // Opens panes numbered from first to before end.
+    static void openPanes(SharedSSHConnections& connections, std::vector<Pane>& panes, int first,
+                          int end) {
+        for (int index = first; index < end; ++index)
+            panes.push_back(openPane(connections, index));
+    }
     static void closePanes(std::vector<Pane>& panes) {
         for (Pane& pane : panes) {
             runTask(pane.terminal->close());
@@ -184,8 +190,7 @@ TEST_F(SharedConnectionsOverSshd, PanesAndTheSweepShareOneLoginUntilTheChannelsO
         const int before = logins();
         const auto connections = pool(opener(inProcess));
         std::vector<Pane> panes;
-        for (int index = 0; index < 3; ++index)
-            panes.push_back(openPane(*connections, index));
+        openPanes(*connections, panes, 0, 3);
         for (int round = 0; round < 3; ++round)
             runOperation(*connections, QStringLiteral("echo done"));
         EXPECT_EQ(runTask(panes.front().lease->runCommand(QStringLiteral("echo done"))).trimmed(),
@@ -193,8 +198,7 @@ TEST_F(SharedConnectionsOverSshd, PanesAndTheSweepShareOneLoginUntilTheChannelsO
         EXPECT_EQ(logins() - before, 1) << server.log().toStdString();
 
         // Nine terminals and the sweep's commands: past one connection's channels.
-        for (int index = 3; index < 9; ++index)
-            panes.push_back(openPane(*connections, index));
+        openPanes(*connections, panes, 3, 9);
         for (int round = 0; round < 3; ++round)
             runOperation(*connections, QStringLiteral("echo done"));
         EXPECT_EQ(logins() - before, 2) << server.log().toStdString();
@@ -208,15 +212,13 @@ TEST_F(SharedConnectionsOverSshd, AKilledConnectionEndsEveryPanesTerminalAndTheN
         const int before = logins();
         const auto connections = pool(opener(inProcess));
         std::vector<Pane> panes;
-        for (int index = 0; index < 3; ++index)
-            panes.push_back(openPane(*connections, index));
+        openPanes(*connections, panes, 0, 3);
         server.endSessions();
         for (const Pane& pane : panes)
             EXPECT_TRUE(endsSoon(pane.terminal)) << "each pane goes to its reconnect";
         closePanes(panes);
         // The panes' reconnects.
-        for (int index = 0; index < 3; ++index)
-            panes.push_back(openPane(*connections, index));
+        openPanes(*connections, panes, 0, 3);
         runOperation(*connections, QStringLiteral("echo done"));
         EXPECT_EQ(logins() - before, 2) << server.log().toStdString();
         closePanes(panes);

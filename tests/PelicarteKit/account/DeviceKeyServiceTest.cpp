@@ -1,4 +1,5 @@
 #include "PelicarteKit/account/DeviceKeyService.h"
+#include "PelicarteKit/account/FlakySecretStore.h"
 
 #include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
@@ -10,17 +11,6 @@
 using namespace pelicarte;
 
 namespace device_key_service_test {
-
-// Reads fail, as with a locked item; writes are counted.
-class LockedSecretStore final : public SecretStoring {
-public:
-    void save(const QByteArray&, const QString&) override { ++saves; }
-    std::optional<QByteArray> load(const QString&) override {
-        throw std::runtime_error("the keyring is locked");
-    }
-    void remove(const QString&) override {}
-    int saves = 0;
-};
 
 std::unique_ptr<DeviceKeyFileStoring> noKeyFile() {
     throw std::runtime_error("no folder");
@@ -58,11 +48,12 @@ TEST(DeviceKeyService, WithoutItsFileTheSecretStoresKeyServesOrANewOneIsSaved) {
     }
 
     // An item that cannot be read may still hold the real key: a new one is used, not saved.
-    LockedSecretStore locked;
+    pelicarte::testing::FlakySecretStore locked;
+    locked.failReads = true;
     DeviceKeyService service(&model);
     EXPECT_EQ(service.ensureDeviceKey(locked, noKeyFile), "no folder");
     EXPECT_TRUE(service.publicKeyOpenSSH().get().startsWith(QStringLiteral("ssh-ed25519 ")));
-    EXPECT_EQ(locked.saves, 0);
+    EXPECT_EQ(locked.writes, 0);
 }
 
 } // namespace device_key_service_test

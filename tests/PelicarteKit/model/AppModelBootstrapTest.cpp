@@ -3,6 +3,7 @@
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 #include "PelicarteKit/account/DeviceKeyService.h"
+#include "PelicarteKit/account/FlakySecretStore.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
@@ -66,17 +67,6 @@ public:
 
 private:
     std::optional<WorkspaceLoadResult> m_result;
-};
-
-// Reads fail, as with a locked item; writes are counted.
-class UnreadableSecretStore final : public SecretStoring {
-public:
-    void save(const QByteArray&, const QString&) override { ++saves; }
-    std::optional<QByteArray> load(const QString&) override {
-        throw std::runtime_error("the keyring is locked");
-    }
-    void remove(const QString&) override {}
-    int saves = 0;
 };
 
 Workspace workspace(const QString& name, qint64 sortIndex) {
@@ -293,12 +283,13 @@ TEST(AppModelBootstrap, OptionalListsLoadSortedAndKeyed) {
 
 TEST(AppModelBootstrap, AnUnreadableSecretStoreKeepsItsItemAndTheKeyFileKeepsANewKey) {
     AppModelFixture fixture;
-    const auto secretStore = std::make_shared<UnreadableSecretStore>();
+    const auto secretStore = std::make_shared<pelicarte::testing::FlakySecretStore>();
+    secretStore->failReads = true;
     fixture.dependencies.secretStore = secretStore;
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
     EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning.get(), std::nullopt);
-    EXPECT_EQ(secretStore->saves, 0);
+    EXPECT_EQ(secretStore->writes, 0);
     const std::optional<QByteArray> filed = fixture.dependencies.deviceKeyFileStore()->load();
     ASSERT_TRUE(filed);
     EXPECT_EQ(model.deviceKey().publicKeyOpenSSH().get(),
