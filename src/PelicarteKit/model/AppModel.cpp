@@ -154,88 +154,6 @@ AppModelDependencies withProcessDefaults(AppModelDependencies d) {
             };
     if (!d.diagnosticLog)
         d.diagnosticLog = &DiagnosticLog::shared();
-    return d;
-}
-
-} // namespace
-
-AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
-    : AppModel(WithProcessDefaults{}, withProcessDefaults(std::move(dependencies)), parent) {}
-
-AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObject* parent)
-    : QObject(parent), m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
-                           .model = this, .storageIsEphemeral = dependencies.storageIsEphemeral})),
-      m_savedServers(std::make_unique<SavedServers>(
-          SavedServers::Stores{.model = this,
-                               .serverStore = dependencies.serverStore,
-                               .secretStore = dependencies.secretStore,
-                               .standardDefaults = dependencies.standardDefaults},
-          *m_storageNotices)),
-      m_sessionDirectory(std::make_unique<SessionDirectory>(this)),
-      m_staleSnapshots(std::make_unique<StaleSnapshots>(this)),
-      m_workspaceList(Wiring::makeWorkspaceList(*this, dependencies)),
-      m_listedSessionIndex(std::make_unique<ListedSessionIndex>(*m_sessionDirectory)),
-      m_curation(Wiring::makeCuration(*this, dependencies)),
-      m_detachedSessions(std::make_unique<DetachedSessions>(this)),
-      m_steeringTriggers(Wiring::makeSteeringTriggers(*this, dependencies)),
-      m_serverConnections(std::make_unique<ServerConnections>(
-          *m_savedServers,
-          ServerConnections::Environment{
-              .model = this,
-              .secretStore = dependencies.secretStore,
-              .knownHosts = dependencies.knownHosts,
-              .log = dependencies.diagnosticLog,
-              .deviceKeyFile = dependencies.deviceKeyFileStore,
-              .backgroundConnectionFactory = dependencies.backgroundConnectionFactoryProvider,
-              .connectionQuietSpell = dependencies.connectionQuietSpell})),
-      m_sessionWindows(Wiring::makeSessionWindows(*this, dependencies)),
-      m_statusSampling(Wiring::makeStatusSampling(*this)),
-      m_favorites(Wiring::makeFavorites(*this, dependencies)),
-      m_sessionTitles(Wiring::makeSessionTitles(*this, dependencies)),
-      m_sessionGroups(Wiring::makeSessionGroups(*this)),
-      m_detachedConversations(Wiring::makeDetachedConversations(*this)),
-      m_detachedAssists(Wiring::makeDetachedAssists(*this, dependencies)),
-      m_accountResume(Wiring::makeAccountResume(*this)),
-      m_deviceKey(std::make_unique<DeviceKeyService>(this)),
-      m_steering(Wiring::makeSteering(*this, dependencies)),
-      m_preferences(std::make_unique<Preferences>(preferenceStores(dependencies),
-                                                  dependencies.storageIsEphemeral, this)),
-      m_sessionLabels(Wiring::makeSessionLabels(*this)),
-      m_tokenAccounts(Wiring::makeTokenAccounts(*this)),
-      m_remoteControl(Wiring::makeRemoteControl(*this)),
-      m_doSomethingForMe(Wiring::makeDoSomethingForMe(*this)),
-      m_sessionUpkeep(Wiring::makeSessionUpkeep(*this, dependencies)),
-      m_readingOverlay(std::make_unique<ReadingOverlay>(
-          ReadingOverlay::Sources{.clock = [this] { return m_dependencies.clock(); }})),
-      m_samplingExtras(std::make_unique<SamplingExtras>()),
-      m_sessionViewing(Wiring::makeSessionViewing(*this)),
-      m_readingIdentity(Wiring::makeReadingIdentity(*this)),
-      m_readingPaths(std::make_unique<ReadingPaths>(
-          ReadingPaths::Sources{.savedServers = m_savedServers.get()},
-          ReadingPaths::FollowUps{
-              .connect =
-                  [this](const Server& server) { return serverConnections().connectTo(server); }})),
-      m_readingFetches(Wiring::makeReadingFetches(*this)),
-      m_cloudBackup(Wiring::makeCloudBackup(*this, dependencies)),
-      m_focusRun(Wiring::makeFocusRun(*this)), m_agentDelivery(Wiring::makeAgentDelivery(*this)),
-      m_sessionCreation(Wiring::makeSessionCreation(*this)),
-      m_sessionRecovery(Wiring::makeSessionRecovery(*this)),
-      m_sessionNotifications(Wiring::makeSessionNotifications(*this, dependencies)),
-      m_agentInstructionFiles(Wiring::makeAgentInstructionFiles(*this)),
-      m_diagnostics(std::make_unique<Diagnostics>(
-          Diagnostics::Sources{.savedServers = m_savedServers.get(),
-                               .deviceKey = m_deviceKey.get(),
-                               .session = dependencies.gatewaySession,
-                               .log = [this]() -> DiagnosticLog& { return log(); },
-                               .clock = [this] { return m_dependencies.clock(); },
-                               .problemReportUpload = dependencies.problemReportUpload})),
-      m_settingsSync(Wiring::makeSettingsSync(*this, dependencies)),
-      m_agentCommands(Wiring::makeAgentCommands(*this, dependencies)),
-      m_performanceSnapshots(Wiring::makePerformanceSnapshots(*this)),
-      m_sessionDiscovery(Wiring::makeSessionDiscovery(*this)),
-      m_backgroundWork(Wiring::makeBackgroundWork(*this)), m_dependencies(std::move(dependencies)),
-      m_liveDebugSupport(Wiring::makeLiveDebugSupport(*this)) {
-    auto& d = m_dependencies;
     if (!d.clock)
         d.clock = [] { return QDateTime::currentDateTimeUtc(); };
     if (!d.commandPollingSleep)
@@ -246,9 +164,6 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
         d.loopSleep = &cancellableSleep;
     if (!d.recoveryTriggers)
         d.recoveryTriggers = RecoveryTriggerSources::system();
-    m_gatewayClients = std::make_unique<GatewayClients>(d.standardDefaults->settings());
-    if (!d.steeringChatClient)
-        d.steeringChatClient = m_gatewayClients->makeSteeringClient();
     if (!d.liveDebugSessionFactory)
         d.liveDebugSessionFactory = [](LiveDebugSessionCallbacks) {
             return std::make_unique<InactiveLiveDebugSession>();
@@ -257,6 +172,95 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
         d.ownerAuthorization = &OwnerCheck::authorize;
     if (!d.effectiveUserId)
         d.effectiveUserId = geteuid();
+    if (!d.showSignIn)
+        d.showSignIn = [](GatewaySession& session) {
+            LoginWindowController::shared().show(session);
+        };
+    return d;
+}
+
+} // namespace
+
+AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
+    : AppModel(WithProcessDefaults{}, withProcessDefaults(std::move(dependencies)), parent) {}
+
+AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObject* parent)
+    : QObject(parent), m_dependencies(std::move(dependencies)),
+      m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
+          .model = this, .storageIsEphemeral = m_dependencies.storageIsEphemeral})),
+      m_savedServers(std::make_unique<SavedServers>(
+          SavedServers::Stores{.model = this,
+                               .serverStore = m_dependencies.serverStore,
+                               .secretStore = m_dependencies.secretStore,
+                               .standardDefaults = m_dependencies.standardDefaults},
+          *m_storageNotices)),
+      m_sessionDirectory(std::make_unique<SessionDirectory>(this)),
+      m_staleSnapshots(std::make_unique<StaleSnapshots>(this)),
+      m_workspaceList(Wiring::makeWorkspaceList(*this)),
+      m_listedSessionIndex(std::make_unique<ListedSessionIndex>(*m_sessionDirectory)),
+      m_curation(Wiring::makeCuration(*this)),
+      m_detachedSessions(std::make_unique<DetachedSessions>(this)),
+      m_steeringTriggers(Wiring::makeSteeringTriggers(*this)),
+      m_serverConnections(std::make_unique<ServerConnections>(
+          *m_savedServers,
+          ServerConnections::Environment{
+              .model = this,
+              .secretStore = m_dependencies.secretStore,
+              .knownHosts = m_dependencies.knownHosts,
+              .log = m_dependencies.diagnosticLog,
+              .deviceKeyFile = m_dependencies.deviceKeyFileStore,
+              .backgroundConnectionFactory = m_dependencies.backgroundConnectionFactoryProvider,
+              .connectionQuietSpell = m_dependencies.connectionQuietSpell})),
+      m_sessionWindows(Wiring::makeSessionWindows(*this)),
+      m_statusSampling(Wiring::makeStatusSampling(*this)),
+      m_favorites(Wiring::makeFavorites(*this)), m_sessionTitles(Wiring::makeSessionTitles(*this)),
+      m_sessionGroups(Wiring::makeSessionGroups(*this)),
+      m_detachedConversations(Wiring::makeDetachedConversations(*this)),
+      m_detachedAssists(Wiring::makeDetachedAssists(*this)),
+      m_accountResume(Wiring::makeAccountResume(*this)),
+      m_deviceKey(std::make_unique<DeviceKeyService>(this)),
+      m_steering(Wiring::makeSteering(*this)),
+      m_preferences(std::make_unique<Preferences>(preferenceStores(m_dependencies),
+                                                  m_dependencies.storageIsEphemeral, this)),
+      m_sessionLabels(Wiring::makeSessionLabels(*this)),
+      m_tokenAccounts(Wiring::makeTokenAccounts(*this)),
+      m_remoteControl(Wiring::makeRemoteControl(*this)),
+      m_doSomethingForMe(Wiring::makeDoSomethingForMe(*this)),
+      m_sessionUpkeep(Wiring::makeSessionUpkeep(*this)),
+      m_readingOverlay(
+          std::make_unique<ReadingOverlay>(ReadingOverlay::Sources{.clock = m_dependencies.clock})),
+      m_samplingExtras(std::make_unique<SamplingExtras>()),
+      m_sessionViewing(Wiring::makeSessionViewing(*this)),
+      m_readingIdentity(Wiring::makeReadingIdentity(*this)),
+      m_readingPaths(std::make_unique<ReadingPaths>(
+          ReadingPaths::Sources{.savedServers = m_savedServers.get()},
+          ReadingPaths::FollowUps{
+              .connect =
+                  [this](const Server& server) { return serverConnections().connectTo(server); }})),
+      m_readingFetches(Wiring::makeReadingFetches(*this)),
+      m_cloudBackup(Wiring::makeCloudBackup(*this)), m_focusRun(Wiring::makeFocusRun(*this)),
+      m_agentDelivery(Wiring::makeAgentDelivery(*this)),
+      m_sessionCreation(Wiring::makeSessionCreation(*this)),
+      m_sessionRecovery(Wiring::makeSessionRecovery(*this)),
+      m_sessionNotifications(Wiring::makeSessionNotifications(*this)),
+      m_agentInstructionFiles(Wiring::makeAgentInstructionFiles(*this)),
+      m_diagnostics(std::make_unique<Diagnostics>(Diagnostics::Sources{
+          .savedServers = m_savedServers.get(),
+          .deviceKey = m_deviceKey.get(),
+          .session = m_dependencies.gatewaySession,
+          .log = [log = m_dependencies.diagnosticLog]() -> DiagnosticLog& { return *log; },
+          .clock = m_dependencies.clock,
+          .problemReportUpload = m_dependencies.problemReportUpload})),
+      m_settingsSync(Wiring::makeSettingsSync(*this)),
+      m_agentCommands(Wiring::makeAgentCommands(*this)),
+      m_performanceSnapshots(Wiring::makePerformanceSnapshots(*this)),
+      m_sessionDiscovery(Wiring::makeSessionDiscovery(*this)),
+      m_backgroundWork(Wiring::makeBackgroundWork(*this)),
+      m_liveDebugSupport(Wiring::makeLiveDebugSupport(*this)) {
+    auto& d = m_dependencies;
+    m_gatewayClients = std::make_unique<GatewayClients>(d.standardDefaults->settings());
+    if (!d.steeringChatClient)
+        d.steeringChatClient = m_gatewayClients->makeSteeringClient();
     if (!d.identityService)
         d.identityService = [network = new QNetworkAccessManager(this)] {
             return IdentityServiceConnection::configured(network);
@@ -266,10 +270,6 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
     m_profileAvatar = std::make_unique<ProfileAvatar>(this, d.gatewaySession, d.identityService);
     m_credentialGate = std::make_unique<CredentialGate>(*d.diagnosticLog, d.ownerAuthorization,
                                                         *d.effectiveUserId == 0u);
-    if (!d.showSignIn)
-        d.showSignIn = [](GatewaySession& session) {
-            LoginWindowController::shared().show(session);
-        };
     m_cloudBackup->useSettingsDocument(*m_settingsSync);
     m_readingPaths->readingPathOpener = [log = d.diagnosticLog](const QUrl& url) {
         ReadingPathOpener::open(url, *log);

@@ -213,6 +213,9 @@ private:
     struct WithProcessDefaults {};
     AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObject* parent);
 
+    // First, so that every feature is built on the dependencies with their defaults filled in and
+    // goes before them.
+    AppModelDependencies m_dependencies;
     // The features' state, built before the constructor's body so that it finds their values.
     // The storage notices first: the saved servers report to them.
     const std::unique_ptr<StorageNotices> m_storageNotices;
@@ -279,7 +282,6 @@ private:
     void loadOptionalLists();
     void loadCannedPrompts();
 
-    AppModelDependencies m_dependencies;
     std::unique_ptr<GatewayClients> m_gatewayClients;
     QDateTime m_runStartedAt;
     QSet<QString> m_sessionIdentitiesRestoringThisLaunch;

@@ -36,11 +36,8 @@ std::unique_ptr<AccountResume> AppModel::Wiring::makeAccountResume(AppModel& mod
             .statusSampling = model.m_statusSampling.get(),
             .autoResumeExitedAgents =
                 [&model] { return model.preferences().autoResumeExitedAgents().get(); },
-            .log = [&model]() -> DiagnosticLog& { return model.log(); },
-            .commandPollingSleep =
-                [&model](quint64 nanoseconds, CancellationToken cancellation) {
-                    return model.commandPollingSleep(nanoseconds, std::move(cancellation));
-                },
+            .log = [log = model.m_dependencies.diagnosticLog]() -> DiagnosticLog& { return *log; },
+            .commandPollingSleep = model.m_dependencies.commandPollingSleep,
             .messageOf = &ServerConnections::rawMessageOf,
             .agentProfile =
                 [&model](const SessionStateKey& key) {

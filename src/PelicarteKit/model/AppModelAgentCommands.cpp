@@ -10,41 +10,37 @@
 
 namespace pelicarte {
 
-std::unique_ptr<AgentCommands>
-AppModel::Wiring::makeAgentCommands(AppModel& model, const AppModelDependencies& dependencies) {
+std::unique_ptr<AgentCommands> AppModel::Wiring::makeAgentCommands(AppModel& model) {
     return std::make_unique<AgentCommands>(
-        AgentCommands::Sources{
-            .model = &model,
-            .savedServers = model.m_savedServers.get(),
-            .statusSampling = model.m_statusSampling.get(),
-            .favorites = model.m_favorites.get(),
-            .curation = model.m_curation.get(),
-            .delivery = model.m_agentDelivery.get(),
-            .notifications = model.m_sessionNotifications.get(),
-            .session = dependencies.gatewaySession,
-            .dispatchClient =
-                [&model](const QString& apiKey) {
-                    return model.gatewayClients().dispatchClient(apiKey);
-                },
-            .displayLabel =
-                [&model](const QUuid& serverId, const QString& sessionName,
-                         const std::optional<QString>& socketName) {
-                    return model.sessionLabels().displayLabel(serverId, sessionName, socketName,
-                                                              std::nullopt);
-                },
-            .workspaceName =
-                [&model](const QUuid& serverId, const QString& sessionName,
-                         const std::optional<QString>& socketName) {
-                    return model.sessionLabels().workspaceName(serverId, sessionName, socketName);
-                },
-            .commandPollingSleep =
-                [&model](quint64 nanoseconds, CancellationToken cancellation) {
-                    return model.commandPollingSleep(nanoseconds, std::move(cancellation));
-                },
-            .isCancellation =
-                [](const std::exception_ptr& error) {
-                    return ServerConnections::isCancellation(error);
-                }},
+        AgentCommands::Sources{.model = &model,
+                               .savedServers = model.m_savedServers.get(),
+                               .statusSampling = model.m_statusSampling.get(),
+                               .favorites = model.m_favorites.get(),
+                               .curation = model.m_curation.get(),
+                               .delivery = model.m_agentDelivery.get(),
+                               .notifications = model.m_sessionNotifications.get(),
+                               .session = model.m_dependencies.gatewaySession,
+                               .dispatchClient =
+                                   [&model](const QString& apiKey) {
+                                       return model.gatewayClients().dispatchClient(apiKey);
+                                   },
+                               .displayLabel =
+                                   [&model](const QUuid& serverId, const QString& sessionName,
+                                            const std::optional<QString>& socketName) {
+                                       return model.sessionLabels().displayLabel(
+                                           serverId, sessionName, socketName, std::nullopt);
+                                   },
+                               .workspaceName =
+                                   [&model](const QUuid& serverId, const QString& sessionName,
+                                            const std::optional<QString>& socketName) {
+                                       return model.sessionLabels().workspaceName(
+                                           serverId, sessionName, socketName);
+                                   },
+                               .commandPollingSleep = model.m_dependencies.commandPollingSleep,
+                               .isCancellation =
+                                   [](const std::exception_ptr& error) {
+                                       return ServerConnections::isCancellation(error);
+                                   }},
         AgentCommands::FollowUps{.connect =
                                      [&model](const Server& server) {
                                          return model.serverConnections().connectTo(server);

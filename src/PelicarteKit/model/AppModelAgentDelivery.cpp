@@ -12,12 +12,8 @@ std::unique_ptr<AgentDelivery> AppModel::Wiring::makeAgentDelivery(AppModel& mod
         AgentDelivery::Sources{.savedServers = model.m_savedServers.get(),
                                .statusSampling = model.m_statusSampling.get(),
                                .favorites = model.m_favorites.get(),
-                               .clock = [&model] { return model.m_dependencies.clock(); },
-                               .commandPollingSleep =
-                                   [&model](quint64 nanoseconds, CancellationToken cancellation) {
-                                       return model.commandPollingSleep(nanoseconds,
-                                                                        std::move(cancellation));
-                                   }},
+                               .clock = model.m_dependencies.clock,
+                               .commandPollingSleep = model.m_dependencies.commandPollingSleep},
         AgentDelivery::FollowUps{.connect = [&model](const Server& server) {
             return model.serverConnections().connectTo(server);
         }});

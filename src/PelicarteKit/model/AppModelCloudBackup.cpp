@@ -8,16 +8,15 @@
 
 namespace pelicarte {
 
-std::unique_ptr<CloudBackup>
-AppModel::Wiring::makeCloudBackup(AppModel& model, const AppModelDependencies& dependencies) {
+std::unique_ptr<CloudBackup> AppModel::Wiring::makeCloudBackup(AppModel& model) {
     return std::make_unique<CloudBackup>(CloudBackup::Sources{
         .model = &model,
-        .session = dependencies.gatewaySession,
+        .session = model.m_dependencies.gatewaySession,
         .settingsSyncClient = [&model] { return model.m_dependencies.settingsSyncClient; },
-        .standardDefaults = [&model]() -> DefaultsStore& {
-            return *model.m_dependencies.standardDefaults;
+        .standardDefaults = [store = model.m_dependencies.standardDefaults]() -> DefaultsStore& {
+            return *store;
         },
-        .clock = [&model] { return model.m_dependencies.clock(); }});
+        .clock = model.m_dependencies.clock});
 }
 
 } // namespace pelicarte

@@ -66,16 +66,10 @@ std::unique_ptr<SessionCreation> AppModel::Wiring::makeSessionCreation(AppModel&
             .agentDelivery = model.m_agentDelivery.get(),
             .log = &model.m_dependencies.diagnosticLog,
             .agentSocketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
-            .clock = [&model] { return model.m_dependencies.clock(); },
+            .clock = model.m_dependencies.clock,
             .runStartedAt = [&model] { return model.m_runStartedAt; },
-            .loopSleep =
-                [&model](std::chrono::nanoseconds duration, CancellationToken cancellation) {
-                    return model.m_dependencies.loopSleep(duration, std::move(cancellation));
-                },
-            .commandPollingSleep =
-                [&model](quint64 nanoseconds, CancellationToken cancellation) {
-                    return model.commandPollingSleep(nanoseconds, std::move(cancellation));
-                },
+            .loopSleep = model.m_dependencies.loopSleep,
+            .commandPollingSleep = model.m_dependencies.commandPollingSleep,
             .backgroundCancellation =
                 [&model](const CancellationToken& stop) {
                     return model.backgroundCancellation(stop);

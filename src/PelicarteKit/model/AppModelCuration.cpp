@@ -6,15 +6,14 @@
 
 namespace pelicarte {
 
-std::unique_ptr<Curation> AppModel::Wiring::makeCuration(AppModel& model,
-                                                         const AppModelDependencies& dependencies) {
+std::unique_ptr<Curation> AppModel::Wiring::makeCuration(AppModel& model) {
     return std::make_unique<Curation>(
         Curation::Sources{.model = &model,
-                          .clock = [&model] { return model.m_dependencies.clock(); },
-                          .destinationsStore = dependencies.dispatchDestinationsStore,
-                          .tagStore = dependencies.tagStore,
-                          .sessionTagsStore = dependencies.sessionTagsStore,
-                          .cannedPromptsStore = dependencies.cannedPromptsStore},
+                          .clock = model.m_dependencies.clock,
+                          .destinationsStore = model.m_dependencies.dispatchDestinationsStore,
+                          .tagStore = model.m_dependencies.tagStore,
+                          .sessionTagsStore = model.m_dependencies.sessionTagsStore,
+                          .cannedPromptsStore = model.m_dependencies.cannedPromptsStore},
         Curation::FollowUps{.saveList = [&model](const QString& source, const QString& prefix,
                                                  const std::function<void()>& write) {
             model.storageNotices().saveList(source, prefix, write);

@@ -41,25 +41,21 @@ AppModel::Wiring::makeDetachedConversations(AppModel& model) {
             },
     };
     return std::make_unique<DetachedConversations>(
-        DetachedConversations::Sources{
-            .model = &model,
-            .directory = model.m_sessionDirectory.get(),
-            .savedServers = model.m_savedServers.get(),
-            .staleSnapshots = model.m_staleSnapshots.get(),
-            .serverConnections = model.m_serverConnections.get(),
-            .openConversationIds =
-                [&model](const QUuid& serverId) {
-                    return model.sessionDiscovery().openConversationIds(serverId);
-                },
-            .loopSleep =
-                [&model](std::chrono::nanoseconds duration, CancellationToken cancellation) {
-                    return model.m_dependencies.loopSleep(duration, std::move(cancellation));
-                }},
+        DetachedConversations::Sources{.model = &model,
+                                       .directory = model.m_sessionDirectory.get(),
+                                       .savedServers = model.m_savedServers.get(),
+                                       .staleSnapshots = model.m_staleSnapshots.get(),
+                                       .serverConnections = model.m_serverConnections.get(),
+                                       .openConversationIds =
+                                           [&model](const QUuid& serverId) {
+                                               return model.sessionDiscovery().openConversationIds(
+                                                   serverId);
+                                           },
+                                       .loopSleep = model.m_dependencies.loopSleep},
         std::move(followUps));
 }
 
-std::unique_ptr<DetachedAssists>
-AppModel::Wiring::makeDetachedAssists(AppModel& model, const AppModelDependencies& dependencies) {
+std::unique_ptr<DetachedAssists> AppModel::Wiring::makeDetachedAssists(AppModel& model) {
     DetachedAssists::FollowUps followUps{
         .connect =
             [&model](const Server& server) { return model.serverConnections().connectTo(server); },
@@ -73,12 +69,13 @@ AppModel::Wiring::makeDetachedAssists(AppModel& model, const AppModelDependencie
     };
     return std::make_unique<DetachedAssists>(
         DetachedAssists::Sources{.model = &model,
-                                 .clock = [&model] { return model.m_dependencies.clock(); },
+                                 .clock = model.m_dependencies.clock,
                                  .savedServers = model.m_savedServers.get(),
                                  .conversations = model.m_detachedConversations.get(),
                                  .titles = model.m_sessionTitles.get(),
-                                 .gatewaySession = dependencies.gatewaySession,
-                                 .provisionalTitlesStore = dependencies.provisionalTitlesStore},
+                                 .gatewaySession = model.m_dependencies.gatewaySession,
+                                 .provisionalTitlesStore =
+                                     model.m_dependencies.provisionalTitlesStore},
         std::move(followUps));
 }
 

@@ -9,8 +9,7 @@
 
 namespace pelicarte {
 
-std::unique_ptr<Favorites>
-AppModel::Wiring::makeFavorites(AppModel& model, const AppModelDependencies& dependencies) {
+std::unique_ptr<Favorites> AppModel::Wiring::makeFavorites(AppModel& model) {
     Favorites::FollowUps followUps{
         .resumeConversation =
             [&model](QUuid serverId, FavoriteReconnect::ResumeConversation resume,
@@ -44,11 +43,11 @@ AppModel::Wiring::makeFavorites(AppModel& model, const AppModelDependencies& dep
     };
     return std::make_unique<Favorites>(
         Favorites::Sources{.model = &model,
-                           .clock = [&model] { return model.m_dependencies.clock(); },
+                           .clock = model.m_dependencies.clock,
                            .directory = model.m_sessionDirectory.get(),
                            .sampling = model.m_statusSampling.get(),
-                           .starredStore = dependencies.starredSessionsStore,
-                           .recentlyUsedStore = dependencies.recentlyUsedStore},
+                           .starredStore = model.m_dependencies.starredSessionsStore,
+                           .recentlyUsedStore = model.m_dependencies.recentlyUsedStore},
         std::move(followUps));
 }
 

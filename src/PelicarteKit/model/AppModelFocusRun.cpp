@@ -12,7 +12,7 @@ std::unique_ptr<FocusRun> AppModel::Wiring::makeFocusRun(AppModel& model) {
         .sessionWindows = model.m_sessionWindows.get(),
         .preferences = model.m_preferences.get(),
         .sessionsNeedingYou = [&model] { return model.sessionGroups().sessionsNeedingYou(); },
-        .clock = [&model] { return model.m_dependencies.clock(); }});
+        .clock = model.m_dependencies.clock});
 }
 
 } // namespace pelicarte

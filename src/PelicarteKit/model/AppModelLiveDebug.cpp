@@ -18,18 +18,11 @@ std::unique_ptr<LiveDebugSupport> AppModel::Wiring::makeLiveDebugSupport(AppMode
             .serverConnections = model.m_serverConnections.get(),
             .statusSampling = model.m_statusSampling.get(),
             .gatewaySession = model.m_dependencies.gatewaySession,
-            .sessionFactory =
-                [&model](LiveDebugSessionCallbacks callbacks) {
-                    return model.m_dependencies.liveDebugSessionFactory(std::move(callbacks));
-                },
-            .clock = [&model] { return model.m_dependencies.clock(); },
-            .loopSleep =
-                [&model](std::chrono::nanoseconds duration, CancellationToken cancellation) {
-                    return model.m_dependencies.loopSleep(duration, std::move(cancellation));
-                },
-            .showSignIn =
-                [&model](GatewaySession& session) { model.m_dependencies.showSignIn(session); },
-            .log = [&model]() -> DiagnosticLog& { return model.log(); },
+            .sessionFactory = model.m_dependencies.liveDebugSessionFactory,
+            .clock = model.m_dependencies.clock,
+            .loopSleep = model.m_dependencies.loopSleep,
+            .showSignIn = model.m_dependencies.showSignIn,
+            .log = [log = model.m_dependencies.diagnosticLog]() -> DiagnosticLog& { return *log; },
             .report =
                 [&model](const QDateTime& generatedAt) {
                     return model.diagnostics().diagnosticsReport(generatedAt);

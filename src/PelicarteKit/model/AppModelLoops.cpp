@@ -41,13 +41,11 @@ std::unique_ptr<BackgroundWork> AppModel::Wiring::makeBackgroundWork(AppModel& m
             .directory = model.m_sessionDirectory.get(),
             .savedServers = model.m_savedServers.get(),
             .connections = model.m_serverConnections.get(),
-            .recoveryTriggers = [&model] { return model.m_dependencies.recoveryTriggers.get(); },
-            .clock = [&model] { return model.m_dependencies.clock(); },
-            .log = [&model]() -> DiagnosticLog& { return model.log(); },
-            .loopSleep =
-                [&model](std::chrono::nanoseconds duration, CancellationToken cancellation) {
-                    return model.m_dependencies.loopSleep(duration, std::move(cancellation));
-                },
+            .recoveryTriggers =
+                [triggers = model.m_dependencies.recoveryTriggers] { return triggers.get(); },
+            .clock = model.m_dependencies.clock,
+            .log = [log = model.m_dependencies.diagnosticLog]() -> DiagnosticLog& { return *log; },
+            .loopSleep = model.m_dependencies.loopSleep,
         },
         std::move(followUps));
 }

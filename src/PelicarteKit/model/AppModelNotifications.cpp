@@ -8,17 +8,15 @@
 
 namespace pelicarte {
 
-std::unique_ptr<SessionNotifications>
-AppModel::Wiring::makeSessionNotifications(AppModel& model,
-                                           const AppModelDependencies& dependencies) {
+std::unique_ptr<SessionNotifications> AppModel::Wiring::makeSessionNotifications(AppModel& model) {
     return std::make_unique<SessionNotifications>(
         SessionNotifications::Sources{
             .directory = model.m_sessionDirectory.get(),
             .savedServers = model.m_savedServers.get(),
             .windows = model.m_sessionWindows.get(),
             .preferences = model.m_preferences.get(),
-            .notifications = dependencies.notifications,
-            .storageIsEphemeral = dependencies.storageIsEphemeral,
+            .notifications = model.m_dependencies.notifications,
+            .storageIsEphemeral = model.m_dependencies.storageIsEphemeral,
             .displayLabel =
                 [&model](const QUuid& serverId, const QString& sessionName,
                          const std::optional<QString>& socketName) {

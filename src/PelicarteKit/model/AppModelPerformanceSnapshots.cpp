@@ -24,12 +24,9 @@ std::unique_ptr<PerformanceSnapshots> AppModel::Wiring::makePerformanceSnapshots
                 [&model] { return model.sessionGroups().brokenConnectionSessions(); },
             .totalLiveSessionCount =
                 [&model] { return model.sessionDirectory().totalLiveSessionCount(); },
-            .log = [&model]() -> DiagnosticLog& { return model.log(); },
-            .clock = [&model] { return model.m_dependencies.clock(); },
-            .loopSleep =
-                [&model](std::chrono::nanoseconds duration, CancellationToken cancellation) {
-                    return model.m_dependencies.loopSleep(duration, std::move(cancellation));
-                }},
+            .log = [log = model.m_dependencies.diagnosticLog]() -> DiagnosticLog& { return *log; },
+            .clock = model.m_dependencies.clock,
+            .loopSleep = model.m_dependencies.loopSleep},
         PerformanceSnapshots::FollowUps{.takePerformanceSnapshot = [&model] {
             return model.performanceSnapshots().takePerformanceSnapshot();
         }});

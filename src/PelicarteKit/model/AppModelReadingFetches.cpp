@@ -42,7 +42,7 @@ std::unique_ptr<ReadingFetches> AppModel::Wiring::makeReadingFetches(AppModel& m
             .statusSampling = model.m_statusSampling.get(),
             .titles = model.m_sessionTitles.get(),
             .serverConnections = model.m_serverConnections.get(),
-            .clock = [&model] { return model.m_dependencies.clock(); },
+            .clock = model.m_dependencies.clock,
             .conversationId =
                 [&model](const SessionStateKey& key) {
                     return model.sessionLabels()

@@ -29,7 +29,7 @@ std::unique_ptr<ReadingIdentity> AppModel::Wiring::makeReadingIdentity(AppModel&
             },
     };
     ReadingIdentity::Sources sources{
-        .clock = [&model] { return model.m_dependencies.clock(); },
+        .clock = model.m_dependencies.clock,
         .directory = model.m_sessionDirectory.get(),
         .savedServers = model.m_savedServers.get(),
         .serverConnections = model.m_serverConnections.get(),

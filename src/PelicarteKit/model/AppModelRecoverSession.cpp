@@ -28,11 +28,8 @@ std::unique_ptr<SessionRecovery> AppModel::Wiring::makeSessionRecovery(AppModel&
             .sessionTitles = model.m_sessionTitles.get(),
             .sessionCreation = model.m_sessionCreation.get(),
             .statusSampling = model.m_statusSampling.get(),
-            .clock = [&model] { return model.m_dependencies.clock(); },
-            .commandPollingSleep =
-                [&model](quint64 nanoseconds, CancellationToken cancellation) {
-                    return model.commandPollingSleep(nanoseconds, std::move(cancellation));
-                },
+            .clock = model.m_dependencies.clock,
+            .commandPollingSleep = model.m_dependencies.commandPollingSleep,
             .mergeSessionList =
                 [&model](const QUuid& serverId, const QList<TmuxSession>& fresh) {
                     return model.sessionDiscovery().mergeSessionList(serverId, fresh);

@@ -96,7 +96,7 @@ std::unique_ptr<StatusSampling> AppModel::Wiring::makeStatusSampling(AppModel& m
     };
     return std::make_unique<StatusSampling>(
         StatusSampling::Sources{.model = &model,
-                                .clock = [&model] { return model.m_dependencies.clock(); },
+                                .clock = model.m_dependencies.clock,
                                 .directory = model.m_sessionDirectory.get(),
                                 .windows = model.m_sessionWindows.get(),
                                 .savedServers = model.m_savedServers.get()},

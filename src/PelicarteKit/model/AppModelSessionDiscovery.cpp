@@ -26,7 +26,9 @@ std::unique_ptr<SessionDiscovery> AppModel::Wiring::makeSessionDiscovery(AppMode
                 return model.sessionDiscovery().refreshDeputyDirectory(serverId, service);
             },
         .runSessionOrganizer =
-            [&model](QUuid serverId) { return model.sessionUpkeep().runSessionOrganizer(serverId); },
+            [&model](QUuid serverId) {
+                return model.sessionUpkeep().runSessionOrganizer(serverId);
+            },
         .reconcileDerivedSessionNames =
             [&model](QUuid serverId) {
                 return model.sessionUpkeep().reconcileDerivedSessionNames(serverId);
@@ -44,8 +46,8 @@ std::unique_ptr<SessionDiscovery> AppModel::Wiring::makeSessionDiscovery(AppMode
             .sessionTitles = model.m_sessionTitles.get(),
             .preferences = model.m_preferences.get(),
             .connections = model.m_serverConnections.get(),
-            .clock = [&model] { return model.m_dependencies.clock(); },
-            .log = [&model]() -> DiagnosticLog& { return model.log(); },
+            .clock = model.m_dependencies.clock,
+            .log = [log = model.m_dependencies.diagnosticLog]() -> DiagnosticLog& { return *log; },
             .resolvedClaudeSessionId =
                 [&model](const QUuid& serverId, const QString& sessionName,
                          const std::optional<QString>& socketName, const LiveTitleKey& exactKey) {

@@ -13,8 +13,7 @@
 
 namespace pelicarte {
 
-std::unique_ptr<SessionUpkeep>
-AppModel::Wiring::makeSessionUpkeep(AppModel& model, const AppModelDependencies& dependencies) {
+std::unique_ptr<SessionUpkeep> AppModel::Wiring::makeSessionUpkeep(AppModel& model) {
     SessionUpkeep::FollowUps followUps{
         .sendRenameCommand =
             [&model](SessionStateKey key, QString name, AgentProfile profile) {
@@ -41,7 +40,7 @@ AppModel::Wiring::makeSessionUpkeep(AppModel& model, const AppModelDependencies&
             .workspaces = model.m_workspaceList.get(),
             .statusSampling = model.m_statusSampling.get(),
             .preferences = model.m_preferences.get(),
-            .gatewaySession = dependencies.gatewaySession,
+            .gatewaySession = model.m_dependencies.gatewaySession,
             .organizerChat =
                 [&model] { return model.gatewayClients().client(GatewayFeature::organizing); },
             .displayLabel =
@@ -56,10 +55,7 @@ AppModel::Wiring::makeSessionUpkeep(AppModel& model, const AppModelDependencies&
                 },
             .connectionFactory =
                 [&model] { return model.serverConnections().backgroundConnectionFactory(); },
-            .pause =
-                [&model](quint64 nanoseconds, CancellationToken cancellation) {
-                    return model.commandPollingSleep(nanoseconds, std::move(cancellation));
-                }},
+            .pause = model.m_dependencies.commandPollingSleep},
         std::move(followUps));
 }
 

@@ -10,14 +10,13 @@
 
 namespace pelicarte {
 
-std::unique_ptr<SessionWindows>
-AppModel::Wiring::makeSessionWindows(AppModel& model, const AppModelDependencies& dependencies) {
+std::unique_ptr<SessionWindows> AppModel::Wiring::makeSessionWindows(AppModel& model) {
     return std::make_unique<SessionWindows>(
         SessionWindows::Sources{.model = &model,
                                 .directory = model.m_sessionDirectory.get(),
                                 .savedServers = model.m_savedServers.get(),
-                                .openWindowsStore = dependencies.openSessionWindowsStore,
-                                .frontmostStore = dependencies.frontmostWindowStore,
+                                .openWindowsStore = model.m_dependencies.openSessionWindowsStore,
+                                .frontmostStore = model.m_dependencies.frontmostWindowStore,
                                 .bestKnownConversationId =
                                     [&model](const ExistingSessionRef& ref) {
                                         return model.sessionLabels().bestKnownConversationId(

@@ -6,8 +6,7 @@
 
 namespace pelicarte {
 
-std::unique_ptr<SettingsSync>
-AppModel::Wiring::makeSettingsSync(AppModel& model, const AppModelDependencies& dependencies) {
+std::unique_ptr<SettingsSync> AppModel::Wiring::makeSettingsSync(AppModel& model) {
     SettingsSync::FollowUps followUps{
         .autoBackUpToCloud = [&model] { return model.cloudBackup().autoBackUpToCloud(); },
         .scheduleAutoBackup = [&model] { model.settingsSync().scheduleAutoBackup(); },
@@ -34,16 +33,13 @@ AppModel::Wiring::makeSettingsSync(AppModel& model, const AppModelDependencies& 
             .steering = model.m_steering.get(),
             .preferences = model.m_preferences.get(),
             .cloudBackup = model.m_cloudBackup.get(),
-            .session = dependencies.gatewaySession,
+            .session = model.m_dependencies.gatewaySession,
             .settingsSyncClient = [&model] { return model.m_dependencies.settingsSyncClient; },
-            .clock = [&model] { return model.m_dependencies.clock(); },
-            .loopSleep =
-                [&model](std::chrono::nanoseconds duration, CancellationToken cancellation) {
-                    return model.m_dependencies.loopSleep(duration, std::move(cancellation));
-                },
-            .tagStore = dependencies.tagStore,
-            .cannedPromptsStore = dependencies.cannedPromptsStore,
-            .steeringPromptStore = dependencies.steeringPromptStore},
+            .clock = model.m_dependencies.clock,
+            .loopSleep = model.m_dependencies.loopSleep,
+            .tagStore = model.m_dependencies.tagStore,
+            .cannedPromptsStore = model.m_dependencies.cannedPromptsStore,
+            .steeringPromptStore = model.m_dependencies.steeringPromptStore},
         std::move(followUps));
 }
 

@@ -5,17 +5,16 @@
 
 namespace pelicarte {
 
-std::unique_ptr<Steering> AppModel::Wiring::makeSteering(AppModel& model,
-                                                         const AppModelDependencies& dependencies) {
+std::unique_ptr<Steering> AppModel::Wiring::makeSteering(AppModel& model) {
     return std::make_unique<Steering>(Steering::Sources{
         .model = &model,
-        .promptStore = dependencies.steeringPromptStore,
-        .configStore = dependencies.steeringConfigStore,
-        .session = dependencies.gatewaySession,
+        .promptStore = model.m_dependencies.steeringPromptStore,
+        .configStore = model.m_dependencies.steeringConfigStore,
+        .session = model.m_dependencies.gatewaySession,
         .statusSampling = model.m_statusSampling.get(),
         .storageNotices = model.m_storageNotices.get(),
         .chatClient = [&model] { return model.m_dependencies.steeringChatClient; },
-        .clock = [&model] { return model.m_dependencies.clock(); }});
+        .clock = model.m_dependencies.clock});
 }
 
 } // namespace pelicarte

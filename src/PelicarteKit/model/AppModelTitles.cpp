@@ -9,15 +9,14 @@
 
 namespace pelicarte {
 
-std::unique_ptr<SessionTitles>
-AppModel::Wiring::makeSessionTitles(AppModel& model, const AppModelDependencies& dependencies) {
+std::unique_ptr<SessionTitles> AppModel::Wiring::makeSessionTitles(AppModel& model) {
     return std::make_unique<SessionTitles>(
         SessionTitles::Sources{.model = &model,
-                               .clock = [&model] { return model.m_dependencies.clock(); },
+                               .clock = model.m_dependencies.clock,
                                .directory = model.m_sessionDirectory.get(),
                                .workspaceList = model.m_workspaceList.get(),
                                .favorites = model.m_favorites.get(),
-                               .store = dependencies.sessionTitleStore,
+                               .store = model.m_dependencies.sessionTitleStore,
                                .isUsefulSessionTitle =
                                    [&model](const QString& title, const QUuid& serverId) {
                                        return model.sessionLabels().isUsefulSessionTitle(title,

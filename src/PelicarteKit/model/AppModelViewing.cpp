@@ -11,16 +11,16 @@ namespace pelicarte {
 
 std::unique_ptr<SessionViewing> AppModel::Wiring::makeSessionViewing(AppModel& model) {
     return std::make_unique<SessionViewing>(
-        SessionViewing::Sources{.sessionWindows = model.m_sessionWindows.get(),
-                                .workspaceList = model.m_workspaceList.get(),
-                                .overlay = model.m_readingOverlay.get(),
-                                .statusSampling = model.m_statusSampling.get(),
-                                .favorites = model.m_favorites.get(),
-                                .storageNotices = model.m_storageNotices.get(),
-                                .standardDefaults = [&model]() -> DefaultsStore& {
-                                    return *model.m_dependencies.standardDefaults;
-                                },
-                                .clock = [&model] { return model.m_dependencies.clock(); }},
+        SessionViewing::Sources{
+            .sessionWindows = model.m_sessionWindows.get(),
+            .workspaceList = model.m_workspaceList.get(),
+            .overlay = model.m_readingOverlay.get(),
+            .statusSampling = model.m_statusSampling.get(),
+            .favorites = model.m_favorites.get(),
+            .storageNotices = model.m_storageNotices.get(),
+            .standardDefaults = [store = model.m_dependencies.standardDefaults]()
+                -> DefaultsStore& { return *store; },
+            .clock = model.m_dependencies.clock},
         SessionViewing::FollowUps{.readingViewShown =
                                       [&model](const SessionStateKey& key) {
                                           model.readingIdentity().readingViewShown(key);

@@ -9,12 +9,11 @@
 
 namespace pelicarte {
 
-std::unique_ptr<SteeringTriggers>
-AppModel::Wiring::makeSteeringTriggers(AppModel& model, const AppModelDependencies& dependencies) {
+std::unique_ptr<SteeringTriggers> AppModel::Wiring::makeSteeringTriggers(AppModel& model) {
     return std::make_unique<SteeringTriggers>(
         SteeringTriggers::Sources{
             .model = &model,
-            .session = dependencies.gatewaySession,
+            .session = model.m_dependencies.gatewaySession,
             .scrollbackTail =
                 [&model](const SessionStateKey& key) {
                     return model.statusSampling().recentScrollbackTails().value(key);
@@ -24,7 +23,7 @@ AppModel::Wiring::makeSteeringTriggers(AppModel& model, const AppModelDependenci
                     return model.steering().steeringConfigs.get().value(key).context;
                 },
             .steeringModelName = [&model] { return model.steering().steeringModelName.get(); },
-            .clock = [&model] { return model.m_dependencies.clock(); }},
+            .clock = model.m_dependencies.clock},
         SteeringTriggers::Summarizer{.chat = [&model] {
             return model.gatewayClients().client(GatewayFeature::waitingSummary);
         }});

@@ -6,51 +6,36 @@ namespace pelicarte {
 
 struct ConnectionAttemptFollowUps;
 
-// The makers of the model's features, each defined beside the wiring of its feature. Those given
-// the dependencies run before the model keeps them, and take their stores and the sign-in from
-// those given.
+// The makers of the model's features, each defined beside the wiring of its feature.
 struct AppModel::Wiring {
     static std::unique_ptr<StatusSampling> makeStatusSampling(AppModel& model);
-    static std::unique_ptr<Curation> makeCuration(AppModel& model,
-                                                  const AppModelDependencies& dependencies);
-    static std::unique_ptr<WorkspaceList>
-    makeWorkspaceList(AppModel& model, const AppModelDependencies& dependencies);
-    static std::unique_ptr<Favorites> makeFavorites(AppModel& model,
-                                                    const AppModelDependencies& dependencies);
-    static std::unique_ptr<SessionTitles>
-    makeSessionTitles(AppModel& model, const AppModelDependencies& dependencies);
+    static std::unique_ptr<Curation> makeCuration(AppModel& model);
+    static std::unique_ptr<WorkspaceList> makeWorkspaceList(AppModel& model);
+    static std::unique_ptr<Favorites> makeFavorites(AppModel& model);
+    static std::unique_ptr<SessionTitles> makeSessionTitles(AppModel& model);
     static std::unique_ptr<SessionGroups> makeSessionGroups(AppModel& model);
     static std::unique_ptr<DetachedConversations> makeDetachedConversations(AppModel& model);
-    static std::unique_ptr<SessionWindows>
-    makeSessionWindows(AppModel& model, const AppModelDependencies& dependencies);
+    static std::unique_ptr<SessionWindows> makeSessionWindows(AppModel& model);
     static std::unique_ptr<RemoteControlRequests> makeRemoteControl(AppModel& model);
     static std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport(AppModel& model);
     static std::unique_ptr<FocusRun> makeFocusRun(AppModel& model);
     static std::unique_ptr<ReadingIdentity> makeReadingIdentity(AppModel& model);
-    static std::unique_ptr<CloudBackup> makeCloudBackup(AppModel& model,
-                                                        const AppModelDependencies& dependencies);
-    static std::unique_ptr<SettingsSync> makeSettingsSync(AppModel& model,
-                                                          const AppModelDependencies& dependencies);
-    static std::unique_ptr<DetachedAssists>
-    makeDetachedAssists(AppModel& model, const AppModelDependencies& dependencies);
+    static std::unique_ptr<CloudBackup> makeCloudBackup(AppModel& model);
+    static std::unique_ptr<SettingsSync> makeSettingsSync(AppModel& model);
+    static std::unique_ptr<DetachedAssists> makeDetachedAssists(AppModel& model);
     static std::unique_ptr<TokenAccounts> makeTokenAccounts(AppModel& model);
     static std::unique_ptr<AccountResume> makeAccountResume(AppModel& model);
     static std::unique_ptr<DoSomethingForMe> makeDoSomethingForMe(AppModel& model);
     static std::unique_ptr<AgentDelivery> makeAgentDelivery(AppModel& model);
-    static std::unique_ptr<AgentCommands>
-    makeAgentCommands(AppModel& model, const AppModelDependencies& dependencies);
-    static std::unique_ptr<Steering> makeSteering(AppModel& model,
-                                                  const AppModelDependencies& dependencies);
-    static std::unique_ptr<SteeringTriggers>
-    makeSteeringTriggers(AppModel& model, const AppModelDependencies& dependencies);
-    static std::unique_ptr<SessionNotifications>
-    makeSessionNotifications(AppModel& model, const AppModelDependencies& dependencies);
+    static std::unique_ptr<AgentCommands> makeAgentCommands(AppModel& model);
+    static std::unique_ptr<Steering> makeSteering(AppModel& model);
+    static std::unique_ptr<SteeringTriggers> makeSteeringTriggers(AppModel& model);
+    static std::unique_ptr<SessionNotifications> makeSessionNotifications(AppModel& model);
     static std::unique_ptr<AgentInstructionFiles> makeAgentInstructionFiles(AppModel& model);
     static std::unique_ptr<PerformanceSnapshots> makePerformanceSnapshots(AppModel& model);
     static std::unique_ptr<SessionLabels> makeSessionLabels(AppModel& model);
     static std::unique_ptr<SessionViewing> makeSessionViewing(AppModel& model);
-    static std::unique_ptr<SessionUpkeep>
-    makeSessionUpkeep(AppModel& model, const AppModelDependencies& dependencies);
+    static std::unique_ptr<SessionUpkeep> makeSessionUpkeep(AppModel& model);
     static std::unique_ptr<SessionDiscovery> makeSessionDiscovery(AppModel& model);
     static std::unique_ptr<BackgroundWork> makeBackgroundWork(AppModel& model);
     // The first listed session of the server with this name and exactly this socket.

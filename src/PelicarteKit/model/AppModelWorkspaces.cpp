@@ -8,8 +8,7 @@
 
 namespace pelicarte {
 
-std::unique_ptr<WorkspaceList>
-AppModel::Wiring::makeWorkspaceList(AppModel& model, const AppModelDependencies& dependencies) {
+std::unique_ptr<WorkspaceList> AppModel::Wiring::makeWorkspaceList(AppModel& model) {
     WorkspaceList::FollowUps followUps{
         .reportSaveFailure =
             [&model](const QString& source, const QString& message) {
@@ -25,11 +24,11 @@ AppModel::Wiring::makeWorkspaceList(AppModel& model, const AppModelDependencies&
     return std::make_unique<WorkspaceList>(
         WorkspaceList::Sources{
             .model = &model,
-            .clock = [&model] { return model.m_dependencies.clock(); },
+            .clock = model.m_dependencies.clock,
             .directory = model.m_sessionDirectory.get(),
             .savedServers = model.m_savedServers.get(),
-            .workspaceStore = dependencies.workspaceStore,
-            .knownHosts = dependencies.knownHosts,
+            .workspaceStore = model.m_dependencies.workspaceStore,
+            .knownHosts = model.m_dependencies.knownHosts,
             .onlyInOtherTerminals =
                 [&model](const SessionStateKey& key) {
                     return model.sessionGroups().sessionBelongsOnlyInOtherTerminals(
