@@ -79,7 +79,7 @@ QCoro::Task<bool> AccountResume::typeResumeAndAwaitAgent(Server server, QString 
                                                          AgentProfile profile,
                                                          AppModelTaskScope scope) {
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connect(server));
+        co_await whileAlive(this, m_sources.connections->connectTo(server));
     const BackgroundClose closing{connection};
     co_await whileAlive(this, connection->runCommand(site, command, scope));
     co_return co_await whileAlive(
@@ -326,7 +326,7 @@ QCoro::Task<void> AccountResume::typeAutoResumeCommand(const AutoResumeAttempt& 
     const DeadAgentAutoResumePolicy::Trigger trigger = autoResumePolicyTrigger(attempt.trigger);
     const QString triggerText = DeadAgentAutoResumePolicy::triggerText(trigger);
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connect(attempt.server));
+        co_await whileAlive(this, m_sources.connections->connectTo(attempt.server));
     const BackgroundClose closing{connection};
     const QString resume = ExternalTerminalLaunch::inPlaceResumeCommand(
         attempt.conversationId, ExternalTerminalLaunch::AnyAvailableIncludingReserve{});

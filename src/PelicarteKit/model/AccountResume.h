@@ -3,6 +3,7 @@
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/AutoResumeInPlace.h"
 #include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
@@ -39,7 +40,6 @@ class AccountResume : public QObject {
 public:
     // The work of other features that a resume sets off.
     struct FollowUps {
-        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
         std::function<QCoro::Task<bool>(
             std::shared_ptr<SSHConnection> connection, std::optional<QString> socketName,
             QString sessionName, double timeout, AgentProfile profile, AppModelTaskScope scope)>
@@ -51,6 +51,7 @@ public:
     // The published values are the model's children; the rest is read through the features and
     // functions given.
     struct Sources {
+        ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
         const SavedServers* savedServers = nullptr;
         const ServerConnections* serverConnections = nullptr;

@@ -232,7 +232,7 @@ QCoro::Task<InstructionSendResult> AgentCommands::sendInstruction(QUuid serverId
     std::exception_ptr failure;
     try {
         const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, m_followUps.connect(server));
+            co_await whileAlive(this, m_sources.connections->connectTo(server));
         const BackgroundClose closing{connection};
         const auto state = m_sources.statusSampling->sessionStates.get().constFind(
             {serverId, sessionName, socketName});
@@ -283,7 +283,7 @@ AgentCommands::sendSelectionDigit(QUuid serverId, QString sessionName,
     std::exception_ptr failure;
     try {
         const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, m_followUps.connect(server));
+            co_await whileAlive(this, m_sources.connections->connectTo(server));
         const BackgroundClose closing{connection};
         const auto look = [&](const char* site) {
             return whileAlive(this,

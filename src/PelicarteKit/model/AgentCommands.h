@@ -3,6 +3,7 @@
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/InstructionSendResult.h"
 #include "PelicarteKit/model/SelectionDigitSendResult.h"
+#include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/dispatch/DispatchCandidate.h"
@@ -45,7 +46,6 @@ public:
 
     // The work of other features that a command sets off.
     struct FollowUps {
-        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
         // Starts an agent in a new session for new work and delivers payload; gives its name.
         std::function<QCoro::Task<QString>(std::optional<QString> suggestedName, QString payload,
                                            AppModelTaskScope)>
@@ -54,6 +54,7 @@ public:
 
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
+        ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
         const SavedServers* savedServers = nullptr;
         const StatusSampling* statusSampling = nullptr;

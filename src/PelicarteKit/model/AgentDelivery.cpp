@@ -57,8 +57,7 @@ bool showsReadinessMark(const QString& text, const QStringList& marks) {
 
 } // namespace
 
-AgentDelivery::AgentDelivery(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+AgentDelivery::AgentDelivery(Sources sources) : m_sources(std::move(sources)) {}
 
 // ---- Command pieces ----
 
@@ -355,7 +354,7 @@ QCoro::Task<void> AgentDelivery::sendText(QUuid serverId, QString sessionName,
     const Server server = *found;
     TmuxService::requireSessionName(sessionName);
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connect(server));
+        co_await whileAlive(this, m_sources.connections->connectTo(server));
     const BackgroundClose closing{connection};
     const QHash<SessionStateKey, AwaitingState>& states =
         m_sources.statusSampling->sessionStates.get();
@@ -390,7 +389,7 @@ QCoro::Task<bool> AgentDelivery::sendRenameCommand(QUuid serverId, QString sessi
     try {
         TmuxService::requireSessionName(sessionName);
         const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, m_followUps.connect(server));
+            co_await whileAlive(this, m_sources.connections->connectTo(server));
         const BackgroundClose closing{connection};
         co_return co_await whileAlive(
             this, typeRenameCommand(connection, socketName, sessionName, name, profile, scope));

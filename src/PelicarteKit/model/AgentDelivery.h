@@ -4,6 +4,7 @@
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/status/AwaitingState.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
+#include "PelicarteKit/servers/ServerConnecting.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -30,12 +31,10 @@ class AgentDelivery : public QObject {
 
 public:
     // The work of other features that a delivery sets off.
-    struct FollowUps {
-        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
-    };
 
     // What a delivery reads: the saved servers, the sampled states, the recent use of sessions.
     struct Sources {
+        ServerConnecting* connections = nullptr;
         const SavedServers* savedServers = nullptr;
         const StatusSampling* statusSampling = nullptr;
         const Favorites* favorites = nullptr;
@@ -44,7 +43,7 @@ public:
             commandPollingSleep;
     };
 
-    AgentDelivery(Sources sources, FollowUps followUps);
+    AgentDelivery(Sources sources);
 
     // Types payload into the agent's input box through a named tmux buffer, presses Enter and
     // confirms the agent took it. Only a pane that shows an agent is typed into. A draft the person
@@ -126,7 +125,6 @@ private:
                                      const AppModelTaskScope& scope);
 
     const Sources m_sources;
-    const FollowUps m_followUps;
 };
 
 } // namespace pelicarte

@@ -134,7 +134,7 @@ AgentInstructionFiles::refreshAgentInstructionReadiness(QUuid serverId, AppModel
 
     // Named, not temporaries of the awaited call: the compiler destroys such temporaries twice.
     std::function<QCoro::Task<std::shared_ptr<SSHConnection>>()> connect = [this, server] {
-        return m_followUps.connect(server);
+        return m_sources.connections->connectTo(server);
     };
     std::function<QCoro::Task<QList<AgentInstructionReadinessRow>>(std::shared_ptr<SSHConnection>)>
         check = [cancellation](std::shared_ptr<SSHConnection> connection)

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/AgentInstructionDraftSaveResult.h"
 #include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
 #include "PelicarteKit/model/AgentInstructionReadinessRefreshOutcome.h"
+#include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/Server.h"
@@ -33,13 +34,13 @@ class AgentInstructionFiles : public QObject {
 public:
     // The work of other features that a check and a save ask for.
     struct FollowUps {
-        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
         // Asks the owner before the stored credential is used; throws when refused.
         std::function<QCoro::Task<void>(Server)> authorizeCredentialAccess;
     };
 
     // The published values are the model's children; the saved servers are read from the directory.
     struct Sources {
+        ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
         const SavedServers* savedServers = nullptr;
         // The save's own connection, opened and closed by the save.

@@ -232,11 +232,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_samplingExtras(std::make_unique<SamplingExtras>()),
       m_sessionViewing(Wiring::makeSessionViewing(*this)),
       m_readingIdentity(Wiring::makeReadingIdentity(*this)),
-      m_readingPaths(std::make_unique<ReadingPaths>(
-          ReadingPaths::Sources{.savedServers = m_savedServers.get()},
-          ReadingPaths::FollowUps{
-              .connect =
-                  [this](const Server& server) { return serverConnections().connectTo(server); }})),
+      m_readingPaths(std::make_unique<ReadingPaths>(ReadingPaths::Sources{
+          .connections = m_serverConnections.get(), .savedServers = m_savedServers.get()})),
       m_readingFetches(Wiring::makeReadingFetches(*this)),
       m_cloudBackup(Wiring::makeCloudBackup(*this)), m_focusRun(Wiring::makeFocusRun(*this)),
       m_agentDelivery(Wiring::makeAgentDelivery(*this)),

@@ -15,8 +15,6 @@ namespace pelicarte {
 
 std::unique_ptr<AccountResume> AppModel::Wiring::makeAccountResume(AppModel& model) {
     AccountResume::FollowUps followUps{
-        .connect =
-            [&model](const Server& server) { return model.serverConnections().connectTo(server); },
         .waitForAgentReady =
             [&model](std::shared_ptr<SSHConnection> connection, std::optional<QString> socketName,
                      QString sessionName, double timeout, AgentProfile profile,
@@ -30,6 +28,7 @@ std::unique_ptr<AccountResume> AppModel::Wiring::makeAccountResume(AppModel& mod
     };
     return std::make_unique<AccountResume>(
         AccountResume::Sources{
+            .connections = model.m_serverConnections.get(),
             .model = &model,
             .savedServers = model.m_savedServers.get(),
             .serverConnections = model.m_serverConnections.get(),

@@ -12,7 +12,8 @@ namespace pelicarte {
 
 std::unique_ptr<AgentCommands> AppModel::Wiring::makeAgentCommands(AppModel& model) {
     return std::make_unique<AgentCommands>(
-        AgentCommands::Sources{.model = &model,
+        AgentCommands::Sources{.connections = model.m_serverConnections.get(),
+                               .model = &model,
                                .savedServers = model.m_savedServers.get(),
                                .statusSampling = model.m_statusSampling.get(),
                                .favorites = model.m_favorites.get(),
@@ -41,17 +42,12 @@ std::unique_ptr<AgentCommands> AppModel::Wiring::makeAgentCommands(AppModel& mod
                                    [](const std::exception_ptr& error) {
                                        return ServerConnections::isCancellation(error);
                                    }},
-        AgentCommands::FollowUps{.connect =
-                                     [&model](const Server& server) {
-                                         return model.serverConnections().connectTo(server);
-                                     },
-                                 .createAgentSessionAndSend =
-                                     [&model](std::optional<QString> suggestedName, QString payload,
-                                              AppModelTaskScope scope) {
-                                         return model.sessionCreation().createAgentSessionAndSend(
-                                             std::move(suggestedName), std::move(payload),
-                                             std::move(scope));
-                                     }});
+        AgentCommands::FollowUps{
+            .createAgentSessionAndSend = [&model](std::optional<QString> suggestedName,
+                                                  QString payload, AppModelTaskScope scope) {
+                return model.sessionCreation().createAgentSessionAndSend(
+                    std::move(suggestedName), std::move(payload), std::move(scope));
+            }});
 }
 
 } // namespace pelicarte

@@ -9,14 +9,12 @@ namespace pelicarte {
 
 std::unique_ptr<AgentDelivery> AppModel::Wiring::makeAgentDelivery(AppModel& model) {
     return std::make_unique<AgentDelivery>(
-        AgentDelivery::Sources{.savedServers = model.m_savedServers.get(),
+        AgentDelivery::Sources{.connections = model.m_serverConnections.get(),
+                               .savedServers = model.m_savedServers.get(),
                                .statusSampling = model.m_statusSampling.get(),
                                .favorites = model.m_favorites.get(),
                                .clock = model.m_dependencies.clock,
-                               .commandPollingSleep = model.m_dependencies.commandPollingSleep},
-        AgentDelivery::FollowUps{.connect = [&model](const Server& server) {
-            return model.serverConnections().connectTo(server);
-        }});
+                               .commandPollingSleep = model.m_dependencies.commandPollingSleep});
 }
 
 } // namespace pelicarte

@@ -14,6 +14,7 @@ std::unique_ptr<AgentInstructionFiles>
 AppModel::Wiring::makeAgentInstructionFiles(AppModel& model) {
     return std::make_unique<AgentInstructionFiles>(
         AgentInstructionFiles::Sources{
+            .connections = model.m_serverConnections.get(),
             .model = &model,
             .savedServers = model.m_savedServers.get(),
             .connectionFactory =
@@ -23,16 +24,10 @@ AppModel::Wiring::makeAgentInstructionFiles(AppModel& model) {
                 [](const std::exception_ptr& failure) {
                     return ServerConnections::diagnosticOf(failure).userFacingMessage;
                 }},
-        AgentInstructionFiles::FollowUps{
-            .connect =
-                [&model](const Server& server) {
-                    return model.serverConnections().connectTo(server);
-                },
-            .authorizeCredentialAccess =
-                [&model](Server server) {
-                    return model.credentialGate().authorizeStoredCredentialAccessBeforeConnection(
-                        std::move(server));
-                }});
+        AgentInstructionFiles::FollowUps{.authorizeCredentialAccess = [&model](Server server) {
+            return model.credentialGate().authorizeStoredCredentialAccessBeforeConnection(
+                std::move(server));
+        }});
 }
 
 } // namespace pelicarte

@@ -13,28 +13,8 @@
 
 namespace pelicarte {
 
-ConnectionAttemptFollowUps AppModel::Wiring::connectionAttemptFollowUps(AppModel& model) {
-    return {
-        .connect =
-            [&model](const Server& server) { return model.serverConnections().connectTo(server); },
-        .beginAttempt =
-            [&model](const QUuid& serverId, SessionWriteSource source) {
-                return model.serverConnections().beginConnectionStateAttempt(serverId, source);
-            },
-        .finishAttempt =
-            [&model](const ConnectionStateAttempt& attempt, const ConnectionState& state) {
-                model.serverConnections().finishConnectionStateAttempt(attempt, state);
-            },
-        .cancelAttempt =
-            [&model](const ConnectionStateAttempt& attempt) {
-                model.serverConnections().cancelConnectionStateAttempt(attempt);
-            },
-    };
-}
-
 std::unique_ptr<SessionCreation> AppModel::Wiring::makeSessionCreation(AppModel& model) {
     SessionCreation::FollowUps followUps{
-        .connection = Wiring::connectionAttemptFollowUps(model),
         .publishListing =
             [&model](const QUuid& serverId, const QList<TmuxSession>& fresh) {
                 model.sessionDiscovery().publishMergedListing(serverId, fresh);

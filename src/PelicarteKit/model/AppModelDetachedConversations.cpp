@@ -17,8 +17,6 @@ namespace pelicarte {
 std::unique_ptr<DetachedConversations>
 AppModel::Wiring::makeDetachedConversations(AppModel& model) {
     DetachedConversations::FollowUps followUps{
-        .connect =
-            [&model](const Server& server) { return model.serverConnections().connectTo(server); },
         .noteConnectOutcome =
             [&model](const QUuid& serverId, std::exception_ptr failure) {
                 model.serverConnections().noteConnectResult(serverId, failure);
@@ -41,7 +39,8 @@ AppModel::Wiring::makeDetachedConversations(AppModel& model) {
             },
     };
     return std::make_unique<DetachedConversations>(
-        DetachedConversations::Sources{.model = &model,
+        DetachedConversations::Sources{.connections = model.m_serverConnections.get(),
+                                       .model = &model,
                                        .directory = model.m_sessionDirectory.get(),
                                        .savedServers = model.m_savedServers.get(),
                                        .staleSnapshots = model.m_staleSnapshots.get(),
@@ -57,8 +56,6 @@ AppModel::Wiring::makeDetachedConversations(AppModel& model) {
 
 std::unique_ptr<DetachedAssists> AppModel::Wiring::makeDetachedAssists(AppModel& model) {
     DetachedAssists::FollowUps followUps{
-        .connect =
-            [&model](const Server& server) { return model.serverConnections().connectTo(server); },
         .askOrganizer =
             [&model](OpenAIChatRequest request, QString apiKey) {
                 return model.sessionUpkeep().askOrganizerChat(std::move(request),
@@ -68,7 +65,8 @@ std::unique_ptr<DetachedAssists> AppModel::Wiring::makeDetachedAssists(AppModel&
             [&model] { return model.gatewayClients().client(GatewayFeature::resumeCheck); },
     };
     return std::make_unique<DetachedAssists>(
-        DetachedAssists::Sources{.model = &model,
+        DetachedAssists::Sources{.connections = model.m_serverConnections.get(),
+                                 .model = &model,
                                  .clock = model.m_dependencies.clock,
                                  .savedServers = model.m_savedServers.get(),
                                  .conversations = model.m_detachedConversations.get(),

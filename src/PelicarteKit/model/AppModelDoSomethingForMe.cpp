@@ -17,8 +17,6 @@ namespace pelicarte {
 
 std::unique_ptr<DoSomethingForMe> AppModel::Wiring::makeDoSomethingForMe(AppModel& model) {
     DoSomethingForMe::FollowUps followUps{
-        .connect =
-            [&model](const Server& server) { return model.serverConnections().connectTo(server); },
         .ensureLauncherAvailable =
             [&model](std::shared_ptr<SSHConnection> connection, QString launcher,
                      AppModelTaskScope scope) {
@@ -84,6 +82,7 @@ std::unique_ptr<DoSomethingForMe> AppModel::Wiring::makeDoSomethingForMe(AppMode
     };
     return std::make_unique<DoSomethingForMe>(
         DoSomethingForMe::Sources{
+            .connections = model.m_serverConnections.get(),
             .model = &model,
             .directory = model.m_sessionDirectory.get(),
             .savedServers = model.m_savedServers.get(),

@@ -12,10 +12,6 @@ namespace pelicarte {
 
 std::unique_ptr<ReadingFetches> AppModel::Wiring::makeReadingFetches(AppModel& model) {
     ReadingFetches::FollowUps followUps{
-        .connect =
-            [&model](const Server& server, CancellationToken cancellation) {
-                return model.serverConnections().connectTo(server, std::move(cancellation));
-            },
         .noteConnectOutcome =
             [&model](const QUuid& serverId, std::exception_ptr failure) {
                 model.serverConnections().noteConnectResult(serverId, failure);
@@ -37,6 +33,7 @@ std::unique_ptr<ReadingFetches> AppModel::Wiring::makeReadingFetches(AppModel& m
     };
     return std::make_unique<ReadingFetches>(
         ReadingFetches::Sources{
+            .connections = model.m_serverConnections.get(),
             .directory = model.m_sessionDirectory.get(),
             .savedServers = model.m_savedServers.get(),
             .statusSampling = model.m_statusSampling.get(),

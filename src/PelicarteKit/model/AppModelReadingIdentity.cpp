@@ -12,8 +12,6 @@ namespace pelicarte {
 
 std::unique_ptr<ReadingIdentity> AppModel::Wiring::makeReadingIdentity(AppModel& model) {
     ReadingIdentity::FollowUps followUps{
-        .connect =
-            [&model](const Server& server) { return model.serverConnections().connectTo(server); },
         .refreshTitles =
             [&model](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
                 return model.sessionTitles().applySidecarTitles(serverId, service,
@@ -29,6 +27,7 @@ std::unique_ptr<ReadingIdentity> AppModel::Wiring::makeReadingIdentity(AppModel&
             },
     };
     ReadingIdentity::Sources sources{
+        .connections = model.m_serverConnections.get(),
         .clock = model.m_dependencies.clock,
         .directory = model.m_sessionDirectory.get(),
         .savedServers = model.m_savedServers.get(),

@@ -14,7 +14,6 @@ namespace pelicarte {
 
 std::unique_ptr<SessionRecovery> AppModel::Wiring::makeSessionRecovery(AppModel& model) {
     SessionRecovery::FollowUps followUps{
-        .connection = Wiring::connectionAttemptFollowUps(model),
         .rebuildDetachedClaudeSessions =
             [&model] { model.detachedConversations().rebuildDetachedClaudeSessions(); },
     };

@@ -15,8 +15,6 @@ namespace pelicarte {
 
 std::unique_ptr<TokenAccounts> AppModel::Wiring::makeTokenAccounts(AppModel& model) {
     TokenAccounts::FollowUps followUps{
-        .connect =
-            [&model](const Server& server) { return model.serverConnections().connectTo(server); },
         .underNewTerminalAttempt =
             [&model](QUuid serverId, TokenAccounts::NewTerminalStart start) {
                 return model.sessionCreation().underNewTerminalAttempt(serverId, std::move(start));
@@ -60,7 +58,8 @@ std::unique_ptr<TokenAccounts> AppModel::Wiring::makeTokenAccounts(AppModel& mod
             },
     };
     return std::make_unique<TokenAccounts>(
-        TokenAccounts::Sources{.model = &model,
+        TokenAccounts::Sources{.connections = model.m_serverConnections.get(),
+                               .model = &model,
                                .directory = model.m_sessionDirectory.get(),
                                .savedServers = model.m_savedServers.get(),
                                .accountSocket =

@@ -4,8 +4,6 @@
 
 namespace pelicarte {
 
-struct ConnectionAttemptFollowUps;
-
 // The makers of the model's features, each defined beside the wiring of its feature.
 struct AppModel::Wiring {
     static std::unique_ptr<StatusSampling> makeStatusSampling(AppModel& model);
@@ -41,7 +39,6 @@ struct AppModel::Wiring {
     // The first listed session of the server with this name and exactly this socket.
     static const TmuxSession* listedSession(const AppModel& model, const SessionStateKey& key);
     // The connection and attempt steps that the new sessions and the recoveries run under.
-    static ConnectionAttemptFollowUps connectionAttemptFollowUps(AppModel& model);
     static std::unique_ptr<SessionCreation> makeSessionCreation(AppModel& model);
     static std::unique_ptr<SessionRecovery> makeSessionRecovery(AppModel& model);
     static std::unique_ptr<ReadingFetches> makeReadingFetches(AppModel& model);

@@ -116,7 +116,7 @@ QCoro::Task<QString> DetachedAssists::readDetachedTranscript(DetachedConversatio
     if (!found)
         throw TmuxService::RecoverError::transcriptUnavailable();
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connect(*found));
+        co_await whileAlive(this, m_sources.connections->connectTo(*found));
     const BackgroundClose closing{connection};
     co_return co_await TmuxService(connection)
         .readDetachedConversationTranscript(ref.entry.sessionId, ref.entry.ownerUser);

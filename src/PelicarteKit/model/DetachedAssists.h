@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
+#include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/dispatch/OpenAIChatRequest.h"
 #include "PelicarteCore/dispatch/ResumeAssessment.h"
@@ -40,7 +41,6 @@ public:
 
     // The work of other features that the titles and judgements ask for.
     struct FollowUps {
-        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
         // The organizer's answer to a request, none when it gave none.
         std::function<QCoro::Task<std::optional<QString>>(OpenAIChatRequest, QString apiKey)>
             askOrganizer;
@@ -52,6 +52,7 @@ public:
     // The published values are the model's children; the provisional titles are the session titles'
     // own.
     struct Sources {
+        ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
         std::function<QDateTime()> clock;
         const SavedServers* savedServers = nullptr;

@@ -80,7 +80,7 @@ QCoro::Task<void> DetachedConversations::refreshDetachedClaudeSessions(QUuid ser
     const Server server = *found;
     std::shared_ptr<SSHConnection> opened;
     try {
-        opened = co_await whileAlive(this, m_followUps.connect(server));
+        opened = co_await whileAlive(this, m_sources.connections->connectTo(server));
     } catch (const CancellationError&) {
         co_return;
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/BulkRecoverResult.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
+#include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/SessionNavigationTarget.h"
@@ -44,7 +45,6 @@ public:
 
     // The work of other features that the listing and recovery set off.
     struct FollowUps {
-        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
         // A connection's outcome for the auth breaker: none when it opened.
         std::function<void(const QUuid& serverId, std::exception_ptr failure)> noteConnectOutcome;
         // Each recovery gives the new session's name, or none when nothing started.
@@ -61,6 +61,7 @@ public:
 
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
+        ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;

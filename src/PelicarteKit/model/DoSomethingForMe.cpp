@@ -165,7 +165,7 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMe(DoSomethingForMeDeli
     const QString session = QString::fromLatin1(doSomethingForMeSessionName);
     const AgentProfile& profile = AgentProfile::claude();
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connect(delivery.server));
+        co_await whileAlive(this, m_sources.connections->connectTo(delivery.server));
     const BackgroundClose closing{connection};
     if (!delivery.sessionExisted) {
         co_await whileAlive(
@@ -247,7 +247,7 @@ QCoro::Task<void> DoSomethingForMe::prewarmDoSomethingForMe(Server server,
     const QString session = QString::fromLatin1(doSomethingForMeSessionName);
     const AgentProfile& profile = AgentProfile::claude();
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connect(server));
+        co_await whileAlive(this, m_sources.connections->connectTo(server));
     const BackgroundClose closing{connection};
     co_await whileAlive(this,
                         m_followUps.ensureLauncherAvailable(connection, profile.launcher, scope));

@@ -3,6 +3,7 @@
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
+#include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/Server.h"
@@ -64,7 +65,6 @@ public:
 
     // The work of other features that a request and a reply set off.
     struct FollowUps {
-        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
         std::function<QCoro::Task<void>(std::shared_ptr<SSHConnection>, QString launcher,
                                         AppModelTaskScope)>
             ensureLauncherAvailable;
@@ -95,6 +95,7 @@ public:
 
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
+        ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;

@@ -285,7 +285,7 @@ QCoro::Task<ReadingViewState> ReadingFetches::readingViewState(QUuid serverId, Q
     std::exception_ptr connectFailure;
     bool connectCancelled = false;
     try {
-        auto connecting = whileAlive(this, m_followUps.connect(server, cancellation));
+        auto connecting = whileAlive(this, m_sources.connections->connectTo(server, cancellation));
         connection = co_await std::move(connecting);
     } catch (const CancellationError&) {
         connectCancelled = true;
@@ -829,15 +829,15 @@ QCoro::Task<bool> ReadingFetches::reportReadingMisrender(QUuid serverId, QString
 
     ReadingReportFetch::Fetched fetched;
     try {
-        auto fetching =
-            whileAlive(this, withSSHConnection<ReadingReportFetch::Fetched>(
-                                 [this, server] { return m_followUps.connect(server, {}); },
-                                 [inputs, cancellation](std::shared_ptr<SSHConnection> connection)
-                                     -> QCoro::Task<ReadingReportFetch::Fetched> {
-                                     const TmuxService service(connection);
-                                     co_return co_await ReadingReportFetch::fetch(inputs, service,
-                                                                                  cancellation);
-                                 }));
+        auto fetching = whileAlive(
+            this, withSSHConnection<ReadingReportFetch::Fetched>(
+                      [this, server] { return m_sources.connections->connectTo(server); },
+                      [inputs, cancellation](std::shared_ptr<SSHConnection> connection)
+                          -> QCoro::Task<ReadingReportFetch::Fetched> {
+                          const TmuxService service(connection);
+                          co_return co_await ReadingReportFetch::fetch(inputs, service,
+                                                                       cancellation);
+                      }));
         fetched = co_await std::move(fetching);
     } catch (const CancellationError&) {
         throw;

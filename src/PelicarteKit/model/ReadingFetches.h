@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/ReadingReportError.h"
 #include "PelicarteKit/model/ReadingTranscriptOutcome.h"
 #include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/AgentKind.h"
@@ -52,8 +53,6 @@ public:
 
     // The work of other features that a fetch sets off.
     struct FollowUps {
-        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&, CancellationToken)>
-            connect;
         // A connection's outcome for the auth breaker: none when it opened.
         std::function<void(const QUuid& serverId, std::exception_ptr failure)> noteConnectOutcome;
         // Asked when the fetch does not know where the session's conversation lives.
@@ -70,6 +69,7 @@ public:
 
     // The features read; the rest of what the model knows of a session comes through functions.
     struct Sources {
+        ServerConnecting* connections = nullptr;
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
         // Also written: a fresh look updates the session's status everywhere.

@@ -103,8 +103,8 @@ void ReadingIdentity::eagerlyResolveReadingIdentity(const QUuid& serverId,
             co_return;
         const FollowUps& followUps = identity->m_followUps;
         try {
-            const std::shared_ptr<SSHConnection> connection =
-                co_await whileAlive(identity.data(), followUps.connect(target));
+            const std::shared_ptr<SSHConnection> connection = co_await whileAlive(
+                identity.data(), identity->m_sources.connections->connectTo(target));
             const BackgroundClose closing{connection};
             const TmuxService service(connection);
             co_await whileAlive(identity.data(),

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/ReadingFreshLook.h"
 #include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/AgentKind.h"
@@ -45,7 +46,6 @@ class ReadingIdentity : public QObject {
 public:
     // The work of other features that the background refresh and the first view set off.
     struct FollowUps {
-        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
         // The server's conversation ids and transcript paths.
         std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&, CancellationToken)>
             refreshTitles;
@@ -57,6 +57,7 @@ public:
     // Read through the features and functions given; the first view also writes the sampling's
     // hidden-tool-activity set and the overlay's opening.
     struct Sources {
+        ServerConnecting* connections = nullptr;
         std::function<QDateTime()> clock;
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;

@@ -74,8 +74,7 @@ Copy writeCopy(QString base64, const QString& folder, const QString& fileName,
 
 } // namespace reading_open_path
 
-ReadingPaths::ReadingPaths(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+ReadingPaths::ReadingPaths(Sources sources) : m_sources(std::move(sources)) {}
 
 std::optional<QString> ReadingPaths::readingDownloadFolder() {
     std::unique_ptr<QTemporaryDir>& folder = m_downloadFolder;
@@ -163,7 +162,9 @@ QCoro::Task<void> ReadingPaths::openReadingPath(QUuid serverId, QString sessionN
     try {
         auto downloading = whileAlive(
             this, withSSHConnection<std::optional<QUrl>>(
-                      [this, server] { return whileAlive(this, m_followUps.connect(server)); },
+                      [this, server] {
+                          return whileAlive(this, m_sources.connections->connectTo(server));
+                      },
                       [this, path, scope](std::shared_ptr<SSHConnection> connection) {
                           return downloadRemoteFile(std::move(connection), path, scope);
                       }));

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/Server.h"
+#include "PelicarteKit/servers/ServerConnecting.h"
 
 #include <QObject>
 #include <QSet>
@@ -27,16 +28,13 @@ class ReadingPaths : public QObject {
     Q_OBJECT
 
 public:
-    struct FollowUps {
-        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
-    };
-
     // The saved servers are read from the directory.
     struct Sources {
+        ServerConnecting* connections = nullptr;
         const SavedServers* savedServers = nullptr;
     };
 
-    ReadingPaths(Sources sources, FollowUps followUps);
+    ReadingPaths(Sources sources);
 
     // How the readable view opens a local file.
     std::function<void(const QUrl&)> readingPathOpener;
@@ -55,7 +53,6 @@ private:
     std::optional<QString> readingDownloadFolder();
 
     const Sources m_sources;
-    const FollowUps m_followUps;
     // Standardized paths of the copies downloaded this run.
     QSet<QString> m_readingLocalArtifactPaths;
     // The private (0700) folder of those copies, made at the first download.

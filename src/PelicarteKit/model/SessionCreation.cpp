@@ -230,7 +230,8 @@ SessionCreation::createSession(QUuid serverId, NewSessionRequest request, AppMod
 QCoro::Task<std::optional<QString>>
 SessionCreation::underNewTerminalAttempt(QUuid serverId, NewTerminalStart start,
                                          SessionWriteSource source) {
-    const ConnectionStateAttempt attempt = m_followUps.connection.beginAttempt(serverId, source);
+    const ConnectionStateAttempt attempt =
+        m_sources.connections->beginConnectionStateAttempt(serverId, source);
     const QPointer<SessionCreation> alive(this);
     std::exception_ptr failure;
     try {
@@ -240,9 +241,9 @@ SessionCreation::underNewTerminalAttempt(QUuid serverId, NewTerminalStart start,
     }
     const bool cancelled = ServerConnections::isCancellation(failure);
     if (alive && cancelled)
-        m_followUps.connection.cancelAttempt(attempt);
+        m_sources.connections->cancelConnectionStateAttempt(attempt);
     else if (alive)
-        m_followUps.connection.finishAttempt(
+        m_sources.connections->finishConnectionStateAttempt(
             attempt, ConnectionState::failed(serverId, ServerConnections::diagnosticOf(failure)));
     if (cancelled)
         throw CancellationError();
@@ -255,14 +256,14 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
     // Everything after the creation looks the session up by the name tmux stores.
     const std::optional<QString> stored = TmuxCommands::storedName(*request.name);
     if (!stored) {
-        m_followUps.connection.finishAttempt(
+        m_sources.connections->finishConnectionStateAttempt(
             attempt, ConnectionState::failed(server.id, unstorableNameDiagnostic(*request.name)));
         co_return std::nullopt;
     }
     const QString name = *stored;
     const QString command = *request.command;
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connection.connect(server));
+        co_await whileAlive(this, m_sources.connections->connectTo(server));
     BackgroundClose closing{connection};
     co_await whileAlive(
         this,
@@ -276,7 +277,7 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
         co_await whileAlive(this, pollForNewTmuxSession(connection, name, creationPresenceTimeout,
                                                         std::nullopt, scope));
     if (!present) {
-        m_followUps.connection.finishAttempt(
+        m_sources.connections->finishConnectionStateAttempt(
             attempt, ConnectionState::failed(server.id, newSessionNoShowDiagnostic()));
         co_return std::nullopt;
     }
@@ -286,7 +287,7 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
             this, connection->runCommandOptional(QStringLiteral("createSession#02"),
                                                  creationCapture(name), scope));
         if (pane && detectMissingLauncher(*pane, *base)) {
-            m_followUps.connection.finishAttempt(
+            m_sources.connections->finishConnectionStateAttempt(
                 attempt, ConnectionState::failed(server.id, missingLauncherDiagnostic(*base)));
             try {
                 co_await whileAlive(
@@ -300,7 +301,8 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
         }
     }
 
-    m_followUps.connection.finishAttempt(attempt, ConnectionState::connected(server.id));
+    m_sources.connections->finishConnectionStateAttempt(attempt,
+                                                        ConnectionState::connected(server.id));
     fileNewSession(server.id, name, std::nullopt, request.fileInto);
     TmuxSession provisional;
     provisional.name = name;
@@ -481,7 +483,7 @@ SessionCreation::duplicateRemotely(const DuplicateSession::Input& input, const Q
     if (!script)
         co_return DuplicateSession::Failure{QStringLiteral("no_result")};
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connection.connect(server));
+        co_await whileAlive(this, m_sources.connections->connectTo(server));
     // Closed as this returns, before the result is published.
     const BackgroundClose closing{connection};
     const QString output = co_await whileAlive(
@@ -584,7 +586,7 @@ SessionCreation::createAgentSessionAndSend(std::optional<QString> suggestedName,
     TmuxService::requireSessionName(wanted);
 
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connection.connect(server));
+        co_await whileAlive(this, m_sources.connections->connectTo(server));
     const BackgroundClose closing{connection};
     co_await whileAlive(this, m_sources.agentDelivery->ensureManagedLauncherAvailable(
                                   connection, profile.launcher, scope));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ConnectionAttemptFollowUps.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
+#include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostic.h"
@@ -33,7 +33,6 @@ class AgentDelivery;
 class ConnectionState;
 class DiagnosticLog;
 class SSHConnection;
-class ServerConnections;
 class TmuxService;
 struct DetachedSessions;
 class SavedServers;
@@ -54,7 +53,6 @@ public:
 
     // The work of other features that a creation, a duplicate and an agent session set off.
     struct FollowUps {
-        ConnectionAttemptFollowUps connection;
         // Publishes the server's fresh listing merged with what it showed.
         std::function<void(const QUuid& serverId, const QList<TmuxSession>& fresh)> publishListing;
         std::function<void(const QUuid& serverId)> backfillUnfiledSessions;
@@ -68,7 +66,7 @@ public:
         QObject* model = nullptr;
         SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
-        const ServerConnections* connections = nullptr;
+        ServerConnecting* connections = nullptr;
         WorkspaceList* workspaceList = nullptr;
         const Preferences* preferences = nullptr;
         DetachedSessions* detachedSessions = nullptr;

@@ -100,7 +100,7 @@ QCoro::Task<QList<KCRScriptParser::Entry>> SessionRecovery::listOnServer(QUuid s
     if (!found)
         co_return {};
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connection.connect(*found));
+        co_await whileAlive(this, m_sources.connections->connectTo(*found));
     const BackgroundClose closing{connection};
     const TmuxService service(connection);
     co_return co_await whileAlive(this, listing(service));
@@ -238,7 +238,7 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
     const Server& server, const ConnectionStateAttempt& attempt, QString name, RecoveryStart start,
     std::optional<QUuid> fileInto, AfterFiling afterFiling, AppModelTaskScope scope) {
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connection.connect(server));
+        co_await whileAlive(this, m_sources.connections->connectTo(server));
     const BackgroundClose closing{connection};
     const QString launcherPath =
         (co_await whileAlive(this, connection->runCommand(start.site + QStringLiteral("#01"),
@@ -247,7 +247,8 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
     const std::optional<QString> command =
         launcherPath.isEmpty() ? std::nullopt : start.startCommand(launcherPath);
     if (!command) {
-        m_followUps.connection.finishAttempt(attempt, ConnectionState::connected(server.id));
+        m_sources.connections->finishConnectionStateAttempt(attempt,
+                                                            ConnectionState::connected(server.id));
         co_return RecoveredSessionStart::launcherMissing;
     }
     co_await whileAlive(
@@ -262,7 +263,8 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
     const QList<TmuxSession> merged = m_sources.mergeSessionList(server.id, fresh);
     if (m_sources.connections->isCurrent(attempt.dataLease))
         setEntry(m_sources.directory->sessionsByServerId, server.id, std::optional(merged));
-    m_followUps.connection.finishAttempt(attempt, ConnectionState::connected(server.id));
+    m_sources.connections->finishConnectionStateAttempt(attempt,
+                                                        ConnectionState::connected(server.id));
     if (!present)
         co_return RecoveredSessionStart::notShown;
     m_sources.sessionCreation->fileNewSession(server.id, name, std::nullopt, fileInto);
@@ -405,7 +407,7 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSessionOn
         co_return quickRecoverFailure(OneClickRecoverError::Kind::cancelled);
     const QString name = recoveredSessionName(server.id, ref.sessionId);
     const ConnectionStateAttempt attempt =
-        m_followUps.connection.beginAttempt(server.id, SessionWriteSource::recovery);
+        m_sources.connections->beginConnectionStateAttempt(server.id, SessionWriteSource::recovery);
     const std::optional<QString> owner = m_sources.resolvedClaudeOwnerUser(
         server.id, sessionName, socketName, LiveTitleKey{server.id, sessionName, socketName});
     const bool rescue = isSessionUUID(ref.sessionId);
@@ -426,12 +428,12 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSessionOn
     }
     if (failure && ServerConnections::isCancellation(failure)) {
         if (alive)
-            m_followUps.connection.cancelAttempt(attempt);
+            m_sources.connections->cancelConnectionStateAttempt(attempt);
         co_return quickRecoverFailure(OneClickRecoverError::Kind::cancelled);
     }
     if (failure) {
         if (alive)
-            m_followUps.connection.finishAttempt(
+            m_sources.connections->finishConnectionStateAttempt(
                 attempt,
                 ConnectionState::failed(server.id, ServerConnections::diagnosticOf(failure)));
         co_return quickRecoverFailure(OneClickRecoverError::Kind::other,
@@ -521,7 +523,7 @@ SessionRecovery::markSessionDone(QUuid serverId, QString sessionName,
     bool agentShown = false;
     try {
         const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, m_followUps.connection.connect(server));
+            co_await whileAlive(this, m_sources.connections->connectTo(server));
         const BackgroundClose closing{connection};
         const std::optional<QString> pane = co_await whileAlive(
             this, connection->runCommandOptional(QStringLiteral("markSessionDone#01"),

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PelicarteKit/model/ConnectionAttemptFollowUps.h"
 #include "PelicarteKit/model/OneClickRecoverOutcome.h"
 #include "PelicarteKit/model/QuickRecoveryTarget.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
+#include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostic.h"
@@ -31,7 +31,6 @@
 namespace pelicarte {
 
 class ConnectionState;
-class ServerConnections;
 class SessionCreation;
 class StatusSampling;
 class SSHConnection;
@@ -52,14 +51,13 @@ class SessionRecovery : public QObject {
 public:
     // The work of other features that a recovery sets off.
     struct FollowUps {
-        ConnectionAttemptFollowUps connection;
         std::function<void()> rebuildDetachedClaudeSessions;
     };
 
     struct Sources {
         SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
-        const ServerConnections* connections = nullptr;
+        ServerConnecting* connections = nullptr;
         WorkspaceList* workspaceList = nullptr;
         DetachedSessions* detachedSessions = nullptr;
         SessionTitles* sessionTitles = nullptr;

@@ -66,7 +66,7 @@ QCoro::Task<void> TokenAccounts::refreshTokenInventory(QUuid serverId, AppModelT
     std::exception_ptr failure;
     try {
         const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, m_followUps.connect(server));
+            co_await whileAlive(this, m_sources.connections->connectTo(server));
         const BackgroundClose closing{connection};
         const QString output = co_await whileAlive(
             this, connection->runCommand(QStringLiteral("refreshTokenInventory#01"),
@@ -153,7 +153,7 @@ QCoro::Task<std::optional<QString>> TokenAccounts::startAccountSession(
     const Server& server, const ConnectionStateAttempt& attempt, const QString& name,
     const QString& email, const std::optional<QUuid>& fileInto, const AppModelTaskScope& scope) {
     const std::shared_ptr<SSHConnection> connection =
-        co_await whileAlive(this, m_followUps.connect(server));
+        co_await whileAlive(this, m_sources.connections->connectTo(server));
     const BackgroundClose closing{connection};
     co_await whileAlive(this, connection->runCommand(QStringLiteral("createSessionUsingToken#01"),
                                                      accountStartCommand(name, email), scope));
@@ -192,7 +192,7 @@ TokenAccounts::reconnectSessionUsingToken(QUuid serverId, AccountSwitch change,
     // The old session's items go only once tmux confirmed the kill; any failure keeps the rest.
     try {
         const std::shared_ptr<SSHConnection> connection =
-            co_await whileAlive(this, m_followUps.connect(server));
+            co_await whileAlive(this, m_sources.connections->connectTo(server));
         const BackgroundClose closing{connection};
         const TmuxService service(connection);
         co_await whileAlive(this,

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
+#include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/TmuxSession.h"
@@ -50,7 +51,6 @@ public:
 
     // The work of other features that a start and a switch set off.
     struct FollowUps {
-        std::function<QCoro::Task<std::shared_ptr<SSHConnection>>(const Server&)> connect;
         std::function<QCoro::Task<std::optional<QString>>(QUuid serverId, NewTerminalStart start)>
             underNewTerminalAttempt;
         std::function<QCoro::Task<bool>(std::shared_ptr<SSHConnection> connection,
@@ -77,6 +77,7 @@ public:
     // The published values are the model's children. Every account session lives on the account
     // socket.
     struct Sources {
+        ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
         SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;

@@ -5,6 +5,7 @@
 #include "PelicarteKit/servers/BackgroundConnectionFactoryProvider.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
+#include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/Server.h"
@@ -38,7 +39,7 @@ class SharedSSHConnections;
 
 // The connections of the saved servers: the connection of one operation, the connection attempts
 // and what they show per server, the auth breaker's pauses and the pinned host keys.
-class ServerConnections : public QObject {
+class ServerConnections : public QObject, public ServerConnecting {
     Q_OBJECT
 
 public:
@@ -90,8 +91,8 @@ public:
     // background factory opens at the first need; when the operation ends, however it ends, its
     // close is started and never awaited. Cancelling ends the wait at once with
     // CancellationError; a lease that comes later is closed.
-    QCoro::Task<std::shared_ptr<SSHConnection>> connectTo(const Server& server,
-                                                          CancellationToken cancellation = {});
+    QCoro::Task<std::shared_ptr<SSHConnection>>
+    connectTo(const Server& server, CancellationToken cancellation = {}) override;
     // Hands out leases on the servers' shared connections, for operations and panes alike.
     std::shared_ptr<SSHConnectionFactoryProviding> backgroundConnectionFactory() const;
     // A connection of its own, outside the shared ones.
@@ -105,13 +106,12 @@ public:
 
     // Connection attempts: only the attempt begun last for a server changes what it shows.
     ConnectionStateAttempt beginConnectionStateAttempt(const QUuid& serverId,
-                                                       SessionWriteSource source);
+                                                       SessionWriteSource source) override;
     bool finishConnectionStateAttempt(const ConnectionStateAttempt& attempt,
-                                      const ConnectionState& state);
-    bool cancelConnectionStateAttempt(const ConnectionStateAttempt& attempt);
+                                      const ConnectionState& state) override;
+    bool cancelConnectionStateAttempt(const ConnectionStateAttempt& attempt) override;
     ServerPresentationProjection presentationProjection(const QUuid& serverId);
-    // Whether an attempt may still write its data into the model.
-    bool isCurrent(const SessionWriteLease& dataLease) const;
+    bool isCurrent(const SessionWriteLease& dataLease) const override;
 
     // Rejected logins: three in a row pause a server's automatic reconnects.
     bool automaticRetriesPaused(const QUuid& serverId) const;

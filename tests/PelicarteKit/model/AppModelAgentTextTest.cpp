@@ -265,7 +265,7 @@ TEST_F(AgentTextTest, AFaintPlaceholderIsNoDraft) {
 
 TEST_F(AgentTextTest, APasteStopsWithItsServiceBeforeTypingAnything) {
     auto delivery =
-        std::make_unique<AgentDelivery>(AgentDelivery::Sources{}, AgentDelivery::FollowUps{});
+        std::make_unique<AgentDelivery>(AgentDelivery::Sources{});
     screens({agentScreen("claude-ready-after-turn")});
     scripted.hold = [](const QString& command) { return command.contains("capture-pane"); };
     auto pasting =
