@@ -6,8 +6,8 @@
 #include "OffscreenBenchMain.h"
 
 #include "PelicarteKit/account/CredentialGate.h"
+#include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/settings/DiagnosticsTab.h"
