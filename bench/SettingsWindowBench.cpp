@@ -9,9 +9,9 @@
 #include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/settings/DiagnosticsTab.h"
 #include "PelicarteKit/settings/SettingsView.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 
