@@ -6,12 +6,12 @@
 #include "OffscreenBenchMain.h"
 
 #include "PelicarteKit/account/CredentialGate.h"
+#include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/settings/DiagnosticsTab.h"
 #include "PelicarteKit/settings/SettingsView.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 

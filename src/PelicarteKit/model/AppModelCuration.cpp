@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/Curation.h"
-#include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 namespace pelicarte {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PelicarteKit/account/IdentityServiceRequest.h"
+#include "PelicarteKit/diagnostics/ProblemReport.h"
 #include "PelicarteKit/events/SystemNotification.h"
 #include "PelicarteKit/model/LiveDebugSessionCallbacks.h"
-#include "PelicarteKit/model/ProblemReport.h"
 #include "PelicarteKit/servers/BackgroundConnectionFactoryProvider.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"

@@ -5,7 +5,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionRecovery.h"
-#include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 namespace pelicarte {
 

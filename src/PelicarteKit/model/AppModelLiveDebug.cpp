@@ -3,7 +3,7 @@
 #include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/account/CredentialGate.h"
-#include "PelicarteKit/model/Diagnostics.h"
+#include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"

@@ -6,9 +6,9 @@
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/UtilityPool.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/MemoryWatermarkSampler.h"

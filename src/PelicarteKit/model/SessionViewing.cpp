@@ -6,10 +6,10 @@
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/presentation/OpenSessionWindowRestore.h"

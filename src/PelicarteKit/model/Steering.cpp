@@ -4,7 +4,7 @@
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/model/CuratedLists.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/dispatch/OpenAIChatError.h"

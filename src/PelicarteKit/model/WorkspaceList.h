@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/SessionStateKey.h"
-#include "PelicarteKit/model/WorkspaceLoadNotice.h"
+#include "PelicarteKit/storage/WorkspaceLoadNotice.h"
 
 #include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/Server.h"

@@ -16,7 +16,6 @@
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/UtilityPool.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -25,6 +24,7 @@
 #include "PelicarteKit/serversetup/GuideLinkButton.h"
 #include "PelicarteKit/serversetup/QuickStartRowButton.h"
 #include "PelicarteKit/serversetup/SymbolLabel.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>

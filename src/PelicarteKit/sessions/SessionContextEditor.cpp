@@ -4,8 +4,8 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "PelicarteKit/settings/DiagnosticsTab.h"
 
 #include "PelicarteKit/account/CredentialGate.h"
+#include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/settings/DiagnosticEntries.h"
 #include "PelicarteKit/settings/DiagnosticLogView.h"

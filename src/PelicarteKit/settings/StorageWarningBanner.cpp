@@ -1,8 +1,8 @@
 #include "PelicarteKit/settings/StorageWarningBanner.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/model/WorkspaceLoadNotice.h"
 #include "PelicarteKit/servers/ServerLoadNotice.h"
+#include "PelicarteKit/storage/WorkspaceLoadNotice.h"
 
 #include <QColor>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/ProblemReport.h"
+#include "PelicarteKit/diagnostics/ProblemReport.h"
 
 #include <QCoro/QCoroTask>
 

@@ -7,7 +7,6 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionWindows.h"
-#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
@@ -16,6 +15,7 @@
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/SidebarToggleAction.h"
 #include "PelicarteKit/steering/DoSomethingForMeSheet.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 
 #include "support/AccessibilityAudit.h"

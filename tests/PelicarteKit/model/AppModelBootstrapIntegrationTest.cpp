@@ -3,7 +3,7 @@
 
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 #include "support/SecretServiceBus.h"
 #include "support/model/AppModelFixture.h"
 

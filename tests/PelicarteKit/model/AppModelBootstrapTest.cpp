@@ -10,8 +10,8 @@
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 #include "support/model/AppModelFixture.h"
 

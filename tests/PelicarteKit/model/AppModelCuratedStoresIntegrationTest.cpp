@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionViewing.h"
-#include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 #include "PelicarteCore/persistence/CannedPromptsStore.h"
 #include "PelicarteCore/persistence/DispatchDestinationsStore.h"

@@ -2,7 +2,6 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -374,16 +373,6 @@ TEST(AppModelLiveDebug, DecliningReportsDeniedWithTheSummary) {
               QStringList{QStringLiteral("declined support change: ") + summary});
     EXPECT_FALSE(model.liveDebugSupport().pendingLiveDebugMutation.get());
     EXPECT_EQ(savedServerList(model.savedServers()).at(0).port, 22);
-}
-
-TEST(AppModelLiveDebug, TheVersionTextNamesVersionAndBuild) {
-    EXPECT_EQ(Diagnostics::appVersionString(
-                  {{"CFBundleShortVersionString", "2.4"}, {"CFBundleVersion", "117"}}),
-              "2.4 (117)");
-    EXPECT_EQ(Diagnostics::appVersionString({{"CFBundleShortVersionString", "2.4"}}), "2.4 (?)");
-    EXPECT_EQ(Diagnostics::appVersionString({{"CFBundleShortVersionString", 2.4}}), "? (?)")
-        << "not a string";
-    EXPECT_EQ(Diagnostics::appVersionString({}), "? (?)");
 }
 
 } // namespace app_model_live_debug_test

@@ -4,10 +4,10 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -107,19 +107,10 @@ TEST(AppModelState, NoticeTextsByteForByte) {
               "Pelicarte couldn't read your saved servers and had no backup to restore them from. "
               "Your list is empty for now \u2014 you can add a server again, or import a workspace "
               "export from Settings if you saved one.");
-    EXPECT_EQ(WorkspaceLoadNotices::message(WorkspaceLoadNotice::restoredFromBackup),
-              "We couldn't read your saved workspaces, so we restored them from a recent automatic "
-              "backup. They should all be here \u2014 take a quick look, and recreate anything "
-              "that's missing.");
-    EXPECT_EQ(WorkspaceLoadNotices::message(WorkspaceLoadNotice::couldNotRead),
-              "Pelicarte couldn't read your saved workspaces and had no backup to restore them "
-              "from. We started with a fresh Default workspace so you can keep working.");
 
     EXPECT_FALSE(ServerLoadNotice::discardedCorruptServerEntries(3).isProblem());
     EXPECT_FALSE(ServerLoadNotice::restoredFromBackup().isProblem());
     EXPECT_TRUE(ServerLoadNotice::couldNotRead().isProblem());
-    EXPECT_FALSE(WorkspaceLoadNotices::isProblem(WorkspaceLoadNotice::restoredFromBackup));
-    EXPECT_TRUE(WorkspaceLoadNotices::isProblem(WorkspaceLoadNotice::couldNotRead));
     EXPECT_NE(ServerLoadNotice::discardedCorruptServerEntries(1),
               ServerLoadNotice::discardedCorruptServerEntries(2));
 }

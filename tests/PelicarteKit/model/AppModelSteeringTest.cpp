@@ -5,7 +5,7 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
-#include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/dispatch/SteeringEngine.h"

@@ -5,11 +5,11 @@
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 #include "PelicarteCore/ssh/SystemSSHConnection.h"
 #include "PelicarteKit/account/DeviceKeyService.h"
-#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 #include "support/SshServer.h"
 #include "support/SystemSshTestConnection.h"
 

@@ -1,12 +1,12 @@
 #include "AddServerRig.h"
 
 #include "PelicarteCore/ssh/DeviceKey.h"
-#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 #include "support/AccessibilityAudit.h"
 #include "support/WaitUntil.h"
 

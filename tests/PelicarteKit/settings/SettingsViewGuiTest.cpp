@@ -16,7 +16,6 @@
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/StorageNotices.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/settings/AboutTab.h"
 #include "PelicarteKit/settings/AboutVersionFormatter.h"
@@ -25,6 +24,7 @@
 #include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/settings/SteeringTab.h"
 #include "PelicarteKit/settings/StorageWarningBanner.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 #include "PelicarteCore/model/BuildInfo.h"
 

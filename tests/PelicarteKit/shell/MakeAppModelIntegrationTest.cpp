@@ -5,7 +5,7 @@
 #include "PelicarteKit/account/GatewayKeyStore.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/StorageNotices.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 #include "PelicarteKit/account/AccountTestSettings.h"
 #include "support/SecretServiceBus.h"

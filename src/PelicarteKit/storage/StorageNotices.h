@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/WorkspaceLoadNotice.h"
 #include "PelicarteKit/servers/ServerListNotices.h"
 #include "PelicarteKit/servers/ServerLoadNotice.h"
+#include "PelicarteKit/storage/WorkspaceLoadNotice.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,7 @@
+#include "PelicarteKit/diagnostics/Diagnostics.h"
+
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -22,7 +23,7 @@ using namespace pelicarte;
 using pelicarte::fakes::FakeProblemReportIntake;
 using pelicarte::testing::runTask;
 
-namespace app_model_diagnostics_test {
+namespace diagnostics_test {
 
 // Secrets of every shape a report must never carry, each with the part that must not survive.
 struct SeededSecret {
@@ -73,7 +74,7 @@ public:
     AppModel* model = nullptr;
 };
 
-TEST(AppModelDiagnostics, NoSeededSecretLeavesInTheReportTheNoteOrALiveDebugAnswer) {
+TEST(Diagnostics, NoSeededSecretLeavesInTheReportTheNoteOrALiveDebugAnswer) {
     ReportRig rig;
     const QList<SeededSecret> secrets = seededSecrets(rig.gatewayKey, rig.cookie);
     QStringList note;
@@ -119,7 +120,7 @@ TEST(AppModelDiagnostics, NoSeededSecretLeavesInTheReportTheNoteOrALiveDebugAnsw
     EXPECT_EQ(body.value("task_description"), "Connecting to a server");
 }
 
-TEST(AppModelDiagnostics, ABlankNoteNamesTheComputer) {
+TEST(Diagnostics, ABlankNoteNamesTheComputer) {
     ReportRig rig;
     runTask(rig.model->diagnostics().sendDiagnosticsBundle(QStringLiteral(" \n\t ")));
     ASSERT_EQ(rig.intake.requests().size(), 1);
@@ -129,4 +130,14 @@ TEST(AppModelDiagnostics, ABlankNoteNamesTheComputer) {
     EXPECT_FALSE(Diagnostics::deviceName().isEmpty());
 }
 
-} // namespace app_model_diagnostics_test
+TEST(Diagnostics, TheVersionTextNamesVersionAndBuild) {
+    EXPECT_EQ(Diagnostics::appVersionString(
+                  {{"CFBundleShortVersionString", "2.4"}, {"CFBundleVersion", "117"}}),
+              "2.4 (117)");
+    EXPECT_EQ(Diagnostics::appVersionString({{"CFBundleShortVersionString", "2.4"}}), "2.4 (?)");
+    EXPECT_EQ(Diagnostics::appVersionString({{"CFBundleShortVersionString", 2.4}}), "? (?)")
+        << "not a string";
+    EXPECT_EQ(Diagnostics::appVersionString({}), "? (?)");
+}
+
+} // namespace diagnostics_test

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/Diagnostics.h"
+#include "PelicarteKit/diagnostics/Diagnostics.h"
 
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/account/GatewaySession.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/WorkspaceLoadNotice.h"
+#include "PelicarteKit/storage/WorkspaceLoadNotice.h"
 
 namespace pelicarte::WorkspaceLoadNotices {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/ProblemReport.h"
+#include "PelicarteKit/diagnostics/ProblemReport.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticsServerSummary.h"
 #include "PelicarteCore/services/AppStateSnapshot.h"
