@@ -12,8 +12,8 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"
-#include "PelicarteKit/model/WhileAlive.h"
 
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/dispatch/DispatchRouter.h"
 #include "PelicarteCore/dispatch/GatewayTransferError.h"
 #include "PelicarteCore/ssh/SSHConnection.h"

@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/events/PublishedNotifier.h"
+#include "PelicarteKit/instructions/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
