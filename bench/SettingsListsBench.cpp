@@ -4,8 +4,8 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/settings/PromptsTab.h"
 #include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/settings/TagsTab.h"

@@ -4,12 +4,12 @@
 #include "PelicarteApp/PelicarteApplication.h"
 #include "PelicarteApp/SessionWindow.h"
 
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/dispatch/DispatchHistoryList.h"
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
@@ -221,7 +221,8 @@ TEST_F(PelicarteApplicationGuiTest, TheSessionWindowPassesTheAccessibilityAudit)
 
 // The application's windows under openbox, which places a window that asks for no place of its
 // own.
-class WindowPlacementGuiTest : public testing::WithSuiteWindowManager<PelicarteApplicationGuiTest> {};
+class WindowPlacementGuiTest : public testing::WithSuiteWindowManager<PelicarteApplicationGuiTest> {
+};
 
 // A new settings or session window opens over the main window, and where the last one of its kind
 // was when it closed.

@@ -4,12 +4,12 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"

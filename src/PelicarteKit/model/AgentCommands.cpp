@@ -1,8 +1,8 @@
 // What the views ask of agents: Dispatch with its candidates, the router's call, the delivery of
 // its plan and the history of outcomes; instructions and menu digits typed into agents' prompts.
 #include "PelicarteKit/model/AgentCommands.h"
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/model/AgentDelivery.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionNotifications.h"
@@ -12,8 +12,8 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"
-#include "PelicarteKit/model/WhileAlive.h"
 
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/dispatch/DispatchRouter.h"
 #include "PelicarteCore/dispatch/GatewayTransferError.h"
 #include "PelicarteCore/ssh/SSHConnection.h"

@@ -5,10 +5,10 @@
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/dispatch/DispatchRouter.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/status/ComposerChecks.h"

@@ -1,7 +1,7 @@
 // The model's wiring of the agents' instruction files: the connections and the owner's consent
 // they ask of other features.
 #include "PelicarteKit/account/CredentialGate.h"
-#include "PelicarteKit/model/AgentInstructionFiles.h"
+#include "PelicarteKit/instructions/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/servers/ServerConnections.h"

@@ -1,7 +1,7 @@
 // The model's wiring of the curated lists: their stores and the saves they report.
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 
 namespace pelicarte {

@@ -7,9 +7,10 @@
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/TokenAccounts.h"
-#include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+
+#include "PelicarteCore/concurrency/WhileAlive.h"
 
 namespace pelicarte {
 

@@ -2,10 +2,10 @@
 
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"
 

@@ -5,9 +5,9 @@
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
 #include "PelicarteKit/model/SettingsDocument.h"
-#include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/SettingsSyncError.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 

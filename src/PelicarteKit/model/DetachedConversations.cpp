@@ -4,11 +4,11 @@
 #include "PelicarteKit/model/EachServerAtOnce.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
-#include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/TextCase.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteCore/tmux/DetachedLiveCorrelator.h"

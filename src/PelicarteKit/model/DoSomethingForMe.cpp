@@ -5,11 +5,11 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 #include "PelicarteCore/tmux/TmuxService.h"

@@ -1,10 +1,10 @@
 // Starred favourites, their live state and reconnection, and the recently used list.
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/CuratedLists.h"
+#include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WhileAlive.h"
 
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/Workspace.h"
 
 #include <QPointer>

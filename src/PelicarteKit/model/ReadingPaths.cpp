@@ -1,8 +1,8 @@
 #include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/UtilityPool.h"
-#include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/ssh/WithSSHConnection.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"

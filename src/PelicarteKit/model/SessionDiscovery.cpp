@@ -8,7 +8,6 @@
 #include "PelicarteKit/model/SlowerHalfReads.h"
 #include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
@@ -18,6 +17,7 @@
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"
 #include "PelicarteCore/policy/PaneWorkingDirs.h"

@@ -5,10 +5,10 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SidecarReads.h"
-#include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/SessionTitleFilter.h"
 #include "PelicarteCore/persistence/PersistedSessionTitle.h"
 #include "PelicarteCore/policy/FavoriteReconnect.h"

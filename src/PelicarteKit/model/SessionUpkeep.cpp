@@ -3,11 +3,11 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
 #include "PelicarteCore/dispatch/SessionOrganizer.h"
 #include "PelicarteCore/dispatch/SessionRenameReconciler.h"

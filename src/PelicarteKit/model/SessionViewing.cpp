@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/SessionViewing.h"
 
+#include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/events/PublishedChanges.h"
-#include "PelicarteKit/model/CuratedLists.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionWindows.h"

@@ -3,15 +3,15 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/model/CloudBackup.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/WorkspaceSyncHasher.h"
 

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"
-#include "PelicarteKit/model/CuratedLists.h"
+#include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 

@@ -3,10 +3,10 @@
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/KctokenListParser.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/ssh/SSHError.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
 
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/SessionDirectory.h"

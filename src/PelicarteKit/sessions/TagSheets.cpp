@@ -1,6 +1,6 @@
 #include "PelicarteKit/sessions/TagSheets.h"
 
-#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/sessions/ManageTagsSheet.h"
 #include "PelicarteKit/sessions/NewTagSheet.h"
 

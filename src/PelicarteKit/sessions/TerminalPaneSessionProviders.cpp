@@ -1,6 +1,6 @@
 #include "PelicarteKit/sessions/TerminalPaneSessionProviders.h"
 
-#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionStateKey.h"

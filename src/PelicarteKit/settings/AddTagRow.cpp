@@ -1,6 +1,6 @@
 #include "PelicarteKit/settings/AddTagRow.h"
 
-#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/sessions/TagColorPicker.h"
 #include "PelicarteKit/settings/BlankDraft.h"
 

@@ -1,7 +1,7 @@
 #include "PelicarteKit/settings/AgentSetupTab.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AgentInstructionFiles.h"
+#include "PelicarteKit/instructions/AgentInstructionFiles.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/settings/AgentInstructionDraftEditorView.h"
 #include "PelicarteKit/settings/AgentInstructionReadinessRowView.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
+#include "PelicarteKit/instructions/AgentInstructionReadinessLoadState.h"
 #include "PelicarteKit/settings/SettingsPage.h"
 
 #include <QUuid>

@@ -1,7 +1,7 @@
 #include "PelicarteKit/settings/PromptEditorSheet.h"
 
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/settings/BlankDraft.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
 

@@ -1,7 +1,7 @@
 #include "PelicarteKit/settings/PromptsTab.h"
 
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/settings/PromptEditorSheet.h"
 #include "PelicarteKit/settings/PromptRow.h"
 #include "PelicarteKit/settings/SettingsCard.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/settings/TagRow.h"
 
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/sessions/TagColorPicker.h"
 #include "PelicarteKit/sessions/TagPill.h"
 #include "PelicarteKit/settings/SettingsStyle.h"

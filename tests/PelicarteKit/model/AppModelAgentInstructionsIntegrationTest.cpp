@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include <QFile>
 
-#include "PelicarteKit/model/AgentInstructionFiles.h"
+#include "PelicarteKit/instructions/AgentInstructionFiles.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"

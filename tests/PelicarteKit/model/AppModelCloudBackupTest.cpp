@@ -4,8 +4,8 @@
 
 #include "PelicarteKit/account/HeldSettingsSync.h"
 #include "PelicarteKit/account/SettingsSyncClient.h"
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/model/CloudBackup.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"

@@ -1,5 +1,5 @@
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/storage/StorageNotices.h"

@@ -1,7 +1,7 @@
 #include "CuratedListStore.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/storage/StorageNotices.h"
@@ -159,14 +159,10 @@ TEST_F(AppModelCurationTest, PromptMovesFollowTheListMoveRule) {
         qsizetype to;
         QStringList order;
     } cases[] = {
-        {{0}, 2, {"B", "A", "C", "D"}},
-        {{3}, 0, {"D", "A", "B", "C"}},
-        {{0, 1}, 4, {"C", "D", "A", "B"}},
-        {{1, 0}, 4, {"C", "D", "A", "B"}},
-        {{2}, 2, {"A", "B", "C", "D"}},
-        {{1, 9, -1}, 99, {"A", "C", "D", "B"}},
-        {{3}, -5, {"D", "A", "B", "C"}},
-        {{7}, 1, {"A", "B", "C", "D"}},
+        {{0}, 2, {"B", "A", "C", "D"}},    {{3}, 0, {"D", "A", "B", "C"}},
+        {{0, 1}, 4, {"C", "D", "A", "B"}}, {{1, 0}, 4, {"C", "D", "A", "B"}},
+        {{2}, 2, {"A", "B", "C", "D"}},    {{1, 9, -1}, 99, {"A", "C", "D", "B"}},
+        {{3}, -5, {"D", "A", "B", "C"}},   {{7}, 1, {"A", "B", "C", "D"}},
     };
     for (const auto& c : cases) {
         model().curation().cannedPrompts.set({});

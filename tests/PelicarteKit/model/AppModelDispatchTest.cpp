@@ -4,8 +4,8 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/StatusSampling.h"

@@ -1,10 +1,10 @@
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/events/PublishedNotifier.h"
+#include "PelicarteKit/instructions/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/AgentInstructionFiles.h"
 #include "PelicarteKit/model/CloudBackup.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionTitles.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/AgentInstructionFiles.h"
+#include "PelicarteKit/instructions/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"

@@ -2,7 +2,7 @@
 #include "ModelAnnouncements.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/Curation.h"
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"

@@ -1,8 +1,8 @@
 #include "PaneTestSupport.h"
 
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"

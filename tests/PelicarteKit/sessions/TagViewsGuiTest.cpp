@@ -1,5 +1,5 @@
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/sessions/InlineTagPills.h"
 #include "PelicarteKit/sessions/ManageTagsRow.h"

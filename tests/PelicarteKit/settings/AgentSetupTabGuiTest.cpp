@@ -4,7 +4,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include <QFile>
 
-#include "PelicarteKit/model/AgentInstructionFiles.h"
+#include "PelicarteKit/instructions/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/settings/AgentInstructionDraftEditorView.h"
 #include "PelicarteKit/settings/AgentSetupTab.h"

@@ -1,8 +1,8 @@
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
+#include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Curation.h"
 #include "PelicarteKit/sessions/TagColorPicker.h"
 #include "PelicarteKit/sessions/TagPill.h"
 #include "PelicarteKit/settings/SettingsView.h"

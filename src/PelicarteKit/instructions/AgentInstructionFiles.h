@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/AgentInstructionDraftSaveResult.h"
-#include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
-#include "PelicarteKit/model/AgentInstructionReadinessRefreshOutcome.h"
+#include "PelicarteKit/instructions/AgentInstructionDraftSaveResult.h"
+#include "PelicarteKit/instructions/AgentInstructionReadinessLoadState.h"
+#include "PelicarteKit/instructions/AgentInstructionReadinessRefreshOutcome.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"

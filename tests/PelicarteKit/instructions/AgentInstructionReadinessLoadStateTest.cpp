@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/AgentInstructionReadinessLoadState.h"
+#include "PelicarteKit/instructions/AgentInstructionReadinessLoadState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "PelicarteKit/model/AgentInstructionFiles.h"
+#include "PelicarteKit/instructions/AgentInstructionFiles.h"
 
-#include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
+#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/ssh/WithSSHConnection.h"

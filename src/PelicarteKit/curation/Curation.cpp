@@ -1,6 +1,6 @@
 // Dispatch destinations, tags, tag memberships and canned prompts.
-#include "PelicarteKit/model/Curation.h"
-#include "PelicarteKit/model/CuratedLists.h"
+#include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/curation/CuratedLists.h"
 
 #include <QSet>
 
