@@ -17,10 +17,6 @@ namespace pelicarte {
 std::unique_ptr<DetachedConversations>
 AppModel::Wiring::makeDetachedConversations(AppModel& model) {
     DetachedConversations::FollowUps followUps{
-        .noteConnectOutcome =
-            [&model](const QUuid& serverId, std::exception_ptr failure) {
-                model.serverConnections().noteConnectResult(serverId, failure);
-            },
         .recoverClaudeSession =
             [&model](QUuid serverId, QString conversationId, std::optional<QString> ownerUser,
                      std::optional<QUuid> fileInto) {

@@ -43,23 +43,6 @@ std::unique_ptr<DoSomethingForMe> AppModel::Wiring::makeDoSomethingForMe(AppMode
                 return model.agentDelivery().sendText(key.serverId, key.sessionName, key.socketName,
                                                       std::move(text));
             },
-        .beginAttempt =
-            [&model](const QUuid& serverId) {
-                return model.serverConnections().beginConnectionStateAttempt(
-                    serverId, SessionWriteSource::doSomethingForMe);
-            },
-        .finishAttempt =
-            [&model](const ConnectionStateAttempt& attempt, const QUuid& serverId,
-                     std::exception_ptr failure) {
-                model.serverConnections().finishConnectionStateAttempt(
-                    attempt, failure ? ConnectionState::failed(
-                                           serverId, ServerConnections::diagnosticOf(failure))
-                                     : ConnectionState::connected(serverId));
-            },
-        .cancelAttempt =
-            [&model](const ConnectionStateAttempt& attempt) {
-                model.serverConnections().cancelConnectionStateAttempt(attempt);
-            },
         .publishListing =
             [&model](const QUuid& serverId, const QList<TmuxSession>& fresh) {
                 model.sessionDiscovery().publishMergedListing(serverId, fresh);
@@ -89,10 +72,6 @@ std::unique_ptr<DoSomethingForMe> AppModel::Wiring::makeDoSomethingForMe(AppMode
             .socketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
             .targetServerId =
                 [&model] { return model.sessionCreation().doSomethingForMeTargetServerId(); },
-            .isCurrent =
-                [&model](const SessionWriteLease& lease) {
-                    return model.serverConnections().isCurrent(lease);
-                },
             .failureMessage =
                 [](std::exception_ptr failure) {
                     return ServerConnections::rawMessageOf(failure);

@@ -12,10 +12,6 @@ namespace pelicarte {
 
 std::unique_ptr<ReadingFetches> AppModel::Wiring::makeReadingFetches(AppModel& model) {
     ReadingFetches::FollowUps followUps{
-        .noteConnectOutcome =
-            [&model](const QUuid& serverId, std::exception_ptr failure) {
-                model.serverConnections().noteConnectResult(serverId, failure);
-            },
         .resolveIdentity =
             [&model](const SessionStateKey& key) {
                 model.readingIdentity().eagerlyResolveReadingIdentity(key.serverId, key.sessionName,

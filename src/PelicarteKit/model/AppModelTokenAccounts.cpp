@@ -28,21 +28,9 @@ std::unique_ptr<TokenAccounts> AppModel::Wiring::makeTokenAccounts(AppModel& mod
                     std::move(connection), std::move(sessionName), timeoutSeconds,
                     std::move(socketName), std::move(scope));
             },
-        .finishStartAttempt =
-            [&model](const ConnectionStateAttempt& attempt, bool shown) {
-                const QUuid& serverId = attempt.dataLease.serverId;
-                model.serverConnections().finishConnectionStateAttempt(
-                    attempt, shown ? ConnectionState::connected(serverId)
-                                   : ConnectionState::failed(
-                                         serverId, SessionCreation::newSessionNoShowDiagnostic()));
-            },
         .mergeSessionList =
             [&model](const QUuid& serverId, const QList<TmuxSession>& fresh) {
                 return model.sessionDiscovery().mergeSessionList(serverId, fresh);
-            },
-        .isCurrent =
-            [&model](const SessionWriteLease& dataLease) {
-                return model.serverConnections().isCurrent(dataLease);
             },
         .fileNewSession = [&model](QUuid serverId, QString name, std::optional<QString> socketName,
                                    std::optional<QUuid> fileInto, const TmuxService& service,

@@ -84,11 +84,11 @@ QCoro::Task<void> DetachedConversations::refreshDetachedClaudeSessions(QUuid ser
     } catch (const CancellationError&) {
         co_return;
     } catch (...) {
-        m_followUps.noteConnectOutcome(serverId, std::current_exception());
+        m_sources.connections->noteConnectResult(serverId, std::current_exception());
         markDetachedRefreshFailed(serverId);
         co_return;
     }
-    m_followUps.noteConnectOutcome(serverId, nullptr);
+    m_sources.connections->noteConnectResult(serverId, nullptr);
     const BackgroundClose connection{opened};
     const TmuxService service(opened);
     try {

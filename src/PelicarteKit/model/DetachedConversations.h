@@ -45,8 +45,6 @@ public:
 
     // The work of other features that the listing and recovery set off.
     struct FollowUps {
-        // A connection's outcome for the auth breaker: none when it opened.
-        std::function<void(const QUuid& serverId, std::exception_ptr failure)> noteConnectOutcome;
         // Each recovery gives the new session's name, or none when nothing started.
         std::function<QCoro::Task<std::optional<QString>>(QUuid serverId, QString conversationId,
                                                           std::optional<QString> ownerUser,

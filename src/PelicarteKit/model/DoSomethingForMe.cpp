@@ -6,7 +6,9 @@
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/concurrency/WhileAlive.h"
@@ -125,13 +127,15 @@ QCoro::Task<DoSomethingForMeResult> DoSomethingForMe::runDoSomethingForMe(QStrin
     const DoSomethingForMeDelivery delivery{
         server, priming ? doSomethingForMePrimer() + text : text, existed, priming};
 
-    const ConnectionStateAttempt attempt = m_followUps.beginAttempt(server.id);
+    const ConnectionStateAttempt attempt = m_sources.connections->beginConnectionStateAttempt(
+        server.id, SessionWriteSource::doSomethingForMe);
     const QPointer<DoSomethingForMe> alive(this);
     std::exception_ptr failure;
     bool cancelled = false;
     try {
         co_await deliverDoSomethingForMe(delivery, attempt, scope);
-        m_followUps.finishAttempt(attempt, server.id, nullptr);
+        m_sources.connections->finishConnectionStateAttempt(attempt,
+                                                            ConnectionState::connected(server.id));
         co_return DoSomethingForMeResult{DoSomethingForMeResult::Kind::ok,
                                          server.displayName,
                                          QString::fromLatin1(doSomethingForMeSessionName),
@@ -144,16 +148,17 @@ QCoro::Task<DoSomethingForMeResult> DoSomethingForMe::runDoSomethingForMe(QStrin
     }
     if (!alive || cancelled) {
         if (alive)
-            m_followUps.cancelAttempt(attempt);
+            m_sources.connections->cancelConnectionStateAttempt(attempt);
         co_return DoSomethingForMeResult{};
     }
     if (isUnconfirmedSubmission(failure)) {
-        m_followUps.cancelAttempt(attempt);
+        m_sources.connections->cancelConnectionStateAttempt(attempt);
         co_return DoSomethingForMeResult::failed(
             QStringLiteral("Couldn\u2019t confirm your message was sent \u2014 please check the "
                            "session and try again."));
     }
-    m_followUps.finishAttempt(attempt, server.id, failure);
+    m_sources.connections->finishConnectionStateAttempt(
+        attempt, ConnectionState::failed(server.id, ServerConnections::diagnosticOf(failure)));
     co_return DoSomethingForMeResult::failed(m_sources.failureMessage(failure));
 }
 
@@ -185,7 +190,7 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMe(DoSomethingForMeDeli
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
-    if (m_sources.isCurrent(attempt.dataLease))
+    if (m_sources.connections->isCurrent(attempt.dataLease))
         m_followUps.publishListing(serverId, fresh);
     if (!delivery.sessionExisted)
         m_followUps.fileNewSession(serverId, session, socket);

@@ -77,12 +77,6 @@ public:
             paste;
         // Into a listed session, once the agent's turn comes.
         std::function<QCoro::Task<void>(SessionStateKey key, QString text)> sendText;
-        // The request's connection attempt: finished as connected when there is no failure.
-        std::function<ConnectionStateAttempt(const QUuid& serverId)> beginAttempt;
-        std::function<void(const ConnectionStateAttempt&, const QUuid& serverId,
-                           std::exception_ptr failure)>
-            finishAttempt;
-        std::function<void(const ConnectionStateAttempt&)> cancelAttempt;
         // Publishes the server's fresh listing merged with what it showed.
         std::function<void(const QUuid& serverId, const QList<TmuxSession>& fresh)> publishListing;
         std::function<void(const QUuid& serverId, const QString& sessionName,
@@ -103,7 +97,6 @@ public:
         QString socketName;
         // Where new work goes.
         std::function<std::optional<QUuid>()> targetServerId;
-        std::function<bool(const SessionWriteLease&)> isCurrent;
         // The error's sentence for the user.
         std::function<QString(std::exception_ptr)> failureMessage;
     };

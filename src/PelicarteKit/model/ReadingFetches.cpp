@@ -294,7 +294,7 @@ QCoro::Task<ReadingViewState> ReadingFetches::readingViewState(QUuid serverId, Q
     }
     if (!alive || connectCancelled)
         co_return unavailableReadingState(lastSampled);
-    m_followUps.noteConnectOutcome(serverId, connectFailure);
+    m_sources.connections->noteConnectResult(serverId, connectFailure);
     if (connectFailure)
         co_return unavailableReadingState(lastSampled);
     BackgroundClose closing{connection};

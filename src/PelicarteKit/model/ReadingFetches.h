@@ -53,8 +53,6 @@ public:
 
     // The work of other features that a fetch sets off.
     struct FollowUps {
-        // A connection's outcome for the auth breaker: none when it opened.
-        std::function<void(const QUuid& serverId, std::exception_ptr failure)> noteConnectOutcome;
         // Asked when the fetch does not know where the session's conversation lives.
         std::function<void(const SessionStateKey& key)> resolveIdentity;
         // When the session's readable view first asked for its state, that moment being now when

@@ -4,6 +4,7 @@
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
@@ -161,19 +162,19 @@ QCoro::Task<std::optional<QString>> TokenAccounts::startAccountSession(
         this, m_followUps.pollForNewTmuxSession(connection, name, accountSessionPresenceTimeout,
                                                 m_sources.accountSocket, scope));
     if (!present) {
-        m_followUps.finishStartAttempt(attempt, false);
+        finishStartAttempt(attempt, false);
         co_return std::nullopt;
     }
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
     const QList<TmuxSession> merged = m_followUps.mergeSessionList(server.id, fresh);
-    if (m_followUps.isCurrent(attempt.dataLease))
+    if (m_sources.connections->isCurrent(attempt.dataLease))
         m_sources.directory->sessionsByServerId.modify(
             [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(server.id, merged); });
     co_await whileAlive(this, m_followUps.fileNewSession(server.id, name, m_sources.accountSocket,
                                                          fileInto, service, scope.cancellation()));
-    m_followUps.finishStartAttempt(attempt, true);
+    finishStartAttempt(attempt, true);
     co_return name;
 }
 
@@ -208,6 +209,14 @@ TokenAccounts::reconnectSessionUsingToken(QUuid serverId, AccountSwitch change,
     } catch (...) {
     }
     co_return name;
+}
+
+void TokenAccounts::finishStartAttempt(const ConnectionStateAttempt& attempt, bool shown) {
+    const QUuid& serverId = attempt.dataLease.serverId;
+    m_sources.connections->finishConnectionStateAttempt(
+        attempt,
+        shown ? ConnectionState::connected(serverId)
+              : ConnectionState::failed(serverId, SessionCreation::newSessionNoShowDiagnostic()));
 }
 
 } // namespace pelicarte

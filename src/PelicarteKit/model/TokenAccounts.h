@@ -57,12 +57,9 @@ public:
                                         QString sessionName, double timeoutSeconds,
                                         std::optional<QString> socketName, AppModelTaskScope scope)>
             pollForNewTmuxSession;
-        // Ends the start's attempt: connected when the session showed, else failed as a no-show.
-        std::function<void(const ConnectionStateAttempt& attempt, bool shown)> finishStartAttempt;
         // The listing, then the sessions of the current roster it missed that still have a state.
         std::function<QList<TmuxSession>(const QUuid& serverId, const QList<TmuxSession>& fresh)>
             mergeSessionList;
-        std::function<bool(const SessionWriteLease& dataLease)> isCurrent;
         // Files the started session and brings its titles, the cached ones and the sidecar's.
         std::function<QCoro::Task<void>(QUuid serverId, QString name,
                                         std::optional<QString> socketName,
@@ -125,6 +122,8 @@ private:
     startAccountSession(const Server& server, const ConnectionStateAttempt& attempt,
                         const QString& name, const QString& email,
                         const std::optional<QUuid>& fileInto, const AppModelTaskScope& scope);
+    // Ends the start's attempt: connected when the session showed, else failed as a no-show.
+    void finishStartAttempt(const ConnectionStateAttempt& attempt, bool shown);
 
     const FollowUps m_followUps;
 };

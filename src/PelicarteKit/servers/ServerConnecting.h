@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <memory>
 
 namespace pelicarte {
@@ -33,6 +34,8 @@ public:
     virtual bool finishConnectionStateAttempt(const ConnectionStateAttempt& attempt,
                                               const ConnectionState& state) = 0;
     virtual bool cancelConnectionStateAttempt(const ConnectionStateAttempt& attempt) = 0;
+    // A connection's outcome for the login breaker: none when it opened.
+    virtual void noteConnectResult(const QUuid& serverId, const std::exception_ptr& failure) = 0;
     // Whether an attempt may still write its data into the model.
     virtual bool isCurrent(const SessionWriteLease& dataLease) const = 0;
 

@@ -118,7 +118,7 @@ public:
     void noteConnectOutcome(const QUuid& serverId,
                             std::optional<ConnectionFailureCategory> failureCategory);
     // The same for a connect that ended with failure, or succeeded when it is null.
-    void noteConnectResult(const QUuid& serverId, const std::exception_ptr& failure);
+    void noteConnectResult(const QUuid& serverId, const std::exception_ptr& failure) override;
     // The user's Try Again; the caller lists the server's sessions again.
     void resumeAutomaticRetries(const QUuid& serverId);
 
