@@ -7,12 +7,12 @@
 namespace pelicarte {
 
 std::unique_ptr<FocusRun> AppModel::Wiring::makeFocusRun(AppModel& model) {
-    return std::make_unique<FocusRun>(FocusRun::Sources{
-        .statusSampling = model.m_statusSampling.get(),
-        .sessionWindows = model.m_sessionWindows.get(),
-        .preferences = model.m_preferences.get(),
-        .sessionsNeedingYou = [&model] { return model.sessionGroups().sessionsNeedingYou(); },
-        .clock = model.m_dependencies.clock});
+    return std::make_unique<FocusRun>(
+        FocusRun::Sources{.statusSampling = model.m_statusSampling.get(),
+                          .sessionWindows = model.m_sessionWindows.get(),
+                          .preferences = model.m_preferences.get(),
+                          .groups = model.m_sessionGroups.get(),
+                          .clock = model.m_dependencies.clock});
 }
 
 } // namespace pelicarte

@@ -18,12 +18,7 @@ std::unique_ptr<PerformanceSnapshots> AppModel::Wiring::makePerformanceSnapshots
             .detachedConversations = model.m_detachedConversations.get(),
             .favorites = model.m_favorites.get(),
             .storageNotices = model.m_storageNotices.get(),
-            .sessionsNeedingYou = [&model] { return model.sessionGroups().sessionsNeedingYou(); },
-            .inProgressSessions = [&model] { return model.sessionGroups().inProgressSessions(); },
-            .brokenConnectionSessions =
-                [&model] { return model.sessionGroups().brokenConnectionSessions(); },
-            .totalLiveSessionCount =
-                [&model] { return model.sessionDirectory().totalLiveSessionCount(); },
+            .groups = model.m_sessionGroups.get(),
             .log = [log = model.m_dependencies.diagnosticLog]() -> DiagnosticLog& { return *log; },
             .clock = model.m_dependencies.clock,
             .loopSleep = model.m_dependencies.loopSleep},

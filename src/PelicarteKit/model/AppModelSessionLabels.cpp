@@ -24,10 +24,7 @@ std::unique_ptr<SessionLabels> AppModel::Wiring::makeSessionLabels(AppModel& mod
                 return model.sessionTitles().firstCachedTitle(key.serverId, key.sessionName,
                                                               key.socketName);
             },
-        .shownInGroups =
-            [&model](const QUuid& serverId, const QString& sessionName) {
-                return model.sessionGroups().shownInGroups(serverId, sessionName);
-            }});
+        .groups = model.m_sessionGroups.get()});
 }
 
 } // namespace pelicarte

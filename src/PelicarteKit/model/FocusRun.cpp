@@ -1,5 +1,6 @@
 // The focus run's order and its marks: skip, snooze and hide, and the streak of handled sessions.
 #include "PelicarteKit/model/FocusRun.h"
+#include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -26,7 +27,7 @@ template <typename Value> void keepOnly(QHash<QString, Value>& marks, const QSet
 FocusRun::FocusRun(Sources sources) : m_sources(std::move(sources)) {}
 
 QList<SessionRef> FocusRun::focusEligibleSessions() {
-    const QList<SessionRef> needing = m_sources.sessionsNeedingYou();
+    const QList<SessionRef> needing = m_sources.groups->sessionsNeedingYou();
     const QSet<QString> ids = focus_run::idsOf(needing);
     focus_run::keepOnly(m_snoozedUntil, ids);
     focus_run::keepOnly(m_hiddenAtFingerprint, ids);
@@ -61,7 +62,7 @@ qint64 FocusRun::focusContentFingerprint(const SessionRef& ref) const {
 std::optional<SessionRef>
 FocusRun::nextMostImportantSession(const std::optional<SessionRef>& after) {
     Published<QList<SessionRef>>& cached = m_sources.sessionWindows->lastComputedFocusOrder;
-    const QSet<QString> ids = focus_run::idsOf(m_sources.sessionsNeedingYou());
+    const QSet<QString> ids = focus_run::idsOf(m_sources.groups->sessionsNeedingYou());
     if (ids != m_lastComputedOrderKeys || cached.get().isEmpty()) {
         cached.set(focusEligibleSessions());
         m_lastComputedOrderKeys = ids;
@@ -77,7 +78,7 @@ FocusRun::peekNextMostImportantSession(const std::optional<SessionRef>& after) {
 QList<SessionRef> FocusRun::currentFocusOrder() {
     const QList<SessionRef>& cached = m_sources.sessionWindows->lastComputedFocusOrder.get();
     if (!cached.isEmpty() &&
-        focus_run::idsOf(m_sources.sessionsNeedingYou()) == m_lastComputedOrderKeys)
+        focus_run::idsOf(m_sources.groups->sessionsNeedingYou()) == m_lastComputedOrderKeys)
         return cached;
     return focusEligibleSessions();
 }

@@ -14,6 +14,7 @@
 namespace pelicarte {
 
 class Preferences;
+class SessionGroups;
 class StatusSampling;
 class SessionWindows;
 
@@ -28,7 +29,7 @@ public:
         const StatusSampling* statusSampling = nullptr;
         SessionWindows* sessionWindows = nullptr;
         Preferences* preferences = nullptr;
-        std::function<QList<SessionRef>()> sessionsNeedingYou;
+        const SessionGroups* groups = nullptr;
         std::function<QDateTime()> clock;
     };
 

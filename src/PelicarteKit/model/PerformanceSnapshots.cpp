@@ -1,4 +1,5 @@
 #include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/model/SessionGroups.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
@@ -149,12 +150,12 @@ void PerformanceSnapshots::sampleMemoryWatermark(const QDateTime& now) {
 }
 
 LiveSessionCounts PerformanceSnapshots::liveSessionCounts() const {
-    return {.waitingForYou = m_sources.sessionsNeedingYou().size(),
-            .inProgress = m_sources.inProgressSessions().size(),
-            .broken = m_sources.brokenConnectionSessions().size(),
+    return {.waitingForYou = m_sources.groups->sessionsNeedingYou().size(),
+            .inProgress = m_sources.groups->inProgressSessions().size(),
+            .broken = m_sources.groups->brokenConnectionSessions().size(),
             .detached = m_sources.detachedConversations->detachedClaudeSessions.get().size(),
             .starred = m_sources.favorites->starredSessions.get().size(),
-            .totalSessions = m_sources.totalLiveSessionCount()};
+            .totalSessions = m_sources.directory->totalLiveSessionCount()};
 }
 
 QCoro::Task<void> PerformanceSnapshots::publishPerformanceHistory() {

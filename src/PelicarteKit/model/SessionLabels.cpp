@@ -1,4 +1,5 @@
 #include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/model/SessionGroups.h"
 
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -135,7 +136,7 @@ SessionLabels::switchableOtherSessions(const QUuid& serverId, const QString& exc
 QList<RecentlyUsedSession> SessionLabels::switchableRecentSessions() const {
     QList<RecentlyUsedSession> recents = m_sources.favorites->recentlyUsedSessions.get();
     recents.removeIf([this](const RecentlyUsedSession& recent) {
-        return !m_sources.shownInGroups(recent.serverId, recent.tmuxSessionName);
+        return !m_sources.groups->shownInGroups(recent.serverId, recent.tmuxSessionName);
     });
     return recents;
 }

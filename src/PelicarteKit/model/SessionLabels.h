@@ -27,6 +27,7 @@ namespace pelicarte {
 struct AgentProfile;
 class Favorites;
 class Preferences;
+class SessionGroups;
 class StatusSampling;
 class WorkspaceList;
 class SavedServers;
@@ -50,7 +51,7 @@ public:
         // The first listed session of the server with this name and exactly this socket.
         std::function<const TmuxSession*(const SessionStateKey&)> listedSession;
         std::function<std::optional<QString>(const SessionStateKey&)> firstCachedTitle;
-        std::function<bool(const QUuid& serverId, const QString& sessionName)> shownInGroups;
+        const SessionGroups* groups = nullptr;
     };
 
     explicit SessionLabels(Sources sources);
