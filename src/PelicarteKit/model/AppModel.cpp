@@ -248,6 +248,9 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           .log = [log = m_dependencies.diagnosticLog]() -> DiagnosticLog& { return *log; },
           .clock = m_dependencies.clock,
           .problemReportUpload = m_dependencies.problemReportUpload})),
+      m_credentialGate(std::make_unique<CredentialGate>(*m_dependencies.diagnosticLog,
+                                                        m_dependencies.ownerAuthorization,
+                                                        *m_dependencies.effectiveUserId == 0u)),
       m_settingsSync(Wiring::makeSettingsSync(*this)),
       m_agentCommands(Wiring::makeAgentCommands(*this)),
       m_performanceSnapshots(Wiring::makePerformanceSnapshots(*this)),
@@ -265,8 +268,6 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
     if (!d.settingsSyncClient)
         d.settingsSyncClient = std::make_shared<SettingsSyncClient>(d.identityService);
     m_profileAvatar = std::make_unique<ProfileAvatar>(this, d.gatewaySession, d.identityService);
-    m_credentialGate = std::make_unique<CredentialGate>(*d.diagnosticLog, d.ownerAuthorization,
-                                                        *d.effectiveUserId == 0u);
     m_cloudBackup->useSettingsDocument(*m_settingsSync);
     m_readingPaths->readingPathOpener = [log = d.diagnosticLog](const QUrl& url) {
         ReadingPathOpener::open(url, *log);

@@ -262,8 +262,7 @@ private:
     const std::unique_ptr<SessionNotifications> m_sessionNotifications;
     const std::unique_ptr<AgentInstructionFiles> m_agentInstructionFiles;
     const std::unique_ptr<Diagnostics> m_diagnostics;
-    // Built in the body, on the completed dependencies.
-    std::unique_ptr<CredentialGate> m_credentialGate;
+    const std::unique_ptr<CredentialGate> m_credentialGate;
     const std::unique_ptr<SettingsSync> m_settingsSync;
     const std::unique_ptr<AgentCommands> m_agentCommands;
     const std::unique_ptr<PerformanceSnapshots> m_performanceSnapshots;

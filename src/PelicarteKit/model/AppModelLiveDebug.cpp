@@ -11,32 +11,19 @@
 namespace pelicarte {
 
 std::unique_ptr<LiveDebugSupport> AppModel::Wiring::makeLiveDebugSupport(AppModel& model) {
-    return std::make_unique<LiveDebugSupport>(
-        LiveDebugSupport::Sources{
-            .model = &model,
-            .savedServers = model.m_savedServers.get(),
-            .serverConnections = model.m_serverConnections.get(),
-            .statusSampling = model.m_statusSampling.get(),
-            .gatewaySession = model.m_dependencies.gatewaySession,
-            .sessionFactory = model.m_dependencies.liveDebugSessionFactory,
-            .clock = model.m_dependencies.clock,
-            .loopSleep = model.m_dependencies.loopSleep,
-            .showSignIn = model.m_dependencies.showSignIn,
-            .log = [log = model.m_dependencies.diagnosticLog]() -> DiagnosticLog& { return *log; },
-            .report =
-                [&model](const QDateTime& generatedAt) {
-                    return model.diagnostics().diagnosticsReport(generatedAt);
-                },
-            .serverSummaries = [&model] { return model.diagnostics().serverSummaries(); }},
-        LiveDebugSupport::FollowUps{
-            .confirmOwner =
-                [&model](QString reason, QString step) {
-                    return model.credentialGate().confirmOwner(reason, step);
-                },
-            .updateServer =
-                [&model](const Server& server) { model.savedServers().updateServer(server); },
-            .makeDefault =
-                [&model](const QUuid& serverId) { model.savedServers().makeDefault(serverId); }});
+    return std::make_unique<LiveDebugSupport>(LiveDebugSupport::Sources{
+        .model = &model,
+        .savedServers = model.m_savedServers.get(),
+        .credentialGate = model.m_credentialGate.get(),
+        .diagnostics = model.m_diagnostics.get(),
+        .serverConnections = model.m_serverConnections.get(),
+        .statusSampling = model.m_statusSampling.get(),
+        .gatewaySession = model.m_dependencies.gatewaySession,
+        .sessionFactory = model.m_dependencies.liveDebugSessionFactory,
+        .clock = model.m_dependencies.clock,
+        .loopSleep = model.m_dependencies.loopSleep,
+        .showSignIn = model.m_dependencies.showSignIn,
+        .log = [log = model.m_dependencies.diagnosticLog]() -> DiagnosticLog& { return *log; }});
 }
 
 } // namespace pelicarte

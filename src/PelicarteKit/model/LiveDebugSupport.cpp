@@ -1,6 +1,8 @@
 #include "PelicarteKit/model/LiveDebugSupport.h"
 
+#include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -54,8 +56,7 @@ AppStateSnapshot snapshotWithoutModel() {
 
 } // namespace
 
-LiveDebugSupport::LiveDebugSupport(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+LiveDebugSupport::LiveDebugSupport(Sources sources) : m_sources(std::move(sources)) {}
 
 LiveDebugSupport::~LiveDebugSupport() = default;
 
@@ -90,7 +91,7 @@ void LiveDebugSupport::stopLiveDebug() {
 
 AppStateSnapshot LiveDebugSupport::liveDebugSnapshot() const {
     const QDateTime now = m_sources.clock();
-    AppStateSnapshot snapshot = m_sources.report(now);
+    AppStateSnapshot snapshot = m_sources.diagnostics->diagnosticsReport(now);
     snapshot.connectionState =
         connectionStateWord(m_sources.serverConnections->connectionState().get().kind());
 
@@ -122,7 +123,7 @@ void LiveDebugSupport::handleLiveDebugProposal(const LiveDebugMutationProposal& 
         return;
     }
     const LiveDebugMutationPlanner::Result result =
-        LiveDebugMutationPlanner::plan(proposal, m_sources.serverSummaries());
+        LiveDebugMutationPlanner::plan(proposal, m_sources.diagnostics->serverSummaries());
     if (const auto* invalid = std::get_if<LiveDebugMutationPlanner::Invalid>(&result)) {
         m_liveDebug->sendMutationOutcome(
             LiveDebugMutationOutcome::invalid(proposal, invalid->reason));
@@ -146,7 +147,7 @@ bool LiveDebugSupport::liveDebugSettingChanged(const PendingLiveDebugMutation& p
     proposal.stringValue = shown.newStringValue;
     proposal.intValue = shown.newPort;
     const LiveDebugMutationPlanner::Result replanned =
-        LiveDebugMutationPlanner::plan(proposal, m_sources.serverSummaries());
+        LiveDebugMutationPlanner::plan(proposal, m_sources.diagnostics->serverSummaries());
     const auto* plan = std::get_if<LiveDebugMutationPlanner::Plan>(&replanned);
     return !plan || plan->before != shown.before;
 }
@@ -170,10 +171,10 @@ bool LiveDebugSupport::applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& 
         server.displayName = plan.newStringValue.value_or(server.displayName);
         break;
     case LiveDebugMutationKind::setDefaultServer:
-        m_followUps.makeDefault(server.id);
+        m_sources.savedServers->makeDefault(server.id);
         return true;
     }
-    m_followUps.updateServer(server);
+    m_sources.savedServers->updateServer(server);
     return true;
 }
 
@@ -182,7 +183,7 @@ QCoro::Task<void> LiveDebugSupport::approvePendingLiveDebugMutation() {
     if (!waiting)
         co_return;
     const QPointer<LiveDebugSupport> self(this);
-    const bool confirmed = co_await m_followUps.confirmOwner(
+    const bool confirmed = co_await m_sources.credentialGate->confirmOwner(
         waiting->plan.description, QStringLiteral("Approving the support change \"") +
                                        waiting->plan.summary + QStringLiteral("\""));
     if (!self || !confirmed)
@@ -231,8 +232,8 @@ QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLive
     const QString cookie = stored.value_or(QString());
     if (cookie.isEmpty())
         co_return LiveDebugStartOutcome::notSignedIn;
-    if (!co_await m_followUps.confirmOwner(QLatin1String(liveDebugStartReason),
-                                           QStringLiteral("Starting Live Debug")) ||
+    if (!co_await m_sources.credentialGate->confirmOwner(QLatin1String(liveDebugStartReason),
+                                                         QStringLiteral("Starting Live Debug")) ||
         !self)
         co_return LiveDebugStartOutcome::notAuthorized;
     m_liveDebugStartedAt = m_sources.clock();

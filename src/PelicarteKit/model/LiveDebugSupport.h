@@ -22,7 +22,9 @@
 
 namespace pelicarte {
 
+class CredentialGate;
 class DiagnosticLog;
+class Diagnostics;
 class GatewaySession;
 class LiveDebugSessioning;
 class ServerConnections;
@@ -38,19 +40,15 @@ class LiveDebugSupport : public QObject {
 public:
     enum class LiveDebugStartOutcome { started, notSignedIn, notAuthorized };
 
-    // The work of other features that an approved change and the gates set off.
-    struct FollowUps {
-        // The owner's confirmation of a sensitive step, asked with the reason shown.
-        std::function<QCoro::Task<bool>(QString reason, QString step)> confirmOwner;
-        std::function<void(const Server&)> updateServer;
-        std::function<void(const QUuid&)> makeDefault;
-    };
-
-    // The published values are the model's children. The functions are asked on each use: the model
-    // completes its dependencies after building this.
+    // The published values are the model's children. An approved change edits the saved servers;
+    // the owner confirms each sensitive step through the credential gate.
     struct Sources {
         QObject* model = nullptr;
-        const SavedServers* savedServers = nullptr;
+        SavedServers* savedServers = nullptr;
+        CredentialGate* credentialGate = nullptr;
+        // The problem report's facts, its scrubbed log and text included, and the servers'
+        // summaries.
+        const Diagnostics* diagnostics = nullptr;
         const ServerConnections* serverConnections = nullptr;
         const StatusSampling* statusSampling = nullptr;
         std::shared_ptr<GatewaySession> gatewaySession;
@@ -60,12 +58,9 @@ public:
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
         std::function<void(GatewaySession&)> showSignIn;
         std::function<DiagnosticLog&()> log;
-        // The problem report's facts for that time, its scrubbed log and text included.
-        std::function<AppStateSnapshot(const QDateTime& generatedAt)> report;
-        std::function<QList<DiagnosticsServerSummary>()> serverSummaries;
     };
 
-    LiveDebugSupport(Sources sources, FollowUps followUps);
+    explicit LiveDebugSupport(Sources sources);
     ~LiveDebugSupport() override;
 
 private:
@@ -100,7 +95,6 @@ private:
     bool applyLiveDebugPlan(const LiveDebugMutationPlanner::Plan& plan);
     bool liveDebugSettingChanged(const PendingLiveDebugMutation& pending) const;
 
-    const FollowUps m_followUps;
     std::optional<QDateTime> m_liveDebugStartedAt;
     std::unique_ptr<LiveDebugSessioning> m_liveDebug;
 };

@@ -303,6 +303,29 @@ TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
     EXPECT_FALSE(pending.get());
 }
 
+// A confirmed default-server change makes that server the default and keeps the others as saved.
+TEST(AppModelLiveDebug, ApprovingADefaultServerChangeMakesItTheDefault) {
+    LiveDebugModel test;
+    AppModel& model = test.make();
+    Server first = namedServer("Alpha");
+    first.isDefault = true;
+    const Server second = namedServer("Beta");
+    saveServers(model.savedServers(), {first, second});
+    test.runSession(QStringLiteral("session-d1"));
+    LiveDebugMutationProposal proposal = portProposal("d1", second.id, 0);
+    proposal.kind = liveDebugMutationKindNames.name(LiveDebugMutationKind::setDefaultServer);
+    proposal.intValue.reset();
+    model.liveDebugSupport().handleLiveDebugProposal(proposal);
+    runTask(model.liveDebugSupport().approvePendingLiveDebugMutation());
+    const QList<Server> saved = savedServerList(model.savedServers());
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_FALSE(saved.at(0).isDefault);
+    EXPECT_TRUE(saved.at(1).isDefault);
+    EXPECT_EQ(saved.at(0).port, first.port);
+    ASSERT_EQ(test.outcomes().size(), 1);
+    EXPECT_EQ(test.outcomes().at(0).state, LiveDebugMutationState::applied);
+}
+
 // An approval lands only on what the user saw, in the session it was proposed in.
 TEST(AppModelLiveDebug, ApprovalAppliesNothingOnceTheSessionOrTheSettingMovedOn) {
     LiveDebugModel test;
