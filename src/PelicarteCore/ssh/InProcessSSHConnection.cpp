@@ -295,12 +295,13 @@ ReadStep readAvailable(SSHSessionWorker& worker, ssh_session session, ssh_channe
 
 using ChannelHandle = std::shared_ptr<ssh_channel_struct>;
 
-// The output of a started command with standard error merged, to its end; a non-zero exit throws
-// CommandExitStatus, and output past maxOutputBytes stops the read with outputCeilingExceeded.
-QCoro::Task<QByteArray> collectOutput(std::shared_ptr<SSHSessionWorker> worker,
-                                      ChannelHandle channel, std::optional<qint64> maxOutputBytes,
-                                      CancellationToken cancellation) {
-    QByteArray output;
+// The output of a started command with standard error merged, handed to take as it comes, to its
+// end; a non-zero exit throws CommandExitStatus, and output past maxOutputBytes stops the read
+// with outputCeilingExceeded.
+QCoro::Task<void> collectOutput(std::shared_ptr<SSHSessionWorker> worker, ChannelHandle channel,
+                                std::optional<qint64> maxOutputBytes,
+                                SSHConnection::OutputPieces take, CancellationToken cancellation) {
+    qint64 size = 0;
     for (;;) {
         cancellation.throwIfCancelled();
         auto reading = worker->run(
@@ -308,10 +309,12 @@ QCoro::Task<QByteArray> collectOutput(std::shared_ptr<SSHSessionWorker> worker,
                 return readAvailable(*owner, session, liveChannel(channel));
             },
             SSHSessionWorker::JobKind::reader);
-        const ReadStep step = co_await std::move(reading);
-        output += step.bytes;
-        if (maxOutputBytes && output.size() > *maxOutputBytes)
+        ReadStep step = co_await std::move(reading);
+        size += step.bytes.size();
+        if (maxOutputBytes && size > *maxOutputBytes)
             throw SSHConnection::outputCeilingExceeded(*maxOutputBytes);
+        if (!step.bytes.isEmpty())
+            take(std::move(step.bytes));
         if (step.ended)
             break;
     }
@@ -320,7 +323,6 @@ QCoro::Task<QByteArray> collectOutput(std::shared_ptr<SSHSessionWorker> worker,
     const int status = co_await std::move(exiting);
     if (status != 0)
         throw CommandExitStatus(status);
-    co_return output;
 }
 
 // Asks the server to end a command given up on; its channel closes with the last reference,
@@ -335,9 +337,9 @@ void abandon(SSHSessionWorker& worker, ChannelHandle channel) {
 
 // Output of one exec request (see collectOutput); a command given up on is abandoned. Holds only
 // the worker, so it may outlive the connection it served.
-QCoro::Task<QByteArray> execute(std::shared_ptr<SSHSessionWorker> worker, QByteArray command,
-                                std::optional<qint64> maxOutputBytes,
-                                CancellationToken cancellation) {
+QCoro::Task<void> execute(std::shared_ptr<SSHSessionWorker> worker, QByteArray command,
+                          std::optional<qint64> maxOutputBytes, SSHConnection::OutputPieces take,
+                          CancellationToken cancellation) {
     auto making = worker->run([owner = worker.get(), command](ssh_session session) {
         ssh_channel raw = ssh_channel_new(session);
         if (!raw)
@@ -362,13 +364,25 @@ QCoro::Task<QByteArray> execute(std::shared_ptr<SSHSessionWorker> worker, QByteA
                 SSHSessionWorker::JobKind::reader);
             started = co_await std::move(starting);
         }
-        auto collecting = collectOutput(worker, channel, maxOutputBytes, cancellation);
-        co_return co_await std::move(collecting);
+        auto collecting =
+            collectOutput(worker, channel, maxOutputBytes, std::move(take), cancellation);
+        co_await std::move(collecting);
+        co_return;
     } catch (...) {
         failure = std::current_exception();
     }
     abandon(*worker, channel);
     std::rethrow_exception(failure);
+}
+
+// execute as a result for withCommandTimeout, which awaits a value.
+QCoro::Task<bool> executeToEnd(std::shared_ptr<SSHSessionWorker> worker, QByteArray command,
+                               std::optional<qint64> maxOutputBytes,
+                               SSHConnection::OutputPieces take, CancellationToken cancellation) {
+    auto executing = execute(std::move(worker), std::move(command), maxOutputBytes, std::move(take),
+                             std::move(cancellation));
+    co_await std::move(executing);
+    co_return true;
 }
 
 bool isValidUtf8(const QByteArray& bytes) {
@@ -534,17 +548,39 @@ bool InProcessSSHConnection::isUsable() const {
 QCoro::Task<QString> InProcessSSHConnection::runBounded(QString command,
                                                         std::optional<qint64> maxOutputBytes,
                                                         CancellationToken cancellation) {
+    auto output = std::make_shared<QByteArray>();
+    auto running = runStreaming(
+        std::move(command), maxOutputBytes, [output](const QByteArray& piece) { *output += piece; },
+        std::move(cancellation));
+    co_await std::move(running);
+    co_return QString::fromUtf8(*output); // invalid sequences become U+FFFD
+}
+
+QCoro::Task<void> InProcessSSHConnection::doStreamCommandOutput(QString command,
+                                                                qint64 maxOutputBytes,
+                                                                OutputPieces take,
+                                                                CancellationToken cancellation) {
+    return runStreaming(std::move(command), maxOutputBytes, std::move(take),
+                        std::move(cancellation));
+}
+
+// The body outlives a timed-out wait until its token ends it: what it takes meanwhile goes to the
+// pieces' owner, who has given up on them.
+QCoro::Task<void> InProcessSSHConnection::runStreaming(QString command,
+                                                       std::optional<qint64> maxOutputBytes,
+                                                       OutputPieces take,
+                                                       CancellationToken cancellation) {
     std::exception_ptr failure;
     try {
-        auto running = withCommandTimeout<QByteArray>(
+        auto running = withCommandTimeout<bool>(
             m_options.commandTimeoutSeconds, m_parameters.hostname, m_parameters.port,
             [worker = m_worker, bytes = RemoteCommandGroup::wrapped(command).toUtf8(),
-             maxOutputBytes](CancellationToken token) {
-                return execute(worker, bytes, maxOutputBytes, std::move(token));
+             maxOutputBytes, take](CancellationToken token) {
+                return executeToEnd(worker, bytes, maxOutputBytes, take, std::move(token));
             },
             std::move(cancellation));
-        const QByteArray output = co_await std::move(running);
-        co_return QString::fromUtf8(output); // invalid sequences become U+FFFD
+        co_await std::move(running);
+        co_return;
     } catch (...) {
         failure = std::current_exception();
     }

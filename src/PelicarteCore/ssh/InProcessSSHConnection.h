@@ -85,8 +85,13 @@ protected:
 
     QCoro::Task<QString> runBounded(QString command, std::optional<qint64> maxOutputBytes,
                                     CancellationToken cancellation) override;
+    QCoro::Task<void> doStreamCommandOutput(QString command, qint64 maxOutputBytes,
+                                            OutputPieces take,
+                                            CancellationToken cancellation) override;
 
 private:
+    QCoro::Task<void> runStreaming(QString command, std::optional<qint64> maxOutputBytes,
+                                   OutputPieces take, CancellationToken cancellation);
     template <typename T>
     static QCoro::Task<void> deliverOutcome(std::shared_ptr<CrossThreadResult<T>> outcome,
                                             QCoro::Task<T> body);

@@ -14,20 +14,37 @@ QCoro::Task<QString> SSHConnection::runCommand(QString command, CancellationToke
 QCoro::Task<QString> SSHConnection::runCommandWithOutputCeiling(QString command,
                                                                 qint64 maxOutputBytes,
                                                                 CancellationToken cancellation) {
-    // A server's answer is outside input: one past its ceiling is logged, never its text.
     try {
         auto running = doRunCommandWithOutputCeiling(std::move(command), maxOutputBytes,
                                                      std::move(cancellation));
         co_return co_await std::move(running);
     } catch (const SSHError& error) {
-        if (error == outputCeilingExceeded(maxOutputBytes))
-            DiagnosticLog::shared().error(
-                QStringLiteral("connection"),
-                QStringLiteral("A command on %1 printed more than %2 bytes; it was ended unread.")
-                    .arg(endpointKey().value_or(QStringLiteral("the server")))
-                    .arg(maxOutputBytes));
+        noteCeilingPassed(error, maxOutputBytes);
         throw;
     }
+}
+
+QCoro::Task<void> SSHConnection::streamCommandOutput(QString command, qint64 maxOutputBytes,
+                                                     OutputPieces take,
+                                                     CancellationToken cancellation) {
+    try {
+        auto streaming = doStreamCommandOutput(std::move(command), maxOutputBytes, std::move(take),
+                                               std::move(cancellation));
+        co_await std::move(streaming);
+    } catch (const SSHError& error) {
+        noteCeilingPassed(error, maxOutputBytes);
+        throw;
+    }
+}
+
+// A server's answer is outside input: one past its ceiling is logged, never its text.
+void SSHConnection::noteCeilingPassed(const SSHError& error, qint64 maxOutputBytes) const {
+    if (error == outputCeilingExceeded(maxOutputBytes))
+        DiagnosticLog::shared().error(
+            QStringLiteral("connection"),
+            QStringLiteral("A command on %1 printed more than %2 bytes; it was ended unread.")
+                .arg(endpointKey().value_or(QStringLiteral("the server")))
+                .arg(maxOutputBytes));
 }
 
 SSHError SSHConnection::outputCeilingExceeded(qint64 maxOutputBytes) {
@@ -43,6 +60,15 @@ QCoro::Task<QString> SSHConnection::doRunCommandWithOutputCeiling(QString comman
     if (output.toUtf8().size() > maxOutputBytes)
         throw outputCeilingExceeded(maxOutputBytes);
     co_return output;
+}
+
+QCoro::Task<void> SSHConnection::doStreamCommandOutput(QString command, qint64 maxOutputBytes,
+                                                       OutputPieces take,
+                                                       CancellationToken cancellation) {
+    auto running =
+        doRunCommandWithOutputCeiling(std::move(command), maxOutputBytes, std::move(cancellation));
+    const QString output = co_await std::move(running);
+    take(output.toUtf8());
 }
 
 QCoro::Task<std::shared_ptr<SSHTerminalChannel>> SSHConnection::openTerminal(int initialColumns,

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,12 @@ public:
     QCoro::Task<QString> runCommandWithOutputCeiling(QString command, qint64 maxOutputBytes,
                                                      CancellationToken cancellation = {});
     static SSHError outputCeilingExceeded(qint64 maxOutputBytes);
+    // Takes the pieces of a command's output, in order, on the awaiting thread.
+    using OutputPieces = std::function<void(QByteArray)>;
+    // The same, with the output handed to take piece by piece as it arrives, so that its reader
+    // need not wait for the end of it; the pieces split the bytes anywhere.
+    QCoro::Task<void> streamCommandOutput(QString command, qint64 maxOutputBytes, OutputPieces take,
+                                          CancellationToken cancellation = {});
     QCoro::Task<std::shared_ptr<SSHTerminalChannel>> openTerminal(int initialColumns,
                                                                   int initialRows);
     // Never throws; closing twice closes once.
@@ -72,11 +79,18 @@ protected:
     virtual QCoro::Task<QString> doRunCommandWithOutputCeiling(QString command,
                                                                qint64 maxOutputBytes,
                                                                CancellationToken cancellation);
+    // By default the whole output is read, then handed on in one piece.
+    virtual QCoro::Task<void> doStreamCommandOutput(QString command, qint64 maxOutputBytes,
+                                                    OutputPieces take,
+                                                    CancellationToken cancellation);
     virtual QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int initialColumns,
                                                                             int initialRows) = 0;
     virtual QCoro::Task<void> doClose() = 0;
     // By default a connection cannot upload: SSHError::other.
     virtual QCoro::Task<void> doUploadFile(QString localPath, QString remotePath);
+
+private:
+    void noteCeilingPassed(const SSHError& error, qint64 maxOutputBytes) const;
 };
 
 // Capabilities only some connections have, found with dynamic_cast on the connection object.

@@ -128,6 +128,16 @@ SharedSSHConnectionLease::doRunCommandWithOutputCeiling(QString command, qint64 
         });
 }
 
+QCoro::Task<void> SharedSSHConnectionLease::doStreamCommandOutput(QString command,
+                                                                  qint64 maxOutputBytes,
+                                                                  OutputPieces take,
+                                                                  CancellationToken cancellation) {
+    return inTurn<void>(
+        [command, maxOutputBytes, take, cancellation](const std::shared_ptr<SSHConnection>& on) {
+            return on->doStreamCommandOutput(command, maxOutputBytes, take, cancellation);
+        });
+}
+
 QCoro::Task<std::shared_ptr<SSHTerminalChannel>>
 SharedSSHConnectionLease::doOpenTerminal(int initialColumns, int initialRows) {
     return terminalInTurn([initialColumns, initialRows](const std::shared_ptr<SSHConnection>& on) {

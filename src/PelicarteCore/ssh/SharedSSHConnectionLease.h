@@ -38,6 +38,9 @@ protected:
     QCoro::Task<QString> doRunCommand(QString command, CancellationToken cancellation) override;
     QCoro::Task<QString> doRunCommandWithOutputCeiling(QString command, qint64 maxOutputBytes,
                                                        CancellationToken cancellation) override;
+    QCoro::Task<void> doStreamCommandOutput(QString command, qint64 maxOutputBytes,
+                                            OutputPieces take,
+                                            CancellationToken cancellation) override;
     QCoro::Task<std::shared_ptr<SSHTerminalChannel>> doOpenTerminal(int initialColumns,
                                                                     int initialRows) override;
     QCoro::Task<void> doClose() override;

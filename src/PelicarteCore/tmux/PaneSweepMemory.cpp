@@ -51,53 +51,57 @@ QString PaneSweepMemory::walkedProcesses() const {
 }
 
 QString PaneSweepMemory::restore(const QString& output) {
-    const std::lock_guard guard(m_lock);
-    QHash<QString, Captures> kept;
-    QHash<QString, Processes> processes;
-    QString walked;
-    bool keptProcesses = false;
+    Reading reading;
     // The lines are written straight into one text, never held as a list beside it.
     QString restored;
     restored.reserve(output.size());
-    const auto append = [&](QStringView line) {
+    for (const QStringView line : QStringView(output).split(u'\n', Qt::SkipEmptyParts)) {
+        const std::optional<QString> kept = restoreLine(line, reading);
+        if (!kept)
+            continue;
         if (!restored.isEmpty())
             restored += QLatin1Char('\n');
-        restored += line;
-    };
-    for (const QStringView line : QStringView(output).split(u'\n', Qt::SkipEmptyParts)) {
-        if (line.startsWith(walkedMark)) {
-            walked = line.mid(walkedMark.size()).toString();
-            continue;
-        }
-        QStringList fields = line.toString().split(sweepSeparator);
-        if (fields.size() <= sweepReadAtField) {
-            append(line);
-            continue;
-        }
-        const QString state = fields[sweepStateField];
-        if (fields[sweepTailField] == keptCaptureMark) {
-            const auto earlier = m_captures.constFind(state);
-            if (earlier == m_captures.cend())
-                continue;
-            fields[sweepTailField] = earlier->tail;
-            fields[sweepBottomField] = earlier->bottom;
-        }
-        const QString pane = state.section(QLatin1Char('.'), 0, 2);
-        if (fields[sweepTreeField] == keptCaptureMark) {
-            keptProcesses = true;
-            const Processes earlier = m_processes.value(pane);
-            fields[sweepTreeField] = earlier.tree;
-            fields[sweepLiveField] = earlier.live;
-        }
-        processes.insert(pane, {fields[sweepTreeField], fields[sweepLiveField]});
-        if (capturedAfterLastOutput(state, fields[sweepReadAtField]))
-            kept.insert(state, {fields[sweepTailField], fields[sweepBottomField]});
-        fields.resize(sweepPaneFields);
-        append(fields.join(sweepSeparator));
+        restored += *kept;
     }
-    m_captures = std::move(kept);
-    rememberProcesses(walked, keptProcesses, std::move(processes));
+    remember(std::move(reading));
     return restored;
+}
+
+std::optional<QString> PaneSweepMemory::restoreLine(QStringView line, Reading& reading) const {
+    if (line.startsWith(walkedMark)) {
+        reading.walked = line.mid(walkedMark.size()).toString();
+        return std::nullopt;
+    }
+    QStringList fields = line.toString().split(sweepSeparator);
+    if (fields.size() <= sweepReadAtField)
+        return line.toString();
+    const std::lock_guard guard(m_lock);
+    const QString state = fields[sweepStateField];
+    if (fields[sweepTailField] == keptCaptureMark) {
+        const auto earlier = m_captures.constFind(state);
+        if (earlier == m_captures.cend())
+            return std::nullopt;
+        fields[sweepTailField] = earlier->tail;
+        fields[sweepBottomField] = earlier->bottom;
+    }
+    const QString pane = state.section(QLatin1Char('.'), 0, 2);
+    if (fields[sweepTreeField] == keptCaptureMark) {
+        reading.keptProcesses = true;
+        const Processes earlier = m_processes.value(pane);
+        fields[sweepTreeField] = earlier.tree;
+        fields[sweepLiveField] = earlier.live;
+    }
+    reading.processes.insert(pane, {fields[sweepTreeField], fields[sweepLiveField]});
+    if (capturedAfterLastOutput(state, fields[sweepReadAtField]))
+        reading.kept.insert(state, {fields[sweepTailField], fields[sweepBottomField]});
+    fields.resize(sweepPaneFields);
+    return fields.join(sweepSeparator);
+}
+
+void PaneSweepMemory::remember(Reading reading) {
+    const std::lock_guard guard(m_lock);
+    m_captures = std::move(reading.kept);
+    rememberProcesses(reading.walked, reading.keptProcesses, std::move(reading.processes));
 }
 
 // A sweep that read the process table and named what the panes ran starts a new reading to keep;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <mutex>
+#include <optional>
 
 namespace pelicarte {
 
@@ -35,6 +36,24 @@ private:
         QString tree;
         QString live;
     };
+
+public:
+    // What one sweep's lines leave to remember, gathered as they are restored.
+    class Reading {
+    private:
+        friend class PaneSweepMemory;
+        QHash<QString, Captures> kept;
+        QHash<QString, Processes> processes;
+        QString walked;
+        bool keptProcesses = false;
+    };
+    // restore for one line of the output, which may come before the rest of it has: the line as
+    // restore writes it, or none when restore leaves it out.
+    std::optional<QString> restoreLine(QStringView line, Reading& reading) const;
+    // After the last line: this sweep's captures replace the kept ones.
+    void remember(Reading reading);
+
+private:
     void rememberProcesses(const QString& walked, bool kept, QHash<QString, Processes> read);
 
     mutable std::mutex m_lock;

@@ -377,6 +377,11 @@ QList<PaneTail> TmuxListParser::parsePaneTails(const QString& output) {
     return collect<PaneTail>(output, unitLine, 3, paneTailFromFields, noKey<PaneTail>);
 }
 
+std::optional<PaneTail> TmuxListParser::parsePaneTailLine(QStringView line) {
+    const std::optional<Line> fields = unitLine(line);
+    return fields && fields->fields.size() >= 3 ? paneTailFromFields(*fields) : std::nullopt;
+}
+
 QList<TmuxListParser::SidecarTitle> TmuxListParser::parseSidecarTitles(const QString& output) {
     return collect<SidecarTitle>(
         output, fieldLine, 3, sidecarFromFields, [](const SidecarTitle& entry) {

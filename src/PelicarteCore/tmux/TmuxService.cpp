@@ -2,7 +2,6 @@
 
 #include "PelicarteCore/channel/HeavyTransferRegistry.h"
 #include "PelicarteCore/concurrency/CancellingDeadline.h"
-#include "PelicarteCore/concurrency/CrossThreadResult.h"
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/AgentListMemory.h"
@@ -14,7 +13,6 @@
 #include "PelicarteCore/tmux/TmuxSocket.h"
 
 #include <QElapsedTimer>
-#include <QThreadPool>
 
 #include <QCoro/QCoroTimer>
 
@@ -25,22 +23,6 @@
 namespace pelicarte {
 
 namespace {
-
-// Starts work on a pool thread; the caller awaits the result, which resumes it on its own thread
-// in one step. The restore and parse of a sweep of a thousand panes take a good part of a second,
-// which the caller's thread (the GUI thread) must not spend. Not a coroutine: GCC 12 destroys a
-// lambda's moved captures twice when the lambda is made in an expression that awaits.
-template <typename T, typename Work> std::shared_ptr<CrossThreadResult<T>> offThread(Work work) {
-    auto result = std::make_shared<CrossThreadResult<T>>();
-    QThreadPool::globalInstance()->start([result, work = std::move(work)]() mutable {
-        try {
-            result->deliverValue(work());
-        } catch (...) {
-            result->deliverError(std::current_exception());
-        }
-    });
-    return result;
-}
 
 // The marker lets the listings tell the application's own clients from someone else's.
 const QString attachEnvironment =
@@ -112,22 +94,50 @@ QCoro::Task<QString> TmuxService::run(QString command, CommandKind kind,
     return runWithin(std::move(command), ceilingOf(kind), kind, cancellation);
 }
 
-QCoro::Task<QString> TmuxService::runWithin(QString command, qint64 outputCeiling, CommandKind kind,
-                                            CancellationToken cancellation) const {
-    const std::shared_ptr<SSHConnection> connection = m_connection;
+template <typename T, typename Start>
+QCoro::Task<T> TmuxService::withinDeadline(CommandKind kind, CancellationToken cancellation,
+                                           Start start) const {
     const std::chrono::milliseconds deadline = deadlineOf(kind);
-    // Past the deadline the command is cancelled, which ends it on the server.
     const CancellationToken bounded = cancellation.child();
     const CancellingDeadline timer(bounded, deadline);
     try {
-        auto running =
-            connection->runCommandWithOutputCeiling(std::move(command), outputCeiling, bounded);
+        auto running = start(bounded);
         co_return co_await std::move(running);
     } catch (const CancellationError&) {
         if (!timer.passed() || cancellation.isCancelled())
             throw;
     }
     throw deadlinePassed(kind, deadline);
+}
+
+QCoro::Task<QString> TmuxService::runWithin(QString command, qint64 outputCeiling, CommandKind kind,
+                                            CancellationToken cancellation) const {
+    return withinDeadline<QString>(kind, std::move(cancellation),
+                                   [connection = m_connection, command = std::move(command),
+                                    outputCeiling](const CancellationToken& bounded) {
+                                       return connection->runCommandWithOutputCeiling(
+                                           command, outputCeiling, bounded);
+                                   });
+}
+
+// The restore and parse of a sweep of a thousand panes take a good part of a second: on a pool
+// thread, beside the transfer, rather than after it on the caller's thread (the GUI thread).
+QCoro::Task<PaneSweepReading::Sample>
+TmuxService::readSweep(QString command, qsizetype partsBefore,
+                       std::shared_ptr<PaneSweepMemory> memory,
+                       CancellationToken cancellation) const {
+    const auto reading = PaneSweepReading::start(std::move(memory), partsBefore);
+    auto streaming = withinDeadline<void>(
+        CommandKind::sweep, std::move(cancellation),
+        [connection = m_connection, command = std::move(command),
+         reading](const CancellationToken& bounded) {
+            return connection->streamCommandOutput(
+                command, sweepCeiling,
+                [reading](QByteArray piece) { reading->take(std::move(piece)); }, bounded);
+        });
+    co_await std::move(streaming);
+    const auto sample = reading->finish();
+    co_return co_await sample->value();
 }
 
 qint64 TmuxService::ceilingOf(CommandKind kind) {
@@ -366,28 +376,21 @@ QCoro::Task<QList<PaneTail>> TmuxService::sampleAllPaneTails(CancellationToken c
 QCoro::Task<QList<PaneTail>>
 TmuxService::sampleAllPaneTails(std::shared_ptr<PaneSweepMemory> memory,
                                 CancellationToken cancellation) const {
-    QString output = co_await run(
-        TmuxCommands::captureAllPaneTails(memory->seenStates(), memory->walkedProcesses()),
-        CommandKind::sweep, cancellation);
-    const auto tails = offThread<QList<PaneTail>>([memory, output = std::move(output)] {
-        return TmuxListParser::parsePaneTails(memory->restore(output));
-    });
-    co_return co_await tails->value();
+    const QString command =
+        TmuxCommands::captureAllPaneTails(memory->seenStates(), memory->walkedProcesses());
+    auto reading = readSweep(command, 0, std::move(memory), std::move(cancellation));
+    co_return (co_await std::move(reading)).tails;
 }
 
 QCoro::Task<TmuxService::HostAndPaneTails>
 TmuxService::sampleHostAndPaneTails(std::shared_ptr<PaneSweepMemory> memory,
                                     CancellationToken cancellation) const {
-    QString output = co_await run(
-        TmuxCommands::hostnameThenPaneTails(memory->seenStates(), memory->walkedProcesses()),
-        CommandKind::sweep, cancellation);
-    const auto sample = offThread<HostAndPaneTails>([memory, output = std::move(output)]() mutable {
-        const TmuxListParser::TogetherThen read =
-            TmuxListParser::parseTogetherThen(std::move(output), 1);
-        return HostAndPaneTails{read.parts[0] ? hostnameFrom(*read.parts[0]) : std::nullopt,
-                                TmuxListParser::parsePaneTails(memory->restore(read.rest))};
-    });
-    co_return co_await sample->value();
+    const QString command =
+        TmuxCommands::hostnameThenPaneTails(memory->seenStates(), memory->walkedProcesses());
+    auto reading = readSweep(command, 1, std::move(memory), std::move(cancellation));
+    PaneSweepReading::Sample sample = co_await std::move(reading);
+    co_return HostAndPaneTails{sample.parts[0] ? hostnameFrom(*sample.parts[0]) : std::nullopt,
+                               std::move(sample.tails)};
 }
 
 QCoro::Task<std::optional<PaneTail>>

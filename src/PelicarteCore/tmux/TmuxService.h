@@ -7,6 +7,7 @@
 #include "PelicarteCore/tmux/AgentInstructionReadinessReport.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteCore/tmux/KCRScriptParser.h"
+#include "PelicarteCore/tmux/PaneSweepReading.h"
 #include "PelicarteCore/tmux/PaneTail.h"
 #include "PelicarteCore/tmux/TmuxAttachPeerPolicy.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
@@ -287,6 +288,15 @@ private:
     // The same with a ceiling of the caller's.
     QCoro::Task<QString> runWithin(QString command, qint64 outputCeiling, CommandKind kind,
                                    CancellationToken cancellation) const;
+    // What start makes of a token that the kind's deadline cancels, which ends the command on the
+    // server; past the deadline it fails with deadlinePassed.
+    template <typename T, typename Start>
+    QCoro::Task<T> withinDeadline(CommandKind kind, CancellationToken cancellation,
+                                  Start start) const;
+    // A pane sweep read as its output comes, after partsBefore parts of commands run with it.
+    QCoro::Task<PaneSweepReading::Sample> readSweep(QString command, qsizetype partsBefore,
+                                                    std::shared_ptr<PaneSweepMemory> memory,
+                                                    CancellationToken cancellation) const;
     QCoro::Task<QString> readTranscript(QString command, qint64 outputCeiling,
                                         CancellationToken cancellation) const;
     static qint64 ceilingOf(CommandKind kind);

@@ -88,14 +88,27 @@ protected:
         std::make_shared<FileKnownHostsStore>(folder.filePath(QStringLiteral("known-hosts.json")));
 };
 
-SSHError commandFailure(InProcessSSHConnection& connection, const QString& command) {
+SSHError failureOf(const std::function<void()>& run, const QString& command) {
     try {
-        runTask(connection.runCommand(command));
+        run();
     } catch (const SSHError& error) {
         return error;
     }
     ADD_FAILURE() << "the command should fail: " << command.toStdString();
     return SSHError::other({});
+}
+
+SSHError commandFailure(InProcessSSHConnection& connection, const QString& command) {
+    return failureOf([&] { runTask(connection.runCommand(command)); }, command);
+}
+
+SSHError streamFailure(InProcessSSHConnection& connection, const QString& command) {
+    return failureOf(
+        [&] {
+            runTask(connection.streamCommandOutput(command, SSHConnection::defaultOutputCeiling,
+                                                   [](const QByteArray&) {}));
+        },
+        command);
 }
 
 int closedPort() {
@@ -283,6 +296,38 @@ TEST_F(InProcessSSHConnectionIntegration, CommandsMergeOutputAndReportTheirExitS
     for (int i = 1; i <= 50000; ++i)
         expected += QString::number(i) + QLatin1Char('\n');
     EXPECT_TRUE(big.endsWith(expected));
+    runTask(connection->close());
+}
+
+// A streamed output is taken in pieces while the command still runs: the first comes before the
+// command's second half is printed, and the pieces make the output. Its ceiling and exit status
+// hold as for a whole read.
+TEST_F(InProcessSSHConnectionIntegration, AStreamedOutputComesInPiecesBeforeItsEnd) {
+    auto connection = open();
+    QByteArray taken;
+    int pieces = 0;
+    bool secondHalfBeforeFirstPiece = false;
+    const QString marker = server.directory() + QStringLiteral("/second-half");
+    const auto take = [&](const QByteArray& piece) {
+        if (pieces++ == 0)
+            secondHalfBeforeFirstPiece = QFile::exists(marker);
+        taken += piece;
+    };
+    runTask(connection->streamCommandOutput(
+        QStringLiteral("seq 1 20000; sleep 1; touch '%1'; seq 20001 40000").arg(marker), 1 << 20,
+        take));
+    EXPECT_GE(pieces, 2);
+    EXPECT_FALSE(secondHalfBeforeFirstPiece);
+    QByteArray expected;
+    for (int i = 1; i <= 40000; ++i)
+        expected += QByteArray::number(i) + '\n';
+    EXPECT_TRUE(taken.endsWith(expected));
+
+    EXPECT_THROW(runTask(connection->streamCommandOutput(QStringLiteral("yes"), 100000, take)),
+                 SSHError);
+    EXPECT_EQ(
+        streamFailure(*connection, QStringLiteral("sh -c 'echo x; exit 1'")),
+        SSHError::remoteCommandFailed(1, QStringLiteral("Remote command exited with status 1.")));
     runTask(connection->close());
 }
 
