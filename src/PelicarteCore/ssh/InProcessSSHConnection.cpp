@@ -250,6 +250,10 @@ bool startStep(SSHSessionWorker& worker, ssh_session session, ssh_channel channe
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + commandStepWait;
     for (;;) {
+        // The whole run of a quick command can pass while other jobs read the session: its end
+        // came, and its output and exit status wait in the channel.
+        if (ssh_channel_is_eof(channel))
+            return true;
         ssh_set_blocking(session, 0);
         int result = ssh_channel_is_open(channel) ? SSH_OK : ssh_channel_open_session(channel);
         if (result == SSH_OK)
