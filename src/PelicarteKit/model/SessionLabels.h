@@ -38,7 +38,7 @@ struct SessionTitles;
 // the per-session facts the rows show.
 class SessionLabels {
 public:
-    // The listing lookup, the cached titles and the groups' filter stay with the model.
+    // The listing lookup and the groups' filter stay with the model.
     struct Sources {
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
@@ -49,7 +49,6 @@ public:
         const Preferences* preferences = nullptr;
         // The first listed session of the server with this name and exactly this socket.
         std::function<const TmuxSession*(const SessionStateKey&)> listedSession;
-        std::function<std::optional<QString>(const SessionStateKey&)> firstCachedTitle;
         std::function<bool(const QUuid& serverId, const QString& sessionName)> shownInGroups;
     };
 
