@@ -1,6 +1,7 @@
 // Dispatch destinations, tags, tag memberships and canned prompts.
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/curation/CuratedLists.h"
+#include "PelicarteKit/curation/ListSaving.h"
 
 #include <QSet>
 
@@ -21,8 +22,7 @@ template <typename Entry> auto withId(const QUuid& id) {
 
 } // namespace
 
-Curation::Curation(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+Curation::Curation(Sources sources) : m_sources(std::move(sources)) {}
 
 // ---- Dispatch destinations ----
 
@@ -46,7 +46,7 @@ void Curation::toggleDispatchDestination(const QUuid& serverId, const QString& s
 }
 
 void Curation::saveDispatchDestinations() {
-    m_followUps.saveList(
+    m_sources.saves->saveList(
         destinationsSource, QStringLiteral("Couldn't save your Dispatch destinations: "),
         curatedlists::writerOf(m_sources.destinationsStore, dispatchDestinations.get()));
 }
@@ -131,14 +131,14 @@ void Curation::toggleTag(const QUuid& tagId, const QUuid& serverId, const QStrin
 }
 
 void Curation::saveTags() {
-    m_followUps.saveList(tagsSource, QStringLiteral("Couldn't save your tags: "),
-                         curatedlists::writerOf(m_sources.tagStore, tags.get()));
+    m_sources.saves->saveList(tagsSource, QStringLiteral("Couldn't save your tags: "),
+                              curatedlists::writerOf(m_sources.tagStore, tags.get()));
 }
 
 void Curation::saveSessionTags() {
-    m_followUps.saveList(sessionTagsSource,
-                         QStringLiteral("Couldn't save the tag membership list: "),
-                         curatedlists::writerOf(m_sources.sessionTagsStore, sessionTags.get()));
+    m_sources.saves->saveList(
+        sessionTagsSource, QStringLiteral("Couldn't save the tag membership list: "),
+        curatedlists::writerOf(m_sources.sessionTagsStore, sessionTags.get()));
 }
 
 // ---- Canned prompts ----
@@ -193,8 +193,9 @@ void Curation::moveCannedPrompt(const QList<qsizetype>& from, qsizetype destinat
 }
 
 void Curation::saveCannedPrompts() {
-    m_followUps.saveList(cannedPromptsSource, QStringLiteral("Couldn't save your prompts: "),
-                         curatedlists::writerOf(m_sources.cannedPromptsStore, cannedPrompts.get()));
+    m_sources.saves->saveList(
+        cannedPromptsSource, QStringLiteral("Couldn't save your prompts: "),
+        curatedlists::writerOf(m_sources.cannedPromptsStore, cannedPrompts.get()));
 }
 
 } // namespace pelicarte

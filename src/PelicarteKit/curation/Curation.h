@@ -21,30 +21,27 @@
 
 namespace pelicarte {
 
+class ListSaving;
+
 // Tags and their memberships, canned prompts, and the places of dispatched prompts.
 // Sessions compare by exact socket.
 class Curation : public QObject {
     Q_OBJECT
 
 public:
-    struct FollowUps {
-        // A list's whole write, with its failure reported under the source.
-        std::function<void(const QString& source, const QString& prefix,
-                           const std::function<void()>& write)>
-            saveList;
-    };
-
     // The published values are the model's children.
     struct Sources {
         QObject* model = nullptr;
         std::function<QDateTime()> clock;
+        // Each list's whole write, with its failure reported under the list's source.
+        ListSaving* saves = nullptr;
         std::shared_ptr<ListStoring<DispatchDestination>> destinationsStore;
         std::shared_ptr<ListStoring<Tag>> tagStore;
         std::shared_ptr<ListStoring<SessionTag>> sessionTagsStore;
         std::shared_ptr<ListStoring<CannedPrompt>> cannedPromptsStore;
     };
 
-    Curation(Sources sources, FollowUps followUps);
+    explicit Curation(Sources sources);
 
 private:
     // First, since the published values are built on its model.
@@ -83,9 +80,6 @@ public:
     // prompt at destination (counted before the move, clamped), keeping their order.
     void moveCannedPrompt(const QList<qsizetype>& from, qsizetype destination);
     void saveCannedPrompts();
-
-private:
-    const FollowUps m_followUps;
 };
 
 } // namespace pelicarte

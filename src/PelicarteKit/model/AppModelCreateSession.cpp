@@ -23,15 +23,6 @@ std::unique_ptr<SessionCreation> AppModel::Wiring::makeSessionCreation(AppModel&
             [&model](const QUuid& serverId) {
                 model.workspaceList().backfillUnfiledSessions(serverId);
             },
-        .backfillCachedTitles =
-            [&model](const QUuid& serverId) {
-                model.sessionTitles().backfillCachedTitles(serverId);
-            },
-        .applySidecarTitles =
-            [&model](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
-                return model.sessionTitles().applySidecarTitles(serverId, service,
-                                                                std::move(cancellation));
-            },
     };
     return std::make_unique<SessionCreation>(
         SessionCreation::Sources{
@@ -44,6 +35,7 @@ std::unique_ptr<SessionCreation> AppModel::Wiring::makeSessionCreation(AppModel&
             .detachedSessions = model.m_detachedSessions.get(),
             .favorites = model.m_favorites.get(),
             .agentDelivery = model.m_agentDelivery.get(),
+            .titles = model.m_sessionTitles.get(),
             .log = &model.m_dependencies.diagnosticLog,
             .agentSocketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
             .clock = model.m_dependencies.clock,

@@ -10,14 +10,11 @@ std::unique_ptr<Curation> AppModel::Wiring::makeCuration(AppModel& model) {
     return std::make_unique<Curation>(
         Curation::Sources{.model = &model,
                           .clock = model.m_dependencies.clock,
+                          .saves = model.m_storageNotices.get(),
                           .destinationsStore = model.m_dependencies.dispatchDestinationsStore,
                           .tagStore = model.m_dependencies.tagStore,
                           .sessionTagsStore = model.m_dependencies.sessionTagsStore,
-                          .cannedPromptsStore = model.m_dependencies.cannedPromptsStore},
-        Curation::FollowUps{.saveList = [&model](const QString& source, const QString& prefix,
-                                                 const std::function<void()>& write) {
-            model.storageNotices().saveList(source, prefix, write);
-        }});
+                          .cannedPromptsStore = model.m_dependencies.cannedPromptsStore});
 }
 
 } // namespace pelicarte

@@ -52,12 +52,6 @@ std::unique_ptr<DoSomethingForMe> AppModel::Wiring::makeDoSomethingForMe(AppMode
                 model.sessionCreation().fileNewSession(serverId, sessionName, socketName,
                                                        std::nullopt);
             },
-        .refreshTitles =
-            [&model](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
-                model.sessionTitles().backfillCachedTitles(serverId);
-                return model.sessionTitles().applySidecarTitles(serverId, service,
-                                                                std::move(cancellation));
-            },
         .postReplyFailure =
             [&model](const SessionStateKey& key, bool unconfirmed) {
                 model.sessionNotifications().postReplyFailure(key, unconfirmed);
@@ -69,6 +63,7 @@ std::unique_ptr<DoSomethingForMe> AppModel::Wiring::makeDoSomethingForMe(AppMode
             .model = &model,
             .directory = model.m_sessionDirectory.get(),
             .savedServers = model.m_savedServers.get(),
+            .titles = model.m_sessionTitles.get(),
             .socketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
             .targetServerId =
                 [&model] { return model.sessionCreation().doSomethingForMeTargetServerId(); },

@@ -35,17 +35,13 @@ std::unique_ptr<Favorites> AppModel::Wiring::makeFavorites(AppModel& model) {
                 return model.sessionCreation().createSession(serverId, std::move(request),
                                                              std::move(scope));
             },
-        .saveList =
-            [&model](const QString& source, const QString& prefix,
-                     const std::function<void()>& write) {
-                model.storageNotices().saveList(source, prefix, write);
-            },
     };
     return std::make_unique<Favorites>(
         Favorites::Sources{.model = &model,
                            .clock = model.m_dependencies.clock,
                            .directory = model.m_sessionDirectory.get(),
                            .sampling = model.m_statusSampling.get(),
+                           .saves = model.m_storageNotices.get(),
                            .starredStore = model.m_dependencies.starredSessionsStore,
                            .recentlyUsedStore = model.m_dependencies.recentlyUsedStore},
         std::move(followUps));

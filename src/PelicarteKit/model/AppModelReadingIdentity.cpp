@@ -12,11 +12,6 @@ namespace pelicarte {
 
 std::unique_ptr<ReadingIdentity> AppModel::Wiring::makeReadingIdentity(AppModel& model) {
     ReadingIdentity::FollowUps followUps{
-        .refreshTitles =
-            [&model](QUuid serverId, const TmuxService& service, CancellationToken cancellation) {
-                return model.sessionTitles().applySidecarTitles(serverId, service,
-                                                                std::move(cancellation));
-            },
         .refreshWorkingDirs =
             [&model](QUuid serverId, const TmuxService& service) {
                 return model.sessionDiscovery().refreshAgentChildCounts(serverId, service);

@@ -13,54 +13,49 @@
 namespace pelicarte {
 
 std::unique_ptr<SessionRecovery> AppModel::Wiring::makeSessionRecovery(AppModel& model) {
-    SessionRecovery::FollowUps followUps{
-        .rebuildDetachedClaudeSessions =
-            [&model] { model.detachedConversations().rebuildDetachedClaudeSessions(); },
-    };
-    return std::make_unique<SessionRecovery>(
-        SessionRecovery::Sources{
-            .directory = model.m_sessionDirectory.get(),
-            .savedServers = model.m_savedServers.get(),
-            .connections = model.m_serverConnections.get(),
-            .workspaceList = model.m_workspaceList.get(),
-            .detachedSessions = model.m_detachedSessions.get(),
-            .sessionTitles = model.m_sessionTitles.get(),
-            .sessionCreation = model.m_sessionCreation.get(),
-            .statusSampling = model.m_statusSampling.get(),
-            .clock = model.m_dependencies.clock,
-            .commandPollingSleep = model.m_dependencies.commandPollingSleep,
-            .mergeSessionList =
-                [&model](const QUuid& serverId, const QList<TmuxSession>& fresh) {
-                    return model.sessionDiscovery().mergeSessionList(serverId, fresh);
-                },
-            .agentProfile =
-                [&model](const QUuid& serverId, const QString& sessionName,
-                         const std::optional<QString>& socketName) {
-                    return model.sessionLabels().agentProfile(serverId, sessionName, socketName);
-                },
-            .bestKnownProviderSessionRef =
-                [&model](const QUuid& serverId, const QString& sessionName,
-                         const std::optional<QString>& socketName) {
-                    return model.sessionLabels().bestKnownProviderSessionRef(serverId, sessionName,
-                                                                             socketName);
-                },
-            .bestKnownConversationId =
-                [&model](const QUuid& serverId, const QString& sessionName,
-                         const std::optional<QString>& socketName) {
-                    return model.sessionLabels().bestKnownConversationId(serverId, sessionName,
+    return std::make_unique<SessionRecovery>(SessionRecovery::Sources{
+        .directory = model.m_sessionDirectory.get(),
+        .savedServers = model.m_savedServers.get(),
+        .connections = model.m_serverConnections.get(),
+        .workspaceList = model.m_workspaceList.get(),
+        .detachedSessions = model.m_detachedSessions.get(),
+        .sessionTitles = model.m_sessionTitles.get(),
+        .detachedConversations = model.m_detachedConversations.get(),
+        .sessionCreation = model.m_sessionCreation.get(),
+        .statusSampling = model.m_statusSampling.get(),
+        .clock = model.m_dependencies.clock,
+        .commandPollingSleep = model.m_dependencies.commandPollingSleep,
+        .mergeSessionList =
+            [&model](const QUuid& serverId, const QList<TmuxSession>& fresh) {
+                return model.sessionDiscovery().mergeSessionList(serverId, fresh);
+            },
+        .agentProfile =
+            [&model](const QUuid& serverId, const QString& sessionName,
+                     const std::optional<QString>& socketName) {
+                return model.sessionLabels().agentProfile(serverId, sessionName, socketName);
+            },
+        .bestKnownProviderSessionRef =
+            [&model](const QUuid& serverId, const QString& sessionName,
+                     const std::optional<QString>& socketName) {
+                return model.sessionLabels().bestKnownProviderSessionRef(serverId, sessionName,
                                                                          socketName);
-                },
-            .isUsefulSessionTitle =
-                [&model](const QString& title, const QUuid& serverId) {
-                    return model.sessionLabels().isUsefulSessionTitle(title, serverId);
-                },
-            .resolvedClaudeOwnerUser =
-                [&model](const QUuid& serverId, const QString& sessionName,
-                         const std::optional<QString>& socketName, const LiveTitleKey& exactKey) {
-                    return model.sessionLabels().resolvedClaudeOwnerUser(serverId, sessionName,
-                                                                         socketName, exactKey);
-                }},
-        std::move(followUps));
+            },
+        .bestKnownConversationId =
+            [&model](const QUuid& serverId, const QString& sessionName,
+                     const std::optional<QString>& socketName) {
+                return model.sessionLabels().bestKnownConversationId(serverId, sessionName,
+                                                                     socketName);
+            },
+        .isUsefulSessionTitle =
+            [&model](const QString& title, const QUuid& serverId) {
+                return model.sessionLabels().isUsefulSessionTitle(title, serverId);
+            },
+        .resolvedClaudeOwnerUser =
+            [&model](const QUuid& serverId, const QString& sessionName,
+                     const std::optional<QString>& socketName, const LiveTitleKey& exactKey) {
+                return model.sessionLabels().resolvedClaudeOwnerUser(serverId, sessionName,
+                                                                     socketName, exactKey);
+            }});
 }
 
 } // namespace pelicarte

@@ -1,5 +1,4 @@
-// Wires the session labels to the listing lookup, the cached titles and the groups' filter the
-// model keeps.
+// Wires the session labels to the listing lookup and the groups' filter the model keeps.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/SessionGroups.h"
@@ -19,11 +18,6 @@ std::unique_ptr<SessionLabels> AppModel::Wiring::makeSessionLabels(AppModel& mod
         .preferences = model.m_preferences.get(),
         .listedSession =
             [&model](const SessionStateKey& key) { return Wiring::listedSession(model, key); },
-        .firstCachedTitle =
-            [&model](const SessionStateKey& key) {
-                return model.sessionTitles().firstCachedTitle(key.serverId, key.sessionName,
-                                                              key.socketName);
-            },
         .groups = model.m_sessionGroups.get()});
 }
 

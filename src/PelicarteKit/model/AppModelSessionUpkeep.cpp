@@ -40,18 +40,13 @@ std::unique_ptr<SessionUpkeep> AppModel::Wiring::makeSessionUpkeep(AppModel& mod
             .workspaces = model.m_workspaceList.get(),
             .statusSampling = model.m_statusSampling.get(),
             .preferences = model.m_preferences.get(),
+            .titles = model.m_sessionTitles.get(),
             .gatewaySession = model.m_dependencies.gatewaySession,
             .organizerChat =
                 [&model] { return model.gatewayClients().client(GatewayFeature::organizing); },
             .displayLabel =
                 [&model](const TmuxSession& session, const QUuid& serverId) {
                     return model.sessionLabels().displayLabel(session, serverId);
-                },
-            .agentTitle =
-                [&model](const SessionStateKey& key) {
-                    return SessionLabels::titleAcrossSocketSpellings(
-                        model.sessionTitles().liveSessionTitles.get(), key.serverId,
-                        key.sessionName, key.socketName);
                 },
             .connectionFactory =
                 [&model] { return model.serverConnections().backgroundConnectionFactory(); },

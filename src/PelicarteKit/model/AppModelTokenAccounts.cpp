@@ -10,8 +10,6 @@
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
-#include "PelicarteCore/concurrency/WhileAlive.h"
-
 namespace pelicarte {
 
 std::unique_ptr<TokenAccounts> AppModel::Wiring::makeTokenAccounts(AppModel& model) {
@@ -32,14 +30,11 @@ std::unique_ptr<TokenAccounts> AppModel::Wiring::makeTokenAccounts(AppModel& mod
             [&model](const QUuid& serverId, const QList<TmuxSession>& fresh) {
                 return model.sessionDiscovery().mergeSessionList(serverId, fresh);
             },
-        .fileNewSession = [&model](QUuid serverId, QString name, std::optional<QString> socketName,
-                                   std::optional<QUuid> fileInto, const TmuxService& service,
-                                   CancellationToken cancellation) -> QCoro::Task<void> {
-            model.sessionCreation().fileNewSession(serverId, name, socketName, fileInto);
-            model.sessionTitles().backfillCachedTitles(serverId);
-            co_await whileAlive(
-                &model, model.sessionTitles().applySidecarTitles(serverId, service, cancellation));
-        },
+        .fileNewSession =
+            [&model](QUuid serverId, QString name, std::optional<QString> socketName,
+                     std::optional<QUuid> fileInto) {
+                model.sessionCreation().fileNewSession(serverId, name, socketName, fileInto);
+            },
         .forgetSessionEverywhere =
             [&model](const QUuid& serverId, const QString& sessionName,
                      const std::optional<QString>& socketName) {
@@ -51,6 +46,7 @@ std::unique_ptr<TokenAccounts> AppModel::Wiring::makeTokenAccounts(AppModel& mod
                                .model = &model,
                                .directory = model.m_sessionDirectory.get(),
                                .savedServers = model.m_savedServers.get(),
+                               .titles = model.m_sessionTitles.get(),
                                .accountSocket =
                                    QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName)},
         std::move(followUps));

@@ -9,32 +9,18 @@
 namespace pelicarte {
 
 std::unique_ptr<WorkspaceList> AppModel::Wiring::makeWorkspaceList(AppModel& model) {
-    WorkspaceList::FollowUps followUps{
-        .reportSaveFailure =
-            [&model](const QString& source, const QString& message) {
-                model.storageNotices().reportSaveFailure(source, message);
-            },
-        .noteSaveSucceeded =
-            [&model](const QString& source) { model.storageNotices().noteSaveSucceeded(source); },
-        .showLoadNotice =
-            [&model](WorkspaceLoadNotice notice) {
-                model.storageNotices().workspaceLoadNotice.set(notice);
-            },
-    };
     return std::make_unique<WorkspaceList>(
-        WorkspaceList::Sources{
-            .model = &model,
-            .clock = model.m_dependencies.clock,
-            .directory = model.m_sessionDirectory.get(),
-            .savedServers = model.m_savedServers.get(),
-            .workspaceStore = model.m_dependencies.workspaceStore,
-            .knownHosts = model.m_dependencies.knownHosts,
-            .onlyInOtherTerminals =
-                [&model](const SessionStateKey& key) {
-                    return model.sessionGroups().sessionBelongsOnlyInOtherTerminals(
-                        key.serverId, key.sessionName, key.socketName);
-                }},
-        std::move(followUps));
+        WorkspaceList::Sources{.model = &model,
+                               .clock = model.m_dependencies.clock,
+                               .notices = model.m_storageNotices.get(),
+                               .directory = model.m_sessionDirectory.get(),
+                               .savedServers = model.m_savedServers.get(),
+                               .workspaceStore = model.m_dependencies.workspaceStore,
+                               .knownHosts = model.m_dependencies.knownHosts,
+                               .onlyInOtherTerminals = [&model](const SessionStateKey& key) {
+                                   return model.sessionGroups().sessionBelongsOnlyInOtherTerminals(
+                                       key.serverId, key.sessionName, key.socketName);
+                               }});
 }
 
 } // namespace pelicarte

@@ -5,6 +5,7 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -194,7 +195,9 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMe(DoSomethingForMeDeli
         m_followUps.publishListing(serverId, fresh);
     if (!delivery.sessionExisted)
         m_followUps.fileNewSession(serverId, session, socket);
-    co_await whileAlive(this, m_followUps.refreshTitles(serverId, service, scope.cancellation()));
+    m_sources.titles->backfillCachedTitles(serverId);
+    co_await whileAlive(
+        this, m_sources.titles->applySidecarTitles(serverId, service, scope.cancellation()));
     doSomethingForMeWatchKey = SessionStateKey{serverId, session, socket};
     DoSomethingForMeWatcher().arm(doSomethingForMeWatcherMemory);
 }

@@ -27,9 +27,9 @@
 namespace pelicarte {
 
 class SSHConnection;
-class TmuxService;
 class SavedServers;
 struct SessionDirectory;
+class SessionTitles;
 
 // A request that did not reach the standing assistant: its text, to offer again, and why.
 struct DoSomethingForMeFailure {
@@ -82,8 +82,6 @@ public:
         std::function<void(const QUuid& serverId, const QString& sessionName,
                            const QString& socketName)>
             fileNewSession;
-        std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&, CancellationToken)>
-            refreshTitles;
         std::function<void(const SessionStateKey& key, bool unconfirmed)> postReplyFailure;
     };
 
@@ -93,6 +91,7 @@ public:
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
+        SessionTitles* titles = nullptr;
         // The socket of the account sessions, which the assistant shares.
         QString socketName;
         // Where new work goes.

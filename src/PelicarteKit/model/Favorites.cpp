@@ -1,6 +1,7 @@
 // Starred favourites, their live state and reconnection, and the recently used list.
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/curation/CuratedLists.h"
+#include "PelicarteKit/curation/ListSaving.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
@@ -111,14 +112,15 @@ void Favorites::unstar(const QUuid& serverId, const QString& sessionName,
 }
 
 void Favorites::saveStarred() {
-    m_followUps.saveList(starredSource, QStringLiteral("Couldn't save your starred sessions: "),
-                         curatedlists::writerOf(m_sources.starredStore, starredSessions.get()));
+    m_sources.saves->saveList(
+        starredSource, QStringLiteral("Couldn't save your starred sessions: "),
+        curatedlists::writerOf(m_sources.starredStore, starredSessions.get()));
 }
 
 // ---- Recently used ----
 
 void Favorites::saveRecentlyUsed() {
-    m_followUps.saveList(
+    m_sources.saves->saveList(
         recentlyUsedSource, QStringLiteral("Couldn't save your recently-used sessions: "),
         curatedlists::writerOf(m_sources.recentlyUsedStore, recentlyUsedSessions.get()));
 }

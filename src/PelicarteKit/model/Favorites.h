@@ -25,6 +25,7 @@
 
 namespace pelicarte {
 
+class ListSaving;
 struct SessionDirectory;
 class StatusSampling;
 
@@ -46,10 +47,6 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(
             QUuid serverId, FavoriteReconnect::FreshSession, AppModelTaskScope)>
             startFreshSession;
-        // A list's whole write, with its failure reported under the source.
-        std::function<void(const QString& source, const QString& prefix,
-                           const std::function<void()>& write)>
-            saveList;
     };
 
     // The published values are the model's children; the rest is read through the features given.
@@ -58,6 +55,8 @@ public:
         std::function<QDateTime()> clock;
         const SessionDirectory* directory = nullptr;
         const StatusSampling* sampling = nullptr;
+        // Each list's whole write, with its failure reported under the list's source.
+        ListSaving* saves = nullptr;
         std::shared_ptr<ListStoring<StarredSession>> starredStore;
         std::shared_ptr<ListStoring<RecentlyUsedSession>> recentlyUsedStore;
     };

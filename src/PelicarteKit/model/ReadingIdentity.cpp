@@ -107,8 +107,8 @@ void ReadingIdentity::eagerlyResolveReadingIdentity(const QUuid& serverId,
                 identity.data(), identity->m_sources.connections->connectTo(target));
             const BackgroundClose closing{connection};
             const TmuxService service(connection);
-            co_await whileAlive(identity.data(),
-                                followUps.refreshTitles(target.id, service, cancellation));
+            co_await whileAlive(identity.data(), identity->m_sources.titles->applySidecarTitles(
+                                                     target.id, service, cancellation));
             co_await whileAlive(identity.data(), followUps.refreshWorkingDirs(target.id, service));
         } catch (...) {
         }

@@ -46,15 +46,13 @@ class ReadingIdentity : public QObject {
 public:
     // The work of other features that the background refresh and the first view set off.
     struct FollowUps {
-        // The server's conversation ids and transcript paths.
-        std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&, CancellationToken)>
-            refreshTitles;
         // The server's agent child counts and working directories.
         std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&)> refreshWorkingDirs;
         std::function<void(const SessionStateKey&)> forgetParseMemo;
     };
 
-    // Read through the features and functions given; the first view also writes the sampling's
+    // Read through the features and functions given; the eager resolve also refreshes the titles'
+    // conversation ids and transcript paths, and the first view writes the sampling's
     // hidden-tool-activity set and the overlay's opening.
     struct Sources {
         ServerConnecting* connections = nullptr;
@@ -62,7 +60,7 @@ public:
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
         const ServerConnections* serverConnections = nullptr;
-        const SessionTitles* titles = nullptr;
+        SessionTitles* titles = nullptr;
         const Preferences* preferences = nullptr;
         StatusSampling* statusSampling = nullptr;
         ReadingOverlay* overlay = nullptr;

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
@@ -379,10 +380,11 @@ QCoro::Task<void> SessionCreation::followUpCreation(CreationFollowUp followUp,
         });
     if (fresh && current) {
         m_followUps.backfillUnfiledSessions(serverId);
-        m_followUps.backfillCachedTitles(serverId);
+        m_sources.titles->backfillCachedTitles(serverId);
     }
     if (fresh)
-        co_await whileAlive(this, m_followUps.applySidecarTitles(serverId, service, cancellation));
+        co_await whileAlive(this,
+                            m_sources.titles->applySidecarTitles(serverId, service, cancellation));
 
     const std::optional<QString> base = launcherBaseCommand(followUp.command);
     if (!base)
@@ -608,9 +610,9 @@ SessionCreation::createAgentSessionAndSend(std::optional<QString> suggestedName,
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
     m_followUps.publishListing(server.id, fresh);
     fileNewSession(server.id, name, socket, std::nullopt);
-    m_followUps.backfillCachedTitles(server.id);
-    co_await whileAlive(this,
-                        m_followUps.applySidecarTitles(server.id, service, scope.cancellation()));
+    m_sources.titles->backfillCachedTitles(server.id);
+    co_await whileAlive(
+        this, m_sources.titles->applySidecarTitles(server.id, service, scope.cancellation()));
     co_return name;
 }
 

@@ -33,10 +33,10 @@ class AgentDelivery;
 class ConnectionState;
 class DiagnosticLog;
 class SSHConnection;
-class TmuxService;
 struct DetachedSessions;
 class SavedServers;
 struct SessionDirectory;
+class SessionTitles;
 class Favorites;
 class Preferences;
 class WorkspaceList;
@@ -56,9 +56,6 @@ public:
         // Publishes the server's fresh listing merged with what it showed.
         std::function<void(const QUuid& serverId, const QList<TmuxSession>& fresh)> publishListing;
         std::function<void(const QUuid& serverId)> backfillUnfiledSessions;
-        std::function<void(const QUuid& serverId)> backfillCachedTitles;
-        std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&, CancellationToken)>
-            applySidecarTitles;
     };
 
     // The published values are the model's children; the rest is read through the features given.
@@ -72,6 +69,7 @@ public:
         DetachedSessions* detachedSessions = nullptr;
         const Favorites* favorites = nullptr;
         AgentDelivery* agentDelivery = nullptr;
+        SessionTitles* titles = nullptr;
         // Where a refused session name is told, read at each use: the model sets its log only
         // after it has built this.
         DiagnosticLog* const* log = nullptr;

@@ -282,7 +282,7 @@ QString SessionLabels::displayLabel(const QUuid& serverId, const QString& sessio
     return resolvedDisplayLabel(
         serverId, sessionName, socketName,
         {.liveTitle = liveTitle,
-         .cachedTitle = m_sources.firstCachedTitle({serverId, sessionName, socketName}),
+         .cachedTitle = m_sources.titles->firstCachedTitle(serverId, sessionName, socketName),
          .paneTitle = listed ? listed->title : std::nullopt});
 }
 
@@ -402,10 +402,10 @@ QList<SessionScrollbackSnapshot> SessionLabels::sessionScrollbackSnapshots(
 }
 
 QString SessionLabels::displayLabel(const TmuxSession& session, const QUuid& serverId) const {
-    return resolvedDisplayLabel(
-        serverId, session.name, session.socketName,
-        {.cachedTitle = m_sources.firstCachedTitle({serverId, session.name, session.socketName}),
-         .paneTitle = session.title});
+    return resolvedDisplayLabel(serverId, session.name, session.socketName,
+                                {.cachedTitle = m_sources.titles->firstCachedTitle(
+                                     serverId, session.name, session.socketName),
+                                 .paneTitle = session.title});
 }
 
 QString SessionLabels::cleanAssistantTitle(const QString& title) {

@@ -39,7 +39,7 @@ struct SessionTitles;
 // the per-session facts the rows show.
 class SessionLabels {
 public:
-    // The listing lookup, the cached titles and the groups' filter stay with the model.
+    // The listing lookup and the groups' filter stay with the model.
     struct Sources {
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
@@ -50,7 +50,6 @@ public:
         const Preferences* preferences = nullptr;
         // The first listed session of the server with this name and exactly this socket.
         std::function<const TmuxSession*(const SessionStateKey&)> listedSession;
-        std::function<std::optional<QString>(const SessionStateKey&)> firstCachedTitle;
         const SessionGroups* groups = nullptr;
     };
 

@@ -3,6 +3,7 @@
 // session done by asking its agent to rename the session and exit.
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/events/PublishedChanges.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/RecoveryClaim.h"
@@ -63,8 +64,7 @@ bool markDonePaneShowsAgent(const QString& pane) {
 
 } // namespace
 
-SessionRecovery::SessionRecovery(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+SessionRecovery::SessionRecovery(Sources sources) : m_sources(std::move(sources)) {}
 
 void SessionRecovery::sortRecoverableSessions(QList<KCRScriptParser::Entry>& entries) {
     const auto recency = [](const KCRScriptParser::Entry& entry) {
@@ -185,7 +185,7 @@ SessionRecovery::recoverClaudeSession(QUuid serverId, QString sessionId,
         persistConversationId(sessionId, serverId, name, std::nullopt, ownerUser);
         if (const std::optional<QString> owner = recoverTrimmedOwner(ownerUser))
             setEntry(m_sources.sessionTitles->claudeOwnerUsersByTmux, key, owner);
-        m_followUps.rebuildDetachedClaudeSessions();
+        m_sources.detachedConversations->rebuildDetachedClaudeSessions();
         co_return;
     };
     co_return co_await recoverUnderNewTerminalAttempt(server, name, start, fileInto, remember,

@@ -31,6 +31,7 @@
 namespace pelicarte {
 
 class ConnectionState;
+class DetachedConversations;
 class SessionCreation;
 class StatusSampling;
 class SSHConnection;
@@ -49,11 +50,6 @@ class SessionRecovery : public QObject {
     Q_OBJECT
 
 public:
-    // The work of other features that a recovery sets off.
-    struct FollowUps {
-        std::function<void()> rebuildDetachedClaudeSessions;
-    };
-
     struct Sources {
         SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
@@ -61,6 +57,8 @@ public:
         WorkspaceList* workspaceList = nullptr;
         DetachedSessions* detachedSessions = nullptr;
         SessionTitles* sessionTitles = nullptr;
+        // Rebuilt after a recovery.
+        DetachedConversations* detachedConversations = nullptr;
         SessionCreation* sessionCreation = nullptr;
         StatusSampling* statusSampling = nullptr;
         std::function<QDateTime()> clock;
@@ -86,7 +84,7 @@ public:
             resolvedClaudeOwnerUser;
     };
 
-    SessionRecovery(Sources sources, FollowUps followUps);
+    explicit SessionRecovery(Sources sources);
 
     // Both start the conversation again in a new session on the default socket, file it and
     // give its name; none when the launcher is missing, the command unsafe, the session never
@@ -180,7 +178,6 @@ private:
                                const std::optional<QString>& ownerUser);
 
     const Sources m_sources;
-    const FollowUps m_followUps;
 };
 
 } // namespace pelicarte

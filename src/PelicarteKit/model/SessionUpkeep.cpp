@@ -2,6 +2,8 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -334,7 +336,9 @@ QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
             // worked out only when it matters. The name is found as if the agent could take it,
             // and the agent is identified only for a name not yet delivered: the same outcome,
             // at a fraction of the cost.
-            const std::optional<QString> agentTitle = m_sources.agentTitle(key);
+            const std::optional<QString> agentTitle = SessionLabels::titleAcrossSocketSpellings(
+                m_sources.titles->liveSessionTitles.get(), key.serverId, key.sessionName,
+                key.socketName);
             if (agentTitle && !session_upkeep::agentTitleIsUnset(*agentTitle))
                 continue;
             const std::optional<QString> name = SessionRenameReconciler::nameToPush(

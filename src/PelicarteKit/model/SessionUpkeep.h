@@ -31,6 +31,7 @@ class SSHConnection;
 class SSHConnectionFactoryProviding;
 class SavedServers;
 struct SessionDirectory;
+class SessionTitles;
 class StatusSampling;
 class WorkspaceList;
 
@@ -69,14 +70,14 @@ public:
         WorkspaceList* workspaces = nullptr;
         const StatusSampling* statusSampling = nullptr;
         const Preferences* preferences = nullptr;
+        // The titles the sessions' agents report.
+        const SessionTitles* titles = nullptr;
         // Its key is read at the start of each run.
         std::shared_ptr<GatewaySession> gatewaySession;
         // The gateway client "pelicarte.organizing", made on first use and kept.
         std::function<std::shared_ptr<OpenAIChatClienting>()> organizerChat;
         // The one display name of a listed session.
         std::function<QString(const TmuxSession& session, const QUuid& serverId)> displayLabel;
-        // The title the session's agent reports, under any spelling of its socket.
-        std::function<std::optional<QString>(const SessionStateKey& key)> agentTitle;
         // The clean-up's connections and its pause after each exit.
         std::function<std::shared_ptr<SSHConnectionFactoryProviding>()> connectionFactory;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken cancellation)> pause;

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -172,8 +173,10 @@ QCoro::Task<std::optional<QString>> TokenAccounts::startAccountSession(
     if (m_sources.connections->isCurrent(attempt.dataLease))
         m_sources.directory->sessionsByServerId.modify(
             [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(server.id, merged); });
-    co_await whileAlive(this, m_followUps.fileNewSession(server.id, name, m_sources.accountSocket,
-                                                         fileInto, service, scope.cancellation()));
+    m_followUps.fileNewSession(server.id, name, m_sources.accountSocket, fileInto);
+    m_sources.titles->backfillCachedTitles(server.id);
+    co_await whileAlive(
+        this, m_sources.titles->applySidecarTitles(server.id, service, scope.cancellation()));
     finishStartAttempt(attempt, true);
     co_return name;
 }

@@ -24,10 +24,10 @@
 namespace pelicarte {
 
 class SSHConnection;
-class TmuxService;
 struct Server;
 class SavedServers;
 struct SessionDirectory;
+class SessionTitles;
 
 // How the last account lookup of a server ended.
 enum class TokenLookupOutcome { notRun, foundNone, unreachable, authRejected };
@@ -60,11 +60,9 @@ public:
         // The listing, then the sessions of the current roster it missed that still have a state.
         std::function<QList<TmuxSession>(const QUuid& serverId, const QList<TmuxSession>& fresh)>
             mergeSessionList;
-        // Files the started session and brings its titles, the cached ones and the sidecar's.
-        std::function<QCoro::Task<void>(QUuid serverId, QString name,
-                                        std::optional<QString> socketName,
-                                        std::optional<QUuid> fileInto, const TmuxService& service,
-                                        CancellationToken cancellation)>
+        // Files the started session.
+        std::function<void(QUuid serverId, QString name, std::optional<QString> socketName,
+                           std::optional<QUuid> fileInto)>
             fileNewSession;
         std::function<void(const QUuid& serverId, const QString& sessionName,
                            const std::optional<QString>& socketName)>
@@ -78,6 +76,8 @@ public:
         QObject* model = nullptr;
         SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
+        // The started session's titles, the cached ones and the sidecar's.
+        SessionTitles* titles = nullptr;
         QString accountSocket;
     };
 

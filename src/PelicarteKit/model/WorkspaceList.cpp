@@ -2,6 +2,7 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/storage/WorkspaceListNotices.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/WorkspaceSyncHasher.h"
@@ -172,8 +173,7 @@ bool bySortIndex(const Workspace& a, const Workspace& b) {
 
 } // namespace
 
-WorkspaceList::WorkspaceList(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+WorkspaceList::WorkspaceList(Sources sources) : m_sources(std::move(sources)) {}
 
 // ---- Workspaces ----
 qint64 WorkspaceList::nextWorkspaceSortIndex(const QList<Workspace>& list) {
@@ -294,12 +294,12 @@ void WorkspaceList::loadWorkspaces() {
         std::stable_sort(repaired.begin(), repaired.end(), bySortIndex);
         workspaces.set(repaired);
         if (result.recoveredFromBackup)
-            m_followUps.showLoadNotice(WorkspaceLoadNotice::restoredFromBackup);
+            m_sources.notices->reportWorkspaceLoadNotice(WorkspaceLoadNotice::restoredFromBackup);
         if (result.recoveredFromBackup || repaired != result.workspaces)
             saveWorkspaces();
     } catch (const std::exception&) {
         workspaces.set({});
-        m_followUps.showLoadNotice(WorkspaceLoadNotice::couldNotRead);
+        m_sources.notices->reportWorkspaceLoadNotice(WorkspaceLoadNotice::couldNotRead);
     }
     if (!workspaces.get().isEmpty())
         return;
@@ -344,13 +344,13 @@ void WorkspaceList::saveWorkspaces() {
     try {
         m_sources.workspaceStore->saveAll(workspaces.get());
     } catch (const std::exception& error) {
-        m_followUps.reportSaveFailure(
+        m_sources.notices->reportSaveFailure(
             workspacesSource,
             QStringLiteral("Couldn't save your workspaces: ") + QString::fromUtf8(error.what()) +
                 QStringLiteral(". Recent changes may be lost when the app quits."));
         return;
     }
-    m_followUps.noteSaveSucceeded(workspacesSource);
+    m_sources.notices->noteSaveSucceeded(workspacesSource);
 }
 
 void WorkspaceList::deduplicateWorkspaceItems() {
@@ -754,15 +754,15 @@ WorkspaceImportResult WorkspaceList::importBundle(const QString& path, Workspace
             } catch (const std::exception&) {
             }
         }
-        m_followUps.reportSaveFailure(importedSource,
-                                      QStringLiteral("Couldn't save the imported data: ") +
-                                          QString::fromUtf8(error.what()));
+        m_sources.notices->reportSaveFailure(importedSource,
+                                             QStringLiteral("Couldn't save the imported data: ") +
+                                                 QString::fromUtf8(error.what()));
         throw;
     }
 
-    m_followUps.noteSaveSucceeded(QStringLiteral("servers"));
-    m_followUps.noteSaveSucceeded(QStringLiteral("workspaces"));
-    m_followUps.noteSaveSucceeded(importedSource);
+    m_sources.notices->noteSaveSucceeded(QStringLiteral("servers"));
+    m_sources.notices->noteSaveSucceeded(QStringLiteral("workspaces"));
+    m_sources.notices->noteSaveSucceeded(importedSource);
     m_sources.savedServers->replaceServers(servers);
     std::stable_sort(importedWorkspaces.begin(), importedWorkspaces.end(), bySortIndex);
     workspaces.set(importedWorkspaces);

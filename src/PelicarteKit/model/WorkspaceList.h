@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/SessionStateKey.h"
-#include "PelicarteKit/storage/WorkspaceLoadNotice.h"
 
 #include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/Server.h"
@@ -26,6 +25,7 @@ namespace pelicarte {
 class KnownHostsStoring;
 class SavedServers;
 struct SessionDirectory;
+class WorkspaceListNotices;
 class WorkspaceStoring;
 
 // The workspaces and the sessions filed in them: creating, renaming, deleting and ordering them,
@@ -34,18 +34,12 @@ class WorkspaceList : public QObject {
     Q_OBJECT
 
 public:
-    // The work of other features that the workspaces set off.
-    struct FollowUps {
-        // A save's outcome under its source, as the storage notices show it.
-        std::function<void(const QString& source, const QString& message)> reportSaveFailure;
-        std::function<void(const QString& source)> noteSaveSucceeded;
-        std::function<void(WorkspaceLoadNotice notice)> showLoadNotice;
-    };
-
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
         std::function<QDateTime()> clock;
+        // Each save's outcome under its source, and how the load went.
+        WorkspaceListNotices* notices = nullptr;
         const SessionDirectory* directory = nullptr;
         // An import writes its servers into their file, and shows them once the workspaces are
         // written too.
@@ -56,7 +50,7 @@ public:
         std::function<bool(const SessionStateKey& key)> onlyInOtherTerminals;
     };
 
-    WorkspaceList(Sources sources, FollowUps followUps);
+    explicit WorkspaceList(Sources sources);
 
 private:
     // First, since the published values are built on its model.
@@ -145,7 +139,6 @@ private:
     WorkspaceItem movedItem(const QUuid& serverId, const QString& sessionName,
                             const std::optional<QString>& socketName) const;
 
-    const FollowUps m_followUps;
     QSet<SessionStateKey> m_dismissedEndedSessions;
 };
 

@@ -28,6 +28,10 @@ void StorageNotices::forgetUnreadableServerList() {
         serverLoadNotice.set(std::nullopt);
 }
 
+void StorageNotices::reportWorkspaceLoadNotice(WorkspaceLoadNotice notice) {
+    workspaceLoadNotice.set(notice);
+}
+
 void StorageNotices::saveList(const QString& source, const QString& prefix,
                               const std::function<void()>& write) {
     if (!write)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "PelicarteKit/curation/ListSaving.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/servers/ServerListNotices.h"
 #include "PelicarteKit/servers/ServerLoadNotice.h"
+#include "PelicarteKit/storage/WorkspaceListNotices.h"
 #include "PelicarteKit/storage/WorkspaceLoadNotice.h"
 
 #include <QObject>
@@ -15,7 +17,10 @@ namespace pelicarte {
 
 // What went wrong reading or saving the stores and the secret store, for the banners, and which
 // store's save the last error came from.
-class StorageNotices : public QObject, public ServerListNotices {
+class StorageNotices : public QObject,
+                       public ServerListNotices,
+                       public WorkspaceListNotices,
+                       public ListSaving {
     Q_OBJECT
 
 public:
@@ -45,9 +50,9 @@ public:
     void reportSaveFailure(const QString& source, const QString& message) override;
     void reportServerLoadNotice(const ServerLoadNotice& notice) override;
     void forgetUnreadableServerList() override;
-    // Runs a list's whole write (none: nothing to do), its failure reported under source as
-    // prefix and the error's text.
-    void saveList(const QString& source, const QString& prefix, const std::function<void()>& write);
+    void reportWorkspaceLoadNotice(WorkspaceLoadNotice notice) override;
+    void saveList(const QString& source, const QString& prefix,
+                  const std::function<void()>& write) override;
 
 private:
     std::optional<QString> m_saveErrorSource;
