@@ -40,13 +40,10 @@ std::unique_ptr<SessionUpkeep> AppModel::Wiring::makeSessionUpkeep(AppModel& mod
             .workspaces = model.m_workspaceList.get(),
             .statusSampling = model.m_statusSampling.get(),
             .preferences = model.m_preferences.get(),
+            .labels = model.m_sessionLabels.get(),
             .gatewaySession = model.m_dependencies.gatewaySession,
             .organizerChat =
                 [&model] { return model.gatewayClients().client(GatewayFeature::organizing); },
-            .displayLabel =
-                [&model](const TmuxSession& session, const QUuid& serverId) {
-                    return model.sessionLabels().displayLabel(session, serverId);
-                },
             .agentTitle =
                 [&model](const SessionStateKey& key) {
                     return SessionLabels::titleAcrossSocketSpellings(

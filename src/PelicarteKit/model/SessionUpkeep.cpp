@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WhileAlive.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -243,8 +244,8 @@ bool SessionUpkeep::wantsOrganizerName(const OrganizerVisit& visit,
         return false;
     if (session_upkeep::askedOnThisScreen(organizerNameFingerprints, visit.key, visit.activity))
         return false;
-    return session_upkeep::isGenericLabel(m_sources.displayLabel(session, visit.key.serverId),
-                                          session.name) &&
+    return session_upkeep::isGenericLabel(
+               m_sources.labels->displayLabel(session, visit.key.serverId), session.name) &&
            AgentProfile::identify(visit.currentCommand, std::nullopt,
                                   SessionStatus::stripANSI(visit.activity))
                .supportsRenameCommand;
@@ -338,7 +339,7 @@ QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
             if (agentTitle && !session_upkeep::agentTitleIsUnset(*agentTitle))
                 continue;
             const std::optional<QString> name = SessionRenameReconciler::nameToPush(
-                {.displayedName = m_sources.displayLabel(session, serverId),
+                {.displayedName = m_sources.labels->displayLabel(session, serverId),
                  .agentLiveTitle = agentTitle,
                  .rawSessionName = session.name,
                  .supportsRename = true});

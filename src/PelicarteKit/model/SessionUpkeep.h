@@ -31,6 +31,7 @@ class SSHConnection;
 class SSHConnectionFactoryProviding;
 class SavedServers;
 struct SessionDirectory;
+class SessionLabels;
 class StatusSampling;
 class WorkspaceList;
 
@@ -69,12 +70,12 @@ public:
         WorkspaceList* workspaces = nullptr;
         const StatusSampling* statusSampling = nullptr;
         const Preferences* preferences = nullptr;
+        // The one display name of a listed session.
+        const SessionLabels* labels = nullptr;
         // Its key is read at the start of each run.
         std::shared_ptr<GatewaySession> gatewaySession;
         // The gateway client "pelicarte.organizing", made on first use and kept.
         std::function<std::shared_ptr<OpenAIChatClienting>()> organizerChat;
-        // The one display name of a listed session.
-        std::function<QString(const TmuxSession& session, const QUuid& serverId)> displayLabel;
         // The title the session's agent reports, under any spelling of its socket.
         std::function<std::optional<QString>(const SessionStateKey& key)> agentTitle;
         // The clean-up's connections and its pause after each exit.
