@@ -44,6 +44,7 @@ std::unique_ptr<SessionCreation> AppModel::Wiring::makeSessionCreation(AppModel&
             .detachedSessions = model.m_detachedSessions.get(),
             .favorites = model.m_favorites.get(),
             .agentDelivery = model.m_agentDelivery.get(),
+            .labels = model.m_sessionLabels.get(),
             .log = &model.m_dependencies.diagnosticLog,
             .agentSocketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
             .clock = model.m_dependencies.clock,
@@ -58,12 +59,6 @@ std::unique_ptr<SessionCreation> AppModel::Wiring::makeSessionCreation(AppModel&
                 [&model](const QUuid& serverId, const QString& sessionName) {
                     return Wiring::listedSession(model, {serverId, sessionName, std::nullopt}) !=
                            nullptr;
-                },
-            .connectionInfo =
-                [&model](const QUuid& serverId, const QString& sessionName,
-                         const QString& displayName) {
-                    return model.sessionLabels().connectionInfo(serverId, sessionName, std::nullopt,
-                                                                displayName);
                 }},
         std::move(followUps));
 }
