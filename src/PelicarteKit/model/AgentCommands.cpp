@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
@@ -88,14 +89,15 @@ QList<DispatchCandidate> AgentCommands::dispatchCandidates() const {
     const auto candidate = [&](const QUuid& serverId, const QString& sessionName,
                                const std::optional<QString>& socketName, bool preferred) {
         const auto dir = workingDirs.constFind({serverId, sessionName, socketName});
-        return DispatchCandidate{serverId,
-                                 sessionName,
-                                 socketName,
-                                 m_sources.displayLabel(serverId, sessionName, socketName),
-                                 m_sources.workspaceName(serverId, sessionName, socketName),
-                                 dir == workingDirs.cend() ? std::nullopt : std::optional(*dir),
-                                 preferred,
-                                 std::nullopt};
+        return DispatchCandidate{
+            serverId,
+            sessionName,
+            socketName,
+            m_sources.labels->displayLabel(serverId, sessionName, socketName, std::nullopt),
+            m_sources.labels->workspaceName(serverId, sessionName, socketName),
+            dir == workingDirs.cend() ? std::nullopt : std::optional(*dir),
+            preferred,
+            std::nullopt};
     };
     QHash<QString, qint64> recency;
     for (qsizetype position = 0; position < recent.size(); ++position) {

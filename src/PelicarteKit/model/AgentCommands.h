@@ -30,6 +30,7 @@ class Curation;
 class Favorites;
 class GatewaySession;
 class SSHConnection;
+class SessionLabels;
 class SessionNotifications;
 class StatusSampling;
 struct DispatchPlan;
@@ -60,19 +61,13 @@ public:
         const StatusSampling* statusSampling = nullptr;
         const Favorites* favorites = nullptr;
         const Curation* curation = nullptr;
+        // Sessions' display names (no live title weighed) and the workspaces filing them.
+        const SessionLabels* labels = nullptr;
         AgentDelivery* delivery = nullptr;
         SessionNotifications* notifications = nullptr;
         std::shared_ptr<GatewaySession> session;
         // The router's client, made with the signed-in key for one request.
         std::function<DispatchGatewayClient(const QString& apiKey)> dispatchClient;
-        // A session's one display name, with no live title weighed.
-        std::function<QString(const QUuid& serverId, const QString& sessionName,
-                              const std::optional<QString>& socketName)>
-            displayLabel;
-        // The first workspace filing the session, if any.
-        std::function<std::optional<QString>(const QUuid& serverId, const QString& sessionName,
-                                             const std::optional<QString>& socketName)>
-            workspaceName;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
         std::function<bool(const std::exception_ptr&)> isCancellation;

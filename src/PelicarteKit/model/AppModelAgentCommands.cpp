@@ -18,24 +18,13 @@ std::unique_ptr<AgentCommands> AppModel::Wiring::makeAgentCommands(AppModel& mod
                                .statusSampling = model.m_statusSampling.get(),
                                .favorites = model.m_favorites.get(),
                                .curation = model.m_curation.get(),
+                               .labels = model.m_sessionLabels.get(),
                                .delivery = model.m_agentDelivery.get(),
                                .notifications = model.m_sessionNotifications.get(),
                                .session = model.m_dependencies.gatewaySession,
                                .dispatchClient =
                                    [&model](const QString& apiKey) {
                                        return model.gatewayClients().dispatchClient(apiKey);
-                                   },
-                               .displayLabel =
-                                   [&model](const QUuid& serverId, const QString& sessionName,
-                                            const std::optional<QString>& socketName) {
-                                       return model.sessionLabels().displayLabel(
-                                           serverId, sessionName, socketName, std::nullopt);
-                                   },
-                               .workspaceName =
-                                   [&model](const QUuid& serverId, const QString& sessionName,
-                                            const std::optional<QString>& socketName) {
-                                       return model.sessionLabels().workspaceName(
-                                           serverId, sessionName, socketName);
                                    },
                                .commandPollingSleep = model.m_dependencies.commandPollingSleep,
                                .isCancellation =

@@ -36,6 +36,7 @@ std::unique_ptr<SessionCreation> AppModel::Wiring::makeSessionCreation(AppModel&
             .favorites = model.m_favorites.get(),
             .agentDelivery = model.m_agentDelivery.get(),
             .titles = model.m_sessionTitles.get(),
+            .labels = model.m_sessionLabels.get(),
             .log = &model.m_dependencies.diagnosticLog,
             .agentSocketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
             .clock = model.m_dependencies.clock,
@@ -50,12 +51,6 @@ std::unique_ptr<SessionCreation> AppModel::Wiring::makeSessionCreation(AppModel&
                 [&model](const QUuid& serverId, const QString& sessionName) {
                     return Wiring::listedSession(model, {serverId, sessionName, std::nullopt}) !=
                            nullptr;
-                },
-            .connectionInfo =
-                [&model](const QUuid& serverId, const QString& sessionName,
-                         const QString& displayName) {
-                    return model.sessionLabels().connectionInfo(serverId, sessionName, std::nullopt,
-                                                                displayName);
                 }},
         std::move(followUps));
 }

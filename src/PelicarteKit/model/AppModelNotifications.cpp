@@ -15,14 +15,10 @@ std::unique_ptr<SessionNotifications> AppModel::Wiring::makeSessionNotifications
             .savedServers = model.m_savedServers.get(),
             .windows = model.m_sessionWindows.get(),
             .preferences = model.m_preferences.get(),
+            .labels = model.m_sessionLabels.get(),
             .notifications = model.m_dependencies.notifications,
             .storageIsEphemeral = model.m_dependencies.storageIsEphemeral,
-            .displayLabel =
-                [&model](const QUuid& serverId, const QString& sessionName,
-                         const std::optional<QString>& socketName) {
-                    return model.sessionLabels().displayLabel(serverId, sessionName, socketName,
-                                                              std::nullopt);
-                }},
+        },
         SessionNotifications::FollowUps{
             .considerAutoResume = [&model](const SessionStateKey& key, AutoResumeTrigger trigger) {
                 model.accountResume().considerAutoResumeInPlace(key, trigger);

@@ -35,23 +35,12 @@ std::unique_ptr<ReadingFetches> AppModel::Wiring::makeReadingFetches(AppModel& m
             .statusSampling = model.m_statusSampling.get(),
             .titles = model.m_sessionTitles.get(),
             .serverConnections = model.m_serverConnections.get(),
+            .labels = model.m_sessionLabels.get(),
             .clock = model.m_dependencies.clock,
-            .conversationId =
-                [&model](const SessionStateKey& key) {
-                    return model.sessionLabels()
-                        .connectionInfo(key.serverId, key.sessionName, key.socketName,
-                                        key.sessionName)
-                        .sessionId;
-                },
             .agentKind =
                 [&model](const SessionStateKey& key) {
                     return model.readingIdentity().readingAgentKind(key.serverId, key.sessionName,
                                                                     key.socketName);
-                },
-            .claudeOwnerUser =
-                [&model](const SessionStateKey& key, const LiveTitleKey& exactKey) {
-                    return model.sessionLabels().resolvedClaudeOwnerUser(
-                        key.serverId, key.sessionName, key.socketName, exactKey);
                 },
             .titleAcrossSocketSpellings =
                 [](const QHash<LiveTitleKey, QString>& titles, const SessionStateKey& key) {

@@ -31,12 +31,7 @@ std::unique_ptr<ReadingIdentity> AppModel::Wiring::makeReadingIdentity(AppModel&
         .preferences = model.m_preferences.get(),
         .statusSampling = model.m_statusSampling.get(),
         .overlay = model.m_readingOverlay.get(),
-        .conversationId =
-            [&model](const SessionStateKey& key) {
-                return model.sessionLabels()
-                    .connectionInfo(key.serverId, key.sessionName, key.socketName, key.sessionName)
-                    .sessionId;
-            },
+        .labels = model.m_sessionLabels.get(),
         .titleAcrossSocketSpellings =
             [](const QHash<LiveTitleKey, QString>& titles, const SessionStateKey& key) {
                 return SessionLabels::titleAcrossSocketSpellings(titles, key.serverId,

@@ -23,39 +23,12 @@ std::unique_ptr<SessionRecovery> AppModel::Wiring::makeSessionRecovery(AppModel&
         .detachedConversations = model.m_detachedConversations.get(),
         .sessionCreation = model.m_sessionCreation.get(),
         .statusSampling = model.m_statusSampling.get(),
+        .labels = model.m_sessionLabels.get(),
         .clock = model.m_dependencies.clock,
         .commandPollingSleep = model.m_dependencies.commandPollingSleep,
-        .mergeSessionList =
-            [&model](const QUuid& serverId, const QList<TmuxSession>& fresh) {
-                return model.sessionDiscovery().mergeSessionList(serverId, fresh);
-            },
-        .agentProfile =
-            [&model](const QUuid& serverId, const QString& sessionName,
-                     const std::optional<QString>& socketName) {
-                return model.sessionLabels().agentProfile(serverId, sessionName, socketName);
-            },
-        .bestKnownProviderSessionRef =
-            [&model](const QUuid& serverId, const QString& sessionName,
-                     const std::optional<QString>& socketName) {
-                return model.sessionLabels().bestKnownProviderSessionRef(serverId, sessionName,
-                                                                         socketName);
-            },
-        .bestKnownConversationId =
-            [&model](const QUuid& serverId, const QString& sessionName,
-                     const std::optional<QString>& socketName) {
-                return model.sessionLabels().bestKnownConversationId(serverId, sessionName,
-                                                                     socketName);
-            },
-        .isUsefulSessionTitle =
-            [&model](const QString& title, const QUuid& serverId) {
-                return model.sessionLabels().isUsefulSessionTitle(title, serverId);
-            },
-        .resolvedClaudeOwnerUser =
-            [&model](const QUuid& serverId, const QString& sessionName,
-                     const std::optional<QString>& socketName, const LiveTitleKey& exactKey) {
-                return model.sessionLabels().resolvedClaudeOwnerUser(serverId, sessionName,
-                                                                     socketName, exactKey);
-            }});
+        .mergeSessionList = [&model](const QUuid& serverId, const QList<TmuxSession>& fresh) {
+            return model.sessionDiscovery().mergeSessionList(serverId, fresh);
+        }});
 }
 
 } // namespace pelicarte

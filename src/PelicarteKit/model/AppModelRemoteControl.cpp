@@ -14,16 +14,12 @@ std::unique_ptr<RemoteControlRequests> AppModel::Wiring::makeRemoteControl(AppMo
             .model = &model,
             .directory = model.m_sessionDirectory.get(),
             .savedServers = model.m_savedServers.get(),
+            .labels = model.m_sessionLabels.get(),
             .activeTerminal = [&model] { return model.sessionViewing().activeTerminal(); },
             .isHidingToolActivity =
                 [&model](const SessionStateKey& key) {
                     return model.sessionViewing().isHidingToolActivity(
                         key.serverId, key.sessionName, key.socketName);
-                },
-            .displayName =
-                [&model](const SessionStateKey& key) {
-                    return model.sessionLabels().displayLabel(key.serverId, key.sessionName,
-                                                              key.socketName, std::nullopt);
                 }},
         RemoteControlRequests::FollowUps{
             .toggleHideToolActivity = [&model](const SessionStateKey& key) {

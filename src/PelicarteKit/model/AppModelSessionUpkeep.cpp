@@ -41,13 +41,10 @@ std::unique_ptr<SessionUpkeep> AppModel::Wiring::makeSessionUpkeep(AppModel& mod
             .statusSampling = model.m_statusSampling.get(),
             .preferences = model.m_preferences.get(),
             .titles = model.m_sessionTitles.get(),
+            .labels = model.m_sessionLabels.get(),
             .gatewaySession = model.m_dependencies.gatewaySession,
             .organizerChat =
                 [&model] { return model.gatewayClients().client(GatewayFeature::organizing); },
-            .displayLabel =
-                [&model](const TmuxSession& session, const QUuid& serverId) {
-                    return model.sessionLabels().displayLabel(session, serverId);
-                },
             .connectionFactory =
                 [&model] { return model.serverConnections().backgroundConnectionFactory(); },
             .pause = model.m_dependencies.commandPollingSleep},

@@ -5,6 +5,7 @@
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingReportFetch.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/UtilityPool.h"
@@ -232,7 +233,8 @@ ReadingFetches::readingFetchInputs(const Server& server, const QString& sessionN
     inputs.key = {server.id, sessionName, socketName};
     inputs.titleKey = {server.id, sessionName, socketName};
     inputs.loginUser = server.username.trimmed();
-    inputs.conversationId = m_sources.conversationId(inputs.key);
+    inputs.conversationId =
+        m_sources.labels->connectionInfo(server.id, sessionName, socketName, sessionName).sessionId;
     inputs.kind = m_sources.agentKind(inputs.key);
     inputs.workingDirectory =
         m_sources.statusSampling->sessionWorkingDirs.get().value(inputs.key).trimmed();
@@ -243,7 +245,9 @@ ReadingFetches::readingFetchInputs(const Server& server, const QString& sessionN
     else if (inputs.kind == AgentKind::gemini || inputs.kind == AgentKind::qwen)
         inputs.exactPath = titleOf(titles.geminiSessionPathsByTmux.get(), inputs.key);
     inputs.claudeOwnerUser =
-        ownerOtherThan(m_sources.claudeOwnerUser(inputs.key, inputs.titleKey), inputs.loginUser);
+        ownerOtherThan(m_sources.labels->resolvedClaudeOwnerUser(server.id, sessionName, socketName,
+                                                                 inputs.titleKey),
+                       inputs.loginUser);
     inputs.agentOwnerUser = ownerOtherThan(
         titleOf(titles.agentSessionOwnersByTmux.get(), inputs.key), inputs.loginUser);
     return inputs;

@@ -34,6 +34,7 @@
 namespace pelicarte {
 
 class SSHConnection;
+class SessionLabels;
 class SessionTitles;
 class StatusSampling;
 class TmuxService;
@@ -74,11 +75,10 @@ public:
         StatusSampling* statusSampling = nullptr;
         const SessionTitles* titles = nullptr;
         const ServerConnections* serverConnections = nullptr;
+        // The session's conversation and the user its Claude conversation runs as.
+        const SessionLabels* labels = nullptr;
         std::function<QDateTime()> clock;
-        std::function<std::optional<QString>(const SessionStateKey&)> conversationId;
         std::function<AgentKind(const SessionStateKey&)> agentKind;
-        std::function<std::optional<QString>(const SessionStateKey&, const LiveTitleKey& exactKey)>
-            claudeOwnerUser;
         // The first non-empty title of the session in titles, under any spelling of its socket.
         std::function<std::optional<QString>(const QHash<LiveTitleKey, QString>& titles,
                                              const SessionStateKey&)>

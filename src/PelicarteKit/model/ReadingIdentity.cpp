@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -64,8 +65,8 @@ bool ReadingIdentity::readingStructuredInputsResolved(
     };
     switch (kind) {
     case AgentKind::claude:
-        return !m_sources.conversationId({serverId, sessionName, socketName})
-                    .value_or(QString())
+        return !m_sources.labels->connectionInfo(serverId, sessionName, socketName, sessionName)
+                    .sessionId.value_or(QString())
                     .isEmpty();
     case AgentKind::codex:
         return hasWorkingDir || hasPathIn(m_sources.titles->codexSessionPathsByTmux.get());

@@ -33,6 +33,7 @@ class ReadingOverlay;
 class SSHConnection;
 class SavedServers;
 struct SessionDirectory;
+class SessionLabels;
 class SessionTitles;
 class StatusSampling;
 class TmuxService;
@@ -65,7 +66,7 @@ public:
         StatusSampling* statusSampling = nullptr;
         ReadingOverlay* overlay = nullptr;
         // The Claude conversation the session runs, if known.
-        std::function<std::optional<QString>(const SessionStateKey&)> conversationId;
+        const SessionLabels* labels = nullptr;
         // The first non-empty title under the socket as given, then absent, then canonical.
         std::function<std::optional<QString>(const QHash<LiveTitleKey, QString>&,
                                              const SessionStateKey&)>

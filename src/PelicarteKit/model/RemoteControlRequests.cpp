@@ -1,6 +1,7 @@
 #include "PelicarteKit/model/RemoteControlRequests.h"
 
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 namespace pelicarte {
@@ -38,7 +39,8 @@ QList<SessionRef> RemoteControlRequests::remoteControlOrderedSessionRefs() const
 }
 
 QString RemoteControlRequests::remoteControlTitle(const SessionRef& ref) const {
-    return m_sources.displayName({ref.serverId, ref.sessionName, ref.socketName});
+    return m_sources.labels->displayLabel(ref.serverId, ref.sessionName, ref.socketName,
+                                          std::nullopt);
 }
 
 QString RemoteControlRequests::publishRemoteControlSelect(const SessionRef& ref) {
@@ -106,7 +108,8 @@ std::optional<QString> RemoteControlRequests::remoteControlSelectedSessionTitle(
     const std::optional<SessionStateKey> key = m_sources.activeTerminal();
     if (!key)
         return std::nullopt;
-    return m_sources.displayName(*key);
+    return m_sources.labels->displayLabel(key->serverId, key->sessionName, key->socketName,
+                                          std::nullopt);
 }
 
 } // namespace pelicarte

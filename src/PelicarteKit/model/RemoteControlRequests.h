@@ -19,6 +19,7 @@ namespace pelicarte {
 
 class SavedServers;
 struct SessionDirectory;
+class SessionLabels;
 
 // The remote-control channel's side of the model: the numbered list of the sessions, the
 // requests to the main windows to show one and which of them a window took, and the reading view
@@ -38,11 +39,11 @@ public:
         QObject* model = nullptr;
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
+        // Sessions' display names, with no live title.
+        const SessionLabels* labels = nullptr;
         // The active terminal's session; none while no pane is registered.
         std::function<std::optional<SessionStateKey>()> activeTerminal;
         std::function<bool(const SessionStateKey&)> isHidingToolActivity;
-        // The session's display name, with no live title.
-        std::function<QString(const SessionStateKey&)> displayName;
     };
 
     RemoteControlRequests(Sources sources, FollowUps followUps);

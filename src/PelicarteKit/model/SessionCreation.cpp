@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -417,7 +418,8 @@ void SessionCreation::duplicateSession(const QUuid& serverId, const QString& ses
     }
     if (!m_sources.savedServers->savedServer(serverId))
         return;
-    const SessionConnectionInfo info = m_sources.connectionInfo(serverId, sessionName, displayName);
+    const SessionConnectionInfo info =
+        m_sources.labels->connectionInfo(serverId, sessionName, std::nullopt, displayName);
     if (info.workingDirectory.value_or(QString()).isEmpty()) {
         setDuplicateStatus(QStringLiteral("Couldn't duplicate ") + displayName +
                            QStringLiteral(": its folder isn't known yet. Open the terminal once, "

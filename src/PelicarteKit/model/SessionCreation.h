@@ -39,6 +39,7 @@ struct SessionDirectory;
 class SessionTitles;
 class Favorites;
 class Preferences;
+class SessionLabels;
 class WorkspaceList;
 
 // New sessions, duplicates and new agent sessions: the name proposal, the one-round-trip creation
@@ -70,6 +71,8 @@ public:
         const Favorites* favorites = nullptr;
         AgentDelivery* agentDelivery = nullptr;
         SessionTitles* titles = nullptr;
+        // How to reach a session that is duplicated.
+        const SessionLabels* labels = nullptr;
         // Where a refused session name is told, read at each use: the model sets its log only
         // after it has built this.
         DiagnosticLog* const* log = nullptr;
@@ -84,9 +87,6 @@ public:
         std::function<CancellationToken(const CancellationToken& stop)> backgroundCancellation;
         // Whether the server's last listing holds the session on the default socket.
         std::function<bool(const QUuid& serverId, const QString& sessionName)> isListed;
-        std::function<SessionConnectionInfo(const QUuid& serverId, const QString& sessionName,
-                                            const QString& displayName)>
-            connectionInfo;
     };
 
     SessionCreation(Sources sources, FollowUps followUps);

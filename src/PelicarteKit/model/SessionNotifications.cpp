@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/model/DoSomethingForMeUpdate.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -51,7 +52,7 @@ SessionWindowKey
 SessionNotifications::labelledTarget(const QUuid& serverId, const QString& sessionName,
                                      const std::optional<QString>& socketName) const {
     return {serverId, sessionName, socketName,
-            m_sources.displayLabel(serverId, sessionName, socketName)};
+            m_sources.labels->displayLabel(serverId, sessionName, socketName, std::nullopt)};
 }
 
 void SessionNotifications::emitSessionActivityNotification(SessionActivityNotifier::Event event,
@@ -179,9 +180,9 @@ void SessionNotifications::postReplyNotDeliveredNotification(
     const std::optional<QString>& title, ReplyNotDeliveredReason reason) {
     if (m_sources.storageIsEphemeral)
         return;
-    const SessionWindowKey target{
-        serverId, sessionName, socketName,
-        title.value_or(m_sources.displayLabel(serverId, sessionName, socketName))};
+    const SessionWindowKey target{serverId, sessionName, socketName,
+                                  title.value_or(m_sources.labels->displayLabel(
+                                      serverId, sessionName, socketName, std::nullopt))};
     postReplyDeliveryNotification(
         replyNotDeliveredNotificationPayload(target, notificationServerLabel(serverId), reason));
 }

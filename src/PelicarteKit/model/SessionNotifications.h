@@ -21,6 +21,7 @@
 namespace pelicarte {
 
 class Preferences;
+class SessionLabels;
 class SessionWindows;
 class SavedServers;
 struct SessionDirectory;
@@ -43,14 +44,12 @@ public:
         const SavedServers* savedServers = nullptr;
         const SessionWindows* windows = nullptr;
         const Preferences* preferences = nullptr;
+        // The one display name of a live session.
+        const SessionLabels* labels = nullptr;
         // None: the process has no notification service.
         std::shared_ptr<SystemNotificationPosting> notifications;
         // Nothing of this run is shown.
         bool storageIsEphemeral = false;
-        // The one display name of a live session.
-        std::function<QString(const QUuid& serverId, const QString& sessionName,
-                              const std::optional<QString>& socketName)>
-            displayLabel;
     };
 
     SessionNotifications(Sources sources, FollowUps initialFollowUps);

@@ -9,6 +9,7 @@
 #include "PelicarteKit/model/RecoveryClaim.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -21,6 +22,7 @@
 #include "PelicarteCore/model/Workspace.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/status/SessionStatus.h"
+#include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 
@@ -319,7 +321,7 @@ SessionRecovery::quickRecoveryTarget(const QUuid& serverId, const QString& sessi
                                      const std::optional<QString>& socketName) const {
     QuickRecoveryTarget target;
     const std::optional<ProviderSessionRef> ref =
-        m_sources.bestKnownProviderSessionRef(serverId, sessionName, socketName);
+        m_sources.labels->bestKnownProviderSessionRef(serverId, sessionName, socketName);
     if (!ref || !ref->isUsable())
         return target;
     switch (ref->agentKind) {
@@ -385,8 +387,9 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSession(
         co_return quickRecoverFailure(OneClickRecoverError::Kind::other,
                                       QStringLiteral("Server is no longer in the saved list."));
     const std::optional<ProviderSessionRef> ref =
-        providerRef ? providerRef
-                    : m_sources.bestKnownProviderSessionRef(serverId, sessionName, socketName);
+        providerRef
+            ? providerRef
+            : m_sources.labels->bestKnownProviderSessionRef(serverId, sessionName, socketName);
     if (!ref || !ref->isUsable())
         co_return quickRecoverFailure(OneClickRecoverError::Kind::noIdentifyingInfo);
     if (ref->agentKind != AgentKind::claude)
@@ -408,7 +411,7 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSessionOn
     const QString name = recoveredSessionName(server.id, ref.sessionId);
     const ConnectionStateAttempt attempt =
         m_sources.connections->beginConnectionStateAttempt(server.id, SessionWriteSource::recovery);
-    const std::optional<QString> owner = m_sources.resolvedClaudeOwnerUser(
+    const std::optional<QString> owner = m_sources.labels->resolvedClaudeOwnerUser(
         server.id, sessionName, socketName, LiveTitleKey{server.id, sessionName, socketName});
     const bool rescue = isSessionUUID(ref.sessionId);
     const RecoveryStart start{QStringLiteral("quickRecoverClaudeSession"),
@@ -458,10 +461,11 @@ SessionRecovery::oneClickRecoverHint(const QUuid& serverId, const QString& sessi
                                      const std::optional<QString>& socketName) const {
     using Strategy = OneClickRecoverResult::Strategy;
     if (const std::optional<QString> id =
-            m_sources.bestKnownConversationId(serverId, sessionName, socketName))
+            m_sources.labels->bestKnownConversationId(serverId, sessionName, socketName))
         return OneClickRecoverHint{*id, Strategy::exactSessionId};
     const auto useful = [&](const std::optional<QString>& title) {
-        return title && !title->isEmpty() && m_sources.isUsefulSessionTitle(*title, serverId);
+        return title && !title->isEmpty() &&
+               m_sources.labels->isUsefulSessionTitle(*title, serverId);
     };
     const std::optional<QString> live = m_sources.sessionTitles->liveSessionTitles.get().value(
         LiveTitleKey{serverId, sessionName, socketName});
@@ -516,7 +520,7 @@ SessionRecovery::markSessionDone(QUuid serverId, QString sessionName,
     const QString doneName = markDoneName(displayName, sessionName);
     const QString command = TmuxCommands::buildMarkDoneCommand(
         sessionName, doneName, socketName, 2,
-        m_sources.agentProfile(serverId, sessionName, socketName));
+        m_sources.labels->agentProfile(serverId, sessionName, socketName));
     const QString probe = TmuxCommands::sessionNamesProbe(socketName);
     std::exception_ptr failure;
     std::optional<QSet<QString>> names;

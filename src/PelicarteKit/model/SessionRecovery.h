@@ -11,7 +11,6 @@
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/presentation/SessionWriteSource.h"
-#include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteCore/tmux/KCRScriptParser.h"
 
 #include <QDateTime>
@@ -38,9 +37,9 @@ class SSHConnection;
 class TmuxService;
 class WorkspaceList;
 struct DetachedSessions;
-struct LiveTitleKey;
 class SavedServers;
 struct SessionDirectory;
+class SessionLabels;
 class SessionTitles;
 
 // Recovering conversations into new sessions: the listing of what a server can resume, the
@@ -61,27 +60,14 @@ public:
         DetachedConversations* detachedConversations = nullptr;
         SessionCreation* sessionCreation = nullptr;
         StatusSampling* statusSampling = nullptr;
+        // The agents, conversations and owners of sessions, and which titles name them.
+        const SessionLabels* labels = nullptr;
         std::function<QDateTime()> clock;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
         // The server's fresh listing merged with what it showed.
         std::function<QList<TmuxSession>(const QUuid& serverId, const QList<TmuxSession>& fresh)>
             mergeSessionList;
-        std::function<AgentProfile(const QUuid& serverId, const QString& sessionName,
-                                   const std::optional<QString>& socketName)>
-            agentProfile;
-        std::function<std::optional<ProviderSessionRef>(const QUuid& serverId,
-                                                        const QString& sessionName,
-                                                        const std::optional<QString>& socketName)>
-            bestKnownProviderSessionRef;
-        std::function<std::optional<QString>(const QUuid& serverId, const QString& sessionName,
-                                             const std::optional<QString>& socketName)>
-            bestKnownConversationId;
-        std::function<bool(const QString& title, const QUuid& serverId)> isUsefulSessionTitle;
-        std::function<std::optional<QString>(const QUuid& serverId, const QString& sessionName,
-                                             const std::optional<QString>& socketName,
-                                             const LiveTitleKey& exactKey)>
-            resolvedClaudeOwnerUser;
     };
 
     explicit SessionRecovery(Sources sources);

@@ -245,8 +245,8 @@ bool SessionUpkeep::wantsOrganizerName(const OrganizerVisit& visit,
         return false;
     if (session_upkeep::askedOnThisScreen(organizerNameFingerprints, visit.key, visit.activity))
         return false;
-    return session_upkeep::isGenericLabel(m_sources.displayLabel(session, visit.key.serverId),
-                                          session.name) &&
+    return session_upkeep::isGenericLabel(
+               m_sources.labels->displayLabel(session, visit.key.serverId), session.name) &&
            AgentProfile::identify(visit.currentCommand, std::nullopt,
                                   SessionStatus::stripANSI(visit.activity))
                .supportsRenameCommand;
@@ -342,7 +342,7 @@ QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
             if (agentTitle && !session_upkeep::agentTitleIsUnset(*agentTitle))
                 continue;
             const std::optional<QString> name = SessionRenameReconciler::nameToPush(
-                {.displayedName = m_sources.displayLabel(session, serverId),
+                {.displayedName = m_sources.labels->displayLabel(session, serverId),
                  .agentLiveTitle = agentTitle,
                  .rawSessionName = session.name,
                  .supportsRename = true});

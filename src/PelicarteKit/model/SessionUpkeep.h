@@ -32,6 +32,7 @@ class SSHConnectionFactoryProviding;
 class SavedServers;
 struct SessionDirectory;
 class SessionTitles;
+class SessionLabels;
 class StatusSampling;
 class WorkspaceList;
 
@@ -72,12 +73,12 @@ public:
         const Preferences* preferences = nullptr;
         // The titles the sessions' agents report.
         const SessionTitles* titles = nullptr;
+        // The one display name of a listed session.
+        const SessionLabels* labels = nullptr;
         // Its key is read at the start of each run.
         std::shared_ptr<GatewaySession> gatewaySession;
         // The gateway client "pelicarte.organizing", made on first use and kept.
         std::function<std::shared_ptr<OpenAIChatClienting>()> organizerChat;
-        // The one display name of a listed session.
-        std::function<QString(const TmuxSession& session, const QUuid& serverId)> displayLabel;
         // The clean-up's connections and its pause after each exit.
         std::function<std::shared_ptr<SSHConnectionFactoryProviding>()> connectionFactory;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken cancellation)> pause;
