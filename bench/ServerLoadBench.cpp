@@ -187,6 +187,8 @@ void idleModel(benchmark::State& state) {
                 server.redraw(redrawnScreens[(second / redrawSeconds) % redrawnScreens.size()]);
             pelicarte::testing::runEventsFor(redrawSeconds * 1000);
         }
+        // Read before the servers' figures, whose scan of their processes is the bench's work.
+        const qint64 appCpu = bench::processCpuNanoseconds() - appBefore;
         const double wallSeconds = double(bench::monotonicNanoseconds() - wallBefore) / 1e9;
         qsizetype logins = -loginsBefore;
         for (const WatchedServer& server : servers)
@@ -194,8 +196,7 @@ void idleModel(benchmark::State& state) {
         state.counters["logins_per_min"] = double(logins) * 60 / wallSeconds;
         state.counters["server_cpu_pct"] =
             100 * (bench::serverCpuSeconds(roots) - serverBefore) / wallSeconds;
-        state.counters["app_cpu_pct"] =
-            100 * double(bench::processCpuNanoseconds() - appBefore) / 1e9 / wallSeconds;
+        state.counters["app_cpu_pct"] = 100 * double(appCpu) / 1e9 / wallSeconds;
     }
     background.stop();
     for (AttachedTerminal& terminal : terminals) {

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace pelicarte::testing {
 
 // Runs the event loop until the condition holds or the time is up; whether it held. The loop
@@ -35,9 +37,18 @@ template <typename Condition> bool waitUntil(Condition condition, int millisecon
     }
 }
 
-// Runs the event loop for the given time of real time, sleeping while no event comes.
+// Runs the event loop for the given time of real time, sleeping while no event comes: with no
+// condition to look at it needs no tick, so the loop wakes only for events and its end.
 inline void runEventsFor(int milliseconds) {
-    waitUntil([] { return false; }, milliseconds);
+    const QDeadlineTimer deadline(milliseconds, Qt::PreciseTimer);
+    QTimer end;
+    end.setTimerType(Qt::PreciseTimer);
+    end.setSingleShot(true);
+    while (!deadline.hasExpired()) {
+        end.start(int(std::max<qint64>(1, deadline.remainingTime())));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace pelicarte::testing

@@ -22,7 +22,9 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace pelicarte {
 
@@ -83,6 +85,21 @@ classifyPaneSample(const PaneTail& row, const QUuid& serverId,
     return result;
 }
 
+// The rows with what classified them, for the next sweep to reuse.
+StatusSampling::ClassifiedPanes
+classifiedPanes(const QList<PaneTail>& tails,
+                const QList<StatusSampling::PaneSampleClassification>& classifications,
+                const QSet<SessionStateKey>& everSawAgent,
+                const QHash<SessionStateKey, int>& consecutiveAgentDead) {
+    StatusSampling::ClassifiedPanes panes;
+    for (qsizetype i = 0; i < std::min(tails.size(), classifications.size()); ++i) {
+        const SessionStateKey& key = classifications[i].key;
+        panes.insert(key, {tails[i], everSawAgent.contains(key), consecutiveAgentDead.value(key, 0),
+                           classifications[i]});
+    }
+    return panes;
+}
+
 template <typename Map>
 void addSampledKeysOf(const Map& map, const QUuid& serverId, QSet<SessionStateKey>& keys) {
     for (auto it = map.cbegin(); it != map.cend(); ++it)
@@ -132,14 +149,19 @@ StatusSampling::StatusSampling(Sources sources, FollowUps initialFollowUps)
     watchKeyedValues();
 }
 
-QList<StatusSampling::PaneSampleClassification>
-StatusSampling::classifyPaneSamples(const QList<PaneTail>& tails, const QUuid& serverId,
-                                    const QSet<SessionStateKey>& everSawAgent,
-                                    const QHash<SessionStateKey, int>& consecutiveAgentDead) {
+QList<StatusSampling::PaneSampleClassification> StatusSampling::classifyPaneSamples(
+    const QList<PaneTail>& tails, const QUuid& serverId, const QSet<SessionStateKey>& everSawAgent,
+    const QHash<SessionStateKey, int>& consecutiveAgentDead, const ClassifiedPanes& previous) {
     // Each pane on a thread of the pool, the calling thread among them: one after another, a
     // thousand panes kept every row's state waiting for about half a second.
     return QtConcurrent::blockingMapped<QList<PaneSampleClassification>>(
         &utilityPool(), tails, [&](const PaneTail& row) {
+            const SessionStateKey key{serverId, row.sessionName, row.socketName};
+            const auto last = previous.constFind(key);
+            if (last != previous.cend() && last->row == row &&
+                last->everSawAgent == everSawAgent.contains(key) &&
+                last->consecutiveAgentDead == consecutiveAgentDead.value(key, 0))
+                return last->classification;
             return classifyPaneSample(row, serverId, everSawAgent, consecutiveAgentDead);
         });
 }
@@ -147,21 +169,31 @@ StatusSampling::classifyPaneSamples(const QList<PaneTail>& tails, const QUuid& s
 QCoro::Task<void> StatusSampling::applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
                                                          std::optional<quint64> authorityEpoch) {
     QPointer<StatusSampling> sampling(this);
-    QFuture<QList<PaneSampleClassification>> work =
+    using Classified = std::pair<QList<PaneSampleClassification>, ClassifiedPanes>;
+    QFuture<Classified> work =
         QtConcurrent::run(&utilityPool(), [tails, serverId, everSaw = m_sessionsEverSawAgent,
-                                           dead = m_sessionsConsecutiveAgentDead] {
-            return classifyPaneSamples(tails, serverId, everSaw, dead);
+                                           dead = m_sessionsConsecutiveAgentDead,
+                                           previous = m_classifiedPanes.value(serverId)] {
+            QList<PaneSampleClassification> classifications =
+                classifyPaneSamples(tails, serverId, everSaw, dead, previous);
+            ClassifiedPanes panes = classifiedPanes(tails, classifications, everSaw, dead);
+            return Classified(std::move(classifications), std::move(panes));
         });
-    const QList<PaneSampleClassification> classifications = co_await work;
-    if (sampling)
-        sampling->publishPaneSamples(tails, classifications, serverId, authorityEpoch);
+    const Classified classified = co_await work;
+    if (!sampling)
+        co_return;
+    sampling->m_classifiedPanes.insert(serverId, classified.second);
+    sampling->publishPaneSamples(tails, classified.first, serverId, authorityEpoch);
 }
 
 void StatusSampling::applyPaneTails(const QList<PaneTail>& tails, const QUuid& serverId) {
-    publishPaneSamples(tails,
-                       classifyPaneSamples(tails, serverId, m_sessionsEverSawAgent,
-                                           m_sessionsConsecutiveAgentDead),
-                       serverId, std::nullopt);
+    const QList<PaneSampleClassification> classifications =
+        classifyPaneSamples(tails, serverId, m_sessionsEverSawAgent, m_sessionsConsecutiveAgentDead,
+                            m_classifiedPanes.value(serverId));
+    m_classifiedPanes.insert(serverId,
+                             classifiedPanes(tails, classifications, m_sessionsEverSawAgent,
+                                             m_sessionsConsecutiveAgentDead));
+    publishPaneSamples(tails, classifications, serverId, std::nullopt);
 }
 
 std::optional<PaneTail> StatusSampling::cachedPaneTailSample(const SessionStateKey& key) const {
@@ -184,6 +216,7 @@ void StatusSampling::forgetServer(const QUuid& serverId) {
     const auto onServer = [&](const auto& entry) { return entry.key().serverId == serverId; };
     m_recentScrollbackTails.removeIf(onServer);
     m_recentPaneTailSamples.removeIf(onServer);
+    m_classifiedPanes.remove(serverId);
     m_agentsEndedOnRequest.removeIf(
         [&](const SessionStateKey& key) { return key.serverId == serverId; });
 }

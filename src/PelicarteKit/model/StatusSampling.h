@@ -107,10 +107,20 @@ public:
         int consecutiveAgentDead = 0;
         bool operator==(const PaneSampleClassification&) const = default;
     };
+    // A row's classification and the memory it was worked out with: the same row read with the
+    // same memory classifies the same, so a later sweep reuses it rather than reading it again.
+    struct ClassifiedPane {
+        PaneTail row;
+        bool everSawAgent = false;
+        int consecutiveAgentDead = 0;
+        PaneSampleClassification classification;
+    };
+    using ClassifiedPanes = QHash<SessionStateKey, ClassifiedPane>;
     static QList<PaneSampleClassification>
     classifyPaneSamples(const QList<PaneTail>& tails, const QUuid& serverId,
                         const QSet<SessionStateKey>& everSawAgent,
-                        const QHash<SessionStateKey, int>& consecutiveAgentDead);
+                        const QHash<SessionStateKey, int>& consecutiveAgentDead,
+                        const ClassifiedPanes& previous = {});
     // The text work runs on a pool thread over copies taken now; the result is published even
     // when a later sweep of the server started meanwhile (panes discard stale authority by its
     // epoch).
@@ -175,6 +185,8 @@ private:
         QDateTime at;
     };
     QHash<SessionStateKey, TimedPaneTail> m_recentPaneTailSamples;
+    // Each server's rows of its last sweep, classified.
+    QHash<QUuid, ClassifiedPanes> m_classifiedPanes;
     QHash<SessionStateKey, QString> m_recentScrollbackTails;
     QSet<SessionStateKey> m_sessionsEverSawAgent;
     QSet<SessionStateKey> m_agentsEndedOnRequest;

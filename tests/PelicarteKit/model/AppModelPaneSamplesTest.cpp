@@ -64,8 +64,8 @@ protected:
     // Publishes as the sampler does and returns what it printed.
     std::string publish(PublishingAppModel& model, const QList<PaneTail>& rows) {
         ::testing::internal::CaptureStdout();
-        runTask(model.statusSampling().applyPaneTailsDetached(rows, server,
-                                             model.statusSampling().issuePaneTailAuthorityEpoch()));
+        runTask(model.statusSampling().applyPaneTailsDetached(
+            rows, server, model.statusSampling().issuePaneTailAuthorityEpoch()));
         return ::testing::internal::GetCapturedStdout();
     }
 
@@ -238,6 +238,49 @@ TEST_F(PaneSamples, OneAuthorityPerSampleOnlyWithAnEpoch) {
 
     model.statusSampling().applyPaneTails({tui}, server);
     EXPECT_EQ(granted.size(), 4);
+}
+
+// An unchanged row's last classification stands only while the session's memory that went into
+// it (the dead probes counted, an agent once seen) stands too.
+TEST_F(PaneSamples, AnUnchangedRowIsReadAgainOnceTheSessionsMemoryMoved) {
+    PublishingAppModel& model = make();
+    PaneTail dying = screen("dying", "claude-busy");
+    dying.agentAlive = false;
+    PaneTail gone = row("gone", QStringLiteral("$ "), std::nullopt);
+    gone.agentAlive = false;
+    QList<std::optional<AwaitingState>> dyingStates;
+    for (int sweep = 0; sweep < 3; ++sweep) {
+        publish(model, {dying, gone});
+        dyingStates.append(stateOf(model, "dying"));
+    }
+    EXPECT_EQ(dyingStates, (QList<std::optional<AwaitingState>>{AwaitingState::agentBusy,
+                                                                AwaitingState::shellAfterAgent,
+                                                                AwaitingState::shellAfterAgent}));
+    EXPECT_NE(stateOf(model, "gone"), AwaitingState::shellAfterAgent);
+    model.statusSampling().noteAgentSeen(keyOf("gone"));
+    publish(model, {dying, gone});
+    EXPECT_EQ(stateOf(model, "gone"), AwaitingState::shellAfterAgent);
+}
+
+TEST(PaneSampleClassification, ASweepReusesTheLastClassificationOfAnUnchangedRow) {
+    const PaneTail pane = screen("work", "claude-busy");
+    StatusSampling::PaneSampleClassification planted;
+    planted.key = keyOf("work");
+    planted.state = AwaitingState::agentReady;
+    const StatusSampling::ClassifiedPanes previous{{keyOf("work"), {pane, false, 0, planted}}};
+    EXPECT_EQ(StatusSampling::classifyPaneSamples({pane}, server, {}, {}, previous).first(),
+              planted);
+    PaneTail redrawn = pane;
+    redrawn.tail += QStringLiteral("\n");
+    const auto stateFor = [&](const PaneTail& row, const QSet<SessionStateKey>& everSaw,
+                              const QHash<SessionStateKey, int>& dead) {
+        return StatusSampling::classifyPaneSamples({row}, server, everSaw, dead, previous)
+            .first()
+            .state;
+    };
+    EXPECT_EQ(stateFor(redrawn, {}, {}), AwaitingState::agentBusy);
+    EXPECT_EQ(stateFor(pane, {keyOf("work")}, {}), AwaitingState::agentBusy);
+    EXPECT_EQ(stateFor(pane, {}, {{keyOf("work"), 1}}), AwaitingState::agentBusy);
 }
 
 TEST(PaneSampleClassification, DeadProbesSubagentsAndRateLimits) {
