@@ -563,11 +563,15 @@ void typingRows(const char* when, const TypingRuns& app, const TypingRuns& ancho
                anchor.caret.echoToPixels, "under 10 ms");
 }
 
-void report(const Figures& f) {
+void typingReport(const Figures& f) {
     std::printf("\nload average %s\n", qPrintable(loadAverage()));
     std::printf("%-44s %10s %10s %9s\n", "", "Pelicarte", "xterm", "ratio");
     typingRows("fresh", f.appTyping, f.anchorTyping);
     typingRows("after the rounds", f.appTypingAfterRounds, f.anchorTypingAfterRounds);
+}
+
+void report(const Figures& f) {
+    typingReport(f);
     row("click on a session to tmux's status line", f.appOpen, f.anchorOpen, "ms",
         "under 500 ms (xterm: its start with ssh and tmux attach, default font)");
     windowRows("server CPU while watching (% of a core)", f.app.server, f.anchor.server,
@@ -852,8 +856,9 @@ void measureCat(PelicarteApplication& app, const Server& box, Figures& f) {
     lender.close();
 }
 
-// Everything, the rounds of routes alone, or the large output alone.
-enum class Mode { all, roundsOnly, catOnly };
+// Everything, the rounds of routes alone, the typing before and after them alone, or the large
+// output alone.
+enum class Mode { all, roundsOnly, typingOnly, catOnly };
 
 TypingRuns typeIntoSessions(PelicarteApplication& app, const SshServer& server, const Server& box) {
     TypingRuns runs{typeIntoSession(app, server, box, QStringLiteral("echo-app"), false),
@@ -887,11 +892,12 @@ void measureApp(PelicarteApplication& app, const SshServer& server, const Server
         measureCat(app, box, f);
         return;
     }
-    f.app = measureSteady([&] { return bench::serverCpuSeconds(roots); }, ownCpuSeconds,
-                          [](int seconds) { spinFor(seconds * 1000); });
-
-    f.appOpen = clickToStatusLine(*main);
-    progress("app: opened a session");
+    if (mode == Mode::all) {
+        f.app = measureSteady([&] { return bench::serverCpuSeconds(roots); }, ownCpuSeconds,
+                              [](int seconds) { spinFor(seconds * 1000); });
+        f.appOpen = clickToStatusLine(*main);
+        progress("app: opened a session");
+    }
 
     f.appTyping = typeIntoSessions(app, server, box);
     measureRounds(app, *main, box);
@@ -899,19 +905,21 @@ void measureApp(PelicarteApplication& app, const SshServer& server, const Server
     f.appTypingAfterRounds = typeIntoSessions(app, server, box);
     // The same machine for the anchor: the app stays up beside it, as after the rounds it is.
     f.anchorTypingAfterRounds = typeIntoAnchor(server, Screen());
-
-    measureCat(app, box, f);
+    if (mode == Mode::all)
+        measureCat(app, box, f);
 }
 
 } // namespace
 
 // With --rounds-only, the rounds of routes alone, without the anchor and the other figures; with
-// --cat-only, the large output alone.
+// --typing-only, the typing on both sides before and after the rounds alone; with --cat-only, the
+// large output alone.
 int main(int argc, char** argv) {
     const QByteArray option = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    const Mode mode = option == "--rounds-only" ? Mode::roundsOnly
-                      : option == "--cat-only"  ? Mode::catOnly
-                                                : Mode::all;
+    const Mode mode = option == "--rounds-only"   ? Mode::roundsOnly
+                      : option == "--typing-only" ? Mode::typingOnly
+                      : option == "--cat-only"    ? Mode::catOnly
+                                                  : Mode::all;
     testing::PrivateDisplay display(testing::PrivateDisplay::WindowManager::openbox);
     QApplication application(argc, argv);
     SshServer server;
@@ -921,6 +929,8 @@ int main(int argc, char** argv) {
     if (mode == Mode::all) {
         const Screen screen;
         measureAnchor(server, screen, figures);
+    } else if (mode == Mode::typingOnly) {
+        figures.anchorTyping = typeIntoAnchor(server, Screen());
     }
 
     testing::AppModelFixture fixture;
@@ -942,6 +952,8 @@ int main(int argc, char** argv) {
     server.runAsKeyUser(QStringLiteral("tmux kill-server; true"));
     if (mode == Mode::all)
         report(figures);
+    else if (mode == Mode::typingOnly)
+        typingReport(figures);
     else if (mode == Mode::catOnly)
         catRow(figures);
     return 0;
