@@ -1,6 +1,7 @@
 // What the views ask of agents: Dispatch with its candidates, the router's call, the delivery of
 // its plan and the history of outcomes; instructions and menu digits typed into agents' prompts.
 #include "PelicarteKit/model/AgentCommands.h"
+#include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/DispatchError.h"
@@ -143,7 +144,7 @@ QCoro::Task<DispatchHistoryEntry> AgentCommands::runDispatch(QString request,
         co_return record(failedEntry(original, {}, notSignedIn));
 
     const QList<DispatchCandidate> candidates = dispatchCandidates();
-    const DispatchGatewayClient client = m_sources.dispatchClient(apiKey);
+    const DispatchGatewayClient client = m_sources.gateway->dispatchClient(apiKey);
     QString reply;
     std::exception_ptr failure;
     try {

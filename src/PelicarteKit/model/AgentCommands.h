@@ -25,6 +25,7 @@
 
 namespace pelicarte {
 
+class GatewayClients;
 class AgentDelivery;
 class Curation;
 class Favorites;
@@ -67,7 +68,8 @@ public:
         SessionNotifications* notifications = nullptr;
         std::shared_ptr<GatewaySession> session;
         // The router's client, made with the signed-in key for one request.
-        std::function<DispatchGatewayClient(const QString& apiKey)> dispatchClient;
+        // Dispatch's router client, made for each request.
+        GatewayClients* gateway = nullptr;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
         std::function<bool(const std::exception_ptr&)> isCancellation;

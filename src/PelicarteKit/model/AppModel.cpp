@@ -186,6 +186,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
 
 AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(std::move(dependencies)),
+      m_gatewayClients(
+          std::make_unique<GatewayClients>(m_dependencies.standardDefaults->settings())),
       m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
           .model = this, .storageIsEphemeral = m_dependencies.storageIsEphemeral})),
       m_savedServers(std::make_unique<SavedServers>(
@@ -258,7 +260,6 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_backgroundWork(Wiring::makeBackgroundWork(*this)),
       m_liveDebugSupport(Wiring::makeLiveDebugSupport(*this)) {
     auto& d = m_dependencies;
-    m_gatewayClients = std::make_unique<GatewayClients>(d.standardDefaults->settings());
     if (!d.steeringChatClient)
         d.steeringChatClient = m_gatewayClients->makeSteeringClient();
     if (!d.identityService)

@@ -216,6 +216,8 @@ private:
     // First, so that every feature is built on the dependencies with their defaults filled in and
     // goes before them.
     AppModelDependencies m_dependencies;
+    // The gateway's clients, which features take.
+    const std::unique_ptr<GatewayClients> m_gatewayClients;
     // The features' state, built before the constructor's body so that it finds their values.
     // The storage notices first: the saved servers report to them.
     const std::unique_ptr<StorageNotices> m_storageNotices;
@@ -281,7 +283,6 @@ private:
     void loadOptionalLists();
     void loadCannedPrompts();
 
-    std::unique_ptr<GatewayClients> m_gatewayClients;
     QDateTime m_runStartedAt;
     QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
 

@@ -22,10 +22,7 @@ std::unique_ptr<AgentCommands> AppModel::Wiring::makeAgentCommands(AppModel& mod
                                .delivery = model.m_agentDelivery.get(),
                                .notifications = model.m_sessionNotifications.get(),
                                .session = model.m_dependencies.gatewaySession,
-                               .dispatchClient =
-                                   [&model](const QString& apiKey) {
-                                       return model.gatewayClients().dispatchClient(apiKey);
-                                   },
+                               .gateway = model.m_gatewayClients.get(),
                                .commandPollingSleep = model.m_dependencies.commandPollingSleep,
                                .isCancellation =
                                    [](const std::exception_ptr& error) {

@@ -57,8 +57,6 @@ std::unique_ptr<DetachedAssists> AppModel::Wiring::makeDetachedAssists(AppModel&
                 return model.sessionUpkeep().askOrganizerChat(std::move(request),
                                                               std::move(apiKey));
             },
-        .resumeChat =
-            [&model] { return model.gatewayClients().client(GatewayFeature::resumeCheck); },
     };
     return std::make_unique<DetachedAssists>(
         DetachedAssists::Sources{.connections = model.m_serverConnections.get(),
@@ -69,7 +67,8 @@ std::unique_ptr<DetachedAssists> AppModel::Wiring::makeDetachedAssists(AppModel&
                                  .titles = model.m_sessionTitles.get(),
                                  .gatewaySession = model.m_dependencies.gatewaySession,
                                  .provisionalTitlesStore =
-                                     model.m_dependencies.provisionalTitlesStore},
+                                     model.m_dependencies.provisionalTitlesStore,
+                                 .gateway = model.m_gatewayClients.get()},
         std::move(followUps));
 }
 

@@ -43,8 +43,7 @@ std::unique_ptr<SessionUpkeep> AppModel::Wiring::makeSessionUpkeep(AppModel& mod
             .titles = model.m_sessionTitles.get(),
             .labels = model.m_sessionLabels.get(),
             .gatewaySession = model.m_dependencies.gatewaySession,
-            .organizerChat =
-                [&model] { return model.gatewayClients().client(GatewayFeature::organizing); },
+            .gateway = model.m_gatewayClients.get(),
             .connectionFactory =
                 [&model] { return model.serverConnections().backgroundConnectionFactory(); },
             .pause = model.m_dependencies.commandPollingSleep},

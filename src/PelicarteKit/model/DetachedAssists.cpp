@@ -1,5 +1,6 @@
 // Model-written titles for unnamed detached conversations, and whether each looks unfinished.
 #include "PelicarteKit/model/DetachedAssists.h"
+#include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -206,7 +207,8 @@ QCoro::Task<bool> DetachedAssists::assessDetachedForResume(DetachedConversationR
         else if (const std::optional<QString> key =
                      detached_assists::usableKey(*m_sources.gatewaySession)) {
             // The client outlives a service that goes while the call is out.
-            const std::shared_ptr<OpenAIChatClienting> chat = m_followUps.resumeChat();
+            const std::shared_ptr<OpenAIChatClienting> chat =
+                m_sources.gateway->client(GatewayFeature::resumeCheck);
             const QString reply = co_await whileAlive(
                 this, chat->send(ResumeAssessor::makeAssessmentRequest(transcript), *key));
             verdict = ResumeAssessor::parseAssessmentReply(reply).value_or(

@@ -23,6 +23,7 @@
 
 namespace pelicarte {
 
+class GatewayClients;
 class DetachedConversations;
 class GatewaySession;
 class OpenAIChatClienting;
@@ -44,9 +45,6 @@ public:
         // The organizer's answer to a request, none when it gave none.
         std::function<QCoro::Task<std::optional<QString>>(OpenAIChatRequest, QString apiKey)>
             askOrganizer;
-        // The resume checks' gateway client ("pelicarte.resume-check"), made on first use and
-        // kept.
-        std::function<std::shared_ptr<OpenAIChatClienting>()> resumeChat;
     };
 
     // The published values are the model's children; the provisional titles are the session titles'
@@ -60,6 +58,8 @@ public:
         SessionTitles* titles = nullptr;
         std::shared_ptr<GatewaySession> gatewaySession;
         std::shared_ptr<ProvisionalTitlesStoring> provisionalTitlesStore;
+        // The resume checks' client ("pelicarte.resume-check"), made on first use and kept.
+        GatewayClients* gateway = nullptr;
     };
 
     DetachedAssists(Sources sources, FollowUps followUps);

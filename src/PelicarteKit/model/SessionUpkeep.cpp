@@ -1,4 +1,5 @@
 #include "PelicarteKit/model/SessionUpkeep.h"
+#include "PelicarteKit/account/GatewayClients.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/SessionDirectory.h"
@@ -169,7 +170,7 @@ std::optional<QUuid> SessionUpkeep::workspaceNamed(const QString& name) const {
 }
 
 std::shared_ptr<OpenAIChatClienting> SessionUpkeep::organizerChat() {
-    return m_sources.organizerChat();
+    return m_sources.gateway->client(GatewayFeature::organizing);
 }
 
 QCoro::Task<std::optional<QString>> SessionUpkeep::askOrganizerChat(OpenAIChatRequest request,

@@ -24,6 +24,7 @@
 
 namespace pelicarte {
 
+class GatewayClients;
 class GatewaySession;
 class OpenAIChatClienting;
 class Preferences;
@@ -77,8 +78,8 @@ public:
         const SessionLabels* labels = nullptr;
         // Its key is read at the start of each run.
         std::shared_ptr<GatewaySession> gatewaySession;
-        // The gateway client "pelicarte.organizing", made on first use and kept.
-        std::function<std::shared_ptr<OpenAIChatClienting>()> organizerChat;
+        // Its "pelicarte.organizing" client, made on first use and kept.
+        GatewayClients* gateway = nullptr;
         // The clean-up's connections and its pause after each exit.
         std::function<std::shared_ptr<SSHConnectionFactoryProviding>()> connectionFactory;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken cancellation)> pause;
