@@ -3,6 +3,8 @@
 // round, the GUI thread's share under 10 ms. The captures are the real screens of the status
 // fixtures, each under 160 lines of real build output, as a 200-line sweep returns them.
 // With steering and summaries on, unchanged screens must cost no model call after they settled.
+// And the GUI thread's time to publish a fresh model's first sweep of 100, 300 and 1,000 panes,
+// where every row is new.
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/model/StatusSampling.h"
@@ -17,6 +19,8 @@
 #include <QDir>
 #include <QSettings>
 #include <QThread>
+
+#include <ctime>
 
 #include <QCoro/QCoroTask>
 
@@ -43,7 +47,7 @@ std::optional<QString> commandOf(const QString& fixture) {
     return std::nullopt;
 }
 
-QList<PaneTail> sweep() {
+QList<PaneTail> sweep(int panes = paneCount) {
     const QStringList fixtures =
         QDir(QStringLiteral(PELICARTE_STATUS_FIXTURES)).entryList({QStringLiteral("*.ansi")});
     QStringList scrollback = readFixture(QStringLiteral("build-output.ansi")).split(u'\n');
@@ -51,7 +55,7 @@ QList<PaneTail> sweep() {
         scrollback += scrollback;
     const QString above = scrollback.mid(0, 160).join(u'\n') + u'\n';
     QList<PaneTail> rows;
-    for (int i = 0; i < paneCount; ++i) {
+    for (int i = 0; i < panes; ++i) {
         const QString fixture = fixtures[i % fixtures.size()];
         const QString screen = readFixture(fixture);
         PaneTail row;
@@ -92,6 +96,32 @@ BENCHMARK(ApplySweepDetached)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A fresh model's first round, classified on a pool thread: the time is this (the GUI) thread's
+// CPU while the round is applied, publication nearly all of it.
+void PublishFirstSweep(benchmark::State& state) {
+    const QList<PaneTail> rows = sweep(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const QTemporaryDir folder;
+        const std::unique_ptr<AppModel> appModel = ephemeralModel(folder);
+        const double before = threadCpuSeconds();
+        QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(rows, serverId, 1));
+        state.SetIterationTime(threadCpuSeconds() - before);
+    }
+}
+BENCHMARK(PublishFirstSweep)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Arg(100)
+    ->Arg(300)
+    ->Arg(1000);
 
 // The same round with every pane steered ("Suggest") and summaries due, over the stand-in
 // gateway. Two warm-up rounds 8 s apart let the stops settle and the calls answer; the measured

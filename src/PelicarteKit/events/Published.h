@@ -42,6 +42,20 @@ public:
         ++m_revision;
     }
 
+    // Changes the value where it stands without announcing, delivering or observing: readers see
+    // it at once, and announceChanges() then tells subscribers of many such changes in one write.
+    template <typename Change> void changeQuietly(Change&& change) {
+        std::forward<Change>(change)(m_value);
+        ++m_revision;
+    }
+
+    // Announces and delivers the value as it stands, once for the quiet changes before it; the
+    // observer is not run, as whoever changed the value knows what changed.
+    void announceChanges() {
+        Q_EMIT aboutToChange();
+        deliver(&m_value);
+    }
+
     // The one change observer, run after each write has stored its value.
     void observe(Observer observer) { m_observer = std::move(observer); }
 

@@ -236,6 +236,7 @@ void StatusSampling::publishPaneSamples(const QList<PaneTail>& rows,
     if (!outer)
         return;
     m_publishing = false;
+    announceSweepChanges();
     announceChangedKeys();
 }
 
@@ -252,7 +253,7 @@ void StatusSampling::publishPaneSample(const PaneTail& row,
              *authorityEpoch});
     const bool everSaw = m_sessionsEverSawAgent.contains(key);
     if (classification.agentKind != AgentKind::unknown)
-        setEntry(sessionAgentKinds, key, std::optional(classification.agentKind));
+        writeEntry(sessionAgentKinds, key, std::optional(classification.agentKind));
     const std::optional<AwaitingState> state = classification.state;
     if (state == AwaitingState::agentAwaitingDecision || state == AwaitingState::agentReady ||
         state == AwaitingState::agentReadyUserTyping)
@@ -266,9 +267,9 @@ void StatusSampling::publishPaneSample(const PaneTail& row,
     else
         m_sessionsConsecutiveAgentDead.insert(key, classification.consecutiveAgentDead);
     const qint64 subagents = classification.subagentCount;
-    setMembership(sessionsWithRunningSubagents, key, subagents > 0);
-    setEntry(sessionRunningSubagentCounts, key,
-             subagents > 0 ? std::optional(subagents) : std::nullopt);
+    writeMembership(sessionsWithRunningSubagents, key, subagents > 0);
+    writeEntry(sessionRunningSubagentCounts, key,
+               subagents > 0 ? std::optional(subagents) : std::nullopt);
     publishSampledState(classification);
     followSampledState(row, classification);
 }
@@ -286,7 +287,7 @@ std::optional<AwaitingState> StatusSampling::publishedState(const SessionStateKe
 void StatusSampling::noteAgentEndedOnRequest(const SessionStateKey& key) {
     m_agentsEndedOnRequest.insert(key);
     if (publishedState(key) == AwaitingState::shellAfterAgent)
-        setEntry(sessionStates, key, std::optional<AwaitingState>());
+        writeEntry(sessionStates, key, std::optional<AwaitingState>());
 }
 
 void StatusSampling::publishSampledState(const PaneSampleClassification& classification) {
@@ -295,7 +296,7 @@ void StatusSampling::publishSampledState(const PaneSampleClassification& classif
     if (classification.state && m_agentsEndedOnRequest.contains(key)) {
         if (*classification.state == AwaitingState::shellAfterAgent) {
             if (previous)
-                setEntry(sessionStates, key, std::optional<AwaitingState>());
+                writeEntry(sessionStates, key, std::optional<AwaitingState>());
             return;
         }
         m_agentsEndedOnRequest.remove(key);
@@ -315,9 +316,9 @@ void StatusSampling::publishSampledState(const PaneSampleClassification& classif
         }
         statusDebugLine(key.sessionName,
                         QStringLiteral("clearing after %1 ambiguous samples").arg(count));
-        setEntry(sessionStates, key, std::optional<AwaitingState>());
+        writeEntry(sessionStates, key, std::optional<AwaitingState>());
         m_unclassifiedSampleCounts.remove(key);
-        setMembership(rateLimitedSessionKeys, key, false);
+        writeMembership(rateLimitedSessionKeys, key, false);
         return;
     }
     const AwaitingState state = *classification.state;
@@ -326,16 +327,16 @@ void StatusSampling::publishSampledState(const PaneSampleClassification& classif
                                              sampledStateText(state));
     if (previous == AwaitingState::shellAfterAgent && state != AwaitingState::shellAfterAgent)
         followUps.resetAutoResume(key);
-    setEntry(sessionStates, key, std::optional(state));
+    writeEntry(sessionStates, key, std::optional(state));
     m_unclassifiedSampleCounts.remove(key);
     const bool rateLimited = classification.awaitingPromptIsRateLimit;
     const bool wasRateLimited = rateLimitedSessionKeys.get().contains(key);
     if (rateLimited && !wasRateLimited) {
-        setMembership(rateLimitedSessionKeys, key, true);
+        writeMembership(rateLimitedSessionKeys, key, true);
         if (!followUps.isStandingTaskSession(key))
             followUps.rateLimited(key);
     } else if (!rateLimited && wasRateLimited) {
-        setMembership(rateLimitedSessionKeys, key, false);
+        writeMembership(rateLimitedSessionKeys, key, false);
         followUps.resetAutoResume(key);
     }
 }
@@ -416,18 +417,18 @@ void StatusSampling::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& 
     for (const SessionStateKey& key : sampledKeysWhere(m_recentPaneTailSamples, shouldPrune))
         viewKeys.insert(key);
     for (const SessionStateKey& key : viewKeys) {
-        setMembership(sessionsHidingToolActivity, key, false);
+        writeMembership(sessionsHidingToolActivity, key, false);
         m_recentPaneTailSamples.remove(key);
         followUps.evictWaitingState(key);
     }
     if (const auto watched = followUps.watchedTaskSession(); watched && shouldPrune(*watched))
         followUps.stopWatchingTask();
     for (const SessionStateKey& key : sampledKeysWhere(sessionAgentChildCounts.get(), shouldPrune))
-        setEntry(sessionAgentChildCounts, key, std::optional<qint64>());
+        writeEntry(sessionAgentChildCounts, key, std::optional<qint64>());
     for (const SessionStateKey& key : sampledKeysWhere(sessionWorkingDirs.get(), shouldPrune))
-        setEntry(sessionWorkingDirs, key, std::optional<QString>());
+        writeEntry(sessionWorkingDirs, key, std::optional<QString>());
     for (const SessionStateKey& key : sampledKeysWhere(sessionAgentKinds.get(), shouldPrune))
-        setEntry(sessionAgentKinds, key, std::optional<AgentKind>());
+        writeEntry(sessionAgentKinds, key, std::optional<AgentKind>());
 
     if (hadRows) {
         QSet<QString> liveIdentities;
@@ -448,33 +449,71 @@ void StatusSampling::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& 
 
 // Every fact the publication keeps for a session whose state is forgotten.
 void StatusSampling::forgetSessionState(const SessionStateKey& key) {
-    setEntry(sessionStates, key, std::optional<AwaitingState>());
+    writeEntry(sessionStates, key, std::optional<AwaitingState>());
     m_sessionsEverSawAgent.remove(key);
     m_agentsEndedOnRequest.remove(key);
     m_sessionsConsecutiveAgentDead.remove(key);
     m_unclassifiedSampleCounts.remove(key);
     m_sessionsMissingFromSampleCounts.remove(key);
     m_activityNotifierMemory.remove(key);
-    setMembership(rateLimitedSessionKeys, key, false);
+    writeMembership(rateLimitedSessionKeys, key, false);
     followUps.resetAutoResume(key);
     followUps.evictWaitingState(key);
 }
 
 // ---- Keyed change notices ----
 
+template <typename Visit> void StatusSampling::forEachKeyedValue(Visit visit) {
+    visit(sessionStates);
+    visit(rateLimitedSessionKeys);
+    visit(sessionsWithRunningSubagents);
+    visit(sessionRunningSubagentCounts);
+    visit(sessionAgentChildCounts);
+    visit(sessionWorkingDirs);
+    visit(sessionAgentKinds);
+    visit(sessionsHidingToolActivity);
+}
+
 void StatusSampling::watchKeyedValues() {
-    const auto watch = [this](auto& value) {
+    forEachKeyedValue([this](auto& value) {
         value.observe(
             [this, &value](const auto& old) { noteChangedKeys(changedKeys(old, value.get())); });
-    };
-    watch(sessionStates);
-    watch(rateLimitedSessionKeys);
-    watch(sessionsWithRunningSubagents);
-    watch(sessionRunningSubagentCounts);
-    watch(sessionAgentChildCounts);
-    watch(sessionWorkingDirs);
-    watch(sessionAgentKinds);
-    watch(sessionsHidingToolActivity);
+    });
+}
+
+// A write of a sweep changes the value where it stands: copying the whole value and diffing it
+// for each row grew with the square of the sessions.
+template <typename Value>
+void StatusSampling::writeEntry(Published<QHash<SessionStateKey, Value>>& map,
+                                const SessionStateKey& key, const std::optional<Value>& value) {
+    if (!m_publishing)
+        return setEntry(map, key, value);
+    if (!entryDiffers(map.get(), key, value))
+        return;
+    map.changeQuietly([&](auto& hash) { putEntry(hash, key, value); });
+    noteSweepChange(map, key);
+}
+
+void StatusSampling::writeMembership(Published<QSet<SessionStateKey>>& set,
+                                     const SessionStateKey& key, bool member) {
+    if (!m_publishing)
+        return setMembership(set, key, member);
+    if (!membershipDiffers(set.get(), key, member))
+        return;
+    set.changeQuietly([&](auto& members) { putMembership(members, key, member); });
+    noteSweepChange(set, key);
+}
+
+void StatusSampling::noteSweepChange(const PublishedNotifier& value, const SessionStateKey& key) {
+    m_changedBySweep.insert(&value);
+    m_changedKeys.insert(key);
+}
+
+void StatusSampling::announceSweepChanges() {
+    forEachKeyedValue([this](auto& value) {
+        if (m_changedBySweep.remove(&value))
+            value.announceChanges();
+    });
 }
 
 void StatusSampling::noteChangedKeys(const QSet<SessionStateKey>& keys) {

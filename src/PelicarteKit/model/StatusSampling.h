@@ -176,7 +176,17 @@ private:
     void forgetSessionState(const SessionStateKey& key);
 
     // Keyed change notices: every keyed value reports the keys a write changed.
+    template <typename Visit> void forEachKeyedValue(Visit visit);
     void watchKeyedValues();
+    // A sweep's writes, each value announced once at its end with the keys written; other writes
+    // announce at once.
+    template <typename Value>
+    void writeEntry(Published<QHash<SessionStateKey, Value>>& map, const SessionStateKey& key,
+                    const std::optional<Value>& value);
+    void writeMembership(Published<QSet<SessionStateKey>>& set, const SessionStateKey& key,
+                         bool member);
+    void noteSweepChange(const PublishedNotifier& value, const SessionStateKey& key);
+    void announceSweepChanges();
     void noteChangedKeys(const QSet<SessionStateKey>& keys);
     void announceChangedKeys();
 
@@ -199,6 +209,7 @@ private:
     quint64 m_lastIssuedPaneTailAuthorityEpoch = 0;
     // While a sweep publishes, changed keys wait here and are announced once at its end.
     QSet<SessionStateKey> m_changedKeys;
+    QSet<const PublishedNotifier*> m_changedBySweep;
     bool m_publishing = false;
 };
 

@@ -43,6 +43,28 @@ TEST(PublishedTest, ObserverRunsAfterTheStoreWithTheOldValueAndQuietWritesPassUn
     EXPECT_EQ(owner.findChildren<PublishedNotifier*>().size(), 1);
 }
 
+TEST(PublishedTest, QuietChangesAreReadAtOnceAndGoOutInOneAnnouncementWithoutTheObserver) {
+    Published<QList<int>> value;
+    QObject context;
+    std::vector<QList<int>> delivered;
+    int announcements = 0;
+    int observed = 0;
+    QObject::connect(&value, &PublishedNotifier::aboutToChange, [&] { ++announcements; });
+    value.observe([&](const QList<int>&) { ++observed; });
+    value.subscribe(&context, [&](const QList<int>& v) { delivered.push_back(v); });
+    const quint64 before = value.revision();
+    value.changeQuietly([](QList<int>& v) { v.append(1); });
+    value.changeQuietly([](QList<int>& v) { v.append(2); });
+    EXPECT_EQ(value.get(), (QList<int>{1, 2}));
+    EXPECT_EQ(value.revision(), before + 2);
+    EXPECT_EQ(announcements, 0);
+    value.announceChanges();
+
+    EXPECT_EQ(delivered, (std::vector<QList<int>>{{}, {1, 2}}));
+    EXPECT_EQ(announcements, 1);
+    EXPECT_EQ(observed, 0);
+}
+
 TEST(PublishedTest, SubscriberWhoseContextIsGoneIsNotCalled) {
     Published<QString> value;
     int calls = 0;

@@ -125,6 +125,47 @@ TEST_F(PaneSamples, ASweepAnnouncesEachSessionItChangedOnceAndNothingElse) {
     EXPECT_EQ(seen, AwaitingState::agentAwaitingDecision);
 }
 
+// Writing row by row copied every published value once per row.
+TEST_F(PaneSamples, ASweepWritesEachPublishedValueOnceHoweverManyRowsItChanges) {
+    PublishingAppModel& model = make();
+    StatusSampling& sampling = model.statusSampling();
+    QList<PaneTail> busy;
+    QList<PaneTail> ready;
+    for (int i = 0; i < 100; ++i) {
+        busy.append(screen(QStringLiteral("s%1").arg(i), "claude-busy"));
+        ready.append(screen(QStringLiteral("s%1").arg(i), "claude-ready-after-turn"));
+    }
+    int stateWrites = 0;
+    int kindWrites = 0;
+    QObject::connect(&sampling.sessionStates, &PublishedNotifier::aboutToChange,
+                     [&] { ++stateWrites; });
+    QObject::connect(&sampling.sessionAgentKinds, &PublishedNotifier::aboutToChange,
+                     [&] { ++kindWrites; });
+    QObject context;
+    QHash<SessionStateKey, AwaitingState> delivered;
+    sampling.sessionStates.subscribe(&context, [&](const auto& states) { delivered = states; });
+    QSignalSpy changed(&sampling, &StatusSampling::sessionChanged);
+
+    publish(model, busy);
+    EXPECT_EQ(stateWrites, 1);
+    EXPECT_EQ(kindWrites, 1);
+    EXPECT_EQ(changed.size(), 100);
+    EXPECT_EQ(delivered, sampling.sessionStates.get());
+    EXPECT_EQ(delivered.size(), 100);
+    EXPECT_EQ(sampling.sessionAgentKinds.get().size(), 100);
+
+    publish(model, ready);
+    EXPECT_EQ(stateWrites, 2);
+    EXPECT_EQ(kindWrites, 1) << "the unchanged kinds were written";
+    EXPECT_EQ(changed.size(), 200);
+    EXPECT_EQ(delivered, sampling.sessionStates.get());
+    EXPECT_EQ(stateOf(model, "s99"), AwaitingState::agentReady);
+
+    publish(model, ready);
+    EXPECT_EQ(stateWrites, 2) << "an unchanged sweep wrote";
+    EXPECT_EQ(changed.size(), 200);
+}
+
 TEST_F(PaneSamples, AmbiguousSamplesKeepTheStateTwiceAndClearItAtTheThird) {
     PublishingAppModel& model = make();
     publish(model, {row("quiet", QString())}); // ambiguous with no state: nothing at all
