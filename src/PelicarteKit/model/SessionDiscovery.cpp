@@ -32,6 +32,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pelicarte {
@@ -702,14 +703,14 @@ void SessionDiscovery::refreshOtherTerminalDisplayIfChanged(const QUuid& serverI
     const QSet<SessionStateKey> part = otherTerminalKeys(serverId);
     Published<QSet<SessionStateKey>>& confirmed =
         m_sources.samplingExtras->lastConfirmedOtherTerminalKeys;
-    QSet<SessionStateKey> shownPart;
-    for (const SessionStateKey& key : confirmed.get())
-        if (key.serverId == serverId)
-            shownPart.insert(key);
-    if (part == shownPart)
+    const QSet<SessionStateKey>& shown = confirmed.get();
+    const auto onServer = [&](const SessionStateKey& key) { return key.serverId == serverId; };
+    if (std::count_if(shown.cbegin(), shown.cend(), onServer) == part.size() &&
+        std::all_of(part.cbegin(), part.cend(),
+                    [&](const SessionStateKey& key) { return shown.contains(key); }))
         return;
-    QSet<SessionStateKey> keys = confirmed.get();
-    keys.subtract(shownPart);
+    QSet<SessionStateKey> keys = shown;
+    keys.removeIf(onServer);
     keys.unite(part);
     confirmed.set(std::move(keys));
 }
