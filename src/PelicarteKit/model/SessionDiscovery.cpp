@@ -32,6 +32,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pelicarte {
@@ -154,6 +155,8 @@ SessionDiscovery::SessionDiscovery(Sources sources, FollowUps followUps)
     : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
     connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
             &SessionDiscovery::forgetServer);
+    connect(&m_sources.savedServers->servers(), &PublishedNotifier::aboutToChange, this,
+            [this] { m_otherTerminalsWholeRefreshDue = true; });
 }
 
 // ---- Refreshing one server ----
@@ -377,7 +380,7 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
                                                      QStringLiteral(" — live status resumed."));
     updateStaleSnapshotSignal(serverId);
     evictOtherTerminalsFromCatchAll();
-    refreshOtherTerminalDisplayIfChanged();
+    refreshOtherTerminalDisplayIfChanged(serverId);
 
     const QDateTime now = m_sources.clock();
     if (!slowerHalfDue(serverId, now))
@@ -670,18 +673,46 @@ void SessionDiscovery::evictOtherTerminalsFromCatchAll() {
     workspaceList.saveWorkspaces();
 }
 
-void SessionDiscovery::refreshOtherTerminalDisplayIfChanged() {
+QSet<SessionStateKey>
+SessionDiscovery::otherTerminalKeys(const std::optional<QUuid>& serverId) const {
     QSet<SessionStateKey> keys;
     const QHash<SessionStateKey, QString>& tails =
         m_sources.statusSampling->recentScrollbackTails();
-    for (auto tail = tails.cbegin(); tail != tails.cend(); ++tail)
-        if (m_sources.belongsOnlyInOtherTerminals(tail.key().serverId, tail.key().sessionName,
-                                                  tail.key().socketName))
-            keys.insert(tail.key());
+    for (auto tail = tails.cbegin(); tail != tails.cend(); ++tail) {
+        const SessionStateKey& key = tail.key();
+        if ((!serverId || key.serverId == *serverId) &&
+            m_sources.belongsOnlyInOtherTerminals(key.serverId, key.sessionName, key.socketName))
+            keys.insert(key);
+    }
+    return keys;
+}
+
+void SessionDiscovery::refreshOtherTerminalDisplayIfChanged() {
+    m_otherTerminalsWholeRefreshDue = false;
     Published<QSet<SessionStateKey>>& confirmed =
         m_sources.samplingExtras->lastConfirmedOtherTerminalKeys;
-    if (keys != confirmed.get())
+    if (QSet<SessionStateKey> keys = otherTerminalKeys(std::nullopt); keys != confirmed.get())
         confirmed.set(std::move(keys));
+}
+
+void SessionDiscovery::refreshOtherTerminalDisplayIfChanged(const QUuid& serverId) {
+    if (m_otherTerminalsWholeRefreshDue) {
+        refreshOtherTerminalDisplayIfChanged();
+        return;
+    }
+    const QSet<SessionStateKey> part = otherTerminalKeys(serverId);
+    Published<QSet<SessionStateKey>>& confirmed =
+        m_sources.samplingExtras->lastConfirmedOtherTerminalKeys;
+    const QSet<SessionStateKey>& shown = confirmed.get();
+    const auto onServer = [&](const SessionStateKey& key) { return key.serverId == serverId; };
+    if (std::count_if(shown.cbegin(), shown.cend(), onServer) == part.size() &&
+        std::all_of(part.cbegin(), part.cend(),
+                    [&](const SessionStateKey& key) { return shown.contains(key); }))
+        return;
+    QSet<SessionStateKey> keys = shown;
+    keys.removeIf(onServer);
+    keys.unite(part);
+    confirmed.set(std::move(keys));
 }
 
 // ---- Checking one session ----

@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/ServerFreshness.h"
 #include "PelicarteKit/model/SessionAliveness.h"
+#include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
@@ -132,7 +133,11 @@ public:
     // directories (when read) from what the child-count pass read.
     void applyPaneExtras(const QUuid& serverId, const TmuxService::PaneExtras& extras);
     void evictOtherTerminalsFromCatchAll();
+    // The "Other terminals" set worked out from every server's sampled sessions.
     void refreshOtherTerminalDisplayIfChanged();
+    // The same after a sweep of one server: only its part is worked out again, the others' kept,
+    // unless the saved servers changed since the last refresh.
+    void refreshOtherTerminalDisplayIfChanged(const QUuid& serverId);
 
     // Asking a server whether one session still exists. True when the server said the session is
     // gone; it is then forgotten and the server re-listed. Every failure gives false.
@@ -174,6 +179,8 @@ private:
     void noteSweepFailure(const Server& server, const std::exception_ptr& error,
                           bool fromConnection);
     void dropDeputyCards(const QUuid& serverId);
+    // The sampled sessions, of one server or of all, that belong only in "Other terminals".
+    QSet<SessionStateKey> otherTerminalKeys(const std::optional<QUuid>& serverId) const;
 
     QCoro::Task<bool> checkAndPruneSession(const Server& server, QString sessionName,
                                            std::optional<QString> socketName,
@@ -191,6 +198,8 @@ private:
     QSet<QUuid> m_deputyDirectoryRefreshAttemptedServerIds;
     // Servers whose session metadata sweep completed at least once.
     QSet<QUuid> m_sweptServerIds;
+    // A server added, edited or deleted can change any server's part of the "Other terminals".
+    bool m_otherTerminalsWholeRefreshDue = true;
 };
 
 } // namespace pelicarte

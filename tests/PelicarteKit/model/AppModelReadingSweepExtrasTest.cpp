@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/tmux/TmuxService.h"
 
@@ -114,6 +115,45 @@ TEST_F(AppModelReadingSweepExtras, TheOtherTerminalsSetIsPublishedOnlyWhenItChan
     model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(shown.get(), QSet<SessionStateKey>{shell});
+}
+
+TEST_F(AppModelReadingSweepExtras, ASweepOfOneServerRedoesOnlyItsPartOfTheOtherTerminals) {
+    Published<QSet<SessionStateKey>>& shown =
+        model->samplingExtras().lastConfirmedOtherTerminalKeys;
+    SessionDiscovery& discovery = model->sessionDiscovery();
+    const SessionStateKey boxShell{box, QStringLiteral("shell"), std::nullopt};
+    const SessionStateKey boxAgent{box, QStringLiteral("agent"), std::nullopt};
+    const SessionStateKey boxNew{box, QStringLiteral("new"), std::nullopt};
+    const SessionStateKey otherShell{other, QStringLiteral("shell"), std::nullopt};
+    const SessionStateKey otherAgent{other, QStringLiteral("agent"), std::nullopt};
+    for (const SessionStateKey& key : {boxShell, boxAgent, otherShell, otherAgent})
+        model->sampleTail(key);
+    discovery.refreshOtherTerminalDisplayIfChanged(box);
+    EXPECT_EQ(shown.get(), (QSet<SessionStateKey>{boxShell, boxAgent, otherShell, otherAgent}));
+
+    const auto runAgent = [&](const SessionStateKey& key) {
+        model->statusSampling().sessionStates.modify(
+            [&](auto& states) { states.insert(key, AwaitingState::agentBusy); });
+    };
+    runAgent(boxAgent);
+    runAgent(otherAgent);
+    model->sampleTail(boxNew);
+    int writes = 0;
+    shown.observe([&](const auto&) { ++writes; });
+    // The other server's part stays as its own last sweep left it.
+    discovery.refreshOtherTerminalDisplayIfChanged(box);
+    EXPECT_EQ(shown.get(), (QSet<SessionStateKey>{boxShell, boxNew, otherShell, otherAgent}));
+    discovery.refreshOtherTerminalDisplayIfChanged(box);
+    EXPECT_EQ(writes, 1);
+    discovery.refreshOtherTerminalDisplayIfChanged(other);
+    EXPECT_EQ(shown.get(), (QSet<SessionStateKey>{boxShell, boxNew, otherShell}));
+
+    // A change to the saved servers has the next sweep redo every server's part.
+    runAgent(otherShell);
+    model->savedServers().addServer(namedServer(QStringLiteral("Third")));
+    discovery.refreshOtherTerminalDisplayIfChanged(box);
+    EXPECT_EQ(shown.get(), (QSet<SessionStateKey>{boxShell, boxNew}));
+    EXPECT_EQ(writes, 3);
 }
 
 TEST_F(AppModelReadingSweepExtras, DeputyCardsFollowValidAnswersAndGoOnFailure) {
