@@ -33,8 +33,10 @@ QLabel* sessionRowCaption(QWidget* parent) {
 }
 
 // The inputs less the session's facts that the row never draws (its window count, activity
-// time, title, command and tmux id): a new listing that moves only those redraws nothing.
+// time, title, command and tmux id) and the tail that only the peek holds: a new listing that
+// moves only those redraws nothing.
 SessionRow::Inputs sessionRowDrawnInputs(SessionRow::Inputs inputs) {
+    inputs.peekRawText.reset();
     TmuxSession drawn;
     drawn.name = inputs.session.name;
     drawn.socketName = inputs.session.socketName;
@@ -106,9 +108,12 @@ void SessionRow::buildLayout() {
 
 void SessionRow::setInputs(const Inputs& inputs) {
     const bool redraws = sessionRowDrawnInputs(inputs) != sessionRowDrawnInputs(m_inputs);
+    const bool newTail = inputs.peekRawText != m_inputs.peekRawText;
     m_inputs = inputs;
     if (redraws)
         applyInputs();
+    else if (newTail)
+        m_peek->setRawText(m_inputs.peekRawText);
 }
 
 void SessionRow::applySocketBadge() {
