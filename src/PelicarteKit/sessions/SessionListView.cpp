@@ -338,7 +338,8 @@ void SessionListView::refreshBanners() {
     }
 }
 
-SessionRow::Inputs SessionListView::rowInputs(const TmuxSession& session) const {
+SessionRow::Inputs SessionListView::rowInputs(const TmuxSession& session,
+                                              const SessionRow* shown) const {
     SessionRow::Inputs in;
     in.session = session;
     in.displayLabel = m_services.labels.displayLabel(session, m_serverId);
@@ -351,6 +352,14 @@ SessionRow::Inputs SessionListView::rowInputs(const TmuxSession& session) const 
         in.staleSince = *since;
     in.peekRawText =
         m_services.statusSampling.scrollbackText({m_serverId, session.name, session.socketName});
+    // The agent and the headline follow from the command and the tail alone: a row whose two
+    // are unchanged keeps them rather than reading its tail again.
+    if (shown && shown->inputs().session.currentCommand == session.currentCommand &&
+        shown->inputs().peekRawText == in.peekRawText) {
+        in.agentKind = shown->inputs().agentKind;
+        in.lastOutputLine = shown->inputs().lastOutputLine;
+        return in;
+    }
     const QString plainTail =
         in.peekRawText ? SessionStatus::stripANSI(*in.peekRawText) : QString();
     in.agentKind = AgentProfile::identify(session.currentCommand, std::nullopt, plainTail).kind;
@@ -366,9 +375,9 @@ void SessionListView::refreshRows(const QList<TmuxSession>& live) {
     for (const TmuxSession& session : live) {
         SessionRow* row = m_rowsById.take(session.id());
         if (row) {
-            row->setInputs(rowInputs(session));
+            row->setInputs(rowInputs(session, row));
         } else {
-            row = new SessionRow(rowInputs(session), m_now, this);
+            row = new SessionRow(rowInputs(session, nullptr), m_now, this);
             row->installEventFilter(this);
         }
         kept.insert(session.id(), row);

@@ -130,7 +130,8 @@ private:
     void refreshBanners();
     void refreshRows(const QList<TmuxSession>& live);
     void refreshEnded(const QList<TmuxSession>& ended);
-    SessionRow::Inputs rowInputs(const TmuxSession& session) const;
+    // The row's inputs as the model stands; shown is the row's present self, if any.
+    SessionRow::Inputs rowInputs(const TmuxSession& session, const SessionRow* shown) const;
     SessionNavigationTarget target(const TmuxSession& session, const QString& label) const;
     void markSelection();
     // Live rows, then the ended header and its shown rows: the order of the arrow keys.

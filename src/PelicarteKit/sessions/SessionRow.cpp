@@ -32,6 +32,20 @@ QLabel* sessionRowCaption(QWidget* parent) {
     return label;
 }
 
+// The inputs less the session's facts that the row never draws (its window count, activity
+// time, title, command and tmux id) and the tail that only the peek holds: a new listing that
+// moves only those redraws nothing.
+SessionRow::Inputs sessionRowDrawnInputs(SessionRow::Inputs inputs) {
+    inputs.peekRawText.reset();
+    TmuxSession drawn;
+    drawn.name = inputs.session.name;
+    drawn.socketName = inputs.session.socketName;
+    drawn.isAttached = inputs.session.isAttached;
+    drawn.createdAt = inputs.session.createdAt;
+    inputs.session = drawn;
+    return inputs;
+}
+
 } // namespace
 
 SessionRow::SessionRow(const Inputs& inputs, Clock now, QWidget* parent)
@@ -93,10 +107,13 @@ void SessionRow::buildLayout() {
 }
 
 void SessionRow::setInputs(const Inputs& inputs) {
-    if (inputs == m_inputs)
-        return;
+    const bool redraws = sessionRowDrawnInputs(inputs) != sessionRowDrawnInputs(m_inputs);
+    const bool newTail = inputs.peekRawText != m_inputs.peekRawText;
     m_inputs = inputs;
-    applyInputs();
+    if (redraws)
+        applyInputs();
+    else if (newTail)
+        m_peek->setRawText(m_inputs.peekRawText);
 }
 
 void SessionRow::applySocketBadge() {

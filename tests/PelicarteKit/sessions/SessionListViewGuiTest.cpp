@@ -315,5 +315,51 @@ TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
               SessionRow::statusColor(AwaitingState::agentBusy));
 }
 
+// A sweep that moves every session's activity time and one session's tail and state, among a
+// hundred: that one row reads its tail again and redraws; the others keep what they worked out
+// (a planted headline stays) and draw nothing (a planted tooltip stays), though they hold the
+// new listing.
+TEST_F(SessionListViewGuiTest, OneSessionsChangeAmongAHundredRedrawsThatRowAlone) {
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
+    QList<TmuxSession> sessions;
+    for (int i = 0; i < 100; ++i) {
+        sessions << session(QStringLiteral("work-%1").arg(i));
+        model.statusSampling().noteScrollbackTail(
+            {server.id, sessions.last().name, std::nullopt},
+            QStringLiteral("$ make\nbuilding part %1").arg(i));
+    }
+    list(sessions);
+    ASSERT_EQ(view.rows().size(), 100);
+    EXPECT_EQ(view.rows().at(7)->lastOutputLabel().fullText(), "building part 7");
+    for (SessionRow* row : view.rows()) {
+        SessionRow::Inputs planted = row->inputs();
+        planted.lastOutputLine = QStringLiteral("planted");
+        row->setInputs(planted);
+        row->setToolTip(QStringLiteral("planted"));
+    }
+
+    const QDateTime active = QDateTime::currentDateTimeUtc();
+    for (TmuxSession& moved : sessions)
+        moved.lastActivityAt = active;
+    model.statusSampling().noteScrollbackTail({server.id, "work-42", std::nullopt},
+                                              QStringLiteral("$ make\nlinking"));
+    model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+    model.statusSampling().sessionStates.set(
+        {{{server.id, "work-42", std::nullopt}, AwaitingState::agentBusy}});
+    QCoreApplication::processEvents();
+    QStringList readAgain;
+    QStringList redrawn;
+    for (const SessionRow* row : view.rows()) {
+        EXPECT_EQ(row->inputs().session.lastActivityAt, active);
+        if (row->inputs().lastOutputLine != QStringLiteral("planted"))
+            readAgain << row->inputs().session.name + ": " + row->lastOutputLabel().fullText();
+        if (row->toolTip() != QStringLiteral("planted"))
+            redrawn << row->inputs().session.name;
+    }
+    EXPECT_EQ(readAgain.join(", ").toStdString(), "work-42: linking");
+    EXPECT_EQ(redrawn.join(", ").toStdString(), "work-42");
+    EXPECT_EQ(view.rows().at(42)->statusWordLabel().text(), "Working…");
+}
+
 } // namespace
 } // namespace pelicarte
