@@ -67,8 +67,7 @@ public:
         AgentDelivery* delivery = nullptr;
         SessionNotifications* notifications = nullptr;
         std::shared_ptr<GatewaySession> session;
-        // The router's client, made with the signed-in key for one request.
-        // Dispatch's router client, made for each request.
+        // Dispatch's router client, made with the signed-in key for one request.
         GatewayClients* gateway = nullptr;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;

@@ -35,7 +35,7 @@ std::unique_ptr<AccountResume> AppModel::Wiring::makeAccountResume(AppModel& mod
             .statusSampling = model.m_statusSampling.get(),
             .autoResumeExitedAgents =
                 [&model] { return model.preferences().autoResumeExitedAgents().get(); },
-            .log = [log = model.m_dependencies.diagnosticLog]() -> DiagnosticLog& { return *log; },
+            .log = Wiring::logOf(model),
             .commandPollingSleep = model.m_dependencies.commandPollingSleep,
             .messageOf = &ServerConnections::rawMessageOf,
             .agentProfile =

@@ -4,8 +4,6 @@
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
-
 namespace pelicarte {
 
 std::unique_ptr<CloudBackup> AppModel::Wiring::makeCloudBackup(AppModel& model) {

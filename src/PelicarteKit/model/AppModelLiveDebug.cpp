@@ -11,19 +11,19 @@
 namespace pelicarte {
 
 std::unique_ptr<LiveDebugSupport> AppModel::Wiring::makeLiveDebugSupport(AppModel& model) {
-    return std::make_unique<LiveDebugSupport>(LiveDebugSupport::Sources{
-        .model = &model,
-        .savedServers = model.m_savedServers.get(),
-        .credentialGate = model.m_credentialGate.get(),
-        .diagnostics = model.m_diagnostics.get(),
-        .serverConnections = model.m_serverConnections.get(),
-        .statusSampling = model.m_statusSampling.get(),
-        .gatewaySession = model.m_dependencies.gatewaySession,
-        .sessionFactory = model.m_dependencies.liveDebugSessionFactory,
-        .clock = model.m_dependencies.clock,
-        .loopSleep = model.m_dependencies.loopSleep,
-        .showSignIn = model.m_dependencies.showSignIn,
-        .log = [log = model.m_dependencies.diagnosticLog]() -> DiagnosticLog& { return *log; }});
+    return std::make_unique<LiveDebugSupport>(
+        LiveDebugSupport::Sources{.model = &model,
+                                  .savedServers = model.m_savedServers.get(),
+                                  .credentialGate = model.m_credentialGate.get(),
+                                  .diagnostics = model.m_diagnostics.get(),
+                                  .serverConnections = model.m_serverConnections.get(),
+                                  .statusSampling = model.m_statusSampling.get(),
+                                  .gatewaySession = model.m_dependencies.gatewaySession,
+                                  .sessionFactory = model.m_dependencies.liveDebugSessionFactory,
+                                  .clock = model.m_dependencies.clock,
+                                  .loopSleep = model.m_dependencies.loopSleep,
+                                  .showSignIn = model.m_dependencies.showSignIn,
+                                  .log = Wiring::logOf(model)});
 }
 
 } // namespace pelicarte

@@ -44,7 +44,7 @@ std::unique_ptr<BackgroundWork> AppModel::Wiring::makeBackgroundWork(AppModel& m
             .recoveryTriggers =
                 [triggers = model.m_dependencies.recoveryTriggers] { return triggers.get(); },
             .clock = model.m_dependencies.clock,
-            .log = [log = model.m_dependencies.diagnosticLog]() -> DiagnosticLog& { return *log; },
+            .log = Wiring::logOf(model),
             .loopSleep = model.m_dependencies.loopSleep,
         },
         std::move(followUps));

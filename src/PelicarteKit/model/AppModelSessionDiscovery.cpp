@@ -47,7 +47,7 @@ std::unique_ptr<SessionDiscovery> AppModel::Wiring::makeSessionDiscovery(AppMode
             .preferences = model.m_preferences.get(),
             .connections = model.m_serverConnections.get(),
             .clock = model.m_dependencies.clock,
-            .log = [log = model.m_dependencies.diagnosticLog]() -> DiagnosticLog& { return *log; },
+            .log = Wiring::logOf(model),
             .resolvedClaudeSessionId =
                 [&model](const QUuid& serverId, const QString& sessionName,
                          const std::optional<QString>& socketName, const LiveTitleKey& exactKey) {
