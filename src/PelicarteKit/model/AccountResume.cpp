@@ -3,7 +3,12 @@
 // rate-limited Claude agent nobody is looking at, a bounded number of times.
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/events/PublishedChanges.h"
+#include "PelicarteKit/model/AgentDelivery.h"
+#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/model/SessionNotifications.h"
+#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -13,6 +18,8 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
+#include "PelicarteCore/model/ProviderSessionRef.h"
+#include "PelicarteCore/policy/SessionConnectionInfo.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/tmux/ExternalTerminalLaunch.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
@@ -70,8 +77,7 @@ autoResumeSampledState(const QHash<SessionStateKey, AwaitingState>& states,
 
 } // namespace
 
-AccountResume::AccountResume(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+AccountResume::AccountResume(Sources sources) : m_sources(std::move(sources)) {}
 
 QCoro::Task<bool> AccountResume::typeResumeAndAwaitAgent(Server server, QString site,
                                                          QString command, QString sessionName,
@@ -83,8 +89,8 @@ QCoro::Task<bool> AccountResume::typeResumeAndAwaitAgent(Server server, QString 
     const BackgroundClose closing{connection};
     co_await whileAlive(this, connection->runCommand(site, command, scope));
     co_return co_await whileAlive(
-        this, m_followUps.waitForAgentReady(connection, socketName, sessionName, resumeReadyTimeout,
-                                            profile, scope));
+        this, m_sources.delivery->waitForAgentReady(connection, socketName, sessionName,
+                                                    resumeReadyTimeout, profile, scope));
 }
 
 QCoro::Task<AccountResume::InPlaceResumeResult>
@@ -95,7 +101,7 @@ AccountResume::resumeInPlace(QUuid serverId, QString sessionName, std::optional<
         co_return InPlaceResumeResult{InPlaceResumeKind::unreachable,
                                       QStringLiteral("This server is no longer configured.")};
     const Server server = *found;
-    const AgentProfile profile = m_sources.agentProfile({serverId, sessionName, socketName});
+    const AgentProfile profile = m_sources.labels->agentProfile(serverId, sessionName, socketName);
     const QString typing =
         TmuxCommands::buildInPlaceResumeSendKeys(sessionName, command, socketName);
     bool cancelled = false;
@@ -129,7 +135,7 @@ AccountResume::resumeOnAnotherAccount(QUuid serverId, QString sessionName,
     if (!found)
         co_return ResumeOnAnotherAccountResult::failed;
     const Server server = *found;
-    const AgentProfile profile = m_sources.agentProfile({serverId, sessionName, socketName});
+    const AgentProfile profile = m_sources.labels->agentProfile(serverId, sessionName, socketName);
     if (profile.kind != AgentKind::claude) {
         setEntry(errors, errorKey,
                  std::optional(QStringLiteral("Switching accounts only works for Claude Code "
@@ -140,10 +146,10 @@ AccountResume::resumeOnAnotherAccount(QUuid serverId, QString sessionName,
         co_return ResumeOnAnotherAccountResult::failed;
     }
     const SessionConnectionInfo info =
-        m_sources.connectionInfo({serverId, sessionName, socketName}, displayName);
+        m_sources.labels->connectionInfo(serverId, sessionName, socketName, displayName);
     std::optional<QString> conversation = info.sessionId;
     if (!conversation || conversation->isEmpty())
-        conversation = m_sources.recoverableConversationId({serverId, sessionName, socketName});
+        conversation = recoverableConversationId({serverId, sessionName, socketName});
     if (!conversation) {
         setEntry(errors, errorKey,
                  std::optional(QStringLiteral("Couldn't identify this conversation to resume it — "
@@ -205,6 +211,12 @@ AccountResume::resumeOnAnotherAccountError(const QUuid& serverId, const QString&
     return found == errors.cend() ? std::nullopt : std::optional(*found);
 }
 
+std::optional<QString> AccountResume::recoverableConversationId(const SessionStateKey& key) const {
+    const std::optional<SessionRecovery::OneClickRecoverHint> hint =
+        m_sources.recovery->oneClickRecoverHint(key.serverId, key.sessionName, key.socketName);
+    return hint ? std::optional(hint->value) : std::nullopt;
+}
+
 // ---- Automatic resume ----
 
 void AccountResume::considerAutoResumeInPlace(const SessionStateKey& key,
@@ -212,14 +224,15 @@ void AccountResume::considerAutoResumeInPlace(const SessionStateKey& key,
     if (m_sources.serverConnections->authRetryPausedServerIds().get().contains(key.serverId))
         return;
     std::optional<QString> conversationId;
-    const std::optional<ProviderSessionRef> ref = m_sources.bestKnownProviderSessionRef(key);
+    const std::optional<ProviderSessionRef> ref = m_sources.labels->bestKnownProviderSessionRef(
+        key.serverId, key.sessionName, key.socketName);
     if (ref && ref->isUsable() && ref->agentKind == AgentKind::claude)
         conversationId = ref->sessionId;
     const int attemptsSoFar = m_autoResumeAttemptCounts.value(key);
-    const DeadAgentAutoResumePolicy::Decision decision =
-        m_autoResumeInPlace.policy.decide(m_sources.autoResumeExitedAgents(), conversationId,
-                                          m_sessionsAutoResumedInPlace.contains(key),
-                                          m_sources.isAttachedToFocusedSession(key), attemptsSoFar);
+    const DeadAgentAutoResumePolicy::Decision decision = m_autoResumeInPlace.policy.decide(
+        m_sources.preferences->autoResumeExitedAgents().get(), conversationId,
+        m_sessionsAutoResumedInPlace.contains(key),
+        m_sources.notifications->isAttachedToFocusedSession(key), attemptsSoFar);
     if (!decision.shouldResume || !conversationId)
         return;
     m_sessionsAutoResumedInPlace.insert(key);
@@ -233,7 +246,7 @@ void AccountResume::considerAutoResumeInPlace(const SessionStateKey& key,
             CancellationToken stop) mutable -> QCoro::Task<void> {
             if (!self)
                 co_return;
-            attempt.cancellation = self->m_followUps.backgroundCancellation(stop);
+            attempt.cancellation = self->m_sources.backgroundCancellation(stop);
             co_await self->runAutoResumeAttempt(attempt);
         });
 }
@@ -273,7 +286,7 @@ QCoro::Task<void> AccountResume::runAutoResumeAttempt(AutoResumeAttempt attempt)
             co_return;
         }
     }
-    if (m_sources.isAttachedToFocusedSession(key) ||
+    if (m_sources.notifications->isAttachedToFocusedSession(key) ||
         !DeadAgentAutoResumePolicy::isStillStuck(
             trigger, autoResumeSampledState(m_sources.statusSampling->sessionStates.get(), key))) {
         m_sources.log().info(

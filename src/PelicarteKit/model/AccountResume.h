@@ -6,9 +6,7 @@
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
-#include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/Server.h"
-#include "PelicarteCore/policy/SessionConnectionInfo.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
 
 #include <QHash>
@@ -26,7 +24,12 @@
 
 namespace pelicarte {
 
+class AgentDelivery;
+class Preferences;
 class ServerConnections;
+class SessionLabels;
+class SessionNotifications;
+class SessionRecovery;
 class DiagnosticLog;
 class SSHConnection;
 class StatusSampling;
@@ -38,16 +41,6 @@ class AccountResume : public QObject {
     Q_OBJECT
 
 public:
-    // The work of other features that a resume sets off.
-    struct FollowUps {
-        std::function<QCoro::Task<bool>(
-            std::shared_ptr<SSHConnection> connection, std::optional<QString> socketName,
-            QString sessionName, double timeout, AgentProfile profile, AppModelTaskScope scope)>
-            waitForAgentReady;
-        // The model's cancellation of background work, joined with the task's own stop.
-        std::function<CancellationToken(const CancellationToken& stop)> backgroundCancellation;
-    };
-
     // The published values are the model's children; the rest is read through the features and
     // functions given.
     struct Sources {
@@ -56,25 +49,26 @@ public:
         const SavedServers* savedServers = nullptr;
         const ServerConnections* serverConnections = nullptr;
         const StatusSampling* statusSampling = nullptr;
-        // The preference that allows the automatic resume.
-        std::function<bool()> autoResumeExitedAgents;
+        // Holds the preference that allows the automatic resume.
+        const Preferences* preferences = nullptr;
+        // The profile the session is taken to run (Claude Code when nothing tells), its
+        // conversation and its provider's session.
+        const SessionLabels* labels = nullptr;
+        // The conversation a one-click recovery of the session would bring back, if any.
+        const SessionRecovery* recovery = nullptr;
+        const SessionNotifications* notifications = nullptr;
+        // Waits for the agent of a resumed session to be ready.
+        AgentDelivery* delivery = nullptr;
         std::function<DiagnosticLog&()> log;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
         // The transport's raw message, else the error's full text.
         std::function<QString(const std::exception_ptr&)> messageOf;
-        // The profile the session is taken to run; Claude Code when nothing tells.
-        std::function<AgentProfile(const SessionStateKey&)> agentProfile;
-        std::function<SessionConnectionInfo(const SessionStateKey&, const QString& displayName)>
-            connectionInfo;
-        // The conversation a one-click recovery of the session would bring back, if any.
-        std::function<std::optional<QString>(const SessionStateKey&)> recoverableConversationId;
-        std::function<std::optional<ProviderSessionRef>(const SessionStateKey&)>
-            bestKnownProviderSessionRef;
-        std::function<bool(const SessionStateKey&)> isAttachedToFocusedSession;
+        // The model's cancellation of background work, joined with the task's own stop.
+        std::function<CancellationToken(const CancellationToken& stop)> backgroundCancellation;
     };
 
-    AccountResume(Sources sources, FollowUps followUps);
+    explicit AccountResume(Sources sources);
 
 private:
     // First, since the published values are built on its model.
@@ -133,7 +127,8 @@ private:
     QCoro::Task<void> typeAutoResumeCommand(const AutoResumeAttempt& attempt);
     void cancelAutomaticResumeAttempt(const SessionStateKey& key);
 
-    const FollowUps m_followUps;
+    // The conversation a one-click recovery of the session would bring back, if any.
+    std::optional<QString> recoverableConversationId(const SessionStateKey& key) const;
     QSet<SessionStateKey> m_sessionsAutoResumedInPlace;
     QHash<SessionStateKey, int> m_autoResumeAttemptCounts;
     AutoResumeInPlace m_autoResumeInPlace;

@@ -228,7 +228,6 @@ private:
     const std::unique_ptr<ListedSessionIndex> m_listedSessionIndex;
     const std::unique_ptr<Curation> m_curation;
     const std::unique_ptr<DetachedSessions> m_detachedSessions;
-    const std::unique_ptr<SteeringTriggers> m_steeringTriggers;
     const std::unique_ptr<ServerConnections> m_serverConnections;
     const std::unique_ptr<SessionWindows> m_sessionWindows;
     const std::unique_ptr<StatusSampling> m_statusSampling;
@@ -238,30 +237,35 @@ private:
     const std::unique_ptr<SessionGroups> m_sessionGroups;
     const std::unique_ptr<DetachedConversations> m_detachedConversations;
     const std::unique_ptr<DetachedAssists> m_detachedAssists;
-    const std::unique_ptr<AccountResume> m_accountResume;
     const std::unique_ptr<DeviceKeyService> m_deviceKey;
     // Built in the body, on the completed dependencies.
     std::unique_ptr<ProfileAvatar> m_profileAvatar;
     const std::unique_ptr<Steering> m_steering;
+    // After the sampling and the steering, which it reads; nothing built before it takes it.
+    const std::unique_ptr<SteeringTriggers> m_steeringTriggers;
     const std::unique_ptr<Preferences> m_preferences;
     const std::unique_ptr<SessionLabels> m_sessionLabels;
     const std::unique_ptr<TokenAccounts> m_tokenAccounts;
-    const std::unique_ptr<RemoteControlRequests> m_remoteControl;
     const std::unique_ptr<DoSomethingForMe> m_doSomethingForMe;
-    const std::unique_ptr<SessionUpkeep> m_sessionUpkeep;
     const std::unique_ptr<ReadingOverlay> m_readingOverlay;
     const std::unique_ptr<SamplingExtras> m_samplingExtras;
     const std::unique_ptr<SessionViewing> m_sessionViewing;
+    // After the viewing, which it takes; nothing built before it takes it.
+    const std::unique_ptr<RemoteControlRequests> m_remoteControl;
     const std::unique_ptr<ReadingIdentity> m_readingIdentity;
     const std::unique_ptr<ReadingPaths> m_readingPaths;
     const std::unique_ptr<ReadingFetches> m_readingFetches;
     const std::unique_ptr<CloudBackup> m_cloudBackup;
     const std::unique_ptr<FocusRun> m_focusRun;
     const std::unique_ptr<AgentDelivery> m_agentDelivery;
-    // After the delivery, which it takes.
+    // After the delivery, which they take; nothing built before the upkeep takes it.
     const std::unique_ptr<SessionCreation> m_sessionCreation;
+    const std::unique_ptr<SessionUpkeep> m_sessionUpkeep;
     const std::unique_ptr<SessionRecovery> m_sessionRecovery;
     const std::unique_ptr<SessionNotifications> m_sessionNotifications;
+    // After the labels, recovery, notifications and delivery, which it takes; nothing built
+    // before it takes it.
+    const std::unique_ptr<AccountResume> m_accountResume;
     const std::unique_ptr<AgentInstructionFiles> m_agentInstructionFiles;
     const std::unique_ptr<Diagnostics> m_diagnostics;
     const std::unique_ptr<CredentialGate> m_credentialGate;

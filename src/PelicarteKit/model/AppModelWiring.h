@@ -18,7 +18,6 @@ struct AppModel::Wiring {
     static std::unique_ptr<SessionGroups> makeSessionGroups(AppModel& model);
     static std::unique_ptr<DetachedConversations> makeDetachedConversations(AppModel& model);
     static std::unique_ptr<SessionWindows> makeSessionWindows(AppModel& model);
-    static std::unique_ptr<RemoteControlRequests> makeRemoteControl(AppModel& model);
     static std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport(AppModel& model);
     static std::unique_ptr<FocusRun> makeFocusRun(AppModel& model);
     static std::unique_ptr<ReadingIdentity> makeReadingIdentity(AppModel& model);
@@ -45,7 +44,6 @@ struct AppModel::Wiring {
     // The connection and attempt steps that the new sessions and the recoveries run under.
     static std::unique_ptr<SessionCreation> makeSessionCreation(AppModel& model);
     static std::unique_ptr<SessionRecovery> makeSessionRecovery(AppModel& model);
-    static std::unique_ptr<ReadingFetches> makeReadingFetches(AppModel& model);
 };
 
 } // namespace pelicarte

@@ -3,6 +3,8 @@
 // the owner retry, the Gemini head and Antigravity workspace fallbacks), the scrollback stage,
 // and the local samples of what rendered badly, written off the GUI thread.
 #include "PelicarteKit/model/ReadingFetches.h"
+#include "PelicarteKit/model/ReadingIdentity.h"
+#include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ReadingReportFetch.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
@@ -189,13 +191,11 @@ struct FreshStatus {
     QStringList queuedMessages;
 };
 
-FreshStatus lookAtPane(
-    const ReadingFreshLook& look,
-    const std::function<std::optional<AwaitingState>(const ReadingFreshLook&)>& freshStatusState) {
+FreshStatus lookAtPane(const ReadingFreshLook& look) {
     FreshStatus fresh;
     if (look.statusTail.isEmpty())
         return fresh;
-    fresh.state = freshStatusState(look);
+    fresh.state = ReadingIdentity::readingFreshStatusState(look);
     if (fresh.state == AwaitingState::agentAwaitingDecision)
         fresh.prompt = SessionStatus::awaitingPrompt(look.statusTail);
     fresh.queuedMessages = BrieferTerminalFooter::extractQueuedMessages(look.statusTail);
@@ -220,8 +220,7 @@ QCoro::Task<std::optional<PaneTail>> sampleReadingPane(const QObject* owner,
 
 } // namespace reading_fetches
 
-ReadingFetches::ReadingFetches(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+ReadingFetches::ReadingFetches(Sources sources) : m_sources(std::move(sources)) {}
 
 // ---- The fetch and what it gathers first ----
 
@@ -235,11 +234,15 @@ ReadingFetches::readingFetchInputs(const Server& server, const QString& sessionN
     inputs.loginUser = server.username.trimmed();
     inputs.conversationId =
         m_sources.labels->connectionInfo(server.id, sessionName, socketName, sessionName).sessionId;
-    inputs.kind = m_sources.agentKind(inputs.key);
+    inputs.kind = m_sources.identity->readingAgentKind(server.id, sessionName, socketName);
     inputs.workingDirectory =
         m_sources.statusSampling->sessionWorkingDirs.get().value(inputs.key).trimmed();
     const SessionTitles& titles = *m_sources.titles;
-    const auto& titleOf = m_sources.titleAcrossSocketSpellings;
+    const auto titleOf = [](const QHash<LiveTitleKey, QString>& byTmux,
+                            const SessionStateKey& key) {
+        return SessionLabels::titleAcrossSocketSpellings(byTmux, key.serverId, key.sessionName,
+                                                         key.socketName);
+    };
     if (inputs.kind == AgentKind::codex)
         inputs.exactPath = titleOf(titles.codexSessionPathsByTmux.get(), inputs.key);
     else if (inputs.kind == AgentKind::gemini || inputs.kind == AgentKind::qwen)
@@ -260,6 +263,13 @@ ReadingViewState ReadingFetches::unavailableReadingState(std::optional<AwaitingS
     return {std::move(content), false, std::nullopt, {}, {}, 0, 0, false, false};
 }
 
+QDateTime ReadingFetches::readableOpenedAt(const SessionStateKey& key, const QDateTime& now) {
+    auto& openedAt = m_sources.overlay->readableOpenedAt;
+    if (!openedAt.contains(key))
+        openedAt.insert(key, now);
+    return openedAt.value(key);
+}
+
 QCoro::Task<ReadingViewState> ReadingFetches::readingViewState(QUuid serverId, QString sessionName,
                                                                std::optional<QString> socketName,
                                                                AppModelTaskScope scope) {
@@ -277,10 +287,9 @@ QCoro::Task<ReadingViewState> ReadingFetches::readingViewState(QUuid serverId, Q
     const bool missing = identityMissing(inputs);
 
     const QDateTime now = m_sources.clock();
-    const bool graceElapsed =
-        m_followUps.readableOpenedAt(key, now).msecsTo(now) >= identityGraceMs;
+    const bool graceElapsed = readableOpenedAt(key, now).msecsTo(now) >= identityGraceMs;
     if (missing)
-        m_followUps.resolveIdentity(key);
+        m_sources.identity->eagerlyResolveReadingIdentity(serverId, sessionName, socketName);
     if (m_sources.serverConnections->authRetryPausedServerIds().get().contains(serverId))
         co_return unavailableReadingState(lastSampled);
 
@@ -686,10 +695,7 @@ ReadingFetches::readingScrollbackStage(ReadingScrollbackRequest request,
 
     // Without a look at the pane there was neither sample nor capture.
     const ReadingFreshLook look = freshLook(key, sample, captured);
-    auto looking =
-        QtConcurrent::run(&utilityPool(), [look, freshStatusState = m_followUps.freshStatusState] {
-            return lookAtPane(look, freshStatusState);
-        });
+    auto looking = QtConcurrent::run(&utilityPool(), [look] { return lookAtPane(look); });
     const FreshStatus fresh = co_await std::move(looking);
 
     if (!alive)
@@ -699,7 +705,8 @@ ReadingFetches::readingScrollbackStage(ReadingScrollbackRequest request,
     const auto current = states.constFind(key);
     if (fresh.state && (current == states.cend() || *current != *fresh.state))
         sampling.sessionStates.modify([&](auto& map) { map.insert(key, *fresh.state); });
-    state.content = m_followUps.contentAfterFreshStatus(std::move(state.content), fresh.state);
+    state.content =
+        ReadingIdentity::readingContentAfterFreshStatus(std::move(state.content), fresh.state);
     state.isWorking = fresh.state == AwaitingState::agentBusy;
     state.prompt = fresh.prompt;
     state.queuedMessages = fresh.queuedMessages;
@@ -754,8 +761,10 @@ void ReadingFetches::captureReadingStuckLoading(const QUuid& serverId, const QSt
                                                 const std::optional<QString>& socketName,
                                                 double secondsSinceOpen) {
     using namespace reading_fetches;
+    const auto& summaries = m_sources.overlay->readingRemoteSummaries;
+    const auto found = summaries.constFind({serverId, sessionName, socketName});
     const std::optional<ReadingRemoteSummary> summary =
-        m_sources.remoteSummary({serverId, sessionName, socketName});
+        found != summaries.cend() ? std::optional(*found) : std::nullopt;
     const QDateTime now = m_sources.clock();
     const QJsonObject document{
         {QStringLiteral("stuckLoading"), true},
@@ -816,7 +825,7 @@ QCoro::Task<void> ReadingFetches::captureReadingMisrender(
 // ---- The report ----
 
 ReadingReportError ReadingFetches::readingReportFailure(const std::exception_ptr& error) const {
-    return ReadingReportError(m_sources.failureSentence(error));
+    return ReadingReportError(ServerConnections::diagnosticOf(error).userFacingMessage);
 }
 
 QCoro::Task<bool> ReadingFetches::reportReadingMisrender(QUuid serverId, QString sessionName,

@@ -33,6 +33,8 @@
 
 namespace pelicarte {
 
+class ReadingIdentity;
+class ReadingOverlay;
 class SSHConnection;
 class SessionLabels;
 class SessionTitles;
@@ -52,20 +54,6 @@ class ReadingFetches : public QObject {
 public:
     static constexpr qsizetype readingParseMemoCap = 6;
 
-    // The work of other features that a fetch sets off.
-    struct FollowUps {
-        // Asked when the fetch does not know where the session's conversation lives.
-        std::function<void(const SessionStateKey& key)> resolveIdentity;
-        // When the session's readable view first asked for its state, that moment being now when
-        // it never did.
-        std::function<QDateTime(const SessionStateKey& key, const QDateTime& now)> readableOpenedAt;
-        // The session's status as the fresh look shows it, and the content that status leaves;
-        // the first is called off the GUI thread.
-        std::function<std::optional<AwaitingState>(const ReadingFreshLook&)> freshStatusState;
-        std::function<ReadingViewContent(ReadingViewContent, const std::optional<AwaitingState>&)>
-            contentAfterFreshStatus;
-    };
-
     // The features read; the rest of what the model knows of a session comes through functions.
     struct Sources {
         ServerConnecting* connections = nullptr;
@@ -77,19 +65,15 @@ public:
         const ServerConnections* serverConnections = nullptr;
         // The session's conversation and the user its Claude conversation runs as.
         const SessionLabels* labels = nullptr;
+        // Also asked to resolve where a session's conversation lives when a fetch does not know.
+        ReadingIdentity* identity = nullptr;
+        // What the session's readable overlay has done so far, and when it first asked for its
+        // state.
+        ReadingOverlay* overlay = nullptr;
         std::function<QDateTime()> clock;
-        std::function<AgentKind(const SessionStateKey&)> agentKind;
-        // The first non-empty title of the session in titles, under any spelling of its socket.
-        std::function<std::optional<QString>(const QHash<LiveTitleKey, QString>& titles,
-                                             const SessionStateKey&)>
-            titleAcrossSocketSpellings;
-        // What the session's readable overlay has done so far, if it was ever opened.
-        std::function<std::optional<ReadingRemoteSummary>(const SessionStateKey&)> remoteSummary;
-        // The failure's sentence for the user.
-        std::function<QString(const std::exception_ptr&)> failureSentence;
     };
 
-    ReadingFetches(Sources sources, FollowUps followUps);
+    explicit ReadingFetches(Sources sources);
 
     QHash<SessionStateKey, ReadingParseMemo> readingParseMemos;
     // What the readable view shows of the session. One connection per call; every failure and a
@@ -156,8 +140,11 @@ private:
                                               QString sessionName, QString trigger,
                                               CancellationToken cancellation);
 
+    // When the session's readable view first asked for its state, that moment being now when it
+    // never did.
+    QDateTime readableOpenedAt(const SessionStateKey& key, const QDateTime& now);
+
     const Sources m_sources;
-    const FollowUps m_followUps;
 };
 
 } // namespace pelicarte

@@ -2,12 +2,12 @@
 
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 namespace pelicarte {
 
-RemoteControlRequests::RemoteControlRequests(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+RemoteControlRequests::RemoteControlRequests(Sources sources) : m_sources(std::move(sources)) {}
 
 void RemoteControlRequests::requestRemoteControlSelect(const QUuid& serverId,
                                                        const QString& sessionName,
@@ -84,28 +84,30 @@ RemoteControlRequests::remoteControlSelectSession(const QString& name,
 
 std::optional<bool>
 RemoteControlRequests::remoteControlSetReading(RemoteControlProtocol::ReadingIntent intent) {
-    const std::optional<SessionStateKey> key = m_sources.activeTerminal();
+    const std::optional<SessionStateKey> key = m_sources.viewing->activeTerminal();
     if (!key)
         return std::nullopt;
-    const bool current = m_sources.isHidingToolActivity(*key);
+    const bool current =
+        m_sources.viewing->isHidingToolActivity(key->serverId, key->sessionName, key->socketName);
     using RemoteControlProtocol::ReadingIntent;
     const bool wanted = intent == ReadingIntent::on    ? true
                         : intent == ReadingIntent::off ? false
                                                        : !current;
     if (wanted != current)
-        m_followUps.toggleHideToolActivity(*key);
+        m_sources.viewing->toggleHideToolActivity(key->serverId, key->sessionName, key->socketName);
     return wanted;
 }
 
 std::optional<bool> RemoteControlRequests::remoteControlReadingState() const {
-    const std::optional<SessionStateKey> key = m_sources.activeTerminal();
+    const std::optional<SessionStateKey> key = m_sources.viewing->activeTerminal();
     if (!key)
         return std::nullopt;
-    return m_sources.isHidingToolActivity(*key);
+    return m_sources.viewing->isHidingToolActivity(key->serverId, key->sessionName,
+                                                   key->socketName);
 }
 
 std::optional<QString> RemoteControlRequests::remoteControlSelectedSessionTitle() const {
-    const std::optional<SessionStateKey> key = m_sources.activeTerminal();
+    const std::optional<SessionStateKey> key = m_sources.viewing->activeTerminal();
     if (!key)
         return std::nullopt;
     return m_sources.labels->displayLabel(key->serverId, key->sessionName, key->socketName,

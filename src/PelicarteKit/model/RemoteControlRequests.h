@@ -12,7 +12,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <functional>
 #include <optional>
 
 namespace pelicarte {
@@ -20,6 +19,7 @@ namespace pelicarte {
 class SavedServers;
 struct SessionDirectory;
 class SessionLabels;
+class SessionViewing;
 
 // The remote-control channel's side of the model: the numbered list of the sessions, the
 // requests to the main windows to show one and which of them a window took, and the reading view
@@ -28,12 +28,6 @@ class RemoteControlRequests : public QObject {
     Q_OBJECT
 
 public:
-    // The work of other features that the channel sets off.
-    struct FollowUps {
-        // Switches the session between the reading view and the terminal.
-        std::function<void(const SessionStateKey&)> toggleHideToolActivity;
-    };
-
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
@@ -41,12 +35,12 @@ public:
         const SavedServers* savedServers = nullptr;
         // Sessions' display names, with no live title.
         const SessionLabels* labels = nullptr;
-        // The active terminal's session; none while no pane is registered.
-        std::function<std::optional<SessionStateKey>()> activeTerminal;
-        std::function<bool(const SessionStateKey&)> isHidingToolActivity;
+        // The active terminal's session, and its switch between the reading view and the
+        // terminal.
+        SessionViewing* viewing = nullptr;
     };
 
-    RemoteControlRequests(Sources sources, FollowUps followUps);
+    explicit RemoteControlRequests(Sources sources);
 
 private:
     // First, since the published values are built on its model.
@@ -80,7 +74,6 @@ private:
     // Asks the main windows to open the session; its display name.
     QString publishRemoteControlSelect(const SessionRef& ref);
 
-    const FollowUps m_followUps;
     // The greatest token any window claimed; 0 before the first claim.
     qint64 m_greatestClaimedToken = 0;
 };

@@ -2,6 +2,7 @@
 #include "PelicarteKit/account/GatewayClients.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
@@ -9,6 +10,7 @@
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
@@ -261,6 +263,12 @@ bool SessionUpkeep::wantsOrganizerFiling(const OrganizerVisit& visit,
            !session_upkeep::askedOnThisScreen(organizerFileFingerprints, visit.key, visit.activity);
 }
 
+QCoro::Task<bool> SessionUpkeep::sendRenameCommand(const SessionStateKey& key, const QString& name,
+                                                   const AgentProfile& profile) {
+    return m_sources.delivery->sendRenameCommand(key.serverId, key.sessionName, key.socketName,
+                                                 name, profile);
+}
+
 QCoro::Task<void> SessionUpkeep::organizerNameSession(const OrganizerVisit& visit) {
     organizerNameFingerprints.insert(visit.key, qHash(visit.activity));
     const std::optional<QString> reply = co_await askOrganizerChat(
@@ -277,7 +285,7 @@ QCoro::Task<void> SessionUpkeep::organizerNameSession(const OrganizerVisit& visi
         co_return;
     const AgentProfile& profile = AgentProfile::identify(visit.currentCommand, std::nullopt,
                                                          SessionStatus::stripANSI(visit.activity));
-    if (co_await whileAlive(this, m_followUps.sendRenameCommand(visit.key, *name, profile)))
+    if (co_await whileAlive(this, sendRenameCommand(visit.key, *name, profile)))
         organizerNamedKeys.insert(visit.key);
 }
 
@@ -355,7 +363,7 @@ QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
                     m_sources.statusSampling->recentScrollbackTails().value(key)));
             if (!profile.supportsRenameCommand)
                 continue;
-            if (co_await whileAlive(this, m_followUps.sendRenameCommand(key, *name, profile)))
+            if (co_await whileAlive(this, sendRenameCommand(key, *name, profile)))
                 reconciledRenameByKey.insert(key, *name);
         }
     } catch (...) {
@@ -500,7 +508,7 @@ QCoro::Task<void> SessionUpkeep::cleanUpServers(CleanUpRun& run, AppModelTaskSco
             continue;
         const Server server = *saved;
         const std::shared_ptr<SSHConnectionFactoryProviding> factory =
-            m_sources.connectionFactory();
+            m_sources.connections->backgroundConnectionFactory();
         std::shared_ptr<SSHConnection> connection;
         try {
             connection = co_await whileAlive(this, factory->connect(server));
@@ -566,8 +574,8 @@ QCoro::Task<void> SessionUpkeep::closeShell(std::shared_ptr<SSHConnection> conne
 
 QCoro::Task<void> SessionUpkeep::exitThenPause(std::shared_ptr<SSHConnection> connection,
                                                WorkspaceItem item, AppModelTaskScope scope) {
-    co_await whileAlive(
-        this, m_followUps.sendExitKeys(connection, item.tmuxSessionName, item.socketName, scope));
+    co_await whileAlive(this, m_sources.delivery->sendExitKeys(connection, item.tmuxSessionName,
+                                                               item.socketName, scope));
     co_await whileAlive(this,
                         m_sources.pause(session_upkeep::cleanUpExitPause, scope.cancellation()));
 }

@@ -24,13 +24,14 @@
 
 namespace pelicarte {
 
+class AgentDelivery;
 class GatewayClients;
 class GatewaySession;
 class OpenAIChatClienting;
 class Preferences;
 class SSHConnection;
-class SSHConnectionFactoryProviding;
 class SavedServers;
+class ServerConnections;
 struct SessionDirectory;
 class SessionTitles;
 class SessionLabels;
@@ -51,16 +52,8 @@ public:
     static constexpr const char* catchAllWorkspaceName = "Default";
     static bool isCatchAllWorkspace(const QString& name);
 
-    // The work of other features that a rename or a clean-up sets off.
+    // The work of other features that a clean-up sets off.
     struct FollowUps {
-        // Types the agent's rename command and the name into its prompt; false when it did not.
-        std::function<QCoro::Task<bool>(SessionStateKey key, QString name, AgentProfile profile)>
-            sendRenameCommand;
-        // Types "exit" and Enter; never throws.
-        std::function<QCoro::Task<void>(std::shared_ptr<SSHConnection> connection,
-                                        QString sessionName, std::optional<QString> socketName,
-                                        AppModelTaskScope scope)>
-            sendExitKeys;
         std::function<QCoro::Task<void>(QUuid serverId, AppModelTaskScope scope)> refreshSessions;
     };
 
@@ -80,8 +73,11 @@ public:
         std::shared_ptr<GatewaySession> gatewaySession;
         // Its "pelicarte.organizing" client, made on first use and kept.
         GatewayClients* gateway = nullptr;
-        // The clean-up's connections and its pause after each exit.
-        std::function<std::shared_ptr<SSHConnectionFactoryProviding>()> connectionFactory;
+        // The clean-up's connections.
+        const ServerConnections* connections = nullptr;
+        // Types the agent's rename command and the name into its prompt, and "exit" and Enter.
+        AgentDelivery* delivery = nullptr;
+        // The clean-up's pause after each exit.
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken cancellation)> pause;
     };
 
@@ -142,6 +138,9 @@ private:
     bool wantsOrganizerFiling(const OrganizerVisit& visit,
                               const QSet<SessionStateKey>& inCatchAll) const;
     QCoro::Task<void> organizerNameSession(const OrganizerVisit& visit);
+    // False when the agent's rename command and the name were not typed.
+    QCoro::Task<bool> sendRenameCommand(const SessionStateKey& key, const QString& name,
+                                        const AgentProfile& profile);
     QCoro::Task<void> organizerFileSession(const OrganizerVisit& visit);
     // Whether the session's pane was last classified agentReady.
     bool isAgentReady(const SessionStateKey& key) const;

@@ -1,6 +1,8 @@
 #include "PelicarteKit/model/SteeringTriggers.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/model/Steering.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
@@ -34,11 +36,12 @@ void SteeringTriggers::ensureWaitingDecisionSummary(const QUuid& serverId,
     const std::optional<QString> apiKey = m_sources.session->apiKey.get();
     if (!apiKey || apiKey->isEmpty())
         return;
-    const QString tail = m_sources.scrollbackTail({serverId, sessionName, socketName});
+    const QString tail = m_sources.statusSampling->recentScrollbackTails().value(
+        {serverId, sessionName, socketName});
     if (tail.isEmpty())
         return;
     const QString key = PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName);
-    const QString context = m_sources.steeringContext(key);
+    const QString context = m_sources.steering->steeringConfigs.get().value(key).context;
     if (waitingSummaryInFlight.get().contains(key))
         return;
     const size_t fingerprint = waiting_summaries::fingerprintOf(tail, context);
@@ -54,7 +57,7 @@ void SteeringTriggers::ensureWaitingDecisionSummary(const QUuid& serverId,
     m_lastAttemptAt.insert(key, now);
     OpenAIChatRequest request;
     request.systemPrompt = summarizer.systemPrompt(idle);
-    request.model = m_sources.steeringModelName();
+    request.model = m_sources.steering->steeringModelName.get();
     request.userContent = summarizer.userContent(tail, idle, context);
     request.requireJSON = true;
     request.timeoutSeconds = waiting_summaries::summaryTimeoutSeconds;

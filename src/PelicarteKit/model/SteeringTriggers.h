@@ -22,6 +22,8 @@ namespace pelicarte {
 
 class GatewaySession;
 class OpenAIChatClienting;
+class StatusSampling;
+class Steering;
 
 // Per steering key: the waiting summaries with the requests running for them. A session that
 // waits on a decision or sits ready gets one summary per screen and context, asked again at most
@@ -36,10 +38,10 @@ public:
         QObject* model = nullptr;
         // Its key is read; no request while there is none.
         std::shared_ptr<GatewaySession> session;
-        std::function<QString(const SessionStateKey&)> scrollbackTail;
+        // The sessions' recent scrollback tails.
+        const StatusSampling* statusSampling = nullptr;
         // The session's steering context note, by steering key, and the model asked.
-        std::function<QString(const QString&)> steeringContext;
-        std::function<QString()> steeringModelName;
+        const Steering* steering = nullptr;
         std::function<QDateTime()> clock;
     };
 
