@@ -229,27 +229,6 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_readingOverlay(
           std::make_unique<ReadingOverlay>(ReadingOverlay::Sources{.clock = m_dependencies.clock})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
-      m_sessionViewing(Wiring::makeSessionViewing(*this)),
-      m_remoteControl(std::make_unique<RemoteControlRequests>(
-          RemoteControlRequests::Sources{.model = this,
-                                         .directory = m_sessionDirectory.get(),
-                                         .savedServers = m_savedServers.get(),
-                                         .labels = m_sessionLabels.get(),
-                                         .viewing = m_sessionViewing.get()})),
-      m_readingIdentity(Wiring::makeReadingIdentity(*this)),
-      m_readingPaths(std::make_unique<ReadingPaths>(ReadingPaths::Sources{
-          .connections = m_serverConnections.get(), .savedServers = m_savedServers.get()})),
-      m_readingFetches(std::make_unique<ReadingFetches>(
-          ReadingFetches::Sources{.connections = m_serverConnections.get(),
-                                  .directory = m_sessionDirectory.get(),
-                                  .savedServers = m_savedServers.get(),
-                                  .statusSampling = m_statusSampling.get(),
-                                  .titles = m_sessionTitles.get(),
-                                  .serverConnections = m_serverConnections.get(),
-                                  .labels = m_sessionLabels.get(),
-                                  .identity = m_readingIdentity.get(),
-                                  .overlay = m_readingOverlay.get(),
-                                  .clock = m_dependencies.clock})),
       m_cloudBackup(Wiring::makeCloudBackup(*this)), m_focusRun(Wiring::makeFocusRun(*this)),
       m_agentDelivery(Wiring::makeAgentDelivery(*this)),
       m_sessionCreation(Wiring::makeSessionCreation(*this)),
@@ -272,6 +251,27 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_agentCommands(Wiring::makeAgentCommands(*this)),
       m_performanceSnapshots(Wiring::makePerformanceSnapshots(*this)),
       m_sessionDiscovery(Wiring::makeSessionDiscovery(*this)),
+      m_sessionViewing(Wiring::makeSessionViewing(*this)),
+      m_remoteControl(std::make_unique<RemoteControlRequests>(
+          RemoteControlRequests::Sources{.model = this,
+                                         .directory = m_sessionDirectory.get(),
+                                         .savedServers = m_savedServers.get(),
+                                         .labels = m_sessionLabels.get(),
+                                         .viewing = m_sessionViewing.get()})),
+      m_readingIdentity(Wiring::makeReadingIdentity(*this)),
+      m_readingPaths(std::make_unique<ReadingPaths>(ReadingPaths::Sources{
+          .connections = m_serverConnections.get(), .savedServers = m_savedServers.get()})),
+      m_readingFetches(std::make_unique<ReadingFetches>(
+          ReadingFetches::Sources{.connections = m_serverConnections.get(),
+                                  .directory = m_sessionDirectory.get(),
+                                  .savedServers = m_savedServers.get(),
+                                  .statusSampling = m_statusSampling.get(),
+                                  .titles = m_sessionTitles.get(),
+                                  .serverConnections = m_serverConnections.get(),
+                                  .labels = m_sessionLabels.get(),
+                                  .identity = m_readingIdentity.get(),
+                                  .overlay = m_readingOverlay.get(),
+                                  .clock = m_dependencies.clock})),
       m_backgroundWork(Wiring::makeBackgroundWork(*this)),
       m_liveDebugSupport(Wiring::makeLiveDebugSupport(*this)) {
     auto& d = m_dependencies;

@@ -249,12 +249,6 @@ private:
     const std::unique_ptr<DoSomethingForMe> m_doSomethingForMe;
     const std::unique_ptr<ReadingOverlay> m_readingOverlay;
     const std::unique_ptr<SamplingExtras> m_samplingExtras;
-    const std::unique_ptr<SessionViewing> m_sessionViewing;
-    // After the viewing, which it takes; nothing built before it takes it.
-    const std::unique_ptr<RemoteControlRequests> m_remoteControl;
-    const std::unique_ptr<ReadingIdentity> m_readingIdentity;
-    const std::unique_ptr<ReadingPaths> m_readingPaths;
-    const std::unique_ptr<ReadingFetches> m_readingFetches;
     const std::unique_ptr<CloudBackup> m_cloudBackup;
     const std::unique_ptr<FocusRun> m_focusRun;
     const std::unique_ptr<AgentDelivery> m_agentDelivery;
@@ -273,6 +267,13 @@ private:
     const std::unique_ptr<AgentCommands> m_agentCommands;
     const std::unique_ptr<PerformanceSnapshots> m_performanceSnapshots;
     const std::unique_ptr<SessionDiscovery> m_sessionDiscovery;
+    // The viewing and the reading after the new sessions and the discovery, which they take;
+    // nothing built before them takes them.
+    const std::unique_ptr<SessionViewing> m_sessionViewing;
+    const std::unique_ptr<RemoteControlRequests> m_remoteControl;
+    const std::unique_ptr<ReadingIdentity> m_readingIdentity;
+    const std::unique_ptr<ReadingPaths> m_readingPaths;
+    const std::unique_ptr<ReadingFetches> m_readingFetches;
     const std::unique_ptr<BackgroundWork> m_backgroundWork;
 
     // The makers of the features, kept beside their wiring.

@@ -2,9 +2,6 @@
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
@@ -12,10 +9,6 @@ namespace pelicarte {
 
 std::unique_ptr<ReadingIdentity> AppModel::Wiring::makeReadingIdentity(AppModel& model) {
     ReadingIdentity::FollowUps followUps{
-        .refreshWorkingDirs =
-            [&model](QUuid serverId, const TmuxService& service) {
-                return model.sessionDiscovery().refreshAgentChildCounts(serverId, service);
-            },
         .forgetParseMemo =
             [&model](const SessionStateKey& key) {
                 model.readingFetches().readingParseMemos.remove(key);
@@ -32,11 +25,7 @@ std::unique_ptr<ReadingIdentity> AppModel::Wiring::makeReadingIdentity(AppModel&
         .statusSampling = model.m_statusSampling.get(),
         .overlay = model.m_readingOverlay.get(),
         .labels = model.m_sessionLabels.get(),
-        .titleAcrossSocketSpellings =
-            [](const QHash<LiveTitleKey, QString>& titles, const SessionStateKey& key) {
-                return SessionLabels::titleAcrossSocketSpellings(titles, key.serverId,
-                                                                 key.sessionName, key.socketName);
-            },
+        .discovery = model.m_sessionDiscovery.get(),
         .persistedViewModes = &model.m_sessionViewing->persistedSessionViewModes(),
         .restoringThisLaunch = &model.m_sessionIdentitiesRestoringThisLaunch,
     };

@@ -1,9 +1,8 @@
-// Wires the viewing of sessions to the windows, workspaces, reading state and recents it marks,
-// and keeps the model's own ways to the workspaces of a session and to the session windows.
+// Wires the viewing of sessions to the reading identity that follows its reading view switch,
+// and keeps the model's own way to the session windows.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 
@@ -18,6 +17,7 @@ std::unique_ptr<SessionViewing> AppModel::Wiring::makeSessionViewing(AppModel& m
             .statusSampling = model.m_statusSampling.get(),
             .favorites = model.m_favorites.get(),
             .storageNotices = model.m_storageNotices.get(),
+            .creation = model.m_sessionCreation.get(),
             .standardDefaults = [store = model.m_dependencies.standardDefaults]()
                 -> DefaultsStore& { return *store; },
             .clock = model.m_dependencies.clock},
@@ -28,12 +28,6 @@ std::unique_ptr<SessionViewing> AppModel::Wiring::makeSessionViewing(AppModel& m
                                   .readingViewLeft =
                                       [&model](const SessionStateKey& key) {
                                           model.readingIdentity().readingViewLeft(key);
-                                      },
-                                  .fileIntoActiveWorkspace =
-                                      [&model](const SessionStateKey& key) {
-                                          model.sessionCreation().fileNewSession(
-                                              key.serverId, key.sessionName, key.socketName,
-                                              std::nullopt);
                                       }});
 }
 

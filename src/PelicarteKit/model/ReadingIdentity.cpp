@@ -1,6 +1,8 @@
 #include "PelicarteKit/model/ReadingIdentity.h"
+#include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
@@ -60,7 +62,7 @@ bool ReadingIdentity::readingStructuredInputsResolved(
                                     .trimmed()
                                     .isEmpty();
     const auto hasPathIn = [&](const QHash<LiveTitleKey, QString>& paths) {
-        return m_sources.titleAcrossSocketSpellings(paths, {serverId, sessionName, socketName})
+        return SessionLabels::titleAcrossSocketSpellings(paths, serverId, sessionName, socketName)
             .has_value();
     };
     switch (kind) {
@@ -102,7 +104,7 @@ void ReadingIdentity::eagerlyResolveReadingIdentity(const QUuid& serverId,
                        target = *server](CancellationToken cancellation) -> QCoro::Task<void> {
         if (!identity)
             co_return;
-        const FollowUps& followUps = identity->m_followUps;
+        SessionDiscovery& discovery = *identity->m_sources.discovery;
         try {
             const std::shared_ptr<SSHConnection> connection = co_await whileAlive(
                 identity.data(), identity->m_sources.connections->connectTo(target));
@@ -110,7 +112,8 @@ void ReadingIdentity::eagerlyResolveReadingIdentity(const QUuid& serverId,
             const TmuxService service(connection);
             co_await whileAlive(identity.data(), identity->m_sources.titles->applySidecarTitles(
                                                      target.id, service, cancellation));
-            co_await whileAlive(identity.data(), followUps.refreshWorkingDirs(target.id, service));
+            co_await whileAlive(identity.data(),
+                                discovery.refreshAgentChildCounts(target.id, service));
         } catch (...) {
         }
         if (identity)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/ReadingFreshLook.h"
 #include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
@@ -33,6 +32,7 @@ class ReadingOverlay;
 class SSHConnection;
 class SavedServers;
 struct SessionDirectory;
+class SessionDiscovery;
 class SessionLabels;
 class SessionTitles;
 class StatusSampling;
@@ -47,8 +47,6 @@ class ReadingIdentity : public QObject {
 public:
     // The work of other features that the background refresh and the first view set off.
     struct FollowUps {
-        // The server's agent child counts and working directories.
-        std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&)> refreshWorkingDirs;
         std::function<void(const SessionStateKey&)> forgetParseMemo;
     };
 
@@ -67,10 +65,8 @@ public:
         ReadingOverlay* overlay = nullptr;
         // The Claude conversation the session runs, if known.
         const SessionLabels* labels = nullptr;
-        // The first non-empty title under the socket as given, then absent, then canonical.
-        std::function<std::optional<QString>(const QHash<LiveTitleKey, QString>&,
-                                             const SessionStateKey&)>
-            titleAcrossSocketSpellings;
+        // Refreshes the server's agent child counts and working directories.
+        SessionDiscovery* discovery = nullptr;
         // The view modes saved by the last run, and the sessions whose windows this launch
         // restores, by session identity.
         const QHash<QString, SessionViewMode>* persistedViewModes = nullptr;

@@ -4,6 +4,7 @@
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -50,7 +51,7 @@ void SessionViewing::markCurrentlyViewing(const QUuid& serverId, const QString& 
         list.activeWorkspaceId.set(holding.first().id);
         return;
     }
-    m_followUps.fileIntoActiveWorkspace({serverId, sessionName, socketName});
+    m_sources.creation->fileNewSession(serverId, sessionName, socketName, std::nullopt);
 }
 
 void SessionViewing::clearCurrentlyViewing() {

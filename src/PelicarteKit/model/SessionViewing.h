@@ -20,6 +20,7 @@ namespace pelicarte {
 class DefaultsStore;
 class Favorites;
 class ReadingOverlay;
+class SessionCreation;
 class SessionWindows;
 class StatusSampling;
 class StorageNotices;
@@ -38,16 +39,16 @@ public:
         StatusSampling* statusSampling = nullptr;
         Favorites* favorites = nullptr;
         const StorageNotices* storageNotices = nullptr;
+        // Files an unfiled session on screen into the active workspace, if any.
+        SessionCreation* creation = nullptr;
         std::function<DefaultsStore&()> standardDefaults;
         std::function<QDateTime()> clock;
     };
 
-    // The reading identity follows the reading view's switch; the new sessions' filing files an
-    // unfiled session on screen into the active workspace, if any.
+    // The reading identity follows the reading view's switch.
     struct FollowUps {
         std::function<void(const SessionStateKey&)> readingViewShown;
         std::function<void(const SessionStateKey&)> readingViewLeft;
-        std::function<void(const SessionStateKey&)> fileIntoActiveWorkspace;
     };
 
     SessionViewing(Sources sources, FollowUps followUps);
