@@ -50,6 +50,12 @@ bool sameSession(const QString& sessionName, const std::optional<QString>& socke
            Workspace::canonicalSocket(socket) == Workspace::canonicalSocket(otherSocket);
 }
 
+bool sameKeys(const QHash<LiveTitleKey, QString>& one, const QHash<LiveTitleKey, QString>& other) {
+    return one.size() == other.size() &&
+           std::all_of(one.keyBegin(), one.keyEnd(),
+                       [&](const LiveTitleKey& key) { return other.contains(key); });
+}
+
 template <typename Value>
 bool storeIfDifferent(Published<QHash<LiveTitleKey, Value>>& map, const LiveTitleKey& key,
                       const Value& value) {
@@ -81,7 +87,12 @@ std::optional<AgentRecordForm> recordForm(const QString& agent) {
 } // namespace
 
 SessionTitles::SessionTitles(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
+    liveSessionTitles.observe([this](const QHash<LiveTitleKey, QString>& old) {
+        if (!sameKeys(old, liveSessionTitles.get()))
+            ++m_liveTitleKeysRevision;
+    });
+}
 
 // ---- Remembered and cached titles ----
 
@@ -194,6 +205,8 @@ void SessionTitles::recordLiveSessionTitle(const QUuid& serverId, const QString&
     }
     const LiveTitleKey key{serverId, sessionName, socketName};
     if (entryDiffers(liveSessionTitles.get(), key, std::optional(cleaned))) {
+        if (!liveSessionTitles.get().contains(key))
+            ++m_liveTitleKeysRevision;
         liveSessionTitles.changeQuietly(
             [&](QHash<LiveTitleKey, QString>& titles) { titles.insert(key, cleaned); });
         m_recordedTitles->live = true;

@@ -78,6 +78,10 @@ public:
                                                                                  {}};
     Published<QHash<QString, QDateTime>> lastHumanTurnBySessionId{m_sources.model, {}};
 
+    // Advances whenever a session gains or loses its live title, and not when only a text
+    // changes: what depends on which sessions have one is fresh while it holds.
+    quint64 liveTitleKeysRevision() const { return m_liveTitleKeysRevision; }
+
     // Reads the remembered titles on file; an unreadable file leaves none.
     void loadSessionTitles();
     // Remembered titles, under the canonical socket; true when the remembered text changed.
@@ -135,6 +139,7 @@ private:
     const FollowUps m_followUps;
     QHash<LiveTitleKey, QDateTime> m_restoredSessionTitleSeenAt;
     std::optional<RecordedTitles> m_recordedTitles;
+    quint64 m_liveTitleKeysRevision = 0;
 };
 
 } // namespace pelicarte
