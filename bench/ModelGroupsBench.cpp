@@ -82,24 +82,45 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     return model;
 }
 
-void FullRenderPass(benchmark::State& state) {
-    const QTemporaryDir folder;
-    const std::unique_ptr<AppModel> model = populatedModel(folder);
+void renderPass(const AppModel& model) {
     constexpr PseudoWorkspaceKind groups[] = {
         PseudoWorkspaceKind::attentionNeeded,   PseudoWorkspaceKind::rateLimited,
         PseudoWorkspaceKind::waitingForYou,     PseudoWorkspaceKind::inProgress,
         PseudoWorkspaceKind::brokenConnections, PseudoWorkspaceKind::otherTerminals,
         PseudoWorkspaceKind::deputies};
-    for (auto _ : state) {
-        for (const PseudoWorkspaceKind group : groups)
-            benchmark::DoNotOptimize(model->sessionGroups().sessionRefs(group));
-        benchmark::DoNotOptimize(model->sessionGroups().sessionsNeedingYou());
-        for (const Workspace& workspace : model->workspaceList().workspaces.get())
-            for (const WorkspaceItem& item : workspace.items)
-                benchmark::DoNotOptimize(model->sessionLabels().displayLabel(item));
-    }
+    for (const PseudoWorkspaceKind group : groups)
+        benchmark::DoNotOptimize(model.sessionGroups().sessionRefs(group));
+    benchmark::DoNotOptimize(model.sessionGroups().sessionsNeedingYou());
+    for (const Workspace& workspace : model.workspaceList().workspaces.get())
+        for (const WorkspaceItem& item : workspace.items)
+            benchmark::DoNotOptimize(model.sessionLabels().displayLabel(item));
+}
+
+void FullRenderPass(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const std::unique_ptr<AppModel> model = populatedModel(folder);
+    for (auto _ : state)
+        renderPass(*model);
 }
 BENCHMARK(FullRenderPass)->Unit(benchmark::kMillisecond);
+
+// The same pass after a sweep gave one session a new title text (untimed), as every sweep of
+// agents at work does.
+void RenderPassAfterANewTitleText(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const std::unique_ptr<AppModel> model = populatedModel(folder);
+    SessionTitles& titles = model->sessionTitles();
+    const LiveTitleKey titled = titles.liveSessionTitles.get().keys().first();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        titles.liveSessionTitles.modify(
+            [&](auto& live) { live[titled] = QStringLiteral("Task, take %1").arg(++round); });
+        state.ResumeTiming();
+        renderPass(*model);
+    }
+}
+BENCHMARK(RenderPassAfterANewTitleText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -87,8 +87,10 @@ void ApplySweepDetached(benchmark::State& state) {
     const QList<PaneTail> rows = sweep();
     quint64 epoch = 0;
     QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(rows, serverId, ++epoch));
-    for (auto _ : state)
+    for (auto _ : state) {
         QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(rows, serverId, ++epoch));
+        QCoreApplication::sendPostedEvents();
+    }
 }
 BENCHMARK(ApplySweepDetached)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ApplySweepDetached)
@@ -112,6 +114,8 @@ void PublishFirstSweep(benchmark::State& state) {
         const std::unique_ptr<AppModel> appModel = ephemeralModel(folder);
         const double before = threadCpuSeconds();
         QCoro::waitFor(appModel->statusSampling().applyPaneTailsDetached(rows, serverId, 1));
+        // What the round leaves for the next turn of the event loop is its work too.
+        QCoreApplication::sendPostedEvents();
         state.SetIterationTime(threadCpuSeconds() - before);
     }
 }

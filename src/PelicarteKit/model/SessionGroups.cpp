@@ -247,13 +247,14 @@ QList<SessionRef> SessionGroups::SampledGroups::*SessionGroups::sampledGroupOf(A
 
 quint64 SessionGroups::sampledGroupsInputsRevision() const {
     // Revisions only grow, so the sum changes with any of them. The listing stands for what
-    // listedSession reads, the servers for the endpoint keys of twins.
+    // listedSession reads, the servers for the endpoint keys of twins; of the live titles, twins
+    // only ask which sessions have one.
     return m_sources.statusSampling->sessionStates.revision() +
            m_sources.statusSampling->rateLimitedSessionKeys.revision() +
            m_sources.directory->sessionsByServerId.revision() +
            m_sources.savedServers->hiddenServerIds().revision() +
            m_sources.savedServers->servers().revision() +
-           m_sources.titles->liveSessionTitles.revision() + m_sources.visibilityRevision();
+           m_sources.titles->liveTitleKeysRevision() + m_sources.visibilityRevision();
 }
 
 const SessionGroups::SampledGroups& SessionGroups::sampledGroups() const {

@@ -50,6 +50,12 @@ bool sameSession(const QString& sessionName, const std::optional<QString>& socke
            Workspace::canonicalSocket(socket) == Workspace::canonicalSocket(otherSocket);
 }
 
+bool sameKeys(const QHash<LiveTitleKey, QString>& one, const QHash<LiveTitleKey, QString>& other) {
+    return one.size() == other.size() &&
+           std::all_of(one.keyBegin(), one.keyEnd(),
+                       [&](const LiveTitleKey& key) { return other.contains(key); });
+}
+
 template <typename Value>
 bool storeIfDifferent(Published<QHash<LiveTitleKey, Value>>& map, const LiveTitleKey& key,
                       const Value& value) {
@@ -81,7 +87,12 @@ std::optional<AgentRecordForm> recordForm(const QString& agent) {
 } // namespace
 
 SessionTitles::SessionTitles(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
+    liveSessionTitles.observe([this](const QHash<LiveTitleKey, QString>& old) {
+        if (!sameKeys(old, liveSessionTitles.get()))
+            ++m_liveTitleKeysRevision;
+    });
+}
 
 // ---- Remembered and cached titles ----
 
@@ -106,12 +117,17 @@ void SessionTitles::loadSessionTitles() {
 
 bool SessionTitles::changeItemsOf(const QUuid& serverId,
                                   const std::function<bool(WorkspaceItem&)>& change) {
+    return changeItems(
+        [&](WorkspaceItem& item) { return item.serverId == serverId && change(item); });
+}
+
+bool SessionTitles::changeItems(const std::function<bool(WorkspaceItem&)>& change) {
     QList<Workspace> list = m_sources.workspaceList->workspaces.get();
     bool changed = false;
     for (Workspace& workspace : list) {
         bool workspaceChanged = false;
         for (WorkspaceItem& item : workspace.items)
-            if (item.serverId == serverId && change(item))
+            if (change(item))
                 workspaceChanged = true;
         if (workspaceChanged) {
             workspace.updatedAt = m_sources.clock();
@@ -124,16 +140,22 @@ bool SessionTitles::changeItemsOf(const QUuid& serverId,
 }
 
 bool SessionTitles::noteRestoredSessionTitle(const LiveTitleKey& key, const QString& title) {
+    if (!rememberQuietly(key, title))
+        return false;
+    restoredSessionTitles.announceChanges();
+    return true;
+}
+
+bool SessionTitles::rememberQuietly(const LiveTitleKey& key, const QString& title) {
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty())
         return false;
     const LiveTitleKey canonical{key.serverId, key.sessionName,
                                  Workspace::canonicalSocket(key.socketName)};
     m_restoredSessionTitleSeenAt.insert(canonical, m_sources.clock());
-    const QHash<LiveTitleKey, QString>& titles = restoredSessionTitles.get();
-    if (const auto known = titles.constFind(canonical); known != titles.cend() && *known == trimmed)
+    if (!entryDiffers(restoredSessionTitles.get(), canonical, std::optional(trimmed)))
         return false;
-    restoredSessionTitles.modify(
+    restoredSessionTitles.changeQuietly(
         [&](QHash<LiveTitleKey, QString>& map) { map.insert(canonical, trimmed); });
     return true;
 }
@@ -177,18 +199,38 @@ void SessionTitles::recordLiveSessionTitle(const QUuid& serverId, const QString&
     if (cleaned.isEmpty() || cleaned == sessionName ||
         !m_sources.isUsefulSessionTitle(cleaned, serverId))
         return;
+    if (!m_recordedTitles) {
+        m_recordedTitles.emplace();
+        QMetaObject::invokeMethod(this, &SessionTitles::landRecordedTitles, Qt::QueuedConnection);
+    }
     const LiveTitleKey key{serverId, sessionName, socketName};
-    setEntry(liveSessionTitles, key, std::optional(cleaned));
-    if (noteRestoredSessionTitle(key, cleaned))
-        persistSessionTitles();
+    if (entryDiffers(liveSessionTitles.get(), key, std::optional(cleaned))) {
+        if (!liveSessionTitles.get().contains(key))
+            ++m_liveTitleKeysRevision;
+        liveSessionTitles.changeQuietly(
+            [&](QHash<LiveTitleKey, QString>& titles) { titles.insert(key, cleaned); });
+        m_recordedTitles->live = true;
+    }
+    if (rememberQuietly(key, cleaned))
+        m_recordedTitles->restored = true;
+    m_recordedTitles->cached.insert({serverId, sessionName, Workspace::canonicalSocket(socketName)},
+                                    cleaned);
+}
 
-    const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    if (changeItemsOf(serverId, [&](WorkspaceItem& item) {
-            if (item.tmuxSessionName != sessionName ||
-                Workspace::canonicalSocket(item.socketName) != socket ||
-                item.cachedTitle == cleaned)
+void SessionTitles::landRecordedTitles() {
+    const RecordedTitles recorded = *std::exchange(m_recordedTitles, std::nullopt);
+    if (recorded.live)
+        liveSessionTitles.announceChanges();
+    if (recorded.restored) {
+        restoredSessionTitles.announceChanges();
+        persistSessionTitles();
+    }
+    if (changeItems([&](WorkspaceItem& item) {
+            const auto cached = recorded.cached.constFind(
+                {item.serverId, item.tmuxSessionName, Workspace::canonicalSocket(item.socketName)});
+            if (cached == recorded.cached.cend() || item.cachedTitle == *cached)
                 return false;
-            item.cachedTitle = cleaned;
+            item.cachedTitle = *cached;
             return true;
         }))
         m_sources.workspaceList->saveWorkspaces();

@@ -78,6 +78,10 @@ public:
                                                                                  {}};
     Published<QHash<QString, QDateTime>> lastHumanTurnBySessionId{m_sources.model, {}};
 
+    // Advances whenever a session gains or loses its live title, and not when only a text
+    // changes: what depends on which sessions have one is fresh while it holds.
+    quint64 liveTitleKeysRevision() const { return m_liveTitleKeysRevision; }
+
     // Reads the remembered titles on file; an unreadable file leaves none.
     void loadSessionTitles();
     // Remembered titles, under the canonical socket; true when the remembered text changed.
@@ -88,7 +92,9 @@ public:
         return m_restoredSessionTitleSeenAt;
     }
     // The pane's title of a live session, when useful: published, remembered and cached on every
-    // item filing the session.
+    // item filing the session. The maps change at once; a sweep records a title per row, so
+    // their notices, the saves and the cached titles land once, on the next turn of the event
+    // loop, for all of this turn's titles.
     void recordLiveSessionTitle(const QUuid& serverId, const QString& sessionName,
                                 const std::optional<QString>& socketName, const QString& title);
     // The listed titles of the server's sessions, remembered and cached where none was.
@@ -112,14 +118,28 @@ public:
                                const QUuid& serverId);
 
 private:
+    // Stores the remembered title, under the canonical socket, without announcing it; true when
+    // the remembered text changed.
+    bool rememberQuietly(const LiveTitleKey& key, const QString& title);
+    // What this turn's live titles changed, landed once at its end.
+    struct RecordedTitles {
+        bool live = false;
+        bool restored = false;
+        // Under the canonical socket.
+        QHash<LiveTitleKey, QString> cached;
+    };
+    void landRecordedTitles();
     // Drops cached, live and remembered titles of the server that are only noise now.
     void scrubCachedTitleNoise(const QUuid& serverId);
-    // Applies change to every item of the server and dates the workspaces it changed; true when
+    // Applies change to every item (of the server) and dates the workspaces it changed; true when
     // any changed. Nothing is saved.
+    bool changeItems(const std::function<bool(WorkspaceItem&)>& change);
     bool changeItemsOf(const QUuid& serverId, const std::function<bool(WorkspaceItem&)>& change);
 
     const FollowUps m_followUps;
     QHash<LiveTitleKey, QDateTime> m_restoredSessionTitleSeenAt;
+    std::optional<RecordedTitles> m_recordedTitles;
+    quint64 m_liveTitleKeysRevision = 0;
 };
 
 } // namespace pelicarte

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace pelicarte {
 
 namespace {
@@ -58,7 +60,7 @@ SessionRow::SessionRow(const Inputs& inputs, Clock now, QWidget* parent)
     m_ageTimer->setTimerType(Qt::PreciseTimer);
     connect(m_ageTimer, &QTimer::timeout, this, &SessionRow::refreshAge);
     buildLayout();
-    applyInputs();
+    applyInputs(nullptr);
 }
 
 void SessionRow::buildLayout() {
@@ -109,9 +111,9 @@ void SessionRow::buildLayout() {
 void SessionRow::setInputs(const Inputs& inputs) {
     const bool redraws = sessionRowDrawnInputs(inputs) != sessionRowDrawnInputs(m_inputs);
     const bool newTail = inputs.peekRawText != m_inputs.peekRawText;
-    m_inputs = inputs;
+    const Inputs previous = std::exchange(m_inputs, inputs);
     if (redraws)
-        applyInputs();
+        applyInputs(&previous);
     else if (newTail)
         m_peek->setRawText(m_inputs.peekRawText);
 }
@@ -129,22 +131,17 @@ void SessionRow::applySocketBadge() {
     }
 }
 
-void SessionRow::applyInputs() {
+// Each part is set again only when what it shows changed: a badge's tint, for one, repaints it.
+void SessionRow::applyInputs(const Inputs* previous) {
     const Inputs& in = m_inputs;
+    const auto changed = [&](auto part) { return !previous || part(in) != part(*previous); };
     m_dot->setInputs({.state = in.status, .rowKind = SessionRowKind::active});
     m_label->setFullText(in.displayLabel);
-    m_agentBadge->setKind(in.agentKind);
+    if (changed([](const Inputs& i) { return i.agentKind; }))
+        m_agentBadge->setKind(in.agentKind);
     applySocketBadge();
-    m_word->setVisible(in.status.has_value());
-    if (in.status) {
-        m_word->setText(shownStatusWord(in));
-        QPalette colours = m_word->palette();
-        // A snapshot's state is dimmed: it may no longer hold.
-        colours.setColor(QPalette::WindowText, in.staleSince
-                                                   ? palette().color(QPalette::PlaceholderText)
-                                                   : statusColor(*in.status));
-        m_word->setPalette(colours);
-    }
+    if (changed([](const Inputs& i) { return std::pair(i.status, i.staleSince); }))
+        applyStatusWord();
     const bool showsName = in.displayLabel != in.session.name;
     m_tmuxName->setVisible(showsName);
     m_tmuxName->setText(QStringLiteral("• ") + in.session.name);
@@ -152,13 +149,29 @@ void SessionRow::applyInputs() {
     m_lastOutput->setVisible(hasOutput);
     m_lastOutput->setFullText(hasOutput ? *in.lastOutputLine : QString());
     m_peek->setVisible(in.showsPeek);
-    m_peek->setRawText(in.peekRawText);
+    if (changed([](const Inputs& i) { return i.peekRawText; }))
+        m_peek->setRawText(in.peekRawText);
     m_peek->setSessionLabel(in.displayLabel);
-    m_attachment->setAttached(in.session.isAttached);
+    if (changed([](const Inputs& i) { return i.session.isAttached; }))
+        m_attachment->setAttached(in.session.isAttached);
     setToolTip(rowHelp(in));
     const QString state = in.status ? shownStatusWord(in) : QString();
     setAccessibleName(state.isEmpty() ? in.displayLabel : in.displayLabel + tr(", ") + state);
     refreshAge();
+}
+
+void SessionRow::applyStatusWord() {
+    const Inputs& in = m_inputs;
+    m_word->setVisible(in.status.has_value());
+    if (!in.status)
+        return;
+    m_word->setText(shownStatusWord(in));
+    QPalette colours = m_word->palette();
+    // A snapshot's state is dimmed: it may no longer hold.
+    colours.setColor(QPalette::WindowText, in.staleSince
+                                               ? palette().color(QPalette::PlaceholderText)
+                                               : statusColor(*in.status));
+    m_word->setPalette(colours);
 }
 
 QString SessionRow::statusWord(AwaitingState state) {

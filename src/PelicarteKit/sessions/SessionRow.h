@@ -73,7 +73,9 @@ public:
 
 private:
     void buildLayout();
-    void applyInputs();
+    // Shows the inputs, setting again only what differs from previous (everything without one).
+    void applyInputs(const Inputs* previous);
+    void applyStatusWord();
     void applySocketBadge();
 
     Inputs m_inputs;

@@ -8,6 +8,7 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -61,11 +62,13 @@ protected:
         PublishingAppModel& made = fixture.make<PublishingAppModel>();
         return made;
     }
-    // Publishes as the sampler does and returns what it printed.
+    // Publishes as the sampler does, lets what waits for the next turn land, and returns what it
+    // printed.
     std::string publish(PublishingAppModel& model, const QList<PaneTail>& rows) {
         ::testing::internal::CaptureStdout();
         runTask(model.statusSampling().applyPaneTailsDetached(
             rows, server, model.statusSampling().issuePaneTailAuthorityEpoch()));
+        QCoreApplication::sendPostedEvents();
         return ::testing::internal::GetCapturedStdout();
     }
 
@@ -419,6 +422,70 @@ TEST_F(PaneSamples, LiveTitlesReachEveryWorkspaceFilingTheSessionOnce) {
     }
     EXPECT_EQ(titleWrites, 0);
     EXPECT_EQ(titleStore->saves, 1);
+}
+
+TEST_F(PaneSamples, ASweepWritesEachTitleMapOnceAndOnlyForTheTitlesThatChanged) {
+    auto workspaceStore = std::make_shared<CountingWorkspaceStore>();
+    fixture.dependencies.workspaceStore = workspaceStore;
+    auto titleStore = std::make_shared<CountingListStore<PersistedSessionTitle>>();
+    fixture.dependencies.sessionTitleStore = titleStore;
+    PublishingAppModel& model = make();
+    SessionTitles& titles = model.sessionTitles();
+    QList<PaneTail> rows;
+    QList<WorkspaceItem> items;
+    for (int i = 0; i < 100; ++i) {
+        rows.append(screen(QStringLiteral("s%1").arg(i), "claude-busy"));
+        rows.last().paneTitle = QStringLiteral("Task %1").arg(i);
+        WorkspaceItem item;
+        item.id = QUuid::createUuid();
+        item.serverId = server;
+        item.tmuxSessionName = rows.last().sessionName;
+        items.append(item);
+    }
+    const QDateTime before = fixture.now.addDays(-1);
+    model.workspaceList().workspaces.set(
+        {Workspace{QUuid::createUuid(), "A", items, 0, before, before, std::nullopt}});
+    int liveWrites = 0;
+    int restoredWrites = 0;
+    int workspaceWrites = 0;
+    QObject::connect(&titles.liveSessionTitles, &PublishedNotifier::aboutToChange,
+                     [&] { ++liveWrites; });
+    QObject::connect(&titles.restoredSessionTitles, &PublishedNotifier::aboutToChange,
+                     [&] { ++restoredWrites; });
+    QObject::connect(&model.workspaceList().workspaces, &PublishedNotifier::aboutToChange,
+                     [&] { ++workspaceWrites; });
+    const auto cachedTitle = [&](int i) {
+        return model.workspaceList().workspaces.get()[0].items[i].cachedTitle.value_or("");
+    };
+
+    publish(model, rows);
+    EXPECT_EQ(liveWrites, 1);
+    EXPECT_EQ(restoredWrites, 1);
+    EXPECT_EQ(workspaceWrites, 1);
+    EXPECT_EQ(titleStore->saves, 1);
+    EXPECT_EQ(workspaceStore->saves, 1);
+    EXPECT_EQ(titles.liveSessionTitles.get().size(), 100);
+    EXPECT_EQ(titles.restoredSessionTitles.get().size(), 100);
+    EXPECT_EQ(cachedTitle(99), "Task 99");
+
+    rows[7].paneTitle = QStringLiteral("Task 7, second try");
+    publish(model, rows);
+    EXPECT_EQ(liveWrites, 2);
+    EXPECT_EQ(restoredWrites, 2);
+    EXPECT_EQ(workspaceWrites, 2);
+    EXPECT_EQ(titleStore->saves, 2);
+    EXPECT_EQ(workspaceStore->saves, 2);
+    EXPECT_EQ(titles.liveSessionTitles.get().value({server, "s7", std::nullopt}),
+              "Task 7, second try");
+    EXPECT_EQ(cachedTitle(7), "Task 7, second try");
+    EXPECT_EQ(cachedTitle(8), "Task 8");
+
+    publish(model, rows);
+    EXPECT_EQ(liveWrites, 2) << "an unchanged sweep wrote the live titles";
+    EXPECT_EQ(restoredWrites, 2);
+    EXPECT_EQ(workspaceWrites, 2);
+    EXPECT_EQ(titleStore->saves, 2);
+    EXPECT_EQ(workspaceStore->saves, 2);
 }
 
 TEST_F(PaneSamples, ViewModesOfSessionsNeitherLiveNorRestorableArePruned) {

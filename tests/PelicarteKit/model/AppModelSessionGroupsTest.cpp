@@ -151,6 +151,44 @@ TEST_F(AppModelSessionGroupsTest, SavedTwinsOfOneEndpointKeepTheCopyWithALiveTit
     EXPECT_EQ(shown[0].serverId, serverB);
 }
 
+TEST_F(AppModelSessionGroupsTest, OnlyGainingOrLosingALiveTitleWorksTheGroupsOutAgain) {
+    constexpr AwaitingState states[] = {
+        AwaitingState::agentBusy, AwaitingState::agentAwaitingDecision, AwaitingState::agentReady};
+    QStringList names;
+    QHash<LiveTitleKey, QString> titles;
+    for (int i = 0; i < 100; ++i) {
+        names.append(QStringLiteral("s%1").arg(i));
+        sample(serverA, names.last(), states[i % 3]);
+        titles.insert({serverA, names.last(), std::nullopt}, QStringLiteral("Task %1").arg(i));
+    }
+    listInOrder(names);
+    SessionTitles& live = model.sessionTitles();
+    live.liveSessionTitles.set(titles);
+    const SessionGroups& groups = model.sessionGroups();
+    QList<SessionRef> shown = groups.inProgressSessions();
+    ASSERT_EQ(shown.size(), 34);
+    // A group read again without being worked out is the same list.
+    const auto workedOutAgain = [&] {
+        const QList<SessionRef> now = groups.inProgressSessions();
+        return !std::exchange(shown, now).isSharedWith(now);
+    };
+
+    live.liveSessionTitles.modify([](auto& map) {
+        map[{serverA, "s3", std::nullopt}] = "Renamed";
+    });
+    EXPECT_FALSE(workedOutAgain()) << "a written text";
+    live.recordLiveSessionTitle(serverA, "s6", std::nullopt, "Task 6, second try");
+    EXPECT_FALSE(workedOutAgain()) << "a sampled text";
+    EXPECT_EQ(live.liveSessionTitles.get().value({serverA, "s6", std::nullopt}),
+              "Task 6, second try");
+
+    live.liveSessionTitles.modify([](auto& map) { map.remove({serverA, "s3", std::nullopt}); });
+    EXPECT_TRUE(workedOutAgain()) << "a lost title";
+    live.recordLiveSessionTitle(serverA, "s3", std::nullopt, "Back again");
+    EXPECT_TRUE(workedOutAgain()) << "a sampled new title";
+    EXPECT_EQ(shown.size(), 34);
+}
+
 TEST_F(AppModelSessionGroupsTest, OneSessionNameOnDistinctServersShowsOnEach) {
     sample(serverA, "work-1", AwaitingState::agentReady);
     sample(serverB, "work-1", AwaitingState::agentReady);

@@ -123,6 +123,59 @@ TEST_F(SessionRowGuiTest, ShowsWordTmuxNameSocketAndLastOutput) {
     EXPECT_EQ(row.toolTip(), "work-1");
 }
 
+// Counts the paints of the widgets it watches.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(std::initializer_list<QWidget*> watched) {
+        for (QWidget* widget : watched)
+            widget->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(SessionRowGuiTest, ANewInputRepaintsOnlyTheBadgeThatShowsIt) {
+    SessionRow::Inputs in = inputs("work-4");
+    in.status = AwaitingState::agentBusy;
+    in.agentKind = AgentKind::codex;
+    SessionRow row(in, clock());
+    row.resize(400, 60);
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    // Lays out and paints what is due now rather than on the window's next frame.
+    const auto paintDueParts = [&] {
+        QCoreApplication::sendPostedEvents();
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&row, &request);
+    };
+    paintDueParts();
+    PaintCount agent{&row.agentBadge()};
+    PaintCount attachment{&row.attachmentBadge()};
+    const auto repaints = [&](PaintCount& count, const SessionRow::Inputs& next) {
+        count.paints = 0;
+        row.setInputs(next);
+        paintDueParts();
+        return count.paints > 0;
+    };
+
+    in.status = AwaitingState::agentReady;
+    EXPECT_FALSE(repaints(agent, in)) << "a new state";
+    in.status = AwaitingState::agentBusy;
+    EXPECT_FALSE(repaints(attachment, in)) << "a new state";
+    in.session.isAttached = true;
+    EXPECT_TRUE(repaints(attachment, in));
+    EXPECT_EQ(row.attachmentBadge().text(), "Someone's here");
+    in.agentKind = AgentKind::gemini;
+    EXPECT_TRUE(repaints(agent, in));
+    EXPECT_EQ(row.agentBadge().accessibleName(), "Running Gemini");
+}
+
 TEST_F(SessionRowGuiTest, AgeTurnsOverAtWholeMinutesOfTheSessionsAge) {
     SessionRow row(inputs("work-2"), clock());
     EXPECT_EQ(row.shownAge(), "");
