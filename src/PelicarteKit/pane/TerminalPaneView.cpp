@@ -3,7 +3,7 @@
 #include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/CloudDictation.h"
+#include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
