@@ -7,7 +7,7 @@
 // 1,000 sessions of a stand-in agent.
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
 

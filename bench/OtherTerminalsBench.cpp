@@ -4,7 +4,7 @@
 // what every sweep cost before a sweep redid only its own server's part.
 #include "EphemeralModel.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"

@@ -3,7 +3,7 @@
 // left to name or file. Goal: under 1 ms per server, and nothing sent.
 #include "EphemeralModel.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/StatusSampling.h"

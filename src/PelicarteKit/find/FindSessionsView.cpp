@@ -1,11 +1,11 @@
 #include "PelicarteKit/find/FindSessionsView.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/find/FindResultRow.h"
 #include "PelicarteKit/find/FindRowCommands.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"

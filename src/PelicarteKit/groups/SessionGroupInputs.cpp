@@ -1,10 +1,10 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StaleSnapshots.h"

@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/curation/ListSaving.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/StatusSampling.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"

@@ -1,13 +1,13 @@
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/SessionGroups.h"
 
+#include "PelicarteCore/concurrency/UtilityPool.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/LiveSessionCounts.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/UtilityPool.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 

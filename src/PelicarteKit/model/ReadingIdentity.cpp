@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/ReadingIdentity.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"

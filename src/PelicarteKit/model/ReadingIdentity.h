@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PelicarteKit/model/LiveTitleKey.h"
+#include "PelicarteCore/model/LiveTitleKey.h"
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/model/ReadingFreshLook.h"
-#include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"

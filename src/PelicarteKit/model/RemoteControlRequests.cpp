@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/RemoteControlRequests.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/servers/SavedServers.h"
 

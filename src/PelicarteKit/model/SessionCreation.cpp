@@ -2,11 +2,11 @@
 // creation, the presence poll, the launcher checks, the follow-up that re-lists the server, the
 // duplicate on its server and the agent session started for a delivery.
 #include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"

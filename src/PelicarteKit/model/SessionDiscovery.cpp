@@ -1,9 +1,9 @@
 #include "PelicarteKit/model/SessionDiscovery.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/EachServerAtOnce.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SamplingExtras.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SlowerHalfReads.h"
 #include "PelicarteKit/model/StaleSnapshots.h"

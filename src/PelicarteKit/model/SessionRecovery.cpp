@@ -2,13 +2,13 @@
 // recovery through the launchers, the one-click recovery of an ended session, and marking a
 // session done by asking its agent to rename the session and exit.
 #include "PelicarteKit/model/SessionRecovery.h"
+#include "PelicarteCore/model/LiveTitleKey.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/LiveTitleKey.h"
 #include "PelicarteKit/model/RecoveryClaim.h"
 #include "PelicarteKit/model/SessionCreation.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"

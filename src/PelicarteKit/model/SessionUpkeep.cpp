@@ -2,7 +2,7 @@
 #include "PelicarteKit/account/GatewayClients.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"

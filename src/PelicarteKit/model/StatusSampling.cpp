@@ -3,11 +3,11 @@
 // reboot notice.
 #include "PelicarteKit/model/StatusSampling.h"
 
+#include "PelicarteCore/concurrency/UtilityPool.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/events/PublishedChanges.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionWindows.h"
-#include "PelicarteKit/model/UtilityPool.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/status/ActivityLines.h"

@@ -1,10 +1,10 @@
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
 
 #include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"

@@ -1,10 +1,10 @@
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/model/SessionCreation.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StaleSnapshots.h"

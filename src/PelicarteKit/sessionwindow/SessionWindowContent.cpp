@@ -1,10 +1,10 @@
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
 #include "PelicarteKit/model/SessionCreation.h"
 
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"

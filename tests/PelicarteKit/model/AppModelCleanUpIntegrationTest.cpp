@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 

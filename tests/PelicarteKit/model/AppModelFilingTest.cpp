@@ -2,7 +2,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "RecordingNotifications.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/preferences/Preferences.h"

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/SamplingExtras.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"

@@ -4,8 +4,8 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"

@@ -1,7 +1,7 @@
 #include "PublishingAppModel.h"
 
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionViewing.h"

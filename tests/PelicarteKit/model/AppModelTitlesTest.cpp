@@ -2,7 +2,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/persistence/SessionTitleStore.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 
