@@ -8,7 +8,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
@@ -18,6 +17,7 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"

@@ -1,5 +1,6 @@
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 
+#include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/groups/LastActiveText.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
@@ -7,8 +8,6 @@
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionWindows.h"
-#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
@@ -19,6 +18,7 @@
 #include "PelicarteKit/sessions/SocketBadge.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

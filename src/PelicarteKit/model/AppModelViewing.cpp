@@ -5,7 +5,7 @@
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionViewing.h"
-#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 namespace pelicarte {
 

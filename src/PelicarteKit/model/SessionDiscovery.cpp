@@ -1,12 +1,12 @@
 #include "PelicarteKit/model/SessionDiscovery.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/model/EachServerAtOnce.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SamplingExtras.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SlowerHalfReads.h"
-#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"

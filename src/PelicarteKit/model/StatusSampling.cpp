@@ -7,8 +7,8 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/events/PublishedChanges.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/status/ActivityLines.h"
 #include "PelicarteCore/status/AwaitingPrompt.h"

@@ -5,7 +5,6 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
@@ -22,6 +21,7 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/update/UpdateReadyBanner.h"
 #include "PelicarteKit/update/UpdateReadyModel.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/AppDistribution.h"

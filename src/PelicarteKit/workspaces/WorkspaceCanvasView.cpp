@@ -1,15 +1,15 @@
 #include "PelicarteKit/workspaces/WorkspaceCanvasView.h"
 
+#include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionWindows.h"
-#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/FleetStaleBanner.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/NothingHereView.h"
 #include "PelicarteKit/waiting/ScrollBand.h"
 #include "PelicarteKit/waiting/ViewHeader.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspaces/TerminalRowList.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"

@@ -3,9 +3,9 @@
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "../onboarding/ManualDelayedActions.h"
 #include "../onboarding/OnboardingScreenshots.h"

@@ -5,10 +5,10 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
 

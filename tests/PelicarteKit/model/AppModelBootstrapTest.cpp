@@ -8,10 +8,10 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "support/model/AppModelFixture.h"
 

@@ -4,8 +4,8 @@
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/StaleSnapshots.h"
 
 #include "support/model/AppModelFixture.h"
 

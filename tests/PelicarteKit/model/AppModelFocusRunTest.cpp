@@ -3,9 +3,9 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "support/model/AppModelFixture.h"
 

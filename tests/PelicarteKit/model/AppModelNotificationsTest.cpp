@@ -4,8 +4,8 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/SessionNotifications.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
 

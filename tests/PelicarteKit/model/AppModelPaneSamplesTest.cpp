@@ -4,9 +4,9 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionViewing.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include <QSignalSpy>
 

@@ -6,10 +6,10 @@
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionViewing.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/tmux/TmuxCommands.h"
 

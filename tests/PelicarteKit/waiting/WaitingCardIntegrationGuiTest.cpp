@@ -10,7 +10,6 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionGroups.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/model/WorkspaceList.h"
@@ -19,6 +18,7 @@
 #include "PelicarteKit/waiting/FocusGameView.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 #include "PelicarteKit/waiting/WaitingReplyField.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 

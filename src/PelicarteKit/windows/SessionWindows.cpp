@@ -1,5 +1,5 @@
 // Session windows: pop-out counts, the saved open windows, the frontmost window and the restore.
-#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/servers/SavedServers.h"
