@@ -13,7 +13,6 @@
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -21,6 +20,7 @@
 #include "PelicarteKit/waiting/WaitingCardGrid.h"
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 #include "PelicarteKit/waiting/WaitingForYouSummaryView.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PelicarteKit/workspaces/TerminalRowList.h"
 #include "PelicarteKit/workspaces/WorkspaceCanvasView.h"
 

@@ -8,9 +8,9 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 namespace pelicarte {
 

@@ -5,7 +5,7 @@
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SidecarReads.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/concurrency/WhileAlive.h"

@@ -5,11 +5,11 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/presentation/OpenSessionWindowRestore.h"

@@ -7,9 +7,9 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/json/JsonCoding.h"

@@ -3,9 +3,9 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 namespace pelicarte {
 

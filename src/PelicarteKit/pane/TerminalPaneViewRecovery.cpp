@@ -4,8 +4,8 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/TokenAccounts.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

@@ -13,7 +13,6 @@
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
@@ -23,6 +22,7 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/WorkspaceSessionLine.h"
 #include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/policy/SessionConnectionInfo.h"

@@ -10,7 +10,6 @@
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/pane/TerminalPreviewButton.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
@@ -19,6 +18,7 @@
 #include "PelicarteKit/waiting/WaitingCardLabels.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
 #include "PelicarteKit/waiting/WaitingReplyField.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"

@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/model/SessionGroups.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <QVBoxLayout>
 

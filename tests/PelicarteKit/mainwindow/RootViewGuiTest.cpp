@@ -6,7 +6,6 @@
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
@@ -17,6 +16,7 @@
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 #include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/FakeLiveDebugSession.h"

@@ -2,10 +2,10 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/WindowManagerSuite.h"
 

@@ -7,8 +7,8 @@
 #include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"

@@ -9,9 +9,9 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
 

@@ -9,8 +9,8 @@
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/json/JsonCoding.h"

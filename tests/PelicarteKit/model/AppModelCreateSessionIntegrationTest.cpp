@@ -18,10 +18,10 @@
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/TokenAccounts.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/ModelOverSshd.h"
 

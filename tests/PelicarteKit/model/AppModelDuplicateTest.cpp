@@ -6,9 +6,9 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
 

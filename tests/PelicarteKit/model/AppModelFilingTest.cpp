@@ -3,7 +3,7 @@
 
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 

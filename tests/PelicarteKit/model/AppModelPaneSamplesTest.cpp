@@ -5,8 +5,8 @@
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <QSignalSpy>
 

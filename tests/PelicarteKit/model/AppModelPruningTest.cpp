@@ -5,8 +5,8 @@
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 

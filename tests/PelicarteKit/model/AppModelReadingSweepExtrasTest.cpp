@@ -6,7 +6,7 @@
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/tmux/TmuxService.h"

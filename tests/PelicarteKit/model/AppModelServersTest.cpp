@@ -4,10 +4,10 @@
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "SampledAppModel.h"
 
 #include "support/RunTask.h"

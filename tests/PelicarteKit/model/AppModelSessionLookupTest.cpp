@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PublishingAppModel.h"
 #include "SessionEntries.h"
 

@@ -6,7 +6,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/model/SettingsSyncPayload.h"
 #include "PelicarteCore/model/WorkspaceSyncHash.h"

@@ -6,7 +6,7 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
 

@@ -4,7 +4,6 @@
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
@@ -12,6 +11,7 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"

@@ -7,7 +7,6 @@
 #include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/waiting/AdaptiveCardGrid.h"
@@ -20,6 +19,7 @@
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 #include "PelicarteKit/waiting/WaitingForYouSummaryView.h"
 #include "PelicarteKit/waiting/WorkspaceOverviewView.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PelicarteKit/workspaces/WorkspaceCanvasView.h"
 #include "PelicarteKit/workspaces/WorkspacesOverviewView.h"
 
