@@ -7,7 +7,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/find/FindSessionSearch.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include <QCoreApplication>

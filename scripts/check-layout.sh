@@ -11,7 +11,7 @@ cd "$(dirname "$0")/../src"
 core_order="json model diagnostics persistence concurrency process channel ssh tmux status reading
             policy presentation dispatch telemetry services dictation"
 # PelicarteKit folders, bottom up.
-kit_order="events icons preferences curation directory account servers windows storage
+kit_order="events icons preferences curation directory account servers windows sampling storage
            workspacelist diagnostics instructions dictation model dispatch shell onboarding pane
            reading update sessionwindow navigation sessions serversetup groups steering waiting
            workspaces sidebar support settings performance remotecontrol find mainwindow"

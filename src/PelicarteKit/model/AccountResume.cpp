@@ -3,7 +3,7 @@
 // rate-limited Claude agent nobody is looking at, a bounded number of times.
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/events/PublishedChanges.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"

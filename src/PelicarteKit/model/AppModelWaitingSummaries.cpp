@@ -3,9 +3,9 @@
 #include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/account/GatewayClients.h"
-#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 
 namespace pelicarte {
 

@@ -2,8 +2,8 @@
 
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/model/ServerFreshness.h"
-#include "PelicarteKit/model/SessionAliveness.h"
+#include "PelicarteKit/sampling/ServerFreshness.h"
+#include "PelicarteKit/sampling/SessionAliveness.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"

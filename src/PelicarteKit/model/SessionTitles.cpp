@@ -4,7 +4,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SidecarReads.h"
+#include "PelicarteKit/sampling/SidecarReads.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"

@@ -1,11 +1,11 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteKit/model/ReadingPaths.h"
-#include "PelicarteKit/model/SamplingExtras.h"
+#include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PelicarteKit/servers/SavedServers.h"
 

@@ -7,7 +7,7 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

@@ -1,7 +1,7 @@
 // Publishing one sweep's pane samples: the rows classified off the GUI thread, the per-session
 // facts, the follow-ups of each new state, then the pruning of sessions that vanished and the
 // reboot notice.
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/concurrency/UtilityPool.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
