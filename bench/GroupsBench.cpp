@@ -8,10 +8,10 @@
 #include "PublicationBench.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"

@@ -1,8 +1,8 @@
 #include "PelicarteKit/find/FindSessionSearch.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"

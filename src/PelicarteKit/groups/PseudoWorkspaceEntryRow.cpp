@@ -1,12 +1,12 @@
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 
 #include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/LastActiveText.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"

@@ -4,9 +4,9 @@
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 namespace pelicarte {
 

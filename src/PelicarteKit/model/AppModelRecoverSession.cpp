@@ -6,9 +6,9 @@
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionRecovery.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 namespace pelicarte {
 

@@ -3,7 +3,7 @@
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 namespace pelicarte {
 

@@ -5,7 +5,7 @@
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 namespace pelicarte {
 

@@ -3,8 +3,8 @@
 
 #include "PelicarteCore/concurrency/UtilityPool.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/LiveSessionCounts.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"

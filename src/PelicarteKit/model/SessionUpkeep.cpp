@@ -4,10 +4,10 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/events/PublishedChanges.h"
-#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"

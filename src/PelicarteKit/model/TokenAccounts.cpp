@@ -3,10 +3,10 @@
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionCreation.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/KctokenListParser.h"

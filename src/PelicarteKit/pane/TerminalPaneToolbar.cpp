@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/Steering.h"

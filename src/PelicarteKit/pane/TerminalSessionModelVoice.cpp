@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/tmux/AgentProfile.h"
 

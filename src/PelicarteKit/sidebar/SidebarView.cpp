@@ -3,14 +3,13 @@
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -27,6 +26,7 @@
 #include "PelicarteKit/sidebar/SidebarToastOverlay.h"
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

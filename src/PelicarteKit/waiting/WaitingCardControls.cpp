@@ -1,9 +1,9 @@
 #include "PelicarteKit/waiting/WaitingCard.h"
 
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/WrappingHStack.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/shell/WindowEventBus.h"

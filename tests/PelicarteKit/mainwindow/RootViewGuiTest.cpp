@@ -2,9 +2,9 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"

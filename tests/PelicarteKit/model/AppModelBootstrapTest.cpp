@@ -5,11 +5,11 @@
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/account/FlakySecretStore.h"
 #include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

@@ -5,8 +5,8 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 

@@ -4,7 +4,7 @@
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PelicarteKit/servers/SavedServers.h"

@@ -4,9 +4,9 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionRecovery.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"

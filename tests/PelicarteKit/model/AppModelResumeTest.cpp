@@ -6,8 +6,8 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/SessionRecovery.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

@@ -1,7 +1,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PublishingAppModel.h"
 #include "SessionEntries.h"

@@ -3,7 +3,7 @@
 
 #include "PelicarteCore/persistence/SessionTitleStore.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"

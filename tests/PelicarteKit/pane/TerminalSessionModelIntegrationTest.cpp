@@ -1,6 +1,6 @@
 #include "PaneTestSupport.h"
 
-#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/pane/TerminalOutboundForwarding.h"

@@ -1,9 +1,9 @@
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/ReadingFetches.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 #include <QCoreApplication>
 
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"

@@ -2,11 +2,11 @@
 #include "../onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/BackgroundWork.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/AgentBadge.h"
 #include "PelicarteKit/sessions/AttachmentBadge.h"

@@ -5,9 +5,9 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionGroups.h"
 #include "PelicarteKit/model/SteeringTriggers.h"

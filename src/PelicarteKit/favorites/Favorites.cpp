@@ -1,5 +1,5 @@
 // Starred favourites, their live state and reconnection, and the recently used list.
-#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/curation/ListSaving.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
