@@ -4,8 +4,8 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/preferences/Preferences.h"

@@ -1,11 +1,11 @@
 // The model's wiring of the reading state: the connections, the session's identity and owners,
 // the overlay's bookkeeping and the first view's status rules it asks of other features.
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 namespace pelicarte {

@@ -1,10 +1,10 @@
 // The model's wiring of the status sampling: what a published sample sets off in the other
 // features, and the hand-off of a sweep's rows.
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
-#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/Steering.h"

@@ -4,9 +4,9 @@
 #include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/account/GatewayClients.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"

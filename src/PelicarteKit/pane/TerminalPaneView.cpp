@@ -8,7 +8,7 @@
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"

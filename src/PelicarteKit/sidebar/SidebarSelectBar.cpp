@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include <QHBoxLayout>

@@ -8,7 +8,7 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

@@ -2,7 +2,7 @@
 
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/model/SessionScrollbackSnapshot.h"
+#include "PelicarteKit/labels/SessionScrollbackSnapshot.h"
 
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"

@@ -1,5 +1,5 @@
-#include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionGroups.h"
+#include "PelicarteKit/labels/SessionLabels.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
