@@ -20,11 +20,10 @@
 #include "PelicarteApp/PelicarteApplication.h"
 #include "PelicarteApp/SessionWindow.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -36,6 +35,7 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 #include "PelicarteKit/waiting/WorkspaceOverviewView.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteKit/preferences/DefaultsStore.h"
 

@@ -4,10 +4,10 @@
 // kept); the first query after the screens change folds every tail again.
 #include "EphemeralModel.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/find/FindSessionSearch.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 // peek over a valid cached order, which hashes no tail.
 #include "EphemeralModel.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"

@@ -4,7 +4,7 @@
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
 #include "PelicarteKit/servers/SavedServers.h"

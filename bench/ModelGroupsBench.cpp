@@ -3,13 +3,13 @@
 // sessions each and 2,000 workspace items. Goal: under 5 ms per pass.
 #include "EphemeralModel.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionGroups.h"
-#include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/labels/SessionLabels.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <benchmark/benchmark.h>
 

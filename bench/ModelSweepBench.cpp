@@ -7,9 +7,9 @@
 // 1,000 sessions of a stand-in agent.
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "LoopbackModelBench.h"
 #include "ServerCpu.h"

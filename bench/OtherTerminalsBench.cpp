@@ -4,9 +4,9 @@
 // what every sweep cost before a sweep redid only its own server's part.
 #include "EphemeralModel.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include <benchmark/benchmark.h>

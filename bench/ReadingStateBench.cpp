@@ -8,8 +8,8 @@
 
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 #include "LoopbackModelBench.h"
 

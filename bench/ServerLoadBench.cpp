@@ -7,7 +7,7 @@
 // attached to agents, on the server's shared connection as a pane opens it.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/BackgroundWork.h"
-#include "PelicarteKit/model/SessionFreshnessCadence.h"
+#include "PelicarteKit/sampling/SessionFreshnessCadence.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 

@@ -5,9 +5,9 @@
 #include "OffscreenBenchMain.h"
 #include "PublicationBench.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"

@@ -3,13 +3,13 @@
 // left to name or file. Goal: under 1 ms per server, and nothing sent.
 #include "EphemeralModel.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
-#include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <QFile>
 

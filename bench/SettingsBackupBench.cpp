@@ -6,8 +6,8 @@
 
 #include "PelicarteKit/account/SettingsSyncClient.h"
 #include "PelicarteKit/model/SettingsSync.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/persistence/ServerStore.h"
 #include "PelicarteCore/persistence/WorkspaceStore.h"

@@ -1,9 +1,9 @@
 #include "PelicarteApp/AppDelegate.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/waiting/FastTooltipDelay.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/telemetry/TelemetryReporter.h"
 

@@ -9,7 +9,6 @@
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/onboarding/SplashHost.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
@@ -22,6 +21,7 @@
 #include "PelicarteKit/shell/WindowFrontTracker.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 #include "PelicarteKit/update/UpdateReadySceneContainer.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/BundleInfo.h"

@@ -12,7 +12,6 @@
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/sessionwindow/NotificationSessionOpener.h"
 #include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
@@ -22,6 +21,7 @@
 #include "PelicarteKit/support/DiagnosticsUploader.h"
 #include "PelicarteKit/support/LiveDebugSession.h"
 #include "PelicarteKit/update/UpdateReadySceneContainer.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include <QApplication>
 #include <QMenuBar>

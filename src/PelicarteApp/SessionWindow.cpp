@@ -3,10 +3,10 @@
 #include "PelicarteApp/AppMenuBar.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/shell/WindowFrontTracker.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include <QVBoxLayout>
 

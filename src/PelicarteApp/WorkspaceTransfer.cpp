@@ -1,7 +1,7 @@
 #include "PelicarteApp/WorkspaceTransfer.h"
 
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "PelicarteApp/MainWindow.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "KestrixView/view/OutboundRecorder.h"
 

@@ -5,10 +5,9 @@
 #include "PelicarteApp/MainWindow.h"
 #include "PelicarteApp/SessionWindow.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/DarkPaletteScope.h"
@@ -21,6 +20,7 @@
 #include "PelicarteKit/sessions/SessionRow.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "Kestrix/view/TerminalView.h"
 

@@ -5,7 +5,7 @@
 #include "PelicarteApp/MainWindow.h"
 #include "PelicarteApp/WorkspaceTransfer.h"
 
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/AccessibilityAudit.h"
 

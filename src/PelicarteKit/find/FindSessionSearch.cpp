@@ -1,12 +1,12 @@
 #include "PelicarteKit/find/FindSessionSearch.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/model/SessionRowId.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/groups/EntryRowList.h"
-#include "PelicarteKit/model/PseudoWorkspaceKind.h"
-#include "PelicarteKit/model/SessionRef.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
+#include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
 
 #include <QColor>
 #include <QHash>

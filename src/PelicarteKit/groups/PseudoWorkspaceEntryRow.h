@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/groups/SessionLineFrame.h"
 #include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/model/SessionRef.h"
 
 #include "PelicarteCore/model/AdditiveSessionTarget.h"
 #include "PelicarteCore/model/SessionNavigationTarget.h"

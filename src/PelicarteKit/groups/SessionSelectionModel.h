@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/SessionRef.h"
 
 #include <QHash>
 #include <QList>

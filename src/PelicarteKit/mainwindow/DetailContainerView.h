@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/mainwindow/SceneTextSlot.h"
-#include "PelicarteKit/model/SessionAliveness.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
+#include "PelicarteKit/sampling/SessionAliveness.h"
 
 #include "PelicarteCore/model/SessionIdentity.h"
 #include "PelicarteCore/policy/LaunchRestoreRetryPolicy.h"

@@ -1,16 +1,15 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 
+#include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/mainwindow/AddServerServices.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/CloudDictation.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
@@ -22,6 +21,7 @@
 #include "PelicarteKit/steering/DoSomethingForMeSheet.h"
 #include "PelicarteKit/support/LiveDebugBanner.h"
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include <QSplitter>
 #include <QTimer>

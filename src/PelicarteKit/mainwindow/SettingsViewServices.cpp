@@ -1,7 +1,7 @@
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
 
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionLabels.h"
 
 namespace pelicarte {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/AutoResumeInPlace.h"
-#include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"

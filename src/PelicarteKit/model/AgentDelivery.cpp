@@ -2,9 +2,9 @@
 // protection, the submission check and the draft restore; the waits for an agent's prompt, the
 // keys typed into sessions, the launcher check and the agent's own rename command.
 #include "PelicarteKit/model/AgentDelivery.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/DispatchError.h"
-#include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "PelicarteCore/model/LiveTitleKey.h"
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/SessionNotificationTarget.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/model/LiveTitleKey.h"
-#include "PelicarteKit/model/SessionStateKey.h"
 
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionWindowKey.h"

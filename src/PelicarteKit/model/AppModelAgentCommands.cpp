@@ -1,11 +1,11 @@
 // The model's wiring of the commands the views ask of agents: the features Dispatch reads, the
 // router's client, the deliveries and the new agent session a request may start.
 #include "PelicarteKit/account/GatewayClients.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/SessionCreation.h"
-#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 namespace pelicarte {

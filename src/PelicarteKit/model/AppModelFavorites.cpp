@@ -1,8 +1,8 @@
 // The model's wiring of the favourites: the starts a reconnection asks of recovery and session
 // creation, and the saves it reports.
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/storage/StorageNotices.h"

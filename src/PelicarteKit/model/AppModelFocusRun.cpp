@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 namespace pelicarte {
 

@@ -1,9 +1,9 @@
 // The model's wiring of the session notices: the labels they show and the automatic resume the
 // exit notice raises.
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 
 namespace pelicarte {

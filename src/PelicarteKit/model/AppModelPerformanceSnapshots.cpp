@@ -1,9 +1,9 @@
 // Wires the performance snapshots to the features whose counts they record.
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 namespace pelicarte {
 

@@ -1,12 +1,12 @@
 // The model's wiring of the session discovery: the per-server steps of other features it asks
 // for, and the steps tests may stand in for.
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionGroups.h"
-#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 namespace pelicarte {
 

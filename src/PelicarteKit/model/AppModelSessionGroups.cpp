@@ -1,9 +1,9 @@
 // The model's wiring of the session groups: the listing, visibility and titles it asks of other
 // features.
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/SessionGroups.h"
-#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 namespace pelicarte {
 

@@ -1,9 +1,9 @@
 // Wires the session labels to the listing lookup and the groups' filter the model keeps.
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/SessionGroups.h"
-#include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 namespace pelicarte {
 

@@ -3,10 +3,10 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionViewing.h"
-#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 namespace pelicarte {
 

@@ -1,11 +1,11 @@
 // The model's wiring of the session titles: the usefulness of a title that the labels judge, and
 // the swept servers and detached conversations that the sidecars bring up to date.
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 namespace pelicarte {
 

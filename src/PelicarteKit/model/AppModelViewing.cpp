@@ -4,7 +4,7 @@
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/SessionViewing.h"
-#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 namespace pelicarte {
 

@@ -2,9 +2,9 @@
 // the default workspace.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/SessionGroups.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 namespace pelicarte {
 

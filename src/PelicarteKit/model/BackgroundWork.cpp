@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/BackgroundWork.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 

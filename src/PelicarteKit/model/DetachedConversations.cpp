@@ -1,9 +1,9 @@
 // The detached conversations of every server: their refresh, the roster and its pool, the server
 // copy to recover each from, and recovery one by one or in bulk.
 #include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/model/EachServerAtOnce.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"

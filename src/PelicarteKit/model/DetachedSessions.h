@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PelicarteKit/events/ModelFeature.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/MissingLauncherHint.h"
-#include "PelicarteKit/model/ModelFeature.h"
 
 #include <QHash>
 #include <QSet>

@@ -2,14 +2,14 @@
 // requests, is primed once, is watched for its finish or question, and takes replies typed into
 // its notice.
 #include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/DispatchError.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/concurrency/WhileAlive.h"

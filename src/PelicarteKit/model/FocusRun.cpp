@@ -1,9 +1,9 @@
 // The focus run's order and its marks: skip, snooze and hide, and the streak of handled sessions.
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/SessionGroups.h"
-#include "PelicarteKit/model/SessionWindows.h"
-#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/presentation/FocusRotation.h"
 

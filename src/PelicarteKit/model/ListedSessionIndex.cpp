@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/ListedSessionIndex.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 
 namespace pelicarte {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteCore/model/SessionStateKey.h"
 
 #include "PelicarteCore/model/TmuxSession.h"
 

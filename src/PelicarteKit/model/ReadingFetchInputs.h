@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/model/LiveTitleKey.h"
-#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteCore/model/LiveTitleKey.h"
+#include "PelicarteCore/model/SessionStateKey.h"
 
 #include "PelicarteCore/model/AgentKind.h"
 

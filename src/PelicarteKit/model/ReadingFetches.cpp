@@ -3,17 +3,17 @@
 // the owner retry, the Gemini head and Antigravity workspace fallbacks), the scrollback stage,
 // and the local samples of what rendered badly, written off the GUI thread.
 #include "PelicarteKit/model/ReadingFetches.h"
+#include "PelicarteCore/concurrency/UtilityPool.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ReadingReportFetch.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/UtilityPool.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/BuildInfo.h"

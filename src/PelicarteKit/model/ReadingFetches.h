@@ -1,13 +1,13 @@
 #pragma once
 
-#include "PelicarteKit/model/LiveTitleKey.h"
+#include "PelicarteCore/model/LiveTitleKey.h"
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/model/ReadingFetchInputs.h"
 #include "PelicarteKit/model/ReadingFreshLook.h"
 #include "PelicarteKit/model/ReadingParseMemo.h"
 #include "PelicarteKit/model/ReadingRemoteSummary.h"
 #include "PelicarteKit/model/ReadingReportError.h"
 #include "PelicarteKit/model/ReadingTranscriptOutcome.h"
-#include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/model/ReadingRemoteSummary.h"
-#include "PelicarteKit/model/SessionStateKey.h"
 
 #include <QDateTime>
 #include <QHash>

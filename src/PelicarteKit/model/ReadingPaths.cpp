@@ -1,5 +1,5 @@
 #include "PelicarteKit/model/ReadingPaths.h"
-#include "PelicarteKit/model/UtilityPool.h"
+#include "PelicarteCore/concurrency/UtilityPool.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/RemoteControlRequests.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/servers/SavedServers.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/RemoteControlSelectIntent.h"
-#include "PelicarteKit/model/SessionRef.h"
-#include "PelicarteKit/model/SessionStateKey.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PelicarteKit/model/LiveTitleKey.h"
-#include "PelicarteKit/model/ServerFreshness.h"
-#include "PelicarteKit/model/SessionAliveness.h"
-#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteCore/model/LiveTitleKey.h"
+#include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/sampling/ServerFreshness.h"
+#include "PelicarteKit/sampling/SessionAliveness.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"

@@ -1,11 +1,11 @@
 #include "PelicarteKit/model/SessionNotifications.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/DoSomethingForMeUpdate.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/dictation/GraphemeText.h"
 #include "PelicarteCore/json/JsonCoding.h"

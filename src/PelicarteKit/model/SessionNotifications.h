@@ -1,10 +1,10 @@
 #pragma once
 
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/SystemNotification.h"
 #include "PelicarteKit/model/AutoResumeInPlace.h"
 #include "PelicarteKit/model/ReplyNotDeliveredNotificationPayload.h"
 #include "PelicarteKit/model/ReplyNotDeliveredReason.h"
-#include "PelicarteKit/model/SessionStateKey.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"

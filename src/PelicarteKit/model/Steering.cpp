@@ -3,7 +3,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/curation/CuratedLists.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"

@@ -1,12 +1,12 @@
 // Agent accounts on a server: the account list, starting a session on an account, and moving a
 // session to another account.
 #include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionCreation.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/KctokenListParser.h"

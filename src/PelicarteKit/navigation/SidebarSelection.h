@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/PseudoWorkspaceKind.h"
+#include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
 
 #include "PelicarteCore/model/SessionNavigationTarget.h"
 

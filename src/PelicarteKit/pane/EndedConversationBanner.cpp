@@ -1,8 +1,8 @@
 #include "PelicarteKit/pane/EndedConversationBanner.h"
 
-#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

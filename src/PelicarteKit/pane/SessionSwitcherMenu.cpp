@@ -1,11 +1,11 @@
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 namespace pelicarte {
 

@@ -1,7 +1,7 @@
 #include "PelicarteKit/pane/TerminalFindBar.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/shell/WindowEventBus.h"

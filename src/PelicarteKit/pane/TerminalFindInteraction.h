@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/SessionScrollbackSnapshot.h"
+#include "PelicarteKit/labels/SessionScrollbackSnapshot.h"
 #include "PelicarteKit/pane/TerminalBufferSnapshot.h"
 
 #include "PelicarteCore/status/InPaneFind.h"

@@ -1,8 +1,8 @@
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/model/AppShortcut.h"
 #include "PelicarteCore/model/SessionWindowKey.h"

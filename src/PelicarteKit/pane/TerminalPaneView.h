@@ -1,9 +1,9 @@
 #pragma once
 
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/pane/RemoteFileUpload.h"
 #include "PelicarteKit/pane/TerminalFindBar.h"

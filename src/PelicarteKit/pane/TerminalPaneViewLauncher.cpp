@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalAppLauncher.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/servers/SavedServers.h"

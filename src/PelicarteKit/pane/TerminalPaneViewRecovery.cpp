@@ -1,11 +1,11 @@
-#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/TokenAccounts.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

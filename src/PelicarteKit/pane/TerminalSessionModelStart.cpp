@@ -2,7 +2,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"

@@ -1,7 +1,7 @@
-#include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/tmux/AgentProfile.h"
 
@@ -47,8 +47,7 @@ void TerminalSessionModel::updateLiveTitle(const QString& title) {
     const bool canRecord = held && m_liveTitleServerId && !t.isEmpty();
     if (canRecord && !held->labels.isUsefulSessionTitle(t, *m_liveTitleServerId))
         return;
-    const std::optional<QString> published =
-        t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+    const std::optional<QString> published = t.isEmpty() ? std::nullopt : std::optional<QString>(t);
     if (liveTitle() != published)
         liveTitle.set(published);
     if (canRecord && m_liveTitleSessionName)

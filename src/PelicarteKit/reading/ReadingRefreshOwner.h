@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteCore/model/SessionStateKey.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/CrossThreadResult.h"

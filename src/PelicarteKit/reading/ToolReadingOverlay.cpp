@@ -2,10 +2,10 @@
 
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingPaths.h"
-#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"

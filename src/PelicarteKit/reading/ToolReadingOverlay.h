@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/InstructionSendResult.h"
-#include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/reading/NumberedRowsCache.h"
 #include "PelicarteKit/reading/ReadingPaneConnectionStatus.h"
 #include "PelicarteKit/reading/ReadingRefreshCadence.h"

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/concurrency/UtilityPool.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostic.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -16,7 +17,6 @@
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/UtilityPool.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"

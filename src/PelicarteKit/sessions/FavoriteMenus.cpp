@@ -1,6 +1,6 @@
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 
-#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sessions/MenuSymbols.h"
 
 #include <QMenu>

@@ -1,8 +1,8 @@
 #include "PelicarteKit/sessions/SessionAccountMenus.h"
 
 #include "PelicarteKit/model/TokenAccounts.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/sessions/AccountMenuRows.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

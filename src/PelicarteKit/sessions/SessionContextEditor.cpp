@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/CloudDictation.h"
+#include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/storage/StorageNotices.h"

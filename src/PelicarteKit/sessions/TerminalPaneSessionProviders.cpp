@@ -1,9 +1,9 @@
 #include "PelicarteKit/sessions/TerminalPaneSessionProviders.h"
 
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/curation/Curation.h"
-#include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/sessions/AgentBadge.h"

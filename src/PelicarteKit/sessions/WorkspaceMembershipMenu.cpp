@@ -1,7 +1,7 @@
 #include "PelicarteKit/sessions/WorkspaceMembershipMenu.h"
 
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/sessions/MenuSymbols.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <QMenu>
 

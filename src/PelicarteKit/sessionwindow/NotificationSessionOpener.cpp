@@ -1,6 +1,6 @@
 #include "PelicarteKit/sessionwindow/NotificationSessionOpener.h"
 
-#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include <QPointer>
 #include <QTimer>

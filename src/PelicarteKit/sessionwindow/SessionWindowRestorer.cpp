@@ -1,8 +1,8 @@
 #include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
 
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #include "PelicarteKit/sidebar/ServerRowStatus.h"
 
-#include "PelicarteKit/model/StaleSnapshots.h"
+#include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 namespace pelicarte {

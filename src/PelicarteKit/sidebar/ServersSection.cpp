@@ -1,8 +1,8 @@
 #include "PelicarteKit/sidebar/ServersSection.h"
 
+#include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/StaleSnapshots.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/shell/IconTooltip.h"

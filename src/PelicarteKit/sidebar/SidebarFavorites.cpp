@@ -1,6 +1,6 @@
 #include "PelicarteKit/sidebar/SidebarFavorites.h"
 
-#include "PelicarteKit/model/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 #include "PelicarteCore/presentation/SidebarFavoritesPlan.h"
 

@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/labels/SessionLabels.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,13 +99,11 @@ void SidebarSelectBar::openSelectedSessions() {
     if (ticked.isEmpty())
         return;
     for (const SessionRef& ref : ticked) {
-        const WorkspaceItem item{QUuid::createUuid(), ref.serverId, ref.sessionName,
-                                 ref.socketName, std::nullopt, std::nullopt, std::nullopt,
-                                 std::nullopt};
+        const WorkspaceItem item{QUuid::createUuid(), ref.serverId, ref.sessionName, ref.socketName,
+                                 std::nullopt,        std::nullopt, std::nullopt,    std::nullopt};
         const QString label = m_labels.displayLabel(item);
         const SessionWindowKey key{ref.serverId, ref.sessionName, ref.socketName,
-                                   label == ref.sessionName ? std::nullopt
-                                                            : std::optional(label)};
+                                   label == ref.sessionName ? std::nullopt : std::optional(label)};
         m_openWindow(key);
         m_sessionWindows.sessionWindowExpandSignal.modify(
             [&ref](SessionWindowExpandSignal& signal) { signal.request(ref.id()); });

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
-#include "PelicarteKit/model/PseudoWorkspaceKind.h"
-#include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 #include "PelicarteKit/serversetup/AddServerView.h"
+#include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
 #include "PelicarteKit/sessions/ManageTagsSheet.h"
 #include "PelicarteKit/sessions/NewTagSheet.h"
 #include "PelicarteKit/sessions/RecoverSessionContext.h"

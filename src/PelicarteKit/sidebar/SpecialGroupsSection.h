@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
-#include "PelicarteKit/model/PseudoWorkspaceKind.h"
+#include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
 
 #include <QDateTime>
 #include <QHash>

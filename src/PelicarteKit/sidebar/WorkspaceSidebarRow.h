@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/model/SessionRef.h"
-#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/sidebar/WorkspaceDeletionConfirmation.h"
 
 #include "PelicarteCore/model/SessionNavigationTarget.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/SessionRef.h"
+#include "PelicarteKit/directory/SessionRef.h"
 
 #include <QList>
 #include <QString>

@@ -1,13 +1,13 @@
 #include "PelicarteKit/waiting/WaitingCard.h"
 
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/WrappingHStack.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionRecovery.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -170,7 +170,7 @@ QCoro::Task<void> WaitingCard::runMarkDone() {
     const SessionRef target = m_ref;
     const SessionRecovery::MarkDoneResult result =
         co_await m_environment.sessionRecovery->markSessionDone(target.serverId, target.sessionName,
-                                                           target.socketName, goal());
+                                                                target.socketName, goal());
     if (!self)
         co_return;
     m_markingDone = false;

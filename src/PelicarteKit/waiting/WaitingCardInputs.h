@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/model/SessionRef.h"
 
 #include "PelicarteCore/dispatch/WaitingDecisionSummary.h"
 #include "PelicarteCore/model/SteeringSuggestion.h"

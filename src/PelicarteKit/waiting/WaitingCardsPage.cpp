@@ -1,6 +1,6 @@
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 
-#include "PelicarteKit/model/StaleSnapshots.h"
+#include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/onboarding/FleetStaleBanner.h"
 #include "PelicarteKit/waiting/ViewHeader.h"
 #include "PelicarteKit/waiting/WaitingCardGrid.h"

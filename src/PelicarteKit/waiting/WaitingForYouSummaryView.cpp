@@ -1,7 +1,7 @@
 #include "PelicarteKit/waiting/WaitingForYouSummaryView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/model/SessionGroups.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/waiting/FocusGameView.h"
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 

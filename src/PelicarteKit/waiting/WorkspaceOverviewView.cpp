@@ -1,9 +1,9 @@
 #include "PelicarteKit/waiting/WorkspaceOverviewView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/model/SessionGroups.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <QVBoxLayout>
 

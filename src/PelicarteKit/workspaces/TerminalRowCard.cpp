@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/groups/LastActiveText.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/waiting/SymbolGlyph.h"
 #include "PelicarteKit/workspaces/CardBackground.h"

@@ -1,8 +1,8 @@
 #include "PelicarteKit/workspaces/WorkspaceOverviewCard.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SessionGroups.h"
-#include "PelicarteKit/model/SessionLabels.h"
+#include "PelicarteKit/labels/SessionLabels.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/waiting/SymbolGlyph.h"
 #include "PelicarteKit/workspaces/CardBackground.h"

@@ -1,8 +1,8 @@
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionTitles.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
@@ -256,14 +256,37 @@ TEST_F(DetachedConversationsRowGuiTest, EntryRowTitleTooltipAndMenuFollowTheMode
                                   ResumeSignalSource::indeterminate};
     const QList<Case> cases{
         {"named", "Fix login", "ignored", std::nullopt, "Fix login", false, {}, {idLine, click}},
-        {"unnamed", "", std::nullopt, std::nullopt, "(unnamed)", false, "Suggest a title with AI",
+        {"unnamed",
+         "",
+         std::nullopt,
+         std::nullopt,
+         "(unnamed)",
+         false,
+         "Suggest a title with AI",
          {idLine, click}},
-        {"provisional", "", "Tidy the parser", std::nullopt, "(unnamed) Tidy the parser", true,
+        {"provisional",
+         "",
+         "Tidy the parser",
+         std::nullopt,
+         "(unnamed) Tidy the parser",
+         true,
          "Suggest a new title with AI",
          {idLine, "Suggested title: Tidy the parser", click}},
-        {"empty provisional", "", "", std::nullopt, "(unnamed)", false, "Suggest a title with AI",
+        {"empty provisional",
+         "",
+         "",
+         std::nullopt,
+         "(unnamed)",
+         false,
+         "Suggest a title with AI",
          {idLine, click}},
-        {"sure without reason", "Fix login", std::nullopt, sure, "Fix login", false, {},
+        {"sure without reason",
+         "Fix login",
+         std::nullopt,
+         sure,
+         "Fix login",
+         false,
+         {},
          {idLine, "Looks interrupted — looks interrupted mid-task", click}},
         {"not sure", "Fix login", std::nullopt, unsure, "Fix login", false, {}, {idLine, click}},
     };

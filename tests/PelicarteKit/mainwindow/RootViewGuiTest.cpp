@@ -2,12 +2,10 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/SessionWindows.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
@@ -17,6 +15,8 @@
 #include "PelicarteKit/steering/DoSomethingForMeSheet.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
+#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/FakeLiveDebugSession.h"

@@ -1,11 +1,11 @@
 #include "MainFrameRig.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/WindowManagerSuite.h"
 

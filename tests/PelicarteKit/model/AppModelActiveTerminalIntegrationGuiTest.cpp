@@ -1,5 +1,5 @@
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"

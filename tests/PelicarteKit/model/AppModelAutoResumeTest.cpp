@@ -4,11 +4,11 @@
 
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/SessionCreation.h"
-#include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/SessionWindows.h"
-#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
 

@@ -5,13 +5,13 @@
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/account/FlakySecretStore.h"
 #include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
 

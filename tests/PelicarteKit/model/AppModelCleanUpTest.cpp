@@ -3,7 +3,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/SessionUpkeep.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"

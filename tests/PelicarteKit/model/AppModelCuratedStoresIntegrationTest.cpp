@@ -1,6 +1,6 @@
 #include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 

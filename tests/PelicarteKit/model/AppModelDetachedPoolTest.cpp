@@ -3,9 +3,9 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/StaleSnapshots.h"
 
 #include "support/model/AppModelFixture.h"
 

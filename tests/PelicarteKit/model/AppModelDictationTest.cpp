@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "DictationKit/backend/CloudDictationSession.h"
-#include "PelicarteKit/model/CloudDictation.h"
+#include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/preferences/Preferences.h"
 
 #include "support/model/AppModelFixture.h"

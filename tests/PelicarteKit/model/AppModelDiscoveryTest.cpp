@@ -2,11 +2,11 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/WaitUntil.h"
 

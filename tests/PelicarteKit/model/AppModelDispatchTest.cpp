@@ -5,10 +5,10 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/Favorites.h"
 #include "PelicarteKit/model/SessionNotifications.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/dispatch/DispatchCandidate.h"
 #include "PelicarteCore/dispatch/DispatchHistoryEntry.h"

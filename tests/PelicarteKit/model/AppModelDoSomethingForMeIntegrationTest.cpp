@@ -2,7 +2,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/DoSomethingForMe.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/StandInAgent.h"
 #include "support/model/ModelOverSshd.h"

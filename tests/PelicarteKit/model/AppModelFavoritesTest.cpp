@@ -3,9 +3,9 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "support/RunTask.h"
 #include "support/WaitUntil.h"

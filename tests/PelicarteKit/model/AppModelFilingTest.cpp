@@ -2,8 +2,8 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 

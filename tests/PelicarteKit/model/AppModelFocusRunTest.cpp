@@ -1,11 +1,11 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionWindows.h"
-#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "support/model/AppModelFixture.h"
 

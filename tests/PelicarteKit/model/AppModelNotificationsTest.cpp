@@ -1,11 +1,11 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "RecordingNotifications.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionNotifications.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
 

@@ -6,8 +6,8 @@
 #include "PelicarteKit/model/LiveSessionCounts.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/performance/PerformanceFigures.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/services/PerformanceTracker.h"
 

@@ -2,9 +2,9 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "TrackerThread.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/services/PerformanceTracker.h"
 

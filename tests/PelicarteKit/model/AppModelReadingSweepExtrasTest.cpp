@@ -1,12 +1,12 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteKit/model/ReadingPaths.h"
-#include "PelicarteKit/model/SamplingExtras.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/sampling/SamplingExtras.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/tmux/TmuxService.h"

@@ -3,8 +3,8 @@
 
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/CloudBackup.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/preferences/Preferences.h"

@@ -2,10 +2,10 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionViewing.h"
 
 #include "support/model/AppModelFixture.h"

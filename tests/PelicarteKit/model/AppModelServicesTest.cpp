@@ -8,7 +8,7 @@
 #include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "fakes/FakeAIGateway.h"
 

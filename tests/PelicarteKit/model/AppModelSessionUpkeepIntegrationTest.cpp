@@ -1,11 +1,11 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
-#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "fakes/FakeAIGateway.h"

@@ -3,12 +3,12 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
-#include "PelicarteKit/model/StatusSampling.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 

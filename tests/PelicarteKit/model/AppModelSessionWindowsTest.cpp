@@ -1,11 +1,11 @@
 #include "PublishingAppModel.h"
 
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/labels/SessionLabels.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/model/SessionViewing.h"
-#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 

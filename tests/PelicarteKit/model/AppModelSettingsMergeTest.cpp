@@ -3,10 +3,10 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/curation/Curation.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/model/SettingsSyncPayload.h"
 #include "PelicarteCore/model/WorkspaceSyncHash.h"

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/BackgroundWork.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "support/StandInAgent.h"
 #include "support/model/ModelOverSshd.h"
 

@@ -3,10 +3,10 @@
 
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/dispatch/SteeringEngine.h"

@@ -3,13 +3,13 @@
 #include "support/WaitUntil.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/StaleSnapshots.h"
-#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/persistence/SessionTitleStore.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/model/SessionViewing.h"
-#include "PelicarteKit/model/SessionWindows.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
 

@@ -3,8 +3,8 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
-#include "PelicarteKit/model/WorkspaceList.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
 

@@ -1,5 +1,5 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
 

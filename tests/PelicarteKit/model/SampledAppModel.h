@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "RecordingAppModel.h"
 
 namespace pelicarte::testing {

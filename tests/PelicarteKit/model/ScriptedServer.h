@@ -4,7 +4,7 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"

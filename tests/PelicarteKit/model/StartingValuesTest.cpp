@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/SessionFreshnessCadence.h"
+#include "PelicarteKit/sampling/SessionFreshnessCadence.h"
 
 #include "Kestrix/buffer/CharacterStyle.h"
 #include "Kestrix/engine/KittyKeyboardFlags.h"

@@ -2,7 +2,7 @@
 
 #include "ManualSleeper.h"
 
-#include "PelicarteKit/model/UtilityPool.h"
+#include "PelicarteCore/concurrency/UtilityPool.h"
 
 namespace pelicarte::testing {
 

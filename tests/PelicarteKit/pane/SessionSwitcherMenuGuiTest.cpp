@@ -1,5 +1,5 @@
-#include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
 #include "PelicarteKit/shell/WindowEventBus.h"

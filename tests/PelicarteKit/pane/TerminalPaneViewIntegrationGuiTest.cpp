@@ -2,9 +2,8 @@
 
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/dictation/DictationHarness.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/PrivateTempFolder.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
@@ -14,6 +13,7 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/pane/TerminalSurface.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 

@@ -1,5 +1,5 @@
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/pane/TerminalPreviewButton.h"
 #include "PelicarteKit/pane/TerminalPreviewContent.h"
 #include "PelicarteKit/sessions/SessionListView.h"

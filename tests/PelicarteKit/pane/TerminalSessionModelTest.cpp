@@ -2,13 +2,13 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/pane/AutomatedReattachSerializer.h"
 #include "PelicarteKit/pane/TerminalOutboundForwarding.h"
 #include "PelicarteKit/pane/TerminalOutputProducer.h"
 #include "PelicarteKit/pane/TerminalRefreshRequest.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/reading/ReadingWork.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"

@@ -1,9 +1,9 @@
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/model/ReadingFetches.h"
-#include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 #include <QCoreApplication>
 
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
@@ -156,7 +156,8 @@ TEST_F(ToolReadingOverlayLive, TwoPanesOfOneSessionFetchOneAfterTheOtherAndShowT
         EXPECT_LT(calls[i - 1].second, calls[i].first) << "fetches " << i - 1 << " and " << i;
 }
 
-TEST_F(ToolReadingOverlayLive, AFetchStalledAtConnectEndsWhenTimedOutAndTheNextRefreshGetsTheLease) {
+TEST_F(ToolReadingOverlayLive,
+       AFetchStalledAtConnectEndsWhenTimedOutAndTheNextRefreshGetsTheLease) {
     testing::FreezableTcpRelay relay(sshd->host(), sshd->port());
     relay.freeze();
     remote.port = relay.port();

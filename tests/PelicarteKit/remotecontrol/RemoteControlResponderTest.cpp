@@ -1,7 +1,7 @@
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"

@@ -1,6 +1,6 @@
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionStateKey.h"
 #include "PelicarteKit/sessions/InlineTagPills.h"
 #include "PelicarteKit/sessions/ManageTagsRow.h"
 #include "PelicarteKit/sessions/ManageTagsSheet.h"

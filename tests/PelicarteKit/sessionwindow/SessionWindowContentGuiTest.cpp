@@ -1,7 +1,5 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/SessionViewing.h"
-#include "PelicarteKit/model/SessionWindows.h"
-#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
@@ -10,6 +8,7 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
 #include "PelicarteKit/shell/CompressWindowAction.h"
@@ -17,6 +16,7 @@
 #include "PelicarteKit/shell/NewSessionAction.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/update/UpdateReadyModel.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"

@@ -3,8 +3,8 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include <QFile>
 
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/settings/PreferenceSwitch.h"
 #include "PelicarteKit/settings/SettingsView.h"

@@ -1,13 +1,13 @@
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionLabels.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/SidebarSelectBar.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/model/WorkspaceItem.h"
 

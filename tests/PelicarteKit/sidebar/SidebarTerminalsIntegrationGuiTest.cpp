@@ -1,6 +1,5 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/ConnectionState.h"
@@ -11,6 +10,7 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/NewTerminalRow.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "support/model/ModelOverSshd.h"
 

@@ -1,5 +1,5 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
-#include "PelicarteKit/model/CloudDictation.h"
+#include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/Preferences.h"

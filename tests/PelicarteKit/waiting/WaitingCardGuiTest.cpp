@@ -1,13 +1,13 @@
 #include "WaitingCardHarness.h"
 
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionWindows.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/waiting/AdaptiveCardGrid.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 #include "PelicarteKit/waiting/WaitingCardHeaderRow.h"
 #include "PelicarteKit/waiting/WaitingReplyField.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "../pane/DarkPaletteScope.h"

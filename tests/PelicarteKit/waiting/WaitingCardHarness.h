@@ -3,13 +3,13 @@
 #include "../model/ManualSleeper.h"
 #include "../model/SessionEntries.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionRef.h"
-#include "PelicarteKit/model/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/WaitingCardEnvironment.h"
 

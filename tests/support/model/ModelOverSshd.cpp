@@ -1,7 +1,7 @@
 #include "support/model/ModelOverSshd.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"

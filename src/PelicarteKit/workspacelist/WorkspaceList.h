@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/SessionStateKey.h"
 
 #include "PelicarteCore/model/ProviderSessionRef.h"
 #include "PelicarteCore/model/Server.h"

@@ -1,14 +1,14 @@
 // Publishing one sweep's pane samples: the rows classified off the GUI thread, the per-session
 // facts, the follow-ups of each new state, then the pruning of sessions that vanished and the
 // reboot notice.
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 
+#include "PelicarteCore/concurrency/UtilityPool.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/events/PublishedChanges.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SessionWindows.h"
-#include "PelicarteKit/model/UtilityPool.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/status/ActivityLines.h"
 #include "PelicarteCore/status/AwaitingPrompt.h"

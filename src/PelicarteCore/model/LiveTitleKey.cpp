@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/LiveTitleKey.h"
+#include "PelicarteCore/model/LiveTitleKey.h"
 
 #include "PelicarteCore/model/ValueHash.h"
 #include "PelicarteCore/model/Workspace.h"

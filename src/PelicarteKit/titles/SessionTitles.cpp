@@ -1,11 +1,11 @@
 // Session titles: remembered titles on file, live titles of sampled sessions, cached titles of
 // filed sessions, host-name noise and what the agents publish beside their tmux sessions.
-#include "PelicarteKit/model/SessionTitles.h"
+#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/PublishedChanges.h"
-#include "PelicarteKit/model/Favorites.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/SidecarReads.h"
-#include "PelicarteKit/model/WorkspaceList.h"
+#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/sampling/SidecarReads.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
 #include "PelicarteCore/concurrency/WhileAlive.h"

@@ -1,7 +1,7 @@
 // Session windows: pop-out counts, the saved open windows, the frontmost window and the restore.
-#include "PelicarteKit/model/SessionWindows.h"
+#include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
-#include "PelicarteKit/model/SessionDirectory.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/persistence/FrontmostWindowStoring.h"

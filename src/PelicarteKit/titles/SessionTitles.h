@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/LiveTitleKey.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/model/PseudoWorkspaceKind.h"
-#include "PelicarteKit/model/SessionRef.h"
+#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
 
 #include "PelicarteCore/model/Workspace.h"
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteCore/model/SessionStateKey.h"
 
 #include "PelicarteCore/model/SessionRowId.h"
 #include "PelicarteCore/model/ValueHash.h"

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "PelicarteKit/model/SidecarReads.h"
+#include "PelicarteKit/sampling/SidecarReads.h"
 
 #include "PelicarteCore/model/TmuxSession.h"
 
 namespace pelicarte {
 
 // What the slower half of a status sweep reads from the server: the listing (none when it
-// failed), the sidecar pass's reads and the child-count pass's, all from one command. The sweep starts it beside its pane
-// sample, so the server runs them all at once.
+// failed), the sidecar pass's reads and the child-count pass's, all from one command. The sweep
+// starts it beside its pane sample, so the server runs them all at once.
 struct SlowerHalfReads {
     std::optional<QList<TmuxSession>> listing;
     bool listingCancelled = false;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/SessionRef.h"
-#include "PelicarteKit/model/SessionStateKey.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/RecentlyUsedSession.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/events/ModelFeature.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/ModelFeature.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PelicarteKit/model/LiveTitleKey.h"
-#include "PelicarteKit/model/SessionScrollbackSnapshot.h"
-#include "PelicarteKit/model/SessionStateKey.h"
+#include "PelicarteCore/model/LiveTitleKey.h"
+#include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/labels/SessionScrollbackSnapshot.h"
 
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"

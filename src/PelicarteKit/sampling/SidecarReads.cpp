@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/SidecarReads.h"
+#include "PelicarteKit/sampling/SidecarReads.h"
 
 namespace pelicarte {
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/UtilityPool.h"
+#include "PelicarteCore/concurrency/UtilityPool.h"
 
 namespace pelicarte {
 

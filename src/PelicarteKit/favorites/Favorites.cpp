@@ -1,9 +1,9 @@
 // Starred favourites, their live state and reconnection, and the recently used list.
-#include "PelicarteKit/model/Favorites.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/curation/ListSaving.h"
-#include "PelicarteKit/model/SessionDirectory.h"
-#include "PelicarteKit/model/StatusSampling.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/Workspace.h"

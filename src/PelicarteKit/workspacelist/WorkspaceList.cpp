@@ -1,6 +1,6 @@
 // The workspaces, the sessions filed in them, their saving, repair, export and import.
-#include "PelicarteKit/model/WorkspaceList.h"
-#include "PelicarteKit/model/SessionDirectory.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/storage/WorkspaceListNotices.h"
 

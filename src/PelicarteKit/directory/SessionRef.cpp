@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/SessionRef.h"
+#include "PelicarteKit/directory/SessionRef.h"
 
 #include "PelicarteCore/model/SessionRowId.h"
 #include "PelicarteCore/model/ValueHash.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/SessionRef.h"
+#include "PelicarteKit/directory/SessionRef.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@ namespace session_ref_test {
 
 const QUuid server = QUuid::fromString(QStringLiteral("12345678-9abc-def0-1234-56789abcdef0"));
 const QString prefix = QStringLiteral("12345678-9ABC-DEF0-1234-56789ABCDEF0");
-
 
 TEST(SessionRef, IdAndCardIdentity) {
     struct Case {

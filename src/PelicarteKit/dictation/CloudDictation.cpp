@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/CloudDictation.h"
+#include "PelicarteKit/dictation/CloudDictation.h"
 
 #include "DictationKit/backend/CloudDictationSession.h"
 #include "PelicarteKit/account/GatewaySession.h"

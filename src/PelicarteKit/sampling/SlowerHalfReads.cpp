@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/SlowerHalfReads.h"
+#include "PelicarteKit/sampling/SlowerHalfReads.h"
 
 namespace pelicarte {
 
