@@ -7,11 +7,12 @@
 // since the caret's blink changes the pixels beside it on its own; both sides type fresh and
 // again after the app's rounds below. Opening a session is timed from the click on its row, made
 // through XTest, to tmux's status line on the screen, beside xterm's start with its default font
-// to the same. Rounds of a workspace's overview, the dashboard and a pane print the size, the
-// heap in use and the threads of the process after each (--rounds-only runs them alone, without
-// the anchor and the other figures). The memory check gives a pane's terminal a 20 MB `cat` whole
-// (from a shell on the app's connection, since tmux hands its client only the screen) and prints
-// the app's RSS before and after and the lines the terminal holds (--cat-only runs it alone).
+// to the same (--open-only runs turns of both alone, one after the other). Rounds of a
+// workspace's overview, the dashboard and a pane print the size, the heap in use and the threads
+// of the process after each (--rounds-only runs them alone, without the anchor and the other
+// figures). The memory check gives a pane's terminal a 20 MB `cat` whole (from a shell on the
+// app's connection, since tmux hands its client only the screen) and prints the app's RSS before
+// and after and the lines the terminal holds (--cat-only runs it alone).
 // Build it in Release; it needs xterm, xdotool and xwininfo (scripts/setup.sh installs them). Run
 // it on a quiet machine: the load average is printed with the figures.
 #include "PelicarteApp/AppDelegate.h"
@@ -91,6 +92,8 @@ constexpr int steadyWindows = 4;
 constexpr int windowSeconds = 32;
 // Rounds of a workspace overview, the dashboard and a pane, one after the other.
 constexpr int rounds = 20;
+// Turns of opening a session on each side.
+constexpr int openTurns = 8;
 // The large output: as many numbered lines of 80 bytes as make 20 MB.
 constexpr int catFileLines = 250'000;
 
@@ -493,7 +496,8 @@ struct Figures {
     // Fresh, and after the rounds of overviews, dashboards and panes.
     TypingRuns appTyping, anchorTyping;
     TypingRuns appTypingAfterRounds, anchorTypingAfterRounds;
-    double appOpen = 0, anchorOpen = 0;
+    // Each turn of opening a session.
+    std::vector<double> appOpens, anchorOpens;
     Steady app, anchor;
     double rssBefore = 0, rssAfter = 0;
     // The large output as the pane's terminal holds it: its lines, and the first and last of the
@@ -570,10 +574,20 @@ void typingReport(const Figures& f) {
     typingRows("after the rounds", f.appTypingAfterRounds, f.anchorTypingAfterRounds);
 }
 
+void openRow(const Figures& f) {
+    spreadRows("click on a session to tmux's status line", f.appOpens, f.anchorOpens,
+               "within 1.1x (xterm: its start with ssh and tmux attach, default font)");
+}
+
+void openReport(const Figures& f) {
+    std::printf("\nload average %s\n", qPrintable(loadAverage()));
+    std::printf("%-44s %10s %10s %9s\n", "", "Pelicarte", "xterm", "ratio");
+    openRow(f);
+}
+
 void report(const Figures& f) {
     typingReport(f);
-    row("click on a session to tmux's status line", f.appOpen, f.anchorOpen, "ms",
-        "under 500 ms (xterm: its start with ssh and tmux attach, default font)");
+    openRow(f);
     windowRows("server CPU while watching (% of a core)", f.app.server, f.anchor.server,
                "under 2 % less the anchor's", true);
     windowRows("app CPU, steady (% of a core)", f.app.own, f.anchor.own, "under 1 %", false);
@@ -764,14 +778,17 @@ TypingRuns typeIntoAnchor(const SshServer& server, const Screen& screen) {
     return runs;
 }
 
+// From xterm's start on a session to tmux's status line drawn in it.
+double anchorOpening(const SshServer& server, const Screen& screen) {
+    Anchor opening(server, QStringLiteral("agent-2"), Anchor::Font::xtermDefault);
+    if (!opening.waitForFirstScreen(screen) || !opening.waitForStatusLine(screen))
+        qFatal("xterm showed no status line");
+    return opening.statusLineDrawn;
+}
+
 void measureAnchor(const SshServer& server, const Screen& screen, Figures& f) {
     const QList<int> roots = bench::serverRoots(server, {QStringLiteral("default")});
-    {
-        Anchor opening(server, QStringLiteral("agent-2"), Anchor::Font::xtermDefault);
-        if (!opening.waitForFirstScreen(screen) || !opening.waitForStatusLine(screen))
-            qFatal("xterm showed no status line");
-        f.anchorOpen = opening.statusLineDrawn;
-    }
+    f.anchorOpens.push_back(anchorOpening(server, screen));
     {
         Anchor watching(server, QStringLiteral("agent-1"));
         if (!watching.waitForFirstScreen(screen))
@@ -856,9 +873,25 @@ void measureCat(PelicarteApplication& app, const Server& box, Figures& f) {
     lender.close();
 }
 
-// Everything, the rounds of routes alone, the typing before and after them alone, or the large
-// output alone.
-enum class Mode { all, roundsOnly, typingOnly, catOnly };
+// Everything, the rounds of routes alone, the typing before and after them alone, the large
+// output alone, or the opening of a session alone.
+enum class Mode { all, roundsOnly, typingOnly, catOnly, openOnly };
+
+// Turns of xterm's opening and the app's, one after the other while the app's event loop runs,
+// each turn after a pause of its own length so that the clicks meet the app's sampling rounds at
+// different points.
+void measureOpenings(const SshServer& server, MainWindow& main, Figures& f) {
+    for (int turn = 1; turn <= openTurns; ++turn) {
+        // Out of xterm's way, which the window manager would place below the active window.
+        main.showMinimized();
+        runBesideEventLoop([&] { f.anchorOpens.push_back(anchorOpening(server, Screen())); });
+        main.showNormal();
+        f.appOpens.push_back(clickToStatusLine(main));
+        std::fprintf(stderr, "opening %d: app %.0f ms, xterm %.0f ms (load %s)\n", turn,
+                     f.appOpens.back(), f.anchorOpens.back(), qPrintable(loadAverage()));
+        spinFor(1500 + (turn * 1300) % 4000);
+    }
+}
 
 TypingRuns typeIntoSessions(PelicarteApplication& app, const SshServer& server, const Server& box) {
     TypingRuns runs{typeIntoSession(app, server, box, QStringLiteral("echo-app"), false),
@@ -892,10 +925,14 @@ void measureApp(PelicarteApplication& app, const SshServer& server, const Server
         measureCat(app, box, f);
         return;
     }
+    if (mode == Mode::openOnly) {
+        measureOpenings(server, *main, f);
+        return;
+    }
     if (mode == Mode::all) {
         f.app = measureSteady([&] { return bench::serverCpuSeconds(roots); }, ownCpuSeconds,
                               [](int seconds) { spinFor(seconds * 1000); });
-        f.appOpen = clickToStatusLine(*main);
+        f.appOpens.push_back(clickToStatusLine(*main));
         progress("app: opened a session");
     }
 
@@ -913,12 +950,13 @@ void measureApp(PelicarteApplication& app, const SshServer& server, const Server
 
 // With --rounds-only, the rounds of routes alone, without the anchor and the other figures; with
 // --typing-only, the typing on both sides before and after the rounds alone; with --cat-only, the
-// large output alone.
+// large output alone; with --open-only, turns of opening a session on each side alone.
 int main(int argc, char** argv) {
     const QByteArray option = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     const Mode mode = option == "--rounds-only"   ? Mode::roundsOnly
                       : option == "--typing-only" ? Mode::typingOnly
                       : option == "--cat-only"    ? Mode::catOnly
+                      : option == "--open-only"   ? Mode::openOnly
                                                   : Mode::all;
     testing::PrivateDisplay display(testing::PrivateDisplay::WindowManager::openbox);
     QApplication application(argc, argv);
@@ -956,5 +994,7 @@ int main(int argc, char** argv) {
         typingReport(figures);
     else if (mode == Mode::catOnly)
         catRow(figures);
+    else if (mode == Mode::openOnly)
+        openReport(figures);
     return 0;
 }

@@ -118,7 +118,7 @@ void TerminalView::feed(std::span<const uint8_t> byteArray, uint64_t generation)
     terminal_->setOutboundGeneration(generation);
     if (generation != lastFedGeneration_) {
         lastFedGeneration_ = generation;
-        generationUnpainted_ = true;
+        sinceGenerationBegan_.start();
     }
     terminal_->parse(byteArray);
     feedFinish();

@@ -201,8 +201,9 @@ public:
     std::string findBarTerm;
     SearchOptions findBarOptions;
 
-    // Redraw scheduling. Output this soon after a keystroke counts as its echo: it is drawn on the
-    // next turn of the event loop rather than with the next frame.
+    // Redraw scheduling. Output this soon after a keystroke counts as its echo, and this soon after
+    // a new generation's first feed as its first screen: it is drawn on the next turn of the event
+    // loop rather than with the next frame.
     static constexpr std::chrono::milliseconds echoWindow{250};
     bool pendingDisplay() const { return pendingDisplay_; }
     void queuePendingDisplay();
@@ -536,10 +537,10 @@ private:
     // That paint is under way: it draws within its own turn, where a posted update request would
     // wait for a later one, behind the other events.
     bool paintingAtOnce_ = false;
-    // The generation of the last feed, and whether its output has been painted yet: the first
-    // screen of a new attach does not wait for the frame timer.
+    // The generation of the last feed, and since its first feed: the first screen of a new attach
+    // does not wait for the frame timer, nor does its redraw at the view's size that follows.
     std::uint64_t lastFedGeneration_ = 0;
-    bool generationUnpainted_ = false;
+    QElapsedTimer sinceGenerationBegan_;
     // Numbers the scheduled paints; a paint that a sooner one replaced finds it changed.
     std::uint64_t displayTicket_ = 0;
     // Since the last keystroke sent to the host.

@@ -34,8 +34,11 @@ void TerminalView::queuePendingDisplay() {
         syncTrace("queue-blocked sync=true");
         return;
     }
-    const bool echo = sinceUserInput_.isValid() && sinceUserInput_.elapsed() < echoWindow.count();
-    const bool atOnce = echo || generationUnpainted_;
+    const auto within = [](const QElapsedTimer& since) {
+        return since.isValid() && since.elapsed() < echoWindow.count();
+    };
+    const bool echo = within(sinceUserInput_);
+    const bool atOnce = echo || within(sinceGenerationBegan_);
     // An echo or a first screen does not wait for a frame already scheduled for other output.
     if (pendingDisplay_ && (pendingDisplayIsImmediate_ || !atOnce)) {
         syncTrace("queue-noop (already pending)");
@@ -69,7 +72,6 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
         pendingDisplay_ = false;
         return;
     }
-    generationUnpainted_ = false;
     updateCursorPosition();
     const Buffer& buffer = terminal_->buffer();
     const RenderedCursor cursor{buffer.x(), buffer.yBase() + buffer.y(), terminal_->cursorHidden};

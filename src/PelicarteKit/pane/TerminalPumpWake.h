@@ -24,8 +24,8 @@ public:
     TerminalPumpWake(const TerminalPumpWake&) = delete;
     TerminalPumpWake& operator=(const TerminalPumpWake&) = delete;
 
-    // GUI thread: a keystroke went out; output within the view's echo window skips the pump's
-    // pause.
+    // GUI thread: a keystroke or a size went out; output within the view's echo window skips the
+    // pump's pause.
     void noteInput();
     // Reader or channel thread: output was appended to the coalescer, or the stream ended.
     void noteOutput();

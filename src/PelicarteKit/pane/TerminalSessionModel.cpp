@@ -314,6 +314,9 @@ void TerminalSessionModel::pumpOutput(std::shared_ptr<SSHTerminalChannel> channe
     const std::uint64_t generation = m_attachGate.currentGeneration();
     const auto coalescer = std::make_shared<TerminalChunkCoalescer>(coalescerCapacity);
     const auto wake = std::make_shared<TerminalPumpWake>(m_dependencies.echoClock);
+    // The attach has just sent the pane's size: tmux's redraw at that size answers it as an echo
+    // answers a key, and is fed as it comes rather than after the pause behind the first screen.
+    wake->noteInput();
     m_pumpWake = wake;
     const CancellationToken reading;
     m_producerTask = reading;

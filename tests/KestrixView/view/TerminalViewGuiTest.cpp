@@ -224,8 +224,9 @@ TEST(TerminalViewTest, AnEchoOfAKeystrokeIsPaintedOnTheNextTurn) {
         0);
 }
 
-// The first output of a new generation (a new attach) is drawn on the next turn; what follows
-// in that generation waits for the frame timer again.
+// The first output of a new generation (a new attach) is drawn on the next turn, and so is what
+// follows it within the echo window: the live screen after the history painted first. Later
+// output of that generation waits for the frame timer again.
 TEST(TerminalViewTest, TheFirstScreenOfAGenerationIsPaintedOnTheNextTurn) {
     TerminalView view(pinnedFont());
     showSettled(view);
@@ -245,6 +246,12 @@ TEST(TerminalViewTest, TheFirstScreenOfAGenerationIsPaintedOnTheNextTurn) {
     EXPECT_FALSE(view.pendingDisplay());
     lines.clear();
     view.feed(std::string_view(" live"), 7);
+    EXPECT_EQ(scheduled(), "(now, first screen of a generation)");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.pendingDisplay());
+    QTest::qWait(int(TerminalView::echoWindow.count()) + 50);
+    lines.clear();
+    view.feed(std::string_view(" later"), 7);
     EXPECT_EQ(scheduled(), "(+16.67ms)");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 1000));
 }

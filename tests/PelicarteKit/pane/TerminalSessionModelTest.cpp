@@ -374,8 +374,9 @@ TEST_F(TerminalSessionModelTest, AnEchoOfAKeystrokeDoesNotWaitForThePumpsPause) 
     pane.attachRenderer(&renderer);
     const auto channel = std::make_shared<ScriptedChannel>();
     pane.pumpOutput(channel);
-    // Let the pump find nothing first.
+    // Let the pump find nothing first, past the redraw that follows the attach.
     ManualSleeper::drain();
+    nowMs += 1000;
 
     channel->push("$ ");
     ASSERT_TRUE(waitUntil([&] { return renderer.feeds.size() == 1; }));
@@ -390,6 +391,33 @@ TEST_F(TerminalSessionModelTest, AnEchoOfAKeystrokeDoesNotWaitForThePumpsPause) 
     channel->push("late");
     EXPECT_FALSE(waitUntil([&] { return renderer.fedBytes().endsWith("late"); }, 200));
     EXPECT_TRUE(waitUntil([&] { return channel->written() == "x"; }));
+    pane.tearDown();
+}
+
+// The attach sends the pane's size right before the pump starts: tmux's redraw at that size,
+// coming behind the first screen, is fed at once like an echo, whatever the pause (an hour here);
+// output once the echo window has passed waits the pause out.
+TEST_F(TerminalSessionModelTest, TheRedrawAfterTheAttachDoesNotWaitForThePumpsPause) {
+    std::atomic<std::int64_t> nowMs = 0;
+    TerminalSessionModel::Dependencies dependencies;
+    dependencies.pumpPause = std::chrono::hours(1);
+    dependencies.echoClock = [&nowMs] {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(nowMs.load()));
+    };
+    TerminalSessionModel& pane = make(std::move(dependencies));
+    EngineRenderer renderer;
+    pane.attachRenderer(&renderer);
+    const auto channel = std::make_shared<ScriptedChannel>();
+    pane.pumpOutput(channel);
+
+    channel->push("screen ");
+    ASSERT_TRUE(waitUntil([&] { return renderer.feeds.size() == 1; }));
+    channel->push("redraw");
+    EXPECT_TRUE(waitUntil([&] { return renderer.fedBytes() == "screen redraw"; }));
+
+    nowMs += 1000;
+    channel->push(" later");
+    EXPECT_FALSE(waitUntil([&] { return renderer.fedBytes().endsWith("later"); }, 200));
     pane.tearDown();
 }
 
