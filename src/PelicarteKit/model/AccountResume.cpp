@@ -2,9 +2,9 @@
 // restart on another agent account, and the automatic in-place resume of an exited or
 // rate-limited Claude agent nobody is looking at, a bounded number of times.
 #include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/preferences/Preferences.h"

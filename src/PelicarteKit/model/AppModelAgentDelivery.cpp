@@ -1,6 +1,6 @@
 // The model's wiring of the agent text delivery: the saved servers, sampled states, recent use and
 // connections it reads.
-#include "PelicarteKit/model/AgentDelivery.h"
+#include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/servers/ServerConnections.h"

@@ -2,12 +2,12 @@
 // creation, the presence poll, the launcher checks, the follow-up that re-lists the server, the
 // duplicate on its server and the agent session started for a delivery.
 #include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/delivery/AgentDelivery.h"
+#include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/AgentDelivery.h"
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"

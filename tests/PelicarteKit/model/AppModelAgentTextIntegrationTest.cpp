@@ -1,10 +1,10 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/delivery/AgentDelivery.h"
+#include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/AgentDelivery.h"
-#include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"

@@ -3,8 +3,8 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/AgentDelivery.h"
-#include "PelicarteKit/model/DispatchError.h"
+#include "PelicarteKit/delivery/AgentDelivery.h"
+#include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"

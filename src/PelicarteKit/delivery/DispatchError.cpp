@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/DispatchError.h"
+#include "PelicarteKit/delivery/DispatchError.h"
 
 namespace pelicarte {
 

@@ -1,9 +1,9 @@
 // Typing text into an agent's pane: the paste through a named tmux buffer with its draft
 // protection, the submission check and the draft restore; the waits for an agent's prompt, the
 // keys typed into sessions, the launcher check and the agent's own rename command.
-#include "PelicarteKit/model/AgentDelivery.h"
+#include "PelicarteKit/delivery/AgentDelivery.h"
+#include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/model/DispatchError.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
