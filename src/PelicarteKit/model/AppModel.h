@@ -262,9 +262,10 @@ private:
     const std::unique_ptr<SessionCreation> m_sessionCreation;
     const std::unique_ptr<SessionRecovery> m_sessionRecovery;
     const std::unique_ptr<SessionNotifications> m_sessionNotifications;
+    // Before the instruction files, which ask it.
+    const std::unique_ptr<CredentialGate> m_credentialGate;
     const std::unique_ptr<AgentInstructionFiles> m_agentInstructionFiles;
     const std::unique_ptr<Diagnostics> m_diagnostics;
-    const std::unique_ptr<CredentialGate> m_credentialGate;
     const std::unique_ptr<SettingsSync> m_settingsSync;
     const std::unique_ptr<AgentCommands> m_agentCommands;
     const std::unique_ptr<PerformanceSnapshots> m_performanceSnapshots;
