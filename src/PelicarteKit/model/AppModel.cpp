@@ -225,9 +225,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_preferences(std::make_unique<Preferences>(preferenceStores(m_dependencies),
                                                   m_dependencies.storageIsEphemeral, this)),
       m_sessionLabels(Wiring::makeSessionLabels(*this)),
-      m_tokenAccounts(Wiring::makeTokenAccounts(*this)),
       m_remoteControl(Wiring::makeRemoteControl(*this)),
-      m_doSomethingForMe(Wiring::makeDoSomethingForMe(*this)),
       m_sessionUpkeep(Wiring::makeSessionUpkeep(*this)),
       m_readingOverlay(
           std::make_unique<ReadingOverlay>(ReadingOverlay::Sources{.clock = m_dependencies.clock})),
@@ -257,6 +255,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_agentCommands(Wiring::makeAgentCommands(*this)),
       m_performanceSnapshots(Wiring::makePerformanceSnapshots(*this)),
       m_sessionDiscovery(Wiring::makeSessionDiscovery(*this)),
+      m_tokenAccounts(Wiring::makeTokenAccounts(*this)),
+      m_doSomethingForMe(Wiring::makeDoSomethingForMe(*this)),
       m_backgroundWork(Wiring::makeBackgroundWork(*this)),
       m_liveDebugSupport(Wiring::makeLiveDebugSupport(*this)) {
     auto& d = m_dependencies;

@@ -245,9 +245,7 @@ private:
     const std::unique_ptr<Steering> m_steering;
     const std::unique_ptr<Preferences> m_preferences;
     const std::unique_ptr<SessionLabels> m_sessionLabels;
-    const std::unique_ptr<TokenAccounts> m_tokenAccounts;
     const std::unique_ptr<RemoteControlRequests> m_remoteControl;
-    const std::unique_ptr<DoSomethingForMe> m_doSomethingForMe;
     const std::unique_ptr<SessionUpkeep> m_sessionUpkeep;
     const std::unique_ptr<ReadingOverlay> m_readingOverlay;
     const std::unique_ptr<SamplingExtras> m_samplingExtras;
@@ -270,6 +268,9 @@ private:
     const std::unique_ptr<AgentCommands> m_agentCommands;
     const std::unique_ptr<PerformanceSnapshots> m_performanceSnapshots;
     const std::unique_ptr<SessionDiscovery> m_sessionDiscovery;
+    // After the features they ask: the creation, the delivery, the notices and the discovery.
+    const std::unique_ptr<TokenAccounts> m_tokenAccounts;
+    const std::unique_ptr<DoSomethingForMe> m_doSomethingForMe;
     const std::unique_ptr<BackgroundWork> m_backgroundWork;
 
     // The makers of the features, kept beside their wiring.
