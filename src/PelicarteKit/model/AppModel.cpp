@@ -218,7 +218,6 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_favorites(Wiring::makeFavorites(*this)), m_sessionTitles(Wiring::makeSessionTitles(*this)),
       m_sessionGroups(Wiring::makeSessionGroups(*this)),
       m_detachedConversations(Wiring::makeDetachedConversations(*this)),
-      m_detachedAssists(Wiring::makeDetachedAssists(*this)),
       m_accountResume(Wiring::makeAccountResume(*this)),
       m_deviceKey(std::make_unique<DeviceKeyService>(this)),
       m_steering(Wiring::makeSteering(*this)),
@@ -227,6 +226,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_sessionLabels(Wiring::makeSessionLabels(*this)),
       m_remoteControl(Wiring::makeRemoteControl(*this)),
       m_sessionUpkeep(Wiring::makeSessionUpkeep(*this)),
+      m_detachedAssists(Wiring::makeDetachedAssists(*this)),
       m_readingOverlay(
           std::make_unique<ReadingOverlay>(ReadingOverlay::Sources{.clock = m_dependencies.clock})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),

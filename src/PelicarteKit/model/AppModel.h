@@ -237,7 +237,6 @@ private:
     const std::unique_ptr<SessionTitles> m_sessionTitles;
     const std::unique_ptr<SessionGroups> m_sessionGroups;
     const std::unique_ptr<DetachedConversations> m_detachedConversations;
-    const std::unique_ptr<DetachedAssists> m_detachedAssists;
     const std::unique_ptr<AccountResume> m_accountResume;
     const std::unique_ptr<DeviceKeyService> m_deviceKey;
     // Built in the body, on the completed dependencies.
@@ -247,6 +246,8 @@ private:
     const std::unique_ptr<SessionLabels> m_sessionLabels;
     const std::unique_ptr<RemoteControlRequests> m_remoteControl;
     const std::unique_ptr<SessionUpkeep> m_sessionUpkeep;
+    // After the upkeep, whose organizer it asks.
+    const std::unique_ptr<DetachedAssists> m_detachedAssists;
     const std::unique_ptr<ReadingOverlay> m_readingOverlay;
     const std::unique_ptr<SamplingExtras> m_samplingExtras;
     const std::unique_ptr<SessionViewing> m_sessionViewing;
