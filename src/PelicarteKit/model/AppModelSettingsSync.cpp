@@ -8,7 +8,6 @@ namespace pelicarte {
 
 std::unique_ptr<SettingsSync> AppModel::Wiring::makeSettingsSync(AppModel& model) {
     SettingsSync::FollowUps followUps{
-        .autoBackUpToCloud = [&model] { return model.cloudBackup().autoBackUpToCloud(); },
         .scheduleAutoBackup = [&model] { model.settingsSync().scheduleAutoBackup(); },
         .mergeSyncedWorkspaces =
             [&model](const QList<SyncedWorkspace>& workspaces) {

@@ -397,7 +397,7 @@ void SettingsSync::scheduleAutoBackup() {
     m_autoBackupTask = TaskHandle::start(
         [self = QPointer<SettingsSync>(this)](CancellationToken) -> QCoro::Task<void> {
             if (self)
-                co_await self->followUps.autoBackUpToCloud();
+                co_await self->m_sources.cloudBackup->autoBackUpToCloud();
         });
 }
 

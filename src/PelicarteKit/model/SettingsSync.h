@@ -50,7 +50,7 @@ public:
         Curation* curation = nullptr;
         Steering* steering = nullptr;
         Preferences* preferences = nullptr;
-        // Keeps the account's version and the time of the last sync.
+        // Keeps the account's version and the time of the last sync, and runs the backup.
         CloudBackup* cloudBackup = nullptr;
         // Its key is read; a 401 marks it expired.
         std::shared_ptr<GatewaySession> session;
@@ -62,9 +62,8 @@ public:
         std::shared_ptr<ListStoring<SteeringPrompt>> steeringPromptStore;
     };
 
-    // The backup itself, its schedule and the merges at launch.
+    // The backup's schedule and the merges at launch.
     struct FollowUps {
-        std::function<QCoro::Task<void>()> autoBackUpToCloud;
         std::function<void()> scheduleAutoBackup;
         std::function<void(const QList<SyncedWorkspace>&)> mergeSyncedWorkspaces;
         std::function<void(const QList<Tag>&)> mergeTagsAdditively;
