@@ -179,13 +179,24 @@ AppModelDependencies withProcessDefaults(AppModelDependencies d) {
     return d;
 }
 
+// The identity service's calls go through a network access of the model's own.
+AppModelDependencies withNetworkDefaults(AppModelDependencies d, QObject* model) {
+    if (!d.identityService)
+        d.identityService = [network = new QNetworkAccessManager(model)] {
+            return IdentityServiceConnection::configured(network);
+        };
+    if (!d.settingsSyncClient)
+        d.settingsSyncClient = std::make_shared<SettingsSyncClient>(d.identityService);
+    return d;
+}
+
 } // namespace
 
 AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     : AppModel(WithProcessDefaults{}, withProcessDefaults(std::move(dependencies)), parent) {}
 
 AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObject* parent)
-    : QObject(parent), m_dependencies(std::move(dependencies)),
+    : QObject(parent), m_dependencies(withNetworkDefaults(std::move(dependencies), this)),
       m_gatewayClients(
           std::make_unique<GatewayClients>(m_dependencies.standardDefaults->settings())),
       m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
@@ -262,12 +273,6 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
     auto& d = m_dependencies;
     if (!d.steeringChatClient)
         d.steeringChatClient = m_gatewayClients->makeSteeringClient();
-    if (!d.identityService)
-        d.identityService = [network = new QNetworkAccessManager(this)] {
-            return IdentityServiceConnection::configured(network);
-        };
-    if (!d.settingsSyncClient)
-        d.settingsSyncClient = std::make_shared<SettingsSyncClient>(d.identityService);
     m_profileAvatar = std::make_unique<ProfileAvatar>(this, d.gatewaySession, d.identityService);
     m_cloudBackup->useSettingsDocument(*m_settingsSync);
     m_readingPaths->readingPathOpener = [log = d.diagnosticLog](const QUrl& url) {

@@ -315,7 +315,7 @@ void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming)
 
 QCoro::Task<void> SettingsSync::autoSyncFromCloudOnLaunch() {
     const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
-    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
+    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient;
     if (apiKey.isEmpty() || !client)
         co_return;
     std::optional<SettingsSyncSnapshot> snapshot;

@@ -41,8 +41,6 @@ class SettingsSync : public QObject, public SettingsDocument {
     Q_OBJECT
 
 public:
-    // The client, the clock and the pause are asked for on each use: the model completes its
-    // dependencies after building this.
     struct Sources {
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
@@ -54,7 +52,7 @@ public:
         CloudBackup* cloudBackup = nullptr;
         // Its key is read; a 401 marks it expired.
         std::shared_ptr<GatewaySession> session;
-        std::function<std::shared_ptr<SettingsSyncFetching>()> settingsSyncClient;
+        std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
         std::function<QDateTime()> clock;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
         std::shared_ptr<ListStoring<Tag>> tagStore;
