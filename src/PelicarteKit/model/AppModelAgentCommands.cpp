@@ -4,7 +4,6 @@
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionLabels.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 

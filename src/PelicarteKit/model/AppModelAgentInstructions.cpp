@@ -1,6 +1,5 @@
 // The model's wiring of the agents' instruction files: the connections and the owner's consent
 // they ask of other features.
-#include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"

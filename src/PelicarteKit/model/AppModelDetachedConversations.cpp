@@ -9,7 +9,6 @@
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionTitles.h"
-#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 namespace pelicarte {
