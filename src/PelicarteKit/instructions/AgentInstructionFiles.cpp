@@ -1,6 +1,8 @@
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
 
+#include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
@@ -63,8 +65,7 @@ private:
 
 } // namespace AgentInstructionFilesPrivate
 
-AgentInstructionFiles::AgentInstructionFiles(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
+AgentInstructionFiles::AgentInstructionFiles(Sources sources) : m_sources(std::move(sources)) {
     connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
             &AgentInstructionFiles::forgetServer);
 }
@@ -228,7 +229,9 @@ AgentInstructionFiles::saveAgentInstructionDraft(QUuid serverId, QString draftTe
 
     std::exception_ptr failure;
     try {
-        co_await whileAlive(this, m_followUps.authorizeCredentialAccess(server));
+        co_await whileAlive(
+            this,
+            m_sources.credentialGate->authorizeStoredCredentialAccessBeforeConnection(server));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -242,7 +245,8 @@ AgentInstructionFiles::saveAgentInstructionDraft(QUuid serverId, QString draftTe
     if (!folder.write(trimmed))
         co_return Result::failed(QStringLiteral("Couldn't prepare the draft for saving."));
 
-    const std::shared_ptr<SSHConnectionFactoryProviding> factory = m_sources.connectionFactory();
+    const std::shared_ptr<SSHConnectionFactoryProviding> factory =
+        m_sources.serverConnections->backgroundConnectionFactory();
     const QString uploadPath = AgentInstructionDraft::remoteTemporaryUploadPath(
         QUuid::createUuid().toString(QUuid::WithoutBraces));
     std::shared_ptr<SSHConnection> connection;

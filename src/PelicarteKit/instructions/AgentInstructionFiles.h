@@ -22,9 +22,10 @@
 
 namespace pelicarte {
 
+class CredentialGate;
 class SSHConnection;
-class SSHConnectionFactoryProviding;
 class SavedServers;
+class ServerConnections;
 
 // The agents' global instruction files on each server, for the agent-setup tab: which exist,
 // and installing a Claude Code draft behind a backup of the old file.
@@ -32,25 +33,21 @@ class AgentInstructionFiles : public QObject {
     Q_OBJECT
 
 public:
-    // The work of other features that a check and a save ask for.
-    struct FollowUps {
-        // Asks the owner before the stored credential is used; throws when refused.
-        std::function<QCoro::Task<void>(Server)> authorizeCredentialAccess;
-    };
-
     // The published values are the model's children; the saved servers are read from the directory.
     struct Sources {
         ServerConnecting* connections = nullptr;
         QObject* model = nullptr;
         const SavedServers* savedServers = nullptr;
         // The save's own connection, opened and closed by the save.
-        std::function<std::shared_ptr<SSHConnectionFactoryProviding>()> connectionFactory;
+        const ServerConnections* serverConnections = nullptr;
+        // Asks the owner before the stored credential is used.
+        CredentialGate* credentialGate = nullptr;
         std::function<bool(const std::exception_ptr&)> isCancellation;
         // The error's sentence for the user.
         std::function<QString(const std::exception_ptr&)> failureMessage;
     };
 
-    AgentInstructionFiles(Sources sources, FollowUps followUps);
+    explicit AgentInstructionFiles(Sources sources);
 
 private:
     // First, since the published values are built on its model.
@@ -99,7 +96,6 @@ private:
     // A cancelled save shows nothing; another failure its sentence.
     AgentInstructionDraftSaveResult failedSave(const std::exception_ptr& error) const;
 
-    const FollowUps m_followUps;
     QHash<QUuid, quint64> m_agentInstructionReadinessGenerationByServerId;
     QHash<QUuid, AgentInstructionReadinessLoadState> m_agentInstructionReadinessStableByServerId;
 };

@@ -7,6 +7,7 @@
 #include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/labels/SessionLabels.h"
+#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
@@ -78,8 +79,7 @@ DispatchHistoryEntry failedEntry(const QString& originalRequest, const QString& 
 
 } // namespace AgentCommandsTexts
 
-AgentCommands::AgentCommands(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+AgentCommands::AgentCommands(Sources sources) : m_sources(std::move(sources)) {}
 
 // ---- Candidates ----
 
@@ -191,9 +191,9 @@ QCoro::Task<DispatchHistoryEntry> AgentCommands::carryOutDispatchPlan(DispatchPl
             entry.destinationLabel = target.displayName;
             entry.rationale = route->rationale;
         } else {
-            entry.destinationLabel = co_await whileAlive(
-                this,
-                m_followUps.createAgentSessionAndSend(createNew->suggestedName, cleaned, scope));
+            entry.destinationLabel =
+                co_await whileAlive(this, m_sources.creation->createAgentSessionAndSend(
+                                              createNew->suggestedName, cleaned, scope));
             entry.createdNewSession = true;
             entry.rationale = createNew->rationale;
         }

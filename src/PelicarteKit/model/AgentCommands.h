@@ -31,6 +31,7 @@ class Curation;
 class Favorites;
 class GatewaySession;
 class SSHConnection;
+class SessionCreation;
 class SessionLabels;
 class SessionNotifications;
 class StatusSampling;
@@ -46,14 +47,6 @@ public:
     // Dispatch outcomes of this run, newest first; the oldest beyond the limit go.
     static constexpr qsizetype dispatchHistoryLimit = 50;
 
-    // The work of other features that a command sets off.
-    struct FollowUps {
-        // Starts an agent in a new session for new work and delivers payload; gives its name.
-        std::function<QCoro::Task<QString>(std::optional<QString> suggestedName, QString payload,
-                                           AppModelTaskScope)>
-            createAgentSessionAndSend;
-    };
-
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         ServerConnecting* connections = nullptr;
@@ -66,6 +59,8 @@ public:
         const SessionLabels* labels = nullptr;
         AgentDelivery* delivery = nullptr;
         SessionNotifications* notifications = nullptr;
+        // Starts an agent in a new session for new work.
+        SessionCreation* creation = nullptr;
         std::shared_ptr<GatewaySession> session;
         // Dispatch's router client, made with the signed-in key for one request.
         GatewayClients* gateway = nullptr;
@@ -74,7 +69,7 @@ public:
         std::function<bool(const std::exception_ptr&)> isCancellation;
     };
 
-    AgentCommands(Sources sources, FollowUps followUps);
+    explicit AgentCommands(Sources sources);
 
 private:
     // First, since the published values are built on its model.
@@ -106,8 +101,6 @@ private:
     // The outcome of a routed or new-session plan once the router has answered.
     QCoro::Task<DispatchHistoryEntry>
     carryOutDispatchPlan(DispatchPlan plan, QString originalRequest, AppModelTaskScope scope);
-
-    const FollowUps m_followUps;
 };
 
 } // namespace pelicarte

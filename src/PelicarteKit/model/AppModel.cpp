@@ -179,13 +179,24 @@ AppModelDependencies withProcessDefaults(AppModelDependencies d) {
     return d;
 }
 
+// The identity service's calls go through a network access of the model's own.
+AppModelDependencies withNetworkDefaults(AppModelDependencies d, QObject* model) {
+    if (!d.identityService)
+        d.identityService = [network = new QNetworkAccessManager(model)] {
+            return IdentityServiceConnection::configured(network);
+        };
+    if (!d.settingsSyncClient)
+        d.settingsSyncClient = std::make_shared<SettingsSyncClient>(d.identityService);
+    return d;
+}
+
 } // namespace
 
 AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
     : AppModel(WithProcessDefaults{}, withProcessDefaults(std::move(dependencies)), parent) {}
 
 AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObject* parent)
-    : QObject(parent), m_dependencies(std::move(dependencies)),
+    : QObject(parent), m_dependencies(withNetworkDefaults(std::move(dependencies), this)),
       m_gatewayClients(
           std::make_unique<GatewayClients>(m_dependencies.standardDefaults->settings())),
       m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
@@ -217,15 +228,12 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_favorites(Wiring::makeFavorites(*this)), m_sessionTitles(Wiring::makeSessionTitles(*this)),
       m_sessionGroups(Wiring::makeSessionGroups(*this)),
       m_detachedConversations(Wiring::makeDetachedConversations(*this)),
-      m_detachedAssists(Wiring::makeDetachedAssists(*this)),
       m_deviceKey(std::make_unique<DeviceKeyService>(this)),
       m_steering(Wiring::makeSteering(*this)),
       m_steeringTriggers(Wiring::makeSteeringTriggers(*this)),
       m_preferences(std::make_unique<Preferences>(preferenceStores(m_dependencies),
                                                   m_dependencies.storageIsEphemeral, this)),
       m_sessionLabels(Wiring::makeSessionLabels(*this)),
-      m_tokenAccounts(Wiring::makeTokenAccounts(*this)),
-      m_doSomethingForMe(Wiring::makeDoSomethingForMe(*this)),
       m_readingOverlay(
           std::make_unique<ReadingOverlay>(ReadingOverlay::Sources{.clock = m_dependencies.clock})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
@@ -233,9 +241,13 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_agentDelivery(Wiring::makeAgentDelivery(*this)),
       m_sessionCreation(Wiring::makeSessionCreation(*this)),
       m_sessionUpkeep(Wiring::makeSessionUpkeep(*this)),
+      m_detachedAssists(Wiring::makeDetachedAssists(*this)),
       m_sessionRecovery(Wiring::makeSessionRecovery(*this)),
       m_sessionNotifications(Wiring::makeSessionNotifications(*this)),
       m_accountResume(Wiring::makeAccountResume(*this)),
+      m_credentialGate(std::make_unique<CredentialGate>(*m_dependencies.diagnosticLog,
+                                                        m_dependencies.ownerAuthorization,
+                                                        *m_dependencies.effectiveUserId == 0u)),
       m_agentInstructionFiles(Wiring::makeAgentInstructionFiles(*this)),
       m_diagnostics(std::make_unique<Diagnostics>(
           Diagnostics::Sources{.savedServers = m_savedServers.get(),
@@ -244,9 +256,6 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                .log = Wiring::logOf(*this),
                                .clock = m_dependencies.clock,
                                .problemReportUpload = m_dependencies.problemReportUpload})),
-      m_credentialGate(std::make_unique<CredentialGate>(*m_dependencies.diagnosticLog,
-                                                        m_dependencies.ownerAuthorization,
-                                                        *m_dependencies.effectiveUserId == 0u)),
       m_settingsSync(Wiring::makeSettingsSync(*this)),
       m_agentCommands(Wiring::makeAgentCommands(*this)),
       m_performanceSnapshots(Wiring::makePerformanceSnapshots(*this)),
@@ -272,17 +281,13 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .identity = m_readingIdentity.get(),
                                   .overlay = m_readingOverlay.get(),
                                   .clock = m_dependencies.clock})),
+      m_tokenAccounts(Wiring::makeTokenAccounts(*this)),
+      m_doSomethingForMe(Wiring::makeDoSomethingForMe(*this)),
       m_backgroundWork(Wiring::makeBackgroundWork(*this)),
       m_liveDebugSupport(Wiring::makeLiveDebugSupport(*this)) {
     auto& d = m_dependencies;
     if (!d.steeringChatClient)
         d.steeringChatClient = m_gatewayClients->makeSteeringClient();
-    if (!d.identityService)
-        d.identityService = [network = new QNetworkAccessManager(this)] {
-            return IdentityServiceConnection::configured(network);
-        };
-    if (!d.settingsSyncClient)
-        d.settingsSyncClient = std::make_shared<SettingsSyncClient>(d.identityService);
     m_profileAvatar = std::make_unique<ProfileAvatar>(this, d.gatewaySession, d.identityService);
     m_cloudBackup->useSettingsDocument(*m_settingsSync);
     m_readingPaths->readingPathOpener = [log = d.diagnosticLog](const QUrl& url) {

@@ -236,7 +236,6 @@ private:
     const std::unique_ptr<SessionTitles> m_sessionTitles;
     const std::unique_ptr<SessionGroups> m_sessionGroups;
     const std::unique_ptr<DetachedConversations> m_detachedConversations;
-    const std::unique_ptr<DetachedAssists> m_detachedAssists;
     const std::unique_ptr<DeviceKeyService> m_deviceKey;
     // Built in the body, on the completed dependencies.
     std::unique_ptr<ProfileAvatar> m_profileAvatar;
@@ -245,8 +244,6 @@ private:
     const std::unique_ptr<SteeringTriggers> m_steeringTriggers;
     const std::unique_ptr<Preferences> m_preferences;
     const std::unique_ptr<SessionLabels> m_sessionLabels;
-    const std::unique_ptr<TokenAccounts> m_tokenAccounts;
-    const std::unique_ptr<DoSomethingForMe> m_doSomethingForMe;
     const std::unique_ptr<ReadingOverlay> m_readingOverlay;
     const std::unique_ptr<SamplingExtras> m_samplingExtras;
     const std::unique_ptr<CloudBackup> m_cloudBackup;
@@ -255,14 +252,17 @@ private:
     // After the delivery, which they take; nothing built before the upkeep takes it.
     const std::unique_ptr<SessionCreation> m_sessionCreation;
     const std::unique_ptr<SessionUpkeep> m_sessionUpkeep;
+    // After the upkeep, whose organizer it asks.
+    const std::unique_ptr<DetachedAssists> m_detachedAssists;
     const std::unique_ptr<SessionRecovery> m_sessionRecovery;
     const std::unique_ptr<SessionNotifications> m_sessionNotifications;
     // After the labels, recovery, notifications and delivery, which it takes; nothing built
     // before it takes it.
     const std::unique_ptr<AccountResume> m_accountResume;
+    // Before the instruction files, which ask it.
+    const std::unique_ptr<CredentialGate> m_credentialGate;
     const std::unique_ptr<AgentInstructionFiles> m_agentInstructionFiles;
     const std::unique_ptr<Diagnostics> m_diagnostics;
-    const std::unique_ptr<CredentialGate> m_credentialGate;
     const std::unique_ptr<SettingsSync> m_settingsSync;
     const std::unique_ptr<AgentCommands> m_agentCommands;
     const std::unique_ptr<PerformanceSnapshots> m_performanceSnapshots;
@@ -274,6 +274,9 @@ private:
     const std::unique_ptr<ReadingIdentity> m_readingIdentity;
     const std::unique_ptr<ReadingPaths> m_readingPaths;
     const std::unique_ptr<ReadingFetches> m_readingFetches;
+    // After the features they ask: the creation, the delivery, the notices and the discovery.
+    const std::unique_ptr<TokenAccounts> m_tokenAccounts;
+    const std::unique_ptr<DoSomethingForMe> m_doSomethingForMe;
     const std::unique_ptr<BackgroundWork> m_backgroundWork;
 
     // The makers of the features, kept beside their wiring.

@@ -5,7 +5,6 @@
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 namespace pelicarte {
@@ -21,19 +20,13 @@ std::unique_ptr<AgentCommands> AppModel::Wiring::makeAgentCommands(AppModel& mod
                                .labels = model.m_sessionLabels.get(),
                                .delivery = model.m_agentDelivery.get(),
                                .notifications = model.m_sessionNotifications.get(),
+                               .creation = model.m_sessionCreation.get(),
                                .session = model.m_dependencies.gatewaySession,
                                .gateway = model.m_gatewayClients.get(),
                                .commandPollingSleep = model.m_dependencies.commandPollingSleep,
-                               .isCancellation =
-                                   [](const std::exception_ptr& error) {
-                                       return ServerConnections::isCancellation(error);
-                                   }},
-        AgentCommands::FollowUps{
-            .createAgentSessionAndSend = [&model](std::optional<QString> suggestedName,
-                                                  QString payload, AppModelTaskScope scope) {
-                return model.sessionCreation().createAgentSessionAndSend(
-                    std::move(suggestedName), std::move(payload), std::move(scope));
-            }});
+                               .isCancellation = [](const std::exception_ptr& error) {
+                                   return ServerConnections::isCancellation(error);
+                               }});
 }
 
 } // namespace pelicarte

@@ -10,7 +10,7 @@ std::unique_ptr<CloudBackup> AppModel::Wiring::makeCloudBackup(AppModel& model) 
     return std::make_unique<CloudBackup>(CloudBackup::Sources{
         .model = &model,
         .session = model.m_dependencies.gatewaySession,
-        .settingsSyncClient = [&model] { return model.m_dependencies.settingsSyncClient; },
+        .settingsSyncClient = model.m_dependencies.settingsSyncClient,
         .standardDefaults = [store = model.m_dependencies.standardDefaults]() -> DefaultsStore& {
             return *store;
         },

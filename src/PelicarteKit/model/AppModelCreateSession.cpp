@@ -19,10 +19,6 @@ std::unique_ptr<SessionCreation> AppModel::Wiring::makeSessionCreation(AppModel&
             [&model](const QUuid& serverId, const QList<TmuxSession>& fresh) {
                 model.sessionDiscovery().publishMergedListing(serverId, fresh);
             },
-        .backfillUnfiledSessions =
-            [&model](const QUuid& serverId) {
-                model.workspaceList().backfillUnfiledSessions(serverId);
-            },
     };
     return std::make_unique<SessionCreation>(
         SessionCreation::Sources{
@@ -47,11 +43,8 @@ std::unique_ptr<SessionCreation> AppModel::Wiring::makeSessionCreation(AppModel&
                 [&model](const CancellationToken& stop) {
                     return model.backgroundCancellation(stop);
                 },
-            .isListed =
-                [&model](const QUuid& serverId, const QString& sessionName) {
-                    return Wiring::listedSession(model, {serverId, sessionName, std::nullopt}) !=
-                           nullptr;
-                }},
+            .listedSessions = model.m_listedSessionIndex.get(),
+        },
         std::move(followUps));
 }
 

@@ -8,7 +8,6 @@
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionRecovery.h"
-#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
@@ -28,11 +27,6 @@ AppModel::Wiring::makeDetachedConversations(AppModel& model) {
                 return model.sessionRecovery().recoverAgentSession(serverId, std::move(entry),
                                                                    fileInto);
             },
-        .rosterRebuilt =
-            [&model] {
-                model.detachedAssists().reconcileProvisionalTitles();
-                model.detachedAssists().reconcileResumeAssessments();
-            },
     };
     return std::make_unique<DetachedConversations>(
         DetachedConversations::Sources{.connections = model.m_serverConnections.get(),
@@ -51,25 +45,17 @@ AppModel::Wiring::makeDetachedConversations(AppModel& model) {
 }
 
 std::unique_ptr<DetachedAssists> AppModel::Wiring::makeDetachedAssists(AppModel& model) {
-    DetachedAssists::FollowUps followUps{
-        .askOrganizer =
-            [&model](OpenAIChatRequest request, QString apiKey) {
-                return model.sessionUpkeep().askOrganizerChat(std::move(request),
-                                                              std::move(apiKey));
-            },
-    };
-    return std::make_unique<DetachedAssists>(
-        DetachedAssists::Sources{.connections = model.m_serverConnections.get(),
-                                 .model = &model,
-                                 .clock = model.m_dependencies.clock,
-                                 .savedServers = model.m_savedServers.get(),
-                                 .conversations = model.m_detachedConversations.get(),
-                                 .titles = model.m_sessionTitles.get(),
-                                 .gatewaySession = model.m_dependencies.gatewaySession,
-                                 .provisionalTitlesStore =
-                                     model.m_dependencies.provisionalTitlesStore,
-                                 .gateway = model.m_gatewayClients.get()},
-        std::move(followUps));
+    return std::make_unique<DetachedAssists>(DetachedAssists::Sources{
+        .connections = model.m_serverConnections.get(),
+        .model = &model,
+        .clock = model.m_dependencies.clock,
+        .savedServers = model.m_savedServers.get(),
+        .conversations = model.m_detachedConversations.get(),
+        .titles = model.m_sessionTitles.get(),
+        .gatewaySession = model.m_dependencies.gatewaySession,
+        .provisionalTitlesStore = model.m_dependencies.provisionalTitlesStore,
+        .gateway = model.m_gatewayClients.get(),
+        .upkeep = model.m_sessionUpkeep.get()});
 }
 
 } // namespace pelicarte

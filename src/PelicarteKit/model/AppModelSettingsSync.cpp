@@ -8,7 +8,6 @@ namespace pelicarte {
 
 std::unique_ptr<SettingsSync> AppModel::Wiring::makeSettingsSync(AppModel& model) {
     SettingsSync::FollowUps followUps{
-        .autoBackUpToCloud = [&model] { return model.cloudBackup().autoBackUpToCloud(); },
         .scheduleAutoBackup = [&model] { model.settingsSync().scheduleAutoBackup(); },
         .mergeSyncedWorkspaces =
             [&model](const QList<SyncedWorkspace>& workspaces) {
@@ -34,12 +33,13 @@ std::unique_ptr<SettingsSync> AppModel::Wiring::makeSettingsSync(AppModel& model
             .preferences = model.m_preferences.get(),
             .cloudBackup = model.m_cloudBackup.get(),
             .session = model.m_dependencies.gatewaySession,
-            .settingsSyncClient = [&model] { return model.m_dependencies.settingsSyncClient; },
+            .settingsSyncClient = model.m_dependencies.settingsSyncClient,
             .clock = model.m_dependencies.clock,
             .loopSleep = model.m_dependencies.loopSleep,
             .tagStore = model.m_dependencies.tagStore,
             .cannedPromptsStore = model.m_dependencies.cannedPromptsStore,
-            .steeringPromptStore = model.m_dependencies.steeringPromptStore},
+            .steeringPromptStore = model.m_dependencies.steeringPromptStore,
+        },
         std::move(followUps));
 }
 

@@ -134,7 +134,7 @@ QCoro::Task<void> CloudBackup::restoreSettingsFromCloud() {
 // What the user asks for: signed in first, in flight while it runs, its failure shown.
 QCoro::Task<void> CloudBackup::runAskedSync(QString progress, SyncStep step) {
     const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
-    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
+    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient;
     if (apiKey.isEmpty() || !client) {
         m_cloudSyncStatus.set(cloud_backup::cloudBackupSignInFirst);
         co_return;
@@ -159,7 +159,7 @@ QCoro::Task<void> CloudBackup::runAskedSync(QString progress, SyncStep step) {
 // the same payload twice in a row; a conflict merges the account's settings and writes once more.
 QCoro::Task<void> CloudBackup::autoBackUpToCloud() {
     const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
-    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
+    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient;
     if (apiKey.isEmpty() || !client || m_cloudSyncInFlight.get())
         co_return;
     if (!m_versionKnownThisRun) {
@@ -200,7 +200,7 @@ QCoro::Task<void> CloudBackup::pushAutoBackup(std::shared_ptr<SettingsSyncFetchi
 }
 
 QCoro::Task<void> CloudBackup::retryAutoBackupAfterMerge(QString apiKey) {
-    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
+    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient;
     const SettingsSyncPayload payload = m_document->snapshotSettingsForSync();
     const QPointer<CloudBackup> alive(this);
     try {

@@ -3,6 +3,7 @@
 #include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/titles/SessionTitles.h"
@@ -48,8 +49,15 @@ const DetachedConversationRef* listed(const QList<DetachedConversationRef>& list
 
 } // namespace detached_assists
 
-DetachedAssists::DetachedAssists(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+DetachedAssists::DetachedAssists(Sources sources) : m_sources(std::move(sources)) {
+    connect(m_sources.conversations, &DetachedConversations::rosterRebuilt, this,
+            &DetachedAssists::reconcileWithRoster);
+}
+
+void DetachedAssists::reconcileWithRoster() {
+    reconcileProvisionalTitles();
+    reconcileResumeAssessments();
+}
 
 const QList<DetachedConversationRef>& DetachedAssists::listedConversations() const {
     return m_sources.conversations->detachedClaudeSessions.get();
@@ -89,7 +97,7 @@ QCoro::Task<void> DetachedAssists::generateProvisionalTitle(DetachedConversation
         const QString transcript = co_await whileAlive(this, readDetachedTranscript(ref));
         if (transcript.trimmed().size() >= detached_assists::minimumTranscriptLength) {
             const std::optional<QString> reply = co_await whileAlive(
-                this, m_followUps.askOrganizer(
+                this, m_sources.upkeep->askOrganizerChat(
                           SessionOrganizer::makeTranscriptTitleRequest(transcript), *key));
             if (reply)
                 name = SessionOrganizer::resolveName(SessionOrganizer::parseNamingReply(*reply));

@@ -29,6 +29,7 @@ class GatewaySession;
 class OpenAIChatClienting;
 class SSHConnection;
 class SessionTitles;
+class SessionUpkeep;
 struct Server;
 class SavedServers;
 
@@ -39,13 +40,6 @@ class DetachedAssists : public QObject {
 
 public:
     static constexpr int resumeScanBatchLimit = 25;
-
-    // The work of other features that the titles and judgements ask for.
-    struct FollowUps {
-        // The organizer's answer to a request, none when it gave none.
-        std::function<QCoro::Task<std::optional<QString>>(OpenAIChatRequest, QString apiKey)>
-            askOrganizer;
-    };
 
     // The published values are the model's children; the provisional titles are the session titles'
     // own.
@@ -60,9 +54,11 @@ public:
         std::shared_ptr<ProvisionalTitlesStoring> provisionalTitlesStore;
         // The resume checks' client ("pelicarte.resume-check"), made on first use and kept.
         GatewayClients* gateway = nullptr;
+        // The organizer, which names a transcript.
+        SessionUpkeep* upkeep = nullptr;
     };
 
-    DetachedAssists(Sources sources, FollowUps followUps);
+    explicit DetachedAssists(Sources sources);
 
 private:
     // First, since the published values are built on its model.
@@ -104,8 +100,7 @@ public:
 
 private:
     const QList<DetachedConversationRef>& listedConversations() const;
-
-    const FollowUps m_followUps;
+    void reconcileWithRoster();
 };
 
 } // namespace pelicarte

@@ -190,7 +190,7 @@ void DetachedConversations::rebuildDetachedClaudeSessions() {
         shown.append({rows.at(row).serverId, *rows.at(row).entry});
     detached_conversations::setIfChanged(detachedClaudeSessions, shown);
     detached_conversations::setIfChanged(detachedClaudeSessionsTotal, qint64(rows.size()));
-    m_followUps.rosterRebuilt();
+    Q_EMIT rosterRebuilt();
 }
 
 // All rows in pool order when they fit; else the youngest, rows without an age last and rows of

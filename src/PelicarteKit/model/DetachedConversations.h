@@ -53,8 +53,6 @@ public:
         std::function<QCoro::Task<std::optional<QString>>(
             QUuid serverId, KCRScriptParser::Entry entry, std::optional<QUuid> fileInto)>
             recoverAgentSession;
-        // After every rebuild of the roster, changed or not.
-        std::function<void()> rosterRebuilt;
     };
 
     // The published values are the model's children; the rest is read through the features given.
@@ -142,6 +140,10 @@ public:
     QCoro::Task<BulkRecoverResult>
     bulkRecoverDetachedConversations(QList<DetachedConversationRef> refs,
                                      std::chrono::nanoseconds pacing, AppModelTaskScope scope = {});
+
+Q_SIGNALS:
+    // After every rebuild of the roster, changed or not.
+    void rosterRebuilt();
 
 private:
     // A visible row of the pool, read in place from the listings.

@@ -2,9 +2,13 @@
 // requests, is primed once, is watched for its finish or question, and takes replies typed into
 // its notice.
 #include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -47,8 +51,7 @@ QString assistantStartCommand() {
 
 } // namespace
 
-DoSomethingForMe::DoSomethingForMe(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+DoSomethingForMe::DoSomethingForMe(Sources sources) : m_sources(std::move(sources)) {}
 
 std::optional<QString> DoSomethingForMe::doSomethingForMeStartCommand() {
     return TmuxCommands::newLauncherNextSession(QString::fromLatin1(doSomethingForMeSessionName),
@@ -114,7 +117,7 @@ QCoro::Task<DoSomethingForMeResult> DoSomethingForMe::runDoSomethingForMe(QStrin
     if (text.isEmpty())
         co_return DoSomethingForMeResult::failed(
             QStringLiteral("Type something first \u2014 empty requests don't go anywhere useful."));
-    const std::optional<QUuid> serverId = m_sources.targetServerId();
+    const std::optional<QUuid> serverId = m_sources.creation->doSomethingForMeTargetServerId();
     if (!serverId)
         co_return DoSomethingForMeResult::failed(
             QStringLiteral("No server is configured yet. Add a server first."));
@@ -174,17 +177,18 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMe(DoSomethingForMeDeli
         co_await whileAlive(this, m_sources.connections->connectTo(delivery.server));
     const BackgroundClose closing{connection};
     if (!delivery.sessionExisted) {
-        co_await whileAlive(
-            this, m_followUps.ensureLauncherAvailable(connection, profile.launcher, scope));
+        co_await whileAlive(this, m_sources.delivery->ensureManagedLauncherAvailable(
+                                      connection, profile.launcher, scope));
         co_await whileAlive(this, connection->runCommand(QStringLiteral("runDoSomethingForMe#01"),
                                                          assistantStartCommand(), scope));
     }
     // A timeout does not stop the request: the paste judges the screen itself.
-    co_await whileAlive(this, m_followUps.waitForAgentReady(connection, socket, session,
-                                                            doSomethingForMeReadyTimeout, profile,
-                                                            scope));
-    co_await whileAlive(this,
-                        m_followUps.paste(connection, socket, session, delivery.payload, scope));
+    co_await whileAlive(this, m_sources.delivery->waitForAgentReady(connection, socket, session,
+                                                                    doSomethingForMeReadyTimeout,
+                                                                    profile, scope));
+    co_await whileAlive(this, m_sources.delivery->pasteIntoSession(connection, socket, session,
+                                                                   delivery.payload, std::nullopt,
+                                                                   scope));
     if (delivery.priming)
         unprimedServerIds.remove(serverId);
 
@@ -192,9 +196,9 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMe(DoSomethingForMeDeli
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
     if (m_sources.connections->isCurrent(attempt.dataLease))
-        m_followUps.publishListing(serverId, fresh);
+        m_sources.discovery->publishMergedListing(serverId, fresh);
     if (!delivery.sessionExisted)
-        m_followUps.fileNewSession(serverId, session, socket);
+        m_sources.creation->fileNewSession(serverId, session, socket, std::nullopt);
     m_sources.titles->backfillCachedTitles(serverId);
     co_await whileAlive(
         this, m_sources.titles->applySidecarTitles(serverId, service, scope.cancellation()));
@@ -220,7 +224,7 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMeReply(SessionStateKey
     const QPointer<DoSomethingForMe> alive(this);
     bool unconfirmed = false;
     try {
-        co_await m_followUps.sendText(key, text);
+        co_await m_sources.delivery->sendText(key.serverId, key.sessionName, key.socketName, text);
         if (!alive)
             co_return;
         // The task's next finish or question is told again.
@@ -231,13 +235,13 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMeReply(SessionStateKey
     } catch (...) {
     }
     if (alive)
-        m_followUps.postReplyFailure(key, unconfirmed);
+        m_sources.notifications->postReplyFailure(key, unconfirmed);
 }
 
 // ---- Starting the assistant ahead of the first request ----
 
 QCoro::Task<void> DoSomethingForMe::ensureDoSomethingForMeSessionReady(AppModelTaskScope scope) {
-    const std::optional<QUuid> serverId = m_sources.targetServerId();
+    const std::optional<QUuid> serverId = m_sources.creation->doSomethingForMeTargetServerId();
     const Server* found = serverId ? m_sources.savedServers->savedServer(*serverId) : nullptr;
     if (!found || doSomethingForMeSessionListed(found->id))
         co_return;
@@ -257,18 +261,18 @@ QCoro::Task<void> DoSomethingForMe::prewarmDoSomethingForMe(Server server,
     const std::shared_ptr<SSHConnection> connection =
         co_await whileAlive(this, m_sources.connections->connectTo(server));
     const BackgroundClose closing{connection};
-    co_await whileAlive(this,
-                        m_followUps.ensureLauncherAvailable(connection, profile.launcher, scope));
+    co_await whileAlive(this, m_sources.delivery->ensureManagedLauncherAvailable(
+                                  connection, profile.launcher, scope));
     co_await whileAlive(
         this, connection->runCommand(QStringLiteral("ensureDoSomethingForMeSessionReady#01"),
                                      assistantStartCommand(), scope));
     unprimedServerIds.insert(server.id);
-    co_await whileAlive(this, m_followUps.waitForAgentReady(connection, socket, session,
-                                                            doSomethingForMeReadyTimeout, profile,
-                                                            scope));
+    co_await whileAlive(this, m_sources.delivery->waitForAgentReady(connection, socket, session,
+                                                                    doSomethingForMeReadyTimeout,
+                                                                    profile, scope));
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, TmuxService(connection).listSessions(scope.cancellation()));
-    m_followUps.publishListing(server.id, fresh);
+    m_sources.discovery->publishMergedListing(server.id, fresh);
 }
 
 } // namespace pelicarte

@@ -26,9 +26,13 @@
 
 namespace pelicarte {
 
+class AgentDelivery;
 class SSHConnection;
 class SavedServers;
+class SessionCreation;
 struct SessionDirectory;
+class SessionDiscovery;
+class SessionNotifications;
 class SessionTitles;
 
 // A request that did not reach the standing assistant: its text, to offer again, and why.
@@ -63,28 +67,6 @@ class DoSomethingForMe : public QObject {
 public:
     static constexpr const char* doSomethingForMeSessionName = "Do Something For Me";
 
-    // The work of other features that a request and a reply set off.
-    struct FollowUps {
-        std::function<QCoro::Task<void>(std::shared_ptr<SSHConnection>, QString launcher,
-                                        AppModelTaskScope)>
-            ensureLauncherAvailable;
-        std::function<QCoro::Task<bool>(std::shared_ptr<SSHConnection>, QString socketName,
-                                        QString sessionName, double timeout, AgentProfile,
-                                        AppModelTaskScope)>
-            waitForAgentReady;
-        std::function<QCoro::Task<void>(std::shared_ptr<SSHConnection>, QString socketName,
-                                        QString sessionName, QString payload, AppModelTaskScope)>
-            paste;
-        // Into a listed session, once the agent's turn comes.
-        std::function<QCoro::Task<void>(SessionStateKey key, QString text)> sendText;
-        // Publishes the server's fresh listing merged with what it showed.
-        std::function<void(const QUuid& serverId, const QList<TmuxSession>& fresh)> publishListing;
-        std::function<void(const QUuid& serverId, const QString& sessionName,
-                           const QString& socketName)>
-            fileNewSession;
-        std::function<void(const SessionStateKey& key, bool unconfirmed)> postReplyFailure;
-    };
-
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         ServerConnecting* connections = nullptr;
@@ -92,15 +74,21 @@ public:
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
         SessionTitles* titles = nullptr;
+        // The launcher, the agent's readiness, the paste of a request and the typing of a reply.
+        AgentDelivery* delivery = nullptr;
+        // Publishes the server's fresh listing merged with what it showed.
+        SessionDiscovery* discovery = nullptr;
+        // Where new work goes, and the filing of the started session.
+        SessionCreation* creation = nullptr;
+        // Tells a reply that did not arrive.
+        SessionNotifications* notifications = nullptr;
         // The socket of the account sessions, which the assistant shares.
         QString socketName;
-        // Where new work goes.
-        std::function<std::optional<QUuid>()> targetServerId;
         // The error's sentence for the user.
         std::function<QString(std::exception_ptr)> failureMessage;
     };
 
-    DoSomethingForMe(Sources sources, FollowUps followUps);
+    explicit DoSomethingForMe(Sources sources);
 
 private:
     // First, since the published values are built on its model.
@@ -145,8 +133,6 @@ private:
                                               AppModelTaskScope scope);
     QCoro::Task<void> prewarmDoSomethingForMe(Server server, AppModelTaskScope scope);
     QCoro::Task<void> deliverDoSomethingForMeReply(SessionStateKey key, QString text);
-
-    const FollowUps m_followUps;
 };
 
 } // namespace pelicarte

@@ -8,6 +8,7 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/ListedSessionIndex.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
@@ -380,7 +381,7 @@ QCoro::Task<void> SessionCreation::followUpCreation(CreationFollowUp followUp,
             }
         });
     if (fresh && current) {
-        m_followUps.backfillUnfiledSessions(serverId);
+        m_sources.workspaceList->backfillUnfiledSessions(serverId);
         m_sources.titles->backfillCachedTitles(serverId);
     }
     if (fresh)
@@ -507,7 +508,7 @@ void SessionCreation::finishDuplicate(const DuplicateSession::Result& result, co
         const QString& name = success.tmuxSession;
         if (const std::optional<QUuid> active = m_sources.workspaceList->activeWorkspaceId.get())
             fileNewSession(serverId, name, std::nullopt, active);
-        if (!m_sources.isListed(serverId, name)) {
+        if (!m_sources.listedSessions->find({serverId, name, std::nullopt})) {
             TmuxSession placeholder;
             placeholder.name = name;
             placeholder.windowCount = 1;

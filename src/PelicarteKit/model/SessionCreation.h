@@ -38,6 +38,7 @@ class SavedServers;
 struct SessionDirectory;
 class SessionTitles;
 class Favorites;
+class ListedSessionIndex;
 class Preferences;
 class SessionLabels;
 class WorkspaceList;
@@ -56,7 +57,6 @@ public:
     struct FollowUps {
         // Publishes the server's fresh listing merged with what it showed.
         std::function<void(const QUuid& serverId, const QList<TmuxSession>& fresh)> publishListing;
-        std::function<void(const QUuid& serverId)> backfillUnfiledSessions;
     };
 
     // The published values are the model's children; the rest is read through the features given.
@@ -85,8 +85,8 @@ public:
             commandPollingSleep;
         // The cancellation of a background follow-up: its stop, or the model's.
         std::function<CancellationToken(const CancellationToken& stop)> backgroundCancellation;
-        // Whether the server's last listing holds the session on the default socket.
-        std::function<bool(const QUuid& serverId, const QString& sessionName)> isListed;
+        // The sessions of the servers' last listings.
+        ListedSessionIndex* listedSessions = nullptr;
     };
 
     SessionCreation(Sources sources, FollowUps followUps);

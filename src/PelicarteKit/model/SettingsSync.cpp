@@ -315,7 +315,7 @@ void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming)
 
 QCoro::Task<void> SettingsSync::autoSyncFromCloudOnLaunch() {
     const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
-    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient();
+    const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient;
     if (apiKey.isEmpty() || !client)
         co_return;
     std::optional<SettingsSyncSnapshot> snapshot;
@@ -397,7 +397,7 @@ void SettingsSync::scheduleAutoBackup() {
     m_autoBackupTask = TaskHandle::start(
         [self = QPointer<SettingsSync>(this)](CancellationToken) -> QCoro::Task<void> {
             if (self)
-                co_await self->followUps.autoBackUpToCloud();
+                co_await self->m_sources.cloudBackup->autoBackUpToCloud();
         });
 }
 

@@ -41,8 +41,6 @@ class SettingsSync : public QObject, public SettingsDocument {
     Q_OBJECT
 
 public:
-    // The client, the clock and the pause are asked for on each use: the model completes its
-    // dependencies after building this.
     struct Sources {
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
@@ -50,11 +48,11 @@ public:
         Curation* curation = nullptr;
         Steering* steering = nullptr;
         Preferences* preferences = nullptr;
-        // Keeps the account's version and the time of the last sync.
+        // Keeps the account's version and the time of the last sync, and runs the backup.
         CloudBackup* cloudBackup = nullptr;
         // Its key is read; a 401 marks it expired.
         std::shared_ptr<GatewaySession> session;
-        std::function<std::shared_ptr<SettingsSyncFetching>()> settingsSyncClient;
+        std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
         std::function<QDateTime()> clock;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
         std::shared_ptr<ListStoring<Tag>> tagStore;
@@ -62,9 +60,8 @@ public:
         std::shared_ptr<ListStoring<SteeringPrompt>> steeringPromptStore;
     };
 
-    // The backup itself, its schedule and the merges at launch.
+    // The backup's schedule and the merges at launch.
     struct FollowUps {
-        std::function<QCoro::Task<void>()> autoBackUpToCloud;
         std::function<void()> scheduleAutoBackup;
         std::function<void(const QList<SyncedWorkspace>&)> mergeSyncedWorkspaces;
         std::function<void(const QList<Tag>&)> mergeTagsAdditively;

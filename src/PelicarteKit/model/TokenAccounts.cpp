@@ -3,6 +3,7 @@
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -38,8 +39,7 @@ bool isLoginRejection(const std::exception_ptr& error) {
 
 } // namespace
 
-TokenAccounts::TokenAccounts(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+TokenAccounts::TokenAccounts(Sources sources) : m_sources(std::move(sources)) {}
 
 std::optional<QString> TokenAccounts::lookupOutcomeText(TokenLookupOutcome outcome) {
     switch (outcome) {
@@ -145,7 +145,7 @@ TokenAccounts::createSessionUsingToken(QUuid serverId, QString email, std::optio
     const std::optional<QString> name = accountSessionName(serverId, email);
     if (!name)
         co_return std::nullopt;
-    co_return co_await m_followUps.underNewTerminalAttempt(
+    co_return co_await m_sources.creation->underNewTerminalAttempt(
         serverId, [&](const ConnectionStateAttempt& attempt) {
             return startAccountSession(server, attempt, *name, email, fileInto, scope);
         });
@@ -160,8 +160,8 @@ QCoro::Task<std::optional<QString>> TokenAccounts::startAccountSession(
     co_await whileAlive(this, connection->runCommand(QStringLiteral("createSessionUsingToken#01"),
                                                      accountStartCommand(name, email), scope));
     const bool present = co_await whileAlive(
-        this, m_followUps.pollForNewTmuxSession(connection, name, accountSessionPresenceTimeout,
-                                                m_sources.accountSocket, scope));
+        this, m_sources.creation->pollForNewTmuxSession(
+                  connection, name, accountSessionPresenceTimeout, m_sources.accountSocket, scope));
     if (!present) {
         finishStartAttempt(attempt, false);
         co_return std::nullopt;
@@ -169,11 +169,11 @@ QCoro::Task<std::optional<QString>> TokenAccounts::startAccountSession(
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
-    const QList<TmuxSession> merged = m_followUps.mergeSessionList(server.id, fresh);
+    const QList<TmuxSession> merged = m_sources.discovery->mergeSessionList(server.id, fresh);
     if (m_sources.connections->isCurrent(attempt.dataLease))
         m_sources.directory->sessionsByServerId.modify(
             [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(server.id, merged); });
-    m_followUps.fileNewSession(server.id, name, m_sources.accountSocket, fileInto);
+    m_sources.creation->fileNewSession(server.id, name, m_sources.accountSocket, fileInto);
     m_sources.titles->backfillCachedTitles(server.id);
     co_await whileAlive(
         this, m_sources.titles->applySidecarTitles(server.id, service, scope.cancellation()));
@@ -201,10 +201,10 @@ TokenAccounts::reconnectSessionUsingToken(QUuid serverId, AccountSwitch change,
         const TmuxService service(connection);
         co_await whileAlive(this,
                             service.killSession(change.replacing, change.socketName, cancellation));
-        m_followUps.forgetSessionEverywhere(serverId, change.replacing, change.socketName);
+        m_sources.discovery->forgetSessionEverywhere(serverId, change.replacing, change.socketName);
         const QList<TmuxSession> fresh =
             co_await whileAlive(this, service.listSessions(cancellation));
-        const QList<TmuxSession> merged = m_followUps.mergeSessionList(serverId, fresh);
+        const QList<TmuxSession> merged = m_sources.discovery->mergeSessionList(serverId, fresh);
         m_sources.directory->sessionsByServerId.modify(
             [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(serverId, merged); });
     } catch (const CancellationError&) {

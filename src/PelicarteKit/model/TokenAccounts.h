@@ -26,6 +26,8 @@ namespace pelicarte {
 class SSHConnection;
 struct Server;
 class SavedServers;
+class SessionCreation;
+class SessionDiscovery;
 struct SessionDirectory;
 class SessionTitles;
 
@@ -49,26 +51,6 @@ public:
     using NewTerminalStart =
         std::function<QCoro::Task<std::optional<QString>>(const ConnectionStateAttempt&)>;
 
-    // The work of other features that a start and a switch set off.
-    struct FollowUps {
-        std::function<QCoro::Task<std::optional<QString>>(QUuid serverId, NewTerminalStart start)>
-            underNewTerminalAttempt;
-        std::function<QCoro::Task<bool>(std::shared_ptr<SSHConnection> connection,
-                                        QString sessionName, double timeoutSeconds,
-                                        std::optional<QString> socketName, AppModelTaskScope scope)>
-            pollForNewTmuxSession;
-        // The listing, then the sessions of the current roster it missed that still have a state.
-        std::function<QList<TmuxSession>(const QUuid& serverId, const QList<TmuxSession>& fresh)>
-            mergeSessionList;
-        // Files the started session.
-        std::function<void(QUuid serverId, QString name, std::optional<QString> socketName,
-                           std::optional<QUuid> fileInto)>
-            fileNewSession;
-        std::function<void(const QUuid& serverId, const QString& sessionName,
-                           const std::optional<QString>& socketName)>
-            forgetSessionEverywhere;
-    };
-
     // The published values are the model's children. Every account session lives on the account
     // socket.
     struct Sources {
@@ -78,10 +60,14 @@ public:
         const SavedServers* savedServers = nullptr;
         // The started session's titles, the cached ones and the sidecar's.
         SessionTitles* titles = nullptr;
+        // The start's new-terminal attempt, its wait for the session and its filing.
+        SessionCreation* creation = nullptr;
+        // The listing merged with the roster, and the forgetting of a replaced session.
+        SessionDiscovery* discovery = nullptr;
         QString accountSocket;
     };
 
-    TokenAccounts(Sources sources, FollowUps followUps);
+    explicit TokenAccounts(Sources sources);
 
 private:
     // First, since the published values are built on its model.
@@ -124,8 +110,6 @@ private:
                         const std::optional<QUuid>& fileInto, const AppModelTaskScope& scope);
     // Ends the start's attempt: connected when the session showed, else failed as a no-show.
     void finishStartAttempt(const ConnectionStateAttempt& attempt, bool shown);
-
-    const FollowUps m_followUps;
 };
 
 } // namespace pelicarte

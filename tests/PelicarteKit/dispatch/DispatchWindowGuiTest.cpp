@@ -179,7 +179,7 @@ protected:
     QString draft() const { return view->editor()->toPlainText(); }
     QList<DispatchHistoryEntry> history() const { return commands.dispatchHistory.get(); }
 
-    AgentCommands commands{{}, {}};
+    AgentCommands commands{AgentCommands::Sources{}};
     HeldDispatch dispatch{commands};
     std::shared_ptr<DictationRequests> dictationRequests = std::make_shared<DictationRequests>();
     ScriptedDictation* speaker = nullptr;

@@ -435,6 +435,14 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     EXPECT_TRUE(device.fixture.dependencies.gatewaySession->sessionExpired.get());
 }
 
+TEST_F(AppModelCloudBackupTest, AScheduledBackupRunsTheBackup) {
+    Device device(account);
+    device.model->settingsSync().scheduleAutoBackup();
+    device.settle(0s);
+    EXPECT_EQ(account.countOf("GET"), 1);
+    EXPECT_EQ(account.countOf("PUT"), 1);
+}
+
 TEST_F(AppModelCloudBackupTest, ARestoreIsWrittenBackWithTheRestoredVersion) {
     SettingsSyncPayload backup;
     backup.tags = {tagNamed("restored")};

@@ -1,4 +1,3 @@
-#include "ManualSleeper.h"
 #include "ModelAnnouncements.h"
 #include "PelicarteKit/model/AppModel.h"
 
@@ -18,26 +17,11 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
-using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::ModelAnnouncements;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::saveServers;
 
 namespace app_model_settings_merge_test {
-
-// Counts the backups that run.
-class SyncingAppModel : public AppModel {
-public:
-    explicit SyncingAppModel(AppModelDependencies dependencies, QObject* parent = nullptr)
-        : AppModel(std::move(dependencies), parent) {
-        settingsSync().followUps.autoBackUpToCloud = [this]() -> QCoro::Task<void> {
-            ++backups;
-            co_return;
-        };
-    }
-
-    int backups = 0;
-};
 
 Tag tag(const QString& name) {
     return Tag{QUuid::createUuid(), name, TagColor::blue, QDateTime()};
@@ -55,10 +39,10 @@ Workspace workspace(const QString& name, qint64 sortIndex, QList<WorkspaceItem> 
 
 class AppModelSettingsMergeTest : public ::testing::Test {
 protected:
-    SyncingAppModel& make() {
+    AppModel& make() {
         fixture.dependencies.tagStore = tagStore;
         fixture.dependencies.cannedPromptsStore = promptStore;
-        return fixture.make<SyncingAppModel>();
+        return fixture.make();
     }
 
     AppModelFixture fixture;
@@ -68,7 +52,7 @@ protected:
 };
 
 TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenTheyDo) {
-    SyncingAppModel& model = make();
+    AppModel& model = make();
     const Tag mine = tag(QStringLiteral("renamed here"));
     Tag backedUp = mine;
     backedUp.name = QStringLiteral("old name");
@@ -100,7 +84,7 @@ TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenT
 }
 
 TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyLack) {
-    SyncingAppModel& model = make();
+    AppModel& model = make();
     const Server server = namedServer(QStringLiteral("S"));
     saveServers(model.savedServers(), {server});
     WorkspaceItem filed;
@@ -146,18 +130,11 @@ TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyL
 }
 
 TEST_F(AppModelSettingsMergeTest, ANegativeSortIndexOnAnEmptyListGivesZero) {
-    SyncingAppModel& model = make();
+    AppModel& model = make();
     model.settingsSync().mergeSyncedWorkspaces({{QStringLiteral("solo"), -1, {}}});
     ASSERT_EQ(model.workspaceList().workspaces.get().size(), 1);
     EXPECT_EQ(model.workspaceList().workspaces.get()[0].sortIndex, 0);
     EXPECT_EQ(model.workspaceList().workspaces.get()[0].syncedSessionHashes, std::nullopt);
-}
-
-TEST_F(AppModelSettingsMergeTest, AScheduledBackupRunsTheBackup) {
-    SyncingAppModel& model = make();
-    model.settingsSync().scheduleAutoBackup();
-    ManualSleeper::drain();
-    EXPECT_EQ(model.backups, 1);
 }
 
 } // namespace app_model_settings_merge_test

@@ -87,7 +87,7 @@ struct Rig {
         DefaultsStore::inFile(folder.filePath(QStringLiteral("defaults.ini")));
     CloudBackup backup{{.model = &model,
                         .session = session,
-                        .settingsSyncClient = [this] { return account; },
+                        .settingsSyncClient = account,
                         .standardDefaults = [this]() -> DefaultsStore& { return *defaults; },
                         .clock = [] { return now; }}};
     FakeDocument document{backup, *account};
@@ -118,7 +118,7 @@ TEST(CloudBackup, BackUpAndRestoreGoThroughTheSettingsDocumentAndPublishTheirOut
     // The time of the last sync is back in the next run.
     CloudBackup nextRun{{.model = &rig.model,
                          .session = rig.session,
-                         .settingsSyncClient = [&rig] { return rig.account; },
+                         .settingsSyncClient = rig.account,
                          .standardDefaults = [&rig]() -> DefaultsStore& { return *rig.defaults; },
                          .clock = [] { return now; }}};
     nextRun.loadLastCloudSyncAt();
