@@ -11,10 +11,13 @@ DictationSpeechAnnouncer::DictationSpeechAnnouncer(const QString& engine, QObjec
 }
 
 void DictationSpeechAnnouncer::announce(const QString& text) {
-    pending_.clear();
-    synthesizer_->stop();
     pending_ = sentences(text);
-    sayNext();
+    // The cut text's audio output is taken down on the engine's thread: the new text waits for
+    // its Ready, as a text handed over meanwhile races that teardown.
+    cutting_ = synthesizer_->state() == QTextToSpeech::Speaking;
+    synthesizer_->stop();
+    if (!cutting_)
+        sayNext();
 }
 
 void DictationSpeechAnnouncer::enqueue(const QString& text) {
@@ -27,6 +30,7 @@ void DictationSpeechAnnouncer::enqueue(const QString& text) {
 void DictationSpeechAnnouncer::stop() {
     pending_.clear();
     saying_ = false;
+    cutting_ = false;
     synthesizer_->stop();
 }
 
@@ -39,7 +43,7 @@ void DictationSpeechAnnouncer::sayNext() {
 }
 
 bool DictationSpeechAnnouncer::isSpeaking() const {
-    return synthesizer_->state() == QTextToSpeech::Speaking || advancing_;
+    return synthesizer_->state() == QTextToSpeech::Speaking || advancing_ || cutting_;
 }
 
 QStringList DictationSpeechAnnouncer::sentences(const QString& text) {
@@ -48,7 +52,11 @@ QStringList DictationSpeechAnnouncer::sentences(const QString& text) {
 }
 
 void DictationSpeechAnnouncer::speakNext(QTextToSpeech::State state) {
-    if (state == QTextToSpeech::Speaking) {
+    if (cutting_ && state != QTextToSpeech::Speaking) {
+        cutting_ = false;
+        advancing_ = true;
+        QMetaObject::invokeMethod(this, &DictationSpeechAnnouncer::sayNext, Qt::QueuedConnection);
+    } else if (state == QTextToSpeech::Speaking) {
         started_ = true;
     } else if (state == QTextToSpeech::Error) {
         pending_.clear();

@@ -38,6 +38,8 @@ private:
     bool advancing_ = false;
     // A sentence was handed over and has not finished yet.
     bool saying_ = false;
+    // What was being said is being cut off; the new text follows once it is.
+    bool cutting_ = false;
 };
 
 } // namespace dictation

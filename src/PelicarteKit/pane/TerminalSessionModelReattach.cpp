@@ -93,8 +93,10 @@ QCoro::Task<void> TerminalSessionModel::reattachLoop(SessionStart request, QDate
 
 void TerminalSessionModel::endReattachLoop(bool succeeded, int attempts) {
     setAutoReattachTask(std::nullopt);
+    // The loop's warning goes with it: keys typed from now on are reported afresh.
     if (channelWarning())
         channelWarning.set(std::nullopt);
+    m_warnedKeystrokeDropThisEpisode = false;
     if (succeeded) {
         m_awaitingConnectivityRecovery = false;
         cancelPeriodicRearm();

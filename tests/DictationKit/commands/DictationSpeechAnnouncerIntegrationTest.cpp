@@ -67,19 +67,22 @@ protected:
     }
     // Speaks the text and waits until it has been said and the sink has been quiet for a second
     // since. The engine is done before its last audio has played, and the sink's clock is the
-    // samples recorded, which a busy machine delays but does not shorten.
+    // samples recorded, which a busy machine delays but does not shorten. Between a cut text
+    // and the new one the engine is not speaking for a moment: the second counts from the last
+    // time it was seen speaking.
     double spokenSeconds(const QString& text) {
         recorded().clear();
         announcer->announce(text);
         EXPECT_TRUE(eventually([&] { return announcer->isSpeaking(); }, 20'000));
-        EXPECT_TRUE(eventually([&] { return !announcer->isSpeaking(); }, 30'000));
-        const qsizetype done = recorded().size() / 2;
+        qsizetype speakingAt = 0;
         EXPECT_TRUE(eventually(
             [&] {
-                const qsizetype quietFrom = std::max(done, loudSamples().second + 1);
+                if (announcer->isSpeaking())
+                    speakingAt = recorded().size() / 2;
+                const qsizetype quietFrom = std::max(speakingAt, loudSamples().second + 1);
                 return recorded().size() / 2 - quietFrom >= recordRate;
             },
-            20'000));
+            50'000));
         return audibleSeconds();
     }
 
@@ -119,12 +122,18 @@ TEST_F(DictationSpeechAnnouncerTest, SpeaksWhileAudioReachesTheSink) {
     EXPECT_TRUE(eventually([&] { return recorded().size() > said + recordRate; }, 10'000));
 }
 
-// The whole pause announcement sounds for about 3.4 s; cut off as it starts, about 0.6 s of it
-// still sounds, what the engine had already handed to the sink.
+// The whole pause announcement sounds for about 3.4 s; cut off early, what the engine had
+// already handed to the sink still sounds, then the new text (together under a second). Cuts at
+// a few moments of its start: the engine's audio output, still being taken down, must not meet
+// the new text.
 TEST_F(DictationSpeechAnnouncerTest, ASecondAnnouncementCutsTheFirst) {
-    announcer->announce(pauseAnnouncement);
-    ASSERT_TRUE(eventually([&] { return announcer->isSpeaking(); }, 20'000));
-    const double cut = spokenSeconds("Resumed.");
-    EXPECT_GT(cut, 0.2);
-    EXPECT_LT(cut, 1.2) << "the pause announcement went on";
+    for (const int after : {0, 60, 120, 180, 240}) {
+        SCOPED_TRACE(after);
+        announcer->announce(pauseAnnouncement);
+        ASSERT_TRUE(eventually([&] { return announcer->isSpeaking(); }, 20'000));
+        pelicarte::testing::runEventsFor(after);
+        const double cut = spokenSeconds("Resumed.");
+        EXPECT_GT(cut, 0.2);
+        EXPECT_LT(cut, 1.2) << "the pause announcement went on";
+    }
 }

@@ -5,6 +5,7 @@
 #include "ViewFixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,26 @@ inline QImage gpuFrame(TerminalView& view) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view.pendingDisplay(); }, 10000));
     GpuView* gpu = gpuViewOf(view);
     EXPECT_NE(gpu, nullptr);
-    // A blinking cursor may be in its dark phase on a slow machine: grab it lit.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return gpu->renderer()->cursorBlinkOn(); }, 10000));
-    const int before = gpu->renderer()->counters().frames;
-    gpu->update();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return gpu->renderer()->counters().frames > before && !gpu->renderer()->frameInFlight();
-        },
-        10000));
-    return gpu->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    // A blinking cursor may be in its dark phase on a slow machine: grab it lit. Lit before and
+    // after a grab shorter than one phase of the blink (700 ms), it was lit throughout.
+    constexpr qint64 blinkPhaseMs = 700;
+    for (int attempt = 1;; ++attempt) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gpu->renderer()->cursorBlinkOn(); }, 10000));
+        QElapsedTimer grabbing;
+        grabbing.start();
+        const int before = gpu->renderer()->counters().frames;
+        gpu->update();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return gpu->renderer()->counters().frames > before &&
+                       !gpu->renderer()->frameInFlight();
+            },
+            10000));
+        QImage frame = gpu->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        if ((gpu->renderer()->cursorBlinkOn() && grabbing.elapsed() < blinkPhaseMs) ||
+            attempt == 5)
+            return frame;
+    }
 }
 
 inline std::unique_ptr<TerminalView> gpuView(int cols = 20, int rows = 5) {

@@ -55,6 +55,24 @@ protected:
         return channel;
     }
 
+    // The server lets go of a closed channel's session once its shell has exited, which a busy
+    // machine delays: a terminal it refuses meanwhile, past its session cap, is asked for again.
+    static std::shared_ptr<SSHTerminalChannel>
+    openWhenTheServerHasRoom(const std::shared_ptr<InProcessSSHConnection>& c) {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            try {
+                return runTask(c->openTerminal(80, 24));
+            } catch (const SSHError& error) {
+                if (!error.rawMessage().endsWith(QLatin1String("open failed")) ||
+                    waited.elapsed() > 30000)
+                    throw;
+            }
+            runEventsFor(100);
+        }
+    }
+
     SshServer server;
     std::shared_ptr<InMemoryKnownHostsStore> knownHosts =
         std::make_shared<InMemoryKnownHostsStore>();
@@ -268,8 +286,8 @@ TEST_F(InProcessTerminalChannelIntegration, ChannelsEndingMidReadLeaveTheSession
     const auto connection = connect(server.port());
     auto command = connection->runCommand(QStringLiteral("sleep 1; echo do''ne"));
     for (int round = 0; round < 8; ++round) {
-        auto closed = runTask(connection->openTerminal(80, 24));
-        auto dropped = runTask(connection->openTerminal(80, 24));
+        auto closed = openWhenTheServerHasRoom(connection);
+        auto dropped = openWhenTheServerHasRoom(connection);
         auto first = closed->send("yes | head -c 100000\n");
         auto second = dropped->send("yes | head -c 100000\n");
         auto closing = closed->close();

@@ -748,8 +748,17 @@ TEST_F(TerminalSessionModelIntegration, FiveFailedReattachesGiveUpThenRecoveryRe
 
     factory->failWith = SSHError::authenticationFailed("Permission denied (publickey).");
     relay.cut();
+    ASSERT_TRUE(waitUntil([&] { return model.reconnectLoopActive(); }));
+    typeInPane(model, "x");
+    EXPECT_EQ(model.channelWarning(),
+              QStringLiteral("Keystrokes aren't reaching the server \u2014 reconnecting\u2026"));
     const auto gaveUp = [&] { return logMessages(fixture.log, "reconnect").size(); };
     ASSERT_TRUE(advanceUntil([&] { return gaveUp() == 2; }, 120s, 2500ms));
+    // Keys typed once the loop has given up are reported too.
+    typeInPane(model, "y");
+    EXPECT_EQ(model.channelWarning(),
+              QStringLiteral("Keystrokes aren't reaching the server \u2014 no live connection. "
+                             "Refresh or reconnect this session to keep typing."));
     EXPECT_EQ(logMessages(fixture.log, "reconnect")[0],
               "Auto-reattach gave up for 'lost' after 5 attempt(s) \u2014 budget exhausted without "
               "recovering.");

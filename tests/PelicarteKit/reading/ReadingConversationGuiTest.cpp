@@ -521,9 +521,16 @@ TEST_F(ReadingConversationGuiTest, TogglesOpenFromTheKeyboardAndKeepTheirFocus) 
     ASSERT_TRUE(reasoning && tools);
     EXPECT_EQ(reasoning->text(), QStringLiteral("2 reasoning steps view"));
     EXPECT_EQ(tools->accessibleName(), QStringLiteral("Ran 2 tools: Read, Bash"));
+    // Focus moves with the keyboard only in the active window, which a busy machine makes late.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 20000));
+    const auto focusName = [] {
+        const QWidget* const focused = QApplication::focusWidget();
+        return focused ? focused->objectName() : QString();
+    };
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("reasoningToggle"));
+    ASSERT_EQ(focusName(), QStringLiteral("reasoningToggle"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(toggled, QStringList{view->rowKey(1)});
     QWidget* const focused = QApplication::focusWidget();
@@ -532,7 +539,7 @@ TEST_F(ReadingConversationGuiTest, TogglesOpenFromTheKeyboardAndKeepTheirFocus) 
     EXPECT_TRUE(view->rowWidget(1)->findChild<QWidget*>(QStringLiteral("reasoningSteps")));
     EXPECT_EQ(static_cast<ReadingSectionToggle*>(focused)->actionWord(), QStringLiteral("hide"));
     QTest::keyClick(focused, Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("toolActivityToggle"));
+    ASSERT_EQ(focusName(), QStringLiteral("toolActivityToggle"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(view->rowWidget(1)->findChild<QWidget*>(QStringLiteral("toolActivityLines")));
     const auto audit = testing::auditAccessibility(window);
