@@ -346,6 +346,10 @@ TEST_F(TmuxServiceIntegration, ASweepWithMemoryCapturesOnlyPanesThatMovedOn) {
     EXPECT_TRUE(moved.contains("\x1f"
                                "steady\x1f"));
     EXPECT_EQ(moved.count(capturedAgain), 3) << "only the pane that moved on is captured";
+    // The still panes of the socket after it cost its server no command either.
+    EXPECT_EQ(tmuxCommandsOf(TmuxCommands::captureAllPaneTails(memory->seenStates(), {}))
+                  .count("source-file"),
+              1);
     const auto second = runTask(service->sampleAllPaneTails(memory));
     EXPECT_EQ(second, runTask(service->sampleAllPaneTails()));
 

@@ -24,6 +24,7 @@ done | LC_ALL=C awk -F "$US" -v td="$td" -v mark="$mark " '
   }
   f != "" && $1 == "11" {
     print > f
+    print $4 > (td "/roots")
     s = $4 FS $5 "\n"; n = length(s)
     for (i = 1; i <= n; i++) h = (h * 31 + ord[substr(s, i, 1)]) % 2147483629
     size += n
@@ -34,14 +35,29 @@ kept=""
 # The tree and the command lines from /proc where it has them and awk keeps their NULs, since ps
 # with command lines was most of what a sweep that reads the table cost; else one process listing
 # where ps pads the bare name to a fixed width (a name may hold blanks), split into the two; two
-# listings where ps knows no widths.
+# listings where ps knows no widths. From /proc only the processes below the panes (roots holds
+# their processes) have their command lines read, since those of every other process on a busy
+# server were most of that reading, and only theirs are shown or looked into.
 if [ -z "$kept" ]; then
   if [ -r /proc/self/cmdline ]; then
     case "${LC_ALL:-${LC_CTYPE:-${LANG-}}}" in *[Uu][Tt][Ff]-8*|*[Uu][Tt][Ff]8*) u=1 ;; *) u= ;; esac
     set -- /proc/[0-9]*/stat
-    PL_STATS="$*" LC_ALL=C awk -v T="$td/tree" -v A="$td/args" -v u="$u" "$PL_PROC_AWK"'
-      function row(p, pp, n) { print p, pp, n > T; print p, psargs(p, n, u) > A }
-      BEGIN { if (nulsafe()) proctable(ENVIRON["PL_STATS"]) }'
+    PL_STATS="$*" LC_ALL=C awk -v T="$td/tree" -v A="$td/args" -v R="$td/roots" -v u="$u" "$PL_PROC_AWK"'
+      function row(p, pp, n) { print p, pp, n > T; order[++rows] = p; name[p] = n; state[p] = pstate; kids[pp] = kids[pp] " " p }
+      function below(p,   c, k, i) {
+        if (p in shown) return
+        shown[p] = 1; c = split(kids[p], k, " ")
+        for (i = 1; i <= c; i++) below(k[i])
+      }
+      BEGIN {
+        if (!nulsafe()) exit
+        proctable(ENVIRON["PL_STATS"])
+        while ((getline p < R) > 0) if (p in name) below(p)
+        for (i = 1; i <= rows; i++) {
+          p = order[i]; pstate = state[p]
+          if (p in shown) print p, psargs(p, name[p], u) > A
+        }
+      }'
   fi
   [ -s "$td/tree" ] || ps -eo pid=,ppid=,ucomm:64=,args= 2>/dev/null | LC_ALL=C awk -v T="$td/tree" -v A="$td/args" '
   match($0, /^ *[0-9]+ +[0-9]+ /) {

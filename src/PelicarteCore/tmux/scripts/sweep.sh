@@ -77,23 +77,17 @@ pl_args() { P="$1" awk 'BEGIN { p = ENVIRON["P"] } $1 == p { sub(/^[ \t]*[0-9]+[
 # capture after a marker line named after the private folder, so its name must need no quoting.
 case "$mark" in *[!A-Za-z0-9._-]*) exit 0;; esac
 # One awk for the panes of every socket, in the sockets' order; each socket's captures go to a
-# command file of its own, since an awk per socket was a program per socket a sweep. Until a
-# pane needs a capture, the marker lines of the panes seen before are held: those of the sockets
-# before go straight to the output, as their tmux clients would print them, so most sweeps start
-# no client at all. When no pane needs one and the process table was kept, this awk answers for
-# every pane and the one that reads the captures is not started.
+# command file of its own, since an awk per socket was a program per socket a sweep. A pane seen
+# before costs its tmux server no command: the records mark it, and the awk that reads the
+# captures puts its line between theirs in the panes' order, since every command of a command file
+# cost the server a pass over all its panes. When no pane needs a capture and the process table
+# was kept, this awk answers for every pane and the one that reads the captures is not started.
 set -- "$td"/panes_*
 [ -e "$1" ] && M="$mark" K="$kept" PL_SEEN="${PL_SEEN-}" LC_ALL=C awk -F "$US" "$PL_LIB"'
-  # The held marker lines go to the output for the sockets before this one, and to the command
-  # file for this one.
-  function release(   i) {
-    capturing = 1
-    for (i = 1; i <= held; i++) {
-      if (heldin[i] < n) print hold[i] > (td "/out")
-      else printf "display-message -p \047%s\047\n", hold[i] > cf
-    }
+  BEGIN {
+    td = ENVIRON["TD"]; loadtree(td "/tree"); kept = ENVIRON["K"] != ""
+    c = split(ENVIRON["PL_SEEN"], states, " "); for (i = 1; i <= c; i++) seenstate[states[i]] = 1
   }
-  BEGIN { td = ENVIRON["TD"]; loadtree(td "/tree"); kept = ENVIRON["K"] != "" }
   FNR == 1 { n++; s = substr(FILENAME, length(td "/panes_") + 1); cf = td "/captures_" s; print "S" s >> (td "/records") }
   $2 == "" || $4 ~ /[^0-9]/ { next }
   ENVIRON["K"] == "" {
@@ -110,29 +104,25 @@ set -- "$td"/panes_*
     id = n "." FNR; m = ENVIRON["M"] " " id
     # A pane the caller saw as it is now is not captured again; a capture that fails (its session
     # went away) prints nothing after its marker.
-    seen = $7 ~ /^[0-9]+[.][$][0-9]+[.]%[0-9]+([.][0-9]+)+$/ && index(" " ENVIRON["PL_SEEN"] " ", " " $7 " ")
-    if (seen && capturing) printf "display-message -p \047%s s\047\n", m > cf
-    else if (seen) { hold[++held] = m " s"; heldin[held] = n; heldid[held] = id }
+    seen = $7 ~ /^[0-9]+[.][$][0-9]+[.]%[0-9]+([.][0-9]+)+$/ && ($7 in seenstate)
+    if (seen) seenid[++seens] = id
     else {
-      if (!capturing) release()
+      capturing = 1
       printf "display-message -p \047%s t\047\ncapture-pane -p -t \047%s:\047 -S -200\n", m, $2 > cf
       printf "display-message -p \047%s b\047\ncapture-pane -p -t \047%s:\047 -e -S -8\n", m, $2 > cf
     }
     t = $8; for (j = 9; j <= NF; j++) t = t "\037" $j
-    print id "\037" $2 "\037" $3 "\037" $4 "\037" $5 "\037" $6 "\037" $7 "\037" t >> (td "/records")
+    print (seen ? "=" : "") id "\037" $2 "\037" $3 "\037" $4 "\037" $5 "\037" $6 "\037" $7 "\037" t >> (td "/records")
     sock[id] = s; sid[id] = $2; sess[id] = $3; pid[id] = $4; cmd[id] = $5; alt[id] = $6; state[id] = $7; title[id] = t
   }
   END {
-    if (capturing) exit
-    if (!kept) { for (i = 1; i <= held; i++) print hold[i] > (td "/out"); exit }
+    if (capturing || !kept) exit
     if ((getline now < (td "/tree.now")) <= 0) now = ""
-    for (i = 1; i <= held; i++) seenrecord(heldid[i])
+    for (i = 1; i <= seens; i++) seenrecord(seenid[i])
   }' "$@"
 # The tmux server of each socket captures its panes beside the others and beside the relay pass
-# below; the streams are read in the sockets' order, after the marker lines of the panes held back
-# before any capture.
+# below; the streams are read in the sockets' order.
 set --
-[ -s "$td/out" ] && set -- "$td/out"
 for s in "$dir"/*; do
   sock=${s##*/}
   [ -s "$td/captures_$sock" ] || continue
@@ -171,7 +161,8 @@ if [ -s "$td/hops" ]; then
   done < "$td/hops"
 fi
 wait
-[ $# -gt 0 ] || exit 0
+[ $# -gt 0 ] || [ -z "$kept" ] || exit 0
+[ $# -gt 0 ] || set -- /dev/null
 M="$mark" K="$kept" LC_ALL=C awk "$PL_LIB"'
 # Adds one captured line to the open part.
 function add(line) {
@@ -184,6 +175,16 @@ function endrecord() {
   rest_of(id)
   id = ""
 }
+# The lines of the panes seen before that come before the pane r in the order of the records, or
+# all that are left without r; a captured pane whose marker never came (its server went away) is
+# passed over.
+function seenbefore(r) {
+  while (next_record <= records && order[next_record] != r) {
+    if (order[next_record] in wasseen) seenrecord(order[next_record])
+    next_record++
+  }
+  next_record++
+}
 BEGIN {
   td = ENVIRON["TD"]; loadtree(td "/tree"); loadargs(td "/args")
   # The first liveness entry of a session holds.
@@ -195,23 +196,24 @@ BEGIN {
   while ((getline l < (td "/records")) > 0) {
     if (substr(l, 1, 1) == "S") { s = substr(l, 2); continue }
     c = split(l, f, "\037"); r = f[1]
+    if (substr(r, 1, 1) == "=") { r = substr(r, 2); wasseen[r] = 1 }
+    order[++records] = r
     sock[r] = s; sid[r] = f[2]; sess[r] = f[3]; pid[r] = f[4]; cmd[r] = f[5]; alt[r] = f[6]
     state[r] = f[7]; t = f[8]; for (j = 9; j <= c; j++) t = t "\037" f[j]; title[r] = t
   }
   close(td "/records")
-  mark = ENVIRON["M"] " "; id = ""; kept = ENVIRON["K"] != ""
+  mark = ENVIRON["M"] " "; id = ""; kept = ENVIRON["K"] != ""; next_record = 1
   if ((getline now < (td "/tree.now")) <= 0) now = ""
 }
 index($0, mark) == 1 && split(substr($0, length(mark) + 1), w, " ") == 2 && (w[1] in sock) {
-  if (w[2] == "t") { endrecord(); id = w[1]; part = "t"; started = 0 }
+  if (w[2] == "t") { endrecord(); seenbefore(w[1]); id = w[1]; part = "t"; started = 0 }
   else if (w[2] == "b" && w[1] == id) { if (started) printf "\037~"; part = "b" }
-  else if (w[2] == "s") { endrecord(); seenrecord(w[1]) }
   next
 }
 id == "" { next }
 part == "t" && !started { printf "%s\037%s\037%s\037~", sock[id], sess[id], enc(title[id]); started = 1 }
 started { add($0) }
-END { endrecord() }' "$@"
+END { endrecord(); seenbefore("") }' "$@"
 # What a later sweep may send back to keep this one's reading of the process table: never after a
 # relay, whose inner pane may change with nothing here changing.
 [ -z "$kept" ] && [ ! -s "$td/hopcand" ] && printf "pl-walked %s\n" "$walked"
