@@ -49,6 +49,16 @@ protected:
         return *model;
     }
 
+    // A pane whose pump pauses an hour after each feed, with its echo window read from nowMs.
+    TerminalSessionModel& makeWithAnHourlongPause(const std::atomic<std::int64_t>& nowMs) {
+        TerminalSessionModel::Dependencies dependencies;
+        dependencies.pumpPause = std::chrono::hours(1);
+        dependencies.echoClock = [&nowMs] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(nowMs.load()));
+        };
+        return make(std::move(dependencies));
+    }
+
     // A start that stops at the server lookup, leaving the identity and the handle's authority.
     void startUnknownServer(TerminalSessionModel& pane, std::optional<QString> socket = {}) {
         runTask(pane.start(request(std::move(socket)), services()));
@@ -364,12 +374,7 @@ TEST_F(TerminalSessionModelTest, ABacklogOfWholeStepsDrainsWithoutPausing) {
 // a keystroke within the echo window: the echo is fed at once, whatever the pause.
 TEST_F(TerminalSessionModelTest, AnEchoOfAKeystrokeDoesNotWaitForThePumpsPause) {
     std::atomic<std::int64_t> nowMs = 0;
-    TerminalSessionModel::Dependencies dependencies;
-    dependencies.pumpPause = std::chrono::hours(1);
-    dependencies.echoClock = [&nowMs] {
-        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(nowMs.load()));
-    };
-    TerminalSessionModel& pane = make(std::move(dependencies));
+    TerminalSessionModel& pane = makeWithAnHourlongPause(nowMs);
     EngineRenderer renderer;
     pane.attachRenderer(&renderer);
     const auto channel = std::make_shared<ScriptedChannel>();
@@ -399,12 +404,7 @@ TEST_F(TerminalSessionModelTest, AnEchoOfAKeystrokeDoesNotWaitForThePumpsPause) 
 // output once the echo window has passed waits the pause out.
 TEST_F(TerminalSessionModelTest, TheRedrawAfterTheAttachDoesNotWaitForThePumpsPause) {
     std::atomic<std::int64_t> nowMs = 0;
-    TerminalSessionModel::Dependencies dependencies;
-    dependencies.pumpPause = std::chrono::hours(1);
-    dependencies.echoClock = [&nowMs] {
-        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(nowMs.load()));
-    };
-    TerminalSessionModel& pane = make(std::move(dependencies));
+    TerminalSessionModel& pane = makeWithAnHourlongPause(nowMs);
     EngineRenderer renderer;
     pane.attachRenderer(&renderer);
     const auto channel = std::make_shared<ScriptedChannel>();
