@@ -54,6 +54,29 @@ std::optional<QString> readText(const QString& path) {
     return text;
 }
 
+// The log's lines that carry an event line, read one line at a time: the day's log runs to
+// megabytes, and holding all of it at every flush leaves the heap that much larger for good.
+// Nothing when the file cannot be read or is not valid UTF-8 anywhere, as for the whole text.
+std::optional<QString> readEventLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray marker(TelemetryTuning::logBridgePrefix);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString lines;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (line.isEmpty())
+            break;
+        const QString text = decoder.decode(line);
+        if (line.contains(marker))
+            lines += text;
+    }
+    if (file.error() != QFileDevice::NoError || decoder.hasError())
+        return std::nullopt;
+    return lines;
+}
+
 QList<TelemetryReporter::SavedIdentity> savedServerIdentities() {
     try {
         ServerStore store;
@@ -341,7 +364,7 @@ void TelemetryReporter::sweepLogBridge() {
     const std::optional<QString> logFile = m_logFileProvider();
     if (!logFile)
         return;
-    const std::optional<QString> text = readText(*logFile);
+    const std::optional<QString> text = readEventLines(*logFile);
     if (!text)
         return;
     const auto watermark = TelemetryLogBridge::storedWatermark(*m_defaults, logBridgeWatermarkKey);

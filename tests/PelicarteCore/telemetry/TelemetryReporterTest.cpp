@@ -428,6 +428,25 @@ QString crashLine(int second) {
 
 } // namespace
 
+TEST_F(TelemetryReporterTest, LogBridgeReadsNothingOfALogThatIsNotUtf8Anywhere) {
+    const QString path = dir.filePath("logs/pelicarte-2025-03-04.log");
+    auto withLog = options();
+    withLog.logFileProvider = [path] { return std::optional(path); };
+    const QByteArray eventLine = "2025-03-04T09:00:01.000Z WARNING [status-poll] "
+                                 "PLT-EVENT|roster_stale|status-poll|{}\n";
+    // The bad byte sits on a later line that holds no event.
+    writeFile(path, eventLine + "2025-03-04T09:00:02.000Z INFO [app] \xff\n");
+    TelemetryReporter reporter(withLog);
+    reporter.sweepLogBridge();
+    EXPECT_TRUE(reporter.pending().isEmpty());
+    EXPECT_FALSE(settings->contains("telemetry.logBridge.watermark"));
+
+    writeFile(path, eventLine + "2025-03-04T09:00:02.000Z INFO [app] plain");
+    reporter.sweepLogBridge();
+    ASSERT_EQ(reporter.pending().size(), 1);
+    EXPECT_EQ(reporter.pending().first().eventType, "roster_stale");
+}
+
 TEST_F(TelemetryReporterTest, CrashSweepRecordsTheFiveNewestOnce) {
     QString text;
     for (int second = 1; second <= 7; ++second)
