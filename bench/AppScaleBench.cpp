@@ -688,15 +688,18 @@ Window measureWindow() {
             double(guiThreadWakes() - wakes0) / windowSeconds};
 }
 
-void roundRow(const QString& what, std::optional<Window> window = std::nullopt) {
+// Prints the row and gives the resident size it printed.
+double roundRow(const QString& what, std::optional<Window> window = std::nullopt) {
+    const double resident = bench::residentMiB();
     std::printf("%-24s RSS %7.1f MiB (anonymous %.1f, heap in use %.1f), threads %3d (pane %d)",
-                qPrintable(what), bench::residentMiB(), bench::statusMiB("RssAnon"),
+                qPrintable(what), resident, bench::statusMiB("RssAnon"),
                 bench::heapInUseMiB(), threadCount(), testing::paneThreads());
     if (window)
         std::printf(", app CPU %.2f %% of a core, GUI thread woken %.0f times a second",
                     window->cpu, window->wakes);
     std::printf("\n");
     std::fflush(stdout);
+    return resident;
 }
 
 // A workspace holding every agent, whose overview shows a card for each.
@@ -734,6 +737,7 @@ void measureRounds(PelicarteApplication& app, MainWindow& main, const Server& bo
         progress("rounds: the first pane showed no agent");
     roundRow(QStringLiteral("one pane, fresh, %1 s").arg(windowSeconds), measureWindow());
     backToTheRoot(detail);
+    double firstRoundRss = 0;
     for (int round = 1; round <= rounds; ++round) {
         Q_EMIT bus.openSidebar(
             WindowRequestInfo::selection(SidebarSelection::workspaceOverview(workspace)));
@@ -750,7 +754,12 @@ void measureRounds(PelicarteApplication& app, MainWindow& main, const Server& bo
         if (!spinUntil(shows, 30000))
             progress("rounds: the pane showed no agent");
         spinFor(1000);
-        roundRow(QStringLiteral("round %1").arg(round));
+        const double resident = roundRow(QStringLiteral("round %1").arg(round));
+        if (round == 1)
+            firstRoundRss = resident;
+        if (round == rounds)
+            std::printf("RSS at round %d against round 1: %+.1f MiB (goal: within 10 MiB)\n",
+                        rounds, resident - firstRoundRss);
     }
     roundRow(QStringLiteral("one pane open, %1 s").arg(windowSeconds), measureWindow());
     backToTheRoot(detail);
