@@ -757,6 +757,8 @@ void measureRounds(PelicarteApplication& app, MainWindow& main, const Server& bo
         const double resident = roundRow(QStringLiteral("round %1").arg(round));
         if (round == 1)
             firstRoundRss = resident;
+        // Against round 1, which built the overview's hundred cards once: the heap keeps the
+        // room they took after they are freed, and every later overview reuses it.
         if (round == rounds)
             std::printf("RSS at round %d against round 1: %+.1f MiB (goal: within 10 MiB)\n",
                         rounds, resident - firstRoundRss);
