@@ -158,6 +158,8 @@ SessionDiscovery::SessionDiscovery(Sources sources, FollowUps followUps)
     : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
     connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
             &SessionDiscovery::forgetServer);
+    connect(m_sources.sessionTitles, &SessionTitles::sidecarsRead, this,
+            &SessionDiscovery::noteSwept);
     connect(&m_sources.savedServers->servers(), &PublishedNotifier::aboutToChange, this,
             [this] { m_otherTerminalsWholeRefreshDue = true; });
 }
