@@ -77,7 +77,10 @@ autoResumeSampledState(const QHash<SessionStateKey, AwaitingState>& states,
 
 } // namespace
 
-AccountResume::AccountResume(Sources sources) : m_sources(std::move(sources)) {}
+AccountResume::AccountResume(Sources sources) : m_sources(std::move(sources)) {
+    connect(m_sources.statusSampling, &StatusSampling::autoResumeStartsAfresh, this,
+            &AccountResume::resetAutoResumeInPlace);
+}
 
 QCoro::Task<bool> AccountResume::typeResumeAndAwaitAgent(Server server, QString site,
                                                          QString command, QString sessionName,

@@ -35,6 +35,7 @@ AppModel::Wiring::makeDetachedConversations(AppModel& model) {
                                        .savedServers = model.m_savedServers.get(),
                                        .staleSnapshots = model.m_staleSnapshots.get(),
                                        .serverConnections = model.m_serverConnections.get(),
+                                       .titles = model.m_sessionTitles.get(),
                                        .openConversationIds =
                                            [&model](const QUuid& serverId) {
                                                return model.sessionDiscovery().openConversationIds(

@@ -6,7 +6,6 @@
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/SessionNotifications.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/model/TokenAccounts.h"
@@ -45,10 +44,6 @@ std::unique_ptr<StatusSampling> AppModel::Wiring::makeStatusSampling(AppModel& m
                 model.accountResume().considerAutoResumeInPlace(key,
                                                                 AutoResumeTrigger::rateLimited);
             },
-        .resetAutoResume =
-            [&model](const SessionStateKey& key) {
-                model.accountResume().resetAutoResumeInPlace(key);
-            },
         .isStandingTaskSession = isStandingDoSomethingForMe,
         .watchedTaskSession =
             [&model] { return model.doSomethingForMe().doSomethingForMeWatchKey; },
@@ -82,12 +77,6 @@ std::unique_ptr<StatusSampling> AppModel::Wiring::makeStatusSampling(AppModel& m
                 if (!title.isEmpty() && title != key.sessionName)
                     model.sessionTitles().recordLiveSessionTitle(key.serverId, key.sessionName,
                                                                  key.socketName, title);
-            },
-        .pruneViewModes =
-            [&model](const QUuid& serverId, const QSet<QString>& liveIdentities,
-                     const QSet<QString>& restorableIdentities) {
-                model.sessionViewing().pruneSessionViewModes(serverId, liveIdentities,
-                                                             restorableIdentities);
             },
         .serverRebooted =
             [&model](const QUuid& serverId, qsizetype droppedCount) {

@@ -1,12 +1,10 @@
-// The model's wiring of the session discovery: the per-server steps of other features it asks
-// for, and the steps tests may stand in for.
-#include "PelicarteKit/labels/SessionLabels.h"
+// The model's wiring of the session discovery: the features it reads and asks, and the per-server
+// steps tests may stand in for.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 namespace pelicarte {
 
@@ -35,37 +33,20 @@ std::unique_ptr<SessionDiscovery> AppModel::Wiring::makeSessionDiscovery(AppMode
             },
     };
     return std::make_unique<SessionDiscovery>(
-        SessionDiscovery::Sources{
-            .directory = model.m_sessionDirectory.get(),
-            .savedServers = model.m_savedServers.get(),
-            .staleSnapshots = model.m_staleSnapshots.get(),
-            .workspaceList = model.m_workspaceList.get(),
-            .favorites = model.m_favorites.get(),
-            .statusSampling = model.m_statusSampling.get(),
-            .samplingExtras = model.m_samplingExtras.get(),
-            .sessionTitles = model.m_sessionTitles.get(),
-            .preferences = model.m_preferences.get(),
-            .connections = model.m_serverConnections.get(),
-            .clock = model.m_dependencies.clock,
-            .log = Wiring::logOf(model),
-            .resolvedClaudeSessionId =
-                [&model](const QUuid& serverId, const QString& sessionName,
-                         const std::optional<QString>& socketName, const LiveTitleKey& exactKey) {
-                    return model.sessionLabels().resolvedClaudeSessionId(serverId, sessionName,
-                                                                         socketName, exactKey);
-                },
-            .resolvedClaudeOwnerUser =
-                [&model](const QUuid& serverId, const QString& sessionName,
-                         const std::optional<QString>& socketName, const LiveTitleKey& exactKey) {
-                    return model.sessionLabels().resolvedClaudeOwnerUser(serverId, sessionName,
-                                                                         socketName, exactKey);
-                },
-            .belongsOnlyInOtherTerminals =
-                [&model](const QUuid& serverId, const QString& sessionName,
-                         const std::optional<QString>& socketName) {
-                    return model.sessionGroups().sessionBelongsOnlyInOtherTerminals(
-                        serverId, sessionName, socketName);
-                }},
+        SessionDiscovery::Sources{.directory = model.m_sessionDirectory.get(),
+                                  .savedServers = model.m_savedServers.get(),
+                                  .staleSnapshots = model.m_staleSnapshots.get(),
+                                  .workspaceList = model.m_workspaceList.get(),
+                                  .favorites = model.m_favorites.get(),
+                                  .statusSampling = model.m_statusSampling.get(),
+                                  .samplingExtras = model.m_samplingExtras.get(),
+                                  .sessionTitles = model.m_sessionTitles.get(),
+                                  .preferences = model.m_preferences.get(),
+                                  .connections = model.m_serverConnections.get(),
+                                  .labels = model.m_sessionLabels.get(),
+                                  .groups = model.m_sessionGroups.get(),
+                                  .clock = model.m_dependencies.clock,
+                                  .log = Wiring::logOf(model)},
         std::move(followUps));
 }
 

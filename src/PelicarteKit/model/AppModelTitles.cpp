@@ -1,32 +1,22 @@
-// The model's wiring of the session titles: the usefulness of a title that the labels judge, and
-// the swept servers and detached conversations that the sidecars bring up to date.
+// The model's wiring of the session titles: the usefulness of a title that the labels judge.
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
 namespace pelicarte {
 
 std::unique_ptr<SessionTitles> AppModel::Wiring::makeSessionTitles(AppModel& model) {
-    return std::make_unique<SessionTitles>(
-        SessionTitles::Sources{.model = &model,
-                               .clock = model.m_dependencies.clock,
-                               .directory = model.m_sessionDirectory.get(),
-                               .workspaceList = model.m_workspaceList.get(),
-                               .favorites = model.m_favorites.get(),
-                               .store = model.m_dependencies.sessionTitleStore,
-                               .isUsefulSessionTitle =
-                                   [&model](const QString& title, const QUuid& serverId) {
-                                       return model.sessionLabels().isUsefulSessionTitle(title,
-                                                                                         serverId);
-                                   }},
-        SessionTitles::FollowUps{
-            .noteSwept =
-                [&model](const QUuid& serverId) { model.sessionDiscovery().noteSwept(serverId); },
-            .rebuildDetachedClaudeSessions =
-                [&model] { model.detachedConversations().rebuildDetachedClaudeSessions(); }});
+    return std::make_unique<SessionTitles>(SessionTitles::Sources{
+        .model = &model,
+        .clock = model.m_dependencies.clock,
+        .directory = model.m_sessionDirectory.get(),
+        .workspaceList = model.m_workspaceList.get(),
+        .favorites = model.m_favorites.get(),
+        .store = model.m_dependencies.sessionTitleStore,
+        .isUsefulSessionTitle = [&model](const QString& title, const QUuid& serverId) {
+            return model.sessionLabels().isUsefulSessionTitle(title, serverId);
+        }});
 }
 
 } // namespace pelicarte

@@ -7,6 +7,7 @@
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/TextCase.h"
@@ -69,6 +70,8 @@ DetachedConversations::DetachedConversations(Sources sources, FollowUps followUp
     : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
     connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
             &DetachedConversations::forgetDetachedClaudeSessions);
+    connect(m_sources.titles, &SessionTitles::claudeSessionIdsChanged, this,
+            &DetachedConversations::rebuildDetachedClaudeSessions);
 }
 
 // ---- Refresh ----

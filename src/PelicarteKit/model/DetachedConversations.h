@@ -34,6 +34,7 @@ struct Server;
 class SavedServers;
 struct SessionDirectory;
 struct StaleSnapshots;
+class SessionTitles;
 
 // The conversations of every server that no live session runs: their listing, the roster built
 // from it, and their recovery into new sessions.
@@ -63,6 +64,8 @@ public:
         const SavedServers* savedServers = nullptr;
         const StaleSnapshots* staleSnapshots = nullptr;
         const ServerConnections* serverConnections = nullptr;
+        // Whose new Claude conversations bring the listing up to date.
+        const SessionTitles* titles = nullptr;
         // The conversation ids that the server's live sessions run, lower-cased.
         std::function<QSet<QString>(const QUuid& serverId)> openConversationIds;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;

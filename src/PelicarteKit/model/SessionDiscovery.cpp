@@ -3,6 +3,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/EachServerAtOnce.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/SamplingExtras.h"
@@ -12,6 +13,7 @@
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -20,6 +22,7 @@
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"
+#include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteCore/policy/PaneWorkingDirs.h"
 #include "PelicarteCore/presentation/SessionOwnership.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
@@ -155,6 +158,8 @@ SessionDiscovery::SessionDiscovery(Sources sources, FollowUps followUps)
     : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
     connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
             &SessionDiscovery::forgetServer);
+    connect(m_sources.sessionTitles, &SessionTitles::sidecarsRead, this,
+            &SessionDiscovery::noteSwept);
     connect(&m_sources.savedServers->servers(), &PublishedNotifier::aboutToChange, this,
             [this] { m_otherTerminalsWholeRefreshDue = true; });
 }
@@ -276,7 +281,7 @@ void SessionDiscovery::publishMergedListing(const QUuid& serverId,
 QSet<QString> SessionDiscovery::openConversationIds(const QUuid& serverId) const {
     QSet<QString> ids;
     for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
-        if (const std::optional<QString> id = m_sources.resolvedClaudeSessionId(
+        if (const std::optional<QString> id = m_sources.labels->resolvedClaudeSessionId(
                 serverId, session.name, session.socketName,
                 LiveTitleKey{serverId, session.name, session.socketName});
             id && !id->isEmpty())
@@ -590,13 +595,13 @@ QCoro::Task<void> SessionDiscovery::refreshLastHumanTurns(QUuid serverId,
         if (session.lastActivityAt && session.lastActivityAt->secsTo(now) > lastTurnWindowSeconds)
             continue;
         const LiveTitleKey key{serverId, session.name, session.socketName};
-        const std::optional<QString> id =
-            m_sources.resolvedClaudeSessionId(serverId, session.name, session.socketName, key);
+        const std::optional<QString> id = m_sources.labels->resolvedClaudeSessionId(
+            serverId, session.name, session.socketName, key);
         if (!id || id->isEmpty() || seen.contains(*id))
             continue;
         seen.insert(*id);
-        pairs.append({*id, m_sources.resolvedClaudeOwnerUser(serverId, session.name,
-                                                             session.socketName, key)});
+        pairs.append({*id, m_sources.labels->resolvedClaudeOwnerUser(serverId, session.name,
+                                                                     session.socketName, key)});
     }
     if (pairs.isEmpty())
         co_return;
@@ -662,7 +667,7 @@ void SessionDiscovery::evictOtherTerminalsFromCatchAll() {
         return;
     QList<WorkspaceItem> kept;
     for (const WorkspaceItem& item : catchAll->items)
-        if (keepsCatchAllItem(item, m_sources.belongsOnlyInOtherTerminals(
+        if (keepsCatchAllItem(item, m_sources.groups->sessionBelongsOnlyInOtherTerminals(
                                         item.serverId, item.tmuxSessionName, item.socketName)))
             kept.append(item);
     if (kept.size() == catchAll->items.size())
@@ -681,7 +686,8 @@ SessionDiscovery::otherTerminalKeys(const std::optional<QUuid>& serverId) const 
     for (auto tail = tails.cbegin(); tail != tails.cend(); ++tail) {
         const SessionStateKey& key = tail.key();
         if ((!serverId || key.serverId == *serverId) &&
-            m_sources.belongsOnlyInOtherTerminals(key.serverId, key.sessionName, key.socketName))
+            m_sources.groups->sessionBelongsOnlyInOtherTerminals(key.serverId, key.sessionName,
+                                                                 key.socketName))
             keys.insert(key);
     }
     return keys;

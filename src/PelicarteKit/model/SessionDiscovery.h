@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/sampling/ServerFreshness.h"
 #include "PelicarteKit/sampling/SessionAliveness.h"
@@ -40,6 +39,8 @@ struct SamplingExtras;
 class SavedServers;
 struct SessionDirectory;
 struct StaleSnapshots;
+class SessionGroups;
+class SessionLabels;
 class SessionTitles;
 struct SlowerHalfReads;
 
@@ -50,7 +51,7 @@ class SessionDiscovery : public QObject {
     Q_OBJECT
 
 public:
-    // The features whose values discovery reads and writes, and the model's answers it asks for.
+    // The features whose values discovery reads and writes, and those it asks.
     struct Sources {
         SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
@@ -62,16 +63,10 @@ public:
         SessionTitles* sessionTitles = nullptr;
         const Preferences* preferences = nullptr;
         ServerConnections* connections = nullptr;
+        const SessionLabels* labels = nullptr;
+        const SessionGroups* groups = nullptr;
         std::function<QDateTime()> clock;
         std::function<DiagnosticLog&()> log;
-        using SessionAnswer = std::function<std::optional<QString>(
-            const QUuid& serverId, const QString& sessionName,
-            const std::optional<QString>& socketName, const LiveTitleKey& exactKey)>;
-        SessionAnswer resolvedClaudeSessionId;
-        SessionAnswer resolvedClaudeOwnerUser;
-        std::function<bool(const QUuid& serverId, const QString& sessionName,
-                           const std::optional<QString>& socketName)>
-            belongsOnlyInOtherTerminals;
     };
 
     // The work of other features that a refresh, a sweep or a check sets off, and the per-server

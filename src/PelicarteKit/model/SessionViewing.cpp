@@ -34,7 +34,19 @@ QString cleanRepaintKey(const QUuid& serverId, const QString& sessionName,
 } // namespace
 
 SessionViewing::SessionViewing(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
+    m_samplesPruned = QObject::connect(
+        m_sources.statusSampling, &StatusSampling::samplesPruned, m_sources.statusSampling,
+        [this](const QUuid& serverId, const QSet<QString>& liveIdentities,
+               const QSet<QString>& restorableIdentities) {
+            pruneSessionViewModes(serverId, liveIdentities, restorableIdentities);
+        });
+}
+
+// The sampling outlives the viewing: its announcements stop reaching it here.
+SessionViewing::~SessionViewing() {
+    QObject::disconnect(m_samplesPruned);
+}
 
 // ---- The session on screen and clean repaints ----
 

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -52,6 +53,7 @@ public:
     };
 
     SessionViewing(Sources sources, FollowUps followUps);
+    ~SessionViewing();
     SessionViewing(const SessionViewing&) = delete;
     SessionViewing& operator=(const SessionViewing&) = delete;
 
@@ -108,6 +110,7 @@ private:
 
     const Sources m_sources;
     const FollowUps m_followUps;
+    QMetaObject::Connection m_samplesPruned;
     QHash<QString, SessionViewMode> m_persistedSessionViewModes;
     // By "<SERVER-UUID>|<socket as given>|<session>". Memory only.
     QSet<QString> m_pendingCleanRepaintKeys;

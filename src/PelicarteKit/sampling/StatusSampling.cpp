@@ -326,7 +326,7 @@ void StatusSampling::publishSampledState(const PaneSampleClassification& classif
         statusDebugLine(key.sessionName, sampledStateText(previous) + QStringLiteral(" -> ") +
                                              sampledStateText(state));
     if (previous == AwaitingState::shellAfterAgent && state != AwaitingState::shellAfterAgent)
-        followUps.resetAutoResume(key);
+        Q_EMIT autoResumeStartsAfresh(key);
     writeEntry(sessionStates, key, std::optional(state));
     m_unclassifiedSampleCounts.remove(key);
     const bool rateLimited = classification.awaitingPromptIsRateLimit;
@@ -337,7 +337,7 @@ void StatusSampling::publishSampledState(const PaneSampleClassification& classif
             followUps.rateLimited(key);
     } else if (!rateLimited && wasRateLimited) {
         writeMembership(rateLimitedSessionKeys, key, false);
-        followUps.resetAutoResume(key);
+        Q_EMIT autoResumeStartsAfresh(key);
     }
 }
 
@@ -438,7 +438,7 @@ void StatusSampling::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& 
         for (const OpenSessionWindow& window : m_sources.windows->openSessionWindows.get())
             if (window.serverId == serverId)
                 restorableIdentities.insert(window.identity());
-        followUps.pruneViewModes(serverId, liveIdentities, restorableIdentities);
+        Q_EMIT samplesPruned(serverId, liveIdentities, restorableIdentities);
     }
     const qsizetype count = listed.size();
     const qsizetype previous = m_previousSessionCountsByServerId.value(serverId, count);
@@ -457,7 +457,7 @@ void StatusSampling::forgetSessionState(const SessionStateKey& key) {
     m_sessionsMissingFromSampleCounts.remove(key);
     m_activityNotifierMemory.remove(key);
     writeMembership(rateLimitedSessionKeys, key, false);
-    followUps.resetAutoResume(key);
+    Q_EMIT autoResumeStartsAfresh(key);
     followUps.evictWaitingState(key);
 }
 

@@ -39,8 +39,6 @@ public:
         std::function<void(const SessionStateKey&)> evictWaitingState;
         // The session became rate-limited.
         std::function<void(const SessionStateKey&)> rateLimited;
-        // The session left the dead shell or its rate limit: automatic resume starts afresh.
-        std::function<void(const SessionStateKey&)> resetAutoResume;
         // The standing "Do Something For Me" session, which neither notifies nor resumes.
         std::function<bool(const SessionStateKey&)> isStandingTaskSession;
         // The session the task watches, and its end when that session is gone.
@@ -57,9 +55,6 @@ public:
             considerSteering;
         // The pane's title as sampled, for the session's live title.
         std::function<void(const SessionStateKey&, const QString& paneTitle)> notePaneTitle;
-        std::function<void(const QUuid& serverId, const QSet<QString>& liveIdentities,
-                           const QSet<QString>& restorableIdentities)>
-            pruneViewModes;
         std::function<void(const QUuid& serverId, qsizetype droppedCount)> serverRebooted;
     };
 
@@ -160,6 +155,13 @@ Q_SIGNALS:
     // After a write that changed what is published for the session or its last screen tail; a
     // sweep's publication says so once per session, when all its values have landed.
     void sessionChanged(const SessionStateKey& key);
+    // The session left the dead shell or its rate limit, or was forgotten: automatic resume
+    // starts afresh.
+    void autoResumeStartsAfresh(const SessionStateKey& key);
+    // A sweep with rows pruned the server's samples: the sessions live there, and those an open
+    // window may restore.
+    void samplesPruned(const QUuid& serverId, const QSet<QString>& liveIdentities,
+                       const QSet<QString>& restorableIdentities);
 
 private:
     void publishPaneSamples(const QList<PaneTail>& rows,

@@ -86,8 +86,7 @@ std::optional<AgentRecordForm> recordForm(const QString& agent) {
 
 } // namespace
 
-SessionTitles::SessionTitles(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
+SessionTitles::SessionTitles(Sources sources) : m_sources(std::move(sources)) {
     liveSessionTitles.observe([this](const QHash<LiveTitleKey, QString>& old) {
         if (!sameKeys(old, liveSessionTitles.get()))
             ++m_liveTitleKeysRevision;
@@ -354,7 +353,7 @@ QCoro::Task<void> SessionTitles::applySidecarTitles(QUuid serverId, const TmuxSe
 void SessionTitles::applySidecarReads(const QUuid& serverId, const SidecarReads& reads) {
     if (!reads.sidecars)
         return;
-    m_followUps.noteSwept(serverId);
+    Q_EMIT sidecarsRead(serverId);
     // A cancelled read of the other agents' ids ends the pass; a failed one leaves their paths
     // and references as they were.
     if (reads.agentIdsCancelled)
@@ -440,7 +439,7 @@ void SessionTitles::applySidecarRecords(const QUuid& serverId,
     if (starredChanged)
         m_sources.favorites->saveStarred();
     if (idsChanged)
-        m_followUps.rebuildDetachedClaudeSessions();
+        Q_EMIT claudeSessionIdsChanged();
 }
 
 void SessionTitles::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>& records,

@@ -40,13 +40,6 @@ class SessionTitles : public QObject {
 public:
     static constexpr int restoredSessionTitlesCap = 2000;
 
-    // The work of other features that the sidecars set off.
-    struct FollowUps {
-        // The server's sidecars were read.
-        std::function<void(const QUuid& serverId)> noteSwept;
-        std::function<void()> rebuildDetachedClaudeSessions;
-    };
-
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
@@ -58,7 +51,7 @@ public:
         std::function<bool(const QString& title, const QUuid& serverId)> isUsefulSessionTitle;
     };
 
-    SessionTitles(Sources sources, FollowUps followUps);
+    explicit SessionTitles(Sources sources);
 
 private:
     // First, since the published values are built on its model.
@@ -117,6 +110,12 @@ public:
     void ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>& records,
                                const QUuid& serverId);
 
+Q_SIGNALS:
+    // The server's sidecars were read.
+    void sidecarsRead(const QUuid& serverId);
+    // A sidecar pass changed the Claude conversation of a tmux session.
+    void claudeSessionIdsChanged();
+
 private:
     // Stores the remembered title, under the canonical socket, without announcing it; true when
     // the remembered text changed.
@@ -136,7 +135,6 @@ private:
     bool changeItems(const std::function<bool(WorkspaceItem&)>& change);
     bool changeItemsOf(const QUuid& serverId, const std::function<bool(WorkspaceItem&)>& change);
 
-    const FollowUps m_followUps;
     QHash<LiveTitleKey, QDateTime> m_restoredSessionTitleSeenAt;
     std::optional<RecordedTitles> m_recordedTitles;
     quint64 m_liveTitleKeysRevision = 0;

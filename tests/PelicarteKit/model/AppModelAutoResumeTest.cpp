@@ -122,6 +122,20 @@ TEST_F(AppModelAutoResumeTest, TypesTheResumeLauncherAndStaysMarkedOnceRecovered
     EXPECT_EQ(scripted.commands.size(), 1);
 }
 
+TEST_F(AppModelAutoResumeTest, ASessionTheSweepsLoseStartsItsResumesAfresh) {
+    consider();
+    ASSERT_TRUE(model->accountResume().isAutoResumedInPlace(key));
+    PaneTail other;
+    other.sessionName = QStringLiteral("other");
+    other.socketName = key.socketName;
+    model->statusSampling().applyPaneTails({other}, box.id);
+    EXPECT_TRUE(model->accountResume().isAutoResumedInPlace(key));
+
+    model->statusSampling().applyPaneTails({other}, box.id);
+    EXPECT_FALSE(model->accountResume().isAutoResumedInPlace(key));
+    EXPECT_EQ(model->accountResume().autoResumeAttemptCount(key), 0);
+}
+
 TEST_F(AppModelAutoResumeTest, AFocusedSessionAbortsAndRefundsTheAttempt) {
     consider();
     model->sessionWindows().poppedOutSessions.set({SessionIdentity{box.id, "work-1", "default"}});

@@ -4,9 +4,12 @@
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +63,17 @@ TEST_F(AppModelSidecars, AConversationIdCarriesEvenATitleThatIsOnlyNoise) {
     EXPECT_EQ(stars->loadAll(), model->favorites().starredSessions.get());
     EXPECT_FALSE(
         model->sessionTitles().restoredSessionTitles.get().contains({box.id, "t", std::nullopt}));
+}
+
+// The detached roster is rebuilt when a pass changes a session's conversation, and only then.
+TEST_F(AppModelSidecars, ANewConversationIdRebuildsTheDetachedRoster) {
+    const QSignalSpy rebuilt(&model->detachedConversations(),
+                             &DetachedConversations::rosterRebuilt);
+    const QList<Sidecar> records{Sidecar{std::nullopt, "s", "", QString("conv-1"), std::nullopt}};
+    model->sessionTitles().applySidecarRecords(box.id, records);
+    EXPECT_EQ(rebuilt.count(), 1);
+    model->sessionTitles().applySidecarRecords(box.id, records);
+    EXPECT_EQ(rebuilt.count(), 1);
 }
 
 TEST_F(AppModelSidecars, WithoutIdOrTitleOnlyTheOwnerAndTheFavouritesSightingChange) {
