@@ -1,8 +1,9 @@
 // What an idle application model costs its servers and itself while it watches 100, 300 or 1,000
 // tmux sessions, a fifth of them stand-in agents that redraw recorded agent screens every few
 // seconds: the logins per minute (each server's sshd log), the servers' CPU (their sshd with every
-// session and command under it, and their tmux servers) and the application's CPU, over one minute
-// of the model's own background loops in real time. On one server with all the sessions, and on
+// session and command under it, and their tmux servers, not the agents) beyond what the same minute
+// costs them with no application watching, and the application's CPU, over one minute of the
+// model's own background loops in real time. On one server with all the sessions, and on
 // ten servers with a tenth each; with 100 sessions on one server also with three panes' terminals
 // attached to agents, on the server's shared connection as a pane opens it.
 #include "PelicarteKit/model/AppModel.h"
@@ -20,6 +21,8 @@
 #include "support/StandInAgent.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
+
+#include <QFile>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -81,6 +84,18 @@ struct WatchedServer {
     }
 
     qsizetype logins() const { return sshd->log().count(QStringLiteral("Accepted publickey")); }
+
+    // The agents' processes, as each noted its own.
+    QList<int> agentProcesses() const {
+        const StandInAgent agents(*sshd);
+        QList<int> pids;
+        for (const QString& session : agentSessions) {
+            QFile noted(agents.state(session) + QStringLiteral("/pid"));
+            if (noted.open(QIODevice::ReadOnly))
+                pids.append(noted.readAll().trimmed().toInt());
+        }
+        return pids;
+    }
 };
 
 // The servers of a run, started when the number of sessions or servers changes; the previous set
@@ -139,11 +154,42 @@ QList<int> rootsOf(const std::vector<WatchedServer>& servers) {
     return roots;
 }
 
+QList<int> agentsOf(const std::vector<WatchedServer>& servers) {
+    QList<int> agents;
+    for (const WatchedServer& server : servers)
+        agents.append(server.agentProcesses());
+    return agents;
+}
+
+// The agents redraw through one measured minute while the event loop runs.
+void redrawMinute(const std::vector<WatchedServer>& servers) {
+    for (int second = 0; second < measuredSeconds; second += redrawSeconds) {
+        for (const WatchedServer& server : servers)
+            server.redraw(redrawnScreens[(second / redrawSeconds) % redrawnScreens.size()]);
+        pelicarte::testing::runEventsFor(redrawSeconds * 1000);
+    }
+}
+
+// The servers' CPU over one measured minute, in percent of a core.
+double serverCpuPercent(const std::vector<WatchedServer>& servers, const QList<int>& roots,
+                        const QList<int>& agents) {
+    const double before = bench::serverCpuSeconds(roots, agents);
+    const qint64 wallBefore = bench::monotonicNanoseconds();
+    redrawMinute(servers);
+    const double wallSeconds = double(bench::monotonicNanoseconds() - wallBefore) / 1e9;
+    return 100 * (bench::serverCpuSeconds(roots, agents) - before) / wallSeconds;
+}
+
 void idleModel(benchmark::State& state) {
     const int sessionCount = int(state.range(0));
     const int serverCount = int(state.range(1));
     const int terminalCount = int(state.range(2));
     std::vector<WatchedServer>& servers = watchedServers(sessionCount, serverCount);
+    const QList<int> roots = rootsOf(servers);
+    const QList<int> agents = agentsOf(servers);
+    // The same minute with no application: tmux's own work on the agents' redraws.
+    const double unwatchedCpu = serverCpuPercent(servers, roots, agents);
+
     pelicarte::testing::AppModelFixture fixture;
     fixture.useWallClock();
     QList<Server> saved;
@@ -160,7 +206,6 @@ void idleModel(benchmark::State& state) {
     }
     AppModel& model = fixture.make();
     model.savedServers().replaceServers(saved);
-    const QList<int> roots = rootsOf(servers);
 
     std::vector<AttachedTerminal> terminals;
     for (int index = 0; index < terminalCount; ++index)
@@ -179,14 +224,10 @@ void idleModel(benchmark::State& state) {
         qsizetype loginsBefore = 0;
         for (const WatchedServer& server : servers)
             loginsBefore += server.logins();
-        const double serverBefore = bench::serverCpuSeconds(roots);
+        const double serverBefore = bench::serverCpuSeconds(roots, agents);
         const qint64 appBefore = bench::processCpuNanoseconds();
         const qint64 wallBefore = bench::monotonicNanoseconds();
-        for (int second = 0; second < measuredSeconds; second += redrawSeconds) {
-            for (const WatchedServer& server : servers)
-                server.redraw(redrawnScreens[(second / redrawSeconds) % redrawnScreens.size()]);
-            pelicarte::testing::runEventsFor(redrawSeconds * 1000);
-        }
+        redrawMinute(servers);
         // Read before the servers' figures, whose scan of their processes is the bench's work.
         const qint64 appCpu = bench::processCpuNanoseconds() - appBefore;
         const double wallSeconds = double(bench::monotonicNanoseconds() - wallBefore) / 1e9;
@@ -194,8 +235,10 @@ void idleModel(benchmark::State& state) {
         for (const WatchedServer& server : servers)
             logins += server.logins();
         state.counters["logins_per_min"] = double(logins) * 60 / wallSeconds;
-        state.counters["server_cpu_pct"] =
-            100 * (bench::serverCpuSeconds(roots) - serverBefore) / wallSeconds;
+        const double watchedCpu =
+            100 * (bench::serverCpuSeconds(roots, agents) - serverBefore) / wallSeconds;
+        state.counters["server_unwatched_cpu_pct"] = unwatchedCpu;
+        state.counters["server_cpu_pct"] = watchedCpu - unwatchedCpu;
         state.counters["app_cpu_pct"] = 100 * double(appCpu) / 1e9 / wallSeconds;
     }
     background.stop();
