@@ -1,8 +1,8 @@
 // What an idle application model costs its servers and itself while it watches 100, 300 or 1,000
 // tmux sessions, a fifth of them stand-in agents that redraw recorded agent screens every few
 // seconds: the logins per minute (each server's sshd log), the servers' CPU (their sshd with every
-// session and command under it, and their tmux servers, not the agents) beyond what the same minute
-// costs them with no application watching, and the application's CPU, over one minute of the
+// session and command under it, and their tmux servers, not the agents), the same once the model
+// has stopped, which should be next to nothing, and the application's CPU, over one minute of the
 // model's own background loops in real time. On one server with all the sessions, and on
 // ten servers with a tenth each; with 100 sessions on one server also with three panes' terminals
 // attached to agents, on the server's shared connection as a pane opens it.
@@ -39,6 +39,7 @@ namespace {
 
 constexpr int measuredSeconds = 60;
 constexpr int redrawSeconds = 3;
+constexpr int stillMilliseconds = 5'000;
 // The screens the agents switch between at each redraw.
 const QStringList redrawnScreens{QStringLiteral("claude-busy"), QStringLiteral("claude-ready")};
 
@@ -170,6 +171,18 @@ void redrawMinute(const std::vector<WatchedServer>& servers) {
     }
 }
 
+// Waits, two minutes at most, until the servers spend nothing over a few seconds.
+void settle(const QList<int>& roots, const QList<int>& agents) {
+    double spent = -1;
+    for (int turn = 0; turn < 24; ++turn) {
+        const double now = bench::serverCpuSeconds(roots, agents);
+        if (now == spent)
+            return;
+        spent = now;
+        pelicarte::testing::runEventsFor(stillMilliseconds);
+    }
+}
+
 // The servers' CPU over one measured minute, in percent of a core.
 double serverCpuPercent(const std::vector<WatchedServer>& servers, const QList<int>& roots,
                         const QList<int>& agents) {
@@ -187,9 +200,6 @@ void idleModel(benchmark::State& state) {
     std::vector<WatchedServer>& servers = watchedServers(sessionCount, serverCount);
     const QList<int> roots = rootsOf(servers);
     const QList<int> agents = agentsOf(servers);
-    // The same minute with no application: tmux's own work on the agents' redraws.
-    const double unwatchedCpu = serverCpuPercent(servers, roots, agents);
-
     pelicarte::testing::AppModelFixture fixture;
     fixture.useWallClock();
     QList<Server> saved;
@@ -235,10 +245,8 @@ void idleModel(benchmark::State& state) {
         for (const WatchedServer& server : servers)
             logins += server.logins();
         state.counters["logins_per_min"] = double(logins) * 60 / wallSeconds;
-        const double watchedCpu =
+        state.counters["server_cpu_pct"] =
             100 * (bench::serverCpuSeconds(roots, agents) - serverBefore) / wallSeconds;
-        state.counters["server_unwatched_cpu_pct"] = unwatchedCpu;
-        state.counters["server_cpu_pct"] = watchedCpu - unwatchedCpu;
         state.counters["app_cpu_pct"] = 100 * double(appCpu) / 1e9 / wallSeconds;
     }
     background.stop();
@@ -246,6 +254,9 @@ void idleModel(benchmark::State& state) {
         pelicarte::testing::runTask(terminal.channel->close());
         pelicarte::testing::runTask(terminal.connection->close());
     }
+    // The check: the same minute once the model has stopped and its last commands have ended.
+    settle(roots, agents);
+    state.counters["server_unwatched_cpu_pct"] = serverCpuPercent(servers, roots, agents);
 }
 
 BENCHMARK(idleModel)
