@@ -227,7 +227,10 @@ void idleModel(benchmark::State& state) {
     background.startStatusSampler(SessionFreshnessCadence::statusSamplerInterval);
     background.startDetachedRefreshLoop(std::chrono::seconds(180));
     background.startDeputyDirectoryRefreshLoop(std::chrono::seconds(180));
-    // The first sweeps read what later ones keep.
+    // The first sweeps read what later ones keep, and the sessions' first redraw, which sets every
+    // pane's shell to work once, comes before the measured minute.
+    for (const WatchedServer& server : servers)
+        server.redraw(redrawnScreens.last());
     pelicarte::testing::runEventsFor(20'000);
 
     for (auto _ : state) {
