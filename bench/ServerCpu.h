@@ -56,12 +56,13 @@ struct ProcessTable {
 };
 
 // What the server spends serving its watchers: its sshd with every session and command under it,
-// and the tmux server, not the agents themselves.
-inline double serverCpuSeconds(const QList<int>& roots) {
+// and the tmux server, less what the bench itself runs there (its stand-in agents, with whatever
+// they start), which it names by process id.
+inline double serverCpuSeconds(const QList<int>& roots, const QList<int>& excluded = {}) {
     const ProcessTable table = ProcessTable::read();
     double seconds = 0;
-    for (auto it = table.names.cbegin(); it != table.names.cend(); ++it)
-        if (it.value() != QLatin1String("claude") && table.descendsFrom(it.key(), roots))
+    for (auto it = table.parents.cbegin(); it != table.parents.cend(); ++it)
+        if (table.descendsFrom(it.key(), roots) && !table.descendsFrom(it.key(), excluded))
             seconds += processCpuSeconds(QString::number(it.key()));
     return seconds;
 }

@@ -1,8 +1,9 @@
 // What an idle application model costs its servers and itself while it watches 100, 300 or 1,000
 // tmux sessions, a fifth of them stand-in agents that redraw recorded agent screens every few
 // seconds: the logins per minute (each server's sshd log), the servers' CPU (their sshd with every
-// session and command under it, and their tmux servers) and the application's CPU, over one minute
-// of the model's own background loops in real time. On one server with all the sessions, and on
+// session and command under it, and their tmux servers, not the agents), the same once the model
+// has stopped, which should be next to nothing, and the application's CPU, over one minute of the
+// model's own background loops in real time. On one server with all the sessions, and on
 // ten servers with a tenth each; with 100 sessions on one server also with three panes' terminals
 // attached to agents, on the server's shared connection as a pane opens it.
 #include "PelicarteKit/model/AppModel.h"
@@ -21,6 +22,8 @@
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
 
+#include <QFile>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -36,6 +39,7 @@ namespace {
 
 constexpr int measuredSeconds = 60;
 constexpr int redrawSeconds = 3;
+constexpr int stillMilliseconds = 5'000;
 // The screens the agents switch between at each redraw.
 const QStringList redrawnScreens{QStringLiteral("claude-busy"), QStringLiteral("claude-ready")};
 
@@ -81,6 +85,18 @@ struct WatchedServer {
     }
 
     qsizetype logins() const { return sshd->log().count(QStringLiteral("Accepted publickey")); }
+
+    // The agents' processes, as each noted its own.
+    QList<int> agentProcesses() const {
+        const StandInAgent agents(*sshd);
+        QList<int> pids;
+        for (const QString& session : agentSessions) {
+            QFile noted(agents.state(session) + QStringLiteral("/pid"));
+            if (noted.open(QIODevice::ReadOnly))
+                pids.append(noted.readAll().trimmed().toInt());
+        }
+        return pids;
+    }
 };
 
 // The servers of a run, started when the number of sessions or servers changes; the previous set
@@ -139,11 +155,51 @@ QList<int> rootsOf(const std::vector<WatchedServer>& servers) {
     return roots;
 }
 
+QList<int> agentsOf(const std::vector<WatchedServer>& servers) {
+    QList<int> agents;
+    for (const WatchedServer& server : servers)
+        agents.append(server.agentProcesses());
+    return agents;
+}
+
+// The agents redraw through one measured minute while the event loop runs.
+void redrawMinute(const std::vector<WatchedServer>& servers) {
+    for (int second = 0; second < measuredSeconds; second += redrawSeconds) {
+        for (const WatchedServer& server : servers)
+            server.redraw(redrawnScreens[(second / redrawSeconds) % redrawnScreens.size()]);
+        pelicarte::testing::runEventsFor(redrawSeconds * 1000);
+    }
+}
+
+// Waits, two minutes at most, until the servers spend nothing over a few seconds.
+void settle(const QList<int>& roots, const QList<int>& agents) {
+    double spent = -1;
+    for (int turn = 0; turn < 24; ++turn) {
+        const double now = bench::serverCpuSeconds(roots, agents);
+        if (now == spent)
+            return;
+        spent = now;
+        pelicarte::testing::runEventsFor(stillMilliseconds);
+    }
+}
+
+// The servers' CPU over one measured minute, in percent of a core.
+double serverCpuPercent(const std::vector<WatchedServer>& servers, const QList<int>& roots,
+                        const QList<int>& agents) {
+    const double before = bench::serverCpuSeconds(roots, agents);
+    const qint64 wallBefore = bench::monotonicNanoseconds();
+    redrawMinute(servers);
+    const double wallSeconds = double(bench::monotonicNanoseconds() - wallBefore) / 1e9;
+    return 100 * (bench::serverCpuSeconds(roots, agents) - before) / wallSeconds;
+}
+
 void idleModel(benchmark::State& state) {
     const int sessionCount = int(state.range(0));
     const int serverCount = int(state.range(1));
     const int terminalCount = int(state.range(2));
     std::vector<WatchedServer>& servers = watchedServers(sessionCount, serverCount);
+    const QList<int> roots = rootsOf(servers);
+    const QList<int> agents = agentsOf(servers);
     pelicarte::testing::AppModelFixture fixture;
     fixture.useWallClock();
     QList<Server> saved;
@@ -160,7 +216,6 @@ void idleModel(benchmark::State& state) {
     }
     AppModel& model = fixture.make();
     model.savedServers().replaceServers(saved);
-    const QList<int> roots = rootsOf(servers);
 
     std::vector<AttachedTerminal> terminals;
     for (int index = 0; index < terminalCount; ++index)
@@ -172,21 +227,20 @@ void idleModel(benchmark::State& state) {
     background.startStatusSampler(SessionFreshnessCadence::statusSamplerInterval);
     background.startDetachedRefreshLoop(std::chrono::seconds(180));
     background.startDeputyDirectoryRefreshLoop(std::chrono::seconds(180));
-    // The first sweeps read what later ones keep.
+    // The first sweeps read what later ones keep, and the sessions' first redraw, which sets every
+    // pane's shell to work once, comes before the measured minute.
+    for (const WatchedServer& server : servers)
+        server.redraw(redrawnScreens.last());
     pelicarte::testing::runEventsFor(20'000);
 
     for (auto _ : state) {
         qsizetype loginsBefore = 0;
         for (const WatchedServer& server : servers)
             loginsBefore += server.logins();
-        const double serverBefore = bench::serverCpuSeconds(roots);
+        const double serverBefore = bench::serverCpuSeconds(roots, agents);
         const qint64 appBefore = bench::processCpuNanoseconds();
         const qint64 wallBefore = bench::monotonicNanoseconds();
-        for (int second = 0; second < measuredSeconds; second += redrawSeconds) {
-            for (const WatchedServer& server : servers)
-                server.redraw(redrawnScreens[(second / redrawSeconds) % redrawnScreens.size()]);
-            pelicarte::testing::runEventsFor(redrawSeconds * 1000);
-        }
+        redrawMinute(servers);
         // Read before the servers' figures, whose scan of their processes is the bench's work.
         const qint64 appCpu = bench::processCpuNanoseconds() - appBefore;
         const double wallSeconds = double(bench::monotonicNanoseconds() - wallBefore) / 1e9;
@@ -195,7 +249,7 @@ void idleModel(benchmark::State& state) {
             logins += server.logins();
         state.counters["logins_per_min"] = double(logins) * 60 / wallSeconds;
         state.counters["server_cpu_pct"] =
-            100 * (bench::serverCpuSeconds(roots) - serverBefore) / wallSeconds;
+            100 * (bench::serverCpuSeconds(roots, agents) - serverBefore) / wallSeconds;
         state.counters["app_cpu_pct"] = 100 * double(appCpu) / 1e9 / wallSeconds;
     }
     background.stop();
@@ -203,6 +257,9 @@ void idleModel(benchmark::State& state) {
         pelicarte::testing::runTask(terminal.channel->close());
         pelicarte::testing::runTask(terminal.connection->close());
     }
+    // The check: the same minute once the model has stopped and its last commands have ended.
+    settle(roots, agents);
+    state.counters["server_unwatched_cpu_pct"] = serverCpuPercent(servers, roots, agents);
 }
 
 BENCHMARK(idleModel)

@@ -87,7 +87,7 @@ TEST(TmuxScripts, TheProcessTableFromProcListsWhatPsDoesInItsOrder) {
     const std::string script = std::string(pelicarte::tmuxscripts::procTable) + R"X(
 kernel='{ if ($1 == 2 || $2 == 2) $3 = ""; print }'
 fromproc() {
-  set -- /proc/[0-9]*/stat
+  set -- /proc/[0-9]*
   PL_STATS="$*" awk "$PL_PROC_AWK"'
     function row(p, pp, name) { split(name, w, " "); print p, pp, w[1] }
     BEGIN { proctable(ENVIRON["PL_STATS"]) }' | awk "$kernel"
@@ -131,7 +131,7 @@ done
 # In pid order, which ps keeps and which proctable keeps among pids of one length.
 ours=$( (echo "$fixture"; echo "$zombies"; ps -o pid= --ppid "$fixture,$zombies") | sort -n | tr -d ' ' | tr '\n' ' ')
 fromproc() {
-  stats=; for p in $ours; do stats="$stats /proc/$p/stat"; done
+  stats=; for p in $ours; do stats="$stats /proc/$p"; done
   PL_STATS="${stats# }" LC_ALL=C awk "$PL_PROC_AWK"'
     function row(p, pp, n) { print p, psargs(p, n, ENVIRON["U"]) }
     BEGIN { if (nulsafe()) proctable(ENVIRON["PL_STATS"]) }'

@@ -141,7 +141,7 @@ pl_pane_of() {
 # process table for all lines, since a ps per step is a program per agent.
 pl_panes_of() {
   _n=$1
-  set -- /proc/[0-9]*/stat
+  set -- /proc/[0-9]*
   { printf "%s\n" "$idx"; printf "%s\n" "$US"; cat; } |
     N="$_n" PL_STATS="$*" awk "$PL_PROC_AWK"'
       function row(p, pp, name) { parent[p] = pp }
@@ -240,7 +240,7 @@ pl_first_after() {
 # whose name is an agent's; a breadth-first walk of at most 400 steps from each pid. One pass for
 # every pane, since a program start per pane dominates a server with many sessions.
 pl_candidates() {
-  set -- /proc/[0-9]*/stat
+  set -- /proc/[0-9]*
   PL_STATS="$*" awk "$PL_PROC_AWK"'
     function row(p, pp, n,   w) { kids[pp] = kids[pp] " " p; split(n, w, " "); n = w[1]; sub(/.*\//, "", n); name[p] = n }
     BEGIN { proctable(ENVIRON["PL_STATS"]) }

@@ -8,7 +8,7 @@
 # walk, the process table is not read at all.
 # idx holds what pl_index added of every socket, each pane with its folder and state.
 [ "$idx" = "$NL" ] && exit 0
-set -- /proc/[0-9]*/stat
+set -- /proc/[0-9]*
 printf "%s" "${idx#"$NL"}" | PL_BOUND=" ${PL_BOUND-} " PL_STATS="$*" LC_ALL=C awk "$PL_PANE_AWK$PL_PROC_AWK"'
 # The first AGENT_ID of each readable environment, cut at a line break as a line-wise read would.
 # grep reads its own environment first: without that line it cannot split at NULs, and ps reads

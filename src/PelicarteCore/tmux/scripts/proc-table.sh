@@ -1,12 +1,13 @@
 # Awk functions for the scripts that walk the process tree: proctable(list) calls row(pid, ppid,
 # name) for every process, in the order and with the names that ps -eo pid=,ppid=,comm= gives
-# (control characters as "?"). list holds the stat files of /proc as the shell globs them, and a
-# glob orders numbers of one length as numbers, so the shorter ones come first; where /proc has
-# none, ps is read. Reading the stat files costs the server about half of what ps does. While
-# row() runs on a process read from /proc, pstate holds its state letter.
+# (control characters as "?"). list holds the process folders of /proc as the shell globs them
+# (a glob of their stat files costs the shell a look-up of each), and a glob orders numbers of one
+# length as numbers, so the shorter ones come first; where /proc has none, ps is read. Reading the
+# stat files costs the server about half of what ps does. While row() runs on a process read from
+# /proc, pstate holds its state letter.
 PL_PROC_AWK='
 function proctable(list,   f, n, i, len, at, cnt, most, j, p, l, c, r, w, cmd) {
-  if (list !~ /^\/proc\/[0-9]+\/stat/) {
+  if (list !~ /^\/proc\/[0-9]+( |$)/) {
     cmd = "ps -eo pid=,ppid=,comm= 2>/dev/null"
     while ((cmd | getline l) > 0) {
       if (split(l, w, " ") < 2) continue
@@ -19,7 +20,7 @@ function proctable(list,   f, n, i, len, at, cnt, most, j, p, l, c, r, w, cmd) {
   for (i = 1; i <= n; i++) { len = length(f[i]); at[len, ++cnt[len]] = f[i]; if (len > most) most = len }
   for (len = 1; len <= most; len++)
     for (j = 1; j <= cnt[len]; j++) {
-      p = at[len, j]
+      p = at[len, j] "/stat"
       if ((getline l < p) > 0) {
         c = l; sub(/^[^(]*\(/, "", c); sub(/\)[^)]*$/, "", c); gsub(/[\001-\037\177]/, "?", c)
         r = l; sub(/.*\) /, "", r); split(r, w, " ")

@@ -41,7 +41,7 @@ kept=""
 if [ -z "$kept" ]; then
   if [ -r /proc/self/cmdline ]; then
     case "${LC_ALL:-${LC_CTYPE:-${LANG-}}}" in *[Uu][Tt][Ff]-8*|*[Uu][Tt][Ff]8*) u=1 ;; *) u= ;; esac
-    set -- /proc/[0-9]*/stat
+    set -- /proc/[0-9]*
     PL_STATS="$*" LC_ALL=C awk -v T="$td/tree" -v A="$td/args" -v R="$td/roots" -v u="$u" "$PL_PROC_AWK"'
       function row(p, pp, n) { print p, pp, n > T; order[++rows] = p; name[p] = n; state[p] = pstate; kids[pp] = kids[pp] " " p }
       function below(p,   c, k, i) {
