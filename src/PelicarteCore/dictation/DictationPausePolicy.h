@@ -4,7 +4,7 @@
 
 namespace pelicarte {
 
-enum class DictationPlatform { mac, phone };
+enum class DictationPlatform { desktop, phone };
 
 // How a paused dictation keeps listening for the resume phrase.
 struct PauseListenMode {
@@ -25,7 +25,7 @@ inline constexpr double lowBatteryMinutesThreshold = 25.0;
 inline constexpr double lowBatteryFractionThreshold = 0.2;
 inline constexpr double phoneWindowSeconds = 120.0;
 // A desktop computer answers as the desktop platform.
-inline constexpr DictationPlatform hostPlatform = DictationPlatform::mac;
+inline constexpr DictationPlatform hostPlatform = DictationPlatform::desktop;
 
 struct PowerState {
     DictationPlatform platform;

@@ -85,38 +85,43 @@ TEST(DictationPausePolicy, ListensByPlatformAndBattery) {
     const auto window = PauseListenMode::window(120);
     const auto indefinite = PauseListenMode::indefinite();
     const auto off = PauseListenMode::off();
-    const auto mac = DictationPlatform::mac;
+    const auto desktop = DictationPlatform::desktop;
     const auto phone = DictationPlatform::phone;
-    EXPECT_EQ(
-        resumeListenMode(
-            {.platform = mac, .onBattery = false, .minutesRemaining = 5, .batteryFraction = {}}),
-        indefinite);
+    EXPECT_EQ(resumeListenMode({.platform = desktop,
+                                .onBattery = false,
+                                .minutesRemaining = 5,
+                                .batteryFraction = {}}),
+              indefinite);
     EXPECT_EQ(
         resumeListenMode(
             {.platform = phone, .onBattery = false, .minutesRemaining = {}, .batteryFraction = {}}),
         window);
-    EXPECT_EQ(
-        resumeListenMode(
-            {.platform = mac, .onBattery = true, .minutesRemaining = 24.9, .batteryFraction = {}}),
-        off);
-    EXPECT_EQ(
-        resumeListenMode(
-            {.platform = mac, .onBattery = true, .minutesRemaining = 25.0, .batteryFraction = 0.5}),
-        indefinite);
-    EXPECT_EQ(
-        resumeListenMode(
-            {.platform = mac, .onBattery = true, .minutesRemaining = {}, .batteryFraction = 0.19}),
-        off);
+    EXPECT_EQ(resumeListenMode({.platform = desktop,
+                                .onBattery = true,
+                                .minutesRemaining = 24.9,
+                                .batteryFraction = {}}),
+              off);
+    EXPECT_EQ(resumeListenMode({.platform = desktop,
+                                .onBattery = true,
+                                .minutesRemaining = 25.0,
+                                .batteryFraction = 0.5}),
+              indefinite);
+    EXPECT_EQ(resumeListenMode({.platform = desktop,
+                                .onBattery = true,
+                                .minutesRemaining = {},
+                                .batteryFraction = 0.19}),
+              off);
     EXPECT_EQ(
         resumeListenMode(
             {.platform = phone, .onBattery = true, .minutesRemaining = {}, .batteryFraction = {}}),
         window);
-    EXPECT_EQ(
-        resumeListenMode(
-            {.platform = mac, .onBattery = true, .minutesRemaining = NAN, .batteryFraction = NAN}),
-        indefinite);
+    EXPECT_EQ(resumeListenMode({.platform = desktop,
+                                .onBattery = true,
+                                .minutesRemaining = NAN,
+                                .batteryFraction = NAN}),
+              indefinite);
     EXPECT_NE(PauseListenMode::window(60), window);
-    EXPECT_EQ(DictationPausePolicy::hostPlatform, mac);
+    EXPECT_EQ(DictationPausePolicy::hostPlatform, DictationPlatform::desktop);
 }
 
 TEST(DictationRoutingDecision, HandsOffOnlyAtABoundaryToAnotherTarget) {
