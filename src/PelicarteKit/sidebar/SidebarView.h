@@ -13,6 +13,7 @@
 #include "PelicarteKit/sidebar/AccountGroup.h"
 #include "PelicarteKit/sidebar/QuickRecoverToast.h"
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
+#include "PelicarteKit/sidebar/WorkspaceRowHost.h"
 
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionNavigationTarget.h"
@@ -69,7 +70,7 @@ class WorkspacesSection;
 // the workspaces, with the sheets and the confirmation they open. All of its state is its own and
 // lives as long as the window's sidebar; it sets the window's title. It talks to the rest of its
 // window only through the window's bus, and to servers only through the features it is given.
-class SidebarView : public QWidget {
+class SidebarView : public QWidget, public WorkspaceRowHost {
     Q_OBJECT
 
 public:
@@ -144,9 +145,9 @@ public:
 
     // The tag sheets: a target presents the new-tag sheet for that session.
     const std::optional<SessionStateKey>& newTagTarget() const { return m_newTagTarget; }
-    void setNewTagTarget(std::optional<SessionStateKey> target);
+    void setNewTagTarget(std::optional<SessionStateKey> target) override;
     bool showingManageTags() const { return m_showingManageTags; }
-    void setShowingManageTags(bool showing);
+    void setShowingManageTags(bool showing) override;
     NewTagSheet* newTagSheet() const { return m_newTagSheet; }
 
     // The recover sheet: a context presents a fresh sheet for its server, closing resets it.
@@ -158,8 +159,9 @@ public:
     // The workspace rows' expansion. Following the window's session opens exactly the
     // workspaces holding it; with no session shown, coming on screen scrolls to the top.
     enum class AutoExpandTrigger { appeared, focusChanged };
-    bool workspaceExpanded(const QUuid& workspaceId) const;
-    void setWorkspaceExpanded(const QUuid& workspaceId, bool open);
+    bool workspaceExpanded(const QUuid& workspaceId) const override;
+    void setWorkspaceExpanded(const QUuid& workspaceId, bool open) override;
+    void consumePendingRename() override { pendingRenameWorkspaceId.reset(); }
     void expandWorkspaceHoldingCurrentSession(AutoExpandTrigger trigger);
     // Queued to the next turn, to the top anchor's top edge.
     void scrollSidebarToTop();
@@ -169,12 +171,12 @@ public:
     void addNewWorkspaceAndStartRename();
     // The workspace holding the window's session first, then the workspace name order.
     QList<Workspace> sortedWorkspaces() const;
-    void openSessionWindow(const SessionWindowKey& key) { m_openWindow(key); }
+    void openSessionWindow(const SessionWindowKey& key) override { m_openWindow(key); }
     // The detached and one-click recoveries, and the window's requests for them.
     SidebarRecovery& recovery() { return *m_recovery; }
     SidebarToastOverlay& toastOverlay() const { return *m_toastOverlay; }
     // The window's multi-select state, handed to every session row.
-    SessionSelectionModel& selection() { return m_selection; }
+    SessionSelectionModel& selection() override { return m_selection; }
 
     // The computed groups' expansion: opening one closes every other open group except the
     // four that always keep their state; closing touches nothing else.
@@ -201,7 +203,7 @@ public:
     void startNewTerminalUsingToken(const QUuid& serverId, const QString& email, bool inNewWindow);
     void openCreatedTerminal(const SessionNavigationTarget& target, bool inNewWindow);
     // Starts a terminal on the quick-start server and files it into the workspace too.
-    void addTerminal(const QUuid& workspaceId);
+    void addTerminal(const QUuid& workspaceId) override;
     // The message of a start that made no session: the server's failure with its suggestion.
     QString newTerminalFailureMessage(const QUuid& serverId);
 

@@ -20,6 +20,7 @@
 #include "PelicarteKit/sessions/TagPickerMenu.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/sidebar/WorkspaceRowHost.h"
 #include "PelicarteKit/sidebar/WorkspaceSessionLine.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -76,9 +77,10 @@ bool carriesSession(const QMimeData& data) {
 } // namespace
 
 WorkspaceSidebarRow::WorkspaceSidebarRow(const Services& services, WindowEventBus& windowEvents,
-                                         WindowFocus& windowFocus, Wiring wiring, QWidget* parent)
+                                         WindowFocus& windowFocus, WorkspaceRowHost& host,
+                                         QWidget* parent)
     : QWidget(parent), m_services(services), m_windowEvents(windowEvents),
-      m_windowFocus(windowFocus), m_wiring(std::move(wiring)), m_header(new WorkspaceHeader(this)),
+      m_windowFocus(windowFocus), m_host(host), m_header(new WorkspaceHeader(this)),
       m_disclosure(new QToolButton(m_header)), m_folder(new QLabel(m_header)),
       m_name(new QLabel(m_header)), m_nameField(new QLineEdit(m_header)),
       m_count(new QLabel(m_header)),
@@ -96,10 +98,8 @@ WorkspaceSidebarRow::WorkspaceSidebarRow(const Services& services, WindowEventBu
     m_addTerminal->setStyleSheet(
         QStringLiteral("text-align: left; padding: 2px 6px; color: %1;")
             .arg(palette().color(QPalette::PlaceholderText).name(QColor::HexArgb)));
-    connect(m_addTerminal, &QPushButton::clicked, this, [this] {
-        if (m_wiring.onAddTerminal)
-            m_wiring.onAddTerminal();
-    });
+    connect(m_addTerminal, &QPushButton::clicked, this,
+            [this] { m_host.addTerminal(m_workspace.id); });
     auto* const content = new QVBoxLayout(m_content);
     content->setContentsMargins(18, 0, 0, 2);
     content->setSpacing(1);
@@ -122,8 +122,7 @@ void WorkspaceSidebarRow::buildHeader() {
     m_disclosure->setFocusPolicy(Qt::NoFocus);
     m_disclosure->setFixedSize(16, 16);
     connect(m_disclosure, &QToolButton::clicked, this, [this] {
-        if (m_wiring.setExpanded)
-            m_wiring.setExpanded(!m_wiring.expanded());
+        m_host.setWorkspaceExpanded(m_workspace.id, !m_host.workspaceExpanded(m_workspace.id));
     });
     m_folder->setPixmap(
         IconCatalogue::icon(QStringLiteral("folder.fill"), IconCatalogue::accent(palette()), 14)
@@ -172,22 +171,21 @@ void WorkspaceSidebarRow::scheduleAutoRename() {
     // The row must be on screen before its field can take the focus.
     QTimer::singleShot(0, this, [this] {
         beginRename();
-        if (m_wiring.onAutoRenameConsumed)
-            m_wiring.onAutoRenameConsumed();
+        m_host.consumePendingRename();
     });
 }
 
 void WorkspaceSidebarRow::refresh() {
     const QList<WorkspaceItem> shown = m_services.groups.shownWorkspaceItems(m_workspace);
     refreshHeader(shown.size());
-    const bool open = m_wiring.expanded && m_wiring.expanded();
+    const bool open = m_host.workspaceExpanded(m_workspace.id);
     m_content->setVisible(open);
     if (open)
         refreshLines(shown);
 }
 
 void WorkspaceSidebarRow::refreshHeader(qsizetype shown) {
-    const bool open = m_wiring.expanded && m_wiring.expanded();
+    const bool open = m_host.workspaceExpanded(m_workspace.id);
     m_disclosure->setIcon(
         IconCatalogue::icon(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
                             palette().color(QPalette::PlaceholderText), 14));
@@ -218,7 +216,7 @@ void WorkspaceSidebarRow::refreshLines(const QList<WorkspaceItem>& items) {
         content.target = target(item, content.label);
         content.isCurrent = isCurrent(item);
         if (selecting())
-            content.ticked = m_wiring.selection->isSelected(key.identity());
+            content.ticked = m_host.selection().isSelected(key.identity());
         content.tags = m_services.curation.tagsForSession(item.serverId, item.tmuxSessionName,
                                                           item.socketName);
         content.dot = {state,
@@ -282,7 +280,7 @@ bool WorkspaceSidebarRow::isCurrent(const WorkspaceItem& item) const {
 }
 
 bool WorkspaceSidebarRow::selecting() const {
-    return m_wiring.selection && m_wiring.selection->selectMode.get();
+    return m_host.selection().selectMode.get();
 }
 
 QList<SessionRef> WorkspaceSidebarRow::workspaceSelectRefs() const {
@@ -321,8 +319,7 @@ void WorkspaceSidebarRow::openOwnWindow(const WorkspaceItem& item) {
     const SessionNavigationTarget navigation = target(item);
     const SessionWindowKey key{item.serverId, item.tmuxSessionName, item.socketName,
                                navigation.title};
-    if (m_wiring.openWindow)
-        m_wiring.openWindow(key);
+    m_host.openSessionWindow(key);
     m_services.windows.sessionWindowExpandSignal.modify(
         [&key](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
 }
@@ -336,10 +333,10 @@ void WorkspaceSidebarRow::lineClicked(const QUuid& itemId, Qt::KeyboardModifiers
     if (!found)
         return;
     if (selecting()) {
-        m_wiring.selection->toggle({found->serverId, found->tmuxSessionName, found->socketName,
-                                    std::nullopt, std::nullopt},
-                                   workspaceSelectRefs(), selectionGroupKey(),
-                                   modifiers & Qt::ShiftModifier);
+        m_host.selection().toggle({found->serverId, found->tmuxSessionName, found->socketName,
+                                   std::nullopt, std::nullopt},
+                                  workspaceSelectRefs(), selectionGroupKey(),
+                                  modifiers & Qt::ShiftModifier);
         return;
     }
     // Ctrl stands for the other desktop's Command key: the session's own window.
@@ -408,14 +405,8 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
                       m_services.curation.toggleTag(tag.id, item.serverId, item.tmuxSessionName,
                                                     item.socketName);
                   },
-                  [this, tagTarget] {
-                      if (m_wiring.onNewTag)
-                          m_wiring.onNewTag(tagTarget);
-                  },
-                  [this] {
-                      if (m_wiring.onManageTags)
-                          m_wiring.onManageTags();
-                  }}
+                  [this, tagTarget] { m_host.setNewTagTarget(tagTarget); },
+                  [this] { m_host.setShowingManageTags(true); }}
         .addTo(menu);
     menu.addSeparator();
     moveToWorkspaceMenu(menu, item);
@@ -532,8 +523,7 @@ void WorkspaceSidebarRow::activateHeader() {
     if (m_editingName)
         return;
     m_services.workspaces.setActiveWorkspace(m_workspace.id);
-    if (m_wiring.setExpanded)
-        m_wiring.setExpanded(true);
+    m_host.setWorkspaceExpanded(m_workspace.id, true);
     Q_EMIT m_windowEvents.openSidebar(
         WindowRequestInfo::selection(SidebarSelection::workspaceOverview(m_workspace.id)));
 }
@@ -711,8 +701,7 @@ bool WorkspaceSidebarRow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case Qt::Key_Left:
         case Qt::Key_Right:
-            if (m_wiring.setExpanded)
-                m_wiring.setExpanded(press->key() == Qt::Key_Right);
+            m_host.setWorkspaceExpanded(m_workspace.id, press->key() == Qt::Key_Right);
             return true;
         case Qt::Key_Up:
         case Qt::Key_Down:

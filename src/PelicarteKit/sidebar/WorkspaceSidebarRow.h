@@ -12,8 +12,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -29,7 +27,6 @@ class Favorites;
 class SessionCreation;
 class SessionGroups;
 class SessionLabels;
-class SessionSelectionModel;
 class SessionUpkeep;
 class SessionWindows;
 class SingleOrDoubleClick;
@@ -37,6 +34,7 @@ class StatusSampling;
 class WindowEventBus;
 class WindowFocus;
 class WorkspaceList;
+class WorkspaceRowHost;
 class WorkspaceSessionLine;
 struct DetachedSessions;
 
@@ -62,21 +60,9 @@ public:
         SessionUpkeep& upkeep;
     };
 
-    // What the creator hands in: the expansion flag, the requests the row passes up.
-    struct Wiring {
-        std::function<bool()> expanded;
-        std::function<void(bool)> setExpanded;
-        std::function<void()> onAutoRenameConsumed;
-        std::function<void()> onAddTerminal;
-        std::function<void(const SessionStateKey&)> onNewTag;
-        std::function<void()> onManageTags;
-        std::function<void(const SessionWindowKey&)> openWindow;
-        // The sidebar's select mode and ticks; none: the row has no select mode.
-        SessionSelectionModel* selection = nullptr;
-    };
-
     WorkspaceSidebarRow(const Services& services, WindowEventBus& windowEvents,
-                        WindowFocus& windowFocus, Wiring wiring, QWidget* parent = nullptr);
+                        WindowFocus& windowFocus, WorkspaceRowHost& host,
+                        QWidget* parent = nullptr);
 
     // A new value of the workspace (and whether its rename should start on its own), then a
     // redraw from the features.
@@ -159,7 +145,7 @@ private:
     const Services m_services;
     WindowEventBus& m_windowEvents;
     WindowFocus& m_windowFocus;
-    Wiring m_wiring;
+    WorkspaceRowHost& m_host;
     Workspace m_workspace;
     bool m_autoStartRename = false;
 

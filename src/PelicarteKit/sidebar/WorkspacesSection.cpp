@@ -198,20 +198,9 @@ void WorkspacesSection::refreshWaitingBadge() {
                                               : tr("Waiting for you, ") + QString::number(waiting));
 }
 
-WorkspaceSidebarRow* WorkspacesSection::makeRow(const QUuid& workspaceId) {
-    WorkspaceSidebarRow::Wiring wiring;
-    wiring.expanded = [this, workspaceId] { return m_sidebar.workspaceExpanded(workspaceId); };
-    wiring.setExpanded = [this, workspaceId](bool open) {
-        m_sidebar.setWorkspaceExpanded(workspaceId, open);
-    };
-    wiring.onAutoRenameConsumed = [this] { m_sidebar.pendingRenameWorkspaceId.reset(); };
-    wiring.onAddTerminal = [this, workspaceId] { m_sidebar.addTerminal(workspaceId); };
-    wiring.onNewTag = [this](const SessionStateKey& target) { m_sidebar.setNewTagTarget(target); };
-    wiring.onManageTags = [this] { m_sidebar.setShowingManageTags(true); };
-    wiring.openWindow = [this](const SessionWindowKey& key) { m_sidebar.openSessionWindow(key); };
-    wiring.selection = &m_sidebar.selection();
-    auto* const row = new WorkspaceSidebarRow(m_services, m_windowEvents, m_windowFocus,
-                                              std::move(wiring), m_rowLayout->parentWidget());
+WorkspaceSidebarRow* WorkspacesSection::makeRow() {
+    auto* const row = new WorkspaceSidebarRow(m_services, m_windowEvents, m_windowFocus, m_sidebar,
+                                              m_rowLayout->parentWidget());
     row->addTerminalButton()->installEventFilter(&m_sidebar);
     return row;
 }
@@ -226,7 +215,7 @@ void WorkspacesSection::refreshRows(RowRefresh which) {
         const bool drawn =
             row && which == RowRefresh::changed && !renaming && row->workspace() == workspace;
         if (!row)
-            row = makeRow(workspace.id);
+            row = makeRow();
         if (!drawn)
             row->setWorkspace(workspace, renaming);
         kept.insert(workspace.id, row);

@@ -50,7 +50,7 @@ public:
 
 private:
     QPushButton* overviewButton(const QString& title, const QString& symbol);
-    WorkspaceSidebarRow* makeRow(const QUuid& workspaceId);
+    WorkspaceSidebarRow* makeRow();
     enum class RowRefresh { every, changed };
     void refreshRows(RowRefresh which);
     void refreshWorkspaces();
