@@ -23,6 +23,8 @@ namespace pelicarte {
 
 namespace {
 
+constexpr PseudoWorkspaceKind detachedGroup = PseudoWorkspaceKind::detachedConversations;
+
 QFont detachedGroupFont(QFont font, qreal scale, int weight = QFont::Normal) {
     font.setPointSizeF(font.pointSizeF() * scale);
     font.setWeight(QFont::Weight(weight));
@@ -62,12 +64,10 @@ QLabel* secondaryNote(const QString& text, const QString& tooltip, QWidget* pare
 DetachedConversationsRow::DetachedConversationsRow(const DetachedConversations& conversations,
                                                    DetachedAssists& assists,
                                                    const SessionTitles& titles,
-                                                   std::function<bool()> expanded,
-                                                   std::function<void(bool)> setExpanded,
-                                                   Actions actions, QWidget* parent)
+                                                   GroupExpansion& expansion, Actions actions,
+                                                   QWidget* parent)
     : QWidget(parent), m_conversations(conversations), m_assists(assists), m_titles(titles),
-      m_expanded(std::move(expanded)), m_setExpanded(std::move(setExpanded)),
-      m_actions(std::move(actions)) {
+      m_expansion(expansion), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("detachedConversationsRow"));
     buildHeader();
     buildBody();
@@ -85,8 +85,8 @@ void DetachedConversationsRow::buildHeader() {
     m_header->setAutoRaise(true);
     m_header->setFocusPolicy(Qt::StrongFocus);
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_header->setIcon(IconCatalogue::icon(QStringLiteral("doc.text.below.ecg"),
-                                          QColor(0xAF, 0x52, 0xDE), 14));
+    m_header->setIcon(
+        IconCatalogue::icon(QStringLiteral("doc.text.below.ecg"), QColor(0xAF, 0x52, 0xDE), 14));
     m_header->setText(tr("Detached conversations"));
     m_header->setAccessibleName(tr("Detached conversations"));
     m_header->setFont(detachedGroupFont(font(), 1.0, QFont::DemiBold));
@@ -150,8 +150,8 @@ void DetachedConversationsRow::buildBody() {
     m_finishedHeader->setAutoRaise(true);
     m_finishedHeader->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_finishedHeader->setFont(detachedGroupFont(font(), 0.9));
-    m_finishedHeader->setIcon(IconCatalogue::icon(
-        QStringLiteral("checkmark.circle"), palette().color(QPalette::PlaceholderText), 12));
+    m_finishedHeader->setIcon(IconCatalogue::icon(QStringLiteral("checkmark.circle"),
+                                                  palette().color(QPalette::PlaceholderText), 12));
     m_finishedHeader->setToolTip(tr("Conversations that ran to completion. Collapsed by default "
                                     "so the ones that might need resuming stay easy to find."));
     connect(m_finishedHeader, &QToolButton::clicked, this,
@@ -229,7 +229,7 @@ qsizetype DetachedConversationsRow::finishedConversationCount() const {
 }
 
 void DetachedConversationsRow::toggleExpanded() {
-    m_setExpanded(!m_expanded());
+    m_expansion.setGroupExpanded(detachedGroup, !m_expansion.groupExpanded(detachedGroup));
     refresh();
 }
 
@@ -291,7 +291,7 @@ void DetachedConversationsRow::refresh() {
 
 void DetachedConversationsRow::refreshHeader() {
     const DetachedAssists& detached = m_assists;
-    const bool open = m_expanded();
+    const bool open = m_expansion.groupExpanded(detachedGroup);
     m_disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     m_header->setAccessibleDescription(open ? tr("Expanded") : tr("Collapsed"));
     m_refreshing->setVisible(m_isRefreshing);
@@ -307,14 +307,14 @@ void DetachedConversationsRow::refreshHeader() {
 }
 
 void DetachedConversationsRow::refreshBody() {
-    const bool open = m_expanded();
+    const bool open = m_expansion.groupExpanded(detachedGroup);
     m_body->setVisible(open);
     const bool empty = m_entries.isEmpty();
     m_empty->setVisible(empty);
     const qint64 total = m_conversations.detachedClaudeSessionsTotal.get();
     m_capped->setVisible(open && !empty && total > m_entries.size());
-    m_capped->setText(tr("Showing ") + QString::number(m_entries.size()) +
-                      tr(" most recent of ") + QString::number(total));
+    m_capped->setText(tr("Showing ") + QString::number(m_entries.size()) + tr(" most recent of ") +
+                      QString::number(total));
     if (!open || empty) {
         clearBody();
         m_finishedHeader->hide();
@@ -382,9 +382,9 @@ void DetachedConversationsRow::addNodeLines(const Node& node, QVBoxLayout* into)
         chevron->setAutoRaise(true);
         chevron->setFixedWidth(22);
         chevron->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        chevron->setIcon(IconCatalogue::icon(
-            open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
-            palette().color(QPalette::PlaceholderText), 8));
+        chevron->setIcon(IconCatalogue::icon(open ? QStringLiteral("chevron.down")
+                                                  : QStringLiteral("chevron.right"),
+                                             palette().color(QPalette::PlaceholderText), 8));
         const QString count = QString::number(node.children.size());
         chevron->setText(count);
         chevron->setFont(detachedGroupFont(font(), 0.75));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/groups/DetachedConversationEntryRow.h"
+#include "PelicarteKit/groups/GroupExpansion.h"
 
 #include "PelicarteCore/presentation/DetachedSessionParentMap.h"
 
@@ -41,9 +42,8 @@ public:
     static constexpr double recentScanCutoffSeconds = 604800;
 
     DetachedConversationsRow(const DetachedConversations& conversations, DetachedAssists& assists,
-                             const SessionTitles& titles, std::function<bool()> expanded,
-                             std::function<void(bool)> setExpanded, Actions actions,
-                             QWidget* parent = nullptr);
+                             const SessionTitles& titles, GroupExpansion& expansion,
+                             Actions actions, QWidget* parent = nullptr);
 
     // The conversations in the caller's order, and whether their refresh runs.
     void setEntries(QList<DetachedConversationRef> entries, bool isRefreshing);
@@ -90,8 +90,7 @@ private:
     const DetachedConversations& m_conversations;
     DetachedAssists& m_assists;
     const SessionTitles& m_titles;
-    std::function<bool()> m_expanded;
-    std::function<void(bool)> m_setExpanded;
+    GroupExpansion& m_expansion;
     Actions m_actions;
     QList<DetachedConversationRef> m_entries;
     bool m_isRefreshing = false;

@@ -23,12 +23,12 @@ QFont pseudoRowFont(QFont font, qreal scale, int weight = QFont::Normal) {
 } // namespace
 
 PseudoWorkspaceRow::PseudoWorkspaceRow(const PseudoWorkspaceEntryRow::Environment& environment,
-                                       Group group, QWidget* parent)
-    : QWidget(parent), m_environment(environment), m_group(std::move(group)),
-      m_disclosure(new QToolButton(this)), m_header(new QToolButton(this)),
-      m_count(new QLabel(this)), m_body(new QWidget(this)), m_emptyHint(new QLabel(m_body)),
-      m_rowsLayout(new QVBoxLayout), m_more(new QPushButton(m_body)),
-      m_rows(environment, m_body, m_rowsLayout) {
+                                       GroupExpansion& expansion, Group group, QWidget* parent)
+    : QWidget(parent), m_environment(environment), m_expansion(expansion),
+      m_group(std::move(group)), m_disclosure(new QToolButton(this)),
+      m_header(new QToolButton(this)), m_count(new QLabel(this)), m_body(new QWidget(this)),
+      m_emptyHint(new QLabel(m_body)), m_rowsLayout(new QVBoxLayout),
+      m_more(new QPushButton(m_body)), m_rows(environment, m_body, m_rowsLayout) {
     setObjectName(QStringLiteral("pseudoWorkspaceRow"));
     buildHeader();
     m_emptyHint->setObjectName(QStringLiteral("pseudoEmptyHint"));
@@ -120,19 +120,19 @@ void PseudoWorkspaceRow::setShowAllEntries(bool showAll) {
 }
 
 void PseudoWorkspaceRow::toggleExpanded() {
-    m_group.setExpanded(!m_group.expanded());
+    m_expansion.setGroupExpanded(m_group.kind, !m_expansion.groupExpanded(m_group.kind));
     refresh();
 }
 
 void PseudoWorkspaceRow::openOverview() {
-    m_group.setExpanded(true);
+    m_expansion.setGroupExpanded(m_group.kind, true);
     refresh();
     Q_EMIT m_environment.windowEvents.openSidebar(
         WindowRequestInfo::selection(*m_group.overviewSelection));
 }
 
 void PseudoWorkspaceRow::refresh() {
-    const bool open = m_group.expanded();
+    const bool open = m_expansion.groupExpanded(m_group.kind);
     m_disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     m_header->setAccessibleDescription(open ? tr("Expanded") : tr("Collapsed"));
     m_count->setText(QString::number(m_entries.size()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/groups/EntryRowList.h"
+#include "PelicarteKit/groups/GroupExpansion.h"
 #include "PelicarteKit/groups/PseudoWorkspaceEntryRow.h"
 #include "PelicarteKit/navigation/SidebarSelection.h"
 
@@ -30,9 +31,8 @@ public:
         QString systemImage;
         QColor accent;
         QString emptyHint;
-        // The caller's flag: read and written through these two.
-        std::function<bool()> expanded;
-        std::function<void(bool)> setExpanded;
+        // Which of the owner's open flags is this group's.
+        PseudoWorkspaceKind kind = PseudoWorkspaceKind::attentionNeeded;
         bool isBroken = false;
         std::function<QString(const SessionRef&)> labelProvider = {};
         std::function<std::optional<QString>(const SessionRef&)> subtitleProvider = {};
@@ -45,8 +45,8 @@ public:
         PseudoWorkspaceEntryRow::ContextItems contextItems = {};
     };
 
-    PseudoWorkspaceRow(const PseudoWorkspaceEntryRow::Environment& environment, Group group,
-                       QWidget* parent = nullptr);
+    PseudoWorkspaceRow(const PseudoWorkspaceEntryRow::Environment& environment,
+                       GroupExpansion& expansion, Group group, QWidget* parent = nullptr);
 
     // The group's sessions in display order, and how many show while it is cut (none: all).
     void setEntries(QList<SessionRef> entries, std::optional<qsizetype> defaultVisibleCount);
@@ -75,6 +75,7 @@ private:
                                                 const QList<SessionRef>& visible) const;
 
     PseudoWorkspaceEntryRow::Environment m_environment;
+    GroupExpansion& m_expansion;
     Group m_group;
     QList<SessionRef> m_entries;
     std::optional<qsizetype> m_defaultVisibleCount;

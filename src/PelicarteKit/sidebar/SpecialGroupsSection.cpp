@@ -87,24 +87,22 @@ DetachedConversationsRow::Actions SpecialGroupsSection::detachedActions() {
 }
 
 DetachedConversationsRow* SpecialGroupsSection::makeDetachedRow() {
-    return new DetachedConversationsRow(
-        m_sources.detachedConversations, m_sources.detachedAssists, m_sources.titles,
-        [this] { return m_sidebar.pseudoExpansion(Kind::detachedConversations); },
-        [this](bool open) {
-            m_sidebar.setPseudoExpansion(Kind::detachedConversations, open);
-            refresh();
-        },
-        detachedActions(), this);
+    return new DetachedConversationsRow(m_sources.detachedConversations, m_sources.detachedAssists,
+                                        m_sources.titles, *this, detachedActions(), this);
+}
+
+bool SpecialGroupsSection::groupExpanded(PseudoWorkspaceKind kind) const {
+    return m_sidebar.pseudoExpansion(kind);
+}
+
+void SpecialGroupsSection::setGroupExpanded(PseudoWorkspaceKind kind, bool open) {
+    m_sidebar.setPseudoExpansion(kind, open);
+    refresh();
 }
 
 void SpecialGroupsSection::addGroup(Kind kind, PseudoWorkspaceRow::Group group) {
-    group.expanded = [this, kind] { return m_sidebar.pseudoExpansion(kind); };
-    // Opening one group may close others.
-    group.setExpanded = [this, kind](bool open) {
-        m_sidebar.setPseudoExpansion(kind, open);
-        refresh();
-    };
-    auto* const row = new PseudoWorkspaceRow(m_environment, std::move(group), this);
+    group.kind = kind;
+    auto* const row = new PseudoWorkspaceRow(m_environment, *this, std::move(group), this);
     static_cast<QVBoxLayout*>(layout())->addWidget(row);
     m_rows.insert(kind, row);
     m_order.append(kind);

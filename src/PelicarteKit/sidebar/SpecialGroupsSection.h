@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
+#include "PelicarteKit/groups/GroupExpansion.h"
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
 
@@ -22,7 +23,7 @@ class SidebarView;
 
 // The computed groups of the sidebar, in the variant the preference names each time it is drawn:
 // collapsible group rows, or the chip bar with the four groups that stay rows.
-class SpecialGroupsSection : public QWidget {
+class SpecialGroupsSection : public QWidget, public GroupExpansion {
     Q_OBJECT
 
 public:
@@ -41,6 +42,10 @@ public:
 
     // Reads the groups, the preference and the favourites again.
     void refresh();
+
+    // The sidebar keeps the flags; opening one group may close others, so all are drawn again.
+    bool groupExpanded(PseudoWorkspaceKind kind) const override;
+    void setGroupExpanded(PseudoWorkspaceKind kind, bool open) override;
 
     bool showsCompactVariant() const { return m_compact; }
     CompactSpecialGroupsBar& compactBar() const { return *m_bar; }

@@ -27,7 +27,8 @@ struct Listed {
     bool flagged = false;
 };
 
-class DetachedConversationsRowGuiTest : public ::testing::Test {
+// The test keeps the group's open flag itself.
+class DetachedConversationsRowGuiTest : public ::testing::Test, public GroupExpansion {
 protected:
     DetachedConversationsRowGuiTest() { fixture.make(); }
 
@@ -71,7 +72,7 @@ protected:
         };
         auto made = std::make_unique<DetachedConversationsRow>(
             fixture.detachedConversations(), fixture.detachedAssists(), fixture.sessionTitles(),
-            [this] { return open; }, [this](bool value) { open = value; }, actions);
+            *this, actions);
         made->setEntries(fixture.detachedConversations().detachedClaudeSessions.get(), false);
         made->resize(320, 600);
         made->show();
@@ -100,6 +101,9 @@ protected:
 
     testing::AppModelFixture fixture;
     QUuid server = QUuid::createUuid();
+    bool groupExpanded(PseudoWorkspaceKind) const override { return open; }
+    void setGroupExpanded(PseudoWorkspaceKind, bool value) override { open = value; }
+
     bool open = true;
     int refreshes = 0;
     QStringList recovered;

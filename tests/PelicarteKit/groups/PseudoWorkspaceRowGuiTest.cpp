@@ -19,7 +19,8 @@
 namespace pelicarte {
 namespace {
 
-class PseudoWorkspaceRowGuiTest : public ::testing::Test {
+// The test keeps the group's open flag itself.
+class PseudoWorkspaceRowGuiTest : public ::testing::Test, public GroupExpansion {
 protected:
     PseudoWorkspaceRowGuiTest() { fixture.make(); }
 
@@ -29,11 +30,9 @@ protected:
         group.systemImage = "circle.dotted";
         group.accent = Qt::yellow;
         group.emptyHint = "Nothing is actively working right now.";
-        group.expanded = [this] { return open; };
-        group.setExpanded = [this](bool value) { open = value; };
         group.overviewSelection = overview;
         auto made = std::make_unique<PseudoWorkspaceRow>(
-            testing::entryRowEnvironment(fixture, bus, focus, selection), group);
+            testing::entryRowEnvironment(fixture, bus, focus, selection), *this, group);
         made->resize(280, 400);
         made->show();
         return made;
@@ -60,6 +59,9 @@ protected:
     WindowEventBus bus;
     WindowFocus focus;
     SessionSelectionModel selection;
+    bool groupExpanded(PseudoWorkspaceKind) const override { return open; }
+    void setGroupExpanded(PseudoWorkspaceKind, bool value) override { open = value; }
+
     bool open = true;
 };
 

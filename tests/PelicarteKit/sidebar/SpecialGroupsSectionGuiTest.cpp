@@ -321,5 +321,19 @@ TEST_F(SpecialGroupsSectionGuiTest, ArrowsWalkTheRowsAndSpaceTicksInSelectMode) 
     EXPECT_TRUE(rows[1]->accessibilityRowValue().endsWith("Selected"));
 }
 
+TEST_F(SpecialGroupsSectionGuiTest, OpeningAGroupFromItsRowClosesTheGroupsThatDoNotKeepTheirState) {
+    list({{"decide", AwaitingState::agentAwaitingDecision}, {"active", AwaitingState::agentBusy}});
+    showSidebar();
+    useList();
+    PseudoWorkspaceRow* const waiting = section().groupRow(Kind::waitingForYou);
+    PseudoWorkspaceRow* const working = section().groupRow(Kind::inProgress);
+    ASSERT_TRUE(waiting->rows().isEmpty());
+    ASSERT_EQ(working->rows().size(), 1);
+
+    waiting->toggleExpanded();
+    EXPECT_EQ(waiting->rows().size(), 1);
+    EXPECT_TRUE(working->rows().isEmpty());
+}
+
 } // namespace
 } // namespace pelicarte
