@@ -11,10 +11,8 @@
 
 namespace pelicarte {
 
-ManageTagsRow::ManageTagsRow(const Tag& tag, std::function<void(const QString&)> onRename,
-                             std::function<void(TagColor)> onRecolor,
-                             std::function<void()> onDelete, QWidget* parent)
-    : QWidget(parent), m_tag(tag), m_onRename(std::move(onRename)), m_name(new QLineEdit(this)),
+ManageTagsRow::ManageTagsRow(const Tag& tag, QWidget* parent)
+    : QWidget(parent), m_tag(tag), m_name(new QLineEdit(this)),
       m_picker(new TagColorPicker(tag.color, this)), m_delete(new QToolButton(this)) {
     setObjectName(QStringLiteral("manageTagsRow"));
     m_name->setObjectName(QStringLiteral("manageTagName"));
@@ -38,15 +36,8 @@ ManageTagsRow::ManageTagsRow(const Tag& tag, std::function<void(const QString&)>
     row->addWidget(m_picker, 1);
     row->addWidget(m_delete);
 
-    connect(m_picker, &TagColorPicker::picked, this,
-            [onRecolor = std::move(onRecolor)](TagColor color) {
-                if (onRecolor)
-                    onRecolor(color);
-            });
-    connect(m_delete, &QToolButton::clicked, this, [onDelete = std::move(onDelete)] {
-        if (onDelete)
-            onDelete();
-    });
+    connect(m_picker, &TagColorPicker::picked, this, &ManageTagsRow::recolorRequested);
+    connect(m_delete, &QToolButton::clicked, this, &ManageTagsRow::deleteRequested);
 }
 
 void ManageTagsRow::setTag(const Tag& tag) {
@@ -56,9 +47,9 @@ void ManageTagsRow::setTag(const Tag& tag) {
 
 void ManageTagsRow::commitRename() {
     const QString trimmed = m_name->text().trimmed();
-    if (trimmed.isEmpty() || trimmed == m_tag.name || !m_onRename)
+    if (trimmed.isEmpty() || trimmed == m_tag.name)
         return;
-    m_onRename(trimmed);
+    Q_EMIT renameRequested(trimmed);
 }
 
 bool ManageTagsRow::eventFilter(QObject* watched, QEvent* event) {

@@ -4,8 +4,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QLineEdit;
 class QToolButton;
 
@@ -19,9 +17,7 @@ class ManageTagsRow : public QWidget {
     Q_OBJECT
 
 public:
-    ManageTagsRow(const Tag& tag, std::function<void(const QString&)> onRename,
-                  std::function<void(TagColor)> onRecolor, std::function<void()> onDelete,
-                  QWidget* parent = nullptr);
+    explicit ManageTagsRow(const Tag& tag, QWidget* parent = nullptr);
 
     // The tag as last passed in; the draft is left as typed.
     void setTag(const Tag& tag);
@@ -33,12 +29,16 @@ public:
     TagColorPicker* colorPicker() const { return m_picker; }
     QToolButton* deleteButton() const { return m_delete; }
 
+Q_SIGNALS:
+    void renameRequested(const QString& name);
+    void recolorRequested(TagColor color);
+    void deleteRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Tag m_tag;
-    std::function<void(const QString&)> m_onRename;
     QLineEdit* m_name;
     TagColorPicker* m_picker;
     QToolButton* m_delete;

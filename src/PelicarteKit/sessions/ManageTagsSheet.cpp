@@ -11,10 +11,8 @@
 
 namespace pelicarte {
 
-ManageTagsSheet::ManageTagsSheet(const QList<Tag>& tags, OnRename onRename, OnRecolor onRecolor,
-                                 OnDelete onDelete, QWidget* parent)
-    : QDialog(parent), m_onRename(std::move(onRename)), m_onRecolor(std::move(onRecolor)),
-      m_onDelete(std::move(onDelete)),
+ManageTagsSheet::ManageTagsSheet(const QList<Tag>& tags, QWidget* parent)
+    : QDialog(parent),
       m_empty(
           new QLabel(tr("No tags yet. Right-click a session in the sidebar to add one."), this)),
       m_scroll(new QScrollArea(this)), m_done(new QPushButton(tr("Done"), this)) {
@@ -61,31 +59,26 @@ ManageTagsSheet::ManageTagsSheet(const QList<Tag>& tags, OnRename onRename, OnRe
 
 ManageTagsSheet::~ManageTagsSheet() = default;
 
+ManageTagsRow* ManageTagsSheet::makeRow(const Tag& tag) {
+    auto* const row = new ManageTagsRow(tag, m_scroll->widget());
+    const QUuid id = tag.id;
+    connect(row, &ManageTagsRow::renameRequested, this,
+            [this, id](const QString& name) { Q_EMIT renameRequested(id, name); });
+    connect(row, &ManageTagsRow::recolorRequested, this,
+            [this, id](TagColor color) { Q_EMIT recolorRequested(id, color); });
+    connect(row, &ManageTagsRow::deleteRequested, this, [this, id] { Q_EMIT deleteRequested(id); });
+    return row;
+}
+
 void ManageTagsSheet::setTags(const QList<Tag>& tags) {
     QHash<QUuid, ManageTagsRow*> kept;
     QList<QUuid> order;
     for (const Tag& tag : tags) {
         ManageTagsRow* row = m_rows.take(tag.id);
-        if (row) {
+        if (row)
             row->setTag(tag);
-        } else {
-            const QUuid id = tag.id;
-            row = new ManageTagsRow(
-                tag,
-                [this, id](const QString& name) {
-                    if (m_onRename)
-                        m_onRename(id, name);
-                },
-                [this, id](TagColor color) {
-                    if (m_onRecolor)
-                        m_onRecolor(id, color);
-                },
-                [this, id] {
-                    if (m_onDelete)
-                        m_onDelete(id);
-                },
-                m_scroll->widget());
-        }
+        else
+            row = makeRow(tag);
         kept.insert(tag.id, row);
         order.append(tag.id);
     }

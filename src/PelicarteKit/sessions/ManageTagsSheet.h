@@ -6,8 +6,6 @@
 #include <QHash>
 #include <QList>
 
-#include <functional>
-
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -24,12 +22,7 @@ class ManageTagsSheet : public QDialog {
     Q_OBJECT
 
 public:
-    using OnRename = std::function<void(const QUuid& id, const QString& name)>;
-    using OnRecolor = std::function<void(const QUuid& id, TagColor color)>;
-    using OnDelete = std::function<void(const QUuid& id)>;
-
-    ManageTagsSheet(const QList<Tag>& tags, OnRename onRename, OnRecolor onRecolor,
-                    OnDelete onDelete, QWidget* parent = nullptr);
+    explicit ManageTagsSheet(const QList<Tag>& tags, QWidget* parent = nullptr);
     ~ManageTagsSheet() override;
 
     void setTags(const QList<Tag>& tags);
@@ -37,10 +30,14 @@ public:
     QLabel* emptyText() const { return m_empty; }
     QPushButton* doneButton() const { return m_done; }
 
+Q_SIGNALS:
+    void renameRequested(const QUuid& id, const QString& name);
+    void recolorRequested(const QUuid& id, TagColor color);
+    void deleteRequested(const QUuid& id);
+
 private:
-    OnRename m_onRename;
-    OnRecolor m_onRecolor;
-    OnDelete m_onDelete;
+    ManageTagsRow* makeRow(const Tag& tag);
+
     QLabel* m_empty;
     QScrollArea* m_scroll;
     QVBoxLayout* m_rowLayout;

@@ -29,22 +29,10 @@ NewTagSheet* TagSheets::openNewTag(Curation& curation, const SessionStateKey& ta
 }
 
 ManageTagsSheet* TagSheets::openManageTags(Curation& curation, QWidget* parent) {
-    const QPointer<Curation> guarded(&curation);
-    auto* const sheet = new ManageTagsSheet(
-        curation.tags.get(),
-        [guarded](const QUuid& id, const QString& name) {
-            if (guarded)
-                guarded->renameTag(id, name);
-        },
-        [guarded](const QUuid& id, TagColor color) {
-            if (guarded)
-                guarded->recolorTag(id, color);
-        },
-        [guarded](const QUuid& id) {
-            if (guarded)
-                guarded->deleteTag(id);
-        },
-        parent);
+    auto* const sheet = new ManageTagsSheet(curation.tags.get(), parent);
+    QObject::connect(sheet, &ManageTagsSheet::renameRequested, &curation, &Curation::renameTag);
+    QObject::connect(sheet, &ManageTagsSheet::recolorRequested, &curation, &Curation::recolorTag);
+    QObject::connect(sheet, &ManageTagsSheet::deleteRequested, &curation, &Curation::deleteTag);
     curation.tags.subscribe(sheet, [sheet](const QList<Tag>& tags) { sheet->setTags(tags); });
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();

@@ -164,7 +164,7 @@ TEST(NewTagSheets, CreateOnlyATrimmedNameInThePickedColourAndCancelCreatesNothin
 }
 
 TEST(ManageTagsSheets, RowsRenameOnReturnOnlyAndRecolourAndDeleteAtOnce) {
-    ManageTagsSheet none({}, {}, {}, {});
+    ManageTagsSheet none({});
     EXPECT_FALSE(none.emptyText()->isHidden());
     EXPECT_EQ(none.emptyText()->text(),
               "No tags yet. Right-click a session in the sidebar to add one.");
@@ -173,15 +173,18 @@ TEST(ManageTagsSheets, RowsRenameOnReturnOnlyAndRecolourAndDeleteAtOnce) {
     const Tag backend = makeTag("Backend", TagColor::green);
     const Tag other = makeTag("Other", TagColor::purple);
     QStringList calls;
-    ManageTagsSheet sheet(
-        {backend, other},
-        [&](const QUuid& id, const QString& name) {
-            calls << "rename " + name + (id == backend.id ? "" : "?");
-        },
-        [&](const QUuid& id, TagColor color) {
-            calls << "recolor " + tagColorText(color) + (id == backend.id ? "" : "?");
-        },
-        [&](const QUuid& id) { calls << QString(id == other.id ? "delete other" : "delete ?"); });
+    ManageTagsSheet sheet({backend, other});
+    QObject::connect(&sheet, &ManageTagsSheet::renameRequested,
+                     [&](const QUuid& id, const QString& name) {
+                         calls << "rename " + name + (id == backend.id ? "" : "?");
+                     });
+    QObject::connect(&sheet, &ManageTagsSheet::recolorRequested,
+                     [&](const QUuid& id, TagColor color) {
+                         calls << "recolor " + tagColorText(color) + (id == backend.id ? "" : "?");
+                     });
+    QObject::connect(&sheet, &ManageTagsSheet::deleteRequested, [&](const QUuid& id) {
+        calls << QString(id == other.id ? "delete other" : "delete ?");
+    });
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     EXPECT_TRUE(sheet.emptyText()->isHidden());
@@ -267,6 +270,9 @@ TEST(TagSheetWiring, ANewTagIsTrimmedAppendedAndTagsItsTargetOnce) {
     sheet->rows()[1]->deleteButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->rows().size() == 1; }));
     EXPECT_TRUE(model.curation().sessionTags.get().isEmpty());
+    sheet->rows()[0]->nameField()->setText("Renamed");
+    sheet->rows()[0]->commitRename();
+    EXPECT_EQ(model.curation().tags.get()[0].name, "Renamed");
 
     // Swatches and the sheet's controls are reachable and named.
     const auto audit = testing::auditAccessibility(*sheet);
