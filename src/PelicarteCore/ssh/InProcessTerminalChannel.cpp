@@ -13,12 +13,13 @@
 
 namespace pelicarte {
 
-// The session channel of a PTY; its libssh calls run on the session's worker only.
+// The session channel of a PTY; its libssh calls are the session worker's (runHereIfIdle's
+// included).
 struct InProcessTerminalChannel::Pty {
     std::shared_ptr<ssh_channel_struct> channel;
     // Asks the reader to stop at its next step; set from any thread.
     std::atomic<bool> stopping = false;
-    // Until when the reader waits for the output of the last write or resize; worker only.
+    // Until when the reader waits for the output of the last write or resize; a worker's job's.
     std::chrono::steady_clock::time_point outputAwaitedUntil;
 };
 
@@ -51,6 +52,10 @@ namespace {
 using Pty = InProcessTerminalChannel::Pty;
 using State = InProcessTerminalChannel::State;
 
+// The most that a write makes from its caller's thread, when the worker idles: a keystroke's
+// bytes, never a paste that could wait for the server's window.
+constexpr qsizetype writeHereLimit = 64;
+
 // How long the reader waits for the echo of a write or the redraw after a resize, ended only by
 // more input: long enough for a round trip to a distant server, and all that a program that
 // shows nothing for a key holds the session's other jobs.
@@ -74,6 +79,33 @@ ssh_channel liveChannel(const Pty& pty) {
 // Runs on the worker after a write or resize: its reader's next step awaits what it brings.
 void awaitEcho(Pty& pty) {
     pty.outputAwaitedUntil = std::chrono::steady_clock::now() + echoWait;
+}
+
+[[noreturn]] void throwSessionError(ssh_session session) {
+    throw std::runtime_error(ssh_get_error(session));
+}
+
+// Runs as the worker's job: writes all of data to the PTY's channel.
+void writeAll(Pty& pty, ssh_session session, const QByteArray& data) {
+    const ssh_channel channel = liveChannel(pty);
+    for (qsizetype offset = 0; offset < data.size();) {
+        const int written = ssh_channel_write(channel, data.constData() + offset,
+                                              static_cast<uint32_t>(data.size() - offset));
+        if (written == SSH_ERROR)
+            throwSessionError(session);
+        offset += written;
+    }
+    awaitEcho(pty);
+}
+
+// Runs as the worker's job on the caller's thread: writes a keystroke that the server's window
+// takes whole, so the write never waits; false, with nothing written, for any other.
+bool writeWithoutWaiting(Pty& pty, ssh_session session, const QByteArray& data) {
+    const ssh_channel channel = liveChannel(pty);
+    if (data.size() > writeHereLimit || ssh_channel_window_size(channel) < uint32_t(data.size()))
+        return false;
+    writeAll(pty, session, data);
+    return true;
 }
 
 void deliver(State& state, QByteArray bytes) {
@@ -167,10 +199,6 @@ void readStep(const std::weak_ptr<SSHSessionWorker>& worker, const std::shared_p
     if (alive)
         alive->post([worker, pty, state](ssh_session next) { readStep(worker, pty, state, next); },
                     SSHSessionWorker::JobKind::terminalReader);
-}
-
-[[noreturn]] void throwSessionError(ssh_session session) {
-    throw std::runtime_error(ssh_get_error(session));
 }
 
 QString describe(const std::exception& error) {
@@ -349,19 +377,12 @@ std::shared_ptr<InProcessTerminalChannel::Pty> InProcessTerminalChannel::livePty
 // queues its job behind them.
 QCoro::Task<void> InProcessTerminalChannel::send(QByteArray data) {
     const auto pty = livePty();
-    auto writing = m_worker->run(
-        [pty, data](ssh_session session) {
-            const ssh_channel channel = liveChannel(*pty);
-            for (qsizetype offset = 0; offset < data.size();) {
-                const int written = ssh_channel_write(channel, data.constData() + offset,
-                                                      static_cast<uint32_t>(data.size() - offset));
-                if (written == SSH_ERROR)
-                    throwSessionError(session);
-                offset += written;
-            }
-            awaitEcho(*pty);
-        },
-        SSHSessionWorker::JobKind::input);
+    // A keystroke on an idle session goes out at once, not after the worker wakes to write it.
+    if (m_worker->runHereIfIdle(
+            [&](ssh_session session) { return writeWithoutWaiting(*pty, session, data); }))
+        co_return;
+    auto writing = m_worker->run([pty, data](ssh_session session) { writeAll(*pty, session, data); },
+                                 SSHSessionWorker::JobKind::input);
     co_await std::move(writing);
 }
 

@@ -2,6 +2,8 @@
 
 #include <openssl/crypto.h>
 
+#include <QScopeGuard>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -125,6 +127,25 @@ void SSHSessionWorker::post(Job job, JobKind kind) {
         m_queue->ringWake();
 }
 
+bool SSHSessionWorker::runHereIfIdle(const std::function<bool(ssh_session)>& job) {
+    Queue& queue = *m_queue;
+    {
+        const std::lock_guard guard(queue.lock);
+        const bool sleeping = queue.awaitingAny || queue.awaiting;
+        if (!sleeping || queue.inputJobs > 0 || queue.stopping || queue.wakeFd < 0)
+            return false;
+    }
+    std::unique_lock session(queue.sessionLock, std::try_to_lock);
+    if (!session.owns_lock())
+        return false;
+    const auto ringAfter = qScopeGuard([&] {
+        noteLink(queue);
+        session.unlock();
+        queue.ringWake();
+    });
+    return job(queue.session.get());
+}
+
 // Input goes ahead of the other jobs and takes the queued terminal readers along behind it, so a
 // key's echo is read before them; a terminal reader queued while input is goes there too. The
 // rest go last.
@@ -201,12 +222,15 @@ bool SSHSessionWorker::anyChannelHoldsInput(Queue& queue) {
 bool SSHSessionWorker::pollSession(ssh_session session, std::chrono::milliseconds limit) {
     Queue& queue = *m_queue;
     pollfd watched[2] = {{ssh_get_fd(session), POLLIN, 0}, {queue.wakeFd, POLLIN, 0}};
+    // A caller may make its own short calls meanwhile (runHereIfIdle).
+    queue.sessionLock.unlock();
     const bool readable = ::poll(watched, 2, int(limit.count())) > 0 && watched[0].revents != 0;
     {
         const std::lock_guard guard(queue.lock);
         queue.awaiting.reset();
         queue.awaitingAny = false;
     }
+    queue.sessionLock.lock();
     std::uint64_t rung = 0;
     (void)!::read(queue.wakeFd, &rung, sizeof rung);
     return readable;
@@ -294,11 +318,15 @@ void SSHSessionWorker::loop(const std::shared_ptr<Queue>& queue) {
             queue->jobs.pop_front();
             queue->postsBeforeRunningJob = queue->posts;
         }
+        const std::lock_guard running(queue->sessionLock);
         job(queue->session.get());
         queue->completedJobs.fetch_add(1, std::memory_order_relaxed);
         noteLink(*queue);
     }
-    queue->session.reset();
+    {
+        const std::lock_guard running(queue->sessionLock);
+        queue->session.reset();
+    }
     {
         const std::lock_guard guard(queue->lock);
         if (queue->socket >= 0)

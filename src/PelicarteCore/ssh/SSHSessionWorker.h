@@ -21,10 +21,11 @@
 
 namespace pelicarte {
 
-// The one thread that makes every libssh call of one session, one at a time (a libssh session is
-// not thread-safe). Callers await each job from their own thread and resume there. Jobs should be
-// short (read with small time-outs and come back) so that the commands, channels and probes
-// sharing a session interleave.
+// The thread that makes the libssh calls of one session, one at a time (a libssh session is not
+// thread-safe). Callers await each job from their own thread and resume there; a short job may
+// run on its caller's thread while the worker sleeps in a reader's wait. Jobs should be short
+// (read with small time-outs and come back) so that the commands, channels and probes sharing a
+// session interleave.
 class SSHSessionWorker : public std::enable_shared_from_this<SSHSessionWorker> {
 public:
     using Job = std::function<void(ssh_session)>;
@@ -78,6 +79,13 @@ public:
 
     // Queues a job nobody awaits. Jobs posted after shutdown are dropped.
     void post(Job job, JobKind kind = JobKind::ordinary);
+
+    // From another thread: while the worker sleeps in a reader's wait with no input queued, runs
+    // the job here at once, sparing it the worker's wake-up, and then rings the sleeping reader, so
+    // that it looks at what the job may have read off the socket. True when the job ran and
+    // answered true; false, with nothing run, while the worker is busy. The job's exceptions
+    // reach the caller.
+    bool runHereIfIdle(const std::function<bool(ssh_session)>& job);
 
     // From inside a job: waits at most limit until the session's socket has bytes to read or a
     // job that wakeOn names is queued, so a reader that found nothing yields to a keystroke at
@@ -140,6 +148,9 @@ private:
         void ringWake() const;
 
         std::mutex lock;
+        // Held by whichever thread makes the session's libssh calls: the worker while a job runs,
+        // except in a reader's wait, or a caller in runHereIfIdle.
+        std::mutex sessionLock;
         std::condition_variable wake;
         std::deque<Queued> jobs;
         // Queued jobs that are not readers, and those of them that are input.
@@ -160,11 +171,11 @@ private:
         // An eventfd, open for the queue's life.
         const int wakeFd;
         SshSessionHandle session;
-        bool disconnected = false; // worker thread only
+        bool disconnected = false; // under sessionLock
         // A duplicate of the session's socket once connected, under lock: unlike the session's
         // own descriptor it is never closed and reused while another thread may shut it down.
         int socket = -1;
-        // Every channel adopted; worker thread only.
+        // Every channel adopted; under sessionLock.
         std::vector<std::weak_ptr<ssh_channel_struct>> channels;
         std::atomic<std::uint64_t> completedJobs = 0;
         std::atomic<bool> linkLost = false;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <thread>
 
 using namespace pelicarte;
 using namespace std::chrono_literals;
@@ -110,6 +111,43 @@ TEST(SSHSessionWorkerTest, AQueuedCommandReaderKeepsATerminalReaderFromItsIdleSl
         Kind::terminalReader);
     worker->post([](ssh_session) {}, Kind::reader);
     release.set_value();
+    EXPECT_LT(waited.get_future().get(), SSHSessionWorker::idleWaitCap / 2);
+}
+
+// A short job from another thread runs there while the worker sleeps in a reader's wait, and that
+// wait then ends, so the reader looks at what the job read; while the worker runs a job, the
+// caller's job does not run.
+TEST(SSHSessionWorkerTest, AJobRunsOnItsCallersThreadOnlyWhileTheWorkerSleepsInAReadersWait) {
+    using Clock = std::chrono::steady_clock;
+    std::thread::id ranOn;
+    const auto job = [&](ssh_session) {
+        ranOn = std::this_thread::get_id();
+        return true;
+    };
+    {
+        std::promise<void> release;
+        const auto worker = busyWorker(release);
+        EXPECT_FALSE(worker->runHereIfIdle(job));
+        release.set_value();
+        EXPECT_EQ(ranOn, std::thread::id());
+    }
+    const auto worker = std::make_shared<SSHSessionWorker>(SshSessionHandle(ssh_new()));
+    std::promise<void> sleeping;
+    std::promise<Clock::duration> waited;
+    worker->post(
+        [&](ssh_session session) {
+            sleeping.set_value();
+            const auto start = Clock::now();
+            worker->awaitActivityWhileIdle(session);
+            waited.set_value(Clock::now() - start);
+        },
+        SSHSessionWorker::JobKind::terminalReader);
+    sleeping.get_future().wait();
+    // Until the reader is inside its wait, the worker counts as busy.
+    const auto giveUp = Clock::now() + SSHSessionWorker::idleWaitCap / 2;
+    while (!worker->runHereIfIdle(job) && Clock::now() < giveUp)
+        std::this_thread::yield();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
     EXPECT_LT(waited.get_future().get(), SSHSessionWorker::idleWaitCap / 2);
 }
 
