@@ -332,8 +332,7 @@ void StatusSampling::publishSampledState(const PaneSampleClassification& classif
     }
 }
 
-// The reactions to the published sample, then the live title: a notice of this sample names the
-// session as it was titled before.
+// The reactions to the published sample, then its pane's title.
 void StatusSampling::followSampledState(const PaneTail& row,
                                         const PaneSampleClassification& classification) {
     const SessionStateKey& key = classification.key;

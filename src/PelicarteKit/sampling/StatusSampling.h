@@ -151,7 +151,7 @@ Q_SIGNALS:
                        const QSet<QString>& restorableIdentities);
     // A row's sample is published, its state and rate limit written.
     void paneSampleApplied(const StatusSampling::AppliedSample& sample);
-    // After the reactions to the sample: the pane's title as sampled.
+    // The pane's title as sampled, after the sample's own signal.
     void paneTitleSeen(const SessionStateKey& key, const QString& paneTitle);
     // The session became rate-limited.
     void sessionRateLimited(const SessionStateKey& key);

@@ -3,6 +3,7 @@
 #include "RecordingNotifications.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -39,6 +40,20 @@ protected:
     // What the assistant took since the test began: its record outlives the tmux server.
     QList<QByteArray> submitted() const {
         return agents.submitted(QStringLiteral("Do Something For Me")).mid(earlier);
+    }
+
+    // The assistant's pane showing one of the captured screens.
+    static PaneTail taskScreen(const char* fixture,
+                               const QString& session = QStringLiteral("Do Something For Me")) {
+        PaneTail pane;
+        pane.sessionName = session;
+        pane.socketName = QStringLiteral("kc");
+        pane.tail = agentScreen(QString::fromLatin1(fixture));
+        pane.currentCommand = QStringLiteral("claude");
+        return pane;
+    }
+    bool watching() const {
+        return model->doSomethingForMe().doSomethingForMeWatchKey().has_value();
     }
 
     StandInAgent agents{*server};
@@ -81,12 +96,7 @@ TEST_F(DoSomethingForMeIntegration, AReplyReachesTheTaskAndWatchesItAgain) {
         runTask(model->doSomethingForMe().runDoSomethingForMe(QStringLiteral("book a table"))).kind,
         DoSomethingForMeResult::Kind::ok);
     // A sample of the task at work reaches the watch; the reply arms it afresh.
-    PaneTail working;
-    working.sessionName = QStringLiteral("Do Something For Me");
-    working.socketName = QStringLiteral("kc");
-    working.tail = agentScreen(QStringLiteral("claude-busy"));
-    working.currentCommand = QStringLiteral("claude");
-    model->statusSampling().applyPaneTails({working}, box.id);
+    model->statusSampling().applyPaneTails({taskScreen("claude-busy")}, box.id);
     const auto sawWork = [&] {
         return model->doSomethingForMe().doSomethingForMeWatcherMemory().sawBusySinceArm;
     };
@@ -95,6 +105,40 @@ TEST_F(DoSomethingForMeIntegration, AReplyReachesTheTaskAndWatchesItAgain) {
     EXPECT_TRUE(StandInAgent::waitUntil([&] { return submitted().size() == 2; }));
     EXPECT_EQ(submitted().value(1), QByteArray("for two"));
     EXPECT_TRUE(StandInAgent::waitUntil([&] { return !sawWork(); }));
+}
+
+TEST_F(DoSomethingForMeIntegration, TheWatchTellsTheFinishAndEndsOnceTheSessionIsGone) {
+    ASSERT_EQ(
+        runTask(model->doSomethingForMe().runDoSomethingForMe(QStringLiteral("book a table"))).kind,
+        DoSomethingForMeResult::Kind::ok);
+    StatusSampling& sampling = model->statusSampling();
+    sampling.applyPaneTails({taskScreen("claude-busy")}, box.id);
+    sampling.applyPaneTails({taskScreen("claude-ready-after-turn")}, box.id);
+    ASSERT_EQ(notifications->posted.size(), 1);
+    EXPECT_EQ(notifications->posted.at(0).title, QStringLiteral("Your task finished"));
+    EXPECT_EQ(notifications->posted.at(0).identifier, QStringLiteral("plb.dsfm.notification"));
+
+    // One sweep without the task is tolerated, and one with it starts the count again.
+    const PaneTail other = taskScreen("claude-busy", QStringLiteral("other"));
+    for (const QList<PaneTail>& rows :
+         {QList<PaneTail>{other}, {taskScreen("claude-busy")}, {other}}) {
+        sampling.applyPaneTails(rows, box.id);
+        EXPECT_TRUE(watching());
+    }
+    sampling.applyPaneTails({other}, box.id);
+    EXPECT_FALSE(watching());
+    EXPECT_FALSE(model->doSomethingForMe().doSomethingForMeWatcherMemory().armed);
+    EXPECT_EQ(notifications->removed, QStringList{QStringLiteral("plb.dsfm.notification")});
+
+    // A sweep without rows ends it at once when the server no longer lists the session.
+    ASSERT_EQ(
+        runTask(model->doSomethingForMe().runDoSomethingForMe(QStringLiteral("and a taxi"))).kind,
+        DoSomethingForMeResult::Kind::ok);
+    sampling.applyPaneTails({}, box.id);
+    EXPECT_TRUE(watching()) << "the session is listed";
+    model->sessionDirectory().sessionsByServerId.set({{box.id, {}}});
+    sampling.applyPaneTails({}, box.id);
+    EXPECT_FALSE(watching());
 }
 
 TEST_F(DoSomethingForMeIntegration, AReplyThatCannotBeSentIsToldInTheTasksNotice) {
