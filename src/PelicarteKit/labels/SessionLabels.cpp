@@ -34,10 +34,6 @@ bool isBlankLabel(const QString& text) {
     return text.trimmed().isEmpty();
 }
 
-bool isBusyMark(QChar character) {
-    return character == u'*' || character == QChar(0x2733);
-}
-
 } // namespace
 
 SessionLabels::SessionLabels(Sources sources) : m_sources(std::move(sources)) {}
@@ -406,13 +402,6 @@ QString SessionLabels::displayLabel(const TmuxSession& session, const QUuid& ser
                                 {.cachedTitle = m_sources.titles->firstCachedTitle(
                                      serverId, session.name, session.socketName),
                                  .paneTitle = session.title});
-}
-
-QString SessionLabels::cleanAssistantTitle(const QString& title) {
-    QString text = title.trimmed();
-    while (!text.isEmpty() && isBusyMark(text.front()))
-        text = text.mid(1).trimmed();
-    return text;
 }
 
 // ---- Multi-user identity ----

@@ -112,8 +112,6 @@ public:
     // The first workspace filing the session (socket compared exactly), if any.
     std::optional<QString> workspaceName(const QUuid& serverId, const QString& name,
                                          const std::optional<QString>& socket) const;
-    // Leading "*" and "✳" busy marks and surrounding blanks removed.
-    static QString cleanAssistantTitle(const QString& title);
 
     // Per-session facts (socket names as given).
     bool sessionHasRunningSubagents(const QUuid& serverId, const QString& sessionName,

@@ -5,6 +5,7 @@
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/labels/SessionLabels.h"
+#include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -80,6 +81,14 @@ autoResumeSampledState(const QHash<SessionStateKey, AwaitingState>& states,
 AccountResume::AccountResume(Sources sources) : m_sources(std::move(sources)) {
     connect(m_sources.statusSampling, &StatusSampling::autoResumeStartsAfresh, this,
             &AccountResume::resetAutoResumeInPlace);
+    connect(m_sources.statusSampling, &StatusSampling::sessionRateLimited, this,
+            &AccountResume::resumeRateLimited);
+}
+
+// The standing assistant is never resumed.
+void AccountResume::resumeRateLimited(const SessionStateKey& key) {
+    if (!DoSomethingForMe::isStandingSession(key))
+        considerAutoResumeInPlace(key, AutoResumeTrigger::rateLimited);
 }
 
 QCoro::Task<bool> AccountResume::typeResumeAndAwaitAgent(Server server, QString site,

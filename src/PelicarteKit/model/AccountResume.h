@@ -109,6 +109,7 @@ public:
     }
 
 private:
+    void resumeRateLimited(const SessionStateKey& key);
     // Runs the typing command under the site tag, then waits up to 45 s for the agent to be ready.
     QCoro::Task<bool> typeResumeAndAwaitAgent(Server server, QString site, QString command,
                                               QString sessionName,

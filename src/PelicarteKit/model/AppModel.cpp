@@ -224,7 +224,12 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
               .backgroundConnectionFactory = m_dependencies.backgroundConnectionFactoryProvider,
               .connectionQuietSpell = m_dependencies.connectionQuietSpell})),
       m_sessionWindows(Wiring::makeSessionWindows(*this)),
-      m_statusSampling(Wiring::makeStatusSampling(*this)),
+      m_statusSampling(std::make_unique<StatusSampling>(
+          StatusSampling::Sources{.model = this,
+                                  .clock = m_dependencies.clock,
+                                  .directory = m_sessionDirectory.get(),
+                                  .windows = m_sessionWindows.get(),
+                                  .savedServers = m_savedServers.get()})),
       m_favorites(Wiring::makeFavorites(*this)), m_sessionTitles(Wiring::makeSessionTitles(*this)),
       m_sessionGroups(Wiring::makeSessionGroups(*this)),
       m_detachedConversations(Wiring::makeDetachedConversations(*this)),

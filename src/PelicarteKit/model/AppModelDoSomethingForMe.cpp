@@ -21,6 +21,7 @@ std::unique_ptr<DoSomethingForMe> AppModel::Wiring::makeDoSomethingForMe(AppMode
         .discovery = model.m_sessionDiscovery.get(),
         .creation = model.m_sessionCreation.get(),
         .notifications = model.m_sessionNotifications.get(),
+        .statusSampling = model.m_statusSampling.get(),
         .socketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
         .failureMessage = [](std::exception_ptr failure) {
             return ServerConnections::rawMessageOf(failure);

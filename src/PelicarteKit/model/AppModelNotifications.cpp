@@ -18,6 +18,7 @@ std::unique_ptr<SessionNotifications> AppModel::Wiring::makeSessionNotifications
             .labels = model.m_sessionLabels.get(),
             .notifications = model.m_dependencies.notifications,
             .storageIsEphemeral = model.m_dependencies.storageIsEphemeral,
+            .statusSampling = model.m_statusSampling.get(),
         },
         SessionNotifications::FollowUps{
             .considerAutoResume = [&model](const SessionStateKey& key, AutoResumeTrigger trigger) {

@@ -14,9 +14,11 @@ std::unique_ptr<SessionTitles> AppModel::Wiring::makeSessionTitles(AppModel& mod
         .workspaceList = model.m_workspaceList.get(),
         .favorites = model.m_favorites.get(),
         .store = model.m_dependencies.sessionTitleStore,
-        .isUsefulSessionTitle = [&model](const QString& title, const QUuid& serverId) {
-            return model.sessionLabels().isUsefulSessionTitle(title, serverId);
-        }});
+        .isUsefulSessionTitle =
+            [&model](const QString& title, const QUuid& serverId) {
+                return model.sessionLabels().isUsefulSessionTitle(title, serverId);
+            },
+        .statusSampling = model.m_statusSampling.get()});
 }
 
 } // namespace pelicarte

@@ -10,7 +10,6 @@ struct AppModel::Wiring {
     static std::function<DiagnosticLog&()> logOf(const AppModel& model) {
         return [log = model.m_dependencies.diagnosticLog]() -> DiagnosticLog& { return *log; };
     }
-    static std::unique_ptr<StatusSampling> makeStatusSampling(AppModel& model);
     static std::unique_ptr<Curation> makeCuration(AppModel& model);
     static std::unique_ptr<WorkspaceList> makeWorkspaceList(AppModel& model);
     static std::unique_ptr<Favorites> makeFavorites(AppModel& model);

@@ -9,6 +9,7 @@
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionNotifications.h"
+#include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -51,7 +52,17 @@ QString assistantStartCommand() {
 
 } // namespace
 
-DoSomethingForMe::DoSomethingForMe(Sources sources) : m_sources(std::move(sources)) {}
+DoSomethingForMe::DoSomethingForMe(Sources sources) : m_sources(std::move(sources)) {
+    connect(m_sources.statusSampling, &StatusSampling::paneSampleApplied, this,
+            &DoSomethingForMe::followWatchedTask);
+    connect(m_sources.statusSampling, &StatusSampling::sweepPruned, this,
+            &DoSomethingForMe::noteSweep);
+}
+
+bool DoSomethingForMe::isStandingSession(const SessionStateKey& key) {
+    return key.sessionName == QLatin1String(doSomethingForMeSessionName) &&
+           key.socketName == QLatin1String(TokenAccounts::doSomethingForMeSocketName);
+}
 
 std::optional<QString> DoSomethingForMe::doSomethingForMeStartCommand() {
     return TmuxCommands::newLauncherNextSession(QString::fromLatin1(doSomethingForMeSessionName),
@@ -202,17 +213,56 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMe(DoSomethingForMeDeli
     m_sources.titles->backfillCachedTitles(serverId);
     co_await whileAlive(
         this, m_sources.titles->applySidecarTitles(serverId, service, scope.cancellation()));
-    doSomethingForMeWatchKey = SessionStateKey{serverId, session, socket};
-    DoSomethingForMeWatcher().arm(doSomethingForMeWatcherMemory);
+    watchTask({serverId, session, socket});
+}
+
+// ---- Watching the task ----
+
+void DoSomethingForMe::watchTask(const SessionStateKey& key) {
+    if (m_watchKey != key)
+        m_sweepsMissingWatchedTask = 0;
+    m_watchKey = key;
+    DoSomethingForMeWatcher().arm(m_watcherMemory);
+}
+
+void DoSomethingForMe::stopWatchingTask() {
+    m_watchKey.reset();
+    m_watcherMemory = {};
+    m_sweepsMissingWatchedTask = 0;
+    m_sources.notifications->removeDeliveredNotification(
+        QLatin1String(SessionNotifications::doSomethingForMeNotificationId));
+}
+
+void DoSomethingForMe::followWatchedTask(const StatusSampling::AppliedSample& sample) {
+    if (m_watchKey != sample.key)
+        return;
+    if (const auto event = DoSomethingForMeWatcher().step(m_watcherMemory, sample.published))
+        m_sources.notifications->emitDoSomethingForMeUpdate(*event, sample.key, sample.rawTail);
+}
+
+// A sweep with rows misses the session twice in a row; one without rows, once it is not listed.
+void DoSomethingForMe::noteSweep(const QUuid& serverId, const QSet<SessionStateKey>& sampled) {
+    if (!m_watchKey || m_watchKey->serverId != serverId)
+        return;
+    if (sampled.contains(*m_watchKey)) {
+        m_sweepsMissingWatchedTask = 0;
+        return;
+    }
+    // The watched session is always the assistant's.
+    const bool gone = sampled.isEmpty() ? !doSomethingForMeSessionListed(serverId)
+                                        : ++m_sweepsMissingWatchedTask >=
+                                              StatusSampling::missingSweepsBeforePruning;
+    if (gone)
+        stopWatchingTask();
 }
 
 // ---- Replies typed into a task notice ----
 
 void DoSomethingForMe::sendDoSomethingForMeReply(const QString& reply) {
     const QString text = reply.trimmed();
-    if (text.isEmpty() || !doSomethingForMeWatchKey)
+    if (text.isEmpty() || !m_watchKey)
         return;
-    TaskHandle::start([service = QPointer<DoSomethingForMe>(this), key = *doSomethingForMeWatchKey,
+    TaskHandle::start([service = QPointer<DoSomethingForMe>(this), key = *m_watchKey,
                        text](CancellationToken) -> QCoro::Task<void> {
         if (service)
             co_await service->deliverDoSomethingForMeReply(key, text);
@@ -228,7 +278,7 @@ QCoro::Task<void> DoSomethingForMe::deliverDoSomethingForMeReply(SessionStateKey
         if (!alive)
             co_return;
         // The task's next finish or question is told again.
-        DoSomethingForMeWatcher().arm(doSomethingForMeWatcherMemory);
+        DoSomethingForMeWatcher().arm(m_watcherMemory);
         co_return;
     } catch (const DispatchError& error) {
         unconfirmed = error.kind() == DispatchError::Kind::submitUnconfirmed;

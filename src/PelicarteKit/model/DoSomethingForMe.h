@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
@@ -80,8 +81,10 @@ public:
         SessionDiscovery* discovery = nullptr;
         // Where new work goes, and the filing of the started session.
         SessionCreation* creation = nullptr;
-        // Tells a reply that did not arrive.
+        // Tells a reply that did not arrive, and the task's progress.
         SessionNotifications* notifications = nullptr;
+        // The samples the task's session is followed by.
+        const StatusSampling* statusSampling = nullptr;
         // The socket of the account sessions, which the assistant shares.
         QString socketName;
         // The error's sentence for the user.
@@ -89,6 +92,9 @@ public:
     };
 
     explicit DoSomethingForMe(Sources sources);
+
+    // The standing assistant's session, on its socket: it neither notifies nor resumes.
+    static bool isStandingSession(const SessionStateKey& key);
 
 private:
     // First, since the published values are built on its model.
@@ -100,8 +106,10 @@ public:
     // The servers whose assistant this run started ahead of time and has not primed yet.
     QSet<QUuid> unprimedServerIds;
     // The session that the watcher follows, if any, and its memory.
-    std::optional<SessionStateKey> doSomethingForMeWatchKey;
-    DoSomethingForMeWatcher::Memory doSomethingForMeWatcherMemory;
+    const std::optional<SessionStateKey>& doSomethingForMeWatchKey() const { return m_watchKey; }
+    const DoSomethingForMeWatcher::Memory& doSomethingForMeWatcherMemory() const {
+        return m_watcherMemory;
+    }
 
     // Runs the request in the background; a failure is kept in lastDoSomethingForMeFailure and
     // shows the task sheet again. A blank request does nothing.
@@ -121,6 +129,12 @@ public:
     void sendDoSomethingForMeReply(const QString& reply);
 
 private:
+    void followWatchedTask(const StatusSampling::AppliedSample& sample);
+    // The watch ends once the sweeps of its server no longer find its session.
+    void noteSweep(const QUuid& serverId, const QSet<SessionStateKey>& sampled);
+    void watchTask(const SessionStateKey& key);
+    void stopWatchingTask();
+
     struct DoSomethingForMeDelivery {
         Server server;
         QString payload;
@@ -133,6 +147,11 @@ private:
                                               AppModelTaskScope scope);
     QCoro::Task<void> prewarmDoSomethingForMe(Server server, AppModelTaskScope scope);
     QCoro::Task<void> deliverDoSomethingForMeReply(SessionStateKey key, QString text);
+
+    std::optional<SessionStateKey> m_watchKey;
+    DoSomethingForMeWatcher::Memory m_watcherMemory;
+    // Sweeps in a row that missed the watched session.
+    int m_sweepsMissingWatchedTask = 0;
 };
 
 } // namespace pelicarte

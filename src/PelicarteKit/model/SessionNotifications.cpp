@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/labels/SessionLabels.h"
+#include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/DoSomethingForMeUpdate.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -35,7 +36,20 @@ QString withServerLabel(QString body, const std::optional<QString>& serverLabel)
 } // namespace
 
 SessionNotifications::SessionNotifications(Sources sources, FollowUps initialFollowUps)
-    : followUps(std::move(initialFollowUps)), m_sources(std::move(sources)) {}
+    : followUps(std::move(initialFollowUps)), m_sources(std::move(sources)) {
+    connect(m_sources.statusSampling, &StatusSampling::paneSampleApplied, this,
+            &SessionNotifications::tellActivity);
+    connect(m_sources.statusSampling, &StatusSampling::serverRebooted, this,
+            &SessionNotifications::emitServerRebootNotification);
+}
+
+// The standing assistant tells its progress through its own notice.
+void SessionNotifications::tellActivity(const StatusSampling::AppliedSample& sample) {
+    if (DoSomethingForMe::isStandingSession(sample.key))
+        return;
+    for (const SessionActivityNotifier::Event event : sample.activity)
+        emitSessionActivityNotification(event, sample.key, sample.rawTail);
+}
 
 void SessionNotifications::postNotification(const SystemNotification& notification) {
     if (m_sources.storageIsEphemeral || !m_sources.notifications)

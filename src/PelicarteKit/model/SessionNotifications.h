@@ -5,12 +5,14 @@
 #include "PelicarteKit/model/AutoResumeInPlace.h"
 #include "PelicarteKit/model/ReplyNotDeliveredNotificationPayload.h"
 #include "PelicarteKit/model/ReplyNotDeliveredReason.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
 #include "PelicarteCore/status/SessionActivityNotifier.h"
 
 #include <QHash>
+#include <QObject>
 #include <QString>
 #include <QUuid>
 
@@ -29,7 +31,9 @@ struct SessionDirectory;
 // The notices a session raises: ready, stuck, stopped or asking; the task's progress; a server
 // whose sessions vanished at once; a reply that may not have arrived. Composed here, posted
 // through the desktop's notification service.
-class SessionNotifications {
+class SessionNotifications : public QObject {
+    Q_OBJECT
+
 public:
     // The task notice's one identifier: a new notice replaces the last.
     static constexpr const char* doSomethingForMeNotificationId = "plb.dsfm.notification";
@@ -50,6 +54,8 @@ public:
         std::shared_ptr<SystemNotificationPosting> notifications;
         // Nothing of this run is shown.
         bool storageIsEphemeral = false;
+        // The samples whose activity and reboots are told.
+        const StatusSampling* statusSampling = nullptr;
     };
 
     SessionNotifications(Sources sources, FollowUps initialFollowUps);
@@ -87,6 +93,7 @@ public:
                                          ReplyNotDeliveredReason reason);
 
 private:
+    void tellActivity(const StatusSampling::AppliedSample& sample);
     // Posts a notice about a reply at once: a new identifier, the default sound, no category.
     void postReplyDeliveryNotification(const ReplyNotDeliveredNotificationPayload& notice);
     // The session as a notice opens it, under its display name.

@@ -116,7 +116,12 @@ QString failureDescription(const std::exception_ptr& failure) {
 
 namespace ss = steering_suggestions;
 
-Steering::Steering(Sources sources) : m_sources(std::move(sources)) {}
+Steering::Steering(Sources sources) : m_sources(std::move(sources)) {
+    connect(m_sources.statusSampling, &StatusSampling::paneSampleApplied, this,
+            [this](const StatusSampling::AppliedSample& sample) {
+                considerSteering(sample.key, sample.sampled, sample.cleanedTail);
+            });
+}
 
 bool Steering::signedInWithUsableKey() const {
     const GatewaySession& session = *m_sources.session;

@@ -53,7 +53,7 @@ public:
         std::shared_ptr<SteeringConfigStoring> configStore;
         // Its key and expiry are read; a 401 marks it expired.
         std::shared_ptr<GatewaySession> session;
-        // The screens suggestions on demand are made from.
+        // The screens suggestions on demand are made from, and the samples that steer.
         const StatusSampling* statusSampling = nullptr;
         StorageNotices* storageNotices = nullptr;
         std::function<std::shared_ptr<OpenAIChatClienting>()> chatClient;

@@ -25,7 +25,23 @@ size_t fingerprintOf(const QString& scrollbackTail, const QString& context) {
 } // namespace waiting_summaries
 
 SteeringTriggers::SteeringTriggers(Sources sources, Summarizer requests)
-    : m_sources(std::move(sources)), summarizer(std::move(requests)) {}
+    : m_sources(std::move(sources)), summarizer(std::move(requests)) {
+    connect(m_sources.statusSampling, &StatusSampling::paneSampleApplied, this,
+            &SteeringTriggers::followSample);
+    connect(m_sources.statusSampling, &StatusSampling::sessionDropped, this,
+            &SteeringTriggers::evictWaitingDecisionState);
+}
+
+// A session that waits on a decision, sits ready or is being typed into keeps its summary.
+void SteeringTriggers::followSample(const StatusSampling::AppliedSample& sample) {
+    const std::optional<AwaitingState> state = sample.sampled;
+    if (state == AwaitingState::agentAwaitingDecision || state == AwaitingState::agentReady ||
+        state == AwaitingState::agentReadyUserTyping)
+        askForSummary(sample.key, *state);
+    else
+        clearWaitingDecisionSummary(sample.key.serverId, sample.key.sessionName,
+                                    sample.key.socketName);
+}
 
 void SteeringTriggers::ensureWaitingDecisionSummary(const QUuid& serverId,
                                                     const QString& sessionName,

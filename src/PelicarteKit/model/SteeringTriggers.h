@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/dispatch/WaitingDecisionSummarizer.h"
 #include "PelicarteCore/dispatch/WaitingDecisionSummary.h"
@@ -22,7 +23,6 @@ namespace pelicarte {
 
 class GatewaySession;
 class OpenAIChatClienting;
-class StatusSampling;
 class Steering;
 
 // Per steering key: the waiting summaries with the requests running for them. A session that
@@ -71,8 +71,8 @@ public:
     void ensureWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
                                       const std::optional<QString>& socketName,
                                       AwaitingState state);
-    // How the regeneration, the waiting cards and the reading view ask for a summary; tests
-    // replace it to record the asks.
+    // How the samples, the regeneration, the waiting cards and the reading view ask for a
+    // summary; tests replace it to record the asks.
     std::function<void(const SessionStateKey&, AwaitingState)> askForSummary =
         [this](const SessionStateKey& key, AwaitingState state) {
             ensureWaitingDecisionSummary(key.serverId, key.sessionName, key.socketName, state);
@@ -95,6 +95,8 @@ public:
                                           AwaitingState state);
 
 private:
+    void followSample(const StatusSampling::AppliedSample& sample);
+
     // The screen and context a stored summary describes, and when a request last began.
     QHash<QString, size_t> m_fingerprints;
     QHash<QString, QDateTime> m_lastAttemptAt;

@@ -1,6 +1,6 @@
 // Publishing one sweep's pane samples: the rows classified off the GUI thread, the per-session
-// facts, the follow-ups of each new state, then the pruning of sessions that vanished and the
-// reboot notice.
+// facts and the signals the features that react take them from, then the pruning of sessions
+// that vanished and the reboot notice.
 #include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/concurrency/UtilityPool.h"
@@ -31,7 +31,6 @@ namespace pelicarte {
 namespace {
 
 constexpr int ambiguousSamplesBeforeClearing = 3;
-constexpr int missingSweepsBeforePruning = 2;
 constexpr qsizetype rebootDropThreshold = 2;
 constexpr qint64 paneTailSampleLifetimeMs = 10'000;
 
@@ -142,8 +141,7 @@ QSet<SessionStateKey> changedKeys(const QSet<SessionStateKey>& before,
 
 } // namespace
 
-StatusSampling::StatusSampling(Sources sources, FollowUps initialFollowUps)
-    : followUps(std::move(initialFollowUps)), m_sources(std::move(sources)) {
+StatusSampling::StatusSampling(Sources sources) : m_sources(std::move(sources)) {
     connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
             &StatusSampling::forgetServer);
     watchKeyedValues();
@@ -254,12 +252,6 @@ void StatusSampling::publishPaneSample(const PaneTail& row,
     const bool everSaw = m_sessionsEverSawAgent.contains(key);
     if (classification.agentKind != AgentKind::unknown)
         writeEntry(sessionAgentKinds, key, std::optional(classification.agentKind));
-    const std::optional<AwaitingState> state = classification.state;
-    if (state == AwaitingState::agentAwaitingDecision || state == AwaitingState::agentReady ||
-        state == AwaitingState::agentReadyUserTyping)
-        followUps.ensureWaitingSummary(key, *state);
-    else
-        followUps.clearWaitingSummary(key);
     if (!everSaw && classification.scrollbackHasAgentTraces)
         noteAgentSeen(key);
     if (classification.consecutiveAgentDead == 0)
@@ -333,30 +325,24 @@ void StatusSampling::publishSampledState(const PaneSampleClassification& classif
     const bool wasRateLimited = rateLimitedSessionKeys.get().contains(key);
     if (rateLimited && !wasRateLimited) {
         writeMembership(rateLimitedSessionKeys, key, true);
-        if (!followUps.isStandingTaskSession(key))
-            followUps.rateLimited(key);
+        Q_EMIT sessionRateLimited(key);
     } else if (!rateLimited && wasRateLimited) {
         writeMembership(rateLimitedSessionKeys, key, false);
         Q_EMIT autoResumeStartsAfresh(key);
     }
 }
 
-// Notifications, the task watch, steering and the live title, after the state is published.
+// The reactions to the published sample, then its pane's title.
 void StatusSampling::followSampledState(const PaneTail& row,
                                         const PaneSampleClassification& classification) {
     const SessionStateKey& key = classification.key;
-    const std::optional<AwaitingState> current = publishedState(key);
-    if (followUps.watchedTaskSession() == key) {
-        followUps.followWatchedTask(key, current, row.tail);
-    } else if (!followUps.isStandingTaskSession(key)) {
-        SessionActivityNotifier::Memory& memory = m_activityNotifierMemory[key];
-        for (const SessionActivityNotifier::Event event : m_activityNotifier.step(
-                 memory, current, classification.outputSignature, m_sources.clock()))
-            followUps.notifyActivity(event, key, row.tail);
-    }
-    followUps.considerSteering(key, classification.state, classification.cleanedTail);
+    AppliedSample sample{key,      classification.state,       publishedState(key),
+                         row.tail, classification.cleanedTail, {}};
+    sample.activity = m_activityNotifier.step(m_activityNotifierMemory[key], sample.published,
+                                              classification.outputSignature, m_sources.clock());
+    Q_EMIT paneSampleApplied(sample);
     if (row.paneTitle)
-        followUps.notePaneTitle(key, *row.paneTitle);
+        Q_EMIT paneTitleSeen(key, *row.paneTitle);
 }
 
 // The sessions of the server that two sweeps in a row missed.
@@ -371,9 +357,6 @@ QSet<SessionStateKey> StatusSampling::confirmedMissing(const QUuid& serverId,
     addSampledKeysOf(sessionAgentKinds.get(), serverId, candidates);
     addSampledMembersOf(sessionsHidingToolActivity.get(), serverId, candidates);
     addSampledKeysOf(m_recentPaneTailSamples, serverId, candidates);
-    const std::optional<SessionStateKey> watched = followUps.watchedTaskSession();
-    if (watched && watched->serverId == serverId)
-        candidates.insert(*watched);
     QSet<SessionStateKey> missing;
     for (const SessionStateKey& key : candidates) {
         if (sampled.contains(key)) {
@@ -419,10 +402,9 @@ void StatusSampling::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& 
     for (const SessionStateKey& key : viewKeys) {
         writeMembership(sessionsHidingToolActivity, key, false);
         m_recentPaneTailSamples.remove(key);
-        followUps.evictWaitingState(key);
+        Q_EMIT sessionDropped(key);
     }
-    if (const auto watched = followUps.watchedTaskSession(); watched && shouldPrune(*watched))
-        followUps.stopWatchingTask();
+    Q_EMIT sweepPruned(serverId, sampled);
     for (const SessionStateKey& key : sampledKeysWhere(sessionAgentChildCounts.get(), shouldPrune))
         writeEntry(sessionAgentChildCounts, key, std::optional<qint64>());
     for (const SessionStateKey& key : sampledKeysWhere(sessionWorkingDirs.get(), shouldPrune))
@@ -443,7 +425,7 @@ void StatusSampling::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& 
     const qsizetype count = listed.size();
     const qsizetype previous = m_previousSessionCountsByServerId.value(serverId, count);
     if (previous >= rebootDropThreshold && previous - count >= rebootDropThreshold)
-        followUps.serverRebooted(serverId, previous - count);
+        Q_EMIT serverRebooted(serverId, previous - count);
     m_previousSessionCountsByServerId.insert(serverId, count);
 }
 
@@ -458,7 +440,7 @@ void StatusSampling::forgetSessionState(const SessionStateKey& key) {
     m_activityNotifierMemory.remove(key);
     writeMembership(rateLimitedSessionKeys, key, false);
     Q_EMIT autoResumeStartsAfresh(key);
-    followUps.evictWaitingState(key);
+    Q_EMIT sessionDropped(key);
 }
 
 // ---- Keyed change notices ----

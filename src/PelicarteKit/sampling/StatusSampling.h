@@ -32,32 +32,6 @@ class StatusSampling : public QObject {
     Q_OBJECT
 
 public:
-    // The work of other features that a published sample sets off.
-    struct FollowUps {
-        std::function<void(const SessionStateKey&, AwaitingState)> ensureWaitingSummary;
-        std::function<void(const SessionStateKey&)> clearWaitingSummary;
-        std::function<void(const SessionStateKey&)> evictWaitingState;
-        // The session became rate-limited.
-        std::function<void(const SessionStateKey&)> rateLimited;
-        // The standing "Do Something For Me" session, which neither notifies nor resumes.
-        std::function<bool(const SessionStateKey&)> isStandingTaskSession;
-        // The session the task watches, and its end when that session is gone.
-        std::function<std::optional<SessionStateKey>()> watchedTaskSession;
-        std::function<void()> stopWatchingTask;
-        std::function<void(const SessionStateKey&, std::optional<AwaitingState> current,
-                           const QString& rawTail)>
-            followWatchedTask;
-        std::function<void(SessionActivityNotifier::Event, const SessionStateKey&,
-                           const QString& rawTail)>
-            notifyActivity;
-        std::function<void(const SessionStateKey&, std::optional<AwaitingState>,
-                           const QString& cleanedTail)>
-            considerSteering;
-        // The pane's title as sampled, for the session's live title.
-        std::function<void(const SessionStateKey&, const QString& paneTitle)> notePaneTitle;
-        std::function<void(const QUuid& serverId, qsizetype droppedCount)> serverRebooted;
-    };
-
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
@@ -68,10 +42,23 @@ public:
         const SavedServers* savedServers = nullptr;
     };
 
-    StatusSampling(Sources sources, FollowUps initialFollowUps);
+    explicit StatusSampling(Sources sources);
 
-    // The follow-ups as wired; a test may replace one to record its calls.
-    FollowUps followUps;
+    // Sweeps in a row without a session's row before its samples go.
+    static constexpr int missingSweepsBeforePruning = 2;
+
+    // A session's sample once published, for the features that react to it.
+    struct AppliedSample {
+        SessionStateKey key;
+        // As the sample reads it, and as the session shows now (an ambiguous sample keeps the
+        // last state a while).
+        std::optional<AwaitingState> sampled;
+        std::optional<AwaitingState> published;
+        QString rawTail;
+        QString cleanedTail;
+        // The activity notices the sample raises.
+        QList<SessionActivityNotifier::Event> activity;
+    };
 
 private:
     // First, since the published values are built on its model.
@@ -162,6 +149,18 @@ Q_SIGNALS:
     // window may restore.
     void samplesPruned(const QUuid& serverId, const QSet<QString>& liveIdentities,
                        const QSet<QString>& restorableIdentities);
+    // A row's sample is published, its state and rate limit written.
+    void paneSampleApplied(const StatusSampling::AppliedSample& sample);
+    // The pane's title as sampled, after the sample's own signal.
+    void paneTitleSeen(const SessionStateKey& key, const QString& paneTitle);
+    // The session became rate-limited.
+    void sessionRateLimited(const SessionStateKey& key);
+    // The session's samples were dropped: it is gone.
+    void sessionDropped(const SessionStateKey& key);
+    // A sweep of the server was pruned: the sessions its rows sampled, none when it had no rows.
+    void sweepPruned(const QUuid& serverId, const QSet<SessionStateKey>& sampled);
+    // The server lists far fewer sessions than at its last sweep.
+    void serverRebooted(const QUuid& serverId, qsizetype droppedCount);
 
 private:
     void publishPaneSamples(const QList<PaneTail>& rows,

@@ -5,6 +5,7 @@
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sampling/SidecarReads.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
@@ -84,6 +85,10 @@ std::optional<AgentRecordForm> recordForm(const QString& agent) {
     return std::nullopt;
 }
 
+bool isBusyMark(QChar character) {
+    return character == u'*' || character == QChar(0x2733);
+}
+
 } // namespace
 
 SessionTitles::SessionTitles(Sources sources) : m_sources(std::move(sources)) {
@@ -91,6 +96,21 @@ SessionTitles::SessionTitles(Sources sources) : m_sources(std::move(sources)) {
         if (!sameKeys(old, liveSessionTitles.get()))
             ++m_liveTitleKeysRevision;
     });
+    connect(m_sources.statusSampling, &StatusSampling::paneTitleSeen, this,
+            &SessionTitles::notePaneTitle);
+}
+
+QString SessionTitles::cleanAssistantTitle(const QString& title) {
+    QString text = title.trimmed();
+    while (!text.isEmpty() && isBusyMark(text.front()))
+        text = text.mid(1).trimmed();
+    return text;
+}
+
+void SessionTitles::notePaneTitle(const SessionStateKey& key, const QString& paneTitle) {
+    const QString title = cleanAssistantTitle(paneTitle);
+    if (!title.isEmpty() && title != key.sessionName)
+        recordLiveSessionTitle(key.serverId, key.sessionName, key.socketName, title);
 }
 
 // ---- Remembered and cached titles ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/LiveTitleKey.h"
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
@@ -29,6 +30,7 @@ class WorkspaceList;
 struct PersistedSessionTitle;
 struct SessionDirectory;
 struct SidecarReads;
+class StatusSampling;
 struct WorkspaceItem;
 
 // Session titles, live and remembered, and the agent conversations behind each tmux session:
@@ -49,6 +51,8 @@ public:
         Favorites* favorites = nullptr;
         std::shared_ptr<ListStoring<PersistedSessionTitle>> store;
         std::function<bool(const QString& title, const QUuid& serverId)> isUsefulSessionTitle;
+        // Whose pane titles become live titles.
+        const StatusSampling* statusSampling = nullptr;
     };
 
     explicit SessionTitles(Sources sources);
@@ -90,6 +94,8 @@ public:
     // loop, for all of this turn's titles.
     void recordLiveSessionTitle(const QUuid& serverId, const QString& sessionName,
                                 const std::optional<QString>& socketName, const QString& title);
+    // Leading "*" and "✳" busy marks and surrounding blanks removed.
+    static QString cleanAssistantTitle(const QString& title);
     // The listed titles of the server's sessions, remembered and cached where none was.
     void backfillCachedTitles(const QUuid& serverId);
     // Records the name the server gives itself and scrubs titles that are only noise now.
@@ -117,6 +123,8 @@ Q_SIGNALS:
     void claudeSessionIdsChanged();
 
 private:
+    // A pane's title, cleaned, as the session's live title unless it only repeats the name.
+    void notePaneTitle(const SessionStateKey& key, const QString& paneTitle);
     // Stores the remembered title, under the canonical socket, without announcing it; true when
     // the remembered text changed.
     bool rememberQuietly(const LiveTitleKey& key, const QString& title);

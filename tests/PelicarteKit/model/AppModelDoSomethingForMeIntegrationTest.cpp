@@ -1,7 +1,11 @@
 #include "PelicarteKit/model/AppModel.h"
+#include "PublishingAppModel.h"
+#include "RecordingNotifications.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/StandInAgent.h"
@@ -25,6 +29,7 @@ protected:
     }
     void SetUp() override {
         ModelOverSshd::SetUp();
+        fixture.dependencies.notifications = notifications;
         fixture.useWallClock();
         useOutsideStoreConnections();
         model = &makeModel();
@@ -37,7 +42,23 @@ protected:
         return agents.submitted(QStringLiteral("Do Something For Me")).mid(earlier);
     }
 
+    // The assistant's pane showing one of the captured screens.
+    static PaneTail taskScreen(const char* fixture,
+                               const QString& session = QStringLiteral("Do Something For Me")) {
+        PaneTail pane;
+        pane.sessionName = session;
+        pane.socketName = QStringLiteral("kc");
+        pane.tail = agentScreen(QString::fromLatin1(fixture));
+        pane.currentCommand = QStringLiteral("claude");
+        return pane;
+    }
+    bool watching() const {
+        return model->doSomethingForMe().doSomethingForMeWatchKey().has_value();
+    }
+
     StandInAgent agents{*server};
+    std::shared_ptr<RecordingNotifications> notifications =
+        std::make_shared<RecordingNotifications>();
     AppModel* model = nullptr;
     Workspace filing = workspace(QStringLiteral("Main"), {});
     qsizetype earlier = 0;
@@ -65,21 +86,83 @@ TEST_F(DoSomethingForMeIntegration, TheFirstRequestPrimesAndFilesTheSecondGoesAl
     EXPECT_EQ(filed.at(0).tmuxSessionName, QStringLiteral("Do Something For Me"));
     EXPECT_EQ(filed.at(0).socketName, QStringLiteral("kc"));
     EXPECT_EQ(
-        model->doSomethingForMe().doSomethingForMeWatchKey,
+        model->doSomethingForMe().doSomethingForMeWatchKey(),
         (SessionStateKey{box.id, QStringLiteral("Do Something For Me"), QStringLiteral("kc")}));
-    EXPECT_TRUE(model->doSomethingForMe().doSomethingForMeWatcherMemory.armed);
+    EXPECT_TRUE(model->doSomethingForMe().doSomethingForMeWatcherMemory().armed);
 }
 
 TEST_F(DoSomethingForMeIntegration, AReplyReachesTheTaskAndWatchesItAgain) {
     ASSERT_EQ(
         runTask(model->doSomethingForMe().runDoSomethingForMe(QStringLiteral("book a table"))).kind,
         DoSomethingForMeResult::Kind::ok);
-    model->doSomethingForMe().doSomethingForMeWatcherMemory.armed = false;
+    // A sample of the task at work reaches the watch; the reply arms it afresh.
+    model->statusSampling().applyPaneTails({taskScreen("claude-busy")}, box.id);
+    const auto sawWork = [&] {
+        return model->doSomethingForMe().doSomethingForMeWatcherMemory().sawBusySinceArm;
+    };
+    ASSERT_TRUE(sawWork());
     model->sendDoSomethingForMeReply(QStringLiteral("  for two \n"));
     EXPECT_TRUE(StandInAgent::waitUntil([&] { return submitted().size() == 2; }));
     EXPECT_EQ(submitted().value(1), QByteArray("for two"));
-    EXPECT_TRUE(StandInAgent::waitUntil(
-        [&] { return model->doSomethingForMe().doSomethingForMeWatcherMemory.armed; }));
+    EXPECT_TRUE(StandInAgent::waitUntil([&] { return !sawWork(); }));
+}
+
+TEST_F(DoSomethingForMeIntegration, TheWatchTellsTheFinishAndEndsOnceTheSessionIsGone) {
+    ASSERT_EQ(
+        runTask(model->doSomethingForMe().runDoSomethingForMe(QStringLiteral("book a table"))).kind,
+        DoSomethingForMeResult::Kind::ok);
+    StatusSampling& sampling = model->statusSampling();
+    sampling.applyPaneTails({taskScreen("claude-busy")}, box.id);
+    sampling.applyPaneTails({taskScreen("claude-ready-after-turn")}, box.id);
+    ASSERT_EQ(notifications->posted.size(), 1);
+    EXPECT_EQ(notifications->posted.at(0).title, QStringLiteral("Your task finished"));
+    EXPECT_EQ(notifications->posted.at(0).identifier, QStringLiteral("plb.dsfm.notification"));
+
+    // One sweep without the task is tolerated, and one with it starts the count again.
+    const PaneTail other = taskScreen("claude-busy", QStringLiteral("other"));
+    for (const QList<PaneTail>& rows :
+         {QList<PaneTail>{other}, {taskScreen("claude-busy")}, {other}}) {
+        sampling.applyPaneTails(rows, box.id);
+        EXPECT_TRUE(watching());
+    }
+    sampling.applyPaneTails({other}, box.id);
+    EXPECT_FALSE(watching());
+    EXPECT_FALSE(model->doSomethingForMe().doSomethingForMeWatcherMemory().armed);
+    EXPECT_EQ(notifications->removed, QStringList{QStringLiteral("plb.dsfm.notification")});
+
+    // A sweep without rows ends it at once when the server no longer lists the session.
+    ASSERT_EQ(
+        runTask(model->doSomethingForMe().runDoSomethingForMe(QStringLiteral("and a taxi"))).kind,
+        DoSomethingForMeResult::Kind::ok);
+    sampling.applyPaneTails({}, box.id);
+    EXPECT_TRUE(watching()) << "the session is listed";
+    model->sessionDirectory().sessionsByServerId.set({{box.id, {}}});
+    sampling.applyPaneTails({}, box.id);
+    EXPECT_FALSE(watching());
+}
+
+TEST_F(DoSomethingForMeIntegration, AReplyThatCannotBeSentIsToldInTheTasksNotice) {
+    ASSERT_EQ(
+        runTask(model->doSomethingForMe().runDoSomethingForMe(QStringLiteral("book a table"))).kind,
+        DoSomethingForMeResult::Kind::ok);
+    model->sendDoSomethingForMeReply(QStringLiteral(" \n "));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(submitted().size(), 1);
+
+    // The task's server is no longer saved: the reply goes nowhere.
+    saveServers(model->savedServers(), {});
+    model->sendDoSomethingForMeReply(QStringLiteral("  yes "));
+    ASSERT_TRUE(StandInAgent::waitUntil([&] { return !notifications->posted.isEmpty(); }));
+    ASSERT_EQ(notifications->posted.size(), 1);
+    const SystemNotification& told = notifications->posted.at(0);
+    EXPECT_EQ(told.title, QStringLiteral("Couldn\u2019t send your reply"));
+    EXPECT_EQ(told.body, QStringLiteral("Your message didn\u2019t reach the task \u2014 check the "
+                                        "connection and try again."));
+    EXPECT_EQ(told.identifier, QStringLiteral("plb.dsfm.notification"));
+    EXPECT_EQ(told.categoryIdentifier, QStringLiteral("plb.dsfm"));
+    EXPECT_EQ(told.userInfo.value(QStringLiteral("plb.sessionName")),
+              QStringLiteral("Do Something For Me"));
+    EXPECT_EQ(submitted().size(), 1);
 }
 
 } // namespace app_model_do_something_for_me_integration_test

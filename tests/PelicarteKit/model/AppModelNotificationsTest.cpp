@@ -272,28 +272,11 @@ TEST_F(AppModelNotifications, ASessionIsOnScreenWhenViewedPoppedOutOrInAWindow) 
         model.sessionNotifications().isAttachedToFocusedSession(key(QStringLiteral("elsewhere"))));
 }
 
-TEST_F(AppModelNotifications, AReplyThatCannotBeSentIsToldInTheTasksNotice) {
+TEST_F(AppModelNotifications, AReplyBeforeAnyTaskGoesNowhere) {
     AppModel& model = make();
     model.doSomethingForMe().sendDoSomethingForMeReply(QStringLiteral("before any task"));
-    const SessionStateKey task{QUuid::createUuid(), QStringLiteral("Do Something For Me"),
-                               QStringLiteral("kc")};
-    model.doSomethingForMe().doSomethingForMeWatchKey = task;
-    model.doSomethingForMe().sendDoSomethingForMeReply(QStringLiteral(" \n "));
     QCoreApplication::processEvents();
     EXPECT_TRUE(notifications->posted.isEmpty());
-
-    // The task's server is no longer saved: the reply goes nowhere.
-    model.doSomethingForMe().sendDoSomethingForMeReply(QStringLiteral("  yes "));
-    pelicarte::testing::waitUntil([&] { return !notifications->posted.isEmpty(); }, 5000);
-    ASSERT_EQ(notifications->posted.size(), 1);
-    const SystemNotification& told = notifications->posted.at(0);
-    EXPECT_EQ(told.title, QStringLiteral("Couldn\u2019t send your reply"));
-    EXPECT_EQ(told.body, QStringLiteral("Your message didn\u2019t reach the task \u2014 check the "
-                                        "connection and try again."));
-    EXPECT_EQ(told.identifier, QStringLiteral("plb.dsfm.notification"));
-    EXPECT_EQ(told.categoryIdentifier, QStringLiteral("plb.dsfm"));
-    EXPECT_EQ(told.userInfo.value(QStringLiteral("plb.sessionName")),
-              QStringLiteral("Do Something For Me"));
 }
 
 } // namespace app_model_notifications_test

@@ -2,11 +2,15 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/AppEventBus.h"
+#include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/SessionViewing.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
+
+#include "PelicarteCore/model/PerSessionSteeringConfig.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -89,7 +93,7 @@ TEST_F(PaneSamples, AgentScreensMoveThePublishedState) {
     EXPECT_EQ(model.callsTo("summary:"),
               (QStringList{"summary:work:agentAwaitingDecision", "summary:work:agentReady",
                            "summary:work:agentReadyUserTyping"}));
-    EXPECT_EQ(model.callsTo("steer:").size(), 5);
+    EXPECT_EQ(model.callsTo("sample:").size(), 5);
     EXPECT_FALSE(model.callsTo("activity:").isEmpty());
 }
 
@@ -196,11 +200,21 @@ TEST_F(PaneSamples, AmbiguousSamplesKeepTheStateTwiceAndClearItAtTheThird) {
 
 TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
     PublishingAppModel& model = make();
+    model.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
+    const SessionStateKey standingKey = keyOf("Do Something For Me", "kc");
+    const SessionStateKey ordinaryKey = keyOf("Do Something For Me", "work");
+    QHash<LiveTitleKey, ProviderSessionRef> conversations;
+    for (const SessionStateKey& key : {keyOf("qwen"), standingKey, ordinaryKey})
+        conversations.insert({key.serverId, key.sessionName, key.socketName},
+                             ProviderSessionRef::claude(
+                                 QUuid::createUuid().toString(QUuid::WithoutBraces), std::nullopt));
+    model.sessionTitles().providerSessionRefsByTmux.set(conversations);
     const PaneTail limited = screen("qwen", "qwen-rate-limit", QStringLiteral("qwen"));
     publish(model, {limited});
     publish(model, {limited});
     EXPECT_TRUE(model.statusSampling().rateLimitedSessionKeys.get().contains(keyOf("qwen")));
-    EXPECT_EQ(model.callsTo("autoResume:"), QStringList{"autoResume:qwen"});
+    EXPECT_EQ(model.callsTo("rateLimited:"), QStringList{"rateLimited:qwen"});
+    EXPECT_EQ(model.accountResume().autoResumeAttemptCount(keyOf("qwen")), 1);
     publish(model, {screen("qwen", "qwen-busy", QStringLiteral("qwen"))});
     EXPECT_FALSE(model.statusSampling().rateLimitedSessionKeys.get().contains(keyOf("qwen")));
 
@@ -212,10 +226,10 @@ TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
     PaneTail ordinary = standing;
     ordinary.socketName = "work";
     publish(model, {standing, ordinary});
-    EXPECT_TRUE(model.statusSampling().rateLimitedSessionKeys.get().contains(
-        keyOf("Do Something For Me", "kc")));
-    EXPECT_EQ(model.callsTo("autoResume:"),
-              (QStringList{"autoResume:qwen", "autoResume:Do Something For Me"}));
+    EXPECT_TRUE(model.statusSampling().rateLimitedSessionKeys.get().contains(standingKey));
+    EXPECT_EQ(model.callsTo("rateLimited:").size(), 3);
+    EXPECT_EQ(model.accountResume().autoResumeAttemptCount(standingKey), 0);
+    EXPECT_EQ(model.accountResume().autoResumeAttemptCount(ordinaryKey), 1);
 }
 
 TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
@@ -226,10 +240,14 @@ TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
     publish(model, {screen("a", "claude-busy"), screen("b", "claude-busy")});
     publish(model, {screen("a", "claude-busy")});
     EXPECT_EQ(stateOf(model, "b"), AwaitingState::agentBusy); // the count started again
+    // The summary asked for the vanished session is forgotten with it.
+    const QString summaryOfB = PerSessionSteeringConfig::storageKey(server, std::nullopt, "b");
+    model.steeringTriggers().waitingSummaryInFlight.set({summaryOfB});
     publish(model, {screen("a", "claude-busy")});
     EXPECT_EQ(stateOf(model, "b"), std::nullopt);
     EXPECT_FALSE(model.statusSampling().sessionAgentKinds.get().contains(keyOf("b")));
-    EXPECT_TRUE(model.callsTo("evict:").contains("evict:b"));
+    EXPECT_TRUE(model.callsTo("dropped:").contains("dropped:b"));
+    EXPECT_FALSE(model.steeringTriggers().waitingSummaryInFlight.get().contains(summaryOfB));
 
     // An empty sweep forgets at once every session the roster no longer lists.
     model.sessionDirectory().sessionsByServerId.set({{server, {listed("a")}}});

@@ -149,7 +149,7 @@ TEST(SessionLookup, CleaningAssistantTitles) {
         {QStringLiteral("plain"), QStringLiteral("plain")},
     };
     for (const auto& [title, cleaned] : cases)
-        EXPECT_EQ(SessionLabels::cleanAssistantTitle(title), cleaned) << title.toStdString();
+        EXPECT_EQ(SessionTitles::cleanAssistantTitle(title), cleaned) << title.toStdString();
 }
 
 } // namespace app_model_session_lookup_test

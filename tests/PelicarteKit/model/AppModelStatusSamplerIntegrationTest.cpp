@@ -74,7 +74,7 @@ TEST_F(StatusSampler, DrivingTheAgentsMovesTheirStates) {
     EXPECT_TRUE(eventually([&] {
         return model->statusSampling().lastIssuedPaneTailAuthorityEpoch() > epochAtLimit + 2;
     }));
-    EXPECT_EQ(model->callsTo("autoResume:"), QStringList{"autoResume:limits"});
+    EXPECT_EQ(model->callsTo("rateLimited:"), QStringList{"rateLimited:limits"});
 
     // A killed session's facts go at the second sweep without it.
     tmux("tmux kill-session -t '=limits'");

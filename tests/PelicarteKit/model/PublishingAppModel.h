@@ -19,32 +19,28 @@
 
 namespace pelicarte::testing {
 
-// An application model whose follow-ups of the status publication are recorded as text, e.g.
-// "autoResume:work", "summary:work:agentReady", "reboot:2".
+// An application model that records, as text, what its status publication raises and the
+// summaries asked for, e.g. "rateLimited:work", "summary:work:agentReady", "reboot:2".
 class PublishingAppModel : public AppModel {
 public:
     explicit PublishingAppModel(AppModelDependencies dependencies, QObject* parent = nullptr)
         : AppModel(std::move(dependencies), parent) {
-        StatusSampling::FollowUps& followUps = statusSampling().followUps;
-        followUps.ensureWaitingSummary = [this](const SessionStateKey& key, AwaitingState state) {
-            recordSummary(key.sessionName, state);
+        steeringTriggers().askForSummary = [this](const SessionStateKey& key, AwaitingState state) {
+            calls.append("summary:" + key.sessionName + ":" + SessionStatus::rawValue(state));
         };
-        // The steering triggers' requests for a summary, recorded as the sampling's.
-        steeringTriggers().askForSummary = followUps.ensureWaitingSummary;
-        followUps.clearWaitingSummary = record("clearSummary:");
-        followUps.evictWaitingState = record("evict:");
-        followUps.considerSteering = [this](const SessionStateKey& key,
-                                            std::optional<AwaitingState>, const QString&) {
-            calls.append("steer:" + key.sessionName);
-        };
-        followUps.rateLimited = record("autoResume:");
-        followUps.notifyActivity = [this](SessionActivityNotifier::Event,
-                                          const SessionStateKey& key, const QString&) {
-            calls.append("activity:" + key.sessionName);
-        };
-        followUps.serverRebooted = [this](const QUuid&, qsizetype droppedCount) {
-            calls.append("reboot:" + QString::number(droppedCount));
-        };
+        StatusSampling* sampling = &statusSampling();
+        connect(sampling, &StatusSampling::paneSampleApplied, this,
+                [this](const StatusSampling::AppliedSample& sample) {
+                    calls.append("sample:" + sample.key.sessionName);
+                    for (qsizetype i = 0; i < sample.activity.size(); ++i)
+                        calls.append("activity:" + sample.key.sessionName);
+                });
+        connect(sampling, &StatusSampling::sessionRateLimited, this, record("rateLimited:"));
+        connect(sampling, &StatusSampling::sessionDropped, this, record("dropped:"));
+        connect(sampling, &StatusSampling::serverRebooted, this,
+                [this](const QUuid&, qsizetype droppedCount) {
+                    calls.append("reboot:" + QString::number(droppedCount));
+                });
     }
 
     // As the session metadata sweep of the server would.
@@ -64,9 +60,6 @@ private:
     std::function<void(const SessionStateKey&)> record(const QString& prefix) {
         return
             [this, prefix](const SessionStateKey& key) { calls.append(prefix + key.sessionName); };
-    }
-    void recordSummary(const QString& sessionName, AwaitingState state) {
-        calls.append("summary:" + sessionName + ":" + SessionStatus::rawValue(state));
     }
 };
 
