@@ -283,14 +283,6 @@ private:
     struct Wiring;
     friend struct Wiring;
 
-    // The preferences that other features own, read and written beside the user's preferences.
-    void installPreferenceObservers();
-    void readPreferences();
-
-    void restoreActiveWorkspace();
-    void loadOptionalLists();
-    void loadCannedPrompts();
-
     QDateTime m_runStartedAt;
     QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
 
@@ -302,11 +294,6 @@ private:
     // Cancelled when the model goes.
     CancellationToken m_lifetime;
     DiagnosticLog& log() const;
-    void installObservers();
-    void applySteeringKeyAvailability(const std::optional<QString>& apiKey, bool expired);
-
-    QMetaObject::Connection m_liveDebugTerminateObserver;
-    std::optional<std::optional<QString>> m_lastAvatarApiKey;
     const std::unique_ptr<LiveDebugSupport> m_liveDebugSupport;
 };
 

@@ -43,7 +43,7 @@ public:
     Published<std::optional<QString>> lastSaveError{m_sources.model, {}};
     Published<std::optional<QString>> secretStorePersistenceWarning{m_sources.model, {}};
 
-    bool storageIsEphemeral() const { return m_sources.storageIsEphemeral; }
+    bool storageIsEphemeral() const override { return m_sources.storageIsEphemeral; }
     const std::optional<QString>& saveErrorSource() const { return m_saveErrorSource; }
     // A save under source succeeded: clears the save error when that source set it.
     void noteSaveSucceeded(const QString& source) override;
