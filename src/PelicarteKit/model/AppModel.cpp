@@ -192,7 +192,11 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_favorites(Wiring::makeFavorites(*this)), m_sessionTitles(Wiring::makeSessionTitles(*this)),
       m_sessionGroups(Wiring::makeSessionGroups(*this)),
       m_detachedConversations(Wiring::makeDetachedConversations(*this)),
-      m_deviceKey(std::make_unique<DeviceKeyService>(this)),
+      m_deviceKey(std::make_unique<DeviceKeyService>(
+          DeviceKeyService::Sources{.model = this,
+                                    .secretStore = m_dependencies.secretStore,
+                                    .fileStore = m_dependencies.deviceKeyFileStore,
+                                    .warnings = m_storageNotices.get()})),
       m_steering(Wiring::makeSteering(*this)),
       m_steeringTriggers(Wiring::makeSteeringTriggers(*this)),
       m_preferences(std::make_unique<Preferences>(preferenceStores(m_dependencies),
@@ -318,15 +322,9 @@ QCoro::Task<void> AppModel::bootstrap() {
     background.startDetachedRefreshLoop(std::chrono::seconds(180));
     background.startDeputyDirectoryRefreshLoop(std::chrono::seconds(180));
     performanceSnapshots().startPerformanceSnapshotLoop();
-    ensureDeviceKey();
+    m_deviceKey->ensureDeviceKey();
     background.installWakeFromSleepRefresh();
     co_return;
-}
-
-void AppModel::ensureDeviceKey() {
-    if (const std::optional<QString> failure = m_deviceKey->ensureDeviceKey(
-            *m_dependencies.secretStore, m_dependencies.deviceKeyFileStore))
-        storageNotices().secretStorePersistenceWarning.set(*failure);
 }
 
 } // namespace pelicarte
