@@ -3,6 +3,7 @@
 // diagnostic log (500 entries). Goal: under 5 ms per snapshot.
 #include "EphemeralModel.h"
 
+#include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -55,7 +56,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     model->statusSampling().sessionStates.set(states);
     model->statusSampling().sessionWorkingDirs.set(folders);
     model->statusSampling().sessionRunningSubagentCounts.set(subagents);
-    model->ensureDeviceKey();
+    model->deviceKey().ensureDeviceKey();
     for (int i = 0; i < logEntries; ++i)
         DiagnosticLog::shared().info(
             QStringLiteral("bench"),

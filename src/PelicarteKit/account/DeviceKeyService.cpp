@@ -1,5 +1,7 @@
 #include "PelicarteKit/account/DeviceKeyService.h"
 
+#include "PelicarteKit/account/SecretStoreWarnings.h"
+
 #include "PelicarteCore/ssh/DeviceKey.h"
 
 namespace pelicarte {
@@ -31,21 +33,23 @@ Ed25519PrivateKey recoveredKey(SecretStoring& secretStore) {
 
 } // namespace
 
-DeviceKeyService::DeviceKeyService(QObject* model) : m_publicKeyOpenSSH(model, {}) {}
+DeviceKeyService::DeviceKeyService(Sources sources)
+    : m_sources(std::move(sources)), m_publicKeyOpenSSH(m_sources.model, {}) {}
 
-std::optional<QString> DeviceKeyService::ensureDeviceKey(SecretStoring& secretStore,
-                                                         const FileStoreFactory& fileStore) {
+void DeviceKeyService::ensureDeviceKey() {
+    SecretStoring& secretStore = *m_sources.secretStore;
     std::optional<QString> failure;
     std::optional<Ed25519PrivateKey> key;
     try {
-        const std::unique_ptr<DeviceKeyFileStoring> file = fileStore();
+        const std::unique_ptr<DeviceKeyFileStoring> file = m_sources.fileStore();
         key = DeviceKey::ensureExists(secretStore, *file);
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
         key = recoveredKey(secretStore);
     }
     m_publicKeyOpenSSH.set(DeviceKey::publicKeyOpenSSHString(*key, deviceKeyComment));
-    return failure;
+    if (failure)
+        m_sources.warnings->reportSecretStorePersistenceFailure(*failure);
 }
 
 } // namespace pelicarte

@@ -13,6 +13,7 @@ class QObject;
 namespace pelicarte {
 
 class DeviceKeyFileStoring;
+class SecretStoreWarnings;
 class SecretStoring;
 
 // The device's own SSH key, the one new servers learn to trust: made on first use, kept in the
@@ -21,18 +22,25 @@ class DeviceKeyService {
 public:
     using FileStoreFactory = std::function<std::unique_ptr<DeviceKeyFileStoring>()>;
 
-    // The public line is a child of model, so that it goes with it.
-    explicit DeviceKeyService(QObject* model);
+    struct Sources {
+        // The public line is its child, so that it goes with it.
+        QObject* model = nullptr;
+        std::shared_ptr<SecretStoring> secretStore;
+        FileStoreFactory fileStore;
+        SecretStoreWarnings* warnings = nullptr;
+    };
+
+    explicit DeviceKeyService(Sources sources);
 
     // "ssh-ed25519 <key> Pelicarte@device"; empty until the key was ensured.
     const Published<QString>& publicKeyOpenSSH() const { return m_publicKeyOpenSSH; }
 
     // Makes sure the key exists and publishes its line. When the stores fail, the key is read back
-    // or made afresh all the same, and the failure's sentence is returned.
-    std::optional<QString> ensureDeviceKey(SecretStoring& secretStore,
-                                           const FileStoreFactory& fileStore);
+    // or made afresh all the same, and the failure's sentence goes to the warnings.
+    void ensureDeviceKey();
 
 private:
+    const Sources m_sources;
     Published<QString> m_publicKeyOpenSSH;
 };
 

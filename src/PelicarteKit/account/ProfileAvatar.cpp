@@ -4,6 +4,7 @@
 #include "PelicarteKit/account/IdentityProfileClient.h"
 #include "PelicarteKit/account/SessionExpiry.h"
 
+#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/persistence/AppPaths.h"
 
 #include <QDir>
@@ -49,6 +50,26 @@ void ProfileAvatar::loadCachedProfileAvatar() {
         return;
     m_profileAvatarPNG.set(bytes);
     m_profileAvatar.set(picture);
+}
+
+void ProfileAvatar::followSignIn() {
+    loadCachedProfileAvatar();
+    m_session->apiKey.subscribe(this, [this](const std::optional<QString>& key) {
+        if (m_refreshedForKey && *m_refreshedForKey == key)
+            return;
+        m_refreshedForKey = key;
+        // Never inside the change.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                TaskHandle::start([avatar = QPointer<ProfileAvatar>(this)](
+                                      CancellationToken) -> QCoro::Task<void> {
+                    if (avatar)
+                        co_await avatar->refreshProfileAvatar();
+                });
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ProfileAvatar::applyProfileAvatar(const QByteArray& data) {

@@ -50,6 +50,9 @@ public:
 
     // Shows the picture an earlier run cached, when there is a readable one.
     void loadCachedProfileAvatar();
+    // Shows the cached picture, then refreshes the profile for the current key and after each
+    // change of it, on a later turn of the event loop.
+    void followSignIn();
     // Signed out: forgets the profile and the picture with its file. Signed in: learns the
     // profile and its picture; a failure keeps what is shown.
     QCoro::Task<void> refreshProfileAvatar();
@@ -69,6 +72,8 @@ private:
 
     const std::shared_ptr<GatewaySession> m_session;
     const IdentityService m_identityService;
+    // The key the last refresh was asked for; none before the first.
+    std::optional<std::optional<QString>> m_refreshedForKey;
     Published<std::optional<QImage>> m_profileAvatar;
     Published<std::optional<QByteArray>> m_profileAvatarPNG;
 };

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -47,6 +48,22 @@ std::optional<QList<T>> loadedList(const std::shared_ptr<ListStoring<T>>& store)
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// The store's list, empty when it cannot be read; nothing without a store, which leaves the
+// list in memory untouched.
+template <typename T>
+std::optional<QList<T>> storedOrEmpty(const std::shared_ptr<ListStoring<T>>& store) {
+    if (!store)
+        return std::nullopt;
+    return loadedList(store).value_or(QList<T>());
+}
+
+// Newest first, equal dates in stored order.
+template <typename T, typename Date> QList<T> newestFirst(QList<T> list, Date T::*date) {
+    std::stable_sort(list.begin(), list.end(),
+                     [date](const T& a, const T& b) { return a.*date > b.*date; });
+    return list;
 }
 
 // Writes a seeded list; a failure leaves the seed in memory only.

@@ -3,6 +3,10 @@
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/curation/ListSaving.h"
 
+#include "PelicarteCore/model/CannedPromptSeed.h"
+#include "PelicarteCore/persistence/AppPaths.h"
+
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -23,6 +27,43 @@ template <typename Entry> auto withId(const QUuid& id) {
 } // namespace
 
 Curation::Curation(Sources sources) : m_sources(std::move(sources)) {}
+
+// ---- Loading ----
+
+void Curation::loadDispatchDestinations() {
+    if (auto list = curatedlists::storedOrEmpty(m_sources.destinationsStore))
+        dispatchDestinations.set(
+            curatedlists::newestFirst(std::move(*list), &DispatchDestination::markedAt));
+}
+
+void Curation::loadTags() {
+    if (auto list = curatedlists::storedOrEmpty(m_sources.tagStore))
+        tags.set(std::move(*list));
+    if (auto list = curatedlists::storedOrEmpty(m_sources.sessionTagsStore))
+        sessionTags.set(std::move(*list));
+}
+
+void Curation::loadCannedPrompts() {
+    const auto& store = m_sources.cannedPromptsStore;
+    const std::optional<QList<CannedPrompt>> loaded = curatedlists::loadedList(store);
+    if (!loaded) {
+        cannedPrompts.set(CannedPromptSeed::starter());
+        return;
+    }
+    // A user who deleted every prompt keeps an empty library: only a missing file is seeded.
+    bool fileExists = false;
+    try {
+        fileExists = QFileInfo::exists(AppPaths::applicationSupport() + QLatin1Char('/') +
+                                       QLatin1String(AppPaths::cannedPromptsFileName));
+    } catch (const std::exception&) {
+    }
+    if (!loaded->isEmpty() || fileExists) {
+        cannedPrompts.set(*loaded);
+        return;
+    }
+    cannedPrompts.set(CannedPromptSeed::starter());
+    curatedlists::saveSeed(store, cannedPrompts.get());
+}
 
 // ---- Dispatch destinations ----
 

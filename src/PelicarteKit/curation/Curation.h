@@ -53,6 +53,13 @@ public:
     Published<QList<CannedPrompt>> cannedPrompts{m_sources.model, {}};
     Published<QList<DispatchDestination>> dispatchDestinations{m_sources.model, {}};
 
+    // Each load replaces its lists with the stored ones (newest destination first), empty when a
+    // store cannot be read, untouched without a store.
+    void loadDispatchDestinations();
+    void loadTags();
+    // The stored prompts; the starter library, written back, when none were ever stored.
+    void loadCannedPrompts();
+
     bool isDispatchDestination(const QUuid& serverId, const QString& sessionName,
                                const std::optional<QString>& socketName) const;
     void toggleDispatchDestination(const QUuid& serverId, const QString& sessionName,

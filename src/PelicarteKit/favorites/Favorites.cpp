@@ -56,6 +56,15 @@ private:
 Favorites::Favorites(Sources sources, FollowUps followUps)
     : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
 
+void Favorites::loadStoredLists() {
+    if (auto list = curatedlists::storedOrEmpty(m_sources.recentlyUsedStore))
+        recentlyUsedSessions.set(
+            curatedlists::newestFirst(std::move(*list), &RecentlyUsedSession::lastUsedAt));
+    if (auto list = curatedlists::storedOrEmpty(m_sources.starredStore))
+        starredSessions.set(
+            curatedlists::newestFirst(std::move(*list), &StarredSession::starredAt));
+}
+
 // ---- Stars ----
 
 bool Favorites::isStarred(const QUuid& serverId, const QString& sessionName,

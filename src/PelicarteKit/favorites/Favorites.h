@@ -71,6 +71,10 @@ public:
     Published<QList<RecentlyUsedSession>> recentlyUsedSessions{m_sources.model, {}};
     Published<QList<StarredSession>> starredSessions{m_sources.model, {}};
 
+    // Replaces both lists with the stored ones, newest first; empty when a store cannot be read,
+    // untouched without a store.
+    void loadStoredLists();
+
     // A star is found by server, name and exact socket.
     bool isStarred(const QUuid& serverId, const QString& sessionName,
                    const std::optional<QString>& socketName) const;

@@ -9,7 +9,6 @@
 #include "PelicarteKit/account/OwnerCheck.h"
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/account/SettingsSyncClient.h"
-#include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
@@ -36,7 +35,6 @@
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/ReadingPathOpener.h"
 #include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionCreation.h"
@@ -65,55 +63,21 @@
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteCore/diagnostics/MemoryWatermarkSampler.h"
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/AppDistribution.h"
-#include "PelicarteCore/model/CannedPromptSeed.h"
-#include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 
-#include <algorithm>
 #include <chrono>
 #include <unistd.h>
 
 namespace pelicarte {
 
 namespace {
-
-const QString steeringModelKey = QStringLiteral("pelicarte.steeringModelName");
-const char* const steeringEscalationName = "steeringEscalationEnabled";
-const QString activeWorkspaceKey = QStringLiteral("pelicarte.activeWorkspaceId");
-
-std::optional<QUuid> uuidFrom(const QString& text) {
-    const QUuid id = QUuid::fromString(text);
-    return id.isNull() ? std::nullopt : std::optional(id);
-}
-
-// Newest first, equal dates in stored order.
-template <typename T> QList<T> newestFirst(QList<T> list, QDateTime T::*date) {
-    std::stable_sort(list.begin(), list.end(),
-                     [date](const T& a, const T& b) { return a.*date > b.*date; });
-    return list;
-}
-
-using curatedlists::loadedList;
-using curatedlists::saveSeed;
-using DefaultsBinding::persistOnChange;
-using DefaultsBinding::plain;
-using DefaultsBinding::preferenceKey;
-
-// Loads an optional list: untouched without a store, empty when the load throws.
-template <typename T, typename Assign>
-void loadOptional(const std::shared_ptr<ListStoring<T>>& store, Assign assign) {
-    if (store)
-        assign(loadedList(store).value_or(QList<T>()));
-}
 
 // The defaults domains the preferences live in.
 Preferences::Stores preferenceStores(const AppModelDependencies& d) {
@@ -233,7 +197,11 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_favorites(Wiring::makeFavorites(*this)), m_sessionTitles(Wiring::makeSessionTitles(*this)),
       m_sessionGroups(Wiring::makeSessionGroups(*this)),
       m_detachedConversations(Wiring::makeDetachedConversations(*this)),
-      m_deviceKey(std::make_unique<DeviceKeyService>(this)),
+      m_deviceKey(std::make_unique<DeviceKeyService>(
+          DeviceKeyService::Sources{.model = this,
+                                    .secretStore = m_dependencies.secretStore,
+                                    .fileStore = m_dependencies.deviceKeyFileStore,
+                                    .warnings = m_storageNotices.get()})),
       m_steering(Wiring::makeSteering(*this)),
       m_steeringTriggers(Wiring::makeSteeringTriggers(*this)),
       m_preferences(std::make_unique<Preferences>(preferenceStores(m_dependencies),
@@ -273,8 +241,10 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                          .labels = m_sessionLabels.get(),
                                          .viewing = m_sessionViewing.get()})),
       m_readingIdentity(Wiring::makeReadingIdentity(*this)),
-      m_readingPaths(std::make_unique<ReadingPaths>(ReadingPaths::Sources{
-          .connections = m_serverConnections.get(), .savedServers = m_savedServers.get()})),
+      m_readingPaths(std::make_unique<ReadingPaths>(
+          ReadingPaths::Sources{.connections = m_serverConnections.get(),
+                                .savedServers = m_savedServers.get(),
+                                .log = m_dependencies.diagnosticLog})),
       m_readingFetches(std::make_unique<ReadingFetches>(
           ReadingFetches::Sources{.connections = m_serverConnections.get(),
                                   .directory = m_sessionDirectory.get(),
@@ -294,21 +264,22 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
     if (!d.steeringChatClient)
         d.steeringChatClient = m_gatewayClients->makeSteeringClient();
     m_profileAvatar = std::make_unique<ProfileAvatar>(this, d.gatewaySession, d.identityService);
-    m_cloudBackup->useSettingsDocument(*m_settingsSync);
-    m_readingPaths->readingPathOpener = [log = d.diagnosticLog](const QUrl& url) {
-        ReadingPathOpener::open(url, *log);
-    };
 
     // Initial values computed at construction, stored without an announcement.
     m_runStartedAt = d.clock();
-    performanceSnapshots().memoryWatermarkSampler = std::make_unique<MemoryWatermarkSampler>(
-        d.standardDefaults->settings(), m_runStartedAt,
-        d.memoryFootprint ? d.memoryFootprint : &MemoryFootprint::currentFootprintBytes);
+    performanceSnapshots().watchMemoryWatermark(d.standardDefaults->settings(), m_runStartedAt,
+                                                d.memoryFootprint);
     savedServers().restoreHiddenServers();
 
-    installPreferenceObservers();
-    readPreferences();
-    installObservers();
+    steering().keepPreferencesIn(d.standardDefaults);
+    workspaceList().keepActiveWorkspaceIn(d.preferenceDefaults);
+    preferences().loadStored();
+    sessionViewing().loadStoredViewModes();
+    if (!storageNotices().storageIsEphemeral())
+        cloudBackup().loadLastCloudSyncAt();
+    profileAvatar().followSignIn();
+    liveDebugSupport().installSession();
+    backgroundWork().installRosterDebounce();
     if (!storageNotices().storageIsEphemeral())
         backgroundWork().installConnectivityRecoveryTriggers();
 }
@@ -326,42 +297,22 @@ QCoro::Task<void> AppModel::commandPollingSleep(quint64 nanoseconds,
     return m_dependencies.commandPollingSleep(nanoseconds, std::move(cancellation));
 }
 
-// ---- Preferences of other features ----
-
-void AppModel::installPreferenceObservers() {
-    // An ephemeral run leaves no trace.
-    if (storageNotices().storageIsEphemeral())
-        return;
-    const auto& standard = m_dependencies.standardDefaults;
-    persistOnChange(steering().steeringModelName, standard, steeringModelKey, plain<QString>);
-    persistOnChange(steering().steeringEscalationEnabled, standard,
-                    preferenceKey(steeringEscalationName), plain<bool>);
-    persistOnChange(workspaceList().activeWorkspaceId, m_dependencies.preferenceDefaults,
-                    activeWorkspaceKey, DefaultsBinding::uuidOrNothing);
-}
-
-void AppModel::readPreferences() {
-    preferences().loadStored();
-    if (storageNotices().storageIsEphemeral())
-        return;
-    const DefaultsStore& standard = *m_dependencies.standardDefaults;
-    if (const auto model = standard.string(steeringModelKey); model && !model->isEmpty())
-        steering().steeringModelName.set(*model);
-    DefaultsBinding::readSwitch(steering().steeringEscalationEnabled, standard,
-                                steeringEscalationName);
-    sessionViewing().restoreSessionViewModes(Preferences::loadSessionViewModes(standard));
-    cloudBackup().loadLastCloudSyncAt();
-}
-
 // ---- Bootstrap ----
 
 QCoro::Task<void> AppModel::bootstrap() {
     savedServers().loadServers();
     workspaceList().loadWorkspaces();
     workspaceList().deduplicateWorkspaceItems();
-    restoreActiveWorkspace();
-    loadOptionalLists();
-    loadCannedPrompts();
+    workspaceList().restoreActiveWorkspace(*m_dependencies.preferenceDefaults);
+    favorites().loadStoredLists();
+    curation().loadDispatchDestinations();
+    sessionWindows().loadStored();
+    for (const OpenSessionWindow& window : sessionWindows().openSessionWindows.get())
+        m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
+    curation().loadTags();
+    sessionTitles().loadProvisionalTitles(m_dependencies.provisionalTitlesStore);
+    sessionTitles().loadSessionTitles();
+    curation().loadCannedPrompts();
     steering().loadSteeringPrompts();
     steering().loadSteeringConfigs();
     steering().refreshSteeringCredentialFlag();
@@ -376,76 +327,9 @@ QCoro::Task<void> AppModel::bootstrap() {
     background.startDetachedRefreshLoop(std::chrono::seconds(180));
     background.startDeputyDirectoryRefreshLoop(std::chrono::seconds(180));
     performanceSnapshots().startPerformanceSnapshotLoop();
-    ensureDeviceKey();
+    m_deviceKey->ensureDeviceKey();
     background.installWakeFromSleepRefresh();
     co_return;
-}
-
-void AppModel::restoreActiveWorkspace() {
-    std::optional<QUuid> stored;
-    if (!storageNotices().storageIsEphemeral())
-        stored = uuidFrom(
-            m_dependencies.preferenceDefaults->string(activeWorkspaceKey).value_or(QString()));
-    workspaceList().restoreActiveWorkspace(stored);
-}
-
-void AppModel::loadOptionalLists() {
-    const auto& d = m_dependencies;
-    loadOptional(d.recentlyUsedStore, [this](QList<RecentlyUsedSession> list) {
-        favorites().recentlyUsedSessions.set(
-            newestFirst(std::move(list), &RecentlyUsedSession::lastUsedAt));
-    });
-    loadOptional(d.starredSessionsStore, [this](QList<StarredSession> list) {
-        favorites().starredSessions.set(newestFirst(std::move(list), &StarredSession::starredAt));
-    });
-    loadOptional(d.dispatchDestinationsStore, [this](QList<DispatchDestination> list) {
-        curation().dispatchDestinations.set(
-            newestFirst(std::move(list), &DispatchDestination::markedAt));
-    });
-    loadOptional(d.openSessionWindowsStore, [this](QList<OpenSessionWindow> list) {
-        sessionWindows().openSessionWindows.set(std::move(list));
-    });
-    for (const OpenSessionWindow& window : sessionWindows().openSessionWindows.get())
-        m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
-    sessionWindows().finishLoading();
-    loadOptional(d.tagStore, [this](QList<Tag> list) { curation().tags.set(std::move(list)); });
-    loadOptional(d.sessionTagsStore,
-                 [this](QList<SessionTag> list) { curation().sessionTags.set(std::move(list)); });
-    loadOptional(d.provisionalTitlesStore, [this](const QList<ProvisionalTitle>& list) {
-        QHash<QString, QString> titles;
-        for (const ProvisionalTitle& title : list)
-            titles.insert(title.sessionId, title.title);
-        sessionTitles().provisionalTitlesBySessionId.set(titles);
-    });
-    sessionTitles().loadSessionTitles();
-}
-
-void AppModel::loadCannedPrompts() {
-    const auto& store = m_dependencies.cannedPromptsStore;
-    const std::optional<QList<CannedPrompt>> loaded = loadedList(store);
-    if (!loaded) {
-        curation().cannedPrompts.set(CannedPromptSeed::starter());
-        return;
-    }
-    // A user who deleted every prompt keeps an empty library: only a missing file is seeded.
-    bool fileExists = false;
-    try {
-        fileExists = QFileInfo::exists(AppPaths::applicationSupport() + QLatin1Char('/') +
-                                       QLatin1String(AppPaths::cannedPromptsFileName));
-    } catch (const std::exception&) {
-    }
-    if (!loaded->isEmpty() || fileExists) {
-        curation().cannedPrompts.set(*loaded);
-        return;
-    }
-    curation().cannedPrompts.set(CannedPromptSeed::starter());
-    saveSeed(store, curation().cannedPrompts.get());
-}
-
-void AppModel::ensureDeviceKey() {
-    if (const std::optional<QString> failure = m_deviceKey->ensureDeviceKey(
-            *m_dependencies.secretStore, m_dependencies.deviceKeyFileStore))
-        storageNotices().secretStorePersistenceWarning.set(*failure);
 }
 
 } // namespace pelicarte

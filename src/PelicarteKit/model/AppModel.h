@@ -112,6 +112,7 @@ public:
     const SessionWindows& sessionWindows() const { return *m_sessionWindows; }
     AccountResume& accountResume() { return *m_accountResume; }
     const AccountResume& accountResume() const { return *m_accountResume; }
+    DeviceKeyService& deviceKey() { return *m_deviceKey; }
     const DeviceKeyService& deviceKey() const { return *m_deviceKey; }
     ProfileAvatar& profileAvatar() { return *m_profileAvatar; }
     const ProfileAvatar& profileAvatar() const { return *m_profileAvatar; }
@@ -178,9 +179,6 @@ public:
     // Fills the model from the stores, repairs what it finds and makes sure the device key
     // exists. Never throws; a second call repeats every step.
     QCoro::Task<void> bootstrap();
-    // Makes sure the device key exists and publishes its line, as bootstrap() does; a store that
-    // fails shows as the storage warning.
-    void ensureDeviceKey();
 
     const QDateTime& runStartedAt() const { return m_runStartedAt; }
     const QSet<QString>& sessionIdentitiesRestoringThisLaunch() const {
@@ -283,14 +281,6 @@ private:
     struct Wiring;
     friend struct Wiring;
 
-    // The preferences that other features own, read and written beside the user's preferences.
-    void installPreferenceObservers();
-    void readPreferences();
-
-    void restoreActiveWorkspace();
-    void loadOptionalLists();
-    void loadCannedPrompts();
-
     QDateTime m_runStartedAt;
     QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
 
@@ -302,11 +292,6 @@ private:
     // Cancelled when the model goes.
     CancellationToken m_lifetime;
     DiagnosticLog& log() const;
-    void installObservers();
-    void applySteeringKeyAvailability(const std::optional<QString>& apiKey, bool expired);
-
-    QMetaObject::Connection m_liveDebugTerminateObserver;
-    std::optional<std::optional<QString>> m_lastAvatarApiKey;
     const std::unique_ptr<LiveDebugSupport> m_liveDebugSupport;
 };
 

@@ -1,19 +1,12 @@
-// The model's background work, its observers and its teardown.
+// The model's background work and its teardown.
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/Steering.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-
-#include <QCoreApplication>
-#include <QPointer>
 
 #include <utility>
 
@@ -54,58 +47,12 @@ std::unique_ptr<BackgroundWork> AppModel::Wiring::makeBackgroundWork(AppModel& m
 void AppModel::tearDownBackgroundWork() {
     backgroundWork().stop();
     m_lifetime.cancel();
-    disconnect(m_liveDebugTerminateObserver);
 }
 
 CancellationToken AppModel::backgroundCancellation(const CancellationToken& stop) const {
     const CancellationToken work = m_lifetime.child();
     stop.onCancel([work] { work.cancel(); });
     return work;
-}
-
-// ---- Observers installed at construction ----
-
-void AppModel::applySteeringKeyAvailability(const std::optional<QString>& apiKey, bool expired) {
-    const bool available = !apiKey.value_or(QString()).isEmpty() && !expired;
-    if (available != steering().hasSteeringAPIKey.get())
-        steering().hasSteeringAPIKey.set(available);
-}
-
-void AppModel::installObservers() {
-    GatewaySession& session = *m_dependencies.gatewaySession;
-    // Every delivery is queued to a later turn of the event loop, never inside the change.
-    const auto later = [this](auto call) {
-        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-    };
-    session.apiKey.subscribe(this, [this, later](const std::optional<QString>& key) {
-        later([this, key] {
-            applySteeringKeyAvailability(key, m_dependencies.gatewaySession->sessionExpired.get());
-        });
-    });
-    session.sessionExpired.subscribe(this, [this, later](bool expired) {
-        later([this, expired] {
-            applySteeringKeyAvailability(m_dependencies.gatewaySession->apiKey.get(), expired);
-        });
-    });
-    profileAvatar().loadCachedProfileAvatar();
-    session.apiKey.subscribe(this, [this, later](const std::optional<QString>& key) {
-        if (m_lastAvatarApiKey && *m_lastAvatarApiKey == key)
-            return;
-        m_lastAvatarApiKey = key;
-        later([this] {
-            TaskHandle::start([avatar = QPointer<ProfileAvatar>(&profileAvatar())](
-                                  CancellationToken) -> QCoro::Task<void> {
-                if (avatar)
-                    co_await avatar->refreshProfileAvatar();
-            });
-        });
-    });
-    liveDebugSupport().installSession();
-    backgroundWork().installRosterDebounce();
-    if (QCoreApplication* application = QCoreApplication::instance())
-        m_liveDebugTerminateObserver =
-            connect(application, &QCoreApplication::aboutToQuit, &liveDebugSupport(),
-                    &LiveDebugSupport::stopLiveDebug);
 }
 
 } // namespace pelicarte

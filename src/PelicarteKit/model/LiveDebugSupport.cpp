@@ -12,6 +12,7 @@
 #include "PelicarteCore/services/LiveDebugQuery.h"
 #include "PelicarteCore/status/SessionStatus.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace pelicarte {
@@ -82,6 +83,9 @@ void LiveDebugSupport::installSession() {
             },
             Qt::QueuedConnection);
     });
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &LiveDebugSupport::stopLiveDebug,
+                Qt::UniqueConnection);
 }
 
 void LiveDebugSupport::stopLiveDebug() {

@@ -72,8 +72,8 @@ public:
     Published<std::optional<PendingLiveDebugMutation>> pendingLiveDebugMutation{m_sources.model,
                                                                                 {}};
 
-    // Makes the one session of the run; when it ends, its start time and any change awaiting
-    // the user's approval go with it.
+    // Makes the one session of the run, stopped when the application quits; when it ends, its
+    // start time and any change awaiting the user's approval go with it.
     void installSession();
     LiveDebugSessioning& liveDebug() const { return *m_liveDebug; }
     const std::optional<QDateTime>& liveDebugStartedAt() const { return m_liveDebugStartedAt; }

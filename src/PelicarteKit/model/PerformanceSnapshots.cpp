@@ -138,9 +138,17 @@ QCoro::Task<void> PerformanceSnapshots::takePerformanceSnapshot() {
         performanceSnapshots.set(std::move(history));
 }
 
+void PerformanceSnapshots::watchMemoryWatermark(
+    QSettings& defaults, const QDateTime& runStartedAt,
+    std::function<std::optional<quint64>()> readFootprint) {
+    m_memoryWatermarkSampler = std::make_unique<MemoryWatermarkSampler>(
+        defaults, runStartedAt,
+        readFootprint ? std::move(readFootprint) : &MemoryFootprint::currentFootprintBytes);
+}
+
 void PerformanceSnapshots::sampleMemoryWatermark(const QDateTime& now) {
     DiagnosticLog& log = m_sources.log();
-    memoryWatermarkSampler->sample(
+    m_memoryWatermarkSampler->sample(
         int(m_sources.sessionWindows->openSessionWindows.get().size()),
         int(m_sources.statusSampling->sessionsHidingToolActivity.get().size()), now,
         [&log](const TelemetryContext& context) {

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSettings>
 
 #include <QCoro/QCoroTask>
 
@@ -75,9 +76,10 @@ private:
 public:
     // The snapshots the performance window shows, oldest first.
     Published<QList<PerformanceSnapshot>> performanceSnapshots{m_sources.model, {}};
-    // The run's memory high-water mark, kept in the standard defaults for the next launch; set
-    // by the model once its defaults and start time are known.
-    std::unique_ptr<MemoryWatermarkSampler> memoryWatermarkSampler;
+    // Samples the run's memory high-water mark from here on, kept in the defaults for the next
+    // launch; an empty reader reads the process's own footprint.
+    void watchMemoryWatermark(QSettings& defaults, const QDateTime& runStartedAt,
+                              std::function<std::optional<quint64>()> readFootprint);
 
     // Publishes what earlier runs recorded, then snapshots at once and every minute after; a
     // new start replaces the running loop.
@@ -100,6 +102,7 @@ private:
     QCoro::Task<void> publishPerformanceHistory();
     void sampleMemoryWatermark(const QDateTime& now);
 
+    std::unique_ptr<MemoryWatermarkSampler> m_memoryWatermarkSampler;
     std::optional<TaskHandle> m_performanceSnapshotTask;
     // Shared with the tracker's own thread, where every record and read runs.
     std::shared_ptr<PerformanceTracker> m_performanceTracker;

@@ -1,5 +1,6 @@
 #include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteCore/concurrency/UtilityPool.h"
+#include "PelicarteKit/model/ReadingPathOpener.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
@@ -150,7 +151,7 @@ QCoro::Task<void> ReadingPaths::openReadingPath(QUuid serverId, QString sessionN
     if (QFileInfo::exists(localPath) &&
         (localServer || m_readingLocalArtifactPaths.contains(localPath))) {
         if (!cancellation.isCancelled())
-            readingPathOpener(QUrl::fromLocalFile(localPath));
+            openLocalFile(QUrl::fromLocalFile(localPath));
         co_return;
     }
     if (!found)
@@ -175,7 +176,14 @@ QCoro::Task<void> ReadingPaths::openReadingPath(QUuid serverId, QString sessionN
     if (cancellation.isCancelled() || !copy)
         co_return;
     m_readingLocalArtifactPaths.insert(QDir::cleanPath(copy->toLocalFile()));
-    readingPathOpener(*copy);
+    openLocalFile(*copy);
+}
+
+void ReadingPaths::openLocalFile(const QUrl& url) {
+    if (readingPathOpener)
+        readingPathOpener(url);
+    else
+        ReadingPathOpener::open(url, *m_sources.log);
 }
 
 } // namespace pelicarte

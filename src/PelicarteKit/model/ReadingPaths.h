@@ -19,6 +19,7 @@
 
 namespace pelicarte {
 
+class DiagnosticLog;
 class SSHConnection;
 class SavedServers;
 
@@ -32,11 +33,13 @@ public:
     struct Sources {
         ServerConnecting* connections = nullptr;
         const SavedServers* savedServers = nullptr;
+        // Where a refused opening is recorded.
+        DiagnosticLog* log = nullptr;
     };
 
     ReadingPaths(Sources sources);
 
-    // How the readable view opens a local file.
+    // How the readable view opens a local file; the desktop's opener while unset.
     std::function<void(const QUrl&)> readingPathOpener;
 
     QCoro::Task<void> openReadingPath(QUuid serverId, QString sessionName,
@@ -51,6 +54,7 @@ public:
 private:
     // The files opened from conversations go here: a private folder made once per run.
     std::optional<QString> readingDownloadFolder();
+    void openLocalFile(const QUrl& url);
 
     const Sources m_sources;
     // Standardized paths of the copies downloaded this run.

@@ -169,8 +169,10 @@ bool SessionViewing::isComposingReply(const QString& paneIdentity) const {
 
 // ---- Remembered view modes ----
 
-void SessionViewing::restoreSessionViewModes(QHash<QString, SessionViewMode> modes) {
-    m_persistedSessionViewModes = std::move(modes);
+void SessionViewing::loadStoredViewModes() {
+    if (!m_sources.storageNotices->storageIsEphemeral())
+        m_persistedSessionViewModes =
+            Preferences::loadSessionViewModes(m_sources.standardDefaults());
 }
 
 void SessionViewing::recordSessionViewMode(const QString& identity, SessionViewMode mode) {

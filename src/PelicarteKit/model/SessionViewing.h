@@ -95,8 +95,8 @@ public:
     const QHash<QString, SessionViewMode>& persistedSessionViewModes() const {
         return m_persistedSessionViewModes;
     }
-    // What an earlier run remembered; nothing is written.
-    void restoreSessionViewModes(QHash<QString, SessionViewMode> modes);
+    // Reads what an earlier run remembered, none in an ephemeral run; nothing is written.
+    void loadStoredViewModes();
     void recordSessionViewMode(const QString& identity, SessionViewMode mode);
     void removeSessionViewMode(const QString& identity);
     // A restored window whose session was renamed carries its remembered view mode to the new

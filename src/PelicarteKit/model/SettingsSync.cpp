@@ -121,7 +121,11 @@ void syncWriteRestoredList(const std::shared_ptr<ListStoring<T>>& store, const Q
 } // namespace
 
 SettingsSync::SettingsSync(Sources sources, FollowUps initialFollowUps)
-    : followUps(std::move(initialFollowUps)), m_sources(std::move(sources)) {}
+    : followUps(std::move(initialFollowUps)), m_sources(std::move(sources)) {
+    // The backup, built before this, backs up and restores this document.
+    if (m_sources.cloudBackup)
+        m_sources.cloudBackup->useSettingsDocument(*this);
+}
 
 // A pending backup or debounce ends with the service: left running it would back up for a
 // model that is gone.

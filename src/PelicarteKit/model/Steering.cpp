@@ -3,6 +3,8 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/curation/CuratedLists.h"
+#include "PelicarteKit/preferences/DefaultsBinding.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 
@@ -116,11 +118,59 @@ QString failureDescription(const std::exception_ptr& failure) {
 
 namespace ss = steering_suggestions;
 
+namespace {
+
+const QString steeringModelKey = QStringLiteral("pelicarte.steeringModelName");
+const char* const steeringEscalationName = "steeringEscalationEnabled";
+
+using DefaultsBinding::persistOnChange;
+using DefaultsBinding::plain;
+using DefaultsBinding::preferenceKey;
+
+} // namespace
+
 Steering::Steering(Sources sources) : m_sources(std::move(sources)) {
     connect(m_sources.statusSampling, &StatusSampling::paneSampleApplied, this,
             [this](const StatusSampling::AppliedSample& sample) {
                 considerSteering(sample.key, sample.sampled, sample.cleanedTail);
             });
+    followSessionKey();
+}
+
+void Steering::followSessionKey() {
+    GatewaySession& session = *m_sources.session;
+    // Every delivery is queued to a later turn of the event loop, never inside the change.
+    const auto later = [this](auto call) {
+        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    };
+    session.apiKey.subscribe(this, [this, later](const std::optional<QString>& key) {
+        later([this, key] {
+            applySteeringKeyAvailability(key, m_sources.session->sessionExpired.get());
+        });
+    });
+    session.sessionExpired.subscribe(this, [this, later](bool expired) {
+        later([this, expired] {
+            applySteeringKeyAvailability(m_sources.session->apiKey.get(), expired);
+        });
+    });
+}
+
+void Steering::applySteeringKeyAvailability(const std::optional<QString>& apiKey, bool expired) {
+    const bool available = !apiKey.value_or(QString()).isEmpty() && !expired;
+    if (available != hasSteeringAPIKey.get())
+        hasSteeringAPIKey.set(available);
+}
+
+void Steering::keepPreferencesIn(const std::shared_ptr<DefaultsStore>& standard) {
+    // An ephemeral run leaves no trace.
+    if (m_sources.storageNotices->storageIsEphemeral())
+        return;
+    persistOnChange(steeringModelName, standard, steeringModelKey, plain<QString>);
+    persistOnChange(steeringEscalationEnabled, standard, preferenceKey(steeringEscalationName),
+                    plain<bool>);
+    if (const auto model = standard->string(steeringModelKey); model && !model->isEmpty())
+        steeringModelName.set(*model);
+    DefaultsBinding::readSwitch(steeringEscalationEnabled, *standard, steeringEscalationName);
 }
 
 bool Steering::signedInWithUsableKey() const {

@@ -28,6 +28,7 @@
 
 namespace pelicarte {
 
+class DefaultsStore;
 class GatewaySession;
 class StatusSampling;
 class StorageNotices;
@@ -60,6 +61,8 @@ public:
         std::function<QDateTime()> clock;
     };
 
+    // Follows the session's key and expiry from here on, each change applied on a later turn of
+    // the event loop.
     explicit Steering(Sources sources);
 
 private:
@@ -107,6 +110,9 @@ public:
     // the settings fold old socket spellings and duplicates, saving when they changed.
     void loadSteeringPrompts();
     void loadSteeringConfigs();
+    // Reads the model name and the escalation switch from the defaults and writes each change
+    // back; an ephemeral run neither reads nor writes them.
+    void keepPreferencesIn(const std::shared_ptr<DefaultsStore>& standard);
 
     // Steering suggestions: the latest, whether one is being made, the last problem.
     std::optional<SteeringSuggestion>
@@ -139,6 +145,8 @@ public:
 
 private:
     bool signedInWithUsableKey() const;
+    void followSessionKey();
+    void applySteeringKeyAvailability(const std::optional<QString>& apiKey, bool expired);
     void runSteering(SteeringRun run);
     // Steering of the session switched off: its suggestion, error and the engine's memory go.
     void forgetSteering(const QString& key);

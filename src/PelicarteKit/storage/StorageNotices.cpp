@@ -22,6 +22,10 @@ void StorageNotices::reportServerLoadNotice(const ServerLoadNotice& notice) {
     serverLoadNotice.set(notice);
 }
 
+void StorageNotices::reportSecretStorePersistenceFailure(const QString& message) {
+    secretStorePersistenceWarning.set(message);
+}
+
 void StorageNotices::forgetUnreadableServerList() {
     const auto& notice = serverLoadNotice.get();
     if (notice && notice->kind() == ServerLoadNotice::Kind::couldNotRead)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/account/SecretStoreWarnings.h"
 #include "PelicarteKit/curation/ListSaving.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/servers/ServerListNotices.h"
@@ -20,7 +21,8 @@ namespace pelicarte {
 class StorageNotices : public QObject,
                        public ServerListNotices,
                        public WorkspaceListNotices,
-                       public ListSaving {
+                       public ListSaving,
+                       public SecretStoreWarnings {
     Q_OBJECT
 
 public:
@@ -43,7 +45,7 @@ public:
     Published<std::optional<QString>> lastSaveError{m_sources.model, {}};
     Published<std::optional<QString>> secretStorePersistenceWarning{m_sources.model, {}};
 
-    bool storageIsEphemeral() const { return m_sources.storageIsEphemeral; }
+    bool storageIsEphemeral() const override { return m_sources.storageIsEphemeral; }
     const std::optional<QString>& saveErrorSource() const { return m_saveErrorSource; }
     // A save under source succeeded: clears the save error when that source set it.
     void noteSaveSucceeded(const QString& source) override;
@@ -51,6 +53,7 @@ public:
     void reportServerLoadNotice(const ServerLoadNotice& notice) override;
     void forgetUnreadableServerList() override;
     void reportWorkspaceLoadNotice(WorkspaceLoadNotice notice) override;
+    void reportSecretStorePersistenceFailure(const QString& message) override;
     void saveList(const QString& source, const QString& prefix,
                   const std::function<void()>& write) override;
 

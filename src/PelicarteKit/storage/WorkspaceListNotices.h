@@ -13,6 +13,8 @@ public:
     // A save under source succeeded: clears the save error when that source set it.
     virtual void noteSaveSucceeded(const QString& source) = 0;
     virtual void reportSaveFailure(const QString& source, const QString& message) = 0;
+    // An ephemeral run keeps no preference of the list.
+    virtual bool storageIsEphemeral() const = 0;
 
 protected:
     ~WorkspaceListNotices() = default;

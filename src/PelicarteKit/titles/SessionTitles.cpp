@@ -1,6 +1,7 @@
 // Session titles: remembered titles on file, live titles of sampled sessions, cached titles of
 // filed sessions, host-name noise and what the agents publish beside their tmux sessions.
 #include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/favorites/Favorites.h"
@@ -12,6 +13,7 @@
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/SessionTitleFilter.h"
 #include "PelicarteCore/persistence/PersistedSessionTitle.h"
+#include "PelicarteCore/persistence/ProvisionalTitle.h"
 #include "PelicarteCore/policy/FavoriteReconnect.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 
@@ -114,6 +116,17 @@ void SessionTitles::notePaneTitle(const SessionStateKey& key, const QString& pan
 }
 
 // ---- Remembered and cached titles ----
+
+void SessionTitles::loadProvisionalTitles(
+    const std::shared_ptr<ListStoring<ProvisionalTitle>>& store) {
+    const std::optional<QList<ProvisionalTitle>> list = curatedlists::storedOrEmpty(store);
+    if (!list)
+        return;
+    QHash<QString, QString> titles;
+    for (const ProvisionalTitle& title : *list)
+        titles.insert(title.sessionId, title.title);
+    provisionalTitlesBySessionId.set(titles);
+}
 
 void SessionTitles::loadSessionTitles() {
     if (!m_sources.store)

@@ -28,6 +28,7 @@ class Favorites;
 class TmuxService;
 class WorkspaceList;
 struct PersistedSessionTitle;
+struct ProvisionalTitle;
 struct SessionDirectory;
 struct SidecarReads;
 class StatusSampling;
@@ -79,6 +80,9 @@ public:
     // changes: what depends on which sessions have one is fresh while it holds.
     quint64 liveTitleKeysRevision() const { return m_liveTitleKeysRevision; }
 
+    // Replaces the provisional titles with the stored ones (none when the store cannot be read,
+    // untouched without a store).
+    void loadProvisionalTitles(const std::shared_ptr<ListStoring<ProvisionalTitle>>& store);
     // Reads the remembered titles on file; an unreadable file leaves none.
     void loadSessionTitles();
     // Remembered titles, under the canonical socket; true when the remembered text changed.

@@ -1,5 +1,6 @@
 // Session windows: pop-out counts, the saved open windows, the frontmost window and the restore.
 #include "PelicarteKit/windows/SessionWindows.h"
+#include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -130,7 +131,9 @@ bool SessionWindows::hasOpenSessionWindow(const QUuid& serverId, const QString& 
 
 // ---- The frontmost window ----
 
-void SessionWindows::finishLoading() {
+void SessionWindows::loadStored() {
+    if (auto list = curatedlists::storedOrEmpty(m_sources.openWindowsStore))
+        openSessionWindows.set(std::move(*list));
     m_openSessionWindowsLoaded = true;
     if (!m_sources.frontmostStore)
         return;

@@ -102,8 +102,9 @@ public:
     void requestExpandSessionWindow(const SessionWindowKey& key);
     void clearSessionWindowOpenRequest();
 
-    // After the saved windows are in the list: reads the saved frontmost marker.
-    void finishLoading();
+    // Replaces the list with the saved windows (empty when the store cannot be read, untouched
+    // without a store), then reads the saved frontmost marker.
+    void loadStored();
     bool openSessionWindowsLoaded() const { return m_openSessionWindowsLoaded; }
     const std::optional<FrontmostWindowMarker>& loadedFrontmostMarker() const {
         return m_loadedFrontmostMarker;

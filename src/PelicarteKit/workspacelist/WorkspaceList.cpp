@@ -1,6 +1,8 @@
 // The workspaces, the sessions filed in them, their saving, repair, export and import.
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/preferences/DefaultsBinding.h"
+#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/storage/WorkspaceListNotices.h"
 
@@ -22,6 +24,13 @@
 namespace pelicarte {
 
 namespace {
+
+const QString activeWorkspaceKey = QStringLiteral("pelicarte.activeWorkspaceId");
+
+std::optional<QUuid> uuidFrom(const QString& text) {
+    const QUuid id = QUuid::fromString(text);
+    return id.isNull() ? std::nullopt : std::optional(id);
+}
 
 const QString workspacesSource = QStringLiteral("workspaces");
 
@@ -324,6 +333,20 @@ void WorkspaceList::restoreActiveWorkspace(const std::optional<QUuid>& stored) {
         activeWorkspaceId.set(stored);
     else
         activeWorkspaceId.set(list.isEmpty() ? std::nullopt : std::optional(list.first().id));
+}
+
+void WorkspaceList::keepActiveWorkspaceIn(const std::shared_ptr<DefaultsStore>& preferences) {
+    if (m_sources.notices->storageIsEphemeral())
+        return;
+    DefaultsBinding::persistOnChange(activeWorkspaceId, preferences, activeWorkspaceKey,
+                                     DefaultsBinding::uuidOrNothing);
+}
+
+void WorkspaceList::restoreActiveWorkspace(const DefaultsStore& preferences) {
+    std::optional<QUuid> stored;
+    if (!m_sources.notices->storageIsEphemeral())
+        stored = uuidFrom(preferences.string(activeWorkspaceKey).value_or(QString()));
+    restoreActiveWorkspace(stored);
 }
 
 Workspace::ServerKey WorkspaceList::endpointServerKey() const {

@@ -22,6 +22,7 @@
 
 namespace pelicarte {
 
+class DefaultsStore;
 class KnownHostsStoring;
 class SavedServers;
 struct SessionDirectory;
@@ -108,6 +109,10 @@ public:
     void loadWorkspaces();
     // The stored active workspace when it still exists, else the first.
     void restoreActiveWorkspace(const std::optional<QUuid>& stored);
+    // The active workspace kept in the defaults: written on each change, restored from them
+    // (none read in an ephemeral run, which writes nothing either).
+    void keepActiveWorkspaceIn(const std::shared_ptr<DefaultsStore>& preferences);
+    void restoreActiveWorkspace(const DefaultsStore& preferences);
     // Repair and saving. Items compare by endpoint, so twins of one saved server are one.
     Workspace::ServerKey endpointServerKey() const;
     void saveWorkspaces();

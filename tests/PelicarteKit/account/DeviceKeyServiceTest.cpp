@@ -1,10 +1,12 @@
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/account/FlakySecretStore.h"
+#include "PelicarteKit/account/SecretStoreWarnings.h"
 
 #include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/ssh/DeviceKey.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -20,8 +22,15 @@ QString lineOf(const Ed25519PrivateKey& key) {
     return DeviceKey::publicKeyOpenSSHString(key, QStringLiteral("Pelicarte@device"));
 }
 
+struct RecordedWarnings final : SecretStoreWarnings {
+    void reportSecretStorePersistenceFailure(const QString& message) override {
+        messages.append(message);
+    }
+    QStringList messages;
+};
+
 // Without its file the key comes from the secret store, or is made afresh and saved there; the
-// failure is returned for the storage warning and a key is published all the same.
+// failure goes to the storage warning and a key is published all the same.
 TEST(DeviceKeyService, WithoutItsFileTheSecretStoresKeyServesOrANewOneIsSaved) {
     QObject model;
     const Ed25519PrivateKey stored = Ed25519PrivateKey::generate();
@@ -34,12 +43,17 @@ TEST(DeviceKeyService, WithoutItsFileTheSecretStoresKeyServesOrANewOneIsSaved) {
                           Case{"nothing stored", std::nullopt, false},
                           Case{"stored bytes that are no key", QByteArray("junk"), false}}) {
         SCOPED_TRACE(c.name);
-        InMemorySecretStore secretStore;
+        const auto secretStore = std::make_shared<InMemorySecretStore>();
         if (c.item)
-            secretStore.save(*c.item, DeviceKey::secretStoreAccount);
-        DeviceKeyService service(&model);
-        EXPECT_EQ(service.ensureDeviceKey(secretStore, noKeyFile), "no folder");
-        const std::optional<QByteArray> saved = secretStore.load(DeviceKey::secretStoreAccount);
+            secretStore->save(*c.item, DeviceKey::secretStoreAccount);
+        RecordedWarnings warnings;
+        DeviceKeyService service({.model = &model,
+                                  .secretStore = secretStore,
+                                  .fileStore = noKeyFile,
+                                  .warnings = &warnings});
+        service.ensureDeviceKey();
+        EXPECT_EQ(warnings.messages, QStringList{QStringLiteral("no folder")});
+        const std::optional<QByteArray> saved = secretStore->load(DeviceKey::secretStoreAccount);
         ASSERT_TRUE(saved);
         const auto key = Ed25519PrivateKey::fromRawRepresentation(*saved);
         ASSERT_TRUE(key) << "the item holds the key in use";
@@ -48,12 +62,15 @@ TEST(DeviceKeyService, WithoutItsFileTheSecretStoresKeyServesOrANewOneIsSaved) {
     }
 
     // An item that cannot be read may still hold the real key: a new one is used, not saved.
-    pelicarte::testing::FlakySecretStore locked;
-    locked.failReads = true;
-    DeviceKeyService service(&model);
-    EXPECT_EQ(service.ensureDeviceKey(locked, noKeyFile), "no folder");
+    const auto locked = std::make_shared<pelicarte::testing::FlakySecretStore>();
+    locked->failReads = true;
+    RecordedWarnings warnings;
+    DeviceKeyService service(
+        {.model = &model, .secretStore = locked, .fileStore = noKeyFile, .warnings = &warnings});
+    service.ensureDeviceKey();
+    EXPECT_EQ(warnings.messages, QStringList{QStringLiteral("no folder")});
     EXPECT_TRUE(service.publicKeyOpenSSH().get().startsWith(QStringLiteral("ssh-ed25519 ")));
-    EXPECT_EQ(locked.writes, 0);
+    EXPECT_EQ(locked->writes, 0);
 }
 
 } // namespace device_key_service_test

@@ -308,7 +308,7 @@ TEST(SettingsView, SecurityCopiesTheKeyLineAndSaysSoForOneAndAHalfSeconds) {
     EXPECT_FALSE(copy->isEnabled());
     rig.shot(QStringLiteral("security-generating"));
 
-    rig.model->ensureDeviceKey();
+    rig.model->deviceKey().ensureDeviceKey();
     const QString key = rig.model->deviceKey().publicKeyOpenSSH().get();
     ASSERT_TRUE(key.startsWith(QStringLiteral("ssh-ed25519 ")));
     EXPECT_EQ(rig.text("deviceKeyBox"), key);
@@ -575,7 +575,7 @@ TEST(SettingsView, ProfilePhotoUploadsThroughTheIdentityService) {
 
 TEST(SettingsView, KeyboardReachesEveryControlAndTheAuditPasses) {
     SettingsRig rig;
-    rig.model->ensureDeviceKey();
+    rig.model->deviceKey().ensureDeviceKey();
     SettingsView& view = rig.open();
     for (int index : {0, 1, 2, 10}) {
         view.tabs().setCurrentIndex(index);
