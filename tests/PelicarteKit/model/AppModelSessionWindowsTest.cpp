@@ -1,10 +1,10 @@
 #include "PublishingAppModel.h"
 
-#include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/model/SessionViewing.h"
+#include "PelicarteKit/servers/SharedServerViewer.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
@@ -58,7 +58,6 @@ TmuxSession listed(const QString& name) {
     session.name = name;
     return session;
 }
-
 
 TEST_F(AppModelSessionWindows, PopOutCountsAndTheRecordedList) {
     AppModel& model = make();
@@ -192,8 +191,8 @@ TEST(SessionCoordination, NoConfiguredIdentityMeansNoAdministrator) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     saveServers(model.savedServers(), {namedServer("A")});
-    EXPECT_FALSE(model.sessionLabels().currentViewerIsAdmin());
-    EXPECT_STREQ(SessionLabels::sessionOwnershipRegistryPath,
+    EXPECT_FALSE(model.sharedServerViewer().currentViewerIsAdmin());
+    EXPECT_STREQ(SharedServerViewer::sessionOwnershipRegistryPath,
                  "/srv/agents/pelicarte/ownership.jsonl");
 }
 
