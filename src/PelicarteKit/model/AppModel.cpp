@@ -430,8 +430,7 @@ void AppModel::loadOptionalLists() {
     loadOptional(d.openSessionWindowsStore, [this](QList<OpenSessionWindow> list) {
         sessionWindows().openSessionWindows.set(std::move(list));
     });
-    for (const OpenSessionWindow& window : sessionWindows().openSessionWindows.get())
-        m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
+    sessionWindows().noteSavedWindowsRestoring();
     sessionWindows().finishLoading();
     loadOptional(d.tagStore, [this](QList<Tag> list) { curation().tags.set(std::move(list)); });
     loadOptional(d.sessionTagsStore,

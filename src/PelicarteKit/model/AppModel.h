@@ -186,9 +186,6 @@ public:
     void ensureDeviceKey();
 
     const QDateTime& runStartedAt() const { return m_runStartedAt; }
-    const QSet<QString>& sessionIdentitiesRestoringThisLaunch() const {
-        return m_sessionIdentitiesRestoringThisLaunch;
-    }
     const std::shared_ptr<GatewaySession>& gatewaySession() const {
         return m_dependencies.gatewaySession;
     }
@@ -297,7 +294,6 @@ private:
     void loadCannedPrompts();
 
     QDateTime m_runStartedAt;
-    QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
 
     // ---- Background work and observers ----
     void tearDownBackgroundWork();

@@ -22,8 +22,7 @@ OpenSessionWindow windowRecord(const QUuid& serverId, const QString& sessionName
 
 using session_windows::windowRecord;
 
-SessionWindows::SessionWindows(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+SessionWindows::SessionWindows(Sources sources) : m_sources(std::move(sources)) {}
 
 // ---- Pop-out counting ----
 
@@ -247,8 +246,15 @@ QList<OpenSessionWindow> SessionWindows::forceConsumeSessionWindowsToRestore() {
 
 QList<OpenSessionWindow>
 SessionWindows::handOutRestoredWindows(const QList<OpenSessionWindow>& windows) {
-    m_followUps.restoringWindows(windows);
+    for (const OpenSessionWindow& window : windows)
+        m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
+    Q_EMIT restoringWindows(windows);
     return windows;
+}
+
+void SessionWindows::noteSavedWindowsRestoring() {
+    for (const OpenSessionWindow& window : openSessionWindows.get())
+        m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
 }
 
 OpenSessionWindowRestore::RestorePlan

@@ -147,7 +147,7 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     EXPECT_EQ((*windows)[0].sessionName, "renamed");
     EXPECT_EQ((*windows)[0].claudeConversationId, "CONV");
     const QString renamed = (*windows)[0].identity();
-    EXPECT_TRUE(model.sessionIdentitiesRestoringThisLaunch().contains(renamed));
+    EXPECT_TRUE(model.sessionWindows().sessionIdentitiesRestoringThisLaunch().contains(renamed));
     EXPECT_EQ(model.sessionViewing().persistedSessionViewModes(),
               (QHash<QString, SessionViewMode>{{renamed, SessionViewMode::reading}}));
 
