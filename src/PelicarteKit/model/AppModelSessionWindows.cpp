@@ -1,10 +1,8 @@
-// The model's wiring of the session windows: the best-known conversations they save and the swept
-// servers their restore waits for.
+// The model's wiring of the session windows: the best-known conversations they save.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 namespace pelicarte {
@@ -25,10 +23,7 @@ std::unique_ptr<SessionWindows> AppModel::Wiring::makeSessionWindows(AppModel& m
                                     [&model](const ExistingSessionRef& ref) {
                                         return model.sessionLabels().bestKnownProviderSessionRef(
                                             ref.serverId, ref.sessionName, ref.socketName);
-                                    },
-                                .sweptServerIds = [&model]() -> const QSet<QUuid>& {
-                                    return model.sessionDiscovery().sweptServerIds();
-                                }});
+                                    }});
 }
 
 } // namespace pelicarte

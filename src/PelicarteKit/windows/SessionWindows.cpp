@@ -216,7 +216,8 @@ QList<OpenSessionWindow> SessionWindows::sessionWindowsToRestore() const {
                                                      liveSessionsForRestore());
 }
 
-std::optional<QList<OpenSessionWindow>> SessionWindows::consumeSessionWindowsToRestore() {
+std::optional<QList<OpenSessionWindow>>
+SessionWindows::consumeSessionWindowsToRestore(const QSet<QUuid>& sweptServerIds) {
     if (m_didRestoreSessionWindows)
         return QList<OpenSessionWindow>();
     OpenSessionWindowRestore::ReadinessInputs inputs;
@@ -228,7 +229,7 @@ std::optional<QList<OpenSessionWindow>> SessionWindows::consumeSessionWindowsToR
     for (auto list = lists.cbegin(); list != lists.cend(); ++list)
         inputs.reportedServerIds.insert(list.key());
     inputs.live = liveSessionsForRestore();
-    inputs.sweptServerIds = m_sources.sweptServerIds();
+    inputs.sweptServerIds = sweptServerIds;
     const OpenSessionWindowRestore::RestoreReadiness readiness =
         OpenSessionWindowRestore::restoreReadiness(inputs);
     if (!readiness)

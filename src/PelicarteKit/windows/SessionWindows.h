@@ -50,8 +50,6 @@ public:
         std::function<std::optional<QString>(const ExistingSessionRef&)> bestKnownConversationId;
         std::function<std::optional<ProviderSessionRef>(const ExistingSessionRef&)>
             bestKnownProviderSessionRef;
-        // The servers whose sidecars have been swept this run.
-        std::function<const QSet<QUuid>&()> sweptServerIds;
     };
 
     explicit SessionWindows(Sources sources);
@@ -106,8 +104,10 @@ public:
     }
 
     QList<OpenSessionWindow> sessionWindowsToRestore() const;
-    // Absent while not ready; the windows once; empty afterwards.
-    std::optional<QList<OpenSessionWindow>> consumeSessionWindowsToRestore();
+    // Absent while not ready (sweptServerIds: the servers whose sidecars have been swept this
+    // run); the windows once; empty afterwards.
+    std::optional<QList<OpenSessionWindow>>
+    consumeSessionWindowsToRestore(const QSet<QUuid>& sweptServerIds);
     QList<OpenSessionWindow> forceConsumeSessionWindowsToRestore();
     // The sessions of the windows saved at the last quit and of those handed out to reopen.
     const QSet<QString>& sessionIdentitiesRestoringThisLaunch() const {

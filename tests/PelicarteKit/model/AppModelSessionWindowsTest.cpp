@@ -125,11 +125,13 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     windowStore->saveAll(
         {savedWindow(configured.id, "old", "conv"), savedWindow(removedServer, "elsewhere", "x")});
     auto& model = fixture.make<PublishingAppModel>();
-    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(),
+    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
+                  model.sessionDiscovery().sweptServerIds()),
               std::nullopt); // not loaded yet
     runTask(model.bootstrap());
     saveServers(model.savedServers(), {configured});
-    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(),
+    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
+                  model.sessionDiscovery().sweptServerIds()),
               std::nullopt); // no listing yet
 
     // The conversation moved to a renamed session; its view mode follows it.
@@ -138,10 +140,12 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     model.sessionDirectory().sessionsByServerId.set({{configured.id, {listed("renamed")}}});
     model.sessionTitles().claudeSessionIdsByTmux.set(
         {{{configured.id, "renamed", std::nullopt}, "CONV"}});
-    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(),
+    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
+                  model.sessionDiscovery().sweptServerIds()),
               std::nullopt); // not swept yet
     model.noteSwept(configured.id);
-    const auto windows = model.sessionWindows().consumeSessionWindowsToRestore();
+    const auto windows = model.sessionWindows().consumeSessionWindowsToRestore(
+        model.sessionDiscovery().sweptServerIds());
     ASSERT_TRUE(windows.has_value());
     ASSERT_EQ(windows->size(), 1);
     EXPECT_EQ((*windows)[0].sessionName, "renamed");
@@ -151,7 +155,9 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     EXPECT_EQ(model.sessionViewing().persistedSessionViewModes(),
               (QHash<QString, SessionViewMode>{{renamed, SessionViewMode::reading}}));
 
-    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(), QList<OpenSessionWindow>());
+    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
+                  model.sessionDiscovery().sweptServerIds()),
+              QList<OpenSessionWindow>());
     EXPECT_TRUE(model.sessionWindows().forceConsumeSessionWindowsToRestore().isEmpty());
 }
 
@@ -166,7 +172,9 @@ TEST_F(AppModelSessionWindows, ForcedRestoreAndPlanUseWhatIsKnown) {
     ASSERT_EQ(plan.windows.size(), 2);
     EXPECT_EQ(plan.windows[1].sessionName, "a");
     EXPECT_FALSE(plan.raiseMainAfter);
-    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(), QList<OpenSessionWindow>());
+    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
+                  model.sessionDiscovery().sweptServerIds()),
+              QList<OpenSessionWindow>());
 }
 
 TEST(SessionCoordination, ReplyComposingNotifiesOnlyOnChange) {
