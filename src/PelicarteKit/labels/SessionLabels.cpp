@@ -37,7 +37,7 @@ const TmuxSession* SessionLabels::listedSession(const QUuid& serverId, const QSt
     return m_sources.listedSessions->find({serverId, sessionName, socketName});
 }
 
-// ---- The sessions the viewer may see ----
+// ---- Assistant labels and the sessions the viewer sees ----
 
 std::optional<QString> SessionLabels::sessionAssistantLabel(const QUuid& serverId,
                                                             const QString& sessionName) const {
