@@ -128,8 +128,8 @@ MainWindow* PelicarteApplication::openMainWindow() {
     // those of the last run (the model hands them out once).
     auto openSession = [this](const SessionWindowKey& key) { openSessionWindow(key); };
     new NotificationSessionOpener(model().sessionWindows(), openSession, window);
-    auto* const restorer =
-        new SessionWindowRestorer(model().sessionWindows(), openSession, {}, window);
+    auto* const restorer = new SessionWindowRestorer(
+        model().sessionWindows(), model().sessionDiscovery(), openSession, {}, window);
     present(window);
     restorer->restoreWhenReady();
     return window;

@@ -1,34 +1,24 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 
+#include "PelicarteKit/directory/ListedSessionIndex.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
-#include "PelicarteCore/model/SessionTitleFilter.h"
-#include "PelicarteCore/model/TextOrder.h"
-#include "PelicarteCore/presentation/SessionAuthorship.h"
-#include "PelicarteCore/presentation/SessionVisibility.h"
 #include "PelicarteCore/status/SessionStatus.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteCore/tmux/SessionNameResolver.h"
-
-#include <QSettings>
-#include <QVariantMap>
 
 #include <algorithm>
 
 namespace pelicarte {
 
 namespace {
-
-// Where the logins of shared servers are configured: "aliases" maps a login to its person,
-// "administrators" lists the persons who administer.
-const QString multiuserSettingsGroup = QStringLiteral("multiuser");
 
 bool isBlankLabel(const QString& text) {
     return text.trimmed().isEmpty();
@@ -40,67 +30,10 @@ SessionLabels::SessionLabels(Sources sources) : m_sources(std::move(sources)) {}
 
 const TmuxSession* SessionLabels::listedSession(const QUuid& serverId, const QString& sessionName,
                                                 const std::optional<QString>& socketName) const {
-    return m_sources.listedSession({serverId, sessionName, socketName});
+    return m_sources.listedSessions->find({serverId, sessionName, socketName});
 }
 
-void SessionLabels::setMultiuserIdentity(IdentityResolver identity) {
-    m_multiuserIdentity = std::move(identity);
-    ++m_identityRevision;
-}
-
-// ---- The viewer on shared servers ----
-
-QString SessionLabels::viewerLogin(const QUuid& serverId) const {
-    const Server* server = m_sources.savedServers->savedServer(serverId);
-    return server ? server->username : QString();
-}
-
-const QHash<QString, QSet<QString>>* SessionLabels::recordedOwners(const QUuid& serverId) const {
-    const auto& owners = m_sources.directory->sessionOwnersByServerId.get();
-    const auto entry = owners.constFind(serverId);
-    return entry == owners.cend() || entry->isEmpty() ? nullptr : &*entry;
-}
-
-bool SessionLabels::sessionVisibleToCurrentViewer(const QUuid& serverId,
-                                                  const QString& sessionName) const {
-    const auto* owners = recordedOwners(serverId);
-    return !owners || SessionVisibility::isVisible(
-                          owners->value(sessionName), viewerLogin(serverId), m_multiuserIdentity,
-                          m_sources.preferences->showAllUsersSessions().get());
-}
-
-// The inputs of sessionVisibleToCurrentViewer: each revision only grows, so their sum changes
-// with any of them.
-quint64 SessionLabels::visibilityRevision() const {
-    return m_identityRevision + m_sources.directory->sessionOwnersByServerId.revision() +
-           m_sources.savedServers->servers().revision() +
-           m_sources.preferences->showAllUsersSessions().revision();
-}
-
-bool SessionLabels::currentViewerOwnsSession(const QUuid& serverId,
-                                             const QString& sessionName) const {
-    const auto* owners = recordedOwners(serverId);
-    return !owners || SessionAuthorship::viewerOwns(owners->value(sessionName),
-                                                    viewerLogin(serverId), m_multiuserIdentity);
-}
-
-bool SessionLabels::currentViewerIsAdmin() const {
-    const QList<Server>& servers = m_sources.savedServers->servers().get();
-    return std::any_of(servers.cbegin(), servers.cend(), [this](const Server& server) {
-        return m_multiuserIdentity.isAdmin(server.username);
-    });
-}
-
-std::optional<QString> SessionLabels::sessionOwner(const QUuid& serverId,
-                                                   const QString& sessionName) const {
-    const auto* owners = recordedOwners(serverId);
-    const QSet<QString> logins = owners ? owners->value(sessionName) : QSet<QString>();
-    if (logins.isEmpty())
-        return std::nullopt;
-    QStringList sorted(logins.cbegin(), logins.cend());
-    std::sort(sorted.begin(), sorted.end(), TextOrder::less);
-    return sorted.join(QStringLiteral(", "));
-}
+// ---- Assistant labels and the sessions the viewer sees ----
 
 std::optional<QString> SessionLabels::sessionAssistantLabel(const QUuid& serverId,
                                                             const QString& sessionName) const {
@@ -114,7 +47,7 @@ std::optional<QString> SessionLabels::sessionAssistantLabel(const QUuid& serverI
 QList<TmuxSession> SessionLabels::visibleSessions(const QUuid& serverId) const {
     QList<TmuxSession> visible = m_sources.directory->sessionsByServerId.get().value(serverId);
     visible.removeIf([&](const TmuxSession& session) {
-        return !sessionVisibleToCurrentViewer(serverId, session.name);
+        return !m_sources.viewer->sessionVisibleToCurrentViewer(serverId, session.name);
     });
     return visible;
 }
@@ -140,24 +73,14 @@ QList<RecentlyUsedSession> SessionLabels::switchableRecentSessions() const {
 QList<WorkspaceItem> SessionLabels::switchableWorkspaceItems(const Workspace& workspace) const {
     QList<WorkspaceItem> items = workspace.items;
     items.removeIf([this](const WorkspaceItem& item) {
-        return !sessionVisibleToCurrentViewer(item.serverId, item.tmuxSessionName);
+        return !m_sources.viewer->sessionVisibleToCurrentViewer(item.serverId,
+                                                                item.tmuxSessionName);
     });
     return items;
 }
 
 bool SessionLabels::isUsefulSessionTitle(const QString& title, const QUuid& serverId) const {
-    const Server* server = m_sources.savedServers->savedServer(serverId);
-    if (!server)
-        return !isBlankLabel(title);
-    QList<QString> additional;
-    if (const auto remote =
-            m_sources.directory->remoteHostnamesByServerId.get().constFind(serverId);
-        remote != m_sources.directory->remoteHostnamesByServerId.get().cend())
-        additional.append(*remote);
-    if (server->authMethod.kind == ServerAuthMethod::Kind::systemSSHConfig)
-        additional.append(server->authMethod.payload);
-    return SessionTitleFilter::isUseful(title, server->displayName, server->hostname,
-                                        server->username, additional);
+    return m_sources.titles->isUsefulSessionTitle(title, serverId);
 }
 
 std::optional<QString>
@@ -185,32 +108,7 @@ std::optional<QString>
 SessionLabels::resolvedClaudeSessionId(const QUuid& serverId, const QString& sessionName,
                                        const std::optional<QString>& socketName,
                                        const LiveTitleKey& exactKey) const {
-    const auto& live = m_sources.titles->claudeSessionIdsByTmux.get();
-    if (const auto exact = live.constFind(exactKey); exact != live.cend() && !exact->isEmpty())
-        return *exact;
-    const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    const QList<std::optional<QString>> otherSpellings =
-        socket ? QList<std::optional<QString>>{socket}
-               : QList<std::optional<QString>>{std::nullopt, QString(), QStringLiteral("default")};
-    for (const std::optional<QString>& spelling : otherSpellings)
-        if (const auto id = live.constFind({serverId, sessionName, spelling});
-            id != live.cend() && !id->isEmpty())
-            return *id;
-    const auto sameSession = [&](const QUuid& id, const QString& name,
-                                 const std::optional<QString>& itemSocket) {
-        return id == serverId && name == sessionName &&
-               Workspace::canonicalSocket(itemSocket) == socket;
-    };
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get())
-        for (const WorkspaceItem& item : workspace.items)
-            if (sameSession(item.serverId, item.tmuxSessionName, item.socketName) &&
-                !item.claudeConversationId.value_or(QString()).isEmpty())
-                return item.claudeConversationId;
-    for (const StarredSession& star : m_sources.favorites->starredSessions.get())
-        if (sameSession(star.serverId, star.tmuxSessionName, star.socketName) &&
-            !star.claudeConversationId.value_or(QString()).isEmpty())
-            return star.claudeConversationId;
-    return std::nullopt;
+    return m_sources.titles->resolvedClaudeSessionId(serverId, sessionName, socketName, exactKey);
 }
 
 SessionConnectionInfo SessionLabels::connectionInfo(const QUuid& serverId,
@@ -402,22 +300,6 @@ QString SessionLabels::displayLabel(const TmuxSession& session, const QUuid& ser
                                 {.cachedTitle = m_sources.titles->firstCachedTitle(
                                      serverId, session.name, session.socketName),
                                  .paneTitle = session.title});
-}
-
-// ---- Multi-user identity ----
-
-const IdentityResolver& SessionLabels::defaultMultiuserIdentity() {
-    static const IdentityResolver identity = [] {
-        QSettings settings;
-        settings.beginGroup(multiuserSettingsGroup);
-        QHash<QString, QString> aliases;
-        const QVariantMap stored = settings.value(QStringLiteral("aliases")).toMap();
-        for (auto alias = stored.cbegin(); alias != stored.cend(); ++alias)
-            aliases.insert(alias.key(), alias.value().toString());
-        const QStringList admins = settings.value(QStringLiteral("administrators")).toStringList();
-        return IdentityResolver(aliases, QSet<QString>(admins.cbegin(), admins.cend()));
-    }();
-    return identity;
 }
 
 AgentProfile SessionLabels::agentProfile(const QUuid& serverId, const QString& sessionName,

@@ -10,7 +10,6 @@
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/model/Workspace.h"
 #include "PelicarteCore/policy/SessionConnectionInfo.h"
-#include "PelicarteCore/presentation/IdentityResolver.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -19,27 +18,26 @@
 #include <QString>
 #include <QUuid>
 
-#include <functional>
 #include <optional>
 
 namespace pelicarte {
 
 struct AgentProfile;
 class Favorites;
-class Preferences;
+class ListedSessionIndex;
 class SessionGroups;
+class SharedServerViewer;
 class StatusSampling;
 class WorkspaceList;
 class SavedServers;
 struct SessionDirectory;
 struct SessionTitles;
 
-// What a session is called and who may see it: display labels, owners and assistant labels of
-// listed sessions, the viewer of shared servers, the best-known conversation of a session and
-// the per-session facts the rows show.
+// What a session is called and which of them the viewer sees: display labels and assistant
+// labels of listed sessions, the best-known conversation of a session and the per-session facts
+// the rows show.
 class SessionLabels {
 public:
-    // The listing lookup and the groups' filter stay with the model.
     struct Sources {
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
@@ -47,9 +45,8 @@ public:
         const Favorites* favorites = nullptr;
         const SessionTitles* titles = nullptr;
         const StatusSampling* statusSampling = nullptr;
-        const Preferences* preferences = nullptr;
-        // The first listed session of the server with this name and exactly this socket.
-        std::function<const TmuxSession*(const SessionStateKey&)> listedSession;
+        const SharedServerViewer* viewer = nullptr;
+        ListedSessionIndex* listedSessions = nullptr;
         const SessionGroups* groups = nullptr;
     };
 
@@ -57,22 +54,9 @@ public:
     SessionLabels(const SessionLabels&) = delete;
     SessionLabels& operator=(const SessionLabels&) = delete;
 
-    // Logins, persons and administrators of shared servers; empty unless configured.
-    const IdentityResolver& multiuserIdentity() const { return m_multiuserIdentity; }
-    void setMultiuserIdentity(IdentityResolver identity);
-    // Logins and administrators of shared servers as configured for this application, read once.
-    static const IdentityResolver& defaultMultiuserIdentity();
-    static constexpr const char* sessionOwnershipRegistryPath =
-        "/srv/agents/pelicarte/ownership.jsonl";
+    // The viewer on shared servers, whose sight the lists here keep to.
+    const SharedServerViewer& viewer() const { return *m_sources.viewer; }
 
-    // The viewer on shared servers.
-    QString viewerLogin(const QUuid& serverId) const;
-    bool sessionVisibleToCurrentViewer(const QUuid& serverId, const QString& sessionName) const;
-    // Advances whenever sessionVisibleToCurrentViewer may answer differently.
-    quint64 visibilityRevision() const;
-    bool currentViewerOwnsSession(const QUuid& serverId, const QString& sessionName) const;
-    bool currentViewerIsAdmin() const;
-    std::optional<QString> sessionOwner(const QUuid& serverId, const QString& sessionName) const;
     std::optional<QString> sessionAssistantLabel(const QUuid& serverId,
                                                  const QString& sessionName) const;
     QList<TmuxSession> visibleSessions(const QUuid& serverId) const;
@@ -146,14 +130,10 @@ private:
     std::optional<AgentKind>
     agentKindAcrossSocketSpellings(const QUuid& serverId, const QString& sessionName,
                                    const std::optional<QString>& socketName) const;
-    // The server's owner map, or nothing for a single-user server.
-    const QHash<QString, QSet<QString>>* recordedOwners(const QUuid& serverId) const;
     const TmuxSession* listedSession(const QUuid& serverId, const QString& sessionName,
                                      const std::optional<QString>& socketName) const;
 
     const Sources m_sources;
-    IdentityResolver m_multiuserIdentity = defaultMultiuserIdentity();
-    quint64 m_identityRevision = 0;
 };
 
 } // namespace pelicarte

@@ -1,7 +1,6 @@
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/mainwindow/AddServerServices.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -12,6 +11,7 @@
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/serversetup/EmptyStateView.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/shell/KeyWindowTracker.h"
@@ -248,7 +248,8 @@ void DetailContainerView::openSelection(const QVariantMap& userInfo) {
 }
 
 void DetailContainerView::switchSession(const SessionNavigationTarget& target) {
-    if (!m_model.sessionLabels().sessionVisibleToCurrentViewer(target.serverId, target.sessionName))
+    if (!m_model.sharedServerViewer().sessionVisibleToCurrentViewer(target.serverId,
+                                                                    target.sessionName))
         return;
     const SessionIdentity identity{target.serverId, target.sessionName, target.socketName};
     if (m_model.sessionWindows().poppedOutSessions.get().contains(identity))

@@ -1,7 +1,7 @@
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
 
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/servers/SharedServerViewer.h"
 
 namespace pelicarte {
 
@@ -14,7 +14,7 @@ SettingsView::Services settingsViewServices(AppModel& model) {
             .savedServers = model.savedServers(),
             .agentInstructionFiles = model.agentInstructionFiles(),
             .preferences = model.preferences(),
-            .multiuserIdentity = model.sessionLabels().multiuserIdentity(),
+            .multiuserIdentity = model.sharedServerViewer().multiuserIdentity(),
             .curation = model.curation(),
             .cloudBackup = model.cloudBackup(),
             .workspaceList = model.workspaceList(),

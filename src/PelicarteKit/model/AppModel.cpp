@@ -12,6 +12,7 @@
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
+#include "PelicarteKit/directory/ListedSessionIndex.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
@@ -28,7 +29,6 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/ListedSessionIndex.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
@@ -55,6 +55,7 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/titles/SessionTitles.h"
@@ -194,8 +195,30 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .directory = m_sessionDirectory.get(),
                                   .windows = m_sessionWindows.get(),
                                   .savedServers = m_savedServers.get()})),
-      m_favorites(Wiring::makeFavorites(*this)), m_sessionTitles(Wiring::makeSessionTitles(*this)),
-      m_sessionGroups(Wiring::makeSessionGroups(*this)),
+      m_favorites(Wiring::makeFavorites(*this)),
+      m_sessionTitles(std::make_unique<SessionTitles>(
+          SessionTitles::Sources{.model = this,
+                                 .clock = m_dependencies.clock,
+                                 .directory = m_sessionDirectory.get(),
+                                 .workspaceList = m_workspaceList.get(),
+                                 .favorites = m_favorites.get(),
+                                 .savedServers = m_savedServers.get(),
+                                 .store = m_dependencies.sessionTitleStore})),
+      m_preferences(std::make_unique<Preferences>(preferenceStores(m_dependencies),
+                                                  m_dependencies.storageIsEphemeral, this)),
+      m_sharedServerViewer(std::make_unique<SharedServerViewer>(
+          SharedServerViewer::Sources{.directory = m_sessionDirectory.get(),
+                                      .savedServers = m_savedServers.get(),
+                                      .preferences = m_preferences.get()})),
+      m_sessionGroups(std::make_unique<SessionGroups>(
+          SessionGroups::Sources{.directory = m_sessionDirectory.get(),
+                                 .savedServers = m_savedServers.get(),
+                                 .workspaces = m_workspaceList.get(),
+                                 .favorites = m_favorites.get(),
+                                 .statusSampling = m_statusSampling.get(),
+                                 .titles = m_sessionTitles.get(),
+                                 .listedSessions = m_listedSessionIndex.get(),
+                                 .viewer = m_sharedServerViewer.get()})),
       m_detachedConversations(Wiring::makeDetachedConversations(*this)),
       m_deviceKey(std::make_unique<DeviceKeyService>(
           DeviceKeyService::Sources{.model = this,
@@ -204,9 +227,16 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                     .warnings = m_storageNotices.get()})),
       m_steering(Wiring::makeSteering(*this)),
       m_steeringTriggers(Wiring::makeSteeringTriggers(*this)),
-      m_preferences(std::make_unique<Preferences>(preferenceStores(m_dependencies),
-                                                  m_dependencies.storageIsEphemeral, this)),
-      m_sessionLabels(Wiring::makeSessionLabels(*this)),
+      m_sessionLabels(std::make_unique<SessionLabels>(
+          SessionLabels::Sources{.directory = m_sessionDirectory.get(),
+                                 .savedServers = m_savedServers.get(),
+                                 .workspaceList = m_workspaceList.get(),
+                                 .favorites = m_favorites.get(),
+                                 .titles = m_sessionTitles.get(),
+                                 .statusSampling = m_statusSampling.get(),
+                                 .viewer = m_sharedServerViewer.get(),
+                                 .listedSessions = m_listedSessionIndex.get(),
+                                 .groups = m_sessionGroups.get()})),
       m_readingOverlay(
           std::make_unique<ReadingOverlay>(ReadingOverlay::Sources{.clock = m_dependencies.clock})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
@@ -307,8 +337,7 @@ QCoro::Task<void> AppModel::bootstrap() {
     favorites().loadStoredLists();
     curation().loadDispatchDestinations();
     sessionWindows().loadStored();
-    for (const OpenSessionWindow& window : sessionWindows().openSessionWindows.get())
-        m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
+    sessionWindows().noteSavedWindowsRestoring();
     curation().loadTags();
     sessionTitles().loadProvisionalTitles(m_dependencies.provisionalTitlesStore);
     sessionTitles().loadSessionTitles();

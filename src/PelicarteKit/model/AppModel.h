@@ -51,6 +51,7 @@ class SessionCreation;
 class SessionDiscovery;
 class SessionGroups;
 class SessionLabels;
+class SharedServerViewer;
 class SessionRecovery;
 class SavedServers;
 struct SessionDirectory;
@@ -140,6 +141,8 @@ public:
     Preferences& preferences() { return *m_preferences; }
     const Preferences& preferences() const { return *m_preferences; }
     SessionCreation& sessionCreation() { return *m_sessionCreation; }
+    SharedServerViewer& sharedServerViewer() { return *m_sharedServerViewer; }
+    const SharedServerViewer& sharedServerViewer() const { return *m_sharedServerViewer; }
     SessionLabels& sessionLabels() { return *m_sessionLabels; }
     const SessionLabels& sessionLabels() const { return *m_sessionLabels; }
     const SessionCreation& sessionCreation() const { return *m_sessionCreation; }
@@ -181,9 +184,6 @@ public:
     QCoro::Task<void> bootstrap();
 
     const QDateTime& runStartedAt() const { return m_runStartedAt; }
-    const QSet<QString>& sessionIdentitiesRestoringThisLaunch() const {
-        return m_sessionIdentitiesRestoringThisLaunch;
-    }
     const std::shared_ptr<GatewaySession>& gatewaySession() const {
         return m_dependencies.gatewaySession;
     }
@@ -232,6 +232,9 @@ private:
     const std::unique_ptr<Favorites> m_favorites;
     // After the favourites, which it takes.
     const std::unique_ptr<SessionTitles> m_sessionTitles;
+    // Before the viewer, which reads whether all users' sessions show.
+    const std::unique_ptr<Preferences> m_preferences;
+    const std::unique_ptr<SharedServerViewer> m_sharedServerViewer;
     const std::unique_ptr<SessionGroups> m_sessionGroups;
     const std::unique_ptr<DetachedConversations> m_detachedConversations;
     const std::unique_ptr<DeviceKeyService> m_deviceKey;
@@ -240,7 +243,6 @@ private:
     const std::unique_ptr<Steering> m_steering;
     // After the sampling and the steering, which it reads; nothing built before it takes it.
     const std::unique_ptr<SteeringTriggers> m_steeringTriggers;
-    const std::unique_ptr<Preferences> m_preferences;
     const std::unique_ptr<SessionLabels> m_sessionLabels;
     const std::unique_ptr<ReadingOverlay> m_readingOverlay;
     const std::unique_ptr<SamplingExtras> m_samplingExtras;
@@ -282,7 +284,6 @@ private:
     friend struct Wiring;
 
     QDateTime m_runStartedAt;
-    QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
 
     // ---- Background work and observers ----
     void tearDownBackgroundWork();

@@ -27,7 +27,7 @@ std::unique_ptr<ReadingIdentity> AppModel::Wiring::makeReadingIdentity(AppModel&
         .labels = model.m_sessionLabels.get(),
         .discovery = model.m_sessionDiscovery.get(),
         .persistedViewModes = &model.m_sessionViewing->persistedSessionViewModes(),
-        .restoringThisLaunch = &model.m_sessionIdentitiesRestoringThisLaunch,
+        .restoringThisLaunch = &model.m_sessionWindows->sessionIdentitiesRestoringThisLaunch(),
     };
     return std::make_unique<ReadingIdentity>(std::move(sources), std::move(followUps));
 }

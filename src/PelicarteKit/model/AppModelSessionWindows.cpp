@@ -1,11 +1,8 @@
-// The model's wiring of the session windows: the best-known conversations they save, the swept
-// servers their restore waits for, and the view modes carried over when windows are reopened.
+// The model's wiring of the session windows: the best-known conversations they save.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 namespace pelicarte {
@@ -26,16 +23,7 @@ std::unique_ptr<SessionWindows> AppModel::Wiring::makeSessionWindows(AppModel& m
                                     [&model](const ExistingSessionRef& ref) {
                                         return model.sessionLabels().bestKnownProviderSessionRef(
                                             ref.serverId, ref.sessionName, ref.socketName);
-                                    },
-                                .sweptServerIds = [&model]() -> const QSet<QUuid>& {
-                                    return model.sessionDiscovery().sweptServerIds();
-                                }},
-        SessionWindows::FollowUps{
-            .restoringWindows = [&model](const QList<OpenSessionWindow>& windows) {
-                model.sessionViewing().migrateRenamedSessionViewModes(windows);
-                for (const OpenSessionWindow& window : windows)
-                    model.m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
-            }});
+                                    }});
 }
 
 } // namespace pelicarte

@@ -13,8 +13,6 @@ struct AppModel::Wiring {
     static std::unique_ptr<Curation> makeCuration(AppModel& model);
     static std::unique_ptr<WorkspaceList> makeWorkspaceList(AppModel& model);
     static std::unique_ptr<Favorites> makeFavorites(AppModel& model);
-    static std::unique_ptr<SessionTitles> makeSessionTitles(AppModel& model);
-    static std::unique_ptr<SessionGroups> makeSessionGroups(AppModel& model);
     static std::unique_ptr<DetachedConversations> makeDetachedConversations(AppModel& model);
     static std::unique_ptr<SessionWindows> makeSessionWindows(AppModel& model);
     static std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport(AppModel& model);
@@ -33,13 +31,10 @@ struct AppModel::Wiring {
     static std::unique_ptr<SessionNotifications> makeSessionNotifications(AppModel& model);
     static std::unique_ptr<AgentInstructionFiles> makeAgentInstructionFiles(AppModel& model);
     static std::unique_ptr<PerformanceSnapshots> makePerformanceSnapshots(AppModel& model);
-    static std::unique_ptr<SessionLabels> makeSessionLabels(AppModel& model);
     static std::unique_ptr<SessionViewing> makeSessionViewing(AppModel& model);
     static std::unique_ptr<SessionUpkeep> makeSessionUpkeep(AppModel& model);
     static std::unique_ptr<SessionDiscovery> makeSessionDiscovery(AppModel& model);
     static std::unique_ptr<BackgroundWork> makeBackgroundWork(AppModel& model);
-    // The first listed session of the server with this name and exactly this socket.
-    static const TmuxSession* listedSession(const AppModel& model, const SessionStateKey& key);
     // The connection and attempt steps that the new sessions and the recoveries run under.
     static std::unique_ptr<SessionCreation> makeSessionCreation(AppModel& model);
     static std::unique_ptr<SessionRecovery> makeSessionRecovery(AppModel& model);

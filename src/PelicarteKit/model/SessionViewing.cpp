@@ -41,11 +41,17 @@ SessionViewing::SessionViewing(Sources sources, FollowUps followUps)
                const QSet<QString>& restorableIdentities) {
             pruneSessionViewModes(serverId, liveIdentities, restorableIdentities);
         });
+    m_restoringWindows = QObject::connect(
+        m_sources.sessionWindows, &SessionWindows::restoringWindows, m_sources.sessionWindows,
+        [this](const QList<OpenSessionWindow>& restored) {
+            migrateRenamedSessionViewModes(restored);
+        });
 }
 
-// The sampling outlives the viewing: its announcements stop reaching it here.
+// The sampling and the windows outlive the viewing: their announcements stop reaching it here.
 SessionViewing::~SessionViewing() {
     QObject::disconnect(m_samplesPruned);
+    QObject::disconnect(m_restoringWindows);
 }
 
 // ---- The session on screen and clean repaints ----

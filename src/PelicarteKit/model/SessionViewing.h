@@ -111,6 +111,7 @@ private:
     const Sources m_sources;
     const FollowUps m_followUps;
     QMetaObject::Connection m_samplesPruned;
+    QMetaObject::Connection m_restoringWindows;
     QHash<QString, SessionViewMode> m_persistedSessionViewModes;
     // By "<SERVER-UUID>|<socket as given>|<session>". Memory only.
     QSet<QString> m_pendingCleanRepaintKeys;

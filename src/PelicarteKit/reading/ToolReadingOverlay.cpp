@@ -18,6 +18,7 @@
 #include "PelicarteKit/reading/ReadingPromptNotice.h"
 #include "PelicarteKit/reading/ReadingStripFrame.h"
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
+#include "PelicarteKit/servers/SharedServerViewer.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
@@ -501,7 +502,8 @@ QString ToolReadingOverlay::assistantNameOf(const AgentProfile& profile) {
 }
 
 std::optional<QImage> ToolReadingOverlay::userAvatar() const {
-    if (!m_services.sessionLabels.currentViewerOwnsSession(m_inputs.serverId, m_inputs.sessionName))
+    if (!m_services.sessionLabels.viewer().currentViewerOwnsSession(m_inputs.serverId,
+                                                                    m_inputs.sessionName))
         return std::nullopt;
     return m_services.profileAvatar.profileAvatar().get();
 }

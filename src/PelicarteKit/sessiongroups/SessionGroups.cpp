@@ -1,9 +1,11 @@
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 
+#include "PelicarteKit/directory/ListedSessionIndex.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -49,13 +51,14 @@ SessionGroups::SessionGroups(Sources sources) : m_sources(std::move(sources)) {}
 
 bool SessionGroups::shownInGroups(const QUuid& serverId, const QString& sessionName) const {
     return !m_sources.savedServers->hiddenServerIds().get().contains(serverId) &&
-           m_sources.visibleToViewer(serverId, sessionName);
+           m_sources.viewer->sessionVisibleToCurrentViewer(serverId, sessionName);
 }
 
 std::optional<QDateTime>
 SessionGroups::sessionCreatedAt(const QUuid& serverId, const QString& sessionName,
                                 const std::optional<QString>& socketName) const {
-    const TmuxSession* session = m_sources.listedSession(serverId, sessionName, socketName);
+    const TmuxSession* session =
+        m_sources.listedSessions->find({serverId, sessionName, socketName});
     return session ? session->createdAt : std::nullopt;
 }
 
@@ -92,8 +95,9 @@ QHash<QString, QDateTime> SessionGroups::recentlyUsedHumanTurnById() const {
     if (lastTurns.isEmpty())
         return turns;
     for (const RecentlyUsedSession& recent : m_sources.favorites->recentlyUsedSessions.get()) {
-        const auto conversation =
-            m_sources.conversationId(recent.serverId, recent.tmuxSessionName, recent.socketName);
+        const auto conversation = m_sources.titles->resolvedClaudeSessionId(
+            recent.serverId, recent.tmuxSessionName, recent.socketName,
+            {recent.serverId, recent.tmuxSessionName, recent.socketName});
         if (!conversation)
             continue;
         if (const auto turn = lastTurns.constFind(*conversation); turn != lastTurns.cend())
@@ -146,7 +150,7 @@ QList<SessionRef> SessionGroups::orderedByRecentActivity(const QList<SessionRef>
     for (qsizetype position = 0; position < refs.size(); ++position) {
         const SessionRef& ref = refs[position];
         const TmuxSession* session =
-            m_sources.listedSession(ref.serverId, ref.sessionName, ref.socketName);
+            m_sources.listedSessions->find({ref.serverId, ref.sessionName, ref.socketName});
         std::optional<QDateTime> activity = ref.createdAt;
         if (session && (session->lastActivityAt || session->createdAt))
             activity = session->lastActivityAt ? session->lastActivityAt : session->createdAt;
@@ -247,14 +251,14 @@ QList<SessionRef> SessionGroups::SampledGroups::*SessionGroups::sampledGroupOf(A
 
 quint64 SessionGroups::sampledGroupsInputsRevision() const {
     // Revisions only grow, so the sum changes with any of them. The listing stands for what
-    // listedSession reads, the servers for the endpoint keys of twins; of the live titles, twins
+    // listedSessions reads, the servers for the endpoint keys of twins; of the live titles, twins
     // only ask which sessions have one.
     return m_sources.statusSampling->sessionStates.revision() +
            m_sources.statusSampling->rateLimitedSessionKeys.revision() +
            m_sources.directory->sessionsByServerId.revision() +
            m_sources.savedServers->hiddenServerIds().revision() +
            m_sources.savedServers->servers().revision() +
-           m_sources.titles->liveTitleKeysRevision() + m_sources.visibilityRevision();
+           m_sources.titles->liveTitleKeysRevision() + m_sources.viewer->visibilityRevision();
 }
 
 const SessionGroups::SampledGroups& SessionGroups::sampledGroups() const {
@@ -316,7 +320,7 @@ QList<SessionRef> SessionGroups::sessionsNeedingYou() const {
 }
 
 bool SessionGroups::hasListedTitle(const TmuxSession& session, const QUuid& serverId) const {
-    return session.title && m_sources.usefulTitle(*session.title, serverId);
+    return session.title && m_sources.titles->isUsefulSessionTitle(*session.title, serverId);
 }
 
 QList<SessionRef> SessionGroups::otherTerminalSessions() const {
@@ -325,7 +329,7 @@ QList<SessionRef> SessionGroups::otherTerminalSessions() const {
         m_sources.directory->sessionsByServerId.get(),
         m_sources.savedServers->hiddenServerIds().get(),
         [&](const QUuid& serverId, const TmuxSession& session) {
-            if (!m_sources.visibleToViewer(serverId, session.name) ||
+            if (!m_sources.viewer->sessionVisibleToCurrentViewer(serverId, session.name) ||
                 DeputySessionFilter::isDeputySession(session.socketName, session.name))
                 return;
             const SessionStateKey key{serverId, session.name, session.socketName};
@@ -343,11 +347,12 @@ QList<SessionRef> SessionGroups::otherTerminalSessions() const {
 
 QString SessionGroups::otherTerminalLabel(const SessionRef& ref) const {
     const TmuxSession* session =
-        m_sources.listedSession(ref.serverId, ref.sessionName, ref.socketName);
+        m_sources.listedSessions->find({ref.serverId, ref.sessionName, ref.socketName});
     if (!session)
         return ref.sessionName;
     // tmux titles a pane with the host name until a program sets one: that names no session.
-    const bool useful = session->title && m_sources.usefulTitle(*session->title, ref.serverId);
+    const bool useful =
+        session->title && m_sources.titles->isUsefulSessionTitle(*session->title, ref.serverId);
     return SessionRowKinds::otherTerminalLabel(useful ? session->title : std::nullopt,
                                                session->currentCommand, ref.sessionName);
 }
@@ -359,7 +364,7 @@ QList<SessionRef> SessionGroups::deputySessions() const {
         m_sources.savedServers->hiddenServerIds().get(),
         [&](const QUuid& serverId, const TmuxSession& session) {
             if (!DeputySessionFilter::isDeputySession(session.socketName, session.name) ||
-                !m_sources.visibleToViewer(serverId, session.name))
+                !m_sources.viewer->sessionVisibleToCurrentViewer(serverId, session.name))
                 return;
             const auto& states = m_sources.statusSampling->sessionStates.get();
             const auto state = states.constFind({serverId, session.name, session.socketName});
@@ -431,7 +436,8 @@ bool SessionGroups::sessionBelongsOnlyInOtherTerminals(
         m_sources.statusSampling->hasEverSeenAgent(key) ||
         m_sources.titles->liveSessionTitles.get().contains({serverId, sessionName, socketName}))
         return false;
-    const TmuxSession* session = m_sources.listedSession(serverId, sessionName, socketName);
+    const TmuxSession* session =
+        m_sources.listedSessions->find({serverId, sessionName, socketName});
     return !(session && hasListedTitle(*session, serverId));
 }
 

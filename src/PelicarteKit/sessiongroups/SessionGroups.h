@@ -11,25 +11,26 @@
 #include <QString>
 #include <QUuid>
 
-#include <functional>
 #include <optional>
 
 namespace pelicarte {
 
 class Favorites;
+class ListedSessionIndex;
 class StatusSampling;
 class WorkspaceList;
 struct DeputyDirectoryCard;
 class SavedServers;
 struct SessionDirectory;
 class SessionTitles;
+class SharedServerViewer;
 struct TmuxSession;
 
 // The computed session groups of the sidebar and the waiting views, and the session references of
 // the favourites and the workspaces: each worked out afresh from the published values on request.
 class SessionGroups {
 public:
-    // The features read, and what other features work out for a session.
+    // The features read.
     struct Sources {
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
@@ -37,19 +38,8 @@ public:
         const Favorites* favorites = nullptr;
         const StatusSampling* statusSampling = nullptr;
         const SessionTitles* titles = nullptr;
-        // The first listed session of the server with this name and exactly this socket.
-        std::function<const TmuxSession*(const QUuid& serverId, const QString& sessionName,
-                                         const std::optional<QString>& socketName)>
-            listedSession;
-        std::function<bool(const QUuid& serverId, const QString& sessionName)> visibleToViewer;
-        // Advances whenever visibleToViewer may answer differently.
-        std::function<quint64()> visibilityRevision;
-        // Whether a title names the session rather than its host.
-        std::function<bool(const QString& title, const QUuid& serverId)> usefulTitle;
-        // The conversation the session's agent runs, under any spelling of its socket.
-        std::function<std::optional<QString>(const QUuid& serverId, const QString& sessionName,
-                                             const std::optional<QString>& socketName)>
-            conversationId;
+        ListedSessionIndex* listedSessions = nullptr;
+        const SharedServerViewer* viewer = nullptr;
     };
 
     explicit SessionGroups(Sources sources);

@@ -1,5 +1,6 @@
 #include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
 
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/windows/SessionWindows.h"
@@ -17,9 +18,12 @@ std::chrono::milliseconds sessionWindowRestorerMonotonicNow() {
 
 } // namespace
 
-SessionWindowRestorer::SessionWindowRestorer(SessionWindows& windows, OpenWindow openWindow,
-                                             Options options, QObject* parent)
-    : QObject(parent), m_windows(windows), m_openWindow(std::move(openWindow)),
+SessionWindowRestorer::SessionWindowRestorer(SessionWindows& windows,
+                                             const SessionDiscovery& discovery,
+                                             OpenWindow openWindow, Options options,
+                                             QObject* parent)
+    : QObject(parent), m_windows(windows), m_discovery(discovery),
+      m_openWindow(std::move(openWindow)),
       m_timers(options.timers ? *options.timers : DelayedActionScheduling::timers()),
       m_now(options.now ? std::move(options.now) : sessionWindowRestorerMonotonicNow),
       m_raiseMainWindow(options.raiseMainWindow ? std::move(options.raiseMainWindow) : [] {
@@ -40,7 +44,7 @@ void SessionWindowRestorer::ask(std::chrono::milliseconds pause) {
         return;
     }
     if (const std::optional<QList<OpenSessionWindow>> windows =
-            m_windows.consumeSessionWindowsToRestore()) {
+            m_windows.consumeSessionWindowsToRestore(m_discovery.sweptServerIds())) {
         openAll(*windows);
         return;
     }

@@ -12,6 +12,7 @@
 namespace pelicarte {
 
 class DelayedActionScheduling;
+class SessionDiscovery;
 class SessionWindows;
 
 // Reopens, once per launch, the session windows that were open at the last quit, as soon as the
@@ -37,8 +38,9 @@ public:
         std::function<void()> raiseMainWindow{};
     };
 
-    SessionWindowRestorer(SessionWindows& windows, OpenWindow openWindow, Options options,
-                          QObject* parent);
+    // The discovery tells which servers' sidecars have been swept, which the restore waits for.
+    SessionWindowRestorer(SessionWindows& windows, const SessionDiscovery& discovery,
+                          OpenWindow openWindow, Options options, QObject* parent);
 
     // Starts the wait; ends without opening anything when this object goes first.
     void restoreWhenReady();
@@ -49,6 +51,7 @@ private:
     void openAll(const QList<OpenSessionWindow>& windows);
 
     SessionWindows& m_windows;
+    const SessionDiscovery& m_discovery;
     const OpenWindow m_openWindow;
     DelayedActionScheduling& m_timers;
     const Clock m_now;

@@ -7,6 +7,7 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/sampling/SidecarReads.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
@@ -228,8 +229,7 @@ void SessionTitles::recordLiveSessionTitle(const QUuid& serverId, const QString&
                                            const std::optional<QString>& socketName,
                                            const QString& title) {
     const QString cleaned = SessionTitleFilter::clean(title);
-    if (cleaned.isEmpty() || cleaned == sessionName ||
-        !m_sources.isUsefulSessionTitle(cleaned, serverId))
+    if (cleaned.isEmpty() || cleaned == sessionName || !isUsefulSessionTitle(cleaned, serverId))
         return;
     if (!m_recordedTitles) {
         m_recordedTitles.emplace();
@@ -277,8 +277,7 @@ void SessionTitles::backfillCachedTitles(const QUuid& serverId) {
         if (!session.title)
             continue;
         const QString title = SessionTitleFilter::clean(*session.title);
-        if (title.isEmpty() || title == session.name ||
-            !m_sources.isUsefulSessionTitle(title, serverId))
+        if (title.isEmpty() || title == session.name || !isUsefulSessionTitle(title, serverId))
             continue;
         if (noteRestoredSessionTitle({serverId, session.name, session.socketName}, title))
             titlesChanged = true;
@@ -320,8 +319,7 @@ QCoro::Task<void> SessionTitles::refreshRemoteHostname(QUuid serverId, const Tmu
 
 void SessionTitles::scrubCachedTitleNoise(const QUuid& serverId) {
     if (changeItemsOf(serverId, [&](WorkspaceItem& item) {
-            if (!holdsText(item.cachedTitle) ||
-                m_sources.isUsefulSessionTitle(*item.cachedTitle, serverId))
+            if (!holdsText(item.cachedTitle) || isUsefulSessionTitle(*item.cachedTitle, serverId))
                 return false;
             item.cachedTitle.reset();
             return true;
@@ -332,8 +330,7 @@ void SessionTitles::scrubCachedTitleNoise(const QUuid& serverId) {
     const auto noise = [&](const QHash<LiveTitleKey, QString>& titles) {
         QList<LiveTitleKey> keys;
         for (auto it = titles.cbegin(); it != titles.cend(); ++it)
-            if (it.key().serverId == serverId &&
-                !m_sources.isUsefulSessionTitle(it.value(), serverId))
+            if (it.key().serverId == serverId && !isUsefulSessionTitle(it.value(), serverId))
                 keys.append(it.key());
         return keys;
     };
@@ -366,6 +363,53 @@ SessionTitles::firstCachedTitle(const QUuid& serverId, const QString& sessionNam
         if (item != workspace.items.cend() && holdsText(item->cachedTitle))
             return item->cachedTitle;
     }
+    return std::nullopt;
+}
+
+bool SessionTitles::isUsefulSessionTitle(const QString& title, const QUuid& serverId) const {
+    const Server* server = m_sources.savedServers->savedServer(serverId);
+    if (!server)
+        return !title.trimmed().isEmpty();
+    QList<QString> additional;
+    if (const auto remote =
+            m_sources.directory->remoteHostnamesByServerId.get().constFind(serverId);
+        remote != m_sources.directory->remoteHostnamesByServerId.get().cend())
+        additional.append(*remote);
+    if (server->authMethod.kind == ServerAuthMethod::Kind::systemSSHConfig)
+        additional.append(server->authMethod.payload);
+    return SessionTitleFilter::isUseful(title, server->displayName, server->hostname,
+                                        server->username, additional);
+}
+
+std::optional<QString>
+SessionTitles::resolvedClaudeSessionId(const QUuid& serverId, const QString& sessionName,
+                                       const std::optional<QString>& socketName,
+                                       const LiveTitleKey& exactKey) const {
+    const auto& live = claudeSessionIdsByTmux.get();
+    if (const auto exact = live.constFind(exactKey); exact != live.cend() && !exact->isEmpty())
+        return *exact;
+    const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
+    const QList<std::optional<QString>> otherSpellings =
+        socket ? QList<std::optional<QString>>{socket}
+               : QList<std::optional<QString>>{std::nullopt, QString(), QStringLiteral("default")};
+    for (const std::optional<QString>& spelling : otherSpellings)
+        if (const auto id = live.constFind({serverId, sessionName, spelling});
+            id != live.cend() && !id->isEmpty())
+            return *id;
+    const auto sameSession = [&](const QUuid& id, const QString& name,
+                                 const std::optional<QString>& itemSocket) {
+        return id == serverId && name == sessionName &&
+               Workspace::canonicalSocket(itemSocket) == socket;
+    };
+    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get())
+        for (const WorkspaceItem& item : workspace.items)
+            if (sameSession(item.serverId, item.tmuxSessionName, item.socketName) &&
+                !item.claudeConversationId.value_or(QString()).isEmpty())
+                return item.claudeConversationId;
+    for (const StarredSession& star : m_sources.favorites->starredSessions.get())
+        if (sameSession(star.serverId, star.tmuxSessionName, star.socketName) &&
+            !star.claudeConversationId.value_or(QString()).isEmpty())
+            return star.claudeConversationId;
     return std::nullopt;
 }
 
@@ -408,7 +452,7 @@ void SessionTitles::applySidecarRecords(const QUuid& serverId,
         const std::optional<QString> id =
             record.claudeSessionId && !record.claudeSessionId->isEmpty() ? record.claudeSessionId
                                                                          : std::nullopt;
-        if (!id && !title.isEmpty() && !m_sources.isUsefulSessionTitle(title, serverId))
+        if (!id && !title.isEmpty() && !isUsefulSessionTitle(title, serverId))
             continue;
         const LiveTitleKey key{serverId, record.sessionName, record.socketName};
         if (!title.isEmpty()) {

@@ -25,6 +25,7 @@
 namespace pelicarte {
 
 class Favorites;
+class SavedServers;
 class TmuxService;
 class WorkspaceList;
 struct PersistedSessionTitle;
@@ -50,8 +51,8 @@ public:
         SessionDirectory* directory = nullptr;
         WorkspaceList* workspaceList = nullptr;
         Favorites* favorites = nullptr;
+        const SavedServers* savedServers = nullptr;
         std::shared_ptr<ListStoring<PersistedSessionTitle>> store;
-        std::function<bool(const QString& title, const QUuid& serverId)> isUsefulSessionTitle;
         // Whose pane titles become live titles.
         const StatusSampling* statusSampling = nullptr;
     };
@@ -109,6 +110,14 @@ public:
     // The first non-empty cached title of the first workspace item of that session (exact socket).
     std::optional<QString> firstCachedTitle(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName) const;
+    // Whether a title names the session rather than its server or host.
+    bool isUsefulSessionTitle(const QString& title, const QUuid& serverId) const;
+    // The conversation the session's agent runs: the live one under the exact key, then under
+    // the other spellings of its socket, then a filed or starred session's.
+    std::optional<QString> resolvedClaudeSessionId(const QUuid& serverId,
+                                                   const QString& sessionName,
+                                                   const std::optional<QString>& socketName,
+                                                   const LiveTitleKey& exactKey) const;
 
     // Reads the sidecars and applies them; a failed read changes nothing.
     QCoro::Task<void> applySidecarTitles(QUuid serverId, const TmuxService& service,

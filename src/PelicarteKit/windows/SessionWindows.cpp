@@ -23,8 +23,7 @@ OpenSessionWindow windowRecord(const QUuid& serverId, const QString& sessionName
 
 using session_windows::windowRecord;
 
-SessionWindows::SessionWindows(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+SessionWindows::SessionWindows(Sources sources) : m_sources(std::move(sources)) {}
 
 // ---- Pop-out counting ----
 
@@ -220,7 +219,8 @@ QList<OpenSessionWindow> SessionWindows::sessionWindowsToRestore() const {
                                                      liveSessionsForRestore());
 }
 
-std::optional<QList<OpenSessionWindow>> SessionWindows::consumeSessionWindowsToRestore() {
+std::optional<QList<OpenSessionWindow>>
+SessionWindows::consumeSessionWindowsToRestore(const QSet<QUuid>& sweptServerIds) {
     if (m_didRestoreSessionWindows)
         return QList<OpenSessionWindow>();
     OpenSessionWindowRestore::ReadinessInputs inputs;
@@ -232,7 +232,7 @@ std::optional<QList<OpenSessionWindow>> SessionWindows::consumeSessionWindowsToR
     for (auto list = lists.cbegin(); list != lists.cend(); ++list)
         inputs.reportedServerIds.insert(list.key());
     inputs.live = liveSessionsForRestore();
-    inputs.sweptServerIds = m_sources.sweptServerIds();
+    inputs.sweptServerIds = sweptServerIds;
     const OpenSessionWindowRestore::RestoreReadiness readiness =
         OpenSessionWindowRestore::restoreReadiness(inputs);
     if (!readiness)
@@ -250,8 +250,15 @@ QList<OpenSessionWindow> SessionWindows::forceConsumeSessionWindowsToRestore() {
 
 QList<OpenSessionWindow>
 SessionWindows::handOutRestoredWindows(const QList<OpenSessionWindow>& windows) {
-    m_followUps.restoringWindows(windows);
+    for (const OpenSessionWindow& window : windows)
+        m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
+    Q_EMIT restoringWindows(windows);
     return windows;
+}
+
+void SessionWindows::noteSavedWindowsRestoring() {
+    for (const OpenSessionWindow& window : openSessionWindows.get())
+        m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
 }
 
 OpenSessionWindowRestore::RestorePlan

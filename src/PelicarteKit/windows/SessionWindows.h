@@ -35,7 +35,9 @@ struct SessionDirectory;
 // Session windows and their coordination: the open and popped-out ones, requests between
 // windows, the viewed session, reply boxes holding text and the focus game's last order. The
 // open windows are saved on every change; the frontmost one is remembered and restored first.
-class SessionWindows {
+class SessionWindows : public QObject {
+    Q_OBJECT
+
 public:
     // The published values are the model's children. Either store may be absent, and then nothing
     // is saved.
@@ -48,17 +50,9 @@ public:
         std::function<std::optional<QString>(const ExistingSessionRef&)> bestKnownConversationId;
         std::function<std::optional<ProviderSessionRef>(const ExistingSessionRef&)>
             bestKnownProviderSessionRef;
-        // The servers whose sidecars have been swept this run.
-        std::function<const QSet<QUuid>&()> sweptServerIds;
     };
 
-    // The work of other features that the restore sets off.
-    struct FollowUps {
-        // Each time windows are handed out to reopen.
-        std::function<void(const QList<OpenSessionWindow>&)> restoringWindows;
-    };
-
-    SessionWindows(Sources sources, FollowUps followUps);
+    explicit SessionWindows(Sources sources);
 
 private:
     // First, since the published values are built on its model.
@@ -111,22 +105,34 @@ public:
     }
 
     QList<OpenSessionWindow> sessionWindowsToRestore() const;
-    // Absent while not ready; the windows once; empty afterwards.
-    std::optional<QList<OpenSessionWindow>> consumeSessionWindowsToRestore();
+    // Absent while not ready (sweptServerIds: the servers whose sidecars have been swept this
+    // run); the windows once; empty afterwards.
+    std::optional<QList<OpenSessionWindow>>
+    consumeSessionWindowsToRestore(const QSet<QUuid>& sweptServerIds);
     QList<OpenSessionWindow> forceConsumeSessionWindowsToRestore();
+    // The sessions of the windows saved at the last quit and of those handed out to reopen.
+    const QSet<QString>& sessionIdentitiesRestoringThisLaunch() const {
+        return m_sessionIdentitiesRestoringThisLaunch;
+    }
+    // After the saved windows are in the list: their sessions are being restored.
+    void noteSavedWindowsRestoring();
     OpenSessionWindowRestore::RestorePlan
     planWindowRestore(const QList<OpenSessionWindow>& reopened) const;
     QSet<ExistingSessionRef> currentExistingSessionRefs() const;
     QHash<ExistingSessionRef, QString> currentLiveConversationIds() const;
     QHash<ExistingSessionRef, ProviderSessionRef> currentLiveProviderSessionRefs() const;
 
+Q_SIGNALS:
+    // Each time windows are handed out to reopen.
+    void restoringWindows(const QList<OpenSessionWindow>& windows);
+
 private:
     OpenSessionWindowRestore::LiveSessions liveSessionsForRestore() const;
     QList<OpenSessionWindow> handOutRestoredWindows(const QList<OpenSessionWindow>& windows);
     void saveFrontmostMarker(const FrontmostWindowMarker& marker);
 
-    const FollowUps m_followUps;
     QHash<SessionIdentity, int> m_poppedOutRefCounts;
+    QSet<QString> m_sessionIdentitiesRestoringThisLaunch;
     bool m_isTerminating = false;
     bool m_openSessionWindowsLoaded = false;
     bool m_didRestoreSessionWindows = false;

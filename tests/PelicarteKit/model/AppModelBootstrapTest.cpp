@@ -275,7 +275,7 @@ TEST(AppModelBootstrap, OptionalListsLoadSortedAndKeyed) {
     EXPECT_EQ(model.sessionTitles().restoredSessionTitles.get(),
               (QHash<LiveTitleKey, QString>{{key, "second"}}));
     EXPECT_EQ(model.sessionTitles().restoredSessionTitleSeenAt().value(key), day2);
-    EXPECT_EQ(model.sessionIdentitiesRestoringThisLaunch(),
+    EXPECT_EQ(model.sessionWindows().sessionIdentitiesRestoringThisLaunch(),
               QSet<QString>{"12345678-9ABC-DEF0-1234-56789ABCDEF0||w"});
     EXPECT_TRUE(model.curation().tags.get().isEmpty());
     EXPECT_EQ(model.sessionWindows().loadedFrontmostMarker(), std::nullopt);

@@ -13,6 +13,7 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -300,7 +301,7 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
          "needing:mine@A older@A theirs@A"},
         {"identity",
          [](SampledAppModel& m, const QDateTime&) {
-             m.sessionLabels().setMultiuserIdentity(IdentityResolver({}, {}));
+             m.sharedServerViewer().setMultiuserIdentity(IdentityResolver({}, {}));
          },
          "attention:mine@A; limited:; waiting:; busy:dup@B; broken:; needing:mine@A"},
         {"servers",
@@ -327,7 +328,8 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
         AppModelFixture fixture;
         auto& m = fixture.make<SampledAppModel>();
         // Alice administers both servers; server B is a saved twin of server A's endpoint.
-        m.sessionLabels().setMultiuserIdentity(IdentityResolver({}, {QStringLiteral("alice")}));
+        m.sharedServerViewer().setMultiuserIdentity(
+            IdentityResolver({}, {QStringLiteral("alice")}));
         saveServers(m.savedServers(), {server(serverA, QStringLiteral("alice")),
                                        server(serverB, QStringLiteral("Alice"))});
         m.sessionDirectory().sessionOwnersByServerId.set(
@@ -549,7 +551,7 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
              Case{"admin without show-all", {"zoe"}, "root", true, false, false, false},
              Case{"admin with show-all", {"zoe"}, "root", true, true, true, false},
          }) {
-        model.sessionLabels().setMultiuserIdentity(IdentityResolver(
+        model.sharedServerViewer().setMultiuserIdentity(IdentityResolver(
             {{QStringLiteral("al"), QStringLiteral("Alice")}}, {QStringLiteral("root")}));
         saveServers(model.savedServers(), {server(serverA, c.viewer)});
         model.preferences().setSwitch(Preferences::Switch::showAllUsersSessions, c.showAll);
@@ -557,30 +559,31 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
         if (!c.owners.isEmpty())
             owners.insert(QStringLiteral("s"), c.owners);
         model.sessionDirectory().sessionOwnersByServerId.set({{serverA, owners}});
-        EXPECT_EQ(model.sessionLabels().sessionVisibleToCurrentViewer(serverA, "s"), c.visible)
+        EXPECT_EQ(model.sharedServerViewer().sessionVisibleToCurrentViewer(serverA, "s"), c.visible)
             << c.name;
-        EXPECT_EQ(model.sessionLabels().currentViewerOwnsSession(serverA, "s"), c.owned) << c.name;
-        EXPECT_EQ(model.sessionLabels().currentViewerIsAdmin(), c.admin) << c.name;
+        EXPECT_EQ(model.sharedServerViewer().currentViewerOwnsSession(serverA, "s"), c.owned)
+            << c.name;
+        EXPECT_EQ(model.sharedServerViewer().currentViewerIsAdmin(), c.admin) << c.name;
     }
     // A server without a registry shows and owns everything.
-    EXPECT_TRUE(model.sessionLabels().sessionVisibleToCurrentViewer(serverB, "s"));
-    EXPECT_TRUE(model.sessionLabels().currentViewerOwnsSession(serverB, "s"));
-    EXPECT_EQ(model.sessionLabels().sessionOwner(serverB, "s"), std::nullopt);
+    EXPECT_TRUE(model.sharedServerViewer().sessionVisibleToCurrentViewer(serverB, "s"));
+    EXPECT_TRUE(model.sharedServerViewer().currentViewerOwnsSession(serverB, "s"));
+    EXPECT_EQ(model.sharedServerViewer().sessionOwner(serverB, "s"), std::nullopt);
 }
 
 TEST_F(AppModelSessionGroupsTest, AdministratorThroughTheSecondServer) {
-    model.sessionLabels().setMultiuserIdentity(IdentityResolver({}, {QStringLiteral("bob")}));
-    EXPECT_TRUE(model.sessionLabels().currentViewerIsAdmin());
+    model.sharedServerViewer().setMultiuserIdentity(IdentityResolver({}, {QStringLiteral("bob")}));
+    EXPECT_TRUE(model.sharedServerViewer().currentViewerIsAdmin());
     saveServers(model.savedServers(), {});
-    EXPECT_FALSE(model.sessionLabels().currentViewerIsAdmin());
+    EXPECT_FALSE(model.sharedServerViewer().currentViewerIsAdmin());
 }
 
 TEST_F(AppModelSessionGroupsTest, OwnerAndLabelTexts) {
     model.sessionDirectory().sessionOwnersByServerId.set({{serverA, {{"s", {"zoe", "amy"}}}}});
     model.sessionDirectory().sessionLabelsByServerId.set(
         {{serverA, {{"s", " Fixer "}, {"blank", "   "}}}});
-    EXPECT_EQ(model.sessionLabels().sessionOwner(serverA, "s"), QStringLiteral("amy, zoe"));
-    EXPECT_EQ(model.sessionLabels().sessionOwner(serverA, "unknown"), std::nullopt);
+    EXPECT_EQ(model.sharedServerViewer().sessionOwner(serverA, "s"), QStringLiteral("amy, zoe"));
+    EXPECT_EQ(model.sharedServerViewer().sessionOwner(serverA, "unknown"), std::nullopt);
     EXPECT_EQ(model.sessionLabels().sessionAssistantLabel(serverA, "s"), QStringLiteral(" Fixer "));
     EXPECT_EQ(model.sessionLabels().sessionAssistantLabel(serverA, "blank"), std::nullopt);
 }

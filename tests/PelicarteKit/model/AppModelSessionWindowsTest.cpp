@@ -1,10 +1,10 @@
 #include "PublishingAppModel.h"
 
-#include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/model/SessionViewing.h"
+#include "PelicarteKit/servers/SharedServerViewer.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
@@ -58,7 +58,6 @@ TmuxSession listed(const QString& name) {
     session.name = name;
     return session;
 }
-
 
 TEST_F(AppModelSessionWindows, PopOutCountsAndTheRecordedList) {
     AppModel& model = make();
@@ -126,11 +125,13 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     windowStore->saveAll(
         {savedWindow(configured.id, "old", "conv"), savedWindow(removedServer, "elsewhere", "x")});
     auto& model = fixture.make<PublishingAppModel>();
-    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(),
+    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
+                  model.sessionDiscovery().sweptServerIds()),
               std::nullopt); // not loaded yet
     runTask(model.bootstrap());
     saveServers(model.savedServers(), {configured});
-    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(),
+    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
+                  model.sessionDiscovery().sweptServerIds()),
               std::nullopt); // no listing yet
 
     // The conversation moved to a renamed session; its view mode follows it.
@@ -139,20 +140,24 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     model.sessionDirectory().sessionsByServerId.set({{configured.id, {listed("renamed")}}});
     model.sessionTitles().claudeSessionIdsByTmux.set(
         {{{configured.id, "renamed", std::nullopt}, "CONV"}});
-    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(),
+    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
+                  model.sessionDiscovery().sweptServerIds()),
               std::nullopt); // not swept yet
     model.noteSwept(configured.id);
-    const auto windows = model.sessionWindows().consumeSessionWindowsToRestore();
+    const auto windows = model.sessionWindows().consumeSessionWindowsToRestore(
+        model.sessionDiscovery().sweptServerIds());
     ASSERT_TRUE(windows.has_value());
     ASSERT_EQ(windows->size(), 1);
     EXPECT_EQ((*windows)[0].sessionName, "renamed");
     EXPECT_EQ((*windows)[0].claudeConversationId, "CONV");
     const QString renamed = (*windows)[0].identity();
-    EXPECT_TRUE(model.sessionIdentitiesRestoringThisLaunch().contains(renamed));
+    EXPECT_TRUE(model.sessionWindows().sessionIdentitiesRestoringThisLaunch().contains(renamed));
     EXPECT_EQ(model.sessionViewing().persistedSessionViewModes(),
               (QHash<QString, SessionViewMode>{{renamed, SessionViewMode::reading}}));
 
-    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(), QList<OpenSessionWindow>());
+    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
+                  model.sessionDiscovery().sweptServerIds()),
+              QList<OpenSessionWindow>());
     EXPECT_TRUE(model.sessionWindows().forceConsumeSessionWindowsToRestore().isEmpty());
 }
 
@@ -167,7 +172,9 @@ TEST_F(AppModelSessionWindows, ForcedRestoreAndPlanUseWhatIsKnown) {
     ASSERT_EQ(plan.windows.size(), 2);
     EXPECT_EQ(plan.windows[1].sessionName, "a");
     EXPECT_FALSE(plan.raiseMainAfter);
-    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(), QList<OpenSessionWindow>());
+    EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
+                  model.sessionDiscovery().sweptServerIds()),
+              QList<OpenSessionWindow>());
 }
 
 TEST(SessionCoordination, ReplyComposingNotifiesOnlyOnChange) {
@@ -192,8 +199,8 @@ TEST(SessionCoordination, NoConfiguredIdentityMeansNoAdministrator) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     saveServers(model.savedServers(), {namedServer("A")});
-    EXPECT_FALSE(model.sessionLabels().currentViewerIsAdmin());
-    EXPECT_STREQ(SessionLabels::sessionOwnershipRegistryPath,
+    EXPECT_FALSE(model.sharedServerViewer().currentViewerIsAdmin());
+    EXPECT_STREQ(SharedServerViewer::sessionOwnershipRegistryPath,
                  "/srv/agents/pelicarte/ownership.jsonl");
 }
 

@@ -1,5 +1,6 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
+#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/sessionwindow/NotificationSessionOpener.h"
 #include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
@@ -46,7 +47,7 @@ protected:
     }
     SessionWindowRestorer& restorer() {
         auto* const made = new SessionWindowRestorer(
-            fixture.sessionWindows(),
+            fixture.sessionWindows(), fixture.sessionDiscovery(),
             [this](const SessionWindowKey& key) { opened.append(key.sessionName); },
             {.timers = &timers,
              .now = [this] { return timers.now(); },
@@ -123,7 +124,8 @@ TEST_F(SessionWindowOpeningTest, AModelThatNeverBecomesReadyIsForcedAfterTwoMinu
     timers.advance(1s);
     EXPECT_FALSE(restoring.isWaiting());
     EXPECT_EQ(mainRaises, 1);
-    EXPECT_EQ(fixture.sessionWindows().consumeSessionWindowsToRestore(),
+    EXPECT_EQ(fixture.sessionWindows().consumeSessionWindowsToRestore(
+                  fixture.sessionDiscovery().sweptServerIds()),
               QList<OpenSessionWindow>());
 }
 
@@ -142,7 +144,7 @@ TEST_F(SessionWindowOpeningTest, TheWaitEndsWithItsOwner) {
     relaunch({saved("a")}, std::nullopt);
     auto owned = std::make_unique<QObject>();
     auto* const restoring = new SessionWindowRestorer(
-        fixture.sessionWindows(),
+        fixture.sessionWindows(), fixture.sessionDiscovery(),
         [this](const SessionWindowKey& key) { opened.append(key.sessionName); },
         {.timers = &timers, .now = [this] { return timers.now(); }}, owned.get());
     restoring->restoreWhenReady();

@@ -3,9 +3,9 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include <QFile>
 
-#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/settings/PreferenceSwitch.h"
 #include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/settings/TerminalTab.h"
@@ -249,7 +249,7 @@ TEST(TerminalTabGuiTest, TheRemoveButtonNeedsTwoRows) {
 
 TEST(TerminalTabGuiTest, TheAdministratorCardNeedsAnAdministratorLogin) {
     TerminalRig rig;
-    rig.model->sessionLabels().setMultiuserIdentity(
+    rig.model->sharedServerViewer().setMultiuserIdentity(
         IdentityResolver({{"root", "Ops"}, {"ana", "Ana"}}, QSet<QString>{"Ops"}));
     QWidget& card = *rig.tab().findChild<QWidget*>("administratorCard");
     const auto serverAs = [](const QString& login) {
