@@ -203,7 +203,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .workspaceList = m_workspaceList.get(),
                                  .favorites = m_favorites.get(),
                                  .savedServers = m_savedServers.get(),
-                                 .store = m_dependencies.sessionTitleStore})),
+                                 .store = m_dependencies.sessionTitleStore,
+                                 .statusSampling = m_statusSampling.get()})),
       m_preferences(std::make_unique<Preferences>(preferenceStores(m_dependencies),
                                                   m_dependencies.storageIsEphemeral, this)),
       m_sharedServerViewer(std::make_unique<SharedServerViewer>(
