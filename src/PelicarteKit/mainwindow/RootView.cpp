@@ -54,7 +54,6 @@ SidebarView::Services RootView::sidebarServices(AppModel& model) {
             model.serverConnections(),
             model.sessionCreation(),
             model.sessionRecovery(),
-            model.detachedSessions(),
             model.detachedConversations(),
             model.detachedAssists(),
             model.sessionUpkeep(),

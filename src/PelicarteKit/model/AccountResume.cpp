@@ -249,7 +249,7 @@ void AccountResume::considerAutoResumeInPlace(const SessionStateKey& key,
             CancellationToken stop) mutable -> QCoro::Task<void> {
             if (!self)
                 co_return;
-            attempt.cancellation = self->m_sources.backgroundCancellation(stop);
+            attempt.cancellation = self->m_sources.backgroundCancellation.forStop(stop);
             co_await self->runAutoResumeAttempt(attempt);
         });
 }

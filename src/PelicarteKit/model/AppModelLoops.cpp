@@ -53,14 +53,8 @@ std::unique_ptr<BackgroundWork> AppModel::Wiring::makeBackgroundWork(AppModel& m
 // Nothing the model started outlives it.
 void AppModel::tearDownBackgroundWork() {
     backgroundWork().stop();
-    m_lifetime.cancel();
+    m_backgroundCancellation.cancelAll();
     disconnect(m_liveDebugTerminateObserver);
-}
-
-CancellationToken AppModel::backgroundCancellation(const CancellationToken& stop) const {
-    const CancellationToken work = m_lifetime.child();
-    stop.onCancel([work] { work.cancel(); });
-    return work;
 }
 
 // ---- Observers installed at construction ----

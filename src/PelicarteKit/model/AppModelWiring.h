@@ -25,7 +25,6 @@ struct AppModel::Wiring {
     static std::unique_ptr<SettingsSync> makeSettingsSync(AppModel& model);
     static std::unique_ptr<DetachedAssists> makeDetachedAssists(AppModel& model);
     static std::unique_ptr<TokenAccounts> makeTokenAccounts(AppModel& model);
-    static std::unique_ptr<AccountResume> makeAccountResume(AppModel& model);
     static std::unique_ptr<DoSomethingForMe> makeDoSomethingForMe(AppModel& model);
     static std::unique_ptr<AgentDelivery> makeAgentDelivery(AppModel& model);
     static std::unique_ptr<AgentCommands> makeAgentCommands(AppModel& model);
@@ -42,8 +41,6 @@ struct AppModel::Wiring {
     // The first listed session of the server with this name and exactly this socket.
     static const TmuxSession* listedSession(const AppModel& model, const SessionStateKey& key);
     // The connection and attempt steps that the new sessions and the recoveries run under.
-    static std::unique_ptr<SessionCreation> makeSessionCreation(AppModel& model);
-    static std::unique_ptr<SessionRecovery> makeSessionRecovery(AppModel& model);
 };
 
 } // namespace pelicarte

@@ -2,9 +2,9 @@
 
 namespace pelicarte {
 
-RecoveryClaim::RecoveryClaim(DetachedSessions& sessions, Set set, QString key)
-    : m_owner(sessions.model), m_sessions(sessions), m_set(set), m_key(std::move(key)) {
-    Published<QSet<QString>>& claimed = m_sessions.*m_set;
+RecoveryClaim::RecoveryClaim(SessionRecovery& recovery, Set set, QString key)
+    : m_recovery(&recovery), m_set(set), m_key(std::move(key)) {
+    Published<QSet<QString>>& claimed = recovery.*m_set;
     if (claimed.get().contains(m_key))
         return;
     claimed.modify([&](QSet<QString>& keys) { keys.insert(m_key); });
@@ -12,8 +12,8 @@ RecoveryClaim::RecoveryClaim(DetachedSessions& sessions, Set set, QString key)
 }
 
 RecoveryClaim::~RecoveryClaim() {
-    if (m_held && m_owner)
-        (m_sessions.*m_set).modify([&](QSet<QString>& keys) { keys.remove(m_key); });
+    if (m_held && m_recovery)
+        ((*m_recovery).*m_set).modify([&](QSet<QString>& keys) { keys.remove(m_key); });
 }
 
 } // namespace pelicarte

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/model/SessionRecovery.h"
 
 #include <QPointer>
 #include <QSet>
@@ -14,9 +14,9 @@ namespace pelicarte {
 // transcript at once.
 class RecoveryClaim {
 public:
-    using Set = Published<QSet<QString>> DetachedSessions::*;
+    using Set = Published<QSet<QString>> SessionRecovery::*;
 
-    RecoveryClaim(DetachedSessions& sessions, Set set, QString key);
+    RecoveryClaim(SessionRecovery& recovery, Set set, QString key);
     ~RecoveryClaim();
     RecoveryClaim(const RecoveryClaim&) = delete;
     RecoveryClaim& operator=(const RecoveryClaim&) = delete;
@@ -25,9 +25,8 @@ public:
     bool held() const { return m_held; }
 
 private:
-    // The holder goes with the model that owns it.
-    QPointer<QObject> m_owner;
-    DetachedSessions& m_sessions;
+    // The claim may outlive the recovery that holds the sets.
+    QPointer<SessionRecovery> m_recovery;
     Set m_set;
     QString m_key;
     bool m_held = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/directory/SessionListMerging.h"
+#include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/OneClickRecoverOutcome.h"
 #include "PelicarteKit/model/QuickRecoveryTarget.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
@@ -36,7 +38,6 @@ class StatusSampling;
 class SSHConnection;
 class TmuxService;
 class WorkspaceList;
-struct DetachedSessions;
 class SavedServers;
 struct SessionDirectory;
 class SessionLabels;
@@ -54,7 +55,6 @@ public:
         const SavedServers* savedServers = nullptr;
         ServerConnecting* connections = nullptr;
         WorkspaceList* workspaceList = nullptr;
-        DetachedSessions* detachedSessions = nullptr;
         SessionTitles* sessionTitles = nullptr;
         // Rebuilt after a recovery.
         DetachedConversations* detachedConversations = nullptr;
@@ -65,12 +65,16 @@ public:
         std::function<QDateTime()> clock;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
-        // The server's fresh listing merged with what it showed.
-        std::function<QList<TmuxSession>(const QUuid& serverId, const QList<TmuxSession>& fresh)>
-            mergeSessionList;
+        // Merges a recovery's fresh listing with what the server showed.
+        const SessionListMerging* listing = nullptr;
     };
 
     explicit SessionRecovery(Sources sources);
+
+    // Conversation ids, and terminal identities of one-click recoveries, being recovered now;
+    // each held by a RecoveryClaim.
+    Published<QSet<QString>> recoveringConversationIds{this, {}};
+    Published<QSet<QString>> recoveringTerminalIds{this, {}};
 
     // Both start the conversation again in a new session on the default socket, file it and
     // give its name; none when the launcher is missing, the command unsafe, the session never

@@ -51,7 +51,6 @@ class SessionWindows;
 class StatusSampling;
 class TokenAccounts;
 class WorkspaceList;
-struct DetachedSessions;
 class SavedServers;
 struct SessionDirectory;
 struct StaleSnapshots;
@@ -104,7 +103,6 @@ public:
         ServerConnections& connections;
         SessionCreation& creation;
         SessionRecovery& recovery;
-        DetachedSessions& detachedSessions;
         DetachedConversations& detachedConversations;
         DetachedAssists& detachedAssists;
         SessionUpkeep& upkeep;

@@ -38,7 +38,6 @@ class WindowEventBus;
 class WindowFocus;
 class WorkspaceList;
 class WorkspaceSessionLine;
-struct DetachedSessions;
 
 // One workspace of the sidebar: a header (folder, name or its inline rename field, the count of
 // shown sessions) that opens the workspace, takes dropped sessions and carries the workspace's
@@ -58,7 +57,6 @@ public:
         Favorites& favorites;
         SessionWindows& windows;
         SessionCreation& creation;
-        DetachedSessions& detachedSessions;
         SessionUpkeep& upkeep;
     };
 

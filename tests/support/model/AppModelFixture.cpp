@@ -88,9 +88,6 @@ Curation& AppModelFixture::curation() const {
 DetachedAssists& AppModelFixture::detachedAssists() const {
     return model->detachedAssists();
 }
-DetachedSessions& AppModelFixture::detachedSessions() const {
-    return model->detachedSessions();
-}
 DetachedConversations& AppModelFixture::detachedConversations() const {
     return model->detachedConversations();
 }

@@ -34,7 +34,6 @@ class DefaultsStore;
 class DeviceKeyService;
 class DetachedAssists;
 class DetachedConversations;
-struct DetachedSessions;
 class DoSomethingForMe;
 class Favorites;
 class FocusRun;
@@ -112,7 +111,6 @@ public:
     WorkspaceList& workspaceList() const;
     Favorites& favorites() const;
     Curation& curation() const;
-    DetachedSessions& detachedSessions() const;
     DetachedConversations& detachedConversations() const;
     DetachedAssists& detachedAssists() const;
     SteeringTriggers& steeringTriggers() const;
