@@ -1,6 +1,6 @@
+#include "PelicarteKit/directory/ListedSessionIndex.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/ListedSessionIndex.h"
 
 namespace pelicarte {
 

@@ -1,6 +1,6 @@
 #include "PelicarteKit/pane/MissingLauncherHintBanner.h"
 
-#include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 

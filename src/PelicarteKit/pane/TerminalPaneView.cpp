@@ -1,6 +1,7 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
 #include "PelicarteKit/account/CredentialGate.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/dictation/DictationPopover.h"
 #include "PelicarteKit/directory/SessionRef.h"
@@ -8,7 +9,6 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/Steering.h"

@@ -1,8 +1,8 @@
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 

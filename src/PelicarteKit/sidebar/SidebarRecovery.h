@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PelicarteKit/model/BulkRecoverResult.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
-#include "PelicarteKit/model/OneClickRecoverOutcome.h"
-#include "PelicarteKit/model/QuickRecoveryTarget.h"
+#include "PelicarteKit/recovery/BulkRecoverResult.h"
+#include "PelicarteKit/recovery/OneClickRecoverOutcome.h"
+#include "PelicarteKit/recovery/QuickRecoveryTarget.h"
 #include "PelicarteKit/sidebar/QuickRecoverToast.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"

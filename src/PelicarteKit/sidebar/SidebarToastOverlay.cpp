@@ -1,7 +1,7 @@
 #include "PelicarteKit/sidebar/SidebarToastOverlay.h"
 
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 

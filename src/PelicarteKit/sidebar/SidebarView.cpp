@@ -3,12 +3,12 @@
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/DetachedAssists.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/Preferences.h"

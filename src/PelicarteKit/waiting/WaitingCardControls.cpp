@@ -4,7 +4,7 @@
 #include "PelicarteKit/groups/WrappingHStack.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/SessionRecovery.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
 #include "PelicarteKit/windows/SessionWindows.h"

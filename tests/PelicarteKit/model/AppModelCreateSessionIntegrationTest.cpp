@@ -9,10 +9,10 @@
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/preferences/Preferences.h"

@@ -2,8 +2,8 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/ConnectionState.h"

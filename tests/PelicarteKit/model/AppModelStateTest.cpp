@@ -1,8 +1,8 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"

@@ -4,8 +4,8 @@
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
 
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"

@@ -1,4 +1,5 @@
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/groups/LastActiveText.h"
@@ -7,7 +8,6 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"

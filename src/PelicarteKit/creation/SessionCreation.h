@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PelicarteKit/creation/MissingLauncherHint.h"
 #include "PelicarteKit/directory/SessionListMerging.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/MissingLauncherHint.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 

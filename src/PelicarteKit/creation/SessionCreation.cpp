@@ -1,13 +1,13 @@
 // New sessions, duplicates and new agent sessions: the name proposal, the one-round-trip
 // creation, the presence poll, the launcher checks, the follow-up that re-lists the server, the
 // duplicate on its server and the agent session started for a delivery.
-#include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"
+#include "PelicarteKit/directory/ListedSessionIndex.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/ListedSessionIndex.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"

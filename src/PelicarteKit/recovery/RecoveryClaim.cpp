@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/RecoveryClaim.h"
+#include "PelicarteKit/recovery/RecoveryClaim.h"
 
 namespace pelicarte {
 

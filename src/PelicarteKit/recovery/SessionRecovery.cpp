@@ -1,14 +1,13 @@
 // Recovering conversations into new sessions: the listing of what a server can resume, the
 // recovery through the launchers, the one-click recovery of an ended session, and marking a
 // session done by asking its agent to rename the session and exit.
-#include "PelicarteKit/model/SessionRecovery.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteCore/model/LiveTitleKey.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/RecoveryClaim.h"
-#include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/recovery/RecoveryClaim.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"

@@ -2,8 +2,9 @@
 
 #include "PelicarteKit/directory/SessionListMerging.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/OneClickRecoverOutcome.h"
-#include "PelicarteKit/model/QuickRecoveryTarget.h"
+#include "PelicarteKit/recovery/DetachedRosterRebuilding.h"
+#include "PelicarteKit/recovery/OneClickRecoverOutcome.h"
+#include "PelicarteKit/recovery/QuickRecoveryTarget.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
@@ -32,7 +33,6 @@
 namespace pelicarte {
 
 class ConnectionState;
-class DetachedConversations;
 class SessionCreation;
 class StatusSampling;
 class SSHConnection;
@@ -57,7 +57,7 @@ public:
         WorkspaceList* workspaceList = nullptr;
         SessionTitles* sessionTitles = nullptr;
         // Rebuilt after a recovery.
-        DetachedConversations* detachedConversations = nullptr;
+        DetachedRosterRebuilding* detachedConversations = nullptr;
         SessionCreation* sessionCreation = nullptr;
         StatusSampling* statusSampling = nullptr;
         // The agents, conversations and owners of sessions, and which titles name them.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/SessionRecovery.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 
 #include <QPointer>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/ListedSessionIndex.h"
+#include "PelicarteKit/directory/ListedSessionIndex.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 
