@@ -50,6 +50,7 @@
 #include "PelicarteKit/preferences/DefaultsBinding.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/recovery/FavoriteReconnection.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/sampling/SessionFreshnessCadence.h"
@@ -223,7 +224,15 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
               .connectionQuietSpell = m_dependencies.connectionQuietSpell})),
       m_sessionWindows(Wiring::makeSessionWindows(*this)),
       m_statusSampling(Wiring::makeStatusSampling(*this)),
-      m_favorites(Wiring::makeFavorites(*this)), m_sessionTitles(Wiring::makeSessionTitles(*this)),
+      m_favorites(std::make_unique<Favorites>(
+          Favorites::Sources{.model = this,
+                             .clock = m_dependencies.clock,
+                             .directory = m_sessionDirectory.get(),
+                             .sampling = m_statusSampling.get(),
+                             .saves = m_storageNotices.get(),
+                             .starredStore = m_dependencies.starredSessionsStore,
+                             .recentlyUsedStore = m_dependencies.recentlyUsedStore})),
+      m_sessionTitles(Wiring::makeSessionTitles(*this)),
       m_sessionGroups(Wiring::makeSessionGroups(*this)),
       m_detachedConversations(Wiring::makeDetachedConversations(*this)),
       m_deviceKey(std::make_unique<DeviceKeyService>(this)),
@@ -273,6 +282,10 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                    .clock = m_dependencies.clock,
                                    .commandPollingSleep = m_dependencies.commandPollingSleep,
                                    .listing = m_sessionDiscovery.get()})),
+      m_favoriteReconnection(std::make_unique<FavoriteReconnection>(
+          FavoriteReconnection::Sources{.favorites = m_favorites.get(),
+                                        .recovery = m_sessionRecovery.get(),
+                                        .creation = m_sessionCreation.get()})),
       m_sessionNotifications(Wiring::makeSessionNotifications(*this)),
       m_accountResume(std::make_unique<AccountResume>(
           AccountResume::Sources{.connections = m_serverConnections.get(),

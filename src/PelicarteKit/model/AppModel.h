@@ -35,6 +35,7 @@ class SteeringTriggers;
 class DoSomethingForMe;
 class AgentDelivery;
 class Favorites;
+class FavoriteReconnection;
 class ListedSessionIndex;
 class FocusRun;
 class GatewayClients;
@@ -143,6 +144,7 @@ public:
     const SessionCreation& sessionCreation() const { return *m_sessionCreation; }
     SessionRecovery& sessionRecovery() { return *m_sessionRecovery; }
     const SessionRecovery& sessionRecovery() const { return *m_sessionRecovery; }
+    FavoriteReconnection& favoriteReconnection() { return *m_favoriteReconnection; }
     TokenAccounts& tokenAccounts() { return *m_tokenAccounts; }
     const TokenAccounts& tokenAccounts() const { return *m_tokenAccounts; }
     RemoteControlRequests& remoteControl() { return *m_remoteControl; }
@@ -258,6 +260,7 @@ private:
     // After the upkeep, whose organizer it asks.
     const std::unique_ptr<DetachedAssists> m_detachedAssists;
     const std::unique_ptr<SessionRecovery> m_sessionRecovery;
+    const std::unique_ptr<FavoriteReconnection> m_favoriteReconnection;
     const std::unique_ptr<SessionNotifications> m_sessionNotifications;
     // After the labels, recovery, notifications and delivery, which it takes; nothing built
     // before it takes it.

@@ -13,7 +13,6 @@ struct AppModel::Wiring {
     static std::unique_ptr<StatusSampling> makeStatusSampling(AppModel& model);
     static std::unique_ptr<Curation> makeCuration(AppModel& model);
     static std::unique_ptr<WorkspaceList> makeWorkspaceList(AppModel& model);
-    static std::unique_ptr<Favorites> makeFavorites(AppModel& model);
     static std::unique_ptr<SessionTitles> makeSessionTitles(AppModel& model);
     static std::unique_ptr<SessionGroups> makeSessionGroups(AppModel& model);
     static std::unique_ptr<DetachedConversations> makeDetachedConversations(AppModel& model);

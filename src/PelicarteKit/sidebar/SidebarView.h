@@ -39,6 +39,7 @@ class Curation;
 class DetachedAssists;
 class DetachedConversations;
 class Favorites;
+class FavoriteReconnection;
 class Preferences;
 class ServerConnections;
 class SessionCreation;
@@ -103,6 +104,7 @@ public:
         ServerConnections& connections;
         SessionCreation& creation;
         SessionRecovery& recovery;
+        FavoriteReconnection& favoriteReconnection;
         DetachedConversations& detachedConversations;
         DetachedAssists& detachedAssists;
         SessionUpkeep& upkeep;

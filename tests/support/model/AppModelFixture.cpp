@@ -148,6 +148,9 @@ SessionLabels& AppModelFixture::sessionLabels() const {
 SessionRecovery& AppModelFixture::sessionRecovery() const {
     return model->sessionRecovery();
 }
+FavoriteReconnection& AppModelFixture::favoriteReconnection() const {
+    return model->favoriteReconnection();
+}
 TokenAccounts& AppModelFixture::tokenAccounts() const {
     return model->tokenAccounts();
 }

@@ -36,6 +36,7 @@ class DetachedAssists;
 class DetachedConversations;
 class DoSomethingForMe;
 class Favorites;
+class FavoriteReconnection;
 class FocusRun;
 class GatewaySession;
 class LiveDebugSupport;
@@ -132,6 +133,7 @@ public:
     SessionCreation& sessionCreation() const;
     SessionLabels& sessionLabels() const;
     SessionRecovery& sessionRecovery() const;
+    FavoriteReconnection& favoriteReconnection() const;
     TokenAccounts& tokenAccounts() const;
     RemoteControlRequests& remoteControl() const;
     SessionViewing& sessionViewing() const;
