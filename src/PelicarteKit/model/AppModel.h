@@ -6,7 +6,6 @@
 #include "PelicarteKit/model/AppModelDependencies.h"
 
 #include "PelicarteCore/concurrency/BackgroundCancellation.h"
-
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/model/TmuxSession.h"

@@ -14,9 +14,9 @@ namespace pelicarte {
 // transcript at once.
 class RecoveryClaim {
 public:
-    using Set = Published<QSet<QString>> SessionRecovery::*;
+    enum class Kind { conversation, terminal };
 
-    RecoveryClaim(SessionRecovery& recovery, Set set, QString key);
+    RecoveryClaim(SessionRecovery& recovery, Kind kind, QString key);
     ~RecoveryClaim();
     RecoveryClaim(const RecoveryClaim&) = delete;
     RecoveryClaim& operator=(const RecoveryClaim&) = delete;
@@ -25,9 +25,11 @@ public:
     bool held() const { return m_held; }
 
 private:
+    Published<QSet<QString>>& claimed() const;
+
     // The claim may outlive the recovery that holds the sets.
     QPointer<SessionRecovery> m_recovery;
-    Set m_set;
+    Kind m_kind;
     QString m_key;
     bool m_held = false;
 };

@@ -168,7 +168,7 @@ SessionRecovery::recoverClaudeSession(QUuid serverId, QString sessionId,
     if (!found)
         co_return std::nullopt;
     const Server server = *found;
-    const RecoveryClaim claim(*this, &SessionRecovery::recoveringConversationIds, sessionId);
+    const RecoveryClaim claim(*this, RecoveryClaim::Kind::conversation, sessionId);
     if (!claim.held())
         co_return std::nullopt;
     const QString name = recoveredSessionName(serverId, sessionId);
@@ -203,7 +203,7 @@ SessionRecovery::recoverAgentSession(QUuid serverId, KCRScriptParser::Entry entr
                                      QStringLiteral("kqr")};
     if (!allowed.contains(launcher))
         co_return std::nullopt;
-    const RecoveryClaim claim(*this, &SessionRecovery::recoveringConversationIds, entry.sessionId);
+    const RecoveryClaim claim(*this, RecoveryClaim::Kind::conversation, entry.sessionId);
     if (!claim.held())
         co_return std::nullopt;
     const QString name = recoveredSessionName(serverId, entry.sessionId);
@@ -397,10 +397,9 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSession(
 QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSessionOn(
     Server server, QString sessionName, std::optional<QString> socketName,
     std::optional<QUuid> fileInto, ProviderSessionRef ref, AppModelTaskScope scope) {
-    const RecoveryClaim terminal(*this, &SessionRecovery::recoveringTerminalIds,
+    const RecoveryClaim terminal(*this, RecoveryClaim::Kind::terminal,
                                  SessionWindowKey{server.id, sessionName, socketName, {}}.id());
-    const RecoveryClaim conversation(*this, &SessionRecovery::recoveringConversationIds,
-                                     ref.sessionId);
+    const RecoveryClaim conversation(*this, RecoveryClaim::Kind::conversation, ref.sessionId);
     if (!terminal.held() || !conversation.held())
         co_return quickRecoverFailure(OneClickRecoverError::Kind::cancelled);
     const QString name = recoveredSessionName(server.id, ref.sessionId);

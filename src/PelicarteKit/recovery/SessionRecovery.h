@@ -72,9 +72,13 @@ public:
     explicit SessionRecovery(Sources sources);
 
     // Conversation ids, and terminal identities of one-click recoveries, being recovered now;
-    // each held by a RecoveryClaim.
-    Published<QSet<QString>> recoveringConversationIds{this, {}};
-    Published<QSet<QString>> recoveringTerminalIds{this, {}};
+    // only a RecoveryClaim adds or removes one.
+    const Published<QSet<QString>>& recoveringConversationIds() const {
+        return m_recoveringConversationIds;
+    }
+    const Published<QSet<QString>>& recoveringTerminalIds() const {
+        return m_recoveringTerminalIds;
+    }
 
     // Both start the conversation again in a new session on the default socket, file it and
     // give its name; none when the launcher is missing, the command unsafe, the session never
@@ -168,6 +172,9 @@ private:
                                const std::optional<QString>& ownerUser);
 
     const Sources m_sources;
+    friend class RecoveryClaim;
+    Published<QSet<QString>> m_recoveringConversationIds{this, {}};
+    Published<QSet<QString>> m_recoveringTerminalIds{this, {}};
 };
 
 } // namespace pelicarte

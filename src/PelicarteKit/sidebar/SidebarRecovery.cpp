@@ -81,7 +81,7 @@ void SidebarRecovery::openInWindow(const QUuid& serverId, const QString& session
 
 // A second click while the first recovery runs starts nothing and says nothing.
 bool SidebarRecovery::alreadyRecovering(const DetachedConversationRef& copy) const {
-    return m_recovery.recoveringConversationIds.get().contains(copy.entry.sessionId);
+    return m_recovery.recoveringConversationIds().get().contains(copy.entry.sessionId);
 }
 
 QCoro::Task<void> SidebarRecovery::refreshAfterRecovery(const DetachedConversationRef& copy) {

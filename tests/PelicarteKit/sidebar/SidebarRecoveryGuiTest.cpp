@@ -206,11 +206,10 @@ TEST_F(SidebarRecoveryGuiTest, AConversationBeingRecoveredIsNotRecoveredAgain) {
     const DetachedConversationRef ref{server, entry};
     {
         // Held by a recovery started elsewhere (the sheet, Find, a bulk run).
-        const RecoveryClaim first(model.sessionRecovery(),
-                                  &SessionRecovery::recoveringConversationIds, "c1");
+        const RecoveryClaim first(model.sessionRecovery(), RecoveryClaim::Kind::conversation, "c1");
         ASSERT_TRUE(first.held());
-        const RecoveryClaim second(model.sessionRecovery(),
-                                   &SessionRecovery::recoveringConversationIds, "c1");
+        const RecoveryClaim second(model.sessionRecovery(), RecoveryClaim::Kind::conversation,
+                                   "c1");
         EXPECT_FALSE(second.held());
         sidebar->recovery().recoverDetachedConversation(ref);
         sidebar->recovery().recoverDetachedConversationInNewWindow(ref);
@@ -218,7 +217,7 @@ TEST_F(SidebarRecoveryGuiTest, AConversationBeingRecoveredIsNotRecoveredAgain) {
         EXPECT_FALSE(shown());
         EXPECT_TRUE(pauses.asked.isEmpty());
     }
-    EXPECT_TRUE(model.sessionRecovery().recoveringConversationIds.get().isEmpty());
+    EXPECT_TRUE(model.sessionRecovery().recoveringConversationIds().get().isEmpty());
     // Free again: the recovery runs, and an unknown server ends in the failure toast.
     sidebar->recovery().recoverDetachedConversation(ref);
     QTest::qWait(5);
