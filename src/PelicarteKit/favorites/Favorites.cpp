@@ -5,10 +5,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
-#include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/Workspace.h"
-
-#include <QPointer>
 
 #include <algorithm>
 
@@ -30,31 +27,9 @@ qsizetype indexOfStar(const QList<StarredSession>& starred, const QUuid& serverI
     return found == starred.cend() ? -1 : found - starred.cbegin();
 }
 
-// Lets the star go from the running reconnections however the run ends, unless the set went with
-// its owner while the run was suspended.
-class ReconnectClaim {
-public:
-    ReconnectClaim(const QObject* owner, QSet<SessionStateKey>& running, SessionStateKey key)
-        : m_owner(owner), m_running(running), m_key(std::move(key)) {
-        m_running.insert(m_key);
-    }
-    ~ReconnectClaim() {
-        if (m_owner)
-            m_running.remove(m_key);
-    }
-    ReconnectClaim(const ReconnectClaim&) = delete;
-    ReconnectClaim& operator=(const ReconnectClaim&) = delete;
-
-private:
-    QPointer<const QObject> m_owner;
-    QSet<SessionStateKey>& m_running;
-    SessionStateKey m_key;
-};
-
 } // namespace
 
-Favorites::Favorites(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+Favorites::Favorites(Sources sources) : m_sources(std::move(sources)) {}
 
 void Favorites::loadStoredLists() {
     if (auto list = curatedlists::storedOrEmpty(m_sources.recentlyUsedStore))
@@ -217,36 +192,6 @@ bool Favorites::captureFavoriteSnapshot(const QUuid& serverId, const QString& se
 }
 
 // ---- Reconnection ----
-
-QCoro::Task<std::optional<SessionRef>> Favorites::reconnectFavorite(SessionRef ref,
-                                                                    AppModelTaskScope scope) {
-    const std::optional<StarredSession> star = favorite(ref);
-    if (!star)
-        co_return ref;
-    const FavoriteReconnect::Plan plan = FavoriteReconnect::plan(*star, liveStarredSessionIds());
-    if (std::holds_alternative<FavoriteReconnect::AlreadyConnected>(plan))
-        co_return ref;
-    const SessionStateKey key{ref.serverId, ref.sessionName, ref.socketName};
-    if (m_reconnecting.contains(key))
-        co_return std::nullopt;
-    const ReconnectClaim claim(this, m_reconnecting, key);
-
-    const std::optional<QString> newName =
-        co_await whileAlive(this, startAgain(ref.serverId, plan, std::move(scope)));
-    if (!newName)
-        co_return std::nullopt;
-    co_return rekeyFavoriteOntoNewSession(ref, *newName);
-}
-
-QCoro::Task<std::optional<QString>>
-Favorites::startAgain(QUuid serverId, FavoriteReconnect::Plan plan, AppModelTaskScope scope) {
-    if (const auto* resume = std::get_if<FavoriteReconnect::ResumeConversation>(&plan))
-        return m_followUps.resumeConversation(serverId, *resume, std::move(scope));
-    if (const auto* agent = std::get_if<FavoriteReconnect::ResumeAgentConversation>(&plan))
-        return m_followUps.resumeAgentConversation(serverId, *agent, std::move(scope));
-    return m_followUps.startFreshSession(serverId, std::get<FavoriteReconnect::FreshSession>(plan),
-                                         std::move(scope));
-}
 
 SessionRef Favorites::rekeyFavoriteOntoNewSession(const SessionRef& oldRef,
                                                   const QString& newName) {

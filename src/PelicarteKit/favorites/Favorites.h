@@ -1,10 +1,8 @@
 #pragma once
 
-#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/events/Published.h"
 
-#include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/StarredSession.h"
 #include "PelicarteCore/persistence/ListStoring.h"
@@ -17,8 +15,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <QCoro/QCoroTask>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,25 +26,11 @@ struct SessionDirectory;
 class StatusSampling;
 
 // The starred and recently used sessions: the stars' live state, what they remember of their
-// session, and their reconnection once it ended.
+// session, and the move of a star onto the session that follows its ended one.
 class Favorites : public QObject {
     Q_OBJECT
 
 public:
-    // The work of other features that the stars set off. Each start gives the new session's
-    // name, or none when nothing started.
-    struct FollowUps {
-        std::function<QCoro::Task<std::optional<QString>>(
-            QUuid serverId, FavoriteReconnect::ResumeConversation, AppModelTaskScope)>
-            resumeConversation;
-        std::function<QCoro::Task<std::optional<QString>>(
-            QUuid serverId, FavoriteReconnect::ResumeAgentConversation, AppModelTaskScope)>
-            resumeAgentConversation;
-        std::function<QCoro::Task<std::optional<QString>>(
-            QUuid serverId, FavoriteReconnect::FreshSession, AppModelTaskScope)>
-            startFreshSession;
-    };
-
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
@@ -61,7 +43,7 @@ public:
         std::shared_ptr<ListStoring<RecentlyUsedSession>> recentlyUsedStore;
     };
 
-    Favorites(Sources sources, FollowUps followUps);
+    explicit Favorites(Sources sources);
 
 private:
     // First, since the published values are built on its model.
@@ -110,21 +92,8 @@ public:
                                  const std::optional<QString>& socketName,
                                  const FavoriteReconnect::LiveSnapshot& live);
 
-    // Resumes or restarts an ended favourite and moves its star onto the new session; the
-    // reference unchanged when it is not starred or still live, none when nothing started, and
-    // one run at a time per star (a second call meanwhile starts nothing and gives none).
-    QCoro::Task<std::optional<SessionRef>> reconnectFavorite(SessionRef ref,
-                                                             AppModelTaskScope scope = {});
-
-private:
-    QCoro::Task<std::optional<QString>> startAgain(QUuid serverId, FavoriteReconnect::Plan plan,
-                                                   AppModelTaskScope scope);
     // Moves the star of oldRef onto the new session in place; the new session's reference.
     SessionRef rekeyFavoriteOntoNewSession(const SessionRef& oldRef, const QString& newName);
-
-    const FollowUps m_followUps;
-    // The stars being reconnected now, by their session before the reconnection.
-    QSet<SessionStateKey> m_reconnecting;
 };
 
 } // namespace pelicarte

@@ -11,6 +11,7 @@
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
+#include "PelicarteKit/recovery/FavoriteReconnection.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
@@ -507,20 +508,20 @@ void PseudoWorkspaceEntryRow::openInNewWindow(const SessionNavigationTarget& tar
 void PseudoWorkspaceEntryRow::reconnectThen(
     std::function<void(SessionWindows&, const SessionNavigationTarget&)> open) {
     // Not the row's: it runs on when the row is rebuilt meanwhile. A second activation while one
-    // runs gets nothing back from the favourites, in this window or another. The windows go with
-    // the favourites.
-    TaskHandle::start([favorites = QPointer<Favorites>(&m_environment.favorites),
+    // runs gets nothing back from the reconnection, in this window or another. The windows go with
+    // the reconnection.
+    TaskHandle::start([reconnection = QPointer<FavoriteReconnection>(&m_environment.reconnection),
                        windows = &m_environment.windows, ref = m_ref,
                        open = std::move(open)](CancellationToken) -> QCoro::Task<void> {
-        if (!favorites)
+        if (!reconnection)
             co_return;
         std::optional<SessionRef> opened;
         try {
-            opened = co_await favorites->reconnectFavorite(ref);
+            opened = co_await reconnection->reconnectFavorite(ref);
         } catch (const std::exception&) {
             co_return;
         }
-        if (opened && favorites)
+        if (opened && reconnection)
             open(*windows,
                  {opened->serverId, opened->sessionName, opened->socketName, std::nullopt});
     });

@@ -23,6 +23,7 @@ namespace pelicarte {
 
 class ElidingLabel;
 class Favorites;
+class FavoriteReconnection;
 class SessionLabels;
 class SessionSelectionModel;
 class SessionWindows;
@@ -50,6 +51,7 @@ public:
     struct Environment {
         // The features the rows read and change.
         Favorites& favorites;
+        FavoriteReconnection& reconnection;
         const SessionLabels& labels;
         SessionWindows& windows;
         const StatusSampling& statusSampling;

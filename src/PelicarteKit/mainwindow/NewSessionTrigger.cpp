@@ -1,6 +1,6 @@
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 
-#include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"

@@ -54,7 +54,7 @@ SidebarView::Services RootView::sidebarServices(AppModel& model) {
             model.serverConnections(),
             model.sessionCreation(),
             model.sessionRecovery(),
-            model.detachedSessions(),
+            model.favoriteReconnection(),
             model.detachedConversations(),
             model.detachedAssists(),
             model.sessionUpkeep(),

@@ -16,6 +16,7 @@ WaitingCardEnvironment waitingCardServices(AppModel& model) {
     environment.workspaceList = &model.workspaceList();
     environment.sessionTitles = &model.sessionTitles();
     environment.favorites = &model.favorites();
+    environment.favoriteReconnection = &model.favoriteReconnection();
     environment.steeringTriggers = &model.steeringTriggers();
     environment.steering = &model.steering();
     environment.accountResume = &model.accountResume();
@@ -24,9 +25,9 @@ WaitingCardEnvironment waitingCardServices(AppModel& model) {
     environment.agentCommands = &model.agentCommands();
     environment.ensureWaitingDecisionSummary = waitingSummaryStarter(model.steeringTriggers());
     environment.makeContextEditor = [&model](const SessionRef& ref, QWidget* parent) {
-        return new SessionContextEditor({model.steering(), model.storageNotices(), model.preferences(),
-                                         model.gatewaySession()},
-                                        ref, nullptr, parent);
+        return new SessionContextEditor(
+            {model.steering(), model.storageNotices(), model.preferences(), model.gatewaySession()},
+            ref, nullptr, parent);
     };
     return environment;
 }

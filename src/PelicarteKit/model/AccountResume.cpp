@@ -7,8 +7,8 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/SessionNotifications.h"
-#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -258,7 +258,7 @@ void AccountResume::considerAutoResumeInPlace(const SessionStateKey& key,
             CancellationToken stop) mutable -> QCoro::Task<void> {
             if (!self)
                 co_return;
-            attempt.cancellation = self->m_sources.backgroundCancellation(stop);
+            attempt.cancellation = self->m_sources.backgroundCancellation.forStop(stop);
             co_await self->runAutoResumeAttempt(attempt);
         });
 }

@@ -6,6 +6,7 @@
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
+#include "PelicarteCore/concurrency/BackgroundCancellation.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
 
@@ -65,7 +66,7 @@ public:
         // The transport's raw message, else the error's full text.
         std::function<QString(const std::exception_ptr&)> messageOf;
         // The model's cancellation of background work, joined with the task's own stop.
-        std::function<CancellationToken(const CancellationToken& stop)> backgroundCancellation;
+        BackgroundCancellation backgroundCancellation;
     };
 
     explicit AccountResume(Sources sources);

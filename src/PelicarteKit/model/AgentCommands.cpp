@@ -2,12 +2,12 @@
 // its plan and the history of outcomes; instructions and menu digits typed into agents' prompts.
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/account/GatewayClients.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/BackgroundClose.h"

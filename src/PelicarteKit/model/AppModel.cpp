@@ -9,6 +9,7 @@
 #include "PelicarteKit/account/OwnerCheck.h"
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/account/SettingsSyncClient.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
@@ -26,7 +27,6 @@
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
@@ -37,10 +37,8 @@
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionNotifications.h"
-#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SettingsSync.h"
@@ -50,6 +48,8 @@
 #include "PelicarteKit/preferences/DefaultsBinding.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/recovery/FavoriteReconnection.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/sampling/SessionFreshnessCadence.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -162,8 +162,8 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
 
 AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(withNetworkDefaults(std::move(dependencies), this)),
-      m_gatewayClients(
-          std::make_unique<GatewayClients>(m_dependencies.standardDefaults->settings())),
+      m_runStartedAt(m_dependencies.clock()), m_gatewayClients(std::make_unique<GatewayClients>(
+                                                  m_dependencies.standardDefaults->settings())),
       m_storageNotices(std::make_unique<StorageNotices>(StorageNotices::Sources{
           .model = this, .storageIsEphemeral = m_dependencies.storageIsEphemeral})),
       m_savedServers(std::make_unique<SavedServers>(
@@ -177,7 +177,6 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_workspaceList(Wiring::makeWorkspaceList(*this)),
       m_listedSessionIndex(std::make_unique<ListedSessionIndex>(*m_sessionDirectory)),
       m_curation(Wiring::makeCuration(*this)),
-      m_detachedSessions(std::make_unique<DetachedSessions>(this)),
       m_serverConnections(std::make_unique<ServerConnections>(
           *m_savedServers,
           ServerConnections::Environment{
@@ -195,7 +194,14 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .directory = m_sessionDirectory.get(),
                                   .windows = m_sessionWindows.get(),
                                   .savedServers = m_savedServers.get()})),
-      m_favorites(Wiring::makeFavorites(*this)),
+      m_favorites(std::make_unique<Favorites>(
+          Favorites::Sources{.model = this,
+                             .clock = m_dependencies.clock,
+                             .directory = m_sessionDirectory.get(),
+                             .sampling = m_statusSampling.get(),
+                             .saves = m_storageNotices.get(),
+                             .starredStore = m_dependencies.starredSessionsStore,
+                             .recentlyUsedStore = m_dependencies.recentlyUsedStore})),
       m_sessionTitles(std::make_unique<SessionTitles>(
           SessionTitles::Sources{.model = this,
                                  .clock = m_dependencies.clock,
@@ -243,12 +249,62 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_samplingExtras(std::make_unique<SamplingExtras>()),
       m_cloudBackup(Wiring::makeCloudBackup(*this)), m_focusRun(Wiring::makeFocusRun(*this)),
       m_agentDelivery(Wiring::makeAgentDelivery(*this)),
-      m_sessionCreation(Wiring::makeSessionCreation(*this)),
+      m_sessionDiscovery(Wiring::makeSessionDiscovery(*this)),
+      m_sessionCreation(std::make_unique<SessionCreation>(SessionCreation::Sources{
+          .model = this,
+          .directory = m_sessionDirectory.get(),
+          .savedServers = m_savedServers.get(),
+          .connections = m_serverConnections.get(),
+          .listing = m_sessionDiscovery.get(),
+          .workspaceList = m_workspaceList.get(),
+          .preferences = m_preferences.get(),
+          .favorites = m_favorites.get(),
+          .agentDelivery = m_agentDelivery.get(),
+          .titles = m_sessionTitles.get(),
+          .labels = m_sessionLabels.get(),
+          .log = &m_dependencies.diagnosticLog,
+          .agentSocketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
+          .clock = m_dependencies.clock,
+          .runStartedAt = m_runStartedAt,
+          .loopSleep = m_dependencies.loopSleep,
+          .commandPollingSleep = m_dependencies.commandPollingSleep,
+          .backgroundCancellation = m_backgroundCancellation,
+          .listedSessions = m_listedSessionIndex.get()})),
       m_sessionUpkeep(Wiring::makeSessionUpkeep(*this)),
       m_detachedAssists(Wiring::makeDetachedAssists(*this)),
-      m_sessionRecovery(Wiring::makeSessionRecovery(*this)),
+      m_sessionRecovery(std::make_unique<SessionRecovery>(
+          SessionRecovery::Sources{.directory = m_sessionDirectory.get(),
+                                   .savedServers = m_savedServers.get(),
+                                   .connections = m_serverConnections.get(),
+                                   .workspaceList = m_workspaceList.get(),
+                                   .sessionTitles = m_sessionTitles.get(),
+                                   .detachedConversations = m_detachedConversations.get(),
+                                   .sessionCreation = m_sessionCreation.get(),
+                                   .statusSampling = m_statusSampling.get(),
+                                   .labels = m_sessionLabels.get(),
+                                   .clock = m_dependencies.clock,
+                                   .commandPollingSleep = m_dependencies.commandPollingSleep,
+                                   .listing = m_sessionDiscovery.get()})),
+      m_favoriteReconnection(std::make_unique<FavoriteReconnection>(
+          FavoriteReconnection::Sources{.favorites = m_favorites.get(),
+                                        .recovery = m_sessionRecovery.get(),
+                                        .creation = m_sessionCreation.get()})),
       m_sessionNotifications(Wiring::makeSessionNotifications(*this)),
-      m_accountResume(Wiring::makeAccountResume(*this)),
+      m_accountResume(std::make_unique<AccountResume>(
+          AccountResume::Sources{.connections = m_serverConnections.get(),
+                                 .model = this,
+                                 .savedServers = m_savedServers.get(),
+                                 .serverConnections = m_serverConnections.get(),
+                                 .statusSampling = m_statusSampling.get(),
+                                 .preferences = m_preferences.get(),
+                                 .labels = m_sessionLabels.get(),
+                                 .recovery = m_sessionRecovery.get(),
+                                 .notifications = m_sessionNotifications.get(),
+                                 .delivery = m_agentDelivery.get(),
+                                 .log = Wiring::logOf(*this),
+                                 .commandPollingSleep = m_dependencies.commandPollingSleep,
+                                 .messageOf = &ServerConnections::rawMessageOf,
+                                 .backgroundCancellation = m_backgroundCancellation})),
       m_credentialGate(std::make_unique<CredentialGate>(*m_dependencies.diagnosticLog,
                                                         m_dependencies.ownerAuthorization,
                                                         *m_dependencies.effectiveUserId == 0u)),
@@ -263,7 +319,6 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_settingsSync(Wiring::makeSettingsSync(*this)),
       m_agentCommands(Wiring::makeAgentCommands(*this)),
       m_performanceSnapshots(Wiring::makePerformanceSnapshots(*this)),
-      m_sessionDiscovery(Wiring::makeSessionDiscovery(*this)),
       m_sessionViewing(Wiring::makeSessionViewing(*this)),
       m_remoteControl(std::make_unique<RemoteControlRequests>(
           RemoteControlRequests::Sources{.model = this,
@@ -296,8 +351,6 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
         d.steeringChatClient = m_gatewayClients->makeSteeringClient();
     m_profileAvatar = std::make_unique<ProfileAvatar>(this, d.gatewaySession, d.identityService);
 
-    // Initial values computed at construction, stored without an announcement.
-    m_runStartedAt = d.clock();
     performanceSnapshots().watchMemoryWatermark(d.standardDefaults->settings(), m_runStartedAt,
                                                 d.memoryFootprint);
     savedServers().restoreHiddenServers();

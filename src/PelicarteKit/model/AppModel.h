@@ -5,6 +5,7 @@
 #include "PelicarteKit/events/SessionNotificationTarget.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 
+#include "PelicarteCore/concurrency/BackgroundCancellation.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/model/TmuxSession.h"
@@ -29,11 +30,11 @@ class Diagnostics;
 class RemoteControlRequests;
 class DetachedAssists;
 class DetachedConversations;
-struct DetachedSessions;
 class SteeringTriggers;
 class DoSomethingForMe;
 class AgentDelivery;
 class Favorites;
+class FavoriteReconnection;
 class ListedSessionIndex;
 class FocusRun;
 class GatewayClients;
@@ -95,8 +96,6 @@ public:
     const SessionGroups& sessionGroups() const { return *m_sessionGroups; }
     Curation& curation() { return *m_curation; }
     const Curation& curation() const { return *m_curation; }
-    DetachedSessions& detachedSessions() { return *m_detachedSessions; }
-    const DetachedSessions& detachedSessions() const { return *m_detachedSessions; }
     DetachedConversations& detachedConversations() { return *m_detachedConversations; }
     const DetachedConversations& detachedConversations() const { return *m_detachedConversations; }
     DetachedAssists& detachedAssists() { return *m_detachedAssists; }
@@ -148,6 +147,7 @@ public:
     const SessionCreation& sessionCreation() const { return *m_sessionCreation; }
     SessionRecovery& sessionRecovery() { return *m_sessionRecovery; }
     const SessionRecovery& sessionRecovery() const { return *m_sessionRecovery; }
+    FavoriteReconnection& favoriteReconnection() { return *m_favoriteReconnection; }
     TokenAccounts& tokenAccounts() { return *m_tokenAccounts; }
     const TokenAccounts& tokenAccounts() const { return *m_tokenAccounts; }
     RemoteControlRequests& remoteControl() { return *m_remoteControl; }
@@ -214,6 +214,9 @@ private:
     // First, so that every feature is built on the dependencies with their defaults filled in and
     // goes before them.
     AppModelDependencies m_dependencies;
+    // Before the features, which take them.
+    const QDateTime m_runStartedAt;
+    const BackgroundCancellation m_backgroundCancellation;
     // The gateway's clients, which features take.
     const std::unique_ptr<GatewayClients> m_gatewayClients;
     // The features' state, built before the constructor's body so that it finds their values.
@@ -225,7 +228,6 @@ private:
     const std::unique_ptr<WorkspaceList> m_workspaceList;
     const std::unique_ptr<ListedSessionIndex> m_listedSessionIndex;
     const std::unique_ptr<Curation> m_curation;
-    const std::unique_ptr<DetachedSessions> m_detachedSessions;
     const std::unique_ptr<ServerConnections> m_serverConnections;
     const std::unique_ptr<SessionWindows> m_sessionWindows;
     const std::unique_ptr<StatusSampling> m_statusSampling;
@@ -249,12 +251,15 @@ private:
     const std::unique_ptr<CloudBackup> m_cloudBackup;
     const std::unique_ptr<FocusRun> m_focusRun;
     const std::unique_ptr<AgentDelivery> m_agentDelivery;
+    // Before the new sessions and the recovery, whose listings it merges.
+    const std::unique_ptr<SessionDiscovery> m_sessionDiscovery;
     // After the delivery, which they take; nothing built before the upkeep takes it.
     const std::unique_ptr<SessionCreation> m_sessionCreation;
     const std::unique_ptr<SessionUpkeep> m_sessionUpkeep;
     // After the upkeep, whose organizer it asks.
     const std::unique_ptr<DetachedAssists> m_detachedAssists;
     const std::unique_ptr<SessionRecovery> m_sessionRecovery;
+    const std::unique_ptr<FavoriteReconnection> m_favoriteReconnection;
     const std::unique_ptr<SessionNotifications> m_sessionNotifications;
     // After the labels, recovery, notifications and delivery, which it takes; nothing built
     // before it takes it.
@@ -266,7 +271,6 @@ private:
     const std::unique_ptr<SettingsSync> m_settingsSync;
     const std::unique_ptr<AgentCommands> m_agentCommands;
     const std::unique_ptr<PerformanceSnapshots> m_performanceSnapshots;
-    const std::unique_ptr<SessionDiscovery> m_sessionDiscovery;
     // The viewing and the reading after the new sessions and the discovery, which they take;
     // nothing built before them takes them.
     const std::unique_ptr<SessionViewing> m_sessionViewing;
@@ -283,15 +287,9 @@ private:
     struct Wiring;
     friend struct Wiring;
 
-    QDateTime m_runStartedAt;
 
     // ---- Background work and observers ----
     void tearDownBackgroundWork();
-    // The cancellation of work the model leaves running on its own: cancelled when the model goes
-    // or when the task's own stop (the end of the process) comes.
-    CancellationToken backgroundCancellation(const CancellationToken& stop) const;
-    // Cancelled when the model goes.
-    CancellationToken m_lifetime;
     DiagnosticLog& log() const;
     const std::unique_ptr<LiveDebugSupport> m_liveDebugSupport;
 };

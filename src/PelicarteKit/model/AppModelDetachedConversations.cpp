@@ -7,7 +7,7 @@
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionRecovery.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 

@@ -46,13 +46,7 @@ std::unique_ptr<BackgroundWork> AppModel::Wiring::makeBackgroundWork(AppModel& m
 // Nothing the model started outlives it.
 void AppModel::tearDownBackgroundWork() {
     backgroundWork().stop();
-    m_lifetime.cancel();
-}
-
-CancellationToken AppModel::backgroundCancellation(const CancellationToken& stop) const {
-    const CancellationToken work = m_lifetime.child();
-    stop.onCancel([work] { work.cancel(); });
-    return work;
+    m_backgroundCancellation.cancelAll();
 }
 
 } // namespace pelicarte

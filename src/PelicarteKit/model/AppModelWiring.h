@@ -12,7 +12,6 @@ struct AppModel::Wiring {
     }
     static std::unique_ptr<Curation> makeCuration(AppModel& model);
     static std::unique_ptr<WorkspaceList> makeWorkspaceList(AppModel& model);
-    static std::unique_ptr<Favorites> makeFavorites(AppModel& model);
     static std::unique_ptr<DetachedConversations> makeDetachedConversations(AppModel& model);
     static std::unique_ptr<SessionWindows> makeSessionWindows(AppModel& model);
     static std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport(AppModel& model);
@@ -22,7 +21,6 @@ struct AppModel::Wiring {
     static std::unique_ptr<SettingsSync> makeSettingsSync(AppModel& model);
     static std::unique_ptr<DetachedAssists> makeDetachedAssists(AppModel& model);
     static std::unique_ptr<TokenAccounts> makeTokenAccounts(AppModel& model);
-    static std::unique_ptr<AccountResume> makeAccountResume(AppModel& model);
     static std::unique_ptr<DoSomethingForMe> makeDoSomethingForMe(AppModel& model);
     static std::unique_ptr<AgentDelivery> makeAgentDelivery(AppModel& model);
     static std::unique_ptr<AgentCommands> makeAgentCommands(AppModel& model);
@@ -36,8 +34,6 @@ struct AppModel::Wiring {
     static std::unique_ptr<SessionDiscovery> makeSessionDiscovery(AppModel& model);
     static std::unique_ptr<BackgroundWork> makeBackgroundWork(AppModel& model);
     // The connection and attempt steps that the new sessions and the recoveries run under.
-    static std::unique_ptr<SessionCreation> makeSessionCreation(AppModel& model);
-    static std::unique_ptr<SessionRecovery> makeSessionRecovery(AppModel& model);
 };
 
 } // namespace pelicarte

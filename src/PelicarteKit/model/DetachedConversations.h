@@ -1,8 +1,9 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/BulkRecoverResult.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
+#include "PelicarteKit/recovery/BulkRecoverResult.h"
+#include "PelicarteKit/recovery/DetachedRosterRebuilding.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
@@ -38,7 +39,7 @@ class SessionTitles;
 
 // The conversations of every server that no live session runs: their listing, the roster built
 // from it, and their recovery into new sessions.
-class DetachedConversations : public QObject {
+class DetachedConversations : public QObject, public DetachedRosterRebuilding {
     Q_OBJECT
 
 public:
@@ -109,7 +110,7 @@ public:
     // Every saved server at once, with the refresh published as in flight meanwhile.
     QCoro::Task<void> refreshAllDetachedClaudeSessions();
     // Publishes the pool capped by recency, then reconciles what depends on the roster.
-    void rebuildDetachedClaudeSessions();
+    void rebuildDetachedClaudeSessions() override;
     // Drops the server's lists and links; the roster is rebuilt when it listed conversations.
     void forgetDetachedClaudeSessions(const QUuid& serverId);
     // The pool the roster caps: one row per visible conversation, interleaved across servers

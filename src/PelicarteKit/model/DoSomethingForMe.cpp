@@ -2,11 +2,11 @@
 // requests, is primed once, is watched for its finish or question, and takes replies typed into
 // its notice.
 #include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/model/TokenAccounts.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/directory/SessionListMerging.h"
 #include "PelicarteKit/sampling/ServerFreshness.h"
 #include "PelicarteKit/sampling/SessionAliveness.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
@@ -47,7 +48,7 @@ struct SlowerHalfReads;
 // Session discovery per server: the listing with its merge and owners, the status sweep with its
 // lost-contact bookkeeping, the deputy directories, the sweep's reading extras, the checks of one
 // session and the pruning of sessions that have gone.
-class SessionDiscovery : public QObject {
+class SessionDiscovery : public QObject, public SessionListMerging {
     Q_OBJECT
 
 public:
@@ -90,11 +91,9 @@ public:
     // data lease holds, reads the owners and brings what hangs on the roster up to date. The
     // outcome shows in the connection state and the server's presentation; nothing is thrown.
     QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {});
-    // The listing, then the sessions of the current roster it missed that still have a state.
     QList<TmuxSession> mergeSessionList(const QUuid& serverId,
-                                        const QList<TmuxSession>& fresh) const;
-    // The server's fresh listing merged with what it showed.
-    void publishMergedListing(const QUuid& serverId, const QList<TmuxSession>& fresh);
+                                        const QList<TmuxSession>& fresh) const override;
+    void publishMergedListing(const QUuid& serverId, const QList<TmuxSession>& fresh) override;
     // The conversation ids that the server's live sessions run, lower-cased.
     QSet<QString> openConversationIds(const QUuid& serverId) const;
 

@@ -1,10 +1,10 @@
 #include "PelicarteKit/model/SessionViewing.h"
 
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

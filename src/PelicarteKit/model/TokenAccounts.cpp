@@ -1,8 +1,8 @@
 // Agent accounts on a server: the account list, starting a session on an account, and moving a
 // session to another account.
 #include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"

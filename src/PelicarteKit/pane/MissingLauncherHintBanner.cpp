@@ -1,6 +1,6 @@
 #include "PelicarteKit/pane/MissingLauncherHintBanner.h"
 
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
@@ -35,20 +35,20 @@ MissingLauncherHintBanner::MissingLauncherHintBanner(TerminalPaneView& pane, QWi
     addControl(link);
     addCloseButton(QStringLiteral("Hide this hint"), [&pane] {
         pane.missingLauncherHintDismissed.set(true);
-        pane.services().detachedSessions.dismissMissingLauncherHint(pane.session().serverId,
-                                                                    pane.session().sessionName);
+        pane.services().creation.dismissMissingLauncherHint(pane.session().serverId,
+                                                            pane.session().sessionName);
     });
 }
 
 bool MissingLauncherHintBanner::shouldShow(const TerminalPaneView& pane) {
-    const auto& hint = pane.services().detachedSessions.missingLauncherHint.get();
+    const auto& hint = pane.services().creation.missingLauncherHint.get();
     return !pane.missingLauncherHintDismissed.get() && hint &&
            hint->serverId == pane.session().serverId &&
            hint->sessionName == pane.session().sessionName;
 }
 
 QString MissingLauncherHintBanner::command(const TerminalPaneView& pane) {
-    const auto& hint = pane.services().detachedSessions.missingLauncherHint.get();
+    const auto& hint = pane.services().creation.missingLauncherHint.get();
     return hint ? hint->command : QString();
 }
 

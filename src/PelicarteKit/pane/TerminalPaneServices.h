@@ -22,6 +22,7 @@ class ReadingPaths;
 class ServerConnections;
 class SessionLabels;
 class SessionNotifications;
+class SessionCreation;
 class SessionRecovery;
 class SessionViewing;
 class SessionWindows;
@@ -30,7 +31,6 @@ class Steering;
 class SteeringTriggers;
 class TokenAccounts;
 class WorkspaceList;
-struct DetachedSessions;
 class SavedServers;
 struct SessionDirectory;
 
@@ -50,7 +50,7 @@ struct TerminalPaneServices {
     FocusRun& focusRun;
     Curation& curation;
     SessionWindows& windows;
-    DetachedSessions& detachedSessions;
+    SessionCreation& creation;
     CredentialGate& credentialGate;
     SessionViewing& viewing;
     Preferences& preferences;
@@ -83,7 +83,7 @@ template <typename Holder> TerminalPaneServices terminalPaneServicesOf(Holder& h
             holder.focusRun(),
             holder.curation(),
             holder.sessionWindows(),
-            holder.detachedSessions(),
+            holder.sessionCreation(),
             holder.credentialGate(),
             holder.sessionViewing(),
             holder.preferences(),

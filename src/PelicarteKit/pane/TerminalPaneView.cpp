@@ -1,18 +1,16 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
 #include "PelicarteKit/account/CredentialGate.h"
-#include "PelicarteKit/dictation/DictationPopover.h"
-#include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/dictation/CloudDictation.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/dictation/DictationPopover.h"
+#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/icons/IconCatalogue.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/model/SessionViewing.h"
-#include "PelicarteKit/windows/SessionWindows.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
 #include "PelicarteKit/pane/MissingLauncherHintBanner.h"
@@ -27,10 +25,12 @@
 #include "PelicarteKit/pane/TerminalThemePalette.h"
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/model/ComposerKeying.h"
@@ -587,7 +587,7 @@ void TerminalPaneView::installHandlers() {
     onChange(reconnectBannerDismissed, same, rebanner);
     onChange(reconnectInFlight, same, rebanner);
     onChange(missingLauncherHintDismissed, same, rebanner);
-    onChange(m_services.detachedSessions.missingLauncherHint, same, rebanner);
+    onChange(m_services.creation.missingLauncherHint, same, rebanner);
     onChange(m_services.steering.autoSubmitRequests, same,
              [this, later](const auto&, const auto&) { later([this] { takeAutoSubmit(); }); });
     onChange(m_sessionModel->userTypedTick, same, [this](qint64, qint64) { userTyped(); });

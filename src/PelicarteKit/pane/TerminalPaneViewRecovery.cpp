@@ -2,8 +2,8 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

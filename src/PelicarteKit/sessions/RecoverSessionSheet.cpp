@@ -3,7 +3,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionRecovery.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "PelicarteCore/tmux/AgentProfile.h"
@@ -79,15 +79,17 @@ RecoverSessionSheet::RecoverSessionSheet(SessionRecovery& recovery,
     updateResumeButton();
 }
 
-RecoverSessionSheet::~RecoverSessionSheet() { m_loading.cancel(); }
+RecoverSessionSheet::~RecoverSessionSheet() {
+    m_loading.cancel();
+}
 
 QWidget* RecoverSessionSheet::buildHeader() {
     auto* const header = new QWidget(this);
     auto* const layout = new QVBoxLayout(header);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(4);
-    layout->addWidget(recoverSheetLabel(tr("Recover session"),
-                                        recoverSheetFont(font(), 1.25, QFont::Bold), false, header));
+    layout->addWidget(recoverSheetLabel(
+        tr("Recover session"), recoverSheetFont(font(), 1.25, QFont::Bold), false, header));
     auto* const explanation = recoverSheetLabel(
         tr("Pick a saved conversation on this server and open it in a fresh terminal."),
         recoverSheetFont(font(), 0.95), true, header);
@@ -111,8 +113,8 @@ QWidget* RecoverSessionSheet::buildContent() {
 
     m_messagePage = new QWidget(m_content);
     m_messageIcon = new QLabel(m_messagePage);
-    m_messageTitle = recoverSheetLabel(QString(), recoverSheetFont(font(), 1.0, QFont::Bold),
-                                       false, m_messagePage);
+    m_messageTitle = recoverSheetLabel(QString(), recoverSheetFont(font(), 1.0, QFont::Bold), false,
+                                       m_messagePage);
     m_messageTitle->setObjectName(QStringLiteral("recoverMessageTitle"));
     m_messageBody =
         recoverSheetLabel(QString(), recoverSheetFont(font(), 0.95), true, m_messagePage);
@@ -187,18 +189,19 @@ QWidget* RecoverSessionSheet::buildFooter() {
     return footer;
 }
 
-bool RecoverSessionSheet::isLoading() const { return m_phase == Phase::loading; }
+bool RecoverSessionSheet::isLoading() const {
+    return m_phase == Phase::loading;
+}
 
 void RecoverSessionSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (std::exchange(m_loadStarted, true))
         return;
-    m_loading = TaskHandle::start(
-        [self = QPointer<RecoverSessionSheet>(this)](
-            CancellationToken cancellation) -> QCoro::Task<void> {
-            if (self)
-                co_await self->load(std::move(cancellation));
-        });
+    m_loading = TaskHandle::start([self = QPointer<RecoverSessionSheet>(this)](
+                                      CancellationToken cancellation) -> QCoro::Task<void> {
+        if (self)
+            co_await self->load(std::move(cancellation));
+    });
 }
 
 QCoro::Task<void> RecoverSessionSheet::load(CancellationToken cancellation) {
@@ -277,8 +280,8 @@ void RecoverSessionSheet::showLoaded(QList<KCRScriptParser::Entry> entries) {
 void RecoverSessionSheet::addRow(const KCRScriptParser::Entry& entry) {
     const QString agent = AgentProfile::forKind(entry.agentKind).shortLabel;
     auto* const row = new QWidget(m_list);
-    auto* const agentLabel = recoverSheetLabel(
-        agent, recoverSheetFont(font(), 0.8, QFont::DemiBold), true, row);
+    auto* const agentLabel =
+        recoverSheetLabel(agent, recoverSheetFont(font(), 0.8, QFont::DemiBold), true, row);
     auto* const title = recoverSheetLabel(entry.title, font(), false, row);
     auto* const firstLine = new QHBoxLayout;
     firstLine->setSpacing(6);
@@ -291,8 +294,8 @@ void RecoverSessionSheet::addRow(const KCRScriptParser::Entry& entry) {
     QString spoken = agent + QLatin1Char(' ') + entry.title;
     auto* const item = new QListWidgetItem(m_list);
     if (entry.subtitle) {
-        auto* const subtitle = recoverSheetLabel(*entry.subtitle, recoverSheetFont(font(), 0.8),
-                                                 true, row);
+        auto* const subtitle =
+            recoverSheetLabel(*entry.subtitle, recoverSheetFont(font(), 0.8), true, row);
         subtitle->setObjectName(QStringLiteral("recoverSubtitle"));
         subtitle->setWordWrap(true);
         subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 2);
@@ -328,8 +331,8 @@ void RecoverSessionSheet::elideSubtitles() {
     for (int index = 0; index < m_list->count(); ++index) {
         QListWidgetItem* const item = m_list->item(index);
         QWidget* const row = m_list->itemWidget(item);
-        auto* const subtitle = row ? row->findChild<QLabel*>(QStringLiteral("recoverSubtitle"))
-                                   : nullptr;
+        auto* const subtitle =
+            row ? row->findChild<QLabel*>(QStringLiteral("recoverSubtitle")) : nullptr;
         if (!subtitle)
             continue;
         const int width = std::max(40, m_list->viewport()->width() - 16);

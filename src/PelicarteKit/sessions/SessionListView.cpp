@@ -1,5 +1,5 @@
 #include "PelicarteKit/sessions/SessionListView.h"
-#include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/directory/SessionDirectory.h"

@@ -1,9 +1,8 @@
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
 
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 
@@ -17,7 +16,8 @@ namespace {
 
 using ToastKind = QuickRecoverToast::Kind;
 
-const QString pickInstead = QStringLiteral("Use \"Pick a saved conversation to recover…\" instead.");
+const QString pickInstead =
+    QStringLiteral("Use \"Pick a saved conversation to recover…\" instead.");
 
 QString notEnoughInformation() {
     return QStringLiteral("We don't have enough information about this terminal to reconnect it "
@@ -44,11 +44,10 @@ QString couldNotReopen(const QString& title) {
 } // namespace
 
 SidebarRecovery::SidebarRecovery(SidebarView& sidebar, SessionRecovery& recovery,
-                                 DetachedConversations& conversations,
-                                 DetachedSessions& detachedSessions, WindowEventBus& windowEvents,
+                                 DetachedConversations& conversations, WindowEventBus& windowEvents,
                                  Sleeper sleeper)
     : QObject(&sidebar), m_sidebar(sidebar), m_recovery(recovery), m_conversations(conversations),
-      m_detachedSessions(detachedSessions), m_windowEvents(windowEvents),
+      m_windowEvents(windowEvents),
       m_sleeper(sleeper ? std::move(sleeper) : Sleeper(&cancellableSleep)) {}
 
 SidebarRecovery::~SidebarRecovery() {
@@ -82,7 +81,7 @@ void SidebarRecovery::openInWindow(const QUuid& serverId, const QString& session
 
 // A second click while the first recovery runs starts nothing and says nothing.
 bool SidebarRecovery::alreadyRecovering(const DetachedConversationRef& copy) const {
-    return m_detachedSessions.recoveringConversationIds.get().contains(copy.entry.sessionId);
+    return m_recovery.recoveringConversationIds().get().contains(copy.entry.sessionId);
 }
 
 QCoro::Task<void> SidebarRecovery::refreshAfterRecovery(const DetachedConversationRef& copy) {
@@ -198,13 +197,14 @@ SidebarRecovery::claudeToast(const OneClickRecoverOutcome& outcome) {
     using Error = OneClickRecoverError::Kind;
     switch (error.kind) {
     case Error::sessionDidNotAppear:
-        return toast(ToastKind::failure,
-                     tr("Couldn't move this conversation to a fresh account — the new terminal \"") +
-                         error.detail +
-                         tr("\" never came up. The conversation may not be reachable from any "
-                            "healthy account right now, or every account in the pool is "
-                            "rate-limited. Try \"Pick a saved conversation to recover…\" to "
-                            "rescue it manually."));
+        return toast(
+            ToastKind::failure,
+            tr("Couldn't move this conversation to a fresh account — the new terminal \"") +
+                error.detail +
+                tr("\" never came up. The conversation may not be reachable from any "
+                   "healthy account right now, or every account in the pool is "
+                   "rate-limited. Try \"Pick a saved conversation to recover…\" to "
+                   "rescue it manually."));
     case Error::other:
         return toast(ToastKind::failure, tr("Couldn't reconnect: ") + error.detail);
     case Error::cancelled:
@@ -235,8 +235,8 @@ SidebarRecovery::quickRecoverAgent(QUuid serverId, KCRScriptParser::Entry entry,
     if (!name)
         co_return toast(ToastKind::failure, helperNotInstalled());
     openInWindow(serverId, *name, std::nullopt);
-    co_return toast(ToastKind::success, tr("Resumed the same ") + agent +
-                                            tr(" conversation on a fresh terminal."));
+    co_return toast(ToastKind::success,
+                    tr("Resumed the same ") + agent + tr(" conversation on a fresh terminal."));
 }
 
 QCoro::Task<void> SidebarRecovery::runQuickRecover(QUuid serverId, QString sessionName,
@@ -308,12 +308,12 @@ void SidebarRecovery::handleRecoverDetachedRequest(const QVariantMap& userInfo) 
                                                       "usable conversation reference; ignoring."));
         return;
     }
-    TaskHandle::start([self = QPointer<SidebarRecovery>(this),
-                       ref = value.value<DetachedConversationRef>()](
-                          CancellationToken) -> QCoro::Task<void> {
-        if (self)
-            co_await self->recoverDetachedConversation(ref);
-    });
+    TaskHandle::start(
+        [self = QPointer<SidebarRecovery>(this),
+         ref = value.value<DetachedConversationRef>()](CancellationToken) -> QCoro::Task<void> {
+            if (self)
+                co_await self->recoverDetachedConversation(ref);
+        });
 }
 
 } // namespace pelicarte

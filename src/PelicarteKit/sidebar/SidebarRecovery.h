@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PelicarteKit/model/BulkRecoverResult.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
-#include "PelicarteKit/model/OneClickRecoverOutcome.h"
-#include "PelicarteKit/model/QuickRecoveryTarget.h"
+#include "PelicarteKit/recovery/BulkRecoverResult.h"
+#include "PelicarteKit/recovery/OneClickRecoverOutcome.h"
+#include "PelicarteKit/recovery/QuickRecoveryTarget.h"
 #include "PelicarteKit/sidebar/QuickRecoverToast.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
@@ -21,7 +21,6 @@ namespace pelicarte {
 class DetachedConversations;
 class SessionRecovery;
 class SidebarView;
-struct DetachedSessions;
 class WindowEventBus;
 
 // The sidebar's recoveries: detached conversations one at a time, in a new window or in bulk,
@@ -40,8 +39,8 @@ public:
 
     // Absent sleeper: the event loop's timer.
     SidebarRecovery(SidebarView& sidebar, SessionRecovery& recovery,
-                    DetachedConversations& conversations, DetachedSessions& detachedSessions,
-                    WindowEventBus& windowEvents, Sleeper sleeper = {});
+                    DetachedConversations& conversations, WindowEventBus& windowEvents,
+                    Sleeper sleeper = {});
     ~SidebarRecovery() override;
 
     QCoro::Task<void> recoverDetachedConversation(DetachedConversationRef ref);
@@ -78,7 +77,6 @@ private:
     SidebarView& m_sidebar;
     SessionRecovery& m_recovery;
     DetachedConversations& m_conversations;
-    DetachedSessions& m_detachedSessions;
     WindowEventBus& m_windowEvents;
     Sleeper m_sleeper;
     // Cancelled when the recovery goes, so no toast's wait outlives it.

@@ -1,19 +1,19 @@
 #include "PelicarteKit/sidebar/SidebarToastOverlay.h"
 
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
-#include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace pelicarte {
 
@@ -30,7 +30,8 @@ QLabel* wrappingMessage(QWidget* parent) {
 }
 
 QString roundedFrameStyle(const QString& name, const QColor& background, const QColor& border) {
-    return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+    return QStringLiteral(
+               "QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
         .arg(name, background.name(QColor::HexArgb), border.name(QColor::HexArgb));
 }
 
@@ -44,9 +45,9 @@ QGraphicsEffect* pillShadow(QWidget* pill) {
 
 } // namespace
 
-SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, DetachedSessions& detached,
+SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, const SessionCreation& creation,
                                          QWidget* over, std::chrono::milliseconds transition)
-    : QWidget(over->parentWidget()), m_sidebar(sidebar), m_detached(detached), m_over(over),
+    : QWidget(over->parentWidget()), m_sidebar(sidebar), m_creation(creation), m_over(over),
       m_transition(transition) {
     setObjectName(QStringLiteral("sidebarToastOverlay"));
     buildToast();
@@ -62,12 +63,12 @@ SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, DetachedSessions&
     m_over->installEventFilter(this);
     m_sidebar.quickRecoverToast.subscribe(
         this, [this](const std::optional<QuickRecoverToast>& shown) { showToast(shown); });
-    m_detached.duplicateStatusMessage.subscribe(
+    m_creation.duplicateStatusMessage.subscribe(
         this, [this](const std::optional<QString>& message) {
-            showPill(message, m_detached.duplicateInFlight.get());
+            showPill(message, m_creation.duplicateInFlight.get());
         });
-    m_detached.duplicateInFlight.subscribe(this, [this](bool inFlight) {
-        showPill(m_detached.duplicateStatusMessage.get(), inFlight);
+    m_creation.duplicateInFlight.subscribe(this, [this](bool inFlight) {
+        showPill(m_creation.duplicateStatusMessage.get(), inFlight);
     });
     place();
 }
@@ -86,14 +87,12 @@ void SidebarToastOverlay::makeSlot(Slot& slot, QWidget* content,
     slot.motion = new QVariantAnimation(this);
     slot.motion->setDuration(int(m_transition.count()));
     slot.motion->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(slot.motion, &QVariantAnimation::valueChanged, this,
-            [&slot](const QVariant& value) {
-                const qreal progress = value.toReal();
-                if (slot.fade)
-                    slot.fade->setOpacity(progress);
-                slot.content->move(slot.content->x(),
-                                   int((1 - progress) * slot.holder->height()));
-            });
+    connect(slot.motion, &QVariantAnimation::valueChanged, this, [&slot](const QVariant& value) {
+        const qreal progress = value.toReal();
+        if (slot.fade)
+            slot.fade->setOpacity(progress);
+        slot.content->move(slot.content->x(), int((1 - progress) * slot.holder->height()));
+    });
     connect(slot.motion, &QVariantAnimation::finished, this, [this, &slot] {
         if (!slot.showing)
             slot.holder->hide();
@@ -209,7 +208,8 @@ void SidebarToastOverlay::showToast(const std::optional<QuickRecoverToast>& show
     // A leaving toast keeps its words while it fades.
     if (shown) {
         const QColor tint = tintFor(shown->kind, palette());
-        m_toastIcon->setPixmap(IconCatalogue::icon(symbolFor(shown->kind), tint, 16).pixmap(16, 16));
+        m_toastIcon->setPixmap(
+            IconCatalogue::icon(symbolFor(shown->kind), tint, 16).pixmap(16, 16));
         m_toastMessage->setText(shown->message);
         m_toast->setAccessibleName(shown->message);
         QColor border = tint;
@@ -241,8 +241,7 @@ void SidebarToastOverlay::place() {
     if (!any)
         return;
     // Wrapped messages need the height for the list's width.
-    const int wanted =
-        hasHeightForWidth() ? heightForWidth(m_over->width()) : sizeHint().height();
+    const int wanted = hasHeightForWidth() ? heightForWidth(m_over->width()) : sizeHint().height();
     const int height = std::min(wanted, m_over->height());
     setGeometry(m_over->x(), m_over->geometry().bottom() + 1 - height, m_over->width(), height);
     raise();

@@ -3,13 +3,12 @@
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/DetachedAssists.h"
-#include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -54,8 +53,7 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
       m_windowFocus(windowFocus), m_environment(std::move(environment)),
       m_refresh(new NextTurnRedraw([this] { rebuild(); }, this)),
       m_recovery(new SidebarRecovery(*this, m_services.recovery, m_services.detachedConversations,
-                                     m_services.detachedSessions, windowEvents,
-                                     m_environment.toastSleeper)),
+                                     windowEvents, m_environment.toastSleeper)),
       m_list(new QScrollArea(this)) {
     setObjectName(QStringLiteral("sidebarView"));
     m_openWindow = m_environment.openWindow;
@@ -87,20 +85,20 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         now = [] { return QDateTime::currentDateTimeUtc(); };
     m_groups = new SpecialGroupsSection(
         *this,
-        {m_services.favorites, m_services.labels, m_services.windows, m_services.statusSampling,
-         m_services.staleSnapshots, m_services.workspaces, m_windowEvents, m_windowFocus,
-         m_selection, m_openWindow},
+        {m_services.favorites, m_services.favoriteReconnection, m_services.labels,
+         m_services.windows, m_services.statusSampling, m_services.staleSnapshots,
+         m_services.workspaces, m_windowEvents, m_windowFocus, m_selection, m_openWindow},
         {m_services.groups, m_services.detachedConversations, m_services.detachedAssists,
          m_services.titles, m_services.preferences},
         std::move(now), content);
     m_specialGroups = makeSection(tr("Session groups"), m_groups);
     m_specialGroups->setObjectName(QStringLiteral("sidebarSpecialGroups"));
-    m_workspaces = new WorkspacesSection(
-        *this,
-        {m_services.workspaces, m_services.groups, m_services.statusSampling, m_services.labels,
-         m_services.curation, m_services.favorites, m_services.windows, m_services.creation,
-         m_services.detachedSessions, m_services.upkeep},
-        m_windowEvents, m_windowFocus, content);
+    m_workspaces =
+        new WorkspacesSection(*this,
+                              {m_services.workspaces, m_services.groups, m_services.statusSampling,
+                               m_services.labels, m_services.curation, m_services.favorites,
+                               m_services.windows, m_services.creation, m_services.upkeep},
+                              m_windowEvents, m_windowFocus, content);
 
     auto* const rows = new QVBoxLayout(content);
     rows->setContentsMargins(6, 6, 6, 6);
@@ -127,7 +125,7 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
     m_toastOverlay = new SidebarToastOverlay(
-        *this, m_services.detachedSessions, m_list,
+        *this, m_services.creation, m_list,
         m_environment.toastTransition.value_or(SidebarToastOverlay::defaultTransition));
 
     listen();

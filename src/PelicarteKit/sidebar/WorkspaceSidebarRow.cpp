@@ -1,5 +1,5 @@
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
-#include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/curation/Curation.h"
@@ -9,7 +9,6 @@
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
@@ -382,7 +381,7 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
             m_services.creation.duplicateSession(item.serverId, item.tmuxSessionName,
                                                  item.socketName,
                                                  m_services.labels.displayLabel(item));
-        })->setEnabled(!m_services.detachedSessions.duplicateInFlight.get());
+        })->setEnabled(!m_services.creation.duplicateInFlight.get());
     menu.addSeparator();
 
     menu.addMenu(FavoriteMenus::priorityMenu(m_services.favorites, item.serverId,

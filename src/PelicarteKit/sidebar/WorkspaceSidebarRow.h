@@ -36,7 +36,6 @@ class WindowFocus;
 class WorkspaceList;
 class WorkspaceRowHost;
 class WorkspaceSessionLine;
-struct DetachedSessions;
 
 // One workspace of the sidebar: a header (folder, name or its inline rename field, the count of
 // shown sessions) that opens the workspace, takes dropped sessions and carries the workspace's
@@ -56,7 +55,6 @@ public:
         Favorites& favorites;
         SessionWindows& windows;
         SessionCreation& creation;
-        DetachedSessions& detachedSessions;
         SessionUpkeep& upkeep;
     };
 

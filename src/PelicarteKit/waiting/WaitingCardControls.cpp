@@ -1,10 +1,10 @@
 #include "PelicarteKit/waiting/WaitingCard.h"
 
-#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/WrappingHStack.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/SessionRecovery.h"
+#include "PelicarteKit/recovery/FavoriteReconnection.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
 #include "PelicarteKit/windows/SessionWindows.h"
@@ -244,7 +244,7 @@ QCoro::Task<void> WaitingCard::runReconnect(bool inNewWindow) {
     DiagnosticLog& log = m_environment.log ? *m_environment.log : DiagnosticLog::shared();
     std::optional<SessionRef> back;
     try {
-        back = co_await m_environment.favorites->reconnectFavorite(m_ref);
+        back = co_await m_environment.favoriteReconnection->reconnectFavorite(m_ref);
     } catch (const std::exception& error) {
         log.record(DiagnosticEntry::Level::warning, QStringLiteral("favorites"),
                    QStringLiteral("Reconnecting a favorite from its card failed: ") +

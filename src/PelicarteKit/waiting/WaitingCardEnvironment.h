@@ -21,6 +21,7 @@ class AccountResume;
 class AgentCommands;
 class DiagnosticLog;
 class Favorites;
+class FavoriteReconnection;
 class SessionContextEditor;
 class SavedServers;
 struct SessionDirectory;
@@ -53,6 +54,7 @@ struct WaitingCardEnvironment {
     WorkspaceList* workspaceList = nullptr;
     SessionTitles* sessionTitles = nullptr;
     Favorites* favorites = nullptr;
+    FavoriteReconnection* favoriteReconnection = nullptr;
     SteeringTriggers* steeringTriggers = nullptr;
     Steering* steering = nullptr;
     AccountResume* accountResume = nullptr;

@@ -12,6 +12,7 @@ entryRowEnvironment(Owner& owner, WindowEventBus& bus, WindowFocus& focus,
                     SessionSelectionModel& selection,
                     PseudoWorkspaceEntryRow::OpenWindow openWindow = {}) {
     return {owner.favorites(),
+            owner.favoriteReconnection(),
             owner.sessionLabels(),
             owner.sessionWindows(),
             owner.statusSampling(),

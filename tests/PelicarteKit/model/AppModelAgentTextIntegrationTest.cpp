@@ -1,11 +1,11 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"

@@ -3,15 +3,15 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"
-#include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/SessionNotifications.h"
-#include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
@@ -264,8 +264,7 @@ TEST_F(AgentTextTest, AFaintPlaceholderIsNoDraft) {
 }
 
 TEST_F(AgentTextTest, APasteStopsWithItsServiceBeforeTypingAnything) {
-    auto delivery =
-        std::make_unique<AgentDelivery>(AgentDelivery::Sources{});
+    auto delivery = std::make_unique<AgentDelivery>(AgentDelivery::Sources{});
     screens({agentScreen("claude-ready-after-turn")});
     scripted.hold = [](const QString& command) { return command.contains("capture-pane"); };
     auto pasting =

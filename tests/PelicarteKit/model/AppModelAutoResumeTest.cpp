@@ -2,8 +2,8 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"

@@ -2,9 +2,8 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/ConnectionState.h"
@@ -224,7 +223,7 @@ TEST_F(AppModelCreateSessionTest, ACreationSendsOneRoundTripChecksTheLauncherAnd
     EXPECT_EQ(sites.last(), "createSession#03");
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(scripted.closes, 1);
-    EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), std::nullopt);
+    EXPECT_EQ(model->sessionCreation().missingLauncherHint.get(), std::nullopt);
 }
 
 TEST_F(AppModelCreateSessionTest, TheModelsEndStopsTheFollowUpsWait) {
@@ -288,15 +287,15 @@ TEST_F(AppModelCreateSessionTest, AMissingLauncherKillsTheSessionAtOnceOrRaisesT
     Running late = start({QString("w2"), std::nullopt, QString("nosuch")});
     EXPECT_EQ(late.value(), std::optional<QString>("w2"));
     sleeper.advance(1100ms);
-    EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), std::nullopt);
+    EXPECT_EQ(model->sessionCreation().missingLauncherHint.get(), std::nullopt);
     sleeper.advance(100ms);
     const MissingLauncherHint hint{box.id, "w2", "nosuch"};
-    EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), hint);
+    EXPECT_EQ(model->sessionCreation().missingLauncherHint.get(), hint);
     EXPECT_EQ(state(), ConnectionState::connected(box.id));
-    model->detachedSessions().dismissMissingLauncherHint(box.id, "w");
-    EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), hint);
-    model->detachedSessions().dismissMissingLauncherHint(box.id, "w2");
-    EXPECT_EQ(model->detachedSessions().missingLauncherHint.get(), std::nullopt);
+    model->sessionCreation().dismissMissingLauncherHint(box.id, "w");
+    EXPECT_EQ(model->sessionCreation().missingLauncherHint.get(), hint);
+    model->sessionCreation().dismissMissingLauncherHint(box.id, "w2");
+    EXPECT_EQ(model->sessionCreation().missingLauncherHint.get(), std::nullopt);
 }
 
 TEST_F(AppModelCreateSessionTest, ASessionThatNeverShowsFailsAfterFiveSecondsAndStaysAlone) {

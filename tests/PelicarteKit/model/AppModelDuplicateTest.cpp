@@ -2,9 +2,8 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -48,7 +47,7 @@ protected:
     }
 
     std::optional<QString> status() const {
-        return model->detachedSessions().duplicateStatusMessage.get();
+        return model->sessionCreation().duplicateStatusMessage.get();
     }
     void duplicate(const std::optional<QString>& socket = std::nullopt) {
         model->sessionCreation().duplicateSession(box.id, "src", socket, "Src");
@@ -70,7 +69,7 @@ TEST_F(AppModelDuplicateTest, ASuccessFilesListsAsksForAWindowAndClearsItsText) 
     model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("src")}}});
     duplicate();
     EXPECT_EQ(status(), progress);
-    EXPECT_TRUE(model->detachedSessions().duplicateInFlight.get());
+    EXPECT_TRUE(model->sessionCreation().duplicateInFlight.get());
     ASSERT_EQ(inputs.size(), 1);
     const DuplicateSession::Input& input = inputs[0];
     EXPECT_EQ(input.originalWorkingDirectory, "/home/dev/proj");
@@ -88,7 +87,7 @@ TEST_F(AppModelDuplicateTest, ASuccessFilesListsAsksForAWindowAndClearsItsText) 
 
     sleeper.advance(1s);
     EXPECT_EQ(status(), QString("Duplicated Src as work-1."));
-    EXPECT_FALSE(model->detachedSessions().duplicateInFlight.get());
+    EXPECT_FALSE(model->sessionCreation().duplicateInFlight.get());
     EXPECT_EQ(names(model->sessionDirectory().sessionsByServerId.get().value(box.id)),
               QStringList({"src", "work-1"}));
     EXPECT_EQ(names(model->workspaceList().workspaces.get()[0].items), QStringList{"work-1"});

@@ -1,5 +1,6 @@
 #include "CuratedListStore.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/recovery/FavoriteReconnection.h"
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
@@ -146,8 +147,8 @@ TEST_F(AppModelFavorites, ReconnectingWhatNeedsNoneRunsNothing) {
     list({listed("live")});
     const SessionRef live{box.id, "live", {}, AwaitingState::agentReady, {}};
     const SessionRef unstarred{box.id, "nobody", {}, {}, {}};
-    EXPECT_EQ(runTask(model().favorites().reconnectFavorite(live)), live);
-    EXPECT_EQ(runTask(model().favorites().reconnectFavorite(unstarred)), unstarred);
+    EXPECT_EQ(runTask(model().favoriteReconnection().reconnectFavorite(live)), live);
+    EXPECT_EQ(runTask(model().favoriteReconnection().reconnectFavorite(unstarred)), unstarred);
     EXPECT_EQ(starred(), QList({remembering("live")}));
     EXPECT_EQ(stars->writes, 0);
 }
@@ -158,7 +159,7 @@ TEST_F(AppModelFavorites, AModelDestroyedWhileAReconnectionWaitsDoesNothingMore)
     model().favorites().starredSessions.set({star(box.id, "ended")});
     scripted.hold = [](const QString&) { return true; };
     QCoro::Task<std::optional<SessionRef>> reconnecting =
-        model().favorites().reconnectFavorite({box.id, "ended", {}, {}, {}});
+        model().favoriteReconnection().reconnectFavorite({box.id, "ended", {}, {}, {}});
     ASSERT_TRUE(waitUntil([&] { return !scripted.commands.isEmpty(); }));
     ASSERT_FALSE(reconnecting.isReady());
     const qsizetype sentBefore = scripted.commands.size();
@@ -174,11 +175,11 @@ TEST_F(AppModelFavorites, ASecondReconnectionWhileTheFirstRunsStartsNothing) {
     model().favorites().starredSessions.set({star(box.id, "ended")});
     scripted.hold = [](const QString&) { return true; };
     QCoro::Task<std::optional<SessionRef>> first =
-        model().favorites().reconnectFavorite({box.id, "ended", {}, {}, {}});
+        model().favoriteReconnection().reconnectFavorite({box.id, "ended", {}, {}, {}});
     ASSERT_TRUE(waitUntil([&] { return !scripted.commands.isEmpty(); }));
     const qsizetype sentBefore = scripted.commands.size();
     QCoro::Task<std::optional<SessionRef>> second =
-        model().favorites().reconnectFavorite({box.id, "ended", {}, {}, {}});
+        model().favoriteReconnection().reconnectFavorite({box.id, "ended", {}, {}, {}});
     EXPECT_TRUE(second.isReady());
     EXPECT_EQ(scripted.commands.size(), sentBefore);
     // The starts end with the model, as a closed window's would.

@@ -4,9 +4,9 @@
 #include "PelicarteKit/events/PublishedNotifier.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
+#include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/CloudBackup.h"
-#include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -48,7 +48,7 @@ const FeatureValue featureValues[] = {
      [](AppModel& m) -> const PublishedNotifier& { return m.agentCommands().dispatchHistory; }},
     {"resumeOnAnotherAccountErrors",
      [](AppModel& m) -> const PublishedNotifier& {
-         return m.detachedSessions().resumeOnAnotherAccountErrors;
+         return m.accountResume().resumeOnAnotherAccountErrors;
      }},
     {"connectionState",
      [](AppModel& m) -> const PublishedNotifier& {

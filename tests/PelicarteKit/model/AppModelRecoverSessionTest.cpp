@@ -3,7 +3,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/SessionRecovery.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"

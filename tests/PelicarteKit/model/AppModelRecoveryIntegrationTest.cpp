@@ -1,12 +1,13 @@
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/recovery/FavoriteReconnection.h"
 #include "SessionEntries.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -593,9 +594,9 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     const SessionRef fav{box.id, "fav", std::nullopt, {}, {}};
     EXPECT_EQ(model->favorites().favoriteLiveState(fav), FavoriteReconnect::LiveState::connected);
     const qsizetype ran = commands.size();
-    EXPECT_EQ(runTask(model->favorites().reconnectFavorite(fav)), fav);
+    EXPECT_EQ(runTask(model->favoriteReconnection().reconnectFavorite(fav)), fav);
     const SessionRef stranger{box.id, "stranger", std::nullopt, {}, {}};
-    EXPECT_EQ(runTask(model->favorites().reconnectFavorite(stranger)), stranger);
+    EXPECT_EQ(runTask(model->favoriteReconnection().reconnectFavorite(stranger)), stranger);
     EXPECT_EQ(commands.size(), ran) << "nothing runs for a live or unstarred session";
 
     tmux("tmux kill-session -t =fav");
@@ -610,9 +611,10 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     std::optional<std::optional<SessionRef>> second;
     hook = [&](const QString& command) {
         if (command.startsWith("tmux new-session") && !second)
-            second = runTask(model->favorites().reconnectFavorite(fav));
+            second = runTask(model->favoriteReconnection().reconnectFavorite(fav));
     };
-    const std::optional<SessionRef> back = runTask(model->favorites().reconnectFavorite(fav));
+    const std::optional<SessionRef> back =
+        runTask(model->favoriteReconnection().reconnectFavorite(fav));
     hook = nullptr;
     ASSERT_TRUE(back);
     EXPECT_EQ(back->sessionName, "recover-0123abcd");
@@ -637,7 +639,7 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     tmux("tmux kill-session -t =recover-0123abcd");
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     const SessionRef recovered{box.id, "recover-0123abcd", moved.socketName, {}, {}};
-    EXPECT_EQ(runTask(model->favorites().reconnectFavorite(recovered)), std::nullopt);
+    EXPECT_EQ(runTask(model->favoriteReconnection().reconnectFavorite(recovered)), std::nullopt);
     EXPECT_EQ(model->favorites().starredSessions.get()[1].tmuxSessionName, "recover-0123abcd");
 }
 
@@ -649,14 +651,14 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
     withLauncher.priority = 2;
     model->favorites().starredSessions.set({withLauncher, star(box.id, "bare")});
 
-    const std::optional<SessionRef> back =
-        runTask(model->favorites().reconnectFavorite({box.id, "launched", std::nullopt, {}, {}}));
+    const std::optional<SessionRef> back = runTask(model->favoriteReconnection().reconnectFavorite(
+        {box.id, "launched", std::nullopt, {}, {}}));
     ASSERT_TRUE(back);
     EXPECT_TRUE(exists(back->sessionName));
     ASSERT_EQ(sent("tmux new-session").size(), 1);
     EXPECT_TRUE(sent("tmux new-session")[0].contains("claude"));
-    const std::optional<SessionRef> shell =
-        runTask(model->favorites().reconnectFavorite({box.id, "bare", std::nullopt, {}, {}}));
+    const std::optional<SessionRef> shell = runTask(
+        model->favoriteReconnection().reconnectFavorite({box.id, "bare", std::nullopt, {}, {}}));
     ASSERT_TRUE(shell);
     EXPECT_NE(shell->sessionName, back->sessionName);
     EXPECT_TRUE(exists(shell->sessionName));
@@ -681,9 +683,9 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
     model->favorites().starredSessions.modify(
         [&](QList<StarredSession>& list) { list.append(refused); });
     const QList<StarredSession> beforeFailure = model->favorites().starredSessions.get();
-    EXPECT_EQ(
-        runTask(model->favorites().reconnectFavorite({closed.id, "refused", std::nullopt, {}, {}})),
-        std::nullopt);
+    EXPECT_EQ(runTask(model->favoriteReconnection().reconnectFavorite(
+                  {closed.id, "refused", std::nullopt, {}, {}})),
+              std::nullopt);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::failed);
     EXPECT_EQ(state().serverId(), closed.id);
     EXPECT_EQ(model->favorites().starredSessions.get(), beforeFailure);

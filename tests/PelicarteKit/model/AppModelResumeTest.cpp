@@ -5,7 +5,7 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/SessionRecovery.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 

@@ -1,8 +1,8 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -159,11 +159,11 @@ TEST(AppModelState, SmallDerivedValues) {
     hideServers(model.savedServers(), {serverA});
     EXPECT_EQ(model.sessionDirectory().totalLiveSessionCount(), 3);
 
-    model.detachedSessions().missingLauncherHint.set(MissingLauncherHint{serverA, "s", "kc next"});
-    model.detachedSessions().dismissMissingLauncherHint(serverA, "other");
-    EXPECT_TRUE(model.detachedSessions().missingLauncherHint.get());
-    model.detachedSessions().dismissMissingLauncherHint(serverA, "s");
-    EXPECT_FALSE(model.detachedSessions().missingLauncherHint.get());
+    model.sessionCreation().missingLauncherHint.set(MissingLauncherHint{serverA, "s", "kc next"});
+    model.sessionCreation().dismissMissingLauncherHint(serverA, "other");
+    EXPECT_TRUE(model.sessionCreation().missingLauncherHint.get());
+    model.sessionCreation().dismissMissingLauncherHint(serverA, "s");
+    EXPECT_FALSE(model.sessionCreation().missingLauncherHint.get());
 }
 
 TEST(AppModelState, SignedInKeyDecidesTheSteeringFlag) {

@@ -4,7 +4,7 @@
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
 
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/TokenAccounts.h"
@@ -770,7 +770,7 @@ TEST_F(TerminalPaneViewGuiTest, AShownBannerDoesNotRepaintOnceItsFadeEnds) {
 TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEverywhere) {
     realBanners = true;
     const QString command = QStringLiteral("kc next --fast");
-    fixture.detachedSessions().missingLauncherHint.set(
+    fixture.sessionCreation().missingLauncherHint.set(
         MissingLauncherHint{paneServer, QStringLiteral("work"), command});
     TerminalPaneView& view = make(QStringLiteral("kc"));
     view.sessionModel().startupError.set(std::nullopt);
@@ -808,15 +808,15 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
 
     hint.findChild<QPushButton*>(QStringLiteral("bannerClose"))->click();
     EXPECT_TRUE(view.missingLauncherHintDismissed.get());
-    EXPECT_EQ(fixture.detachedSessions().missingLauncherHint.get(), std::nullopt);
+    EXPECT_EQ(fixture.sessionCreation().missingLauncherHint.get(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !view.bottomBanner() && !other->bottomBanner(); }));
 
     // Hidden in this pane for good; a pane of another server never shows it.
-    fixture.detachedSessions().missingLauncherHint.set(
+    fixture.sessionCreation().missingLauncherHint.set(
         MissingLauncherHint{paneServer, QStringLiteral("work"), command});
     ASSERT_TRUE(waitUntil([&] { return other->bottomBanner() != nullptr; }));
     EXPECT_FALSE(view.bottomBanner());
-    fixture.detachedSessions().missingLauncherHint.set(
+    fixture.sessionCreation().missingLauncherHint.set(
         MissingLauncherHint{QUuid::createUuid(), QStringLiteral("work"), command});
     ASSERT_TRUE(waitUntil([&] { return !other->bottomBanner(); }));
 }

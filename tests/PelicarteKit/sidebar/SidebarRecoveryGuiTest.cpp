@@ -1,8 +1,8 @@
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/RecoveryClaim.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
+#include "PelicarteKit/recovery/RecoveryClaim.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
@@ -40,8 +40,7 @@ struct GatedPauses {
     int ended = 0;
 
     SidebarRecovery::Sleeper sleeper() {
-        return [this](std::chrono::nanoseconds duration,
-                      CancellationToken) -> QCoro::Task<void> {
+        return [this](std::chrono::nanoseconds duration, CancellationToken) -> QCoro::Task<void> {
             asked.append(duration);
             // Far off until opened; held by the test alone, so it goes with the test.
             QTimer& gate = *gates.emplace_back(std::make_shared<QTimer>());
@@ -105,8 +104,10 @@ TEST(SidebarRecoveryToasts, BulkCountsChooseKindAndWords) {
     const QString away = "may have been removed, or the server isn't reachable right now.";
     const QList<Case> cases{
         {0, 1, RecoveryToastKind::failure, "Couldn't reopen that conversation. It " + away},
-        {0, 3, RecoveryToastKind::failure, "Couldn't reopen any of those 3 conversations. They " + away},
-        {0, 0, RecoveryToastKind::failure, "Couldn't reopen any of those 0 conversations. They " + away},
+        {0, 3, RecoveryToastKind::failure,
+         "Couldn't reopen any of those 3 conversations. They " + away},
+        {0, 0, RecoveryToastKind::failure,
+         "Couldn't reopen any of those 0 conversations. They " + away},
         {2, 1, RecoveryToastKind::info,
          "Reopened 2 of 3. The other 1 couldn't be reopened — they " + away},
         {1, 0, RecoveryToastKind::success, "Reopened 1 conversation."},
@@ -140,10 +141,10 @@ TEST(SidebarRecoveryToasts, OneClickOutcomesChooseKindAndWords) {
         QString message;
     };
     const QList<Case> cases{
-        {OneClickRecoverResult{"recover-1", Strategy::exactSessionId, "Back."}, RecoveryToastKind::success,
-         "Back."},
-        {OneClickRecoverResult{"recover-1", Strategy::titleSearch, "Found by title."}, RecoveryToastKind::info,
-         "Found by title."},
+        {OneClickRecoverResult{"recover-1", Strategy::exactSessionId, "Back."},
+         RecoveryToastKind::success, "Back."},
+        {OneClickRecoverResult{"recover-1", Strategy::titleSearch, "Found by title."},
+         RecoveryToastKind::info, "Found by title."},
         {OneClickRecoverError{Error::sessionDidNotAppear, "recover-9"}, RecoveryToastKind::failure,
          "Couldn't move this conversation to a fresh account — the new terminal \"recover-9\" "
          "never came up. The conversation may not be reachable from any healthy account right "
@@ -205,11 +206,10 @@ TEST_F(SidebarRecoveryGuiTest, AConversationBeingRecoveredIsNotRecoveredAgain) {
     const DetachedConversationRef ref{server, entry};
     {
         // Held by a recovery started elsewhere (the sheet, Find, a bulk run).
-        const RecoveryClaim first(model.detachedSessions(),
-                                  &DetachedSessions::recoveringConversationIds, "c1");
+        const RecoveryClaim first(model.sessionRecovery(), RecoveryClaim::Kind::conversation, "c1");
         ASSERT_TRUE(first.held());
-        const RecoveryClaim second(model.detachedSessions(),
-                                   &DetachedSessions::recoveringConversationIds, "c1");
+        const RecoveryClaim second(model.sessionRecovery(), RecoveryClaim::Kind::conversation,
+                                   "c1");
         EXPECT_FALSE(second.held());
         sidebar->recovery().recoverDetachedConversation(ref);
         sidebar->recovery().recoverDetachedConversationInNewWindow(ref);
@@ -217,7 +217,7 @@ TEST_F(SidebarRecoveryGuiTest, AConversationBeingRecoveredIsNotRecoveredAgain) {
         EXPECT_FALSE(shown());
         EXPECT_TRUE(pauses.asked.isEmpty());
     }
-    EXPECT_TRUE(model.detachedSessions().recoveringConversationIds.get().isEmpty());
+    EXPECT_TRUE(model.sessionRecovery().recoveringConversationIds().get().isEmpty());
     // Free again: the recovery runs, and an unknown server ends in the failure toast.
     sidebar->recovery().recoverDetachedConversation(ref);
     QTest::qWait(5);
@@ -270,7 +270,7 @@ TEST_F(SidebarRecoveryGuiTest, ToastKindsAndTheDuplicationPillAreDrawn) {
         testing::keepScreenshot(window.grab().toImage(),
                                 "sidebar-toast-" + SidebarToastOverlay::symbolFor(kind));
     }
-    DetachedSessions& detached = model.detachedSessions();
+    SessionCreation& detached = model.sessionCreation();
     detached.duplicateStatusMessage.set(QString("Duplicating \"Fix login\"…"));
     detached.duplicateInFlight.set(true);
     EXPECT_TRUE(overlay.pill()->isVisible());

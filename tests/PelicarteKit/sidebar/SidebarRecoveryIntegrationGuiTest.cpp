@@ -1,7 +1,6 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/sessions/RecoverSessionSheet.h"

@@ -1,7 +1,7 @@
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/Preferences.h"

@@ -1,4 +1,5 @@
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/groups/LastActiveText.h"
@@ -7,7 +8,6 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
@@ -642,7 +642,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
                      "Reconnect this conversation in a new terminal",
                      "Pick a saved conversation to recover…", "--", "Remove from this workspace"}));
     EXPECT_FALSE(sessionMenu(owner, socketed).contains("Duplicate Session"));
-    model.detachedSessions().duplicateInFlight.set(true);
+    model.sessionCreation().duplicateInFlight.set(true);
     EXPECT_TRUE(sessionMenu(owner, plain).contains("[Duplicate Session]"));
 
     QMenu menu;

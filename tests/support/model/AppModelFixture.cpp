@@ -88,9 +88,6 @@ Curation& AppModelFixture::curation() const {
 DetachedAssists& AppModelFixture::detachedAssists() const {
     return model->detachedAssists();
 }
-DetachedSessions& AppModelFixture::detachedSessions() const {
-    return model->detachedSessions();
-}
 DetachedConversations& AppModelFixture::detachedConversations() const {
     return model->detachedConversations();
 }
@@ -150,6 +147,9 @@ SessionLabels& AppModelFixture::sessionLabels() const {
 }
 SessionRecovery& AppModelFixture::sessionRecovery() const {
     return model->sessionRecovery();
+}
+FavoriteReconnection& AppModelFixture::favoriteReconnection() const {
+    return model->favoriteReconnection();
 }
 TokenAccounts& AppModelFixture::tokenAccounts() const {
     return model->tokenAccounts();

@@ -34,9 +34,9 @@ class DefaultsStore;
 class DeviceKeyService;
 class DetachedAssists;
 class DetachedConversations;
-struct DetachedSessions;
 class DoSomethingForMe;
 class Favorites;
+class FavoriteReconnection;
 class FocusRun;
 class GatewaySession;
 class LiveDebugSupport;
@@ -112,7 +112,6 @@ public:
     WorkspaceList& workspaceList() const;
     Favorites& favorites() const;
     Curation& curation() const;
-    DetachedSessions& detachedSessions() const;
     DetachedConversations& detachedConversations() const;
     DetachedAssists& detachedAssists() const;
     SteeringTriggers& steeringTriggers() const;
@@ -134,6 +133,7 @@ public:
     SessionCreation& sessionCreation() const;
     SessionLabels& sessionLabels() const;
     SessionRecovery& sessionRecovery() const;
+    FavoriteReconnection& favoriteReconnection() const;
     TokenAccounts& tokenAccounts() const;
     RemoteControlRequests& remoteControl() const;
     SessionViewing& sessionViewing() const;

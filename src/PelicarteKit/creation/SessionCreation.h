@@ -1,10 +1,13 @@
 #pragma once
 
+#include "PelicarteKit/creation/MissingLauncherHint.h"
+#include "PelicarteKit/directory/SessionListMerging.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
+#include "PelicarteCore/concurrency/BackgroundCancellation.h"
 #include "PelicarteCore/diagnostics/ConnectionDiagnostic.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
@@ -33,7 +36,6 @@ class AgentDelivery;
 class ConnectionState;
 class DiagnosticLog;
 class SSHConnection;
-struct DetachedSessions;
 class SavedServers;
 struct SessionDirectory;
 class SessionTitles;
@@ -53,21 +55,16 @@ public:
     static constexpr const char* sessionOwnershipRecorderPath =
         "/srv/agents/bin/pelicarte-record-owner";
 
-    // The work of other features that a creation, a duplicate and an agent session set off.
-    struct FollowUps {
-        // Publishes the server's fresh listing merged with what it showed.
-        std::function<void(const QUuid& serverId, const QList<TmuxSession>& fresh)> publishListing;
-    };
-
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
         QObject* model = nullptr;
         SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
         ServerConnecting* connections = nullptr;
+        // Publishes a creation's fresh listing.
+        SessionListMerging* listing = nullptr;
         WorkspaceList* workspaceList = nullptr;
         const Preferences* preferences = nullptr;
-        DetachedSessions* detachedSessions = nullptr;
         const Favorites* favorites = nullptr;
         AgentDelivery* agentDelivery = nullptr;
         SessionTitles* titles = nullptr;
@@ -79,17 +76,17 @@ public:
         // The socket of the account sessions, where new agent sessions start.
         QString agentSocketName;
         std::function<QDateTime()> clock;
-        std::function<QDateTime()> runStartedAt;
+        QDateTime runStartedAt;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
         // The cancellation of a background follow-up: its stop, or the model's.
-        std::function<CancellationToken(const CancellationToken& stop)> backgroundCancellation;
+        BackgroundCancellation backgroundCancellation;
         // The sessions of the servers' last listings.
         ListedSessionIndex* listedSessions = nullptr;
     };
 
-    SessionCreation(Sources sources, FollowUps followUps);
+    explicit SessionCreation(Sources sources);
 
 private:
     // First, since the published values are built on its model.
@@ -97,6 +94,13 @@ private:
 
 public:
     Published<std::optional<SessionWindowKey>> pendingDuplicateWindow{m_sources.model, {}};
+    // Whether a duplicate runs, and what the last one told.
+    Published<bool> duplicateInFlight{m_sources.model, false};
+    Published<std::optional<QString>> duplicateStatusMessage{m_sources.model, {}};
+    // The launcher a new session found missing on its server.
+    Published<std::optional<MissingLauncherHint>> missingLauncherHint{m_sources.model, {}};
+    // Hides the launcher hint when it is this session's.
+    void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName);
 
     // When set, called with the script's input and the server id in place of the remote work
     // (connect, script, parse); its result is used.
@@ -190,7 +194,6 @@ private:
     QCoro::Task<QString> freeSessionName(std::shared_ptr<SSHConnection> connection, QString name,
                                          QString socketName, AppModelTaskScope scope);
 
-    const FollowUps m_followUps;
     // The latest scheduled clearing of the duplicate status text: only it may clear the text.
     std::optional<QUuid> m_duplicateStatusClearToken;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/DetachedSessions.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 
 #include <QPointer>
 #include <QSet>
@@ -14,9 +14,9 @@ namespace pelicarte {
 // transcript at once.
 class RecoveryClaim {
 public:
-    using Set = Published<QSet<QString>> DetachedSessions::*;
+    enum class Kind { conversation, terminal };
 
-    RecoveryClaim(DetachedSessions& sessions, Set set, QString key);
+    RecoveryClaim(SessionRecovery& recovery, Kind kind, QString key);
     ~RecoveryClaim();
     RecoveryClaim(const RecoveryClaim&) = delete;
     RecoveryClaim& operator=(const RecoveryClaim&) = delete;
@@ -25,10 +25,11 @@ public:
     bool held() const { return m_held; }
 
 private:
-    // The holder goes with the model that owns it.
-    QPointer<QObject> m_owner;
-    DetachedSessions& m_sessions;
-    Set m_set;
+    Published<QSet<QString>>& claimed() const;
+
+    // The claim may outlive the recovery that holds the sets.
+    QPointer<SessionRecovery> m_recovery;
+    Kind m_kind;
     QString m_key;
     bool m_held = false;
 };

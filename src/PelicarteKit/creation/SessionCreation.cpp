@@ -1,14 +1,13 @@
 // New sessions, duplicates and new agent sessions: the name proposal, the one-round-trip
 // creation, the presence poll, the launcher checks, the follow-up that re-lists the server, the
 // duplicate on its server and the agent session started for a delivery.
-#include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"
 #include "PelicarteKit/directory/ListedSessionIndex.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
@@ -83,8 +82,7 @@ bool sameSessionAddress(const TmuxSession& a, const TmuxSession& b) {
 
 } // namespace
 
-SessionCreation::SessionCreation(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+SessionCreation::SessionCreation(Sources sources) : m_sources(std::move(sources)) {}
 
 ConnectionDiagnostic SessionCreation::newSessionNoShowDiagnostic() {
     return {ConnectionFailureCategory::remoteCommandFailed,
@@ -324,14 +322,15 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
         });
     // The follow-up takes over the connection and its close.
     closing.connection.reset();
-    TaskHandle::start([self = QPointer<SessionCreation>(this),
-                       followUp = CreationFollowUp{connection, attempt, server.id, name,
-                                                   provisional, command, scope}](
-                          CancellationToken stop) -> QCoro::Task<void> {
-        const BackgroundClose closingLater{followUp.connection};
-        if (self)
-            co_await self->followUpCreation(followUp, self->m_sources.backgroundCancellation(stop));
-    });
+    TaskHandle::start(
+        [self = QPointer<SessionCreation>(this),
+         followUp = CreationFollowUp{connection, attempt, server.id, name, provisional, command,
+                                     scope}](CancellationToken stop) -> QCoro::Task<void> {
+            const BackgroundClose closingLater{followUp.connection};
+            if (self)
+                co_await self->followUpCreation(
+                    followUp, self->m_sources.backgroundCancellation.forStop(stop));
+        });
     co_return name;
 }
 
@@ -402,8 +401,14 @@ QCoro::Task<void> SessionCreation::followUpCreation(CreationFollowUp followUp,
                   QStringLiteral("createSession#03"), creationCapture(followUp.name),
                   followUp.scope.withCancellation(cancellation)));
     if (detectMissingLauncher(pane.value_or(QString()), *base))
-        m_sources.detachedSessions->missingLauncherHint.set(
-            MissingLauncherHint{serverId, followUp.name, *base});
+        missingLauncherHint.set(MissingLauncherHint{serverId, followUp.name, *base});
+}
+
+void SessionCreation::dismissMissingLauncherHint(const QUuid& serverId,
+                                                 const QString& sessionName) {
+    const auto& hint = missingLauncherHint.get();
+    if (hint && hint->serverId == serverId && hint->sessionName == sessionName)
+        missingLauncherHint.set(std::nullopt);
 }
 
 // ---- Duplicates ----
@@ -411,7 +416,7 @@ QCoro::Task<void> SessionCreation::followUpCreation(CreationFollowUp followUp,
 void SessionCreation::duplicateSession(const QUuid& serverId, const QString& sessionName,
                                        const std::optional<QString>& socketName,
                                        const QString& displayName) {
-    if (m_sources.detachedSessions->duplicateInFlight.get())
+    if (duplicateInFlight.get())
         return;
     if (socketName) {
         setDuplicateStatus(QStringLiteral("Only your own sessions can be duplicated."));
@@ -436,10 +441,9 @@ void SessionCreation::duplicateSession(const QUuid& serverId, const QString& ses
                                   newConversationId,
                                   QStringLiteral("kcr ") + newConversationId,
                                   launcher ? launcher->command : QString()};
-    m_sources.detachedSessions->duplicateInFlight.set(true);
-    m_sources.detachedSessions->duplicateStatusMessage.set(
-        QStringLiteral("Duplicating ") + displayName +
-        QStringLiteral("… this can take a minute the first time."));
+    duplicateInFlight.set(true);
+    duplicateStatusMessage.set(QStringLiteral("Duplicating ") + displayName +
+                               QStringLiteral("… this can take a minute the first time."));
     TaskHandle::start([self = QPointer<SessionCreation>(this), input = std::move(input), serverId,
                        displayName](CancellationToken cancellation) -> QCoro::Task<void> {
         if (!self)
@@ -468,9 +472,9 @@ QCoro::Task<void> SessionCreation::runDuplicate(DuplicateSession::Input input, Q
             DuplicateSession::Failure{ServerConnections::diagnosticOf(failure).userFacingMessage};
     if (result)
         finishDuplicate(*result, serverId, displayName);
-    m_sources.detachedSessions->duplicateInFlight.set(false);
+    duplicateInFlight.set(false);
     if (cancelled)
-        m_sources.detachedSessions->duplicateStatusMessage.set(std::nullopt);
+        duplicateStatusMessage.set(std::nullopt);
     if (duplicateSessionDidComplete)
         duplicateSessionDidComplete();
 }
@@ -500,9 +504,8 @@ SessionCreation::duplicateRemotely(const DuplicateSession::Input& input, const Q
 void SessionCreation::finishDuplicate(const DuplicateSession::Result& result, const QUuid& serverId,
                                       const QString& displayName) {
     if (const auto* failed = std::get_if<DuplicateSession::Failure>(&result)) {
-        m_sources.detachedSessions->duplicateStatusMessage.set(
-            QStringLiteral("Couldn't duplicate ") + displayName + QStringLiteral(": ") +
-            humanizeDuplicateError(failed->reason));
+        duplicateStatusMessage.set(QStringLiteral("Couldn't duplicate ") + displayName +
+                                   QStringLiteral(": ") + humanizeDuplicateError(failed->reason));
     } else {
         const auto& success = std::get<DuplicateSession::Success>(result);
         const QString& name = success.tmuxSession;
@@ -522,16 +525,15 @@ void SessionCreation::finishDuplicate(const DuplicateSession::Result& result, co
                                   ? QStringLiteral(" (started fresh — its conversation couldn't be "
                                                    "copied)")
                                   : QString();
-        m_sources.detachedSessions->duplicateStatusMessage.set(
-            QStringLiteral("Duplicated ") + displayName + QStringLiteral(" as ") + name + fresh +
-            QLatin1Char('.'));
+        duplicateStatusMessage.set(QStringLiteral("Duplicated ") + displayName +
+                                   QStringLiteral(" as ") + name + fresh + QLatin1Char('.'));
     }
-    m_sources.detachedSessions->duplicateInFlight.set(false);
+    duplicateInFlight.set(false);
     scheduleClearDuplicateStatus();
 }
 
 void SessionCreation::setDuplicateStatus(const QString& text) {
-    m_sources.detachedSessions->duplicateStatusMessage.set(text);
+    duplicateStatusMessage.set(text);
     scheduleClearDuplicateStatus();
 }
 
@@ -545,9 +547,8 @@ void SessionCreation::scheduleClearDuplicateStatus() {
             co_await sleep(duplicateStatusLifetime, cancellation);
         } catch (...) {
         }
-        if (self && self->m_duplicateStatusClearToken == token &&
-            !self->m_sources.detachedSessions->duplicateInFlight.get())
-            self->m_sources.detachedSessions->duplicateStatusMessage.set(std::nullopt);
+        if (self && self->m_duplicateStatusClearToken == token && !self->duplicateInFlight.get())
+            self->duplicateStatusMessage.set(std::nullopt);
     });
 }
 
@@ -611,7 +612,7 @@ SessionCreation::createAgentSessionAndSend(std::optional<QString> suggestedName,
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
-    m_followUps.publishListing(server.id, fresh);
+    m_sources.listing->publishMergedListing(server.id, fresh);
     fileNewSession(server.id, name, socket, std::nullopt);
     m_sources.titles->backfillCachedTitles(server.id);
     co_await whileAlive(
@@ -649,7 +650,7 @@ std::optional<QUuid> SessionCreation::doSomethingForMeTargetServerId() const {
 std::optional<QUuid> SessionCreation::newSessionRecentServerId() const {
     const RecentlyUsedSession* latest = nullptr;
     for (const RecentlyUsedSession& entry : m_sources.favorites->recentlyUsedSessions.get())
-        if (entry.lastUsedAt >= m_sources.runStartedAt() &&
+        if (entry.lastUsedAt >= m_sources.runStartedAt &&
             (!latest || entry.lastUsedAt > latest->lastUsedAt))
             latest = &entry;
     return latest ? std::optional(latest->serverId) : std::nullopt;

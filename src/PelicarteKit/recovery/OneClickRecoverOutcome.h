@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/model/OneClickRecoverError.h"
-#include "PelicarteKit/model/OneClickRecoverResult.h"
+#include "PelicarteKit/recovery/OneClickRecoverError.h"
+#include "PelicarteKit/recovery/OneClickRecoverResult.h"
 
 #include <variant>
 

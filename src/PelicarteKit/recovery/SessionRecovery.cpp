@@ -1,15 +1,13 @@
 // Recovering conversations into new sessions: the listing of what a server can resume, the
 // recovery through the launchers, the one-click recovery of an ended session, and marking a
 // session done by asking its agent to rename the session and exit.
-#include "PelicarteKit/model/SessionRecovery.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteCore/model/LiveTitleKey.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/RecoveryClaim.h"
-#include "PelicarteKit/model/SessionCreation.h"
+#include "PelicarteKit/recovery/RecoveryClaim.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
@@ -170,8 +168,7 @@ SessionRecovery::recoverClaudeSession(QUuid serverId, QString sessionId,
     if (!found)
         co_return std::nullopt;
     const Server server = *found;
-    const RecoveryClaim claim(*m_sources.detachedSessions,
-                              &DetachedSessions::recoveringConversationIds, sessionId);
+    const RecoveryClaim claim(*this, RecoveryClaim::Kind::conversation, sessionId);
     if (!claim.held())
         co_return std::nullopt;
     const QString name = recoveredSessionName(serverId, sessionId);
@@ -206,8 +203,7 @@ SessionRecovery::recoverAgentSession(QUuid serverId, KCRScriptParser::Entry entr
                                      QStringLiteral("kqr")};
     if (!allowed.contains(launcher))
         co_return std::nullopt;
-    const RecoveryClaim claim(*m_sources.detachedSessions,
-                              &DetachedSessions::recoveringConversationIds, entry.sessionId);
+    const RecoveryClaim claim(*this, RecoveryClaim::Kind::conversation, entry.sessionId);
     if (!claim.held())
         co_return std::nullopt;
     const QString name = recoveredSessionName(serverId, entry.sessionId);
@@ -262,7 +258,7 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
     const TmuxService service(connection);
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
-    const QList<TmuxSession> merged = m_sources.mergeSessionList(server.id, fresh);
+    const QList<TmuxSession> merged = m_sources.listing->mergeSessionList(server.id, fresh);
     if (m_sources.connections->isCurrent(attempt.dataLease))
         setEntry(m_sources.directory->sessionsByServerId, server.id, std::optional(merged));
     m_sources.connections->finishConnectionStateAttempt(attempt,
@@ -401,11 +397,9 @@ QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSession(
 QCoro::Task<OneClickRecoverOutcome> SessionRecovery::quickRecoverClaudeSessionOn(
     Server server, QString sessionName, std::optional<QString> socketName,
     std::optional<QUuid> fileInto, ProviderSessionRef ref, AppModelTaskScope scope) {
-    const RecoveryClaim terminal(*m_sources.detachedSessions,
-                                 &DetachedSessions::recoveringTerminalIds,
+    const RecoveryClaim terminal(*this, RecoveryClaim::Kind::terminal,
                                  SessionWindowKey{server.id, sessionName, socketName, {}}.id());
-    const RecoveryClaim conversation(*m_sources.detachedSessions,
-                                     &DetachedSessions::recoveringConversationIds, ref.sessionId);
+    const RecoveryClaim conversation(*this, RecoveryClaim::Kind::conversation, ref.sessionId);
     if (!terminal.held() || !conversation.held())
         co_return quickRecoverFailure(OneClickRecoverError::Kind::cancelled);
     const QString name = recoveredSessionName(server.id, ref.sessionId);

@@ -1,7 +1,10 @@
 #pragma once
 
-#include "PelicarteKit/model/OneClickRecoverOutcome.h"
-#include "PelicarteKit/model/QuickRecoveryTarget.h"
+#include "PelicarteKit/directory/SessionListMerging.h"
+#include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/recovery/DetachedRosterRebuilding.h"
+#include "PelicarteKit/recovery/OneClickRecoverOutcome.h"
+#include "PelicarteKit/recovery/QuickRecoveryTarget.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
@@ -30,13 +33,11 @@
 namespace pelicarte {
 
 class ConnectionState;
-class DetachedConversations;
 class SessionCreation;
 class StatusSampling;
 class SSHConnection;
 class TmuxService;
 class WorkspaceList;
-struct DetachedSessions;
 class SavedServers;
 struct SessionDirectory;
 class SessionLabels;
@@ -54,10 +55,9 @@ public:
         const SavedServers* savedServers = nullptr;
         ServerConnecting* connections = nullptr;
         WorkspaceList* workspaceList = nullptr;
-        DetachedSessions* detachedSessions = nullptr;
         SessionTitles* sessionTitles = nullptr;
         // Rebuilt after a recovery.
-        DetachedConversations* detachedConversations = nullptr;
+        DetachedRosterRebuilding* detachedConversations = nullptr;
         SessionCreation* sessionCreation = nullptr;
         StatusSampling* statusSampling = nullptr;
         // The agents, conversations and owners of sessions, and which titles name them.
@@ -65,12 +65,20 @@ public:
         std::function<QDateTime()> clock;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
-        // The server's fresh listing merged with what it showed.
-        std::function<QList<TmuxSession>(const QUuid& serverId, const QList<TmuxSession>& fresh)>
-            mergeSessionList;
+        // Merges a recovery's fresh listing with what the server showed.
+        const SessionListMerging* listing = nullptr;
     };
 
     explicit SessionRecovery(Sources sources);
+
+    // Conversation ids, and terminal identities of one-click recoveries, being recovered now;
+    // only a RecoveryClaim adds or removes one.
+    const Published<QSet<QString>>& recoveringConversationIds() const {
+        return m_recoveringConversationIds;
+    }
+    const Published<QSet<QString>>& recoveringTerminalIds() const {
+        return m_recoveringTerminalIds;
+    }
 
     // Both start the conversation again in a new session on the default socket, file it and
     // give its name; none when the launcher is missing, the command unsafe, the session never
@@ -164,6 +172,9 @@ private:
                                const std::optional<QString>& ownerUser);
 
     const Sources m_sources;
+    friend class RecoveryClaim;
+    Published<QSet<QString>> m_recoveringConversationIds{this, {}};
+    Published<QSet<QString>> m_recoveringTerminalIds{this, {}};
 };
 
 } // namespace pelicarte

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/directory/SessionRef.h"
+
+#include "PelicarteCore/concurrency/AppModelTaskScope.h"
+#include "PelicarteCore/policy/FavoriteReconnect.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace pelicarte {
+
+class Favorites;
+class SessionCreation;
+class SessionRecovery;
+
+// Starting an ended favourite again: its conversation resumed, else a fresh session under its
+// launcher, and its star moved onto the new session.
+class FavoriteReconnection : public QObject {
+    Q_OBJECT
+
+public:
+    struct Sources {
+        Favorites* favorites = nullptr;
+        SessionRecovery* recovery = nullptr;
+        SessionCreation* creation = nullptr;
+    };
+
+    explicit FavoriteReconnection(Sources sources);
+
+    // Resumes or restarts an ended favourite and moves its star onto the new session; the
+    // reference unchanged when it is not starred or still live, none when nothing started, and
+    // one run at a time per star (a second call meanwhile starts nothing and gives none).
+    QCoro::Task<std::optional<SessionRef>> reconnectFavorite(SessionRef ref,
+                                                             AppModelTaskScope scope = {});
+
+private:
+    // The new session's name, or none when nothing started.
+    QCoro::Task<std::optional<QString>> startAgain(QUuid serverId, FavoriteReconnect::Plan plan,
+                                                   AppModelTaskScope scope);
+
+    const Sources m_sources;
+    // The stars being reconnected now, by their session before the reconnection.
+    QSet<SessionStateKey> m_reconnecting;
+};
+
+} // namespace pelicarte
