@@ -68,7 +68,7 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     EXPECT_EQ(&model.liveDebugSupport().liveDebug(), fixture.liveDebug);
     fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
     ManualSleeper::drain();
-    EXPECT_TRUE(model.steering().hasSteeringAPIKey.get());
+    EXPECT_TRUE(model.steering().hasSteeringAPIKey().get());
 
     // Only the theme and hidden servers are written in an ephemeral run.
     const QStringList before = keysOf(*fixture.writtenStandard());
