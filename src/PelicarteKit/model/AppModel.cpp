@@ -45,7 +45,6 @@
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/model/TokenAccounts.h"
-#include "PelicarteKit/preferences/DefaultsBinding.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/recovery/FavoriteReconnection.h"

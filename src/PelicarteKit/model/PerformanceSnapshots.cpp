@@ -12,7 +12,6 @@
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
-#include "PelicarteCore/diagnostics/MemoryWatermarkSampler.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"
 #include "PelicarteCore/persistence/AppPaths.h"
 #include "PelicarteCore/services/PerformanceTracker.h"
@@ -140,7 +139,7 @@ QCoro::Task<void> PerformanceSnapshots::takePerformanceSnapshot() {
 
 void PerformanceSnapshots::watchMemoryWatermark(
     QSettings& defaults, const QDateTime& runStartedAt,
-    std::function<std::optional<quint64>()> readFootprint) {
+    MemoryWatermarkSampler::ReadFootprint readFootprint) {
     m_memoryWatermarkSampler = std::make_unique<MemoryWatermarkSampler>(
         defaults, runStartedAt,
         readFootprint ? std::move(readFootprint) : &MemoryFootprint::currentFootprintBytes);

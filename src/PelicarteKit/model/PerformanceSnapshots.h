@@ -5,13 +5,13 @@
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteCore/diagnostics/MemoryWatermarkSampler.h"
 #include "PelicarteCore/model/PerformanceSnapshot.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSettings>
 
 #include <QCoro/QCoroTask>
 
@@ -25,7 +25,6 @@ namespace pelicarte {
 class DetachedConversations;
 class DiagnosticLog;
 class Favorites;
-class MemoryWatermarkSampler;
 class PerformanceTracker;
 class SessionWindows;
 class SessionGroups;
@@ -79,7 +78,7 @@ public:
     // Samples the run's memory high-water mark from here on, kept in the defaults for the next
     // launch; an empty reader reads the process's own footprint.
     void watchMemoryWatermark(QSettings& defaults, const QDateTime& runStartedAt,
-                              std::function<std::optional<quint64>()> readFootprint);
+                              MemoryWatermarkSampler::ReadFootprint readFootprint);
 
     // Publishes what earlier runs recorded, then snapshots at once and every minute after; a
     // new start replaces the running loop.

@@ -157,8 +157,8 @@ void Steering::followSessionKey() {
 
 void Steering::applySteeringKeyAvailability(const std::optional<QString>& apiKey, bool expired) {
     const bool available = !apiKey.value_or(QString()).isEmpty() && !expired;
-    if (available != hasSteeringAPIKey.get())
-        hasSteeringAPIKey.set(available);
+    if (available != m_hasSteeringAPIKey.get())
+        m_hasSteeringAPIKey.set(available);
 }
 
 void Steering::keepPreferencesIn(const std::shared_ptr<DefaultsStore>& standard) {
@@ -179,7 +179,7 @@ bool Steering::signedInWithUsableKey() const {
 }
 
 void Steering::refreshSteeringCredentialFlag() {
-    hasSteeringAPIKey.set(signedInWithUsableKey());
+    m_hasSteeringAPIKey.set(signedInWithUsableKey());
 }
 
 std::optional<QString> Steering::loadOpenAIAPIKey() const {

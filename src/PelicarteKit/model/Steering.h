@@ -74,7 +74,6 @@ public:
                                          QString::fromLatin1(defaultSteeringModelName)};
     Published<QList<SteeringPrompt>> steeringPrompts{m_sources.model, {}};
     Published<QHash<QString, PerSessionSteeringConfig>> steeringConfigs{m_sources.model, {}};
-    Published<bool> hasSteeringAPIKey{m_sources.model, signedInWithUsableKey()};
     Published<bool> steeringEscalationEnabled{m_sources.model, true};
     // Steering suggestions staged to be sent by their terminal pane, by steering key.
     Published<QHash<QString, SteeringSuggestion>> autoSubmitRequests{m_sources.model, {}};
@@ -87,6 +86,8 @@ public:
     // When set, takes each run of the automatic road in place of the engine.
     std::function<void(SteeringRun)> steeringRunner;
 
+    // Whether steering can use the account: a gateway key, not expired.
+    const Published<bool>& hasSteeringAPIKey() const { return m_hasSteeringAPIKey; }
     // The signed-in key, none while signed out or while the sign-in is marked expired.
     std::optional<QString> loadOpenAIAPIKey() const;
     // Publishes whether steering can use the account now: a gateway key, not expired. Views call
@@ -160,6 +161,7 @@ private:
     void saveList(const std::shared_ptr<ListStoring<T>>& store, const QList<T>& list,
                   const QString& source, const QString& prefix);
 
+    Published<bool> m_hasSteeringAPIKey{m_sources.model, signedInWithUsableKey()};
     // Made at the first steering sample, over the steering client.
     std::unique_ptr<SteeringEngine> m_engine;
 };

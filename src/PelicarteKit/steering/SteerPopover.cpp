@@ -195,9 +195,9 @@ QWidget* SteerPopover::buildExtras() {
     m_extras->setTabChangesFocus(true);
     m_extras->setMinimumHeight(60);
     m_extras->setMaximumHeight(120);
-    m_extras->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit#steeringExtras { border: 1px solid rgba(142, 142, 147, 77); "
-        "border-radius: 6px; }"));
+    m_extras->setStyleSheet(
+        QStringLiteral("QPlainTextEdit#steeringExtras { border: 1px solid rgba(142, 142, 147, 77); "
+                       "border-radius: 6px; }"));
     connect(m_extras, &QPlainTextEdit::textChanged, this, [this] {
         if (m_hydrating)
             return;
@@ -226,7 +226,7 @@ void SteerPopover::followModel() {
     m_steering.steeringInFlight.subscribe(this, [this](const QSet<QString>& keys) {
         m_spinner->setVisible(keys.contains(steeringKey()));
     });
-    m_steering.hasSteeringAPIKey.subscribe(
+    m_steering.hasSteeringAPIKey().subscribe(
         this, [this](bool hasKey) { m_signInRow->setVisible(!hasKey); });
     m_steering.steeringErrors.subscribe(this, [this](const QHash<QString, QString>& errors) {
         const auto found = errors.constFind(steeringKey());
@@ -242,8 +242,7 @@ void SteerPopover::followModel() {
             const auto stored = configs.constFind(steeringKey());
             if (stored == configs.cend() || m_hydrating)
                 return;
-            const bool same = stored->mode == m_localMode &&
-                              stored->promptId == m_localPromptId &&
+            const bool same = stored->mode == m_localMode && stored->promptId == m_localPromptId &&
                               stored->extraInstructions == m_localExtras;
             if (!same)
                 // Read once the model has stored the value it is announcing.
@@ -334,7 +333,9 @@ QPushButton& SteerPopover::modeButton(SteeringMode mode) const {
 
 // ---- The library ----
 
-ManageSteeringPromptsSheet* SteerPopover::librarySheet() const { return m_library; }
+ManageSteeringPromptsSheet* SteerPopover::librarySheet() const {
+    return m_library;
+}
 
 // A popup gives way to a window-modal sheet: it steps aside and comes back, reloaded, when the
 // sheet closes, since the library may have switched this session off meanwhile.

@@ -42,6 +42,9 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
                    QStringList{serverA.toString(QUuid::WithoutBraces)});
         s.setValue("pelicarte.notifyOnSessionReady", false);
         s.setValue("pelicarte.steeringModelName", "other");
+        s.setValue("pelicarte.steeringEscalationEnabled", false);
+        s.setValue("pelicarte.sessionViewModes", QVariantMap{{"a", "reading"}});
+        s.setValue("pelicarte.cloudSyncAt", 1700000000.0);
         s.setValue("pelicarte.focusStreak", 7);
         s.setValue("pelicarte.defaultToBriefView", true);
         s.setValue("pelicarte.terminalLaunchers", QByteArray("[]"));
@@ -54,6 +57,9 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     EXPECT_EQ(hiddenServers(model.savedServers()), QSet<QUuid>{serverA});
     EXPECT_TRUE(model.preferences().notifyOnSessionReady().get());
     EXPECT_EQ(model.steering().steeringModelName.get(), "pelicarte_steering");
+    EXPECT_TRUE(model.steering().steeringEscalationEnabled.get());
+    EXPECT_TRUE(model.sessionViewing().persistedSessionViewModes().isEmpty());
+    EXPECT_FALSE(model.cloudBackup().lastCloudSyncAt().get());
     EXPECT_EQ(model.preferences().focusStreak().get(), 0);
     EXPECT_FALSE(model.preferences().defaultToBriefView().get());
     EXPECT_EQ(model.preferences().terminalLaunchers().get().size(), 5);
@@ -68,7 +74,7 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     EXPECT_EQ(&model.liveDebugSupport().liveDebug(), fixture.liveDebug);
     fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
     ManualSleeper::drain();
-    EXPECT_TRUE(model.steering().hasSteeringAPIKey.get());
+    EXPECT_TRUE(model.steering().hasSteeringAPIKey().get());
 
     // Only the theme and hidden servers are written in an ephemeral run.
     const QStringList before = keysOf(*fixture.writtenStandard());

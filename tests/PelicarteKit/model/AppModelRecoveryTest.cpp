@@ -179,7 +179,7 @@ TEST_F(AppModelRecoveryTest, OnlyARealChangeOfTheApiKeyRefreshesTheAvatar) {
     EXPECT_EQ(profileLookups, 0); // delivered later
     ManualSleeper::drain();
     EXPECT_EQ(profileLookups, 1);
-    EXPECT_TRUE(model.steering().hasSteeringAPIKey.get());
+    EXPECT_TRUE(model.steering().hasSteeringAPIKey().get());
 
     for (const auto& key :
          {QStringLiteral("key-1"), QStringLiteral("key-2"), QStringLiteral("key-2")})
@@ -191,16 +191,16 @@ TEST_F(AppModelRecoveryTest, OnlyARealChangeOfTheApiKeyRefreshesTheAvatar) {
     ManualSleeper::drain();
     EXPECT_FALSE(model.profileAvatar().profileUserId) << "signing out refreshes and forgets it";
     EXPECT_EQ(profileLookups, 2);
-    EXPECT_FALSE(model.steering().hasSteeringAPIKey.get());
+    EXPECT_FALSE(model.steering().hasSteeringAPIKey().get());
 
     session.apiKey.set(QStringLiteral("key-3"));
     session.sessionExpired.set(true);
     ManualSleeper::drain();
-    EXPECT_FALSE(model.steering().hasSteeringAPIKey.get());
+    EXPECT_FALSE(model.steering().hasSteeringAPIKey().get());
     session.sessionExpired.set(false);
-    EXPECT_FALSE(model.steering().hasSteeringAPIKey.get()); // not inside the change
+    EXPECT_FALSE(model.steering().hasSteeringAPIKey().get()); // not inside the change
     ManualSleeper::drain();
-    EXPECT_TRUE(model.steering().hasSteeringAPIKey.get());
+    EXPECT_TRUE(model.steering().hasSteeringAPIKey().get());
 }
 
 TEST_F(AppModelRecoveryTest, ABurstOfRosterChangesRebuildsOnce) {

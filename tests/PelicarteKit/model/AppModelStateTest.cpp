@@ -178,11 +178,12 @@ TEST(AppModelState, SignedInKeyDecidesTheSteeringFlag) {
         fixture.dependencies.gatewaySession->apiKey.set(c.key);
         fixture.dependencies.gatewaySession->sessionExpired.set(c.expired);
         AppModel& model = fixture.make();
-        EXPECT_EQ(model.steering().hasSteeringAPIKey.get(), c.expected);
+        EXPECT_EQ(model.steering().hasSteeringAPIKey().get(), c.expected);
         // Bootstrap works it out again from the state at that time.
         fixture.dependencies.gatewaySession->sessionExpired.set(!c.expired);
         runTask(model.bootstrap());
-        EXPECT_EQ(model.steering().hasSteeringAPIKey.get(), c.key.value_or("") != "" && c.expired);
+        EXPECT_EQ(model.steering().hasSteeringAPIKey().get(),
+                  c.key.value_or("") != "" && c.expired);
     }
 }
 

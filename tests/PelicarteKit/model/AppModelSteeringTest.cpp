@@ -327,7 +327,7 @@ TEST_F(AppModelSteeringTest, SettingsLookUpDefaultsAndSaveOnlyChanges) {
     fixture.dependencies.gatewaySession->sessionExpired.set(true);
     EXPECT_EQ(model->steering().loadOpenAIAPIKey(), std::nullopt);
     model->steering().refreshSteeringCredentialFlag();
-    EXPECT_FALSE(model->steering().hasSteeringAPIKey.get());
+    EXPECT_FALSE(model->steering().hasSteeringAPIKey().get());
 }
 
 TEST_F(AppModelSteeringTest, DeletingAPromptHealsEverySessionThatUsedIt) {

@@ -425,7 +425,7 @@ TEST(SettingsView, SignOutThatCannotBeRecordedKeepsTheAccountAndSteering) {
     // and so do the model's own queued observers of the key.
     const auto signOut = [&view, &rig] {
         view.findChild<QPushButton*>(QStringLiteral("signOut"))->click();
-        const bool steering = rig.model->steering().hasSteeringAPIKey.get();
+        const bool steering = rig.model->steering().hasSteeringAPIKey().get();
         QTest::qWait(20);
         return steering;
     };
@@ -434,7 +434,7 @@ TEST(SettingsView, SignOutThatCannotBeRecordedKeepsTheAccountAndSteering) {
     rig.gateway().apiKey.set(QStringLiteral("key"));
     rig.gateway().sessionCookie.set(QStringLiteral("cookie"));
     Q_EMIT AppEventBus::shared().didSignIn();
-    EXPECT_TRUE(rig.model->steering().hasSteeringAPIKey.get());
+    EXPECT_TRUE(rig.model->steering().hasSteeringAPIKey().get());
     QTest::qWait(20);
 
     secretStore->failWrites = true;
@@ -442,7 +442,7 @@ TEST(SettingsView, SignOutThatCannotBeRecordedKeepsTheAccountAndSteering) {
     EXPECT_EQ(rig.text("accountStatus"), "Sign-out couldn't be saved securely. Please try again.");
     EXPECT_EQ(rig.text("accountTitle"), "Signed in to Norvanta");
     EXPECT_EQ(rig.gateway().apiKey.get(), QStringLiteral("key"));
-    EXPECT_TRUE(rig.model->steering().hasSteeringAPIKey.get());
+    EXPECT_TRUE(rig.model->steering().hasSteeringAPIKey().get());
     EXPECT_EQ(store->loadCredentialRecord().apiKey, QStringLiteral("key"));
     rig.shot(QStringLiteral("account-sign-out-unsaved"));
 

@@ -1,5 +1,6 @@
 #include "SteeringTestSupport.h"
 
+#include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
@@ -178,7 +179,8 @@ TEST_F(SteerPopoverGuiTest, SignInOpensTheWindowAndTheRowGoesOnceAKeyIsThere) {
     shot("steer-popover-sign-in");
     view.signInButton().click();
     EXPECT_EQ(signIns, 1);
-    fixture.steering().hasSteeringAPIKey.set(true);
+    fixture.gatewaySession()->apiKey.set(QStringLiteral("key"));
+    fixture.steering().refreshSteeringCredentialFlag();
     EXPECT_FALSE(view.signInRow().isVisible());
     EXPECT_TRUE(view.modeButton(SteeringMode::suggest).isEnabled());
 }
@@ -221,8 +223,8 @@ TEST_F(SteerPopoverGuiTest, TheLibraryAndModelChangesReloadTheFields) {
 
     fixture.steering().handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
     store(SteeringMode::suggest, suggestsOnly.id, QStringLiteral("x"), {});
-    ASSERT_TRUE(testing::waitUntil(
-        [&] { return view.modeButton(SteeringMode::suggest).isChecked(); }));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return view.modeButton(SteeringMode::suggest).isChecked(); }));
     EXPECT_EQ(view.promptPicker().currentText(), "Only suggest");
 }
 

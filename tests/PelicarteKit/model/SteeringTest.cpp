@@ -1,0 +1,53 @@
+#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/storage/StorageNotices.h"
+
+#include <QCoreApplication>
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+using namespace pelicarte;
+
+namespace steering_test {
+
+// The flag follows the session's key and expiry on a later turn of the event loop, never inside
+// the change.
+TEST(Steering, TheKeyFlagFollowsTheSessionsKeyAndExpiryOnALaterTurn) {
+    QObject model;
+    const auto session =
+        std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});
+    StorageNotices notices({.model = &model, .storageIsEphemeral = true});
+    Steering steering({.model = &model,
+                       .promptStore = nullptr,
+                       .configStore = nullptr,
+                       .session = session,
+                       .statusSampling = nullptr,
+                       .storageNotices = &notices,
+                       .chatClient = {},
+                       .clock = {}});
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(steering.hasSteeringAPIKey().get());
+
+    struct Step {
+        const char* name;
+        std::optional<QString> key;
+        bool expired;
+        bool expected;
+    };
+    bool before = false;
+    for (const Step& step :
+         {Step{"signed in", "k", false, true}, Step{"expired", "k", true, false},
+          Step{"renewed", "k", false, true}, Step{"an empty key", "", false, false},
+          Step{"signed out", std::nullopt, false, false}}) {
+        SCOPED_TRACE(step.name);
+        session->apiKey.set(step.key);
+        session->sessionExpired.set(step.expired);
+        EXPECT_EQ(steering.hasSteeringAPIKey().get(), before);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(steering.hasSteeringAPIKey().get(), step.expected);
+        before = step.expected;
+    }
+}
+
+} // namespace steering_test
