@@ -1,10 +1,12 @@
 #include "PelicarteKit/model/AppModel.h"
+#include "PublishingAppModel.h"
 #include "RecordingNotifications.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
@@ -270,6 +272,29 @@ TEST_F(AppModelNotifications, ASessionIsOnScreenWhenViewedPoppedOutOrInAWindow) 
         model.sessionNotifications().isAttachedToFocusedSession(key(QStringLiteral("windowed"))));
     EXPECT_FALSE(
         model.sessionNotifications().isAttachedToFocusedSession(key(QStringLiteral("elsewhere"))));
+}
+
+// A sample's activity is told for its session, never for the standing assistant's.
+TEST_F(AppModelNotifications, SampledActivityIsToldExceptForTheStandingAssistant) {
+    AppModel& model = make();
+    const auto pane = [](const QString& session, std::optional<QString> socket,
+                         const char* screen) {
+        PaneTail row;
+        row.sessionName = session;
+        row.socketName = std::move(socket);
+        row.tail = agentScreen(QString::fromLatin1(screen));
+        row.currentCommand = QStringLiteral("claude");
+        return row;
+    };
+    for (const char* screen : {"claude-busy", "claude-permission"})
+        model.statusSampling().applyPaneTails(
+            {pane(QStringLiteral("work"), std::nullopt, screen),
+             pane(QStringLiteral("Do Something For Me"), QStringLiteral("kc"), screen)},
+            server);
+    ASSERT_EQ(notifications->posted.size(), 1);
+    EXPECT_EQ(notifications->posted.at(0).title, QStringLiteral("work needs your approval"));
+    EXPECT_EQ(notifications->posted.at(0).userInfo.value(QStringLiteral("plb.sessionName")),
+              QStringLiteral("work"));
 }
 
 TEST_F(AppModelNotifications, AReplyBeforeAnyTaskGoesNowhere) {
