@@ -376,8 +376,7 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     }
     co_await whileAlive(this, m_followUps.applyPaneTailsDetached(tails, serverId, epoch));
 
-    m_sources.statusSampling->lastSuccessfulSweepAt.modify(
-        [&](QHash<QUuid, QDateTime>& times) { times.insert(serverId, m_sources.clock()); });
+    m_sources.statusSampling->noteSweepSucceeded(serverId, m_sources.clock());
     m_consecutiveSweepFailures.insert(serverId, 0);
     if (m_loggedStaleOutage.remove(serverId))
         m_sources.log().info(statusPollCategory, QStringLiteral("Reconnected to ") +
@@ -494,7 +493,7 @@ void SessionDiscovery::noteSweepFailure(const Server& server, const std::excepti
 ServerFreshness SessionDiscovery::serverFreshness(const QUuid& serverId) const {
     const qint64 failures = m_consecutiveSweepFailures.value(serverId, 0);
     const QHash<QUuid, QDateTime>& successes =
-        m_sources.statusSampling->lastSuccessfulSweepAt.get();
+        m_sources.statusSampling->lastSuccessfulSweepAt().get();
     const auto lastSuccess = successes.constFind(serverId);
     if (failures < staleAfterMisses || lastSuccess == successes.cend())
         return ServerFreshness::live();

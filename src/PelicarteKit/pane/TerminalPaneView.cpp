@@ -594,7 +594,7 @@ void TerminalPaneView::installHandlers() {
     onChange(m_services.connections.connectivityRecoveryTick(), same,
              [this](qint64, qint64) { m_sessionModel->reArmAfterRecoveryTrigger(); });
     onChange(
-        m_services.sampling.lastSuccessfulSweepAt,
+        m_services.sampling.lastSuccessfulSweepAt(),
         [this](const QHash<QUuid, QDateTime>& times) { return times.value(stateKey().serverId); },
         [this](const QDateTime&, const QDateTime& answered) {
             if (answered.isValid())
