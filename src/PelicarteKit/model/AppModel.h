@@ -251,6 +251,8 @@ private:
     const std::unique_ptr<AgentDelivery> m_agentDelivery;
     // After the delivery, which they take; nothing built before the upkeep takes it.
     const std::unique_ptr<SessionCreation> m_sessionCreation;
+    const std::unique_ptr<SessionDiscovery> m_sessionDiscovery;
+    // After the discovery, whose sweeps it follows.
     const std::unique_ptr<SessionUpkeep> m_sessionUpkeep;
     // After the upkeep, whose organizer it asks.
     const std::unique_ptr<DetachedAssists> m_detachedAssists;
@@ -266,7 +268,6 @@ private:
     const std::unique_ptr<SettingsSync> m_settingsSync;
     const std::unique_ptr<AgentCommands> m_agentCommands;
     const std::unique_ptr<PerformanceSnapshots> m_performanceSnapshots;
-    const std::unique_ptr<SessionDiscovery> m_sessionDiscovery;
     // The viewing and the reading after the new sessions and the discovery, which they take;
     // nothing built before them takes them.
     const std::unique_ptr<SessionViewing> m_sessionViewing;

@@ -3,7 +3,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
 namespace pelicarte {
@@ -23,14 +22,6 @@ std::unique_ptr<SessionDiscovery> AppModel::Wiring::makeSessionDiscovery(AppMode
             [&model](QUuid serverId, const TmuxService& service) {
                 return model.sessionDiscovery().refreshDeputyDirectory(serverId, service);
             },
-        .runSessionOrganizer =
-            [&model](QUuid serverId) {
-                return model.sessionUpkeep().runSessionOrganizer(serverId);
-            },
-        .reconcileDerivedSessionNames =
-            [&model](QUuid serverId) {
-                return model.sessionUpkeep().reconcileDerivedSessionNames(serverId);
-            },
     };
     return std::make_unique<SessionDiscovery>(
         SessionDiscovery::Sources{.directory = model.m_sessionDirectory.get(),
@@ -41,7 +32,6 @@ std::unique_ptr<SessionDiscovery> AppModel::Wiring::makeSessionDiscovery(AppMode
                                   .statusSampling = model.m_statusSampling.get(),
                                   .samplingExtras = model.m_samplingExtras.get(),
                                   .sessionTitles = model.m_sessionTitles.get(),
-                                  .preferences = model.m_preferences.get(),
                                   .connections = model.m_serverConnections.get(),
                                   .labels = model.m_sessionLabels.get(),
                                   .groups = model.m_sessionGroups.get(),

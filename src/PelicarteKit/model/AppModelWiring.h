@@ -36,7 +36,6 @@ struct AppModel::Wiring {
     static std::unique_ptr<PerformanceSnapshots> makePerformanceSnapshots(AppModel& model);
     static std::unique_ptr<SessionLabels> makeSessionLabels(AppModel& model);
     static std::unique_ptr<SessionViewing> makeSessionViewing(AppModel& model);
-    static std::unique_ptr<SessionUpkeep> makeSessionUpkeep(AppModel& model);
     static std::unique_ptr<SessionDiscovery> makeSessionDiscovery(AppModel& model);
     static std::unique_ptr<BackgroundWork> makeBackgroundWork(AppModel& model);
     // The first listed session of the server with this name and exactly this socket.

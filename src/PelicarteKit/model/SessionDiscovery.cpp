@@ -5,7 +5,6 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/EachServerAtOnce.h"
-#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/sampling/SlowerHalfReads.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -18,7 +17,6 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
-#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"
@@ -446,22 +444,7 @@ QCoro::Task<void> SessionDiscovery::sweepSlowerHalf(const Server& server,
     m_sources.sessionTitles->applySidecarReads(serverId, reads.sidecars);
     co_await whileAlive(this, m_followUps.refreshLastHumanTurns(serverId, service));
     applyPaneExtras(serverId, reads.extras);
-
-    const Preferences& preferences = *m_sources.preferences;
-    if (preferences.autoFileSessionsEnabled().get() ||
-        preferences.autoNameUnnamedSessionsEnabled().get())
-        startDetached(&FollowUps::runSessionOrganizer, serverId);
-    if (preferences.autoNameUnnamedSessionsEnabled().get())
-        startDetached(&FollowUps::reconcileDerivedSessionNames, serverId);
-}
-
-void SessionDiscovery::startDetached(std::function<QCoro::Task<void>(QUuid)> FollowUps::*step,
-                                     const QUuid& serverId) {
-    TaskHandle::start([self = QPointer<SessionDiscovery>(this), serverId,
-                       step](CancellationToken) -> QCoro::Task<void> {
-        if (self)
-            co_await (self->m_followUps.*step)(serverId);
-    });
+    Q_EMIT serverSweptInFull(serverId);
 }
 
 void SessionDiscovery::noteSweepFailure(const Server& server, const std::exception_ptr& error,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/model/SessionRefreshing.h"
 #include "PelicarteKit/sampling/ServerFreshness.h"
 #include "PelicarteKit/sampling/SessionAliveness.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
@@ -30,7 +31,6 @@ namespace pelicarte {
 
 class DiagnosticLog;
 class Favorites;
-class Preferences;
 class ServerConnections;
 class SSHConnection;
 class StatusSampling;
@@ -47,7 +47,7 @@ struct SlowerHalfReads;
 // Session discovery per server: the listing with its merge and owners, the status sweep with its
 // lost-contact bookkeeping, the deputy directories, the sweep's reading extras, the checks of one
 // session and the pruning of sessions that have gone.
-class SessionDiscovery : public QObject {
+class SessionDiscovery : public SessionRefreshing {
     Q_OBJECT
 
 public:
@@ -61,7 +61,6 @@ public:
         StatusSampling* statusSampling = nullptr;
         SamplingExtras* samplingExtras = nullptr;
         SessionTitles* sessionTitles = nullptr;
-        const Preferences* preferences = nullptr;
         ServerConnections* connections = nullptr;
         const SessionLabels* labels = nullptr;
         const SessionGroups* groups = nullptr;
@@ -69,8 +68,8 @@ public:
         std::function<DiagnosticLog&()> log;
     };
 
-    // The work of other features that a refresh, a sweep or a check sets off, and the per-server
-    // steps of its own it runs through here, so that a test can stand in for each one.
+    // The sampling's publication of a sweep, and the per-server steps of its own it runs through
+    // here, so that a test can stand in for each one.
     struct FollowUps {
         using ServerStep = std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&)>;
         std::function<QCoro::Task<void>(QList<PaneTail>, QUuid serverId,
@@ -78,8 +77,6 @@ public:
             applyPaneTailsDetached;
         ServerStep refreshLastHumanTurns;
         ServerStep refreshDeputyDirectory;
-        std::function<QCoro::Task<void>(QUuid serverId)> runSessionOrganizer;
-        std::function<QCoro::Task<void>(QUuid serverId)> reconcileDerivedSessionNames;
     };
 
     SessionDiscovery(Sources sources, FollowUps followUps);
@@ -89,7 +86,7 @@ public:
     // Lists the server's sessions over one connection, publishes the roster while the refresh's
     // data lease holds, reads the owners and brings what hangs on the roster up to date. The
     // outcome shows in the connection state and the server's presentation; nothing is thrown.
-    QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {});
+    QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {}) override;
     // The listing, then the sessions of the current roster it missed that still have a state.
     QList<TmuxSession> mergeSessionList(const QUuid& serverId,
                                         const QList<TmuxSession>& fresh) const;
@@ -168,9 +165,6 @@ private:
     void adoptListing(const QUuid& serverId, const QList<TmuxSession>& listed);
     QCoro::Task<void> sweepSlowerHalf(const Server& server, const TmuxService& service,
                                       SlowerHalfReads reads, AppModelTaskScope scope);
-    // Starts an organizing step of its own that runs only while discovery is there.
-    void startDetached(std::function<QCoro::Task<void>(QUuid)> FollowUps::*step,
-                       const QUuid& serverId);
     void noteSweepFailure(const Server& server, const std::exception_ptr& error,
                           bool fromConnection);
     void dropDeputyCards(const QUuid& serverId);

@@ -6,7 +6,6 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
@@ -348,35 +347,17 @@ TEST_F(AppModelSweep, TheSlowerHalfPublishesTheChildCountsItsRoundRead) {
               0);
 }
 
-TEST_F(AppModelSweep, OrganizerTasksFollowTheirSettingsAndTheDeputyDirectoryIsAskedOnce) {
+// Only a sweep whose slower half ran tells that it swept the server in full.
+TEST_F(AppModelSweep, FullSweepsAreAnnouncedAndTheDeputyDirectoryIsAskedOnce) {
     scripted.reply = [](const QString& command) {
         return ScriptedReply::text(isDiscoveryRound(command) ? discoveryRoundOutput(listingLine(
                                                                    "agent-night-owl", "kcstartup"))
                                                              : QString());
     };
-    struct Case {
-        bool autoFile;
-        bool autoName;
-        qsizetype organizers;
-        qsizetype reconciles;
-    };
-    const QList<Case> cases{{false, false, 0, 0}, {true, false, 1, 0}, {false, true, 1, 1}};
-    double at = 0;
-    qsizetype deputies = 0;
-    for (const Case& c : cases) {
-        deputies += model->count("deputy");
-        model->calls.clear();
-        model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, c.autoFile);
-        model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
-                                       c.autoName);
+    for (const double at : {0.0, 8.0, 16.0, 32.0})
         sweepAt(at);
-        at += 16;
-        EXPECT_EQ(model->count("organizer"), c.organizers) << c.autoFile << c.autoName;
-        EXPECT_EQ(model->count("reconcile"), c.reconciles) << c.autoFile << c.autoName;
-    }
-    sweepAt(at);
-    deputies += model->count("deputy");
-    EXPECT_EQ(deputies, 1);
+    EXPECT_EQ(model->count("sweptInFull"), 3);
+    EXPECT_EQ(model->count("deputy"), 1);
 }
 
 TEST_F(AppModelSweep, ACancelledSweepCountsNothing) {
@@ -389,6 +370,7 @@ TEST_F(AppModelSweep, ACancelledSweepCountsNothing) {
     runTask(std::move(sweep));
     ManualSleeper::drain();
     EXPECT_EQ(model->count("apply@"), 0);
+    EXPECT_EQ(model->count("sweptInFull"), 0);
     for (int again = 0; again < 3; ++again) {
         runTask(model->sessionDiscovery().sampleSessionStatuses(
             box.id, AppModelTaskScope().withCancellation(cancellation)));

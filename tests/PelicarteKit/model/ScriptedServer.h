@@ -169,8 +169,8 @@ inline QString discoveryRoundOutput(const QString& listing, const QString& ids =
 }
 
 // A model whose discovery records its per-server steps instead of running them
-// ("apply@<epoch>", "organizer", "reconcile", "deputy", "humanTurns"), with the operations it
-// runs for itself open to tests.
+// ("apply@<epoch>", "deputy", "humanTurns") and its full sweeps ("sweptInFull"), with the
+// operations it runs for itself open to tests.
 class ExtrasRecordingModel : public AppModel {
 public:
     explicit ExtrasRecordingModel(AppModelDependencies dependencies)
@@ -186,10 +186,8 @@ public:
         steps.refreshDeputyDirectory = [this](QUuid, const TmuxService&) {
             return record(QStringLiteral("deputy"));
         };
-        steps.runSessionOrganizer = [this](QUuid) { return record(QStringLiteral("organizer")); };
-        steps.reconcileDerivedSessionNames = [this](QUuid) {
-            return record(QStringLiteral("reconcile"));
-        };
+        QObject::connect(&sessionDiscovery(), &SessionRefreshing::serverSweptInFull, this,
+                         [this] { calls.append(QStringLiteral("sweptInFull")); });
     }
 
     // A sampled pane with no agent and no title: the session belongs only under Other terminals.
