@@ -2,8 +2,8 @@
 #include "PelicarteApp/PelicarteApplication.h"
 #include "PelicarteApp/SessionWindow.h"
 
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"

@@ -1,10 +1,10 @@
 // The model's wiring of new sessions, duplicates and new agent sessions: the connections, the
 // connection attempts, the listing and the titles they ask of other features.
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/SessionCreation.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ServerConnections.h"

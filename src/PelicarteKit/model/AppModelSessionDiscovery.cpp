@@ -1,8 +1,8 @@
 // The model's wiring of the session discovery: the features it reads and asks, and the per-server
 // steps tests may stand in for.
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
 namespace pelicarte {

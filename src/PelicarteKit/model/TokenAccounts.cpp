@@ -2,8 +2,8 @@
 // session to another account.
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionCreation.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServers.h"

@@ -7,7 +7,7 @@
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/model/SessionViewing.h"

@@ -10,7 +10,6 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/DetachedSessions.h"
-#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -21,6 +20,7 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/WorkspaceSessionLine.h"
+#include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

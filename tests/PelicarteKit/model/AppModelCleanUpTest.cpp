@@ -2,8 +2,8 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/SessionRefreshing.h"
-#include "PelicarteKit/model/SessionUpkeep.h"
+#include "PelicarteKit/discovery/SessionRefreshing.h"
+#include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/ssh/SSHError.h"

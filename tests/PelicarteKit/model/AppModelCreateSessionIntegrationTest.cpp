@@ -10,11 +10,11 @@
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/SessionCreation.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

@@ -2,8 +2,8 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/ssh/SSHError.h"

@@ -6,9 +6,9 @@
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"

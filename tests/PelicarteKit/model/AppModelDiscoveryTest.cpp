@@ -3,7 +3,7 @@
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"

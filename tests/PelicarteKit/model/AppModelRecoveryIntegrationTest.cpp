@@ -2,9 +2,9 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

@@ -4,11 +4,11 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionUpkeep.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"

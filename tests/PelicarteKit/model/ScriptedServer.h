@@ -2,8 +2,8 @@
 
 #include "ManualSleeper.h"
 
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"

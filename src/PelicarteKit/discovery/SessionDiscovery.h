@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/model/SessionRefreshing.h"
+#include "PelicarteKit/discovery/SessionRefreshing.h"
 #include "PelicarteKit/sampling/ServerFreshness.h"
 #include "PelicarteKit/sampling/SessionAliveness.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"

@@ -1,11 +1,11 @@
-#include "PelicarteKit/model/SessionUpkeep.h"
+#include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/account/GatewayClients.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionRefreshing.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/SessionRefreshing.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"

@@ -1,10 +1,10 @@
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/EachServerAtOnce.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/EachServerAtOnce.h"
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/sampling/SlowerHalfReads.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
