@@ -435,11 +435,8 @@ QCoro::Task<void> SessionDiscovery::sweepSlowerHalf(const Server& server,
     if (const auto& listed = reads.listing)
         adoptListing(serverId, *listed);
     if (!m_deputyDirectoryRefreshAttemptedServerIds.contains(serverId) &&
-        isDeputyRoster(directory.sessionsByServerId.get().value(serverId))) {
-        // Marked here too: a stand-in for the read still counts as the sweep's one attempt.
-        m_deputyDirectoryRefreshAttemptedServerIds.insert(serverId);
-        co_await whileAlive(this, m_followUps.refreshDeputyDirectory(serverId, service));
-    }
+        isDeputyRoster(directory.sessionsByServerId.get().value(serverId)))
+        co_await whileAlive(this, refreshDeputyDirectory(serverId, service));
     cancellation.throwIfCancelled();
     m_sources.sessionTitles->applySidecarReads(serverId, reads.sidecars);
     co_await whileAlive(this, m_followUps.refreshLastHumanTurns(serverId, service));
@@ -518,7 +515,7 @@ QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId) {
     const BackgroundClose connection{opened};
     const TmuxService service(opened);
     try {
-        co_await whileAlive(this, m_followUps.refreshDeputyDirectory(serverId, service));
+        co_await whileAlive(this, refreshDeputyDirectory(serverId, service));
     } catch (const CancellationError&) {
     }
 }

@@ -76,7 +76,6 @@ public:
                                         std::optional<quint64> authorityEpoch)>
             applyPaneTailsDetached;
         ServerStep refreshLastHumanTurns;
-        ServerStep refreshDeputyDirectory;
     };
 
     SessionDiscovery(Sources sources, FollowUps followUps);

@@ -18,10 +18,6 @@ std::unique_ptr<SessionDiscovery> AppModel::Wiring::makeSessionDiscovery(AppMode
             [&model](QUuid serverId, const TmuxService& service) {
                 return model.sessionDiscovery().refreshLastHumanTurns(serverId, service);
             },
-        .refreshDeputyDirectory =
-            [&model](QUuid serverId, const TmuxService& service) {
-                return model.sessionDiscovery().refreshDeputyDirectory(serverId, service);
-            },
     };
     return std::make_unique<SessionDiscovery>(
         SessionDiscovery::Sources{.directory = model.m_sessionDirectory.get(),

@@ -357,7 +357,7 @@ TEST_F(AppModelSweep, FullSweepsAreAnnouncedAndTheDeputyDirectoryIsAskedOnce) {
     for (const double at : {0.0, 8.0, 16.0, 32.0})
         sweepAt(at);
     EXPECT_EQ(model->count("sweptInFull"), 3);
-    EXPECT_EQ(model->count("deputy"), 1);
+    EXPECT_EQ(scripted.sent(deputyDirectoryRead()), 1);
 }
 
 TEST_F(AppModelSweep, ACancelledSweepCountsNothing) {

@@ -151,6 +151,11 @@ inline bool isDiscoveryRound(const QString& command) {
     return command == TmuxCommands::discoveryRound({}, {}, {});
 }
 
+// The deputy directory's read, as sent within a command.
+inline QString deputyDirectoryRead() {
+    return TmuxCommands::escape(TmuxCommands::fetchDeputyDirectoryScript);
+}
+
 // What TmuxCommands::together prints for parts that printed these texts and exited so.
 inline QString partsOutput(const QList<std::pair<QString, int>>& parts) {
     QString output;
@@ -169,7 +174,7 @@ inline QString discoveryRoundOutput(const QString& listing, const QString& ids =
 }
 
 // A model whose discovery records its per-server steps instead of running them
-// ("apply@<epoch>", "deputy", "humanTurns") and its full sweeps ("sweptInFull"), with the
+// ("apply@<epoch>", "humanTurns") and its full sweeps ("sweptInFull"), with the
 // operations it runs for itself open to tests.
 class ExtrasRecordingModel : public AppModel {
 public:
@@ -182,9 +187,6 @@ public:
         };
         steps.refreshLastHumanTurns = [this](QUuid, const TmuxService&) {
             return record(QStringLiteral("humanTurns"));
-        };
-        steps.refreshDeputyDirectory = [this](QUuid, const TmuxService&) {
-            return record(QStringLiteral("deputy"));
         };
         QObject::connect(&sessionDiscovery(), &SessionRefreshing::serverSweptInFull, this,
                          [this] { calls.append(QStringLiteral("sweptInFull")); });
