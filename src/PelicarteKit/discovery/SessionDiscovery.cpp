@@ -229,7 +229,7 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
     m_sources.sessionTitles->backfillCachedTitles(serverId);
     co_await whileAlive(
         this, m_sources.sessionTitles->applySidecarTitles(serverId, service, cancellation));
-    co_await whileAlive(this, m_followUps.refreshLastHumanTurns(serverId, service));
+    co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
 
     const quint64 epoch = m_sources.statusSampling->issuePaneTailAuthorityEpoch();
     // A failed sample leaves the states as they were; the server already shows as connected.
@@ -439,7 +439,7 @@ QCoro::Task<void> SessionDiscovery::sweepSlowerHalf(const Server& server,
         co_await whileAlive(this, refreshDeputyDirectory(serverId, service));
     cancellation.throwIfCancelled();
     m_sources.sessionTitles->applySidecarReads(serverId, reads.sidecars);
-    co_await whileAlive(this, m_followUps.refreshLastHumanTurns(serverId, service));
+    co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
     applyPaneExtras(serverId, reads.extras);
     Q_EMIT serverSweptInFull(serverId);
 }

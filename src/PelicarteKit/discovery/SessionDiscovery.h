@@ -68,14 +68,11 @@ public:
         std::function<DiagnosticLog&()> log;
     };
 
-    // The sampling's publication of a sweep, and the per-server steps of its own it runs through
-    // here, so that a test can stand in for each one.
+    // The sampling's publication of a sample, run through here so that a test can stand in.
     struct FollowUps {
-        using ServerStep = std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&)>;
         std::function<QCoro::Task<void>(QList<PaneTail>, QUuid serverId,
                                         std::optional<quint64> authorityEpoch)>
             applyPaneTailsDetached;
-        ServerStep refreshLastHumanTurns;
     };
 
     SessionDiscovery(Sources sources, FollowUps followUps);

@@ -1,5 +1,5 @@
-// The model's wiring of the session discovery: the features it reads and asks, and the per-server
-// steps tests may stand in for.
+// The model's wiring of the session discovery: the features it reads and asks, and the sampling's
+// publication that tests may stand in for.
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
@@ -13,10 +13,6 @@ std::unique_ptr<SessionDiscovery> AppModel::Wiring::makeSessionDiscovery(AppMode
             [&model](QList<PaneTail> tails, QUuid serverId, std::optional<quint64> epoch) {
                 return model.statusSampling().applyPaneTailsDetached(std::move(tails), serverId,
                                                                      epoch);
-            },
-        .refreshLastHumanTurns =
-            [&model](QUuid serverId, const TmuxService& service) {
-                return model.sessionDiscovery().refreshLastHumanTurns(serverId, service);
             },
     };
     return std::make_unique<SessionDiscovery>(

@@ -1,4 +1,5 @@
 #include "ScriptedServer.h"
+#include "SessionEntries.h"
 
 #include "support/WaitUntil.h"
 
@@ -9,6 +10,7 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +129,11 @@ TEST_F(AppModelSweep, RejectedLoginsReachTheBreakerUntilItPausesTheServer) {
 // Epochs grow by one per sample; the slower half, and with it the host name probe, runs on the
 // first sweep and then only 16 s or more after it last ran.
 TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
+    // A filed conversation, whose last turn the slower half reads.
+    WorkspaceItem filed = item(box.id, "main");
+    filed.claudeConversationId = QStringLiteral("beef-2");
+    model->workspaceList().workspaces.set({workspace("A", {filed})});
+    model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("main")}}});
     for (const double at : {0.0, 8.0, 16.0, 24.0})
         sweepAt(at);
     EXPECT_EQ(model->calls.filter("apply@"),
@@ -134,7 +141,8 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
     EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 2);
     EXPECT_EQ(scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {})), 2);
     EXPECT_EQ(scripted.commands.count(TmuxCommands::captureAllPaneTails({}, {})), 2);
-    EXPECT_EQ(model->count("humanTurns"), 2);
+    EXPECT_EQ(scripted.commands.count(TmuxCommands::lastHumanTurns({{"beef-2", std::nullopt}})), 2)
+        << "the last turns are read with the slower half";
 }
 
 // The host name is read with the first slower half that answers it, then not again while the

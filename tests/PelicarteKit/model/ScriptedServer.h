@@ -173,9 +173,8 @@ inline QString discoveryRoundOutput(const QString& listing, const QString& ids =
     return partsOutput(QList<std::pair<QString, int>>{{listing, 0}, {{}, 0}, {ids, 0}} + extras);
 }
 
-// A model whose discovery records its per-server steps instead of running them
-// ("apply@<epoch>", "humanTurns") and its full sweeps ("sweptInFull"), with the
-// operations it runs for itself open to tests.
+// A model whose discovery records its samples instead of publishing them ("apply@<epoch>"), and
+// its full sweeps ("sweptInFull").
 class ExtrasRecordingModel : public AppModel {
 public:
     explicit ExtrasRecordingModel(AppModelDependencies dependencies)
@@ -184,9 +183,6 @@ public:
         steps.applyPaneTailsDetached = [this](QList<PaneTail>, QUuid,
                                               std::optional<quint64> epoch) {
             return record(QStringLiteral("apply@") + QString::number(epoch.value_or(0)));
-        };
-        steps.refreshLastHumanTurns = [this](QUuid, const TmuxService&) {
-            return record(QStringLiteral("humanTurns"));
         };
         QObject::connect(&sessionDiscovery(), &SessionRefreshing::serverSweptInFull, this,
                          [this] { calls.append(QStringLiteral("sweptInFull")); });
