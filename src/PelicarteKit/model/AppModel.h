@@ -249,10 +249,11 @@ private:
     const std::unique_ptr<CloudBackup> m_cloudBackup;
     const std::unique_ptr<FocusRun> m_focusRun;
     const std::unique_ptr<AgentDelivery> m_agentDelivery;
-    // After the delivery, which they take; nothing built before the upkeep takes it.
+    // After the delivery, which it takes.
     const std::unique_ptr<SessionCreation> m_sessionCreation;
+    // After the sampling, which publishes its samples; nothing built before it takes it.
     const std::unique_ptr<SessionDiscovery> m_sessionDiscovery;
-    // After the discovery, whose sweeps it follows.
+    // After the discovery, whose sweeps it follows, and the delivery, which it takes.
     const std::unique_ptr<SessionUpkeep> m_sessionUpkeep;
     // After the upkeep, whose organizer it asks.
     const std::unique_ptr<DetachedAssists> m_detachedAssists;
