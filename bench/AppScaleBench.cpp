@@ -24,7 +24,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -38,7 +38,6 @@
 #include "PelicarteKit/waiting/WorkspaceOverviewView.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "Kestrix/view/TerminalView.h"
 

@@ -20,7 +20,6 @@
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QApplication>
 

@@ -14,7 +14,6 @@
 #include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

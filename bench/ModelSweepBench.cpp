@@ -8,7 +8,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "LoopbackModelBench.h"

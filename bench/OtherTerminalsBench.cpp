@@ -5,7 +5,7 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 

@@ -6,8 +6,8 @@
 // stands still, so it stays under 10 s old).
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/ReadingFetches.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 

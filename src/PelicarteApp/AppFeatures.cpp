@@ -21,7 +21,6 @@
 
 #include "PelicarteCore/services/RemoteControlCLI.h"
 #include "PelicarteCore/services/SelfScreenshotCLI.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 namespace pelicarte {
 

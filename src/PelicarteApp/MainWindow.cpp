@@ -25,7 +25,6 @@
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/BundleInfo.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>

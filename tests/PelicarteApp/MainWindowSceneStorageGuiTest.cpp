@@ -4,10 +4,10 @@
 #include "PelicarteApp/SessionWindow.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
@@ -20,7 +20,6 @@
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/RunTask.h"
 #include "support/model/WindowedModelOverSshd.h"

@@ -11,7 +11,6 @@
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/NewSessionAction.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/model/AppModelFixture.h"
 

@@ -24,7 +24,6 @@
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 

@@ -3,15 +3,14 @@
 #include "PelicarteApp/PelicarteApplication.h"
 #include "PelicarteApp/SessionWindow.h"
 
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "Kestrix/view/TerminalView.h"
 

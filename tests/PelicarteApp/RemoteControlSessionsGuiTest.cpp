@@ -1,14 +1,13 @@
 #include "PelicarteApp/AppFeatures.h"
 #include "PelicarteApp/PelicarteApplication.h"
 
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/RunTask.h"
 #include "support/model/WindowedModelOverSshd.h"

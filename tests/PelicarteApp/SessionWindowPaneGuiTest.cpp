@@ -6,8 +6,8 @@
 #include "PelicarteApp/SessionWindow.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/DarkPaletteScope.h"

@@ -2,8 +2,8 @@
 #include "PelicarteApp/PelicarteApplication.h"
 #include "PelicarteApp/SessionWindow.h"
 
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
@@ -11,7 +11,6 @@
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/RunTask.h"
 #include "support/model/WindowedModelOverSshd.h"

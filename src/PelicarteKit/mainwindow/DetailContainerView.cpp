@@ -1,11 +1,11 @@
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
 
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/mainwindow/AddServerServices.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/navigation/SidebarOpenRoute.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"

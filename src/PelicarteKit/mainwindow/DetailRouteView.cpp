@@ -1,10 +1,10 @@
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/performance/PerformanceView.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"

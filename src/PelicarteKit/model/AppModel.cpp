@@ -16,6 +16,7 @@
 #include "PelicarteKit/directory/ListedSessionIndex.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
@@ -37,9 +38,9 @@
 #include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionNotifications.h"
-#include "PelicarteKit/model/SessionUpkeep.h"
+#include "PelicarteKit/upkeep/SessionUpkeep.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
@@ -48,7 +49,6 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/recovery/FavoriteReconnection.h"
-#include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/sampling/SessionFreshnessCadence.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -66,7 +66,6 @@
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/AppDistribution.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -269,7 +268,20 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           .commandPollingSleep = m_dependencies.commandPollingSleep,
           .backgroundCancellation = m_backgroundCancellation,
           .listedSessions = m_listedSessionIndex.get()})),
-      m_sessionUpkeep(Wiring::makeSessionUpkeep(*this)),
+      m_sessionUpkeep(std::make_unique<SessionUpkeep>(
+          SessionUpkeep::Sources{.discovery = m_sessionDiscovery.get(),
+                                 .directory = m_sessionDirectory.get(),
+                                 .savedServers = m_savedServers.get(),
+                                 .workspaces = m_workspaceList.get(),
+                                 .statusSampling = m_statusSampling.get(),
+                                 .preferences = m_preferences.get(),
+                                 .titles = m_sessionTitles.get(),
+                                 .labels = m_sessionLabels.get(),
+                                 .gatewaySession = m_dependencies.gatewaySession,
+                                 .gateway = m_gatewayClients.get(),
+                                 .connections = m_serverConnections.get(),
+                                 .delivery = m_agentDelivery.get(),
+                                 .pause = m_dependencies.commandPollingSleep})),
       m_detachedAssists(Wiring::makeDetachedAssists(*this)),
       m_sessionRecovery(std::make_unique<SessionRecovery>(
           SessionRecovery::Sources{.directory = m_sessionDirectory.get(),

@@ -251,10 +251,12 @@ private:
     const std::unique_ptr<CloudBackup> m_cloudBackup;
     const std::unique_ptr<FocusRun> m_focusRun;
     const std::unique_ptr<AgentDelivery> m_agentDelivery;
-    // Before the new sessions and the recovery, whose listings it merges.
+    // After the sampling, which publishes its samples, and before the new sessions and the
+    // recovery, whose listings it merges; nothing built before it takes it.
     const std::unique_ptr<SessionDiscovery> m_sessionDiscovery;
-    // After the delivery, which they take; nothing built before the upkeep takes it.
+    // After the delivery, which it takes.
     const std::unique_ptr<SessionCreation> m_sessionCreation;
+    // After the discovery, whose sweeps it follows, and the delivery, which it takes.
     const std::unique_ptr<SessionUpkeep> m_sessionUpkeep;
     // After the upkeep, whose organizer it asks.
     const std::unique_ptr<DetachedAssists> m_detachedAssists;

@@ -4,9 +4,9 @@
 #include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/account/GatewayClients.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"

@@ -4,7 +4,11 @@
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/ProfileAvatar.h"
+#include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/model/Steering.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 

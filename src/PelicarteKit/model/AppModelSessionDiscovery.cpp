@@ -1,9 +1,8 @@
-// The model's wiring of the session discovery: the features it reads and asks, and the per-server
-// steps tests may stand in for.
+// The model's wiring of the session discovery: the features it reads and asks, and the sampling's
+// publication that tests may stand in for.
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
 namespace pelicarte {
@@ -15,22 +14,6 @@ std::unique_ptr<SessionDiscovery> AppModel::Wiring::makeSessionDiscovery(AppMode
                 return model.statusSampling().applyPaneTailsDetached(std::move(tails), serverId,
                                                                      epoch);
             },
-        .refreshLastHumanTurns =
-            [&model](QUuid serverId, const TmuxService& service) {
-                return model.sessionDiscovery().refreshLastHumanTurns(serverId, service);
-            },
-        .refreshDeputyDirectory =
-            [&model](QUuid serverId, const TmuxService& service) {
-                return model.sessionDiscovery().refreshDeputyDirectory(serverId, service);
-            },
-        .runSessionOrganizer =
-            [&model](QUuid serverId) {
-                return model.sessionUpkeep().runSessionOrganizer(serverId);
-            },
-        .reconcileDerivedSessionNames =
-            [&model](QUuid serverId) {
-                return model.sessionUpkeep().reconcileDerivedSessionNames(serverId);
-            },
     };
     return std::make_unique<SessionDiscovery>(
         SessionDiscovery::Sources{.directory = model.m_sessionDirectory.get(),
@@ -41,7 +24,6 @@ std::unique_ptr<SessionDiscovery> AppModel::Wiring::makeSessionDiscovery(AppMode
                                   .statusSampling = model.m_statusSampling.get(),
                                   .samplingExtras = model.m_samplingExtras.get(),
                                   .sessionTitles = model.m_sessionTitles.get(),
-                                  .preferences = model.m_preferences.get(),
                                   .connections = model.m_serverConnections.get(),
                                   .labels = model.m_sessionLabels.get(),
                                   .groups = model.m_sessionGroups.get(),

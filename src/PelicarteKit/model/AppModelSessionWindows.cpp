@@ -2,7 +2,9 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/labels/SessionLabels.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 namespace pelicarte {

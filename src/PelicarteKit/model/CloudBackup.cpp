@@ -9,7 +9,6 @@
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/model/SettingsSyncError.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QPointer>
 

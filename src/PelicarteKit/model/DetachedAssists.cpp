@@ -3,10 +3,10 @@
 #include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/upkeep/SessionUpkeep.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"

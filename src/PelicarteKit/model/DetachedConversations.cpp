@@ -3,7 +3,7 @@
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
-#include "PelicarteKit/model/EachServerAtOnce.h"
+#include "PelicarteKit/discovery/EachServerAtOnce.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"

@@ -15,7 +15,6 @@
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/presentation/OpenSessionWindowRestore.h"
 #include "PelicarteCore/presentation/SessionViewModePruning.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 namespace pelicarte {
 

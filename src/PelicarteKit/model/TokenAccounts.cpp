@@ -3,7 +3,7 @@
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServers.h"

@@ -3,7 +3,6 @@
 #include "PelicarteKit/onboarding/SplashPlan.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 namespace pelicarte {
 

@@ -9,7 +9,7 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
 #include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
@@ -594,7 +594,7 @@ void TerminalPaneView::installHandlers() {
     onChange(m_services.connections.connectivityRecoveryTick(), same,
              [this](qint64, qint64) { m_sessionModel->reArmAfterRecoveryTrigger(); });
     onChange(
-        m_services.sampling.lastSuccessfulSweepAt,
+        m_services.sampling.lastSuccessfulSweepAt(),
         [this](const QHash<QUuid, QDateTime>& times) { return times.value(stateKey().serverId); },
         [this](const QDateTime&, const QDateTime& answered) {
             if (answered.isValid())

@@ -1,7 +1,7 @@
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 

@@ -10,7 +10,6 @@
 #include "PelicarteKit/settings/SettingsStyle.h"
 
 #include "PelicarteCore/presentation/TrendSeriesVisibility.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -3,7 +3,6 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

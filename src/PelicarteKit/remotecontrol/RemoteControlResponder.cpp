@@ -10,7 +10,6 @@
 #include "PelicarteCore/reading/ReadingMarkdown.h"
 #include "PelicarteCore/services/RemoteControlConfig.h"
 #include "PelicarteCore/services/RemoteControlProtocol.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QProcessEnvironment>
 #include <QUrl>

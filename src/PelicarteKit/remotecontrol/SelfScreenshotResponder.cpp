@@ -7,7 +7,6 @@
 #include "PelicarteCore/persistence/FileError.h"
 #include "PelicarteCore/services/SelfScreenshotConfig.h"
 #include "PelicarteCore/services/SelfScreenshotProtocol.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QApplication>
 #include <QBuffer>

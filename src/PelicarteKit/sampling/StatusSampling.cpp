@@ -210,6 +210,11 @@ void StatusSampling::noteScrollbackTail(const SessionStateKey& key, const QStrin
     noteChangedKeys({key});
 }
 
+void StatusSampling::noteSweepSucceeded(const QUuid& serverId, const QDateTime& at) {
+    m_lastSuccessfulSweepAt.modify(
+        [&](QHash<QUuid, QDateTime>& times) { times.insert(serverId, at); });
+}
+
 void StatusSampling::forgetServer(const QUuid& serverId) {
     const auto onServer = [&](const auto& entry) { return entry.key().serverId == serverId; };
     m_recentScrollbackTails.removeIf(onServer);

@@ -74,7 +74,10 @@ public:
     Published<QHash<SessionStateKey, AgentKind>> sessionAgentKinds{m_sources.model, {}};
     Published<QSet<SessionStateKey>> sessionsHidingToolActivity{m_sources.model, {}};
     // Per server, when its last status sweep succeeded: the sign that it answers again.
-    Published<QHash<QUuid, QDateTime>> lastSuccessfulSweepAt{m_sources.model, {}};
+    const Published<QHash<QUuid, QDateTime>>& lastSuccessfulSweepAt() const {
+        return m_lastSuccessfulSweepAt;
+    }
+    void noteSweepSucceeded(const QUuid& serverId, const QDateTime& at);
 
     // One sweep's rows classified off the GUI thread, then published.
     struct PaneSampleClassification {
@@ -208,6 +211,7 @@ private:
     const SessionActivityNotifier m_activityNotifier{90, 30};
     QHash<QUuid, qsizetype> m_previousSessionCountsByServerId;
     quint64 m_lastIssuedPaneTailAuthorityEpoch = 0;
+    Published<QHash<QUuid, QDateTime>> m_lastSuccessfulSweepAt{m_sources.model, {}};
     // While a sweep publishes, changed keys wait here and are announced once at its end.
     QSet<SessionStateKey> m_changedKeys;
     QSet<const PublishedNotifier*> m_changedBySweep;

@@ -1,6 +1,6 @@
 #include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
 
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/windows/SessionWindows.h"

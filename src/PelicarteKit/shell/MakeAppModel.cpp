@@ -16,7 +16,6 @@
 #include "PelicarteCore/persistence/ServerStore.h"
 #include "PelicarteCore/persistence/WorkspaceStore.h"
 #include "PelicarteCore/ssh/FileKnownHostsStore.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <exception>
 

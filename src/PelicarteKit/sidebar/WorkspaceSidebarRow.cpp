@@ -9,7 +9,7 @@
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/SessionUpkeep.h"
+#include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

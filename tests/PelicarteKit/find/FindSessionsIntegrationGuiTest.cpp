@@ -7,7 +7,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "support/RunTask.h"

@@ -8,7 +8,6 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/model/AppModelFixture.h"
 

@@ -2,7 +2,8 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/SessionUpkeep.h"
+#include "PelicarteKit/discovery/SessionRefreshing.h"
+#include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
@@ -15,16 +16,12 @@ using namespace pelicarte::testing;
 
 namespace {
 
-// A model whose server refreshes are only recorded.
-class CleanUpRefreshRecordingModel : public AppModel {
+// The clean-up's server refreshes, only recorded.
+class RecordingRefreshes : public SessionRefreshing {
 public:
-    explicit CleanUpRefreshRecordingModel(AppModelDependencies dependencies)
-        : AppModel(std::move(dependencies)) {
-        sessionUpkeep().followUps().refreshSessions =
-            [this](QUuid serverId, AppModelTaskScope) -> QCoro::Task<void> {
-            refreshed.append(serverId);
-            co_return;
-        };
+    QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope) override {
+        refreshed.append(serverId);
+        co_return;
     }
     QList<QUuid> refreshed;
 };
@@ -65,8 +62,8 @@ const QString cleanUpEmptyShell =
     QStringLiteral("Last login: Mon Jan  5 09:12:44 2026 from 10.0.0.2\n"
                    "dev@box:~$\n");
 
-QCoro::Task<void> cleanUpAndMark(AppModel& model, QUuid workspaceId, bool& done) {
-    co_await model.sessionUpkeep().cleanUpContentlessSessions(workspaceId);
+QCoro::Task<void> cleanUpAndMark(SessionUpkeep& upkeep, QUuid workspaceId, bool& done) {
+    co_await upkeep.cleanUpContentlessSessions(workspaceId);
     done = true;
 }
 
@@ -84,7 +81,22 @@ protected:
             token.throwIfCancelled();
             co_return;
         };
-        model = &fixture.make<CleanUpRefreshRecordingModel>();
+        model = &fixture.make();
+        // The model's features, and a refresh that is only recorded.
+        upkeep = std::make_unique<SessionUpkeep>(
+            SessionUpkeep::Sources{.discovery = &refreshes,
+                                   .directory = &model->sessionDirectory(),
+                                   .savedServers = &model->savedServers(),
+                                   .workspaces = &model->workspaceList(),
+                                   .statusSampling = &model->statusSampling(),
+                                   .preferences = &model->preferences(),
+                                   .titles = &model->sessionTitles(),
+                                   .labels = &model->sessionLabels(),
+                                   .gatewaySession = fixture.dependencies.gatewaySession,
+                                   .gateway = &model->gatewayClients(),
+                                   .connections = &model->serverConnections(),
+                                   .delivery = &model->agentDelivery(),
+                                   .pause = fixture.dependencies.commandPollingSleep});
         saveServers(model->savedServers(), {box, spare});
     }
 
@@ -93,14 +105,16 @@ protected:
         model->workspaceList().workspaces.set({target});
     }
     void cleanUp() {
-        runTask(model->sessionUpkeep().cleanUpContentlessSessions(
+        runTask(upkeep->cleanUpContentlessSessions(
             target.id, AppModelTaskScope().withCancellation(cancellation)));
     }
 
     AppModelFixture fixture;
     ScriptedServer scripted;
     CleanUpShells shells;
-    CleanUpRefreshRecordingModel* model = nullptr;
+    AppModel* model = nullptr;
+    RecordingRefreshes refreshes;
+    std::unique_ptr<SessionUpkeep> upkeep;
     Server box = namedServer(QStringLiteral("Box"));
     Server spare = namedServer(QStringLiteral("Spare"));
     Workspace target;
@@ -133,7 +147,7 @@ TEST_F(CleanUpTest, EachSessionComesToWhatItsScreensSay) {
     EXPECT_TRUE(shells.sessions["gone"].windows.isEmpty());
     EXPECT_TRUE(shells.sessions["two"].windows.isEmpty());
     EXPECT_EQ(shells.sessions["three"].windows.size(), 1) << "no third attempt";
-    EXPECT_EQ(model->refreshed, QList<QUuid>{box.id});
+    EXPECT_EQ(refreshes.refreshed, QList<QUuid>{box.id});
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(scripted.closes, 1);
     EXPECT_EQ(duringRun, QSet<QUuid>{target.id});
@@ -159,7 +173,7 @@ TEST_F(CleanUpTest, SixtyHandledSessionsEndTheRun) {
     EXPECT_EQ(scripted.sent("s60"), 0);
     EXPECT_EQ(scripted.connects, 2);
     EXPECT_EQ(scripted.closes, 2);
-    EXPECT_EQ(model->refreshed, QList<QUuid>{box.id});
+    EXPECT_EQ(refreshes.refreshed, QList<QUuid>{box.id});
     EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds.get().isEmpty());
 }
 
@@ -171,7 +185,7 @@ TEST_F(CleanUpTest, CancellingDuringAPauseRefreshesNothing) {
 
     EXPECT_EQ(shells.exits, QStringList{"a"});
     EXPECT_EQ(scripted.sent("has-session"), 0);
-    EXPECT_TRUE(model->refreshed.isEmpty());
+    EXPECT_TRUE(refreshes.refreshed.isEmpty());
     EXPECT_EQ(scripted.closes, 1);
     EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds.get().isEmpty());
 }
@@ -182,7 +196,7 @@ TEST_F(CleanUpTest, RunsThatCannotStartOrReachAServerChangeNothing) {
         model, [&](const QSet<QUuid>& ids) { flags.append(ids); });
 
     // No such workspace.
-    runTask(model->sessionUpkeep().cleanUpContentlessSessions(QUuid::createUuid()));
+    runTask(upkeep->cleanUpContentlessSessions(QUuid::createUuid()));
     EXPECT_EQ(flags.size(), 1);
 
     // No items: the flag comes and goes, nothing connects.
@@ -198,17 +212,17 @@ TEST_F(CleanUpTest, RunsThatCannotStartOrReachAServerChangeNothing) {
     cleanUp();
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_TRUE(scripted.commands.isEmpty());
-    EXPECT_TRUE(model->refreshed.isEmpty());
+    EXPECT_TRUE(refreshes.refreshed.isEmpty());
 
     // A second start while a run of the workspace is going returns at once.
     scripted.connectFailure = nullptr;
     scripted.hold = [](const QString& command) { return command.contains("capture-pane"); };
     bool firstDone = false;
-    auto first = cleanUpAndMark(*model, target.id, firstDone);
+    auto first = cleanUpAndMark(*upkeep, target.id, firstDone);
     ManualSleeper::drain();
     ASSERT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds.get().contains(target.id));
     const qsizetype flagWrites = flags.size();
-    runTask(model->sessionUpkeep().cleanUpContentlessSessions(target.id));
+    runTask(upkeep->cleanUpContentlessSessions(target.id));
     EXPECT_EQ(flags.size(), flagWrites);
     EXPECT_FALSE(firstDone);
     scripted.release();

@@ -2,8 +2,8 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
@@ -50,20 +50,6 @@ private:
     QHash<QUuid, ScriptedServer*> m_servers;
 };
 
-// The sweep's own directory read is recorded.
-class DetachedModel : public AppModel {
-public:
-    explicit DetachedModel(AppModelDependencies dependencies) : AppModel(std::move(dependencies)) {
-        sessionDiscovery().followUps().refreshDeputyDirectory =
-            [this](QUuid serverId, const TmuxService&) -> QCoro::Task<void> {
-            deputyReads.append(serverId);
-            co_return;
-        };
-    }
-
-    QList<QUuid> deputyReads;
-};
-
 class AppModelDetachedRefreshTest : public ::testing::Test {
 protected:
     AppModelDetachedRefreshTest() {
@@ -74,7 +60,7 @@ protected:
                 return std::make_shared<ServerRouter>(
                     QHash<QUuid, ScriptedServer*>{{alpha.id, &onAlpha}, {beta.id, &onBeta}});
             };
-        model = &fixture.make<DetachedModel>();
+        model = &fixture.make();
         // The parent links can be made to fail.
         model->detachedConversations().parentLinksReader =
             [this](const TmuxService& service) -> QCoro::Task<QString> {
@@ -116,7 +102,7 @@ protected:
     ScriptedServer onBeta;
     bool alphaLacksKcr = false;
     bool parentLinksFail = false;
-    DetachedModel* model = nullptr;
+    AppModel* model = nullptr;
 };
 
 TEST_F(AppModelDetachedRefreshTest, AllServersAreListedAndTheListIsPublished) {
@@ -193,7 +179,8 @@ TEST_F(AppModelDetachedRefreshTest, DeputyDirectoriesAreReadOnlyWhereDeputiesRun
     plain.name = QStringLiteral("agent-reviewer");
     model->sessionDirectory().sessionsByServerId.set({{alpha.id, {plain}}, {beta.id, {deputy}}});
     runTask(model->sessionDiscovery().refreshAllDeputyDirectories());
-    EXPECT_EQ(model->deputyReads, QList<QUuid>{beta.id});
+    EXPECT_EQ(onAlpha.sent(deputyDirectoryRead()), 0);
+    EXPECT_EQ(onBeta.sent(deputyDirectoryRead()), 1);
     EXPECT_EQ(onAlpha.connects, 0);
     EXPECT_EQ(onBeta.closes, 1);
 

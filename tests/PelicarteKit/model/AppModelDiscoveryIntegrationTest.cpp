@@ -6,9 +6,9 @@
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -64,7 +64,7 @@ TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyO
     EXPECT_TRUE(model->sessionDirectory().sessionLabelsByServerId.get().contains(box.id));
     EXPECT_TRUE(model->sessionDirectory().sessionLabelsByServerId.get().value(box.id).isEmpty());
     EXPECT_EQ(filed().size(), 2);
-    EXPECT_EQ(model->calls, QStringList({"humanTurns", "apply@1"}));
+    EXPECT_EQ(model->calls, QStringList({"apply@1"}));
     EXPECT_TRUE(model->sessionDiscovery().sweptServerIds().contains(box.id));
 }
 

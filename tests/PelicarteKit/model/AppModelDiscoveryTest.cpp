@@ -3,7 +3,7 @@
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
@@ -98,14 +98,18 @@ TEST_F(AppModelDiscovery, TheMergeKeepsMissedSessionsThatStillHaveAState) {
         {{box.id, {listed("stateful"), listed("stateless")}}});
     model->statusSampling().sessionStates.set(
         {{{box.id, "stateful", QString("kc")}, AwaitingState::agentBusy}});
-    model->workspaceList().workspaces.set(
-        {workspace("A", {item(box.id, "stateful"), item(box.id, "stateless")})});
+    // The stateful session's filed conversation, whose last turn the refresh reads.
+    WorkspaceItem stateful = item(box.id, "stateful");
+    stateful.claudeConversationId = QStringLiteral("cafe-1");
+    model->workspaceList().workspaces.set({workspace("A", {stateful, item(box.id, "stateless")})});
     replyWithListing(listingLine("fresh"));
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     EXPECT_EQ(names(roster()), QStringList({"fresh", "stateful"}));
     EXPECT_EQ(names(model->workspaceList().workspaces.get()[0].items),
               QStringList({"stateful", "fresh"}));
-    EXPECT_EQ(model->calls, QStringList({"humanTurns", "apply@1"}));
+    EXPECT_EQ(model->calls, QStringList({"apply@1"}));
+    EXPECT_EQ(scripted.commands.count(TmuxCommands::lastHumanTurns({{"cafe-1", std::nullopt}})), 1)
+        << "the last turns of the merged roster were read";
 }
 
 TEST_F(AppModelDiscovery, OwnersAreReplacedOnlyWhenTheRegistryCouldBeRead) {

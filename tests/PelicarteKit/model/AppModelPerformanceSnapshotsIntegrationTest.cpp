@@ -3,9 +3,9 @@
 #include "SessionEntries.h"
 #include "TrackerThread.h"
 
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/LiveSessionCounts.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/performance/PerformanceFigures.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

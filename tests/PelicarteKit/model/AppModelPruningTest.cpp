@@ -3,8 +3,8 @@
 
 #include "PelicarteCore/persistence/RecentlyUsedStore.h"
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

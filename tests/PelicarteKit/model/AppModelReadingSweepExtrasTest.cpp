@@ -3,7 +3,7 @@
 #include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"

@@ -3,11 +3,11 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AccountResume.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ServerConnections.h"

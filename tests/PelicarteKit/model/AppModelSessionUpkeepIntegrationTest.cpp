@@ -2,10 +2,10 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/model/SessionUpkeep.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/upkeep/SessionUpkeep.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "fakes/FakeAIGateway.h"

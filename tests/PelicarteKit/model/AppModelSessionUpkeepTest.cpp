@@ -4,15 +4,17 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/SessionUpkeep.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 
 #include "fakes/FakeAIGateway.h"
+#include "support/WaitUntil.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -331,6 +333,24 @@ TEST_F(SessionUpkeepTest, TheOrganizerFilesOutOfTheCatchAllOnClearAnswersAndGive
     EXPECT_EQ(gateway.requests().size(), 6);
     EXPECT_EQ(filedIn(catchAll), QStringList({"s2", "s3", "busy"}));
     EXPECT_EQ(filedIn(mine), QStringList{"s4"}) << "a workspace the user chose is left alone";
+}
+
+// ---- Following the sweeps ----
+
+// A server's full sweep sets off both: the organizer names the session with a generic label, the
+// reconciliation types the other's shown name.
+TEST_F(SessionUpkeepTest, AFullSweepSetsOffTheOrganizerAndTheReconciliation) {
+    model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
+    add({.name = "c", .shownAs = "Parser fixes", .agentTitle = "Claude Code"});
+    add({.name = "s1", .agentTitle = "Claude Code"});
+    gateway.script({answer(namingReply("Docs tidy"))});
+
+    Q_EMIT model->sessionDiscovery().serverSweptInFull(box.id);
+    ASSERT_TRUE(waitUntil([&] { return typed().size() == 2; })) << typed().join(", ").toStdString();
+    EXPECT_EQ(namingQuestions(), 1);
+    const QStringList texts = typed();
+    EXPECT_EQ(QSet<QString>(texts.cbegin(), texts.cend()),
+              (QSet<QString>{"/rename Parser fixes", "/rename Docs tidy"}));
 }
 
 // ---- Bulk categorising ----

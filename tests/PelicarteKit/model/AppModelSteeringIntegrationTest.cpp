@@ -1,8 +1,8 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/preferences/Preferences.h"

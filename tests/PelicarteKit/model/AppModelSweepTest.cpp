@@ -1,15 +1,16 @@
 #include "ScriptedServer.h"
+#include "SessionEntries.h"
 
 #include "support/WaitUntil.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
-#include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,11 @@ TEST_F(AppModelSweep, RejectedLoginsReachTheBreakerUntilItPausesTheServer) {
 // Epochs grow by one per sample; the slower half, and with it the host name probe, runs on the
 // first sweep and then only 16 s or more after it last ran.
 TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
+    // A filed conversation, whose last turn the slower half reads.
+    WorkspaceItem filed = item(box.id, "main");
+    filed.claudeConversationId = QStringLiteral("beef-2");
+    model->workspaceList().workspaces.set({workspace("A", {filed})});
+    model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("main")}}});
     for (const double at : {0.0, 8.0, 16.0, 24.0})
         sweepAt(at);
     EXPECT_EQ(model->calls.filter("apply@"),
@@ -135,7 +141,8 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
     EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 2);
     EXPECT_EQ(scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {})), 2);
     EXPECT_EQ(scripted.commands.count(TmuxCommands::captureAllPaneTails({}, {})), 2);
-    EXPECT_EQ(model->count("humanTurns"), 2);
+    EXPECT_EQ(scripted.commands.count(TmuxCommands::lastHumanTurns({{"beef-2", std::nullopt}})), 2)
+        << "the last turns are read with the slower half";
 }
 
 // The host name is read with the first slower half that answers it, then not again while the
@@ -348,35 +355,17 @@ TEST_F(AppModelSweep, TheSlowerHalfPublishesTheChildCountsItsRoundRead) {
               0);
 }
 
-TEST_F(AppModelSweep, OrganizerTasksFollowTheirSettingsAndTheDeputyDirectoryIsAskedOnce) {
+// Only a sweep whose slower half ran tells that it swept the server in full.
+TEST_F(AppModelSweep, FullSweepsAreAnnouncedAndTheDeputyDirectoryIsAskedOnce) {
     scripted.reply = [](const QString& command) {
         return ScriptedReply::text(isDiscoveryRound(command) ? discoveryRoundOutput(listingLine(
                                                                    "agent-night-owl", "kcstartup"))
                                                              : QString());
     };
-    struct Case {
-        bool autoFile;
-        bool autoName;
-        qsizetype organizers;
-        qsizetype reconciles;
-    };
-    const QList<Case> cases{{false, false, 0, 0}, {true, false, 1, 0}, {false, true, 1, 1}};
-    double at = 0;
-    qsizetype deputies = 0;
-    for (const Case& c : cases) {
-        deputies += model->count("deputy");
-        model->calls.clear();
-        model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, c.autoFile);
-        model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
-                                       c.autoName);
+    for (const double at : {0.0, 8.0, 16.0, 32.0})
         sweepAt(at);
-        at += 16;
-        EXPECT_EQ(model->count("organizer"), c.organizers) << c.autoFile << c.autoName;
-        EXPECT_EQ(model->count("reconcile"), c.reconciles) << c.autoFile << c.autoName;
-    }
-    sweepAt(at);
-    deputies += model->count("deputy");
-    EXPECT_EQ(deputies, 1);
+    EXPECT_EQ(model->count("sweptInFull"), 3);
+    EXPECT_EQ(scripted.sent(deputyDirectoryRead()), 1);
 }
 
 TEST_F(AppModelSweep, ACancelledSweepCountsNothing) {
@@ -389,6 +378,7 @@ TEST_F(AppModelSweep, ACancelledSweepCountsNothing) {
     runTask(std::move(sweep));
     ManualSleeper::drain();
     EXPECT_EQ(model->count("apply@"), 0);
+    EXPECT_EQ(model->count("sweptInFull"), 0);
     for (int again = 0; again < 3; ++again) {
         runTask(model->sessionDiscovery().sampleSessionStatuses(
             box.id, AppModelTaskScope().withCancellation(cancellation)));

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "ScriptedServer.h"
 
 #include <gtest/gtest.h>

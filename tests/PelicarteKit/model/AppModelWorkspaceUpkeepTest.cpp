@@ -3,7 +3,6 @@
 #include "SessionEntries.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"

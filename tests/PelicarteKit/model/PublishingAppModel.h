@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 

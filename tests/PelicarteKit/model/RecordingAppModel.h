@@ -5,7 +5,6 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
-#include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
@@ -43,7 +42,6 @@ public:
         const auto refresh = [this](QUuid serverId, AppModelTaskScope = {}) {
             return noted(QStringLiteral("refresh:") + name(serverId));
         };
-        sessionUpkeep().followUps().refreshSessions = refresh;
         BackgroundWork::FollowUps& background = backgroundWork().followUps();
         background.refreshSessions = refresh;
         background.sampleSessionStatuses = [this](QUuid serverId, AppModelTaskScope) {

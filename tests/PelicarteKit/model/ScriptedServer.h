@@ -2,8 +2,8 @@
 
 #include "ManualSleeper.h"
 
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
@@ -151,6 +151,11 @@ inline bool isDiscoveryRound(const QString& command) {
     return command == TmuxCommands::discoveryRound({}, {}, {});
 }
 
+// The deputy directory's read, as sent within a command.
+inline QString deputyDirectoryRead() {
+    return TmuxCommands::escape(TmuxCommands::fetchDeputyDirectoryScript);
+}
+
 // What TmuxCommands::together prints for parts that printed these texts and exited so.
 inline QString partsOutput(const QList<std::pair<QString, int>>& parts) {
     QString output;
@@ -168,9 +173,8 @@ inline QString discoveryRoundOutput(const QString& listing, const QString& ids =
     return partsOutput(QList<std::pair<QString, int>>{{listing, 0}, {{}, 0}, {ids, 0}} + extras);
 }
 
-// A model whose discovery records its per-server steps instead of running them
-// ("apply@<epoch>", "organizer", "reconcile", "deputy", "humanTurns"), with the operations it
-// runs for itself open to tests.
+// A model whose discovery records its samples instead of publishing them ("apply@<epoch>"), and
+// its full sweeps ("sweptInFull").
 class ExtrasRecordingModel : public AppModel {
 public:
     explicit ExtrasRecordingModel(AppModelDependencies dependencies)
@@ -180,16 +184,8 @@ public:
                                               std::optional<quint64> epoch) {
             return record(QStringLiteral("apply@") + QString::number(epoch.value_or(0)));
         };
-        steps.refreshLastHumanTurns = [this](QUuid, const TmuxService&) {
-            return record(QStringLiteral("humanTurns"));
-        };
-        steps.refreshDeputyDirectory = [this](QUuid, const TmuxService&) {
-            return record(QStringLiteral("deputy"));
-        };
-        steps.runSessionOrganizer = [this](QUuid) { return record(QStringLiteral("organizer")); };
-        steps.reconcileDerivedSessionNames = [this](QUuid) {
-            return record(QStringLiteral("reconcile"));
-        };
+        QObject::connect(&sessionDiscovery(), &SessionRefreshing::serverSweptInFull, this,
+                         [this] { calls.append(QStringLiteral("sweptInFull")); });
     }
 
     // A sampled pane with no agent and no title: the session belongs only under Other terminals.

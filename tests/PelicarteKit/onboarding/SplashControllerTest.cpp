@@ -2,7 +2,6 @@
 #include "PelicarteKit/onboarding/WelcomeTourPolicy.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

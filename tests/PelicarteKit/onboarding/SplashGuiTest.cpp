@@ -7,7 +7,6 @@
 #include "PelicarteKit/onboarding/SplashView.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/AccessibilityAudit.h"
 

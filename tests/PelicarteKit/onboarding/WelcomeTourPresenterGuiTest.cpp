@@ -7,7 +7,6 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/model/AppModelFixture.h"
 

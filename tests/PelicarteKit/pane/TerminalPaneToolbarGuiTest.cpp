@@ -20,7 +20,6 @@
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "DarkPaletteScope.h"

@@ -29,7 +29,6 @@
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "Kestrix/view/TerminalView.h"
 

@@ -20,7 +20,6 @@
 #include "Kestrix/view/TerminalView.h"
 
 #include "PelicarteCore/persistence/SecretStore.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/FreezableTcpRelay.h"
 #include "support/LoopbackConnectionFactory.h"
@@ -361,8 +360,7 @@ TEST_F(TerminalPaneViewLive, AStatusSweepThatReachesTheServerEndsTheReconnectWai
         },
         20000));
 
-    fixture.statusSampling().lastSuccessfulSweepAt.set(
-        {{server.id, QDateTime::currentDateTimeUtc()}});
+    fixture.statusSampling().noteSweepSucceeded(server.id, QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(waitUntil([&] { return !view.sessionModel().reconnectLoopActive(); }, 20000));
     EXPECT_TRUE(waitUntil([&] { return attachedClients("back") == 1; }, 20000));
     EXPECT_EQ(view.sessionModel().channelWarning.get(), std::nullopt);

@@ -14,7 +14,6 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"

@@ -1,8 +1,8 @@
 #include "PaneTestSupport.h"
 
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/pane/TerminalOutboundForwarding.h"
 #include "PelicarteKit/pane/TerminalSessionModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

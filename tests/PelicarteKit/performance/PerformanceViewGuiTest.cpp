@@ -14,7 +14,6 @@
 #include "PelicarteKit/performance/TrendWindowPicker.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"

@@ -8,7 +8,6 @@
 #include <QFile>
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/model/AppModelFixture.h"
 

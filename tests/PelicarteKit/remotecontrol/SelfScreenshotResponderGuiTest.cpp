@@ -2,7 +2,6 @@
 #include "PelicarteKit/remotecontrol/SelfScreenshotResponder.h"
 
 #include "PelicarteCore/services/SelfScreenshotProtocol.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/SuiteWindowManager.h"
 

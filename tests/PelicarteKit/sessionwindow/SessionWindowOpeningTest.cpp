@@ -1,6 +1,6 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/sessionwindow/NotificationSessionOpener.h"
 #include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"

@@ -10,7 +10,6 @@
 #include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/settings/TerminalTab.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"

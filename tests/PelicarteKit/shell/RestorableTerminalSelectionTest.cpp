@@ -2,7 +2,6 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/shell/WindowSceneStorage.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "support/JsonText.h"
 

@@ -28,7 +28,6 @@
 #include "PelicarteKit/workspaces/WorkspacesOverviewView.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "../model/PublishingAppModel.h"
 #include "../onboarding/OnboardingScreenshots.h"

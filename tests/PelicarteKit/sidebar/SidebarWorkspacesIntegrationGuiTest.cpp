@@ -1,6 +1,6 @@
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"

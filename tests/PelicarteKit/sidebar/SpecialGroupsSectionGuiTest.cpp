@@ -19,7 +19,6 @@
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"

@@ -1,8 +1,8 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/dictation/DictationHarness.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -17,7 +17,6 @@
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "PelicarteCore/tmux/TmuxService.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "fakes/FakeAIGateway.h"
 #include "support/RunTask.h"

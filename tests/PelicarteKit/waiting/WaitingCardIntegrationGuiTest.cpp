@@ -5,10 +5,10 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
-#include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

@@ -10,7 +10,6 @@
 
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
-#include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include <QFile>
 

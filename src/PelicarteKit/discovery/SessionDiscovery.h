@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/directory/SessionListMerging.h"
+#include "PelicarteKit/discovery/SessionRefreshing.h"
 #include "PelicarteKit/sampling/ServerFreshness.h"
 #include "PelicarteKit/sampling/SessionAliveness.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
@@ -31,7 +32,6 @@ namespace pelicarte {
 
 class DiagnosticLog;
 class Favorites;
-class Preferences;
 class ServerConnections;
 class SSHConnection;
 class StatusSampling;
@@ -48,7 +48,7 @@ struct SlowerHalfReads;
 // Session discovery per server: the listing with its merge and owners, the status sweep with its
 // lost-contact bookkeeping, the deputy directories, the sweep's reading extras, the checks of one
 // session and the pruning of sessions that have gone.
-class SessionDiscovery : public QObject, public SessionListMerging {
+class SessionDiscovery : public SessionRefreshing, public SessionListMerging {
     Q_OBJECT
 
 public:
@@ -62,7 +62,6 @@ public:
         StatusSampling* statusSampling = nullptr;
         SamplingExtras* samplingExtras = nullptr;
         SessionTitles* sessionTitles = nullptr;
-        const Preferences* preferences = nullptr;
         ServerConnections* connections = nullptr;
         const SessionLabels* labels = nullptr;
         const SessionGroups* groups = nullptr;
@@ -70,17 +69,11 @@ public:
         std::function<DiagnosticLog&()> log;
     };
 
-    // The work of other features that a refresh, a sweep or a check sets off, and the per-server
-    // steps of its own it runs through here, so that a test can stand in for each one.
+    // The sampling's publication of a sample, run through here so that a test can stand in.
     struct FollowUps {
-        using ServerStep = std::function<QCoro::Task<void>(QUuid serverId, const TmuxService&)>;
         std::function<QCoro::Task<void>(QList<PaneTail>, QUuid serverId,
                                         std::optional<quint64> authorityEpoch)>
             applyPaneTailsDetached;
-        ServerStep refreshLastHumanTurns;
-        ServerStep refreshDeputyDirectory;
-        std::function<QCoro::Task<void>(QUuid serverId)> runSessionOrganizer;
-        std::function<QCoro::Task<void>(QUuid serverId)> reconcileDerivedSessionNames;
     };
 
     SessionDiscovery(Sources sources, FollowUps followUps);
@@ -90,7 +83,8 @@ public:
     // Lists the server's sessions over one connection, publishes the roster while the refresh's
     // data lease holds, reads the owners and brings what hangs on the roster up to date. The
     // outcome shows in the connection state and the server's presentation; nothing is thrown.
-    QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {});
+    QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {}) override;
+    // The listing, then the sessions of the current roster it missed that still have a state.
     QList<TmuxSession> mergeSessionList(const QUuid& serverId,
                                         const QList<TmuxSession>& fresh) const override;
     void publishMergedListing(const QUuid& serverId, const QList<TmuxSession>& fresh) override;
@@ -167,9 +161,6 @@ private:
     void adoptListing(const QUuid& serverId, const QList<TmuxSession>& listed);
     QCoro::Task<void> sweepSlowerHalf(const Server& server, const TmuxService& service,
                                       SlowerHalfReads reads, AppModelTaskScope scope);
-    // Starts an organizing step of its own that runs only while discovery is there.
-    void startDetached(std::function<QCoro::Task<void>(QUuid)> FollowUps::*step,
-                       const QUuid& serverId);
     void noteSweepFailure(const Server& server, const std::exception_ptr& error,
                           bool fromConnection);
     void dropDeputyCards(const QUuid& serverId);

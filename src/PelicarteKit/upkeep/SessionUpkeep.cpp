@@ -1,9 +1,10 @@
-#include "PelicarteKit/model/SessionUpkeep.h"
+#include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/account/GatewayClients.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionRefreshing.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -12,6 +13,7 @@
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
+#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
 #include "PelicarteCore/dispatch/SessionOrganizer.h"
@@ -139,8 +141,24 @@ QCoro::Task<bool> stillThere(const TmuxService& service, WorkspaceItem item,
 
 } // namespace session_upkeep
 
-SessionUpkeep::SessionUpkeep(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+SessionUpkeep::SessionUpkeep(Sources sources) : m_sources(std::move(sources)) {
+    connect(m_sources.discovery, &SessionRefreshing::serverSweptInFull, this,
+            &SessionUpkeep::followSweep);
+}
+
+void SessionUpkeep::followSweep(const QUuid& serverId) {
+    startDetached(&SessionUpkeep::runSessionOrganizer, serverId);
+    startDetached(&SessionUpkeep::reconcileDerivedSessionNames, serverId);
+}
+
+void SessionUpkeep::startDetached(QCoro::Task<void> (SessionUpkeep::*step)(QUuid),
+                                  const QUuid& serverId) {
+    TaskHandle::start([self = QPointer<SessionUpkeep>(this), serverId,
+                       step](CancellationToken) -> QCoro::Task<void> {
+        if (self)
+            co_await (self.data()->*step)(serverId);
+    });
+}
 
 bool SessionUpkeep::isCatchAllWorkspace(const QString& name) {
     return name.compare(QLatin1String(catchAllWorkspaceName), Qt::CaseInsensitive) == 0;
@@ -491,7 +509,7 @@ QCoro::Task<void> SessionUpkeep::cleanUpContentlessSessions(QUuid workspaceId,
         co_await cleanUpServers(run, scope);
         // The refresh is what takes the closed sessions off the lists and the workspace.
         for (const QUuid& serverId : run.touchedServers)
-            co_await whileAlive(this, m_followUps.refreshSessions(serverId, scope));
+            co_await whileAlive(this, m_sources.discovery->refreshSessions(serverId, scope));
     } catch (...) {
         // Cancelled (or the upkeep went): the servers catch up at their next refresh.
     }

@@ -1,11 +1,10 @@
-#include "PelicarteKit/model/SessionDiscovery.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/discovery/EachServerAtOnce.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/EachServerAtOnce.h"
-#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/sampling/SlowerHalfReads.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -18,7 +17,6 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/NoneOnFailure.h"
-#include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvents.h"
@@ -231,7 +229,7 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
     m_sources.sessionTitles->backfillCachedTitles(serverId);
     co_await whileAlive(
         this, m_sources.sessionTitles->applySidecarTitles(serverId, service, cancellation));
-    co_await whileAlive(this, m_followUps.refreshLastHumanTurns(serverId, service));
+    co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
 
     const quint64 epoch = m_sources.statusSampling->issuePaneTailAuthorityEpoch();
     // A failed sample leaves the states as they were; the server already shows as connected.
@@ -376,8 +374,7 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     }
     co_await whileAlive(this, m_followUps.applyPaneTailsDetached(tails, serverId, epoch));
 
-    m_sources.statusSampling->lastSuccessfulSweepAt.modify(
-        [&](QHash<QUuid, QDateTime>& times) { times.insert(serverId, m_sources.clock()); });
+    m_sources.statusSampling->noteSweepSucceeded(serverId, m_sources.clock());
     m_consecutiveSweepFailures.insert(serverId, 0);
     if (m_loggedStaleOutage.remove(serverId))
         m_sources.log().info(statusPollCategory, QStringLiteral("Reconnected to ") +
@@ -438,31 +435,13 @@ QCoro::Task<void> SessionDiscovery::sweepSlowerHalf(const Server& server,
     if (const auto& listed = reads.listing)
         adoptListing(serverId, *listed);
     if (!m_deputyDirectoryRefreshAttemptedServerIds.contains(serverId) &&
-        isDeputyRoster(directory.sessionsByServerId.get().value(serverId))) {
-        // Marked here too: a stand-in for the read still counts as the sweep's one attempt.
-        m_deputyDirectoryRefreshAttemptedServerIds.insert(serverId);
-        co_await whileAlive(this, m_followUps.refreshDeputyDirectory(serverId, service));
-    }
+        isDeputyRoster(directory.sessionsByServerId.get().value(serverId)))
+        co_await whileAlive(this, refreshDeputyDirectory(serverId, service));
     cancellation.throwIfCancelled();
     m_sources.sessionTitles->applySidecarReads(serverId, reads.sidecars);
-    co_await whileAlive(this, m_followUps.refreshLastHumanTurns(serverId, service));
+    co_await whileAlive(this, refreshLastHumanTurns(serverId, service));
     applyPaneExtras(serverId, reads.extras);
-
-    const Preferences& preferences = *m_sources.preferences;
-    if (preferences.autoFileSessionsEnabled().get() ||
-        preferences.autoNameUnnamedSessionsEnabled().get())
-        startDetached(&FollowUps::runSessionOrganizer, serverId);
-    if (preferences.autoNameUnnamedSessionsEnabled().get())
-        startDetached(&FollowUps::reconcileDerivedSessionNames, serverId);
-}
-
-void SessionDiscovery::startDetached(std::function<QCoro::Task<void>(QUuid)> FollowUps::*step,
-                                     const QUuid& serverId) {
-    TaskHandle::start([self = QPointer<SessionDiscovery>(this), serverId,
-                       step](CancellationToken) -> QCoro::Task<void> {
-        if (self)
-            co_await (self->m_followUps.*step)(serverId);
-    });
+    Q_EMIT serverSweptInFull(serverId);
 }
 
 void SessionDiscovery::noteSweepFailure(const Server& server, const std::exception_ptr& error,
@@ -494,7 +473,7 @@ void SessionDiscovery::noteSweepFailure(const Server& server, const std::excepti
 ServerFreshness SessionDiscovery::serverFreshness(const QUuid& serverId) const {
     const qint64 failures = m_consecutiveSweepFailures.value(serverId, 0);
     const QHash<QUuid, QDateTime>& successes =
-        m_sources.statusSampling->lastSuccessfulSweepAt.get();
+        m_sources.statusSampling->lastSuccessfulSweepAt().get();
     const auto lastSuccess = successes.constFind(serverId);
     if (failures < staleAfterMisses || lastSuccess == successes.cend())
         return ServerFreshness::live();
@@ -536,7 +515,7 @@ QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId) {
     const BackgroundClose connection{opened};
     const TmuxService service(opened);
     try {
-        co_await whileAlive(this, m_followUps.refreshDeputyDirectory(serverId, service));
+        co_await whileAlive(this, refreshDeputyDirectory(serverId, service));
     } catch (const CancellationError&) {
     }
 }

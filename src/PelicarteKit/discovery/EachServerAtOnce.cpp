@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/EachServerAtOnce.h"
+#include "PelicarteKit/discovery/EachServerAtOnce.h"
 
 #include <vector>
 

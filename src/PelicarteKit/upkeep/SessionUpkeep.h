@@ -35,6 +35,7 @@ class ServerConnections;
 struct SessionDirectory;
 class SessionTitles;
 class SessionLabels;
+class SessionRefreshing;
 class StatusSampling;
 class WorkspaceList;
 
@@ -52,13 +53,11 @@ public:
     static constexpr const char* catchAllWorkspaceName = "Default";
     static bool isCatchAllWorkspace(const QString& name);
 
-    // The work of other features that a clean-up sets off.
-    struct FollowUps {
-        std::function<QCoro::Task<void>(QUuid serverId, AppModelTaskScope scope)> refreshSessions;
-    };
-
     // The features read, and what other features work out for a session.
     struct Sources {
+        // Whose full sweeps set off the organizer and the reconciliation, and which refreshes the
+        // servers a clean-up typed into.
+        SessionRefreshing* discovery = nullptr;
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
         // Its workspaces are filed into and its bulk flags set.
@@ -81,8 +80,7 @@ public:
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken cancellation)> pause;
     };
 
-    SessionUpkeep(Sources sources, FollowUps followUps);
-    FollowUps& followUps() { return m_followUps; }
+    explicit SessionUpkeep(Sources sources);
 
     // Servers whose organizer run is in progress.
     QSet<QUuid> organizerRunningServers;
@@ -124,6 +122,11 @@ public:
     QCoro::Task<void> cleanUpContentlessSessions(QUuid workspaceId, AppModelTaskScope scope = {});
 
 private:
+    // After a server's full sweep: the organizer and the reconciliation, each on its own while the
+    // upkeep is there; each reads its settings itself.
+    void followSweep(const QUuid& serverId);
+    void startDetached(QCoro::Task<void> (SessionUpkeep::*step)(QUuid), const QUuid& serverId);
+
     // One session the organizer looks at, with what the run fixed for it.
     struct OrganizerVisit {
         SessionStateKey key;
@@ -178,7 +181,6 @@ private:
     std::optional<QUuid> workspaceNamed(const QString& name) const;
 
     const Sources m_sources;
-    FollowUps m_followUps;
 };
 
 } // namespace pelicarte
