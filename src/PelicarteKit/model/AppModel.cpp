@@ -9,6 +9,7 @@
 #include "PelicarteKit/account/OwnerCheck.h"
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/account/SettingsSyncClient.h"
+#include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
@@ -22,7 +23,6 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
@@ -283,7 +283,16 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .clock = m_dependencies.clock})),
       m_tokenAccounts(Wiring::makeTokenAccounts(*this)),
       m_doSomethingForMe(Wiring::makeDoSomethingForMe(*this)),
-      m_backgroundWork(Wiring::makeBackgroundWork(*this)),
+      m_backgroundWork(std::make_unique<BackgroundWork>(
+          BackgroundWork::Sources{.directory = m_sessionDirectory.get(),
+                                  .savedServers = m_savedServers.get(),
+                                  .connections = m_serverConnections.get(),
+                                  .sessions = m_sessionDiscovery.get(),
+                                  .detached = m_detachedConversations.get(),
+                                  .recoveryTriggers = m_dependencies.recoveryTriggers.get(),
+                                  .clock = m_dependencies.clock,
+                                  .log = m_dependencies.diagnosticLog,
+                                  .loopSleep = m_dependencies.loopSleep})),
       m_liveDebugSupport(Wiring::makeLiveDebugSupport(*this)) {
     auto& d = m_dependencies;
     if (!d.steeringChatClient)
@@ -310,6 +319,19 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
 
 AppModel::~AppModel() {
     tearDownBackgroundWork();
+}
+
+// Nothing the model started outlives it.
+void AppModel::tearDownBackgroundWork() {
+    backgroundWork().stop();
+    m_lifetime.cancel();
+    disconnect(m_liveDebugTerminateObserver);
+}
+
+CancellationToken AppModel::backgroundCancellation(const CancellationToken& stop) const {
+    const CancellationToken work = m_lifetime.child();
+    stop.onCancel([work] { work.cancel(); });
+    return work;
 }
 
 DiagnosticLog& AppModel::log() const {

@@ -38,7 +38,6 @@ struct AppModel::Wiring {
     static std::unique_ptr<SessionViewing> makeSessionViewing(AppModel& model);
     static std::unique_ptr<SessionUpkeep> makeSessionUpkeep(AppModel& model);
     static std::unique_ptr<SessionDiscovery> makeSessionDiscovery(AppModel& model);
-    static std::unique_ptr<BackgroundWork> makeBackgroundWork(AppModel& model);
     // The first listed session of the server with this name and exactly this socket.
     static const TmuxSession* listedSession(const AppModel& model, const SessionStateKey& key);
     // The connection and attempt steps that the new sessions and the recoveries run under.

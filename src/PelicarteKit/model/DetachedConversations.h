@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/background/DetachedRefreshing.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/BulkRecoverResult.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
@@ -38,7 +39,7 @@ class SessionTitles;
 
 // The conversations of every server that no live session runs: their listing, the roster built
 // from it, and their recovery into new sessions.
-class DetachedConversations : public QObject {
+class DetachedConversations : public QObject, public DetachedRefreshing {
     Q_OBJECT
 
 public:
@@ -107,9 +108,9 @@ public:
     // a failure keeps the earlier lists and marks the server failed. Never throws.
     QCoro::Task<void> refreshDetachedClaudeSessions(QUuid serverId);
     // Every saved server at once, with the refresh published as in flight meanwhile.
-    QCoro::Task<void> refreshAllDetachedClaudeSessions();
+    QCoro::Task<void> refreshAllDetachedClaudeSessions() override;
     // Publishes the pool capped by recency, then reconciles what depends on the roster.
-    void rebuildDetachedClaudeSessions();
+    void rebuildDetachedClaudeSessions() override;
     // Drops the server's lists and links; the roster is rebuilt when it listed conversations.
     void forgetDetachedClaudeSessions(const QUuid& serverId);
     // The pool the roster caps: one row per visible conversation, interleaved across servers

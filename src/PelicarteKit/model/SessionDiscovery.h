@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/sampling/ServerFreshness.h"
 #include "PelicarteKit/sampling/SessionAliveness.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
@@ -47,7 +48,7 @@ struct SlowerHalfReads;
 // Session discovery per server: the listing with its merge and owners, the status sweep with its
 // lost-contact bookkeeping, the deputy directories, the sweep's reading extras, the checks of one
 // session and the pruning of sessions that have gone.
-class SessionDiscovery : public QObject {
+class SessionDiscovery : public QObject, public SessionRefreshing {
     Q_OBJECT
 
 public:
@@ -89,7 +90,7 @@ public:
     // Lists the server's sessions over one connection, publishes the roster while the refresh's
     // data lease holds, reads the owners and brings what hangs on the roster up to date. The
     // outcome shows in the connection state and the server's presentation; nothing is thrown.
-    QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {});
+    QCoro::Task<void> refreshSessions(QUuid serverId, AppModelTaskScope scope = {}) override;
     // The listing, then the sessions of the current roster it missed that still have a state.
     QList<TmuxSession> mergeSessionList(const QUuid& serverId,
                                         const QList<TmuxSession>& fresh) const;
@@ -100,7 +101,7 @@ public:
 
     // One status-sampler tick for the server: a pane-tail sample every time, the roster and the
     // slower extras at most every 16 s. Never throws.
-    QCoro::Task<void> sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope = {});
+    QCoro::Task<void> sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope = {}) override;
     // Live while the server answers sweeps; stale after three misses in a row following a success.
     ServerFreshness serverFreshness(const QUuid& serverId) const;
     void updateStaleSnapshotSignal(const QUuid& serverId);
@@ -113,7 +114,7 @@ public:
     // The same over a connection open already; a failed read drops the server's cards.
     QCoro::Task<void> refreshDeputyDirectory(QUuid serverId, const TmuxService& service);
     // Every server whose roster runs a deputy, all at once.
-    QCoro::Task<void> refreshAllDeputyDirectories();
+    QCoro::Task<void> refreshAllDeputyDirectories() override;
     // Whether the sweep has asked for the server's deputy directory since it was saved.
     bool deputyDirectoryRefreshAttempted(const QUuid& serverId) const {
         return m_deputyDirectoryRefreshAttemptedServerIds.contains(serverId);

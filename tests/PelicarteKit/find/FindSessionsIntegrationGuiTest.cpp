@@ -5,7 +5,7 @@
 #include "PelicarteKit/find/FindResultRow.h"
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/BackgroundWork.h"
+#include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"

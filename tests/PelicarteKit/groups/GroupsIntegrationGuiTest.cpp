@@ -4,7 +4,7 @@
 #include "PelicarteKit/groups/PseudoWorkspaceRow.h"
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/BackgroundWork.h"
+#include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"

@@ -3,7 +3,6 @@
 #include "ManualSleeper.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/model/SettingsSync.h"
@@ -44,16 +43,6 @@ public:
             return noted(QStringLiteral("refresh:") + name(serverId));
         };
         sessionUpkeep().followUps().refreshSessions = refresh;
-        BackgroundWork::FollowUps& background = backgroundWork().followUps();
-        background.refreshSessions = refresh;
-        background.sampleSessionStatuses = [this](QUuid serverId, AppModelTaskScope) {
-            return sampled(serverId);
-        };
-        background.refreshAllDetachedClaudeSessions = [this] {
-            return noted(QStringLiteral("detached"));
-        };
-        background.refreshAllDeputyDirectories = [this] { return noted(QStringLiteral("deputy")); };
-        background.rebuildDetachedClaudeSessions = [this] { note(QStringLiteral("roster")); };
     }
 
     // The calls whose text starts with prefix.
@@ -64,7 +53,6 @@ public:
 
     QStringList calls;
     ManualSleeper* sleeper = nullptr;
-    std::chrono::nanoseconds samplingTakes{0};
 
 private:
     QString name(const QUuid& id) const {
@@ -76,11 +64,6 @@ private:
     QCoro::Task<void> noted(QString call) {
         note(call);
         co_return;
-    }
-    QCoro::Task<void> sampled(QUuid serverId) {
-        note(QStringLiteral("sample:") + name(serverId));
-        if (sleeper && samplingTakes.count() > 0)
-            co_await sleeper->sleep(samplingTakes, CancellationToken());
     }
     void note(const QString& call) {
         calls.append(sleeper ? call + QLatin1Char('@') + QString::number(sleeper->elapsed())

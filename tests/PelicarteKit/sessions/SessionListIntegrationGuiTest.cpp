@@ -6,7 +6,7 @@
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/BackgroundWork.h"
+#include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/AgentBadge.h"
 #include "PelicarteKit/sessions/AttachmentBadge.h"
