@@ -235,7 +235,6 @@ private:
     // After the favourites, which it takes.
     const std::unique_ptr<SessionTitles> m_sessionTitles;
     const std::unique_ptr<SessionGroups> m_sessionGroups;
-    const std::unique_ptr<DetachedConversations> m_detachedConversations;
     const std::unique_ptr<DeviceKeyService> m_deviceKey;
     // Built in the body, on the completed dependencies.
     std::unique_ptr<ProfileAvatar> m_profileAvatar;
@@ -244,6 +243,8 @@ private:
     const std::unique_ptr<SteeringTriggers> m_steeringTriggers;
     const std::unique_ptr<Preferences> m_preferences;
     const std::unique_ptr<SessionLabels> m_sessionLabels;
+    // After the labels, which it reads.
+    const std::unique_ptr<DetachedConversations> m_detachedConversations;
     const std::unique_ptr<ReadingOverlay> m_readingOverlay;
     const std::unique_ptr<SamplingExtras> m_samplingExtras;
     const std::unique_ptr<CloudBackup> m_cloudBackup;

@@ -28,6 +28,7 @@
 
 namespace pelicarte {
 
+class DetachedRecovering;
 class ServerConnections;
 class SSHConnection;
 class TmuxService;
@@ -35,6 +36,7 @@ struct Server;
 class SavedServers;
 struct SessionDirectory;
 struct StaleSnapshots;
+class SessionLabels;
 class SessionTitles;
 
 // The conversations of every server that no live session runs: their listing, the roster built
@@ -44,18 +46,6 @@ class DetachedConversations : public QObject, public DetachedRefreshing {
 
 public:
     static constexpr int detachedConversationDisplayLimit = 200;
-
-    // The work of other features that the listing and recovery set off.
-    struct FollowUps {
-        // Each recovery gives the new session's name, or none when nothing started.
-        std::function<QCoro::Task<std::optional<QString>>(QUuid serverId, QString conversationId,
-                                                          std::optional<QString> ownerUser,
-                                                          std::optional<QUuid> fileInto)>
-            recoverClaudeSession;
-        std::function<QCoro::Task<std::optional<QString>>(
-            QUuid serverId, KCRScriptParser::Entry entry, std::optional<QUuid> fileInto)>
-            recoverAgentSession;
-    };
 
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
@@ -67,12 +57,12 @@ public:
         const ServerConnections* serverConnections = nullptr;
         // Whose new Claude conversations bring the listing up to date.
         const SessionTitles* titles = nullptr;
-        // The conversation ids that the server's live sessions run, lower-cased.
-        std::function<QSet<QString>(const QUuid& serverId)> openConversationIds;
+        // The conversations the live sessions run, which the roster leaves out.
+        const SessionLabels* labels = nullptr;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
     };
 
-    DetachedConversations(Sources sources, FollowUps followUps);
+    explicit DetachedConversations(Sources sources);
 
 private:
     // First, since the published values are built on its model.
@@ -135,15 +125,12 @@ public:
     DetachedConversationRef bestAvailableDetachedRef(const DetachedConversationRef& ref) const;
     std::optional<SessionNavigationTarget>
     liveAttachTarget(const DetachedConversationRef& ref) const;
-    // Recovers the conversation from its best copy; none when it could not. Throws only
-    // CancellationError.
-    QCoro::Task<std::optional<QString>> recoverDetachedConversation(DetachedConversationRef ref,
-                                                                    std::optional<QUuid> fileInto);
-    // One conversation after another with a pause between them; a second run while one runs
-    // returns an empty result at once. Never throws.
+    // One conversation after another through recovery, with a pause between them; a second run
+    // while one runs returns an empty result at once. Never throws.
     QCoro::Task<BulkRecoverResult>
     bulkRecoverDetachedConversations(QList<DetachedConversationRef> refs,
-                                     std::chrono::nanoseconds pacing, AppModelTaskScope scope = {});
+                                     DetachedRecovering& recovery, std::chrono::nanoseconds pacing,
+                                     AppModelTaskScope scope = {});
 
 Q_SIGNALS:
     // After every rebuild of the roster, changed or not.
@@ -163,6 +150,8 @@ private:
     using VisibleRows = QHash<QUuid, QList<VisibleRow>>;
 
     void markDetachedRefreshFailed(const QUuid& serverId);
+    // The conversation ids that the server's live sessions run, lower-cased.
+    QSet<QString> openConversationIds(const QUuid& serverId) const;
     QCoro::Task<void> listDetachedConversationsOn(QUuid serverId, const TmuxService& service);
     QCoro::Task<QString> readDetachedParentLinks(const TmuxService& service) const;
     void appendVisibleRows(const QHash<QUuid, QList<KCRScriptParser::Entry>>& byServer,
@@ -176,7 +165,6 @@ private:
     QList<DetachedConversationRef> matchingDetachedRefs(const DetachedConversationRef& ref) const;
     void resetBulkProgress();
 
-    const FollowUps m_followUps;
     // Each rebuild sorts every row by the age its subtitle gives, and most texts are the same as
     // the last rebuild's: each is read once. Texts are known by their storage, which the copy
     // held beside the age keeps alive and unchanged, so that none is hashed or compared.

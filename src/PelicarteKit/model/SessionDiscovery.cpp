@@ -278,17 +278,6 @@ void SessionDiscovery::publishMergedListing(const QUuid& serverId,
         [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(serverId, merged); });
 }
 
-QSet<QString> SessionDiscovery::openConversationIds(const QUuid& serverId) const {
-    QSet<QString> ids;
-    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
-        if (const std::optional<QString> id = m_sources.labels->resolvedClaudeSessionId(
-                serverId, session.name, session.socketName,
-                LiveTitleKey{serverId, session.name, session.socketName});
-            id && !id->isEmpty())
-            ids.insert(id->toLower());
-    return ids;
-}
-
 // ---- The status sweep ----
 
 QCoro::Task<void> SessionDiscovery::sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope) {

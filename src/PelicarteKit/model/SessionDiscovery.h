@@ -96,8 +96,6 @@ public:
                                         const QList<TmuxSession>& fresh) const;
     // The server's fresh listing merged with what it showed.
     void publishMergedListing(const QUuid& serverId, const QList<TmuxSession>& fresh);
-    // The conversation ids that the server's live sessions run, lower-cased.
-    QSet<QString> openConversationIds(const QUuid& serverId) const;
 
     // One status-sampler tick for the server: a pane-tail sample every time, the roster and the
     // slower extras at most every 16 s. Never throws.

@@ -222,6 +222,17 @@ SessionRecovery::recoverAgentSession(QUuid serverId, KCRScriptParser::Entry entr
 }
 
 QCoro::Task<std::optional<QString>>
+SessionRecovery::recoverDetachedConversation(DetachedConversationRef ref,
+                                             std::optional<QUuid> fileInto) {
+    const DetachedConversationRef chosen =
+        m_sources.detachedConversations->bestAvailableDetachedRef(ref);
+    if (chosen.entry.agentKind == AgentKind::claude)
+        co_return co_await recoverClaudeSession(chosen.serverId, chosen.entry.sessionId,
+                                                chosen.entry.ownerUser, fileInto);
+    co_return co_await recoverAgentSession(chosen.serverId, chosen.entry, fileInto);
+}
+
+QCoro::Task<std::optional<QString>>
 SessionRecovery::recoverUnderNewTerminalAttempt(Server server, QString name, RecoveryStart start,
                                                 std::optional<QUuid> fileInto,
                                                 AfterFiling afterFiling, AppModelTaskScope scope) {

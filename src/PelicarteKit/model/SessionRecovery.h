@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/model/DetachedRecovering.h"
 #include "PelicarteKit/model/OneClickRecoverOutcome.h"
 #include "PelicarteKit/model/QuickRecoveryTarget.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
@@ -45,7 +46,7 @@ class SessionTitles;
 // Recovering conversations into new sessions: the listing of what a server can resume, the
 // recovery through the launchers, the one-click recovery of an ended session and marking a
 // session done.
-class SessionRecovery : public QObject {
+class SessionRecovery : public QObject, public DetachedRecovering {
     Q_OBJECT
 
 public:
@@ -84,6 +85,10 @@ public:
                                                             KCRScriptParser::Entry entry,
                                                             std::optional<QUuid> fileInto,
                                                             AppModelTaskScope scope = {});
+    // Either of them, for the detached conversation's first available listed copy.
+    QCoro::Task<std::optional<QString>>
+    recoverDetachedConversation(DetachedConversationRef ref,
+                                std::optional<QUuid> fileInto) override;
     // Every resumable conversation of the server, most recently used first (no recency last,
     // then by title, then Claude Code, Codex, Gemini, Qwen). Empty for an unsaved server; throws
     // the Claude Code listing's error when no listing answered.

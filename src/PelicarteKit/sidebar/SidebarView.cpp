@@ -340,9 +340,9 @@ void SidebarView::setRecoverTarget(std::optional<RecoverSessionContext> target) 
     m_recoverTarget = std::move(target);
     if (!m_recoverTarget)
         return;
-    m_recoverSheet = new RecoverSessionSheet(m_services.recovery, m_services.detachedConversations,
-                                             m_windowEvents, m_recoverTarget->serverId,
-                                             m_recoverTarget->workspaceId, this);
+    m_recoverSheet =
+        new RecoverSessionSheet(m_services.recovery, m_windowEvents, m_recoverTarget->serverId,
+                                m_recoverTarget->workspaceId, this);
     m_recoverSheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_recoverSheet, &QDialog::finished, this, [this] { m_recoverTarget.reset(); });
     m_recoverSheet->open();

@@ -6,6 +6,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/model/SessionRecovery.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -236,13 +237,14 @@ TEST_F(AppModelDetachedPoolTest, BulkRecoveryPacesCountsAndReports) {
         {a.id, entry("x", "X")}, {a.id, entry("y", "Y")}, {a.id, entry("z", "Z")}};
     std::optional<BulkRecoverResult> result;
     TaskHandle running = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
-        result = co_await model->detachedConversations().bulkRecoverDetachedConversations(refs, 1s);
+        result = co_await model->detachedConversations().bulkRecoverDetachedConversations(
+            refs, model->sessionRecovery(), 1s);
     });
     ManualSleeper::drain();
     EXPECT_TRUE(model->detachedConversations().bulkRecoverInFlight.get());
     EXPECT_EQ(model->detachedConversations().bulkRecoverTotal.get(), 3);
-    const auto refused =
-        runTask(model->detachedConversations().bulkRecoverDetachedConversations(refs, 0s));
+    const auto refused = runTask(model->detachedConversations().bulkRecoverDetachedConversations(
+        refs, model->sessionRecovery(), 0s));
     EXPECT_EQ(refused, BulkRecoverResult{}) << "a second run while one runs";
     for (int step = 0; step < 4 && !result; ++step)
         sleeper.advance(1s);
@@ -269,7 +271,7 @@ TEST_F(AppModelDetachedPoolTest, CancelledPauseEndsTheRunWithoutRefreshing) {
     const CancellationToken cancel;
     TaskHandle running = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
         result = co_await model->detachedConversations().bulkRecoverDetachedConversations(
-            refs, 1s, AppModelTaskScope().withCancellation(cancel));
+            refs, model->sessionRecovery(), 1s, AppModelTaskScope().withCancellation(cancel));
     });
     ManualSleeper::drain();
     EXPECT_EQ(model->detachedConversations().bulkRecoverSucceeded.get(), 1);
