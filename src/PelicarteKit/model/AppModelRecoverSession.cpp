@@ -1,9 +1,9 @@
 // The model's wiring of the recovery of conversations into new sessions: the connections, the
 // connection attempts, the merged listing and the titles it asks of other features.
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/servers/ConnectionState.h"

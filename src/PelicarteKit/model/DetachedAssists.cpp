@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/model/SessionUpkeep.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/detached/DetachedConversationRef.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/DetachedConversationRef.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/dispatch/OpenAIChatRequest.h"

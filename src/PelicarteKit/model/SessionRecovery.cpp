@@ -3,10 +3,10 @@
 // session done by asking its agent to rename the session and exit.
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteCore/model/LiveTitleKey.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/RecoveryClaim.h"
 #include "PelicarteKit/model/SessionCreation.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/DetachedRecovering.h"
+#include "PelicarteKit/detached/DetachedRecovering.h"
 #include "PelicarteKit/model/OneClickRecoverOutcome.h"
 #include "PelicarteKit/model/QuickRecoveryTarget.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"

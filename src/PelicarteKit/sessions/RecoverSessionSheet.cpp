@@ -1,7 +1,7 @@
 #include "PelicarteKit/sessions/RecoverSessionSheet.h"
 
+#include "PelicarteKit/detached/DetachedConversationRef.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/DetachedConversationRef.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 

@@ -1,6 +1,6 @@
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
 
-#include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/model/BulkRecoverResult.h"
-#include "PelicarteKit/model/DetachedConversationRef.h"
+#include "PelicarteKit/detached/BulkRecoverResult.h"
+#include "PelicarteKit/detached/DetachedConversationRef.h"
 #include "PelicarteKit/model/OneClickRecoverOutcome.h"
 #include "PelicarteKit/model/QuickRecoveryTarget.h"
 #include "PelicarteKit/sidebar/QuickRecoverToast.h"

@@ -1,6 +1,6 @@
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 

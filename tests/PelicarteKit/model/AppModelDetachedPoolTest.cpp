@@ -3,9 +3,9 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionRecovery.h"
 
 #include "support/model/AppModelFixture.h"

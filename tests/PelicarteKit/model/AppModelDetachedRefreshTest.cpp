@@ -1,8 +1,8 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "ScriptedServer.h"
 
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 

@@ -1,5 +1,5 @@
 #include "PelicarteKit/background/BackgroundWork.h"
-#include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "RecordingAppModel.h"

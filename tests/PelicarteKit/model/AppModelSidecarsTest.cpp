@@ -3,8 +3,8 @@
 
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 #include "PelicarteCore/tmux/TmuxService.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/EachServerAtOnce.h"
+#include "PelicarteKit/servers/EachServerAtOnce.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "PelicarteKit/background/DetachedRefreshing.h"
+#include "PelicarteKit/detached/BulkRecoverResult.h"
+#include "PelicarteKit/detached/DetachedConversationRef.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/BulkRecoverResult.h"
-#include "PelicarteKit/model/DetachedConversationRef.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/DetachedConversationRef.h"
+#include "PelicarteKit/detached/DetachedConversationRef.h"
 
 #include <QString>
 #include <QUuid>

@@ -1,12 +1,12 @@
 // The detached conversations of every server: their refresh, the roster and its pool, the server
 // copy to recover each from, and recovery one by one or in bulk.
-#include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedRecovering.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/DetachedRecovering.h"
-#include "PelicarteKit/model/EachServerAtOnce.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/EachServerAtOnce.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
