@@ -13,6 +13,7 @@
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
+#include "PelicarteKit/detached/DetachedAssists.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
@@ -25,7 +26,6 @@
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/CloudBackup.h"
-#include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/FocusRun.h"
@@ -260,7 +260,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                    .gatewaySession = m_dependencies.gatewaySession,
                                    .provisionalTitlesStore = m_dependencies.provisionalTitlesStore,
                                    .gateway = m_gatewayClients.get(),
-                                   .upkeep = m_sessionUpkeep.get()})),
+                                   .organizer = m_sessionUpkeep.get()})),
       m_sessionRecovery(Wiring::makeSessionRecovery(*this)),
       m_sessionNotifications(Wiring::makeSessionNotifications(*this)),
       m_accountResume(Wiring::makeAccountResume(*this)),

@@ -3,11 +3,11 @@
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 
+#include "PelicarteKit/detached/DetachedAssists.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/SessionCreation.h"
 #include "PelicarteKit/model/TokenAccounts.h"
