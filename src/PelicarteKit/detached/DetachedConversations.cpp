@@ -464,7 +464,6 @@ QCoro::Task<BulkRecoverResult> DetachedConversations::bulkRecoverDetachedConvers
 
     BulkRecoverResult result;
     QList<QUuid> touched;
-    const auto attempt = recoveryAttempt;
     for (qsizetype position = 0; position < refs.size(); ++position) {
         const DetachedConversationRef target = bestAvailableDetachedRef(refs.at(position));
         try {
@@ -482,11 +481,8 @@ QCoro::Task<BulkRecoverResult> DetachedConversations::bulkRecoverDetachedConvers
         }
         std::optional<QString> name;
         try {
-            if (attempt)
-                name = co_await whileAlive(this, attempt(target));
-            else
-                name = co_await whileAlive(
-                    this, recovery.recoverDetachedConversation(target, std::nullopt));
+            name = co_await whileAlive(this,
+                                       recovery.recoverDetachedConversation(target, std::nullopt));
         } catch (const CancellationError&) {
             co_return result;
         }
@@ -496,12 +492,10 @@ QCoro::Task<BulkRecoverResult> DetachedConversations::bulkRecoverDetachedConvers
             result.failedTitles.append(target.entry.title);
         countHandled(name.has_value());
     }
-    if (!attempt) {
-        try {
-            for (const QUuid& serverId : touched)
-                co_await whileAlive(this, refreshDetachedClaudeSessions(serverId));
-        } catch (const CancellationError&) {
-        }
+    try {
+        for (const QUuid& serverId : touched)
+            co_await whileAlive(this, refreshDetachedClaudeSessions(serverId));
+    } catch (const CancellationError&) {
     }
     co_return result;
 }

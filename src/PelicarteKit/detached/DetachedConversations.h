@@ -88,9 +88,6 @@ public:
     // Servers whose last detached refresh failed: their lists stay, but their copies of a
     // conversation listed elsewhere lose to the other servers'.
     QSet<QUuid> refreshFailedServerIds;
-    // When set, bulk recovery opens each conversation through this instead of recovering it, and
-    // refreshes no server afterwards.
-    std::function<QCoro::Task<std::optional<QString>>(DetachedConversationRef)> recoveryAttempt;
     // When set, reads the parent links in place of the server.
     std::function<QCoro::Task<QString>(const TmuxService&)> parentLinksReader;
 
