@@ -57,7 +57,7 @@ public:
         WorkspaceList* workspaceList = nullptr;
         DetachedSessions* detachedSessions = nullptr;
         SessionTitles* sessionTitles = nullptr;
-        // Rebuilt after a recovery.
+        // Rebuilt after a recovery; a detached recovery starts from its best listed copy.
         DetachedConversations* detachedConversations = nullptr;
         SessionCreation* sessionCreation = nullptr;
         StatusSampling* statusSampling = nullptr;
