@@ -4,8 +4,8 @@
 // and parent links. Goal: under 10 ms per rebuild.
 #include "EphemeralModel.h"
 
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include <benchmark/benchmark.h>

@@ -4,9 +4,9 @@
 // kept); the first query after the screens change folds every tail again.
 #include "EphemeralModel.h"
 
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/find/FindSessionSearch.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 

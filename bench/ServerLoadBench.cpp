@@ -6,8 +6,8 @@
 // model's own background loops in real time. On one server with all the sessions, and on
 // ten servers with a tenth each; with 100 sessions on one server also with three panes' terminals
 // attached to agents, on the server's shared connection as a pane opens it.
+#include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/sampling/SessionFreshnessCadence.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"

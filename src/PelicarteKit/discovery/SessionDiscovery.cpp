@@ -2,9 +2,10 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
-#include "PelicarteKit/discovery/EachServerAtOnce.h"
+#include "PelicarteKit/servers/EachServerAtOnce.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/labels/SessionLabels.h"
+#include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/sampling/SlowerHalfReads.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -274,17 +275,6 @@ void SessionDiscovery::publishMergedListing(const QUuid& serverId,
     const QList<TmuxSession> merged = mergeSessionList(serverId, fresh);
     m_sources.directory->sessionsByServerId.modify(
         [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(serverId, merged); });
-}
-
-QSet<QString> SessionDiscovery::openConversationIds(const QUuid& serverId) const {
-    QSet<QString> ids;
-    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
-        if (const std::optional<QString> id = m_sources.labels->resolvedClaudeSessionId(
-                serverId, session.name, session.socketName,
-                LiveTitleKey{serverId, session.name, session.socketName});
-            id && !id->isEmpty())
-            ids.insert(id->toLower());
-    return ids;
 }
 
 // ---- The status sweep ----

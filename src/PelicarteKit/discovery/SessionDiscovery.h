@@ -2,7 +2,7 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/directory/SessionListMerging.h"
-#include "PelicarteKit/discovery/SessionRefreshing.h"
+#include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/sampling/ServerFreshness.h"
 #include "PelicarteKit/sampling/SessionAliveness.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
@@ -88,12 +88,10 @@ public:
     QList<TmuxSession> mergeSessionList(const QUuid& serverId,
                                         const QList<TmuxSession>& fresh) const override;
     void publishMergedListing(const QUuid& serverId, const QList<TmuxSession>& fresh) override;
-    // The conversation ids that the server's live sessions run, lower-cased.
-    QSet<QString> openConversationIds(const QUuid& serverId) const;
 
     // One status-sampler tick for the server: a pane-tail sample every time, the roster and the
     // slower extras at most every 16 s. Never throws.
-    QCoro::Task<void> sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope = {});
+    QCoro::Task<void> sampleSessionStatuses(QUuid serverId, AppModelTaskScope scope = {}) override;
     // Live while the server answers sweeps; stale after three misses in a row following a success.
     ServerFreshness serverFreshness(const QUuid& serverId) const;
     void updateStaleSnapshotSignal(const QUuid& serverId);
@@ -106,7 +104,7 @@ public:
     // The same over a connection open already; a failed read drops the server's cards.
     QCoro::Task<void> refreshDeputyDirectory(QUuid serverId, const TmuxService& service);
     // Every server whose roster runs a deputy, all at once.
-    QCoro::Task<void> refreshAllDeputyDirectories();
+    QCoro::Task<void> refreshAllDeputyDirectories() override;
     // Whether the sweep has asked for the server's deputy directory since it was saved.
     bool deputyDirectoryRefreshAttempted(const QUuid& serverId) const {
         return m_deputyDirectoryRefreshAttemptedServerIds.contains(serverId);

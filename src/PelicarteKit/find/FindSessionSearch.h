@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PelicarteKit/detached/DetachedConversationRef.h"
 #include "PelicarteKit/find/FindFoldedTexts.h"
 #include "PelicarteKit/find/FindSessionSourceScope.h"
-#include "PelicarteKit/model/DetachedConversationRef.h"
 
 #include "PelicarteCore/status/AwaitingState.h"
 

@@ -1,11 +1,11 @@
 #include "PelicarteKit/find/FindSessionsView.h"
 
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/find/FindResultRow.h"
 #include "PelicarteKit/find/FindRowCommands.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"

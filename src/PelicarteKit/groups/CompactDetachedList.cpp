@@ -1,9 +1,9 @@
 #include "PelicarteKit/groups/CompactDetachedList.h"
 
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/groups/CompactDetachedRow.h"
 #include "PelicarteKit/groups/ShiftClickRange.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 
 #include <QHBoxLayout>

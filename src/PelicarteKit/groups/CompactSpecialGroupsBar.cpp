@@ -1,9 +1,9 @@
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/groups/CompactDetachedList.h"
 #include "PelicarteKit/groups/WrappingHStack.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/shell/WindowEventBus.h"

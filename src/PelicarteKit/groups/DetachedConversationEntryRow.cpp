@@ -1,7 +1,7 @@
 #include "PelicarteKit/groups/DetachedConversationEntryRow.h"
 
+#include "PelicarteKit/detached/DetachedAssists.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/sessions/AgentBadge.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/sessions/MenuSymbols.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/detached/DetachedConversationRef.h"
 #include "PelicarteKit/groups/SessionLineFrame.h"
-#include "PelicarteKit/model/DetachedConversationRef.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
 
+#include "PelicarteKit/detached/DetachedAssists.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/DetachedAssists.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/sessions/MenuSymbols.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 

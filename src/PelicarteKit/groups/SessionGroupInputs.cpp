@@ -1,11 +1,11 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 
+#include "PelicarteKit/detached/DetachedAssists.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/model/DetachedAssists.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/titles/SessionTitles.h"

@@ -10,8 +10,12 @@
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/account/SettingsSyncClient.h"
 #include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/background/BackgroundWork.h"
+#include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
+#include "PelicarteKit/detached/DetachedAssists.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/directory/ListedSessionIndex.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
@@ -24,10 +28,7 @@
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/CloudBackup.h"
-#include "PelicarteKit/model/DetachedAssists.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/LiveDebugSessioning.h"
@@ -224,7 +225,6 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .titles = m_sessionTitles.get(),
                                  .listedSessions = m_listedSessionIndex.get(),
                                  .viewer = m_sharedServerViewer.get()})),
-      m_detachedConversations(Wiring::makeDetachedConversations(*this)),
       m_deviceKey(std::make_unique<DeviceKeyService>(
           DeviceKeyService::Sources{.model = this,
                                     .secretStore = m_dependencies.secretStore,
@@ -242,6 +242,16 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .viewer = m_sharedServerViewer.get(),
                                  .listedSessions = m_listedSessionIndex.get(),
                                  .groups = m_sessionGroups.get()})),
+      m_detachedConversations(std::make_unique<DetachedConversations>(
+          DetachedConversations::Sources{.connections = m_serverConnections.get(),
+                                         .model = this,
+                                         .directory = m_sessionDirectory.get(),
+                                         .savedServers = m_savedServers.get(),
+                                         .staleSnapshots = m_staleSnapshots.get(),
+                                         .serverConnections = m_serverConnections.get(),
+                                         .titles = m_sessionTitles.get(),
+                                         .labels = m_sessionLabels.get(),
+                                         .loopSleep = m_dependencies.loopSleep})),
       m_readingOverlay(
           std::make_unique<ReadingOverlay>(ReadingOverlay::Sources{.clock = m_dependencies.clock})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
@@ -282,7 +292,17 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .connections = m_serverConnections.get(),
                                  .delivery = m_agentDelivery.get(),
                                  .pause = m_dependencies.commandPollingSleep})),
-      m_detachedAssists(Wiring::makeDetachedAssists(*this)),
+      m_detachedAssists(std::make_unique<DetachedAssists>(
+          DetachedAssists::Sources{.connections = m_serverConnections.get(),
+                                   .model = this,
+                                   .clock = m_dependencies.clock,
+                                   .savedServers = m_savedServers.get(),
+                                   .conversations = m_detachedConversations.get(),
+                                   .titles = m_sessionTitles.get(),
+                                   .gatewaySession = m_dependencies.gatewaySession,
+                                   .provisionalTitlesStore = m_dependencies.provisionalTitlesStore,
+                                   .gateway = m_gatewayClients.get(),
+                                   .organizer = m_sessionUpkeep.get()})),
       m_sessionRecovery(std::make_unique<SessionRecovery>(
           SessionRecovery::Sources{.directory = m_sessionDirectory.get(),
                                    .savedServers = m_savedServers.get(),
@@ -355,7 +375,16 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .clock = m_dependencies.clock})),
       m_tokenAccounts(Wiring::makeTokenAccounts(*this)),
       m_doSomethingForMe(Wiring::makeDoSomethingForMe(*this)),
-      m_backgroundWork(Wiring::makeBackgroundWork(*this)),
+      m_backgroundWork(std::make_unique<BackgroundWork>(
+          BackgroundWork::Sources{.directory = m_sessionDirectory.get(),
+                                  .savedServers = m_savedServers.get(),
+                                  .connections = m_serverConnections.get(),
+                                  .sessions = m_sessionDiscovery.get(),
+                                  .detached = m_detachedConversations.get(),
+                                  .recoveryTriggers = m_dependencies.recoveryTriggers.get(),
+                                  .clock = m_dependencies.clock,
+                                  .log = m_dependencies.diagnosticLog,
+                                  .loopSleep = m_dependencies.loopSleep})),
       m_liveDebugSupport(Wiring::makeLiveDebugSupport(*this)) {
     auto& d = m_dependencies;
     if (!d.steeringChatClient)
@@ -381,6 +410,19 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
 
 AppModel::~AppModel() {
     tearDownBackgroundWork();
+}
+
+// Nothing the model started outlives it.
+void AppModel::tearDownBackgroundWork() {
+    backgroundWork().stop();
+    m_lifetime.cancel();
+    disconnect(m_liveDebugTerminateObserver);
+}
+
+CancellationToken AppModel::backgroundCancellation(const CancellationToken& stop) const {
+    const CancellationToken work = m_lifetime.child();
+    stop.onCancel([work] { work.cancel(); });
+    return work;
 }
 
 DiagnosticLog& AppModel::log() const {

@@ -238,7 +238,6 @@ private:
     const std::unique_ptr<Preferences> m_preferences;
     const std::unique_ptr<SharedServerViewer> m_sharedServerViewer;
     const std::unique_ptr<SessionGroups> m_sessionGroups;
-    const std::unique_ptr<DetachedConversations> m_detachedConversations;
     const std::unique_ptr<DeviceKeyService> m_deviceKey;
     // Built in the body, on the completed dependencies.
     std::unique_ptr<ProfileAvatar> m_profileAvatar;
@@ -246,6 +245,8 @@ private:
     // After the sampling and the steering, which it reads; nothing built before it takes it.
     const std::unique_ptr<SteeringTriggers> m_steeringTriggers;
     const std::unique_ptr<SessionLabels> m_sessionLabels;
+    // After the labels, which it reads.
+    const std::unique_ptr<DetachedConversations> m_detachedConversations;
     const std::unique_ptr<ReadingOverlay> m_readingOverlay;
     const std::unique_ptr<SamplingExtras> m_samplingExtras;
     const std::unique_ptr<CloudBackup> m_cloudBackup;

@@ -12,14 +12,12 @@ struct AppModel::Wiring {
     }
     static std::unique_ptr<Curation> makeCuration(AppModel& model);
     static std::unique_ptr<WorkspaceList> makeWorkspaceList(AppModel& model);
-    static std::unique_ptr<DetachedConversations> makeDetachedConversations(AppModel& model);
     static std::unique_ptr<SessionWindows> makeSessionWindows(AppModel& model);
     static std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport(AppModel& model);
     static std::unique_ptr<FocusRun> makeFocusRun(AppModel& model);
     static std::unique_ptr<ReadingIdentity> makeReadingIdentity(AppModel& model);
     static std::unique_ptr<CloudBackup> makeCloudBackup(AppModel& model);
     static std::unique_ptr<SettingsSync> makeSettingsSync(AppModel& model);
-    static std::unique_ptr<DetachedAssists> makeDetachedAssists(AppModel& model);
     static std::unique_ptr<TokenAccounts> makeTokenAccounts(AppModel& model);
     static std::unique_ptr<DoSomethingForMe> makeDoSomethingForMe(AppModel& model);
     static std::unique_ptr<AgentDelivery> makeAgentDelivery(AppModel& model);
@@ -31,8 +29,6 @@ struct AppModel::Wiring {
     static std::unique_ptr<PerformanceSnapshots> makePerformanceSnapshots(AppModel& model);
     static std::unique_ptr<SessionViewing> makeSessionViewing(AppModel& model);
     static std::unique_ptr<SessionDiscovery> makeSessionDiscovery(AppModel& model);
-    static std::unique_ptr<BackgroundWork> makeBackgroundWork(AppModel& model);
-    // The connection and attempt steps that the new sessions and the recoveries run under.
 };
 
 } // namespace pelicarte

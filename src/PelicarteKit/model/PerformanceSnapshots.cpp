@@ -2,9 +2,9 @@
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 #include "PelicarteCore/concurrency/UtilityPool.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/LiveSessionCounts.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"

@@ -8,6 +8,7 @@
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/recovery/RecoveryClaim.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
@@ -215,6 +216,17 @@ SessionRecovery::recoverAgentSession(QUuid serverId, KCRScriptParser::Entry entr
                         }};
     co_return co_await recoverUnderNewTerminalAttempt(server, name, start, fileInto, nullptr,
                                                       scope);
+}
+
+QCoro::Task<std::optional<QString>>
+SessionRecovery::recoverDetachedConversation(DetachedConversationRef ref,
+                                             std::optional<QUuid> fileInto) {
+    const DetachedConversationRef chosen =
+        m_sources.detachedConversations->bestAvailableDetachedRef(ref);
+    if (chosen.entry.agentKind == AgentKind::claude)
+        co_return co_await recoverClaudeSession(chosen.serverId, chosen.entry.sessionId,
+                                                chosen.entry.ownerUser, fileInto);
+    co_return co_await recoverAgentSession(chosen.serverId, chosen.entry, fileInto);
 }
 
 QCoro::Task<std::optional<QString>>

@@ -2,9 +2,9 @@
 
 #include "PelicarteKit/directory/SessionListMerging.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/recovery/DetachedRosterRebuilding.h"
 #include "PelicarteKit/recovery/OneClickRecoverOutcome.h"
 #include "PelicarteKit/recovery/QuickRecoveryTarget.h"
+#include "PelicarteKit/detached/DetachedRecovering.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
@@ -46,7 +46,7 @@ class SessionTitles;
 // Recovering conversations into new sessions: the listing of what a server can resume, the
 // recovery through the launchers, the one-click recovery of an ended session and marking a
 // session done.
-class SessionRecovery : public QObject {
+class SessionRecovery : public QObject, public DetachedRecovering {
     Q_OBJECT
 
 public:
@@ -56,8 +56,8 @@ public:
         ServerConnecting* connections = nullptr;
         WorkspaceList* workspaceList = nullptr;
         SessionTitles* sessionTitles = nullptr;
-        // Rebuilt after a recovery.
-        DetachedRosterRebuilding* detachedConversations = nullptr;
+        // Rebuilt after a recovery; a detached recovery starts from its best listed copy.
+        DetachedConversations* detachedConversations = nullptr;
         SessionCreation* sessionCreation = nullptr;
         StatusSampling* statusSampling = nullptr;
         // The agents, conversations and owners of sessions, and which titles name them.
@@ -92,6 +92,10 @@ public:
                                                             KCRScriptParser::Entry entry,
                                                             std::optional<QUuid> fileInto,
                                                             AppModelTaskScope scope = {});
+    // Either of them, for the detached conversation's first available listed copy.
+    QCoro::Task<std::optional<QString>>
+    recoverDetachedConversation(DetachedConversationRef ref,
+                                std::optional<QUuid> fileInto) override;
     // Every resumable conversation of the server, most recently used first (no recency last,
     // then by title, then Claude Code, Codex, Gemini, Qwen). Empty for an unsaved server; throws
     // the Claude Code listing's error when no listing answered.

@@ -1,8 +1,8 @@
 #include "PelicarteKit/sessions/RecoverSessionSheet.h"
 
+#include "PelicarteKit/detached/DetachedConversationRef.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/DetachedConversationRef.h"
-#include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
@@ -58,12 +58,10 @@ constexpr int subtitleRole = Qt::UserRole + 1;
 
 } // namespace
 
-RecoverSessionSheet::RecoverSessionSheet(SessionRecovery& recovery,
-                                         DetachedConversations& conversations,
-                                         WindowEventBus& windowEvents, QUuid serverId,
-                                         std::optional<QUuid> preferredWorkspaceId, QWidget* parent)
-    : QDialog(parent), m_recovery(recovery), m_conversations(conversations),
-      m_windowEvents(windowEvents), m_serverId(serverId),
+RecoverSessionSheet::RecoverSessionSheet(SessionRecovery& recovery, WindowEventBus& windowEvents,
+                                         QUuid serverId, std::optional<QUuid> preferredWorkspaceId,
+                                         QWidget* parent)
+    : QDialog(parent), m_recovery(recovery), m_windowEvents(windowEvents), m_serverId(serverId),
       m_preferredWorkspaceId(preferredWorkspaceId) {
     setObjectName(QStringLiteral("recoverSessionSheet"));
     setWindowTitle(tr("Recover session"));
@@ -394,7 +392,7 @@ QCoro::Task<void> RecoverSessionSheet::runResume(KCRScriptParser::Entry entry) {
     DetachedConversationRef ref{serverId, std::move(entry)};
     try {
         auto recovery =
-            m_conversations.recoverDetachedConversation(std::move(ref), m_preferredWorkspaceId);
+            m_recovery.recoverDetachedConversation(std::move(ref), m_preferredWorkspaceId);
         name = co_await std::move(recovery);
     } catch (const std::exception&) {
         if (self)

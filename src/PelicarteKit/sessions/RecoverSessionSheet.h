@@ -17,7 +17,6 @@ class QStackedWidget;
 
 namespace pelicarte {
 
-class DetachedConversations;
 class SessionRecovery;
 class WindowEventBus;
 
@@ -28,8 +27,7 @@ class RecoverSessionSheet : public QDialog {
     Q_OBJECT
 
 public:
-    RecoverSessionSheet(SessionRecovery& recovery, DetachedConversations& conversations,
-                        WindowEventBus& windowEvents, QUuid serverId,
+    RecoverSessionSheet(SessionRecovery& recovery, WindowEventBus& windowEvents, QUuid serverId,
                         std::optional<QUuid> preferredWorkspaceId, QWidget* parent = nullptr);
     ~RecoverSessionSheet() override;
 
@@ -70,7 +68,6 @@ private:
     void updateResumeButton();
 
     SessionRecovery& m_recovery;
-    DetachedConversations& m_conversations;
     WindowEventBus& m_windowEvents;
     const QUuid m_serverId;
     const std::optional<QUuid> m_preferredWorkspaceId;

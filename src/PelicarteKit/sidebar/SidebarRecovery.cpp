@@ -1,8 +1,8 @@
 #include "PelicarteKit/sidebar/SidebarRecovery.h"
 
-#include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/navigation/WindowRequestInfo.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
+#include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 
@@ -122,7 +122,7 @@ QCoro::Task<void> SidebarRecovery::reopen(DetachedConversationRef copy, ReopenPl
     const QString& title = copy.entry.title;
     std::optional<QString> name;
     try {
-        name = co_await m_conversations.recoverDetachedConversation(copy, std::nullopt);
+        name = co_await m_recovery.recoverDetachedConversation(copy, std::nullopt);
     } catch (const std::exception&) {
         co_return;
     }
@@ -176,8 +176,8 @@ SidebarRecovery::bulkRecoverDetachedConversations(QList<DetachedConversationRef>
     if (refs.isEmpty())
         co_return;
     const QPointer<SidebarRecovery> self(this);
-    const BulkRecoverResult result =
-        co_await m_conversations.bulkRecoverDetachedConversations(std::move(refs), bulkPacing);
+    const BulkRecoverResult result = co_await m_conversations.bulkRecoverDetachedConversations(
+        std::move(refs), m_recovery, bulkPacing);
     if (!self)
         co_return;
     if (!result.opened.isEmpty())

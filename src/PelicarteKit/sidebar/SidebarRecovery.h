@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/model/DetachedConversationRef.h"
-#include "PelicarteKit/recovery/BulkRecoverResult.h"
+#include "PelicarteKit/detached/DetachedConversationRef.h"
+#include "PelicarteKit/detached/BulkRecoverResult.h"
 #include "PelicarteKit/recovery/OneClickRecoverOutcome.h"
 #include "PelicarteKit/recovery/QuickRecoveryTarget.h"
 #include "PelicarteKit/sidebar/QuickRecoverToast.h"

@@ -4,11 +4,11 @@
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 
 #include "PelicarteKit/creation/SessionCreation.h"
+#include "PelicarteKit/detached/DetachedAssists.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/groups/WorkspaceNameOrder.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -338,9 +338,9 @@ void SidebarView::setRecoverTarget(std::optional<RecoverSessionContext> target) 
     m_recoverTarget = std::move(target);
     if (!m_recoverTarget)
         return;
-    m_recoverSheet = new RecoverSessionSheet(m_services.recovery, m_services.detachedConversations,
-                                             m_windowEvents, m_recoverTarget->serverId,
-                                             m_recoverTarget->workspaceId, this);
+    m_recoverSheet =
+        new RecoverSessionSheet(m_services.recovery, m_windowEvents, m_recoverTarget->serverId,
+                                m_recoverTarget->workspaceId, this);
     m_recoverSheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_recoverSheet, &QDialog::finished, this, [this] { m_recoverTarget.reset(); });
     m_recoverSheet->open();

@@ -1,10 +1,10 @@
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"

@@ -4,7 +4,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/discovery/SessionRefreshing.h"
+#include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/detached/OrganizerChatting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/dispatch/OpenAIChatRequest.h"
@@ -45,7 +46,7 @@ class WorkspaceList;
 // bulk categorising files the sessions of whole workspaces and the clean-up closes a workspace's
 // empty shells. What it remembers is kept in memory only: a restart lets every session qualify
 // again.
-class SessionUpkeep : public QObject {
+class SessionUpkeep : public QObject, public OrganizerChatting {
     Q_OBJECT
 
 public:
@@ -103,7 +104,8 @@ public:
     // The organizer's and bulk categorising's gateway client.
     std::shared_ptr<OpenAIChatClienting> organizerChat();
     // The organizer client's reply, or none when the call failed; throws only CancellationError.
-    QCoro::Task<std::optional<QString>> askOrganizerChat(OpenAIChatRequest request, QString apiKey);
+    QCoro::Task<std::optional<QString>> askOrganizerChat(OpenAIChatRequest request,
+                                                         QString apiKey) override;
 
     // After a server's sweep: names and files at most two of its sessions, asking the AI gateway
     // once for each.

@@ -2,11 +2,11 @@
 #include "../onboarding/ManualDelayedActions.h"
 #include "../onboarding/OnboardingScreenshots.h"
 
+#include "PelicarteKit/background/BackgroundWork.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/find/FindResultRow.h"
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/BackgroundWork.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 

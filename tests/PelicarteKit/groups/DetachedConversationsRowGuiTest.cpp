@@ -1,6 +1,6 @@
+#include "PelicarteKit/detached/DetachedAssists.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
-#include "PelicarteKit/model/DetachedAssists.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 

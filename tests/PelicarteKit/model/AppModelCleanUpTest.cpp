@@ -2,7 +2,7 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/discovery/SessionRefreshing.h"
+#include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

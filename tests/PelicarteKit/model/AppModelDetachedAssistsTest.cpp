@@ -1,7 +1,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/detached/DetachedAssists.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedAssists.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"

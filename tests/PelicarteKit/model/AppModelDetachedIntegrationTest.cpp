@@ -1,7 +1,7 @@
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"

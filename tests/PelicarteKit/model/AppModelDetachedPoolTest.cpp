@@ -3,9 +3,11 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedRecovering.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
-#include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/recovery/SessionRecovery.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -217,46 +219,61 @@ TEST_F(AppModelDetachedPoolTest, NestingFollowsTheServersParentLinks) {
     EXPECT_EQ(shape, (QStringList{"p>k", "m", "g", "o"}));
 }
 
+// A recovery that notes each title asked with the bulk progress then, and opens all but "Z".
+class NotedRecovery final : public DetachedRecovering {
+public:
+    explicit NotedRecovery(const DetachedConversations& conversations)
+        : m_conversations(conversations) {}
+
+    QCoro::Task<std::optional<QString>> recoverDetachedConversation(DetachedConversationRef ref,
+                                                                    std::optional<QUuid>) override {
+        asked.append(ref.entry.title);
+        progress.append(m_conversations.bulkRecoverCompleted.get());
+        if (ref.entry.title == QStringLiteral("Z"))
+            co_return std::nullopt;
+        co_return QStringLiteral("recover-new");
+    }
+
+    QList<QString> asked;
+    QList<qint64> progress;
+
+private:
+    const DetachedConversations& m_conversations;
+};
+
 TEST_F(AppModelDetachedPoolTest, BulkRecoveryPacesCountsAndReports) {
     // Three conversations at 1 s: a pause before the second and the third only.
     listClaude({{a.id, {entry("x", "X"), entry("y", "Y"), entry("z", "Z")}}});
     model->sessionDirectory().sessionsByServerId.set(
         {{a.id, {runningRecovered("y", QStringLiteral("kc"))}}});
-    QList<QString> asked;
-    QList<qint64> progress;
-    model->detachedConversations().recoveryAttempt =
-        [&](DetachedConversationRef ref) -> QCoro::Task<std::optional<QString>> {
-        asked.append(ref.entry.title);
-        progress.append(model->detachedConversations().bulkRecoverCompleted.get());
-        if (ref.entry.title == QStringLiteral("Z"))
-            co_return std::nullopt;
-        co_return QStringLiteral("recover-new");
-    };
+    NotedRecovery recovery(model->detachedConversations());
     const QList<DetachedConversationRef> refs{
         {a.id, entry("x", "X")}, {a.id, entry("y", "Y")}, {a.id, entry("z", "Z")}};
     std::optional<BulkRecoverResult> result;
     TaskHandle running = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
-        result = co_await model->detachedConversations().bulkRecoverDetachedConversations(refs, 1s);
+        result = co_await model->detachedConversations().bulkRecoverDetachedConversations(
+            refs, recovery, 1s);
     });
     ManualSleeper::drain();
     EXPECT_TRUE(model->detachedConversations().bulkRecoverInFlight.get());
     EXPECT_EQ(model->detachedConversations().bulkRecoverTotal.get(), 3);
-    const auto refused =
-        runTask(model->detachedConversations().bulkRecoverDetachedConversations(refs, 0s));
+    const auto refused = runTask(
+        model->detachedConversations().bulkRecoverDetachedConversations(refs, recovery, 0s));
     EXPECT_EQ(refused, BulkRecoverResult{}) << "a second run while one runs";
     for (int step = 0; step < 4 && !result; ++step)
         sleeper.advance(1s);
     ASSERT_TRUE(result);
     EXPECT_EQ(std::count(sleeper.requested.cbegin(), sleeper.requested.cend(), 1s), 2)
         << "a pause before the second and the third only";
-    EXPECT_EQ(asked, (QList<QString>{"X", "Z"})) << "the live one is not recovered again";
-    EXPECT_EQ(progress, (QList<qint64>{0, 2}));
+    EXPECT_EQ(recovery.asked, (QList<QString>{"X", "Z"})) << "the live one is not recovered again";
+    EXPECT_EQ(recovery.progress, (QList<qint64>{0, 2}));
     EXPECT_EQ(
         result->opened,
         (QList<SessionNavigationTarget>{
             {a.id, QStringLiteral("recover-new"), std::nullopt, QStringLiteral("X")},
             {a.id, runningRecovered("y", {}).name, QStringLiteral("kc"), QStringLiteral("Y")}}));
     EXPECT_EQ(result->failedTitles, QStringList{"Z"});
+    EXPECT_EQ(scripted.connects, 1) << "the one server touched is listed again";
     EXPECT_FALSE(model->detachedConversations().bulkRecoverInFlight.get());
     EXPECT_EQ(model->detachedConversations().bulkRecoverCompleted.get(), 0);
 }
@@ -269,7 +286,7 @@ TEST_F(AppModelDetachedPoolTest, CancelledPauseEndsTheRunWithoutRefreshing) {
     const CancellationToken cancel;
     TaskHandle running = TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
         result = co_await model->detachedConversations().bulkRecoverDetachedConversations(
-            refs, 1s, AppModelTaskScope().withCancellation(cancel));
+            refs, model->sessionRecovery(), 1s, AppModelTaskScope().withCancellation(cancel));
     });
     ManualSleeper::drain();
     EXPECT_EQ(model->detachedConversations().bulkRecoverSucceeded.get(), 1);

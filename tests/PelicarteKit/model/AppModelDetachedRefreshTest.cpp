@@ -1,9 +1,9 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "ScriptedServer.h"
 
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/ssh/SSHError.h"

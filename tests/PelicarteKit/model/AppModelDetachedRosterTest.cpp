@@ -1,7 +1,7 @@
 #include "ModelAnnouncements.h"
 #include "PelicarteKit/model/AppModel.h"
 
-#include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 
 #include "support/model/AppModelFixture.h"
 

@@ -1,3 +1,5 @@
+#include "PelicarteKit/background/BackgroundWork.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "RecordingAppModel.h"
@@ -8,68 +10,13 @@
 
 using namespace pelicarte;
 using namespace std::chrono_literals;
-using pelicarte::testing::namedServer;
 using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
-using pelicarte::testing::savedServerList;
-using pelicarte::testing::saveServers;
 using pelicarte::testing::SleepingModelFixture;
 
 namespace app_model_loops_test {
 
-class AppModelLoopsTest : public ::testing::Test, protected SleepingModelFixture {
-protected:
-    RecordingAppModel& make() {
-        RecordingAppModel& model = SleepingModelFixture::make();
-        saveServers(model.savedServers(),
-                    {namedServer(QStringLiteral("A")), namedServer(QStringLiteral("B"))});
-        return model;
-    }
-};
-
-TEST_F(AppModelLoopsTest, StartingTheSamplerTwiceLeavesOneLoopWhoseFirstPassRunsAtOnce) {
-    RecordingAppModel& model = make();
-    model.backgroundWork().startStatusSampler(8s);
-    model.backgroundWork().startStatusSampler(8s);
-    EXPECT_EQ(model.callsTo(QStringLiteral("sample")),
-              QStringList({"sample:A@0", "sample:B@0", "sample:A@0", "sample:B@0"}));
-    model.calls.clear();
-    sleeper.advance(8s);
-    EXPECT_EQ(model.callsTo(QStringLiteral("sample")), QStringList({"sample:A@8", "sample:B@8"}));
-}
-
-TEST_F(AppModelLoopsTest, TheSamplersIntervalCountsFromTheEndOfItsPass) {
-    RecordingAppModel& model = make();
-    model.samplingTakes = 3s;
-    model.backgroundWork().startStatusSampler(8s);
-    sleeper.advance(20s);
-    // A and B take 3 s each; the pass ends at 6 s and the next starts 8 s later.
-    EXPECT_EQ(model.callsTo(QStringLiteral("sample")),
-              QStringList({"sample:A@0", "sample:B@3", "sample:A@14", "sample:B@17"}));
-}
-
-TEST_F(AppModelLoopsTest, ACancelledPassSamplesNoFurtherServer) {
-    RecordingAppModel& model = make();
-    model.samplingTakes = 3s;
-    model.backgroundWork().startStatusSampler(8s);
-    sleeper.advance(1s);
-    model.backgroundWork().startStatusSampler(8s);
-    sleeper.advance(6s);
-    // The first loop's A ends at 3 s and it stops; only the new loop goes on to B.
-    EXPECT_EQ(model.callsTo(QStringLiteral("sample")),
-              QStringList({"sample:A@0", "sample:A@1", "sample:B@4"}));
-}
-
-TEST_F(AppModelLoopsTest, AStoppedSamplerFinishesItsSweepAndSamplesNoMore) {
-    RecordingAppModel& model = make();
-    model.samplingTakes = 3s;
-    model.backgroundWork().startStatusSampler(8s);
-    sleeper.advance(1s);
-    model.backgroundWork().stopStatusSampler();
-    EXPECT_FALSE(model.backgroundWork().statusSamplerRunning());
-    sleeper.advance(30s);
-    EXPECT_EQ(model.callsTo(QStringLiteral("sample")), QStringList({"sample:A@0"}));
-}
+class AppModelLoopsTest : public ::testing::Test, protected SleepingModelFixture {};
 
 TEST_F(AppModelLoopsTest, SnapshotsAreTakenAtOnceThenEverySixtySecondsAndAfreshOnRestart) {
     RecordingAppModel& model = make();
@@ -83,23 +30,24 @@ TEST_F(AppModelLoopsTest, SnapshotsAreTakenAtOnceThenEverySixtySecondsAndAfreshO
               QStringList({"snapshot@130", "snapshot@190"}));
 }
 
-TEST_F(AppModelLoopsTest, BootstrapStartsEachLoopWithItsFirstPassAndItsInterval) {
+TEST_F(AppModelLoopsTest, BootstrapStartsEachLoopWithItsInterval) {
     RecordingAppModel& model = make();
-    fixture.servers->saveAll(savedServerList(model.savedServers()));
+    int detachedRefreshes = 0;
+    model.detachedConversations().detachedRefreshInFlight.subscribe(
+        &model, [&](bool inFlight) { detachedRefreshes += inFlight ? 1 : 0; });
     sleeper.requested.clear();
     runTask(model.bootstrap());
-    EXPECT_EQ(model.callsTo(QStringLiteral("sample")).size(), 2);
-    EXPECT_EQ(model.callsTo(QStringLiteral("detached")), QStringList({"detached@0"}));
-    EXPECT_EQ(model.callsTo(QStringLiteral("deputy")), QStringList({"deputy@0"}));
+    EXPECT_TRUE(model.backgroundWork().statusSamplerRunning());
+    EXPECT_EQ(detachedRefreshes, 1);
     EXPECT_EQ(model.callsTo(QStringLiteral("snapshot")), QStringList({"snapshot@0"}));
-    for (const auto interval : {std::chrono::nanoseconds(8s), std::chrono::nanoseconds(180s),
-                                std::chrono::nanoseconds(60s)})
-        EXPECT_NE(std::find(sleeper.requested.begin(), sleeper.requested.end(), interval),
-                  sleeper.requested.end());
-    model.calls.clear();
+    const auto asked = [&](std::chrono::nanoseconds interval) {
+        return std::count(sleeper.requested.begin(), sleeper.requested.end(), interval);
+    };
+    EXPECT_EQ(asked(8s), 1);
+    EXPECT_EQ(asked(180s), 2) << "the detached and the deputy loop";
+    EXPECT_EQ(asked(60s), 1);
     sleeper.advance(180s);
-    EXPECT_EQ(model.callsTo(QStringLiteral("detached")), QStringList({"detached@180"}));
-    EXPECT_EQ(model.callsTo(QStringLiteral("deputy")), QStringList({"deputy@180"}));
+    EXPECT_EQ(detachedRefreshes, 2);
 }
 
 TEST_F(AppModelLoopsTest, LoopsEndWithTheModel) {

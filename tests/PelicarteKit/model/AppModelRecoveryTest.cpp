@@ -3,33 +3,23 @@
 
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
-#include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/model/SettingsSyncError.h"
-
-#include "support/WaitUntil.h"
-
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
 using namespace std::chrono_literals;
 using pelicarte::testing::AppModelFixture;
-using pelicarte::testing::logMessages;
 using pelicarte::testing::ManualSleeper;
-using pelicarte::testing::namedServer;
 using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
-using pelicarte::testing::saveServers;
 using pelicarte::testing::SleepingModelFixture;
-using pelicarte::testing::waitUntil;
 
 namespace app_model_recovery_test {
 
@@ -68,98 +58,6 @@ TEST_F(AppModelRecoveryTest, OnlyANetworkPathBecomingUsableTicks) {
     AppModel& ephemeral = make();
     Q_EMIT fixture.recoveryTriggers->applicationActivated();
     EXPECT_EQ(ephemeral.serverConnections().connectivityRecoveryTick().get(), 0);
-}
-
-TEST_F(AppModelRecoveryTest, AWakeRefreshesThenSamplesEveryServerThatIsNotPaused) {
-    RecordingAppModel& model = make();
-    const Server a = namedServer(QStringLiteral("A"));
-    const Server paused = namedServer(QStringLiteral("Paused"));
-    const Server c = namedServer(QStringLiteral("C"));
-    fixture.servers->saveAll({a, paused, c});
-    runTask(model.bootstrap());
-    runTask(model.bootstrap()); // installs the wake refresh a second time
-    for (int i = 0; i < 3; ++i)
-        model.serverConnections().noteConnectOutcome(
-            paused.id, ConnectionFailureCategory::authenticationFailed);
-    model.calls.clear();
-    fixture.log.clear();
-
-    Q_EMIT fixture.recoveryTriggers->machineWoke();
-    ManualSleeper::drain();
-    EXPECT_EQ(model.calls, QStringList({"refresh:A@0", "sample:A@0", "refresh:C@0", "sample:C@0"}));
-    EXPECT_TRUE(fixture.log.snapshot().isEmpty());
-}
-
-TEST_F(AppModelRecoveryTest, OverridesReplaceTheWakeStepsAndAFailureLogsTwoWarnings) {
-    RecordingAppModel& model = make();
-    const Server a = namedServer(QStringLiteral("Alpha"));
-    const Server b = namedServer(QStringLiteral("Beta"));
-    saveServers(model.savedServers(), {a, b});
-    QStringList steps;
-    ConnectionDiagnostic refused;
-    refused.category = ConnectionFailureCategory::authenticationFailed;
-    refused.userFacingMessage = QStringLiteral("Login refused.");
-    model.backgroundWork().followUps().refreshSessions =
-        [&](QUuid id, AppModelTaskScope) -> QCoro::Task<void> {
-        steps.append(QStringLiteral("refresh"));
-        const auto attempt =
-            model.serverConnections().beginConnectionStateAttempt(id, SessionWriteSource::refresh);
-        if (id == a.id)
-            model.serverConnections().finishConnectionStateAttempt(
-                attempt, ConnectionState::failed(id, refused));
-        else
-            model.serverConnections().finishConnectionStateAttempt(attempt,
-                                                                   ConnectionState::connected(id));
-        co_return;
-    };
-    model.backgroundWork().followUps().sampleSessionStatuses =
-        [&](QUuid, AppModelTaskScope) -> QCoro::Task<void> {
-        steps.append(QStringLiteral("sample"));
-        co_return;
-    };
-    runTask(model.backgroundWork().refreshAllServersAfterWake());
-    EXPECT_EQ(steps, QStringList({"refresh", "sample", "refresh", "sample"}));
-    EXPECT_TRUE(model.calls.isEmpty());
-    EXPECT_EQ(logMessages(fixture.log, QStringLiteral("wake-refresh")),
-              QStringList({"Post-wake refresh of Alpha failed: Login refused.",
-                           "PLT-EVENT|wake_refresh_failed|wake-refresh|{\"category\":"
-                           "\"authenticationFailed\",\"server\":\"Alpha\"}"}));
-}
-
-// A wake step that waits for the test; not a capturing coroutine, whose captures would go with
-// the model that holds it.
-QCoro::Task<void> heldUntil(std::shared_ptr<QTimer> answer) {
-    co_await TimerTimeout(*answer);
-}
-
-// A model destroyed while a wake refresh waits for its server does nothing more: no server is
-// sampled and no later one refreshed.
-TEST_F(AppModelRecoveryTest, AModelDestroyedWhileAWakeRefreshWaitsDoesNothingMore) {
-    RecordingAppModel& model = make();
-    saveServers(model.savedServers(),
-                {namedServer(QStringLiteral("A")), namedServer(QStringLiteral("B"))});
-    const auto answer = std::make_shared<QTimer>();
-    answer->setSingleShot(true);
-    answer->setInterval(0);
-    int refreshes = 0;
-    int samples = 0;
-    model.backgroundWork().followUps().refreshSessions = [&refreshes, answer](QUuid,
-                                                                              AppModelTaskScope) {
-        ++refreshes;
-        return heldUntil(answer);
-    };
-    model.backgroundWork().followUps().sampleSessionStatuses =
-        [&samples](QUuid, AppModelTaskScope) -> QCoro::Task<void> {
-        ++samples;
-        co_return;
-    };
-    QCoro::Task<void> waking = model.backgroundWork().refreshAllServersAfterWake();
-    ASSERT_EQ(refreshes, 1);
-    fixture.model.reset();
-    answer->start();
-    ASSERT_TRUE(waitUntil([&] { return waking.isReady(); }));
-    EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(samples, 0);
 }
 
 // ---- Observers ----
@@ -201,19 +99,6 @@ TEST_F(AppModelRecoveryTest, OnlyARealChangeOfTheApiKeyRefreshesTheAvatar) {
     EXPECT_FALSE(model.steering().hasSteeringAPIKey().get()); // not inside the change
     ManualSleeper::drain();
     EXPECT_TRUE(model.steering().hasSteeringAPIKey().get());
-}
-
-TEST_F(AppModelRecoveryTest, ABurstOfRosterChangesRebuildsOnce) {
-    RecordingAppModel& model = make();
-    sleeper.advance(300ms);
-    EXPECT_EQ(model.callsTo(QStringLiteral("roster")), QStringList({"roster@0.25"}));
-    for (int change = 0; change < 10; ++change) {
-        model.sessionDirectory().sessionsByServerId.set({{QUuid::createUuid(), {}}});
-        sleeper.advance(200ms);
-    }
-    EXPECT_EQ(model.callsTo(QStringLiteral("roster")).size(), 1);
-    sleeper.advance(100ms);
-    EXPECT_EQ(model.callsTo(QStringLiteral("roster")), QStringList({"roster@0.25", "roster@2.35"}));
 }
 
 TEST_F(AppModelRecoveryTest, OneBackupFollowsTheStartAndABurstOfEditsGivesOneMore) {

@@ -5,7 +5,7 @@
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

@@ -1,7 +1,7 @@
 #include "PublishingAppModel.h"
 
+#include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "support/StandInAgent.h"
 #include "support/model/ModelOverSshd.h"

@@ -3,7 +3,6 @@
 #include "ManualSleeper.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -39,19 +38,6 @@ public:
         performanceSnapshots().followUps().takePerformanceSnapshot = [this] {
             return noted(QStringLiteral("snapshot"));
         };
-        const auto refresh = [this](QUuid serverId, AppModelTaskScope = {}) {
-            return noted(QStringLiteral("refresh:") + name(serverId));
-        };
-        BackgroundWork::FollowUps& background = backgroundWork().followUps();
-        background.refreshSessions = refresh;
-        background.sampleSessionStatuses = [this](QUuid serverId, AppModelTaskScope) {
-            return sampled(serverId);
-        };
-        background.refreshAllDetachedClaudeSessions = [this] {
-            return noted(QStringLiteral("detached"));
-        };
-        background.refreshAllDeputyDirectories = [this] { return noted(QStringLiteral("deputy")); };
-        background.rebuildDetachedClaudeSessions = [this] { note(QStringLiteral("roster")); };
     }
 
     // The calls whose text starts with prefix.
@@ -62,7 +48,6 @@ public:
 
     QStringList calls;
     ManualSleeper* sleeper = nullptr;
-    std::chrono::nanoseconds samplingTakes{0};
 
 private:
     QString name(const QUuid& id) const {
@@ -74,11 +59,6 @@ private:
     QCoro::Task<void> noted(QString call) {
         note(call);
         co_return;
-    }
-    QCoro::Task<void> sampled(QUuid serverId) {
-        note(QStringLiteral("sample:") + name(serverId));
-        if (sleeper && samplingTakes.count() > 0)
-            co_await sleeper->sleep(samplingTakes, CancellationToken());
     }
     void note(const QString& call) {
         calls.append(sleeper ? call + QLatin1Char('@') + QString::number(sleeper->elapsed())

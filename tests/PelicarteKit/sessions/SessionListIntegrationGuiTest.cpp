@@ -1,12 +1,12 @@
 #include "../model/PublishingAppModel.h"
 #include "../onboarding/OnboardingScreenshots.h"
 
+#include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/AgentBadge.h"
 #include "PelicarteKit/sessions/AttachmentBadge.h"

@@ -1,3 +1,4 @@
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/favorites/Favorites.h"
@@ -8,7 +9,6 @@
 #include "PelicarteKit/groups/SessionSelectionModel.h"
 #include "PelicarteKit/mainwindow/RootView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

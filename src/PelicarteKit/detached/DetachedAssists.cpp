@@ -1,8 +1,9 @@
 // Model-written titles for unnamed detached conversations, and whether each looks unfinished.
-#include "PelicarteKit/model/DetachedAssists.h"
+#include "PelicarteKit/detached/DetachedAssists.h"
 #include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/detached/OrganizerChatting.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/titles/SessionTitles.h"
@@ -97,7 +98,7 @@ QCoro::Task<void> DetachedAssists::generateProvisionalTitle(DetachedConversation
         const QString transcript = co_await whileAlive(this, readDetachedTranscript(ref));
         if (transcript.trimmed().size() >= detached_assists::minimumTranscriptLength) {
             const std::optional<QString> reply = co_await whileAlive(
-                this, m_sources.upkeep->askOrganizerChat(
+                this, m_sources.organizer->askOrganizerChat(
                           SessionOrganizer::makeTranscriptTitleRequest(transcript), *key));
             if (reply)
                 name = SessionOrganizer::resolveName(SessionOrganizer::parseNamingReply(*reply));

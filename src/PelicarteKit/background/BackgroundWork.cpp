@@ -1,5 +1,7 @@
-#include "PelicarteKit/model/BackgroundWork.h"
+#include "PelicarteKit/background/BackgroundWork.h"
 
+#include "PelicarteKit/background/DetachedRefreshing.h"
+#include "PelicarteKit/background/SessionRefreshing.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -38,8 +40,7 @@ void replace(std::optional<TaskHandle>& slot, TaskHandle::Body body) {
 
 } // namespace
 
-BackgroundWork::BackgroundWork(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+BackgroundWork::BackgroundWork(Sources sources) : m_sources(std::move(sources)) {}
 
 BackgroundWork::~BackgroundWork() {
     stop();
@@ -70,14 +71,14 @@ void BackgroundWork::stopStatusSampler() {
 void BackgroundWork::startDetachedRefreshLoop(std::chrono::nanoseconds interval) {
     startIntervalLoop(m_detachedRefreshTask, interval,
                       [](QPointer<BackgroundWork> self, CancellationToken) {
-                          return self->m_followUps.refreshAllDetachedClaudeSessions();
+                          return self->m_sources.detached->refreshAllDetachedClaudeSessions();
                       });
 }
 
 void BackgroundWork::startDeputyDirectoryRefreshLoop(std::chrono::nanoseconds interval) {
     startIntervalLoop(m_deputyDirectoryRefreshTask, interval,
                       [](QPointer<BackgroundWork> self, CancellationToken) {
-                          return self->m_followUps.refreshAllDeputyDirectories();
+                          return self->m_sources.sessions->refreshAllDeputyDirectories();
                       });
 }
 
@@ -112,7 +113,7 @@ QCoro::Task<void> BackgroundWork::sampleEveryServer(QPointer<BackgroundWork> sel
     for (const QUuid& id : ids) {
         if (cancellation.isCancelled() || !self)
             co_return;
-        co_await self->m_followUps.sampleSessionStatuses(
+        co_await self->m_sources.sessions->sampleSessionStatuses(
             id, AppModelTaskScope().withCancellation(cancellation));
     }
 }
@@ -125,7 +126,7 @@ void BackgroundWork::installRosterDebounce() {
                      sleep = m_sources.loopSleep](CancellationToken token) -> QCoro::Task<void> {
                         co_await sleep(detachedRosterDebounceInterval, token);
                         if (self)
-                            self->m_followUps.rebuildDetachedClaudeSessions();
+                            self->m_sources.detached->rebuildDetachedClaudeSessions();
                     });
         });
 }
@@ -133,7 +134,7 @@ void BackgroundWork::installRosterDebounce() {
 // ---- Connectivity recovery and the wake-from-sleep refresh ----
 
 void BackgroundWork::installConnectivityRecoveryTriggers() {
-    const RecoveryTriggerSources* sources = m_sources.recoveryTriggers();
+    const RecoveryTriggerSources* sources = m_sources.recoveryTriggers;
     m_desktopObservers.append(QList<QMetaObject::Connection>{
         connect(sources, &RecoveryTriggerSources::applicationActivated, this,
                 &BackgroundWork::signalConnectivityRecovery),
@@ -164,7 +165,7 @@ void BackgroundWork::signalConnectivityRecovery() {
 void BackgroundWork::installWakeFromSleepRefresh() {
     disconnect(m_wakeRefreshObserver);
     m_wakeRefreshObserver =
-        connect(m_sources.recoveryTriggers(), &RecoveryTriggerSources::machineWoke, this, [this] {
+        connect(m_sources.recoveryTriggers, &RecoveryTriggerSources::machineWoke, this, [this] {
             TaskHandle::start([self = QPointer<BackgroundWork>(this)](
                                   CancellationToken cancellation) -> QCoro::Task<void> {
                 if (self)
@@ -181,15 +182,15 @@ QCoro::Task<void> BackgroundWork::refreshAllServersAfterWake(CancellationToken c
             co_return;
         if (connections.automaticRetriesPaused(server.id))
             continue;
-        co_await whileAlive(
-            this, m_followUps.refreshSessions(server.id,
-                                              AppModelTaskScope().withCancellation(cancellation)));
+        co_await whileAlive(this,
+                            m_sources.sessions->refreshSessions(
+                                server.id, AppModelTaskScope().withCancellation(cancellation)));
         if (cancellation.isCancelled())
             co_return;
         const ServerPresentationProjection projection =
             connections.presentationProjection(server.id);
         if (const auto& diagnostic = projection.failureDiagnostic()) {
-            DiagnosticLog& log = m_sources.log();
+            DiagnosticLog& log = *m_sources.log;
             log.warning(wakeRefreshCategory, QStringLiteral("Post-wake refresh of ") +
                                                  server.displayName + QStringLiteral(" failed: ") +
                                                  diagnostic->userFacingMessage);
@@ -202,7 +203,7 @@ QCoro::Task<void> BackgroundWork::refreshAllServersAfterWake(CancellationToken c
         if (cancellation.isCancelled())
             co_return;
         co_await whileAlive(this,
-                            m_followUps.sampleSessionStatuses(
+                            m_sources.sessions->sampleSessionStatuses(
                                 server.id, AppModelTaskScope().withCancellation(cancellation)));
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -18,10 +17,12 @@
 
 namespace pelicarte {
 
+class DetachedRefreshing;
 class DiagnosticLog;
 class RecoveryTriggerSources;
 class ServerConnections;
 class SavedServers;
+class SessionRefreshing;
 struct SessionDirectory;
 
 // The model's background loops (the status sampler, the detached and deputy refreshes), the
@@ -34,28 +35,18 @@ public:
         SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
         ServerConnections* connections = nullptr;
-        std::function<const RecoveryTriggerSources*()> recoveryTriggers;
+        // The passes the loops and the recovery run, each the work of another feature.
+        SessionRefreshing* sessions = nullptr;
+        DetachedRefreshing* detached = nullptr;
+        const RecoveryTriggerSources* recoveryTriggers = nullptr;
         std::function<QDateTime()> clock;
-        std::function<DiagnosticLog&()> log;
+        DiagnosticLog* log = nullptr;
         // Throws CancellationError once the token is cancelled.
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
     };
 
-    // The passes the loops and the recovery run, each the work of another feature; a test may
-    // stand in for any of them.
-    struct FollowUps {
-        using ServerPass = std::function<QCoro::Task<void>(QUuid serverId, AppModelTaskScope)>;
-        ServerPass refreshSessions;
-        ServerPass sampleSessionStatuses;
-        std::function<QCoro::Task<void>()> refreshAllDetachedClaudeSessions;
-        std::function<QCoro::Task<void>()> refreshAllDeputyDirectories;
-        std::function<void()> rebuildDetachedClaudeSessions;
-    };
-
-    BackgroundWork(Sources sources, FollowUps followUps);
+    explicit BackgroundWork(Sources sources);
     ~BackgroundWork() override;
-
-    FollowUps& followUps() { return m_followUps; }
 
     // Each starter replaces the loop of its kind; a pass runs at once, then the loop sleeps.
     void startStatusSampler(std::chrono::nanoseconds interval);
@@ -93,7 +84,6 @@ private:
     void signalConnectivityRecovery();
 
     const Sources m_sources;
-    FollowUps m_followUps;
     std::optional<TaskHandle> m_statusSamplerTask;
     std::optional<TaskHandle> m_detachedRefreshTask;
     std::optional<TaskHandle> m_deputyDirectoryRefreshTask;

@@ -1,15 +1,18 @@
 // The detached conversations of every server: their refresh, the roster and its pool, the server
 // copy to recover each from, and recovery one by one or in bulk.
-#include "PelicarteKit/model/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/detached/DetachedRecovering.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
-#include "PelicarteKit/discovery/EachServerAtOnce.h"
+#include "PelicarteKit/servers/EachServerAtOnce.h"
+#include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
+#include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteCore/model/TextCase.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
 #include "PelicarteCore/tmux/DetachedLiveCorrelator.h"
@@ -66,8 +69,7 @@ private:
 
 } // namespace detached_conversations
 
-DetachedConversations::DetachedConversations(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
+DetachedConversations::DetachedConversations(Sources sources) : m_sources(std::move(sources)) {
     connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
             &DetachedConversations::forgetDetachedClaudeSessions);
     connect(m_sources.titles, &SessionTitles::claudeSessionIdsChanged, this,
@@ -261,10 +263,21 @@ DetachedConversations::visibleDetachedEntries(const QList<KCRScriptParser::Entry
     return visible;
 }
 
+QSet<QString> DetachedConversations::openConversationIds(const QUuid& serverId) const {
+    QSet<QString> ids;
+    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
+        if (const std::optional<QString> id = m_sources.labels->resolvedClaudeSessionId(
+                serverId, session.name, session.socketName,
+                LiveTitleKey{serverId, session.name, session.socketName});
+            id && !id->isEmpty())
+            ids.insert(id->toLower());
+    return ids;
+}
+
 void DetachedConversations::appendVisibleRows(
     const QHash<QUuid, QList<KCRScriptParser::Entry>>& byServer, VisibleRows& into) const {
     for (auto server = byServer.cbegin(); server != byServer.cend(); ++server) {
-        const QSet<QString> open = m_sources.openConversationIds(server.key());
+        const QSet<QString> open = openConversationIds(server.key());
         QList<VisibleRow>& rows = into[server.key()];
         rows.reserve(rows.size() + server->size());
         for (const KCRScriptParser::Entry& entry : *server)
@@ -426,16 +439,6 @@ DetachedConversations::liveAttachTarget(const DetachedConversationRef& ref) cons
 
 // ---- Recovery ----
 
-QCoro::Task<std::optional<QString>>
-DetachedConversations::recoverDetachedConversation(DetachedConversationRef ref,
-                                                   std::optional<QUuid> fileInto) {
-    const DetachedConversationRef chosen = bestAvailableDetachedRef(ref);
-    if (chosen.entry.agentKind == AgentKind::claude)
-        co_return co_await m_followUps.recoverClaudeSession(chosen.serverId, chosen.entry.sessionId,
-                                                            chosen.entry.ownerUser, fileInto);
-    co_return co_await m_followUps.recoverAgentSession(chosen.serverId, chosen.entry, fileInto);
-}
-
 void DetachedConversations::resetBulkProgress() {
     bulkRecoverInFlight.set(false);
     bulkRecoverTotal.set(0);
@@ -444,7 +447,8 @@ void DetachedConversations::resetBulkProgress() {
 }
 
 QCoro::Task<BulkRecoverResult> DetachedConversations::bulkRecoverDetachedConversations(
-    QList<DetachedConversationRef> refs, std::chrono::nanoseconds pacing, AppModelTaskScope scope) {
+    QList<DetachedConversationRef> refs, DetachedRecovering& recovery,
+    std::chrono::nanoseconds pacing, AppModelTaskScope scope) {
     if (bulkRecoverInFlight.get())
         co_return BulkRecoverResult{};
     bulkRecoverInFlight.set(true);
@@ -460,7 +464,6 @@ QCoro::Task<BulkRecoverResult> DetachedConversations::bulkRecoverDetachedConvers
 
     BulkRecoverResult result;
     QList<QUuid> touched;
-    const auto attempt = recoveryAttempt;
     for (qsizetype position = 0; position < refs.size(); ++position) {
         const DetachedConversationRef target = bestAvailableDetachedRef(refs.at(position));
         try {
@@ -478,10 +481,8 @@ QCoro::Task<BulkRecoverResult> DetachedConversations::bulkRecoverDetachedConvers
         }
         std::optional<QString> name;
         try {
-            if (attempt)
-                name = co_await whileAlive(this, attempt(target));
-            else
-                name = co_await whileAlive(this, recoverDetachedConversation(target, std::nullopt));
+            name = co_await whileAlive(this,
+                                       recovery.recoverDetachedConversation(target, std::nullopt));
         } catch (const CancellationError&) {
             co_return result;
         }
@@ -491,12 +492,10 @@ QCoro::Task<BulkRecoverResult> DetachedConversations::bulkRecoverDetachedConvers
             result.failedTitles.append(target.entry.title);
         countHandled(name.has_value());
     }
-    if (!attempt) {
-        try {
-            for (const QUuid& serverId : touched)
-                co_await whileAlive(this, refreshDetachedClaudeSessions(serverId));
-        } catch (const CancellationError&) {
-        }
+    try {
+        for (const QUuid& serverId : touched)
+            co_await whileAlive(this, refreshDetachedClaudeSessions(serverId));
+    } catch (const CancellationError&) {
     }
     co_return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/detached/DetachedConversationRef.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/DetachedConversationRef.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/dispatch/OpenAIChatRequest.h"
@@ -27,9 +27,9 @@ class GatewayClients;
 class DetachedConversations;
 class GatewaySession;
 class OpenAIChatClienting;
+class OrganizerChatting;
 class SSHConnection;
 class SessionTitles;
-class SessionUpkeep;
 struct Server;
 class SavedServers;
 
@@ -55,7 +55,7 @@ public:
         // The resume checks' client ("pelicarte.resume-check"), made on first use and kept.
         GatewayClients* gateway = nullptr;
         // The organizer, which names a transcript.
-        SessionUpkeep* upkeep = nullptr;
+        OrganizerChatting* organizer = nullptr;
     };
 
     explicit DetachedAssists(Sources sources);

@@ -1,4 +1,7 @@
-#include "PelicarteKit/discovery/EachServerAtOnce.h"
+<<<<<<<< HEAD:src/PelicarteKit/discovery/EachServerAtOnce.cpp
+#include "PelicarteKit/servers/EachServerAtOnce.h"
+========
+>>>>>>>> loops:src/PelicarteKit/servers/EachServerAtOnce.cpp
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "PelicarteKit/background/DetachedRefreshing.h"
+#include "PelicarteKit/detached/BulkRecoverResult.h"
+#include "PelicarteKit/detached/DetachedConversationRef.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/DetachedConversationRef.h"
-#include "PelicarteKit/recovery/BulkRecoverResult.h"
-#include "PelicarteKit/recovery/DetachedRosterRebuilding.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
@@ -28,6 +28,7 @@
 
 namespace pelicarte {
 
+class DetachedRecovering;
 class ServerConnections;
 class SSHConnection;
 class TmuxService;
@@ -35,27 +36,16 @@ struct Server;
 class SavedServers;
 struct SessionDirectory;
 struct StaleSnapshots;
+class SessionLabels;
 class SessionTitles;
 
 // The conversations of every server that no live session runs: their listing, the roster built
 // from it, and their recovery into new sessions.
-class DetachedConversations : public QObject, public DetachedRosterRebuilding {
+class DetachedConversations : public QObject, public DetachedRefreshing {
     Q_OBJECT
 
 public:
     static constexpr int detachedConversationDisplayLimit = 200;
-
-    // The work of other features that the listing and recovery set off.
-    struct FollowUps {
-        // Each recovery gives the new session's name, or none when nothing started.
-        std::function<QCoro::Task<std::optional<QString>>(QUuid serverId, QString conversationId,
-                                                          std::optional<QString> ownerUser,
-                                                          std::optional<QUuid> fileInto)>
-            recoverClaudeSession;
-        std::function<QCoro::Task<std::optional<QString>>(
-            QUuid serverId, KCRScriptParser::Entry entry, std::optional<QUuid> fileInto)>
-            recoverAgentSession;
-    };
 
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
@@ -67,12 +57,12 @@ public:
         const ServerConnections* serverConnections = nullptr;
         // Whose new Claude conversations bring the listing up to date.
         const SessionTitles* titles = nullptr;
-        // The conversation ids that the server's live sessions run, lower-cased.
-        std::function<QSet<QString>(const QUuid& serverId)> openConversationIds;
+        // The conversations the live sessions run, which the roster leaves out.
+        const SessionLabels* labels = nullptr;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
     };
 
-    DetachedConversations(Sources sources, FollowUps followUps);
+    explicit DetachedConversations(Sources sources);
 
 private:
     // First, since the published values are built on its model.
@@ -98,9 +88,6 @@ public:
     // Servers whose last detached refresh failed: their lists stay, but their copies of a
     // conversation listed elsewhere lose to the other servers'.
     QSet<QUuid> refreshFailedServerIds;
-    // When set, bulk recovery opens each conversation through this instead of recovering it, and
-    // refreshes no server afterwards.
-    std::function<QCoro::Task<std::optional<QString>>(DetachedConversationRef)> recoveryAttempt;
     // When set, reads the parent links in place of the server.
     std::function<QCoro::Task<QString>(const TmuxService&)> parentLinksReader;
 
@@ -108,7 +95,7 @@ public:
     // a failure keeps the earlier lists and marks the server failed. Never throws.
     QCoro::Task<void> refreshDetachedClaudeSessions(QUuid serverId);
     // Every saved server at once, with the refresh published as in flight meanwhile.
-    QCoro::Task<void> refreshAllDetachedClaudeSessions();
+    QCoro::Task<void> refreshAllDetachedClaudeSessions() override;
     // Publishes the pool capped by recency, then reconciles what depends on the roster.
     void rebuildDetachedClaudeSessions() override;
     // Drops the server's lists and links; the roster is rebuilt when it listed conversations.
@@ -135,15 +122,12 @@ public:
     DetachedConversationRef bestAvailableDetachedRef(const DetachedConversationRef& ref) const;
     std::optional<SessionNavigationTarget>
     liveAttachTarget(const DetachedConversationRef& ref) const;
-    // Recovers the conversation from its best copy; none when it could not. Throws only
-    // CancellationError.
-    QCoro::Task<std::optional<QString>> recoverDetachedConversation(DetachedConversationRef ref,
-                                                                    std::optional<QUuid> fileInto);
-    // One conversation after another with a pause between them; a second run while one runs
-    // returns an empty result at once. Never throws.
+    // One conversation after another through recovery, with a pause between them; a second run
+    // while one runs returns an empty result at once. Never throws.
     QCoro::Task<BulkRecoverResult>
     bulkRecoverDetachedConversations(QList<DetachedConversationRef> refs,
-                                     std::chrono::nanoseconds pacing, AppModelTaskScope scope = {});
+                                     DetachedRecovering& recovery, std::chrono::nanoseconds pacing,
+                                     AppModelTaskScope scope = {});
 
 Q_SIGNALS:
     // After every rebuild of the roster, changed or not.
@@ -163,6 +147,8 @@ private:
     using VisibleRows = QHash<QUuid, QList<VisibleRow>>;
 
     void markDetachedRefreshFailed(const QUuid& serverId);
+    // The conversation ids that the server's live sessions run, lower-cased.
+    QSet<QString> openConversationIds(const QUuid& serverId) const;
     QCoro::Task<void> listDetachedConversationsOn(QUuid serverId, const TmuxService& service);
     QCoro::Task<QString> readDetachedParentLinks(const TmuxService& service) const;
     void appendVisibleRows(const QHash<QUuid, QList<KCRScriptParser::Entry>>& byServer,
@@ -176,7 +162,6 @@ private:
     QList<DetachedConversationRef> matchingDetachedRefs(const DetachedConversationRef& ref) const;
     void resetBulkProgress();
 
-    const FollowUps m_followUps;
     // Each rebuild sorts every row by the age its subtitle gives, and most texts are the same as
     // the last rebuild's: each is read once. Texts are known by their storage, which the copy
     // held beside the age keeps alive and unchanged, so that none is hashed or compared.
