@@ -7,7 +7,6 @@
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/titles/SessionTitles.h"
-#include "PelicarteKit/upkeep/SessionUpkeep.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"

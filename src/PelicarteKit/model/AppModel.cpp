@@ -415,14 +415,7 @@ AppModel::~AppModel() {
 // Nothing the model started outlives it.
 void AppModel::tearDownBackgroundWork() {
     backgroundWork().stop();
-    m_lifetime.cancel();
-    disconnect(m_liveDebugTerminateObserver);
-}
-
-CancellationToken AppModel::backgroundCancellation(const CancellationToken& stop) const {
-    const CancellationToken work = m_lifetime.child();
-    stop.onCancel([work] { work.cancel(); });
-    return work;
+    m_backgroundCancellation.cancelAll();
 }
 
 DiagnosticLog& AppModel::log() const {

@@ -33,6 +33,7 @@
 namespace pelicarte {
 
 class ConnectionState;
+class DetachedConversations;
 class SessionCreation;
 class StatusSampling;
 class SSHConnection;

@@ -1,7 +1,4 @@
-<<<<<<<< HEAD:src/PelicarteKit/discovery/EachServerAtOnce.cpp
 #include "PelicarteKit/servers/EachServerAtOnce.h"
-========
->>>>>>>> loops:src/PelicarteKit/servers/EachServerAtOnce.cpp
 
 #include <vector>
 

@@ -23,6 +23,8 @@ public:
         refreshed.append(serverId);
         co_return;
     }
+    QCoro::Task<void> sampleSessionStatuses(QUuid, AppModelTaskScope) override { co_return; }
+    QCoro::Task<void> refreshAllDeputyDirectories() override { co_return; }
     QList<QUuid> refreshed;
 };
 
