@@ -59,8 +59,7 @@ QString privateTemporaryFolder() {
 
 } // namespace
 
-PerformanceSnapshots::PerformanceSnapshots(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+PerformanceSnapshots::PerformanceSnapshots(Sources sources) : m_sources(std::move(sources)) {}
 
 // A running loop ends with the service: left running it would snapshot for a model that is gone.
 PerformanceSnapshots::~PerformanceSnapshots() {
@@ -90,7 +89,7 @@ QCoro::Task<void> PerformanceSnapshots::performanceSnapshotLoop(QPointer<Perform
     if (!self)
         co_return;
     const auto sleep = self->m_sources.loopSleep;
-    co_await self->m_followUps.takePerformanceSnapshot();
+    co_await self->takePerformanceSnapshot();
     while (!cancellation.isCancelled()) {
         try {
             co_await sleep(performanceSnapshotInterval, cancellation);
@@ -100,7 +99,7 @@ QCoro::Task<void> PerformanceSnapshots::performanceSnapshotLoop(QPointer<Perform
         if (cancellation.isCancelled())
             break;
         if (self)
-            co_await self->m_followUps.takePerformanceSnapshot();
+            co_await self->takePerformanceSnapshot();
     }
 }
 

@@ -220,7 +220,10 @@ QCoro::Task<std::optional<PaneTail>> sampleReadingPane(const QObject* owner,
 
 } // namespace reading_fetches
 
-ReadingFetches::ReadingFetches(Sources sources) : m_sources(std::move(sources)) {}
+ReadingFetches::ReadingFetches(Sources sources) : m_sources(std::move(sources)) {
+    connect(m_sources.identity, &ReadingIdentity::readingViewClosed, this,
+            [this](const SessionStateKey& key) { readingParseMemos.remove(key); });
+}
 
 // ---- The fetch and what it gathers first ----
 

@@ -33,8 +33,7 @@ QString cleanRepaintKey(const QUuid& serverId, const QString& sessionName,
 
 } // namespace
 
-SessionViewing::SessionViewing(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
+SessionViewing::SessionViewing(Sources sources) : m_sources(std::move(sources)) {
     m_samplesPruned = QObject::connect(
         m_sources.statusSampling, &StatusSampling::samplesPruned, m_sources.statusSampling,
         [this](const QUuid& serverId, const QSet<QString>& liveIdentities,
@@ -130,12 +129,12 @@ void SessionViewing::toggleHideToolActivity(const QUuid& serverId, const QString
     if (isHidingToolActivity(serverId, sessionName, socketName)) {
         hiding.modify([&](QSet<SessionStateKey>& keys) { keys.remove(key); });
         recordSessionViewMode(identity, SessionViewMode::terminal);
-        m_followUps.readingViewLeft(key);
+        Q_EMIT readingViewLeft(key);
         return;
     }
     hiding.modify([&](QSet<SessionStateKey>& keys) { keys.insert(key); });
     recordSessionViewMode(identity, SessionViewMode::reading);
-    m_followUps.readingViewShown(key);
+    Q_EMIT readingViewShown(key);
 }
 
 // ---- Typing and replies ----

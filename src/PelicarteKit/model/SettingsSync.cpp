@@ -120,8 +120,7 @@ void syncWriteRestoredList(const std::shared_ptr<ListStoring<T>>& store, const Q
 
 } // namespace
 
-SettingsSync::SettingsSync(Sources sources, FollowUps initialFollowUps)
-    : followUps(std::move(initialFollowUps)), m_sources(std::move(sources)) {}
+SettingsSync::SettingsSync(Sources sources) : m_sources(std::move(sources)) {}
 
 // A pending backup or debounce ends with the service: left running it would back up for a
 // model that is gone.
@@ -340,10 +339,10 @@ QCoro::Task<void> SettingsSync::autoSyncFromCloudOnLaunch() {
     m_sources.cloudBackup->storeCloudSyncVersion(snapshot->version);
     if (!payload)
         co_return;
-    followUps.mergeSyncedWorkspaces(payload->workspaces);
-    followUps.mergeTagsAdditively(payload->tags);
-    followUps.mergeCannedPromptsAdditively(payload->cannedPrompts);
-    followUps.mergeSteeringPromptsAdditively(payload->steeringPrompts);
+    mergeSyncedWorkspaces(payload->workspaces);
+    mergeTagsAdditively(payload->tags);
+    mergeCannedPromptsAdditively(payload->cannedPrompts);
+    mergeSteeringPromptsAdditively(payload->steeringPrompts);
     m_sources.cloudBackup->markCloudSynced();
 }
 
@@ -387,7 +386,7 @@ void SettingsSync::debounceAutoBackup() {
                               CancellationToken token) -> QCoro::Task<void> {
             co_await sleep(autoBackupDebounceInterval, token);
             if (self)
-                self->followUps.scheduleAutoBackup();
+                self->scheduleAutoBackup();
         });
 }
 

@@ -171,6 +171,9 @@ TEST(AppModelServices, TheSnapshotLoopFirstShowsTheHistoryOfEarlierRuns) {
     file.close();
 
     RecordingAppModel& model = fixture.make<RecordingAppModel>();
+    // A saved server not listed yet: the loop's own first snapshot is left out, as a gap.
+    pelicarte::testing::saveServers(model.savedServers(),
+                                    {pelicarte::testing::namedServer(QStringLiteral("A"))});
     EXPECT_TRUE(model.performanceSnapshots().performanceSnapshots.get().isEmpty());
     model.performanceSnapshots().startPerformanceSnapshotLoop();
     pelicarte::testing::settleTrackerThread();
