@@ -3,7 +3,7 @@
 // diagnostic log (500 entries). Goal: under 5 ms per snapshot.
 #include "EphemeralModel.h"
 
-#include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 

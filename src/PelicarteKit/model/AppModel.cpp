@@ -9,6 +9,7 @@
 #include "PelicarteKit/account/OwnerCheck.h"
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/account/SettingsSyncClient.h"
+#include "PelicarteKit/backup/CloudBackup.h"
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
@@ -19,19 +20,18 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
 #include "PelicarteKit/labels/SessionLabels.h"
+#include "PelicarteKit/livedebug/LiveDebugSessioning.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/BackgroundWork.h"
-#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/DetachedAssists.h"
 #include "PelicarteKit/model/DetachedConversations.h"
 #include "PelicarteKit/model/DetachedSessions.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/FocusRun.h"
 #include "PelicarteKit/model/ListedSessionIndex.h"
-#include "PelicarteKit/model/LiveDebugSessioning.h"
-#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
@@ -237,8 +237,13 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_readingOverlay(
           std::make_unique<ReadingOverlay>(ReadingOverlay::Sources{.clock = m_dependencies.clock})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
-      m_cloudBackup(Wiring::makeCloudBackup(*this)), m_focusRun(Wiring::makeFocusRun(*this)),
-      m_agentDelivery(Wiring::makeAgentDelivery(*this)),
+      m_cloudBackup(std::make_unique<CloudBackup>(
+          CloudBackup::Sources{.model = this,
+                               .session = m_dependencies.gatewaySession,
+                               .settingsSyncClient = m_dependencies.settingsSyncClient,
+                               .standardDefaults = m_dependencies.standardDefaults,
+                               .clock = m_dependencies.clock})),
+      m_focusRun(Wiring::makeFocusRun(*this)), m_agentDelivery(Wiring::makeAgentDelivery(*this)),
       m_sessionCreation(Wiring::makeSessionCreation(*this)),
       m_sessionUpkeep(Wiring::makeSessionUpkeep(*this)),
       m_detachedAssists(Wiring::makeDetachedAssists(*this)),
@@ -323,7 +328,19 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_tokenAccounts(Wiring::makeTokenAccounts(*this)),
       m_doSomethingForMe(Wiring::makeDoSomethingForMe(*this)),
       m_backgroundWork(Wiring::makeBackgroundWork(*this)),
-      m_liveDebugSupport(Wiring::makeLiveDebugSupport(*this)) {
+      m_liveDebugSupport(std::make_unique<LiveDebugSupport>(
+          LiveDebugSupport::Sources{.model = this,
+                                    .savedServers = m_savedServers.get(),
+                                    .credentialGate = m_credentialGate.get(),
+                                    .diagnostics = m_diagnostics.get(),
+                                    .serverConnections = m_serverConnections.get(),
+                                    .statusSampling = m_statusSampling.get(),
+                                    .gatewaySession = m_dependencies.gatewaySession,
+                                    .sessionFactory = m_dependencies.liveDebugSessionFactory,
+                                    .clock = m_dependencies.clock,
+                                    .loopSleep = m_dependencies.loopSleep,
+                                    .showSignIn = m_dependencies.showSignIn,
+                                    .log = Wiring::logOf(*this)})) {
     auto& d = m_dependencies;
     if (!d.steeringChatClient)
         d.steeringChatClient = m_gatewayClients->makeSteeringClient();

@@ -3,10 +3,10 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/ProfileAvatar.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/model/BackgroundWork.h"
 #include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/model/Steering.h"
 

@@ -18,9 +18,7 @@ struct AppModel::Wiring {
     static std::unique_ptr<SessionGroups> makeSessionGroups(AppModel& model);
     static std::unique_ptr<DetachedConversations> makeDetachedConversations(AppModel& model);
     static std::unique_ptr<SessionWindows> makeSessionWindows(AppModel& model);
-    static std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport(AppModel& model);
     static std::unique_ptr<FocusRun> makeFocusRun(AppModel& model);
-    static std::unique_ptr<CloudBackup> makeCloudBackup(AppModel& model);
     static std::unique_ptr<DetachedAssists> makeDetachedAssists(AppModel& model);
     static std::unique_ptr<TokenAccounts> makeTokenAccounts(AppModel& model);
     static std::unique_ptr<AccountResume> makeAccountResume(AppModel& model);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/SettingsDocument.h"
+#include "PelicarteKit/backup/SettingsDocument.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"

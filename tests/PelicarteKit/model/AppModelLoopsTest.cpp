@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "RecordingAppModel.h"
 

@@ -6,7 +6,7 @@
 #include "PelicarteCore/dispatch/OpenAIChatError.h"
 #include "PelicarteCore/services/PerformanceTracker.h"
 #include "PelicarteKit/account/GatewayClients.h"
-#include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
