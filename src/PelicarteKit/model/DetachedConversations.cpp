@@ -74,6 +74,10 @@ DetachedConversations::DetachedConversations(Sources sources, FollowUps followUp
             &DetachedConversations::rebuildDetachedClaudeSessions);
 }
 
+qsizetype DetachedConversations::detachedSessionCount() const {
+    return detachedClaudeSessions.get().size();
+}
+
 // ---- Refresh ----
 
 QCoro::Task<void> DetachedConversations::refreshDetachedClaudeSessions(QUuid serverId) {

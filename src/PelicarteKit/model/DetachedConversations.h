@@ -3,6 +3,7 @@
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/model/BulkRecoverResult.h"
 #include "PelicarteKit/model/DetachedConversationRef.h"
+#include "PelicarteKit/performancehistory/DetachedSessionCounting.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
@@ -38,7 +39,7 @@ class SessionTitles;
 
 // The conversations of every server that no live session runs: their listing, the roster built
 // from it, and their recovery into new sessions.
-class DetachedConversations : public QObject {
+class DetachedConversations : public QObject, public DetachedSessionCounting {
     Q_OBJECT
 
 public:
@@ -72,6 +73,9 @@ public:
     };
 
     DetachedConversations(Sources sources, FollowUps followUps);
+
+    // The roster's length, as the performance history counts it.
+    qsizetype detachedSessionCount() const override;
 
 private:
     // First, since the published values are built on its model.

@@ -1,5 +1,5 @@
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
-#include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "RecordingAppModel.h"
 
 #include "support/model/FakeLiveDebugSession.h"

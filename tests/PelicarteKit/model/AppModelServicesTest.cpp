@@ -7,7 +7,7 @@
 #include "PelicarteCore/services/PerformanceTracker.h"
 #include "PelicarteKit/account/GatewayClients.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
-#include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "fakes/FakeAIGateway.h"

@@ -1,11 +1,11 @@
-#include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 #include "PelicarteCore/concurrency/UtilityPool.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/model/DetachedConversations.h"
-#include "PelicarteKit/model/LiveSessionCounts.h"
+#include "PelicarteKit/performancehistory/DetachedSessionCounting.h"
+#include "PelicarteKit/performancehistory/LiveSessionCounts.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/storage/StorageNotices.h"
@@ -152,7 +152,7 @@ LiveSessionCounts PerformanceSnapshots::liveSessionCounts() const {
     return {.waitingForYou = m_sources.groups->sessionsNeedingYou().size(),
             .inProgress = m_sources.groups->inProgressSessions().size(),
             .broken = m_sources.groups->brokenConnectionSessions().size(),
-            .detached = m_sources.detachedConversations->detachedClaudeSessions.get().size(),
+            .detached = m_sources.detachedConversations->detachedSessionCount(),
             .starred = m_sources.favorites->starredSessions.get().size(),
             .totalSessions = m_sources.directory->totalLiveSessionCount()};
 }

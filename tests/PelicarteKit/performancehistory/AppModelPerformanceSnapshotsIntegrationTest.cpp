@@ -1,12 +1,12 @@
-#include "ManualSleeper.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "SessionEntries.h"
-#include "TrackerThread.h"
+#include "PelicarteKit/model/ManualSleeper.h"
+#include "PelicarteKit/model/SessionEntries.h"
+#include "PelicarteKit/model/TrackerThread.h"
 
-#include "PelicarteKit/model/LiveSessionCounts.h"
-#include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/performance/PerformanceFigures.h"
+#include "PelicarteKit/performancehistory/LiveSessionCounts.h"
+#include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/services/PerformanceTracker.h"

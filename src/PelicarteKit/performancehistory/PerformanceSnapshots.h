@@ -21,7 +21,7 @@
 
 namespace pelicarte {
 
-class DetachedConversations;
+class DetachedSessionCounting;
 class DiagnosticLog;
 class Favorites;
 class MemoryWatermarkSampler;
@@ -48,7 +48,7 @@ public:
         const SavedServers* savedServers = nullptr;
         const SessionWindows* sessionWindows = nullptr;
         const StatusSampling* statusSampling = nullptr;
-        const DetachedConversations* detachedConversations = nullptr;
+        const DetachedSessionCounting* detachedConversations = nullptr;
         const Favorites* favorites = nullptr;
         const StorageNotices* storageNotices = nullptr;
         const SessionGroups* groups = nullptr;
