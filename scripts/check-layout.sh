@@ -13,7 +13,7 @@ core_order="json model diagnostics persistence concurrency process channel ssh t
 # PelicarteKit folders, bottom up.
 kit_order="events icons preferences curation directory account servers windows sampling storage
            workspacelist favorites titles sessiongroups labels delivery diagnostics instructions
-           dictation backup livedebug performancehistory model
+           dictation backup livedebug performancehistory readingstate model
            dispatch shell onboarding pane reading update sessionwindow navigation
            sessions serversetup groups steering waiting workspaces sidebar support settings
            performance remotecontrol find mainwindow"

@@ -2,9 +2,9 @@
 #include "PelicarteApp/PelicarteApplication.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionDiscovery.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"

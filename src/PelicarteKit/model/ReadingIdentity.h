@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/model/ReadingFreshLook.h"
+#include "PelicarteKit/readingstate/ReadingFreshLook.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"

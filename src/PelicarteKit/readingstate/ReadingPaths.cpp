@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/ReadingPaths.h"
+#include "PelicarteKit/readingstate/ReadingPaths.h"
 #include "PelicarteCore/concurrency/UtilityPool.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
