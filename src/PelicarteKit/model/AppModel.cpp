@@ -291,7 +291,16 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                         .clock = m_dependencies.clock,
                                         .loopSleep = m_dependencies.loopSleep})),
       m_sessionDiscovery(Wiring::makeSessionDiscovery(*this)),
-      m_sessionViewing(Wiring::makeSessionViewing(*this)),
+      m_sessionViewing(std::make_unique<SessionViewing>(
+          SessionViewing::Sources{.sessionWindows = m_sessionWindows.get(),
+                                  .workspaceList = m_workspaceList.get(),
+                                  .overlay = m_readingOverlay.get(),
+                                  .statusSampling = m_statusSampling.get(),
+                                  .favorites = m_favorites.get(),
+                                  .storageNotices = m_storageNotices.get(),
+                                  .creation = m_sessionCreation.get(),
+                                  .standardDefaults = m_dependencies.standardDefaults,
+                                  .clock = m_dependencies.clock})),
       m_remoteControl(std::make_unique<RemoteControlRequests>(
           RemoteControlRequests::Sources{.model = this,
                                          .directory = m_sessionDirectory.get(),
@@ -370,6 +379,10 @@ AppModel::~AppModel() {
 
 DiagnosticLog& AppModel::log() const {
     return *m_dependencies.diagnosticLog;
+}
+
+void AppModel::requestOpenSessionWindow(const SessionWindowKey& key) {
+    sessionWindows().requestOpenSessionWindow(key);
 }
 
 QCoro::Task<void> AppModel::commandPollingSleep(quint64 nanoseconds,

@@ -30,7 +30,6 @@ struct AppModel::Wiring {
     static std::unique_ptr<SessionNotifications> makeSessionNotifications(AppModel& model);
     static std::unique_ptr<AgentInstructionFiles> makeAgentInstructionFiles(AppModel& model);
     static std::unique_ptr<SessionLabels> makeSessionLabels(AppModel& model);
-    static std::unique_ptr<SessionViewing> makeSessionViewing(AppModel& model);
     static std::unique_ptr<SessionUpkeep> makeSessionUpkeep(AppModel& model);
     static std::unique_ptr<SessionDiscovery> makeSessionDiscovery(AppModel& model);
     static std::unique_ptr<BackgroundWork> makeBackgroundWork(AppModel& model);

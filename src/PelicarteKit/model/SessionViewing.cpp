@@ -216,7 +216,7 @@ void SessionViewing::pruneSessionViewModes(const QUuid& serverId,
 void SessionViewing::persistSessionViewModes() {
     if (m_sources.storageNotices->storageIsEphemeral())
         return;
-    Preferences::saveSessionViewModes(m_sources.standardDefaults(), m_persistedSessionViewModes);
+    Preferences::saveSessionViewModes(*m_sources.standardDefaults, m_persistedSessionViewModes);
 }
 
 } // namespace pelicarte

@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pelicarte {
@@ -44,7 +45,7 @@ public:
         const StorageNotices* storageNotices = nullptr;
         // Files an unfiled session on screen into the active workspace, if any.
         SessionCreation* creation = nullptr;
-        std::function<DefaultsStore&()> standardDefaults;
+        std::shared_ptr<DefaultsStore> standardDefaults;
         std::function<QDateTime()> clock;
     };
 
