@@ -3,8 +3,8 @@
 // for the relay. Goal: under 10 ms per frame.
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/support/LiveDebugSession.h"

@@ -4,7 +4,7 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/account/DeviceKeyService.h"
-#include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 

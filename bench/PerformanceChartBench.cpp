@@ -9,10 +9,10 @@
 #include "OffscreenBenchMain.h"
 
 #include "PelicarteKit/groups/SessionGroupInputs.h"
-#include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/performance/PerformanceView.h"
 #include "PelicarteKit/performance/TrendSection.h"
 #include "PelicarteKit/performance/TrendWindowPicker.h"
+#include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/persistence/AtomicJSONFile.h"

@@ -7,8 +7,8 @@
 
 #include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
-#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/settings/DiagnosticsTab.h"
 #include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/storage/StorageNotices.h"

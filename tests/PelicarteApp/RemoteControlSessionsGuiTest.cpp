@@ -3,7 +3,7 @@
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 

@@ -76,6 +76,10 @@ DetachedConversations::DetachedConversations(Sources sources) : m_sources(std::m
             &DetachedConversations::rebuildDetachedClaudeSessions);
 }
 
+qsizetype DetachedConversations::detachedSessionCount() const {
+    return detachedClaudeSessions.get().size();
+}
+
 // ---- Refresh ----
 
 QCoro::Task<void> DetachedConversations::refreshDetachedClaudeSessions(QUuid serverId) {

@@ -4,6 +4,7 @@
 #include "PelicarteKit/detached/BulkRecoverResult.h"
 #include "PelicarteKit/detached/DetachedConversationRef.h"
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/performancehistory/DetachedSessionCounting.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
@@ -41,7 +42,9 @@ class SessionTitles;
 
 // The conversations of every server that no live session runs: their listing, the roster built
 // from it, and their recovery into new sessions.
-class DetachedConversations : public QObject, public DetachedRefreshing {
+class DetachedConversations : public QObject,
+                              public DetachedRefreshing,
+                              public DetachedSessionCounting {
     Q_OBJECT
 
 public:
@@ -63,6 +66,9 @@ public:
     };
 
     explicit DetachedConversations(Sources sources);
+
+    // The roster's length, as the performance history counts it.
+    qsizetype detachedSessionCount() const override;
 
 private:
     // First, since the published values are built on its model.

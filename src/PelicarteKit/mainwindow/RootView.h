@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/livedebug/PendingLiveDebugMutation.h"
 #include "PelicarteKit/mainwindow/DetailContainerView.h"
-#include "PelicarteKit/model/PendingLiveDebugMutation.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 

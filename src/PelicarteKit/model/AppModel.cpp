@@ -11,6 +11,7 @@
 #include "PelicarteKit/account/SettingsSyncClient.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/background/BackgroundWork.h"
+#include "PelicarteKit/backup/CloudBackup.h"
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
@@ -25,19 +26,18 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
 #include "PelicarteKit/labels/SessionLabels.h"
+#include "PelicarteKit/livedebug/LiveDebugSessioning.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/LiveDebugSessioning.h"
-#include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/ReadingPaths.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/readingstate/ReadingPaths.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
@@ -50,6 +50,8 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/recovery/FavoriteReconnection.h"
+#include "PelicarteKit/preferences/DefaultsBinding.h"
+#include "PelicarteKit/readingstate/ReadingPathOpener.h"
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/sampling/SessionFreshnessCadence.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -255,8 +257,13 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_readingOverlay(
           std::make_unique<ReadingOverlay>(ReadingOverlay::Sources{.clock = m_dependencies.clock})),
       m_samplingExtras(std::make_unique<SamplingExtras>()),
-      m_cloudBackup(Wiring::makeCloudBackup(*this)), m_focusRun(Wiring::makeFocusRun(*this)),
-      m_agentDelivery(Wiring::makeAgentDelivery(*this)),
+      m_cloudBackup(std::make_unique<CloudBackup>(
+          CloudBackup::Sources{.model = this,
+                               .session = m_dependencies.gatewaySession,
+                               .settingsSyncClient = m_dependencies.settingsSyncClient,
+                               .standardDefaults = m_dependencies.standardDefaults,
+                               .clock = m_dependencies.clock})),
+      m_focusRun(Wiring::makeFocusRun(*this)), m_agentDelivery(Wiring::makeAgentDelivery(*this)),
       m_sessionDiscovery(Wiring::makeSessionDiscovery(*this)),
       m_sessionCreation(std::make_unique<SessionCreation>(SessionCreation::Sources{
           .model = this,
@@ -347,17 +354,65 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                .log = Wiring::logOf(*this),
                                .clock = m_dependencies.clock,
                                .problemReportUpload = m_dependencies.problemReportUpload})),
-      m_settingsSync(Wiring::makeSettingsSync(*this)),
+      m_settingsSync(std::make_unique<SettingsSync>(
+          SettingsSync::Sources{.directory = m_sessionDirectory.get(),
+                                .savedServers = m_savedServers.get(),
+                                .workspaceList = m_workspaceList.get(),
+                                .curation = m_curation.get(),
+                                .steering = m_steering.get(),
+                                .preferences = m_preferences.get(),
+                                .cloudBackup = m_cloudBackup.get(),
+                                .session = m_dependencies.gatewaySession,
+                                .settingsSyncClient = m_dependencies.settingsSyncClient,
+                                .clock = m_dependencies.clock,
+                                .loopSleep = m_dependencies.loopSleep,
+                                .tagStore = m_dependencies.tagStore,
+                                .cannedPromptsStore = m_dependencies.cannedPromptsStore,
+                                .steeringPromptStore = m_dependencies.steeringPromptStore})),
       m_agentCommands(Wiring::makeAgentCommands(*this)),
-      m_performanceSnapshots(Wiring::makePerformanceSnapshots(*this)),
-      m_sessionViewing(Wiring::makeSessionViewing(*this)),
+      m_performanceSnapshots(std::make_unique<PerformanceSnapshots>(
+          PerformanceSnapshots::Sources{.model = this,
+                                        .directory = m_sessionDirectory.get(),
+                                        .savedServers = m_savedServers.get(),
+                                        .sessionWindows = m_sessionWindows.get(),
+                                        .statusSampling = m_statusSampling.get(),
+                                        .detachedConversations = m_detachedConversations.get(),
+                                        .favorites = m_favorites.get(),
+                                        .storageNotices = m_storageNotices.get(),
+                                        .groups = m_sessionGroups.get(),
+                                        .log = Wiring::logOf(*this),
+                                        .clock = m_dependencies.clock,
+                                        .loopSleep = m_dependencies.loopSleep})),
+      m_sessionViewing(std::make_unique<SessionViewing>(
+          SessionViewing::Sources{.sessionWindows = m_sessionWindows.get(),
+                                  .workspaceList = m_workspaceList.get(),
+                                  .overlay = m_readingOverlay.get(),
+                                  .statusSampling = m_statusSampling.get(),
+                                  .favorites = m_favorites.get(),
+                                  .storageNotices = m_storageNotices.get(),
+                                  .creation = m_sessionCreation.get(),
+                                  .standardDefaults = m_dependencies.standardDefaults,
+                                  .clock = m_dependencies.clock})),
       m_remoteControl(std::make_unique<RemoteControlRequests>(
           RemoteControlRequests::Sources{.model = this,
                                          .directory = m_sessionDirectory.get(),
                                          .savedServers = m_savedServers.get(),
                                          .labels = m_sessionLabels.get(),
                                          .viewing = m_sessionViewing.get()})),
-      m_readingIdentity(Wiring::makeReadingIdentity(*this)),
+      m_readingIdentity(std::make_unique<ReadingIdentity>(ReadingIdentity::Sources{
+          .connections = m_serverConnections.get(),
+          .clock = m_dependencies.clock,
+          .directory = m_sessionDirectory.get(),
+          .savedServers = m_savedServers.get(),
+          .serverConnections = m_serverConnections.get(),
+          .titles = m_sessionTitles.get(),
+          .preferences = m_preferences.get(),
+          .statusSampling = m_statusSampling.get(),
+          .overlay = m_readingOverlay.get(),
+          .labels = m_sessionLabels.get(),
+          .discovery = m_sessionDiscovery.get(),
+          .viewing = m_sessionViewing.get(),
+          .restoringThisLaunch = &m_sessionWindows->sessionIdentitiesRestoringThisLaunch()})),
       m_readingPaths(std::make_unique<ReadingPaths>(
           ReadingPaths::Sources{.connections = m_serverConnections.get(),
                                 .savedServers = m_savedServers.get(),
@@ -385,7 +440,19 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .clock = m_dependencies.clock,
                                   .log = m_dependencies.diagnosticLog,
                                   .loopSleep = m_dependencies.loopSleep})),
-      m_liveDebugSupport(Wiring::makeLiveDebugSupport(*this)) {
+      m_liveDebugSupport(std::make_unique<LiveDebugSupport>(
+          LiveDebugSupport::Sources{.model = this,
+                                    .savedServers = m_savedServers.get(),
+                                    .credentialGate = m_credentialGate.get(),
+                                    .diagnostics = m_diagnostics.get(),
+                                    .serverConnections = m_serverConnections.get(),
+                                    .statusSampling = m_statusSampling.get(),
+                                    .gatewaySession = m_dependencies.gatewaySession,
+                                    .sessionFactory = m_dependencies.liveDebugSessionFactory,
+                                    .clock = m_dependencies.clock,
+                                    .loopSleep = m_dependencies.loopSleep,
+                                    .showSignIn = m_dependencies.showSignIn,
+                                    .log = Wiring::logOf(*this)})) {
     auto& d = m_dependencies;
     if (!d.steeringChatClient)
         d.steeringChatClient = m_gatewayClients->makeSteeringClient();
@@ -420,6 +487,10 @@ void AppModel::tearDownBackgroundWork() {
 
 DiagnosticLog& AppModel::log() const {
     return *m_dependencies.diagnosticLog;
+}
+
+void AppModel::requestOpenSessionWindow(const SessionWindowKey& key) {
+    sessionWindows().requestOpenSessionWindow(key);
 }
 
 QCoro::Task<void> AppModel::commandPollingSleep(quint64 nanoseconds,

@@ -3,7 +3,7 @@
 #include "PelicarteKit/account/IdentityServiceRequest.h"
 #include "PelicarteKit/diagnostics/ProblemReport.h"
 #include "PelicarteKit/events/SystemNotification.h"
-#include "PelicarteKit/model/LiveDebugSessionCallbacks.h"
+#include "PelicarteKit/livedebug/LiveDebugSessionCallbacks.h"
 #include "PelicarteKit/servers/BackgroundConnectionFactoryProvider.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"

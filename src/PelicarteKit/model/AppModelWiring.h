@@ -13,11 +13,7 @@ struct AppModel::Wiring {
     static std::unique_ptr<Curation> makeCuration(AppModel& model);
     static std::unique_ptr<WorkspaceList> makeWorkspaceList(AppModel& model);
     static std::unique_ptr<SessionWindows> makeSessionWindows(AppModel& model);
-    static std::unique_ptr<LiveDebugSupport> makeLiveDebugSupport(AppModel& model);
     static std::unique_ptr<FocusRun> makeFocusRun(AppModel& model);
-    static std::unique_ptr<ReadingIdentity> makeReadingIdentity(AppModel& model);
-    static std::unique_ptr<CloudBackup> makeCloudBackup(AppModel& model);
-    static std::unique_ptr<SettingsSync> makeSettingsSync(AppModel& model);
     static std::unique_ptr<TokenAccounts> makeTokenAccounts(AppModel& model);
     static std::unique_ptr<DoSomethingForMe> makeDoSomethingForMe(AppModel& model);
     static std::unique_ptr<AgentDelivery> makeAgentDelivery(AppModel& model);
@@ -26,8 +22,6 @@ struct AppModel::Wiring {
     static std::unique_ptr<SteeringTriggers> makeSteeringTriggers(AppModel& model);
     static std::unique_ptr<SessionNotifications> makeSessionNotifications(AppModel& model);
     static std::unique_ptr<AgentInstructionFiles> makeAgentInstructionFiles(AppModel& model);
-    static std::unique_ptr<PerformanceSnapshots> makePerformanceSnapshots(AppModel& model);
-    static std::unique_ptr<SessionViewing> makeSessionViewing(AppModel& model);
     static std::unique_ptr<SessionDiscovery> makeSessionDiscovery(AppModel& model);
 };
 

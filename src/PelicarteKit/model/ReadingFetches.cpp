@@ -7,8 +7,8 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/ReadingReportFetch.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -220,7 +220,10 @@ QCoro::Task<std::optional<PaneTail>> sampleReadingPane(const QObject* owner,
 
 } // namespace reading_fetches
 
-ReadingFetches::ReadingFetches(Sources sources) : m_sources(std::move(sources)) {}
+ReadingFetches::ReadingFetches(Sources sources) : m_sources(std::move(sources)) {
+    connect(m_sources.identity, &ReadingIdentity::readingViewClosed, this,
+            [this](const SessionStateKey& key) { readingParseMemos.remove(key); });
+}
 
 // ---- The fetch and what it gathers first ----
 

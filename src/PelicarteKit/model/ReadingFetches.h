@@ -2,12 +2,12 @@
 
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/model/ReadingFetchInputs.h"
-#include "PelicarteKit/model/ReadingFreshLook.h"
-#include "PelicarteKit/model/ReadingParseMemo.h"
-#include "PelicarteKit/model/ReadingRemoteSummary.h"
-#include "PelicarteKit/model/ReadingReportError.h"
-#include "PelicarteKit/model/ReadingTranscriptOutcome.h"
+#include "PelicarteKit/readingstate/ReadingFetchInputs.h"
+#include "PelicarteKit/readingstate/ReadingFreshLook.h"
+#include "PelicarteKit/readingstate/ReadingParseMemo.h"
+#include "PelicarteKit/readingstate/ReadingRemoteSummary.h"
+#include "PelicarteKit/readingstate/ReadingReportError.h"
+#include "PelicarteKit/readingstate/ReadingTranscriptOutcome.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"

@@ -3,7 +3,8 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
@@ -35,8 +36,12 @@ bool withinSeconds(const QHash<QUuid, QDateTime>& times, const QUuid& serverId,
 
 } // namespace reading_identity
 
-ReadingIdentity::ReadingIdentity(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+ReadingIdentity::ReadingIdentity(Sources sources) : m_sources(std::move(sources)) {
+    connect(m_sources.viewing, &SessionViewing::readingViewShown, this,
+            &ReadingIdentity::readingViewShown);
+    connect(m_sources.viewing, &SessionViewing::readingViewLeft, this,
+            &ReadingIdentity::readingViewLeft);
+}
 
 AgentKind ReadingIdentity::readingAgentKind(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName) const {
@@ -127,8 +132,10 @@ void ReadingIdentity::applyDefaultBriefIfNeeded(const QUuid& serverId, const QSt
     if (defaultBriefAppliedSessions.contains(key))
         return;
     const bool restoring = m_sources.restoringThisLaunch->contains(key.identity());
-    const auto stored = m_sources.persistedViewModes->constFind(key.identity());
-    const bool useStored = restoring && stored != m_sources.persistedViewModes->cend();
+    const QHash<QString, SessionViewMode>& persisted =
+        m_sources.viewing->persistedSessionViewModes();
+    const auto stored = persisted.constFind(key.identity());
+    const bool useStored = restoring && stored != persisted.cend();
     const bool wantsReading = useStored ? *stored == SessionViewMode::reading
                                         : m_sources.preferences->defaultToBriefView().get();
     auto& hiding = m_sources.statusSampling->sessionsHidingToolActivity;
@@ -155,7 +162,7 @@ void ReadingIdentity::readingViewShown(const SessionStateKey& key) {
 
 void ReadingIdentity::readingViewLeft(const SessionStateKey& key) {
     m_sources.overlay->readableOpenedAt.remove(key);
-    m_followUps.forgetParseMemo(key);
+    Q_EMIT readingViewClosed(key);
 }
 
 std::optional<AwaitingState>

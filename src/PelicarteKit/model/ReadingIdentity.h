@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/model/ReadingFreshLook.h"
+#include "PelicarteKit/readingstate/ReadingFreshLook.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
@@ -35,6 +35,7 @@ struct SessionDirectory;
 class SessionDiscovery;
 class SessionLabels;
 class SessionTitles;
+class SessionViewing;
 class StatusSampling;
 class TmuxService;
 
@@ -45,11 +46,6 @@ class ReadingIdentity : public QObject {
     Q_OBJECT
 
 public:
-    // The work of other features that the background refresh and the first view set off.
-    struct FollowUps {
-        std::function<void(const SessionStateKey&)> forgetParseMemo;
-    };
-
     // Read through the features and functions given; the eager resolve also refreshes the titles'
     // conversation ids and transcript paths, and the first view writes the sampling's
     // hidden-tool-activity set and the overlay's opening.
@@ -67,13 +63,13 @@ public:
         const SessionLabels* labels = nullptr;
         // Refreshes the server's agent child counts and working directories.
         SessionDiscovery* discovery = nullptr;
-        // The view modes saved by the last run, and the sessions whose windows this launch
-        // restores, by session identity.
-        const QHash<QString, SessionViewMode>* persistedViewModes = nullptr;
+        // Its reading view switch is followed; its view modes saved by the last run are read.
+        const SessionViewing* viewing = nullptr;
+        // The sessions whose windows this launch restores, by session identity.
         const QSet<QString>* restoringThisLaunch = nullptr;
     };
 
-    ReadingIdentity(Sources sources, FollowUps followUps);
+    explicit ReadingIdentity(Sources sources);
 
     QHash<QUuid, QDateTime> lastEagerReadingResolveAt;
     QHash<QUuid, QDateTime> eagerReadingResolveInFlightSince;
@@ -94,7 +90,8 @@ public:
     // The session has just switched to the reading view: opened now, its summary loading again,
     // and what its fetch lacks resolved in the background.
     void readingViewShown(const SessionStateKey& key);
-    // The session has just left the reading view: its opening and its parse memo are forgotten.
+    // The session has just left the reading view: its opening is forgotten and readingViewClosed
+    // raised.
     void readingViewLeft(const SessionStateKey& key);
 
     static std::optional<AwaitingState> readingFreshStatusState(const ReadingFreshLook& look);
@@ -102,9 +99,12 @@ public:
     readingContentAfterFreshStatus(ReadingViewContent content,
                                    const std::optional<AwaitingState>& freshState);
 
+Q_SIGNALS:
+    // What the session's reading view remembered is stale: it has left the view.
+    void readingViewClosed(const SessionStateKey& key);
+
 private:
     const Sources m_sources;
-    const FollowUps m_followUps;
 };
 
 } // namespace pelicarte

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/ReadingFetchInputs.h"
+#include "PelicarteKit/readingstate/ReadingFetchInputs.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/AgentKind.h"

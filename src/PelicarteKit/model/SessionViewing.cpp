@@ -4,7 +4,7 @@
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -32,8 +32,7 @@ QString cleanRepaintKey(const QUuid& serverId, const QString& sessionName,
 
 } // namespace
 
-SessionViewing::SessionViewing(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
+SessionViewing::SessionViewing(Sources sources) : m_sources(std::move(sources)) {
     m_samplesPruned = QObject::connect(
         m_sources.statusSampling, &StatusSampling::samplesPruned, m_sources.statusSampling,
         [this](const QUuid& serverId, const QSet<QString>& liveIdentities,
@@ -135,12 +134,12 @@ void SessionViewing::toggleHideToolActivity(const QUuid& serverId, const QString
     if (isHidingToolActivity(serverId, sessionName, socketName)) {
         hiding.modify([&](QSet<SessionStateKey>& keys) { keys.remove(key); });
         recordSessionViewMode(identity, SessionViewMode::terminal);
-        m_followUps.readingViewLeft(key);
+        Q_EMIT readingViewLeft(key);
         return;
     }
     hiding.modify([&](QSet<SessionStateKey>& keys) { keys.insert(key); });
     recordSessionViewMode(identity, SessionViewMode::reading);
-    m_followUps.readingViewShown(key);
+    Q_EMIT readingViewShown(key);
 }
 
 // ---- Typing and replies ----
@@ -177,7 +176,7 @@ bool SessionViewing::isComposingReply(const QString& paneIdentity) const {
 void SessionViewing::loadStoredViewModes() {
     if (!m_sources.storageNotices->storageIsEphemeral())
         m_persistedSessionViewModes =
-            Preferences::loadSessionViewModes(m_sources.standardDefaults());
+            Preferences::loadSessionViewModes(*m_sources.standardDefaults);
 }
 
 void SessionViewing::recordSessionViewMode(const QString& identity, SessionViewMode mode) {
@@ -224,7 +223,7 @@ void SessionViewing::pruneSessionViewModes(const QUuid& serverId,
 void SessionViewing::persistSessionViewModes() {
     if (m_sources.storageNotices->storageIsEphemeral())
         return;
-    Preferences::saveSessionViewModes(m_sources.standardDefaults(), m_persistedSessionViewModes);
+    Preferences::saveSessionViewModes(*m_sources.standardDefaults, m_persistedSessionViewModes);
 }
 
 } // namespace pelicarte

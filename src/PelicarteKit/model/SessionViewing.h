@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pelicarte {
@@ -31,7 +32,9 @@ struct OpenSessionWindow;
 // What the user looks at and how: the session on screen, the pane with the keyboard, reply
 // boxes holding text, the reading view switch with the view modes remembered per session, and
 // one-shot clean repaints of a session's next terminal start.
-class SessionViewing {
+class SessionViewing : public QObject {
+    Q_OBJECT
+
 public:
     struct Sources {
         SessionWindows* sessionWindows = nullptr;
@@ -42,20 +45,12 @@ public:
         const StorageNotices* storageNotices = nullptr;
         // Files an unfiled session on screen into the active workspace, if any.
         SessionCreation* creation = nullptr;
-        std::function<DefaultsStore&()> standardDefaults;
+        std::shared_ptr<DefaultsStore> standardDefaults;
         std::function<QDateTime()> clock;
     };
 
-    // The reading identity follows the reading view's switch.
-    struct FollowUps {
-        std::function<void(const SessionStateKey&)> readingViewShown;
-        std::function<void(const SessionStateKey&)> readingViewLeft;
-    };
-
-    SessionViewing(Sources sources, FollowUps followUps);
-    ~SessionViewing();
-    SessionViewing(const SessionViewing&) = delete;
-    SessionViewing& operator=(const SessionViewing&) = delete;
+    explicit SessionViewing(Sources sources);
+    ~SessionViewing() override;
 
     // Marks the session as the one on screen and brings forward the first workspace filing it;
     // an unfiled session is filed into the active workspace, if any.
@@ -105,11 +100,15 @@ public:
     void pruneSessionViewModes(const QUuid& serverId, const QSet<QString>& liveIdentities,
                                const QSet<QString>& restorableIdentities);
 
+Q_SIGNALS:
+    // The session's reading view switch has just turned on, or off.
+    void readingViewShown(const SessionStateKey& key);
+    void readingViewLeft(const SessionStateKey& key);
+
 private:
     void persistSessionViewModes();
 
     const Sources m_sources;
-    const FollowUps m_followUps;
     QMetaObject::Connection m_samplesPruned;
     QMetaObject::Connection m_restoringWindows;
     QHash<QString, SessionViewMode> m_persistedSessionViewModes;

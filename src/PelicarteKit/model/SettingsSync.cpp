@@ -3,9 +3,9 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
+#include "PelicarteKit/backup/CloudBackup.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -120,8 +120,7 @@ void syncWriteRestoredList(const std::shared_ptr<ListStoring<T>>& store, const Q
 
 } // namespace
 
-SettingsSync::SettingsSync(Sources sources, FollowUps initialFollowUps)
-    : followUps(std::move(initialFollowUps)), m_sources(std::move(sources)) {
+SettingsSync::SettingsSync(Sources sources) : m_sources(std::move(sources)) {
     // The backup, built before this, backs up and restores this document.
     if (m_sources.cloudBackup)
         m_sources.cloudBackup->useSettingsDocument(*this);
@@ -344,10 +343,10 @@ QCoro::Task<void> SettingsSync::autoSyncFromCloudOnLaunch() {
     m_sources.cloudBackup->storeCloudSyncVersion(snapshot->version);
     if (!payload)
         co_return;
-    followUps.mergeSyncedWorkspaces(payload->workspaces);
-    followUps.mergeTagsAdditively(payload->tags);
-    followUps.mergeCannedPromptsAdditively(payload->cannedPrompts);
-    followUps.mergeSteeringPromptsAdditively(payload->steeringPrompts);
+    mergeSyncedWorkspaces(payload->workspaces);
+    mergeTagsAdditively(payload->tags);
+    mergeCannedPromptsAdditively(payload->cannedPrompts);
+    mergeSteeringPromptsAdditively(payload->steeringPrompts);
     m_sources.cloudBackup->markCloudSynced();
 }
 
@@ -391,7 +390,7 @@ void SettingsSync::debounceAutoBackup() {
                               CancellationToken token) -> QCoro::Task<void> {
             co_await sleep(autoBackupDebounceInterval, token);
             if (self)
-                self->followUps.scheduleAutoBackup();
+                self->scheduleAutoBackup();
         });
 }
 

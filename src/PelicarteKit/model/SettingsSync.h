@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/SettingsDocument.h"
+#include "PelicarteKit/backup/SettingsDocument.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -60,20 +60,8 @@ public:
         std::shared_ptr<ListStoring<SteeringPrompt>> steeringPromptStore;
     };
 
-    // The backup's schedule and the merges at launch.
-    struct FollowUps {
-        std::function<void()> scheduleAutoBackup;
-        std::function<void(const QList<SyncedWorkspace>&)> mergeSyncedWorkspaces;
-        std::function<void(const QList<Tag>&)> mergeTagsAdditively;
-        std::function<void(const QList<CannedPrompt>&)> mergeCannedPromptsAdditively;
-        std::function<void(const QList<SteeringPrompt>&)> mergeSteeringPromptsAdditively;
-    };
-
-    SettingsSync(Sources sources, FollowUps initialFollowUps);
+    explicit SettingsSync(Sources sources);
     ~SettingsSync() override;
-
-    // The follow-ups as wired; a test may replace one to record its calls.
-    FollowUps followUps;
 
     // Settings backup: the merge at launch and the debounced automatic backup.
     QCoro::Task<void> autoSyncFromCloudOnLaunch() override;

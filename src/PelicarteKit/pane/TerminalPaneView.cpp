@@ -8,7 +8,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/Steering.h"

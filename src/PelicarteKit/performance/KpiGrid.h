@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/PerformanceSnapshot.h"
-#include "PelicarteKit/model/LiveSessionCounts.h"
+#include "PelicarteKit/performancehistory/LiveSessionCounts.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,11 +1,11 @@
 #include "PelicarteKit/performance/PerformanceView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/model/LiveSessionCounts.h"
-#include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/performance/KpiGrid.h"
 #include "PelicarteKit/performance/StartedEndedStrip.h"
 #include "PelicarteKit/performance/TrendSection.h"
+#include "PelicarteKit/performancehistory/LiveSessionCounts.h"
+#include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
 

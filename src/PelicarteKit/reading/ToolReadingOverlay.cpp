@@ -5,7 +5,6 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/ReadingFetches.h"
-#include "PelicarteKit/model/ReadingPaths.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -19,6 +18,7 @@
 #include "PelicarteKit/reading/ReadingStripFrame.h"
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
+#include "PelicarteKit/readingstate/ReadingPaths.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"

@@ -1,8 +1,8 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
 #include "PelicarteKit/model/ReadingFetches.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/reading/ReadingRefreshPublication.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvent.h"

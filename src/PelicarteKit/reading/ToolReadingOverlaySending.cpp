@@ -1,8 +1,8 @@
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/SessionNotifications.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 
 #include "PelicarteCore/model/ComposerKeying.h"
 

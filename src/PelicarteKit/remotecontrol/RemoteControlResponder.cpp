@@ -1,8 +1,8 @@
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 
-#include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/shell/MainWindowRegistry.h"
 
 #include "PelicarteCore/json/JsonCoding.h"

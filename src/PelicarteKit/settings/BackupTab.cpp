@@ -1,8 +1,8 @@
 #include "PelicarteKit/settings/BackupTab.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/backup/CloudBackup.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/settings/AccountStateObserver.h"
 #include "PelicarteKit/settings/SettingsCard.h"
 #include "PelicarteKit/settings/SettingsStyle.h"

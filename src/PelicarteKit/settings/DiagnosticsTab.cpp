@@ -3,7 +3,7 @@
 #include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/settings/DiagnosticEntries.h"
 #include "PelicarteKit/settings/DiagnosticLogView.h"
 #include "PelicarteKit/settings/SettingsCard.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/support/LiveDebugBanner.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/LiveDebugSessioning.h"
+#include "PelicarteKit/livedebug/LiveDebugSessioning.h"
 #include "PelicarteKit/support/LiveDebugTexts.h"
 
 #include <QAccessibleWidget>

@@ -1,7 +1,7 @@
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/support/LiveDebugTexts.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/PendingLiveDebugMutation.h"
+#include "PelicarteKit/livedebug/PendingLiveDebugMutation.h"
 
 #include <QDialog>
 

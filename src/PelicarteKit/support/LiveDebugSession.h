@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/livedebug/LiveDebugSessioning.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/model/LiveDebugSessioning.h"
 #include "PelicarteKit/support/LiveDebugTransport.h"
 
 #include <QDateTime>

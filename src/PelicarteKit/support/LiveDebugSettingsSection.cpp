@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/LiveDebugSessioning.h"
-#include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/LiveDebugSessioning.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/support/LiveDebugTexts.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"

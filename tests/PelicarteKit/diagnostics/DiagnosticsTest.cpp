@@ -1,8 +1,8 @@
 #include "PelicarteKit/diagnostics/Diagnostics.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/support/DiagnosticsUploader.h"

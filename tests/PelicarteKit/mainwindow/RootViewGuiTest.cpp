@@ -3,9 +3,9 @@
 
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
-#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"

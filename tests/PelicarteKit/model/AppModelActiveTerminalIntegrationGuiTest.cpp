@@ -1,7 +1,7 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 

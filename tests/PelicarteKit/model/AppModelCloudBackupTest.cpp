@@ -4,9 +4,9 @@
 
 #include "PelicarteKit/account/HeldSettingsSync.h"
 #include "PelicarteKit/account/SettingsSyncClient.h"
+#include "PelicarteKit/backup/CloudBackup.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/preferences/Preferences.h"

@@ -1,12 +1,12 @@
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/backup/CloudBackup.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/events/PublishedNotifier.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
 #include "PelicarteKit/model/AccountResume.h"
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/CloudBackup.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
+#include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "RecordingAppModel.h"
 
 #include "support/model/FakeLiveDebugSession.h"

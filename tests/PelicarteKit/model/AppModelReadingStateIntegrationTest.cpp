@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/ReadingIdentity.h"
-#include "PelicarteKit/model/ReadingPaths.h"
+#include "PelicarteKit/readingstate/ReadingPaths.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 

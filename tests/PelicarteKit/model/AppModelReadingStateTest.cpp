@@ -1,8 +1,8 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteKit/model/ReadingFetches.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/ReadingPaths.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/readingstate/ReadingPaths.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"

@@ -1,13 +1,13 @@
 #include "ScriptedServer.h"
 
-#include "PelicarteKit/model/ReadingPaths.h"
-#include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/readingstate/ReadingPaths.h"
+#include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/tmux/TmuxService.h"
 
@@ -292,11 +292,17 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
     const auto every = [](const QString&) { return true; };
     const QList<Case> cases{
         {"deputy-directory", every,
-         [&](TailsModel& m, const TmuxService& s) { return m.sessionDiscovery().refreshDeputyDirectory(box, s); }},
+         [&](TailsModel& m, const TmuxService& s) {
+             return m.sessionDiscovery().refreshDeputyDirectory(box, s);
+         }},
         {"last-turns", every,
-         [&](TailsModel& m, const TmuxService& s) { return m.sessionDiscovery().refreshLastHumanTurns(box, s); }},
+         [&](TailsModel& m, const TmuxService& s) {
+             return m.sessionDiscovery().refreshLastHumanTurns(box, s);
+         }},
         {"child-counts", isPaneExtras,
-         [&](TailsModel& m, const TmuxService& s) { return m.sessionDiscovery().refreshAgentChildCounts(box, s); }},
+         [&](TailsModel& m, const TmuxService& s) {
+             return m.sessionDiscovery().refreshAgentChildCounts(box, s);
+         }},
         {"download", [](const QString& command) { return command.contains("wc -c"); },
          [&](TailsModel& m, const TmuxService&) {
              return downloadStep(m, std::make_shared<ScriptedServer::Connection>(scripted));

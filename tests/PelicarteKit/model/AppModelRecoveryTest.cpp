@@ -3,11 +3,14 @@
 
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
-#include "PelicarteKit/model/CloudBackup.h"
+#include "PelicarteKit/backup/CloudBackup.h"
+#include "PelicarteKit/curation/Curation.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/model/SettingsSyncError.h"
 
@@ -24,6 +27,28 @@ using pelicarte::testing::SleepingModelFixture;
 namespace app_model_recovery_test {
 
 class AppModelRecoveryTest : public ::testing::Test, protected SleepingModelFixture {};
+
+// The account's settings: each fetch answers the snapshot (or fails), each push is noted at the
+// sleeper's time when one is given.
+class ScriptedSettingsSync final : public SettingsSyncFetching {
+public:
+    QCoro::Task<SettingsSyncSnapshot> fetch(QString apiKey) override {
+        requests.append(apiKey);
+        if (failure)
+            throw *failure;
+        co_return snapshot;
+    }
+    QCoro::Task<qint64> push(SettingsSyncPayload, std::optional<qint64>, QString) override {
+        if (sleeper)
+            pushedAt.append(sleeper->elapsed());
+        co_return snapshot.version;
+    }
+    QStringList requests;
+    std::optional<SettingsSyncError> failure;
+    SettingsSyncSnapshot snapshot;
+    const ManualSleeper* sleeper = nullptr;
+    QList<double> pushedAt;
+};
 
 TEST_F(AppModelRecoveryTest, TriggersInsideOneAndAHalfSecondsAreDropped) {
     struct Case {
@@ -102,36 +127,26 @@ TEST_F(AppModelRecoveryTest, OnlyARealChangeOfTheApiKeyRefreshesTheAvatar) {
 }
 
 TEST_F(AppModelRecoveryTest, OneBackupFollowsTheStartAndABurstOfEditsGivesOneMore) {
+    auto client = std::make_shared<ScriptedSettingsSync>();
+    client->sleeper = &sleeper;
+    fixture.dependencies.settingsSyncClient = client;
+    fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("k"));
     RecordingAppModel& model = make();
     model.settingsSync().startAutoCloudBackup();
     model.settingsSync().startAutoCloudBackup();
     sleeper.advance(6s);
-    EXPECT_EQ(model.callsTo(QStringLiteral("backup")), QStringList({"backup@5"}));
-    for (const bool value : {false, true, false}) {
+    EXPECT_EQ(client->pushedAt, QList<double>({5}));
+    // The burst ends on a changed switch, so that its backup has something new to send.
+    const bool before = model.preferences().notifyOnSessionReady().get();
+    for (const bool value : {!before, before, !before}) {
         model.preferences().setSwitch(Preferences::Switch::notifyOnSessionReady, value);
         sleeper.advance(2s);
     }
     sleeper.advance(10s);
-    EXPECT_EQ(model.callsTo(QStringLiteral("backup")), QStringList({"backup@5", "backup@15"}));
+    EXPECT_EQ(client->pushedAt, QList<double>({5, 15}));
 }
 
 // ---- Settings sync at launch ----
-
-class ScriptedSettingsSync final : public SettingsSyncFetching {
-public:
-    QCoro::Task<SettingsSyncSnapshot> fetch(QString apiKey) override {
-        requests.append(apiKey);
-        if (failure)
-            throw *failure;
-        co_return snapshot;
-    }
-    QCoro::Task<qint64> push(SettingsSyncPayload, std::optional<qint64>, QString) override {
-        co_return 0;
-    }
-    QStringList requests;
-    std::optional<SettingsSyncError> failure;
-    SettingsSyncSnapshot snapshot;
-};
 
 TEST_F(AppModelRecoveryTest, TheLaunchSyncMergesOnlyWhatItCanRead) {
     struct Case {
@@ -156,13 +171,22 @@ TEST_F(AppModelRecoveryTest, TheLaunchSyncMergesOnlyWhatItCanRead) {
         auto client = std::make_shared<ScriptedSettingsSync>();
         client->failure = c.failure;
         client->snapshot.version = 42;
+        const Tag tag{QUuid::createUuid(), QStringLiteral("backed up"), TagColor::blue, {}};
+        const CannedPrompt prompt{
+            QUuid::createUuid(), QStringLiteral("Go"), QStringLiteral("go on"), {}};
+        const SteeringPrompt steering{QUuid::createUuid(), QStringLiteral("S"), QStringLiteral("b"),
+                                      false, false};
         if (c.schemaVersion) {
-            client->snapshot.payload = SettingsSyncPayload{};
-            client->snapshot.payload->schemaVersion = *c.schemaVersion;
+            SettingsSyncPayload& payload = client->snapshot.payload.emplace();
+            payload.schemaVersion = *c.schemaVersion;
+            payload.workspaces = {{QStringLiteral("backed up"), -1, {}}};
+            payload.tags = {tag};
+            payload.cannedPrompts = {prompt};
+            payload.steeringPrompts = {steering};
         }
         local.dependencies.settingsSyncClient = client;
         local.dependencies.gatewaySession->apiKey.set(c.apiKey);
-        RecordingAppModel& model = local.make<RecordingAppModel>();
+        AppModel& model = local.make();
         runTask(model.settingsSync().autoSyncFromCloudOnLaunch());
 
         EXPECT_EQ(client->requests.size(), c.requested ? 1 : 0);
@@ -172,10 +196,13 @@ TEST_F(AppModelRecoveryTest, TheLaunchSyncMergesOnlyWhatItCanRead) {
                   c.versionRecorded);
         EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get().has_value(), c.merged);
         EXPECT_EQ(written->contains(QStringLiteral("pelicarte.cloudSyncAt")), c.merged);
-        EXPECT_EQ(model.callsTo(QStringLiteral("merge")),
-                  c.merged ? QStringList({"mergeWorkspaces", "mergeTags", "mergeCannedPrompts",
-                                          "mergeSteeringPrompts"})
-                           : QStringList());
+        const auto& workspaces = model.workspaceList().workspaces.get();
+        EXPECT_EQ(std::ranges::any_of(workspaces,
+                                      [](const Workspace& w) { return w.name == "backed up"; }),
+                  c.merged);
+        EXPECT_EQ(model.curation().tags.get().contains(tag), c.merged);
+        EXPECT_EQ(model.curation().cannedPrompts.get().contains(prompt), c.merged);
+        EXPECT_EQ(model.steering().steeringPrompts.get().contains(steering), c.merged);
         if (c.merged) {
             EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), local.now);
         }

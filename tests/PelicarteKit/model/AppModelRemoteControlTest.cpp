@@ -4,9 +4,9 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionViewing.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 
 #include "support/model/AppModelFixture.h"
 

@@ -6,8 +6,8 @@
 #include "PelicarteCore/dispatch/OpenAIChatError.h"
 #include "PelicarteCore/services/PerformanceTracker.h"
 #include "PelicarteKit/account/GatewayClients.h"
-#include "PelicarteKit/model/LiveDebugSupport.h"
-#include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
+#include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "fakes/FakeAIGateway.h"
@@ -171,6 +171,9 @@ TEST(AppModelServices, TheSnapshotLoopFirstShowsTheHistoryOfEarlierRuns) {
     file.close();
 
     RecordingAppModel& model = fixture.make<RecordingAppModel>();
+    // A saved server not listed yet: the loop's own first snapshot is left out, as a gap.
+    pelicarte::testing::saveServers(model.savedServers(),
+                                    {pelicarte::testing::namedServer(QStringLiteral("A"))});
     EXPECT_TRUE(model.performanceSnapshots().performanceSnapshots.get().isEmpty());
     model.performanceSnapshots().startPerformanceSnapshotLoop();
     pelicarte::testing::settleTrackerThread();

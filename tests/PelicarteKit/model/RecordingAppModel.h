@@ -3,8 +3,10 @@
 #include "ManualSleeper.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/model/SettingsSync.h"
+#include "PelicarteKit/background/BackgroundWork.h"
+#include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "support/model/AppModelFixture.h"
@@ -22,22 +24,7 @@ namespace pelicarte::testing {
 class RecordingAppModel : public AppModel {
 public:
     explicit RecordingAppModel(AppModelDependencies dependencies, QObject* parent = nullptr)
-        : AppModel(std::move(dependencies), parent) {
-        SettingsSync::FollowUps& sync = settingsSync().followUps;
-        sync.scheduleAutoBackup = [this] { note(QStringLiteral("backup")); };
-        sync.mergeSyncedWorkspaces = [this](const auto&) {
-            note(QStringLiteral("mergeWorkspaces"));
-        };
-        sync.mergeTagsAdditively = [this](const auto&) { note(QStringLiteral("mergeTags")); };
-        sync.mergeCannedPromptsAdditively = [this](const auto&) {
-            note(QStringLiteral("mergeCannedPrompts"));
-        };
-        sync.mergeSteeringPromptsAdditively = [this](const auto&) {
-            note(QStringLiteral("mergeSteeringPrompts"));
-        };
-        performanceSnapshots().followUps().takePerformanceSnapshot = [this] {
-            return noted(QStringLiteral("snapshot"));
-        };
+        : AppModel(notingSnapshots(std::move(dependencies), this), parent) {
     }
 
     // The calls whose text starts with prefix.
@@ -50,6 +37,16 @@ public:
     ManualSleeper* sleeper = nullptr;
 
 private:
+    // Each performance snapshot opens with a read of the memory footprint: it is noted as
+    // "snapshot" and reads as unknown.
+    static AppModelDependencies notingSnapshots(AppModelDependencies dependencies,
+                                                RecordingAppModel* model) {
+        dependencies.memoryFootprint = [model] {
+            model->note(QStringLiteral("snapshot"));
+            return std::optional<quint64>();
+        };
+        return dependencies;
+    }
     QString name(const QUuid& id) const {
         for (const Server& server : savedServerList(savedServers()))
             if (server.id == id)

@@ -5,7 +5,7 @@
 #include "PelicarteKit/onboarding/HelpLinks.h"
 
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"

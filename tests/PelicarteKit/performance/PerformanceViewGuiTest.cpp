@@ -1,6 +1,5 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
-#include "PelicarteKit/model/PerformanceSnapshots.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/performance/AdaptiveGridLayout.h"
 #include "PelicarteKit/performance/KpiGrid.h"
@@ -12,6 +11,7 @@
 #include "PelicarteKit/performance/TrendLegendEntry.h"
 #include "PelicarteKit/performance/TrendSection.h"
 #include "PelicarteKit/performance/TrendWindowPicker.h"
+#include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
 

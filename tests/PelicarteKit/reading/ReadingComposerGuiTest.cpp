@@ -4,7 +4,6 @@
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/RemoteFileUploadError.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -12,6 +11,7 @@
 #include "PelicarteKit/reading/ReadingDropTargetCue.h"
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include <QFile>
 
 #include "PelicarteCore/concurrency/CrossThreadResult.h"

@@ -2,8 +2,6 @@
 
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
-#include "PelicarteKit/model/ReadingReportError.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -16,6 +14,8 @@
 #include "PelicarteKit/reading/ReadingTranscriptContainer.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/reading/TypingIndicatorRow.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/readingstate/ReadingReportError.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"

@@ -1,10 +1,10 @@
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include <QFile>
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"

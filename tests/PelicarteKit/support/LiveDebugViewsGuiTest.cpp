@@ -1,6 +1,6 @@
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/mainwindow/MainFrameRig.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
-#include "PelicarteKit/model/LiveDebugSupport.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/LiveDebugSessioning.h"
+#include "PelicarteKit/livedebug/LiveDebugSessioning.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 
 namespace pelicarte {
 

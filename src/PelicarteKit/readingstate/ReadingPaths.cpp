@@ -1,6 +1,6 @@
-#include "PelicarteKit/model/ReadingPaths.h"
+#include "PelicarteKit/readingstate/ReadingPaths.h"
 #include "PelicarteCore/concurrency/UtilityPool.h"
-#include "PelicarteKit/model/ReadingPathOpener.h"
+#include "PelicarteKit/readingstate/ReadingPathOpener.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"

@@ -32,14 +32,14 @@ public:
     static constexpr const char* versionKey = "pelicarte.cloudSyncVersion";
     static constexpr const char* syncedAtKey = "pelicarte.cloudSyncAt";
 
-    // The defaults and the clock are asked for on each use.
+    // The clock is asked for on each use.
     struct Sources {
         // The published values are its children.
         QObject* model = nullptr;
         // Its key is read; a 401 marks it expired.
         std::shared_ptr<GatewaySession> session;
         std::shared_ptr<SettingsSyncFetching> settingsSyncClient;
-        std::function<DefaultsStore&()> standardDefaults;
+        std::shared_ptr<DefaultsStore> standardDefaults;
         std::function<QDateTime()> clock;
     };
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/LiveDebugSessionCallbacks.h"
-#include "PelicarteKit/model/PendingLiveDebugMutation.h"
+#include "PelicarteKit/livedebug/LiveDebugSessionCallbacks.h"
+#include "PelicarteKit/livedebug/PendingLiveDebugMutation.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/diagnostics/DiagnosticsServerSummary.h"

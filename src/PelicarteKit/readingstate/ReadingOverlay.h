@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/model/ReadingRemoteSummary.h"
+#include "PelicarteKit/readingstate/ReadingRemoteSummary.h"
 
 #include <QDateTime>
 #include <QHash>

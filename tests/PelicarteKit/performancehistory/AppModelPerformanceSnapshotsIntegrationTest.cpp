@@ -1,11 +1,11 @@
-#include "ManualSleeper.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "SessionEntries.h"
-#include "TrackerThread.h"
+#include "PelicarteKit/model/ManualSleeper.h"
+#include "PelicarteKit/model/SessionEntries.h"
+#include "PelicarteKit/model/TrackerThread.h"
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
-#include "PelicarteKit/model/LiveSessionCounts.h"
-#include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/performancehistory/LiveSessionCounts.h"
+#include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/performance/PerformanceFigures.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

@@ -1,9 +1,9 @@
-#include "ManualSleeper.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "TrackerThread.h"
+#include "PelicarteKit/model/ManualSleeper.h"
+#include "PelicarteKit/model/TrackerThread.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/services/PerformanceTracker.h"

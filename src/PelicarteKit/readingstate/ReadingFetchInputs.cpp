@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/ReadingFetchInputs.h"
+#include "PelicarteKit/readingstate/ReadingFetchInputs.h"
 
 namespace pelicarte {
 

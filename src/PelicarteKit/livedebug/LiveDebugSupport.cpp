@@ -1,9 +1,9 @@
-#include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 
 #include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
-#include "PelicarteKit/model/LiveDebugSessioning.h"
+#include "PelicarteKit/livedebug/LiveDebugSessioning.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"

@@ -22,7 +22,7 @@
 
 namespace pelicarte {
 
-class DetachedConversations;
+class DetachedSessionCounting;
 class DiagnosticLog;
 class Favorites;
 class PerformanceTracker;
@@ -48,7 +48,7 @@ public:
         const SavedServers* savedServers = nullptr;
         const SessionWindows* sessionWindows = nullptr;
         const StatusSampling* statusSampling = nullptr;
-        const DetachedConversations* detachedConversations = nullptr;
+        const DetachedSessionCounting* detachedConversations = nullptr;
         const Favorites* favorites = nullptr;
         const StorageNotices* storageNotices = nullptr;
         const SessionGroups* groups = nullptr;
@@ -57,20 +57,12 @@ public:
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
     };
 
-    // The loop's pass, which a test may stand in for.
-    struct FollowUps {
-        std::function<QCoro::Task<void>()> takePerformanceSnapshot;
-    };
-
-    PerformanceSnapshots(Sources sources, FollowUps followUps);
+    explicit PerformanceSnapshots(Sources sources);
     ~PerformanceSnapshots() override;
-
-    FollowUps& followUps() { return m_followUps; }
 
 private:
     // First, since the published value is built on its model.
     const Sources m_sources;
-    FollowUps m_followUps;
 
 public:
     // The snapshots the performance window shows, oldest first.

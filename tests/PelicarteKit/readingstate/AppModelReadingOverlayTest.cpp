@@ -1,5 +1,5 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ReadingOverlay.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 
 #include "support/model/AppModelFixture.h"
 
@@ -32,9 +32,8 @@ protected:
 TEST_F(AppModelReadingOverlay, ATimedOutTickWithoutSummaryStartsLoadingAtTickOne) {
     model->readingOverlay().recordReadingOverlayTimedOutTick(server, session, std::nullopt);
     EXPECT_EQ(summaryOf(std::nullopt),
-              (ReadingRemoteSummary{.contentKind = QStringLiteral("loading"),
-                                    .renderTick = 1,
-                                    .lastTickAt = start}));
+              (ReadingRemoteSummary{
+                  .contentKind = QStringLiteral("loading"), .renderTick = 1, .lastTickAt = start}));
     EXPECT_FALSE(summaryOf(QStringLiteral("kc")).has_value());
 }
 

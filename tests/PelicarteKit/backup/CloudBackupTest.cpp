@@ -1,7 +1,7 @@
-#include "PelicarteKit/model/CloudBackup.h"
+#include "PelicarteKit/backup/CloudBackup.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
-#include "PelicarteKit/model/SettingsDocument.h"
+#include "PelicarteKit/backup/SettingsDocument.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
 #include "PelicarteCore/model/SettingsSyncError.h"
@@ -88,7 +88,7 @@ struct Rig {
     CloudBackup backup{{.model = &model,
                         .session = session,
                         .settingsSyncClient = account,
-                        .standardDefaults = [this]() -> DefaultsStore& { return *defaults; },
+                        .standardDefaults = defaults,
                         .clock = [] { return now; }}};
     FakeDocument document{backup, *account};
 };
@@ -119,7 +119,7 @@ TEST(CloudBackup, BackUpAndRestoreGoThroughTheSettingsDocumentAndPublishTheirOut
     CloudBackup nextRun{{.model = &rig.model,
                          .session = rig.session,
                          .settingsSyncClient = rig.account,
-                         .standardDefaults = [&rig]() -> DefaultsStore& { return *rig.defaults; },
+                         .standardDefaults = rig.defaults,
                          .clock = [] { return now; }}};
     nextRun.loadLastCloudSyncAt();
     EXPECT_EQ(nextRun.lastCloudSyncAt().get(), now);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/LiveDebugSessionCallbacks.h"
+#include "PelicarteKit/livedebug/LiveDebugSessionCallbacks.h"
 
 #include "PelicarteCore/services/LiveDebugMutationOutcome.h"
 

@@ -1,11 +1,11 @@
-#include "PelicarteKit/model/PerformanceSnapshots.h"
+#include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 #include "PelicarteCore/concurrency/UtilityPool.h"
-#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/model/LiveSessionCounts.h"
+#include "PelicarteKit/performancehistory/LiveSessionCounts.h"
+#include "PelicarteKit/performancehistory/DetachedSessionCounting.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/storage/StorageNotices.h"
@@ -58,8 +58,7 @@ QString privateTemporaryFolder() {
 
 } // namespace
 
-PerformanceSnapshots::PerformanceSnapshots(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {}
+PerformanceSnapshots::PerformanceSnapshots(Sources sources) : m_sources(std::move(sources)) {}
 
 // A running loop ends with the service: left running it would snapshot for a model that is gone.
 PerformanceSnapshots::~PerformanceSnapshots() {
@@ -89,7 +88,7 @@ QCoro::Task<void> PerformanceSnapshots::performanceSnapshotLoop(QPointer<Perform
     if (!self)
         co_return;
     const auto sleep = self->m_sources.loopSleep;
-    co_await self->m_followUps.takePerformanceSnapshot();
+    co_await self->takePerformanceSnapshot();
     while (!cancellation.isCancelled()) {
         try {
             co_await sleep(performanceSnapshotInterval, cancellation);
@@ -99,7 +98,7 @@ QCoro::Task<void> PerformanceSnapshots::performanceSnapshotLoop(QPointer<Perform
         if (cancellation.isCancelled())
             break;
         if (self)
-            co_await self->m_followUps.takePerformanceSnapshot();
+            co_await self->takePerformanceSnapshot();
     }
 }
 
@@ -160,7 +159,7 @@ LiveSessionCounts PerformanceSnapshots::liveSessionCounts() const {
     return {.waitingForYou = m_sources.groups->sessionsNeedingYou().size(),
             .inProgress = m_sources.groups->inProgressSessions().size(),
             .broken = m_sources.groups->brokenConnectionSessions().size(),
-            .detached = m_sources.detachedConversations->detachedClaudeSessions.get().size(),
+            .detached = m_sources.detachedConversations->detachedSessionCount(),
             .starred = m_sources.favorites->starredSessions.get().size(),
             .totalSessions = m_sources.directory->totalLiveSessionCount()};
 }

@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/ReadingPathOpener.h"
+#include "PelicarteKit/readingstate/ReadingPathOpener.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 

@@ -1,8 +1,8 @@
-#include "ManualSleeper.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/ManualSleeper.h"
 
-#include "PelicarteKit/model/LiveDebugSupport.h"
+#include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
