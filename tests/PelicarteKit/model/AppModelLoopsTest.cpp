@@ -6,12 +6,16 @@
 
 #include "support/model/FakeLiveDebugSession.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
 using namespace std::chrono_literals;
+using pelicarte::testing::namedServer;
 using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
+using pelicarte::testing::saveServers;
 using pelicarte::testing::SleepingModelFixture;
 
 namespace app_model_loops_test {
@@ -20,6 +24,8 @@ class AppModelLoopsTest : public ::testing::Test, protected SleepingModelFixture
 
 TEST_F(AppModelLoopsTest, SnapshotsAreTakenAtOnceThenEverySixtySecondsAndAfreshOnRestart) {
     RecordingAppModel& model = make();
+    // Snapshots are taken only while some server is saved.
+    saveServers(model.savedServers(), {namedServer(QStringLiteral("A"))});
     model.performanceSnapshots().startPerformanceSnapshotLoop();
     sleeper.advance(130s);
     EXPECT_EQ(model.callsTo(QStringLiteral("snapshot")),
@@ -45,7 +51,8 @@ TEST_F(AppModelLoopsTest, BootstrapStartsEachLoopWithItsInterval) {
     };
     EXPECT_EQ(asked(8s), 1);
     EXPECT_EQ(asked(180s), 2) << "the detached and the deputy loop";
-    EXPECT_EQ(asked(60s), 1);
+    // The snapshot's counts are taken off the event loop's thread before the loop sleeps.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked(60s) == 1; }));
     sleeper.advance(180s);
     EXPECT_EQ(detachedRefreshes, 2);
 }
