@@ -131,8 +131,10 @@ bool SSHSessionWorker::runHereIfIdle(const std::function<bool(ssh_session)>& job
     Queue& queue = *m_queue;
     {
         const std::lock_guard guard(queue.lock);
+        // With nothing queued, the sleeper is the only reader: rung, it reads what the job brings
+        // at once. Queued jobs keep their turn, and queued input its order.
         const bool sleeping = queue.awaitingAny || queue.awaiting;
-        if (!sleeping || queue.inputJobs > 0 || queue.stopping || queue.wakeFd < 0)
+        if (!sleeping || !queue.jobs.empty() || queue.stopping || queue.wakeFd < 0)
             return false;
     }
     std::unique_lock session(queue.sessionLock, std::try_to_lock);

@@ -80,7 +80,7 @@ public:
     // Queues a job nobody awaits. Jobs posted after shutdown are dropped.
     void post(Job job, JobKind kind = JobKind::ordinary);
 
-    // From another thread: while the worker sleeps in a reader's wait with no input queued, runs
+    // From another thread: while the worker sleeps in a reader's wait with no job queued, runs
     // the job here at once, sparing it the worker's wake-up, and then rings the sleeping reader, so
     // that it looks at what the job may have read off the socket. True when the job ran and
     // answered true; false, with nothing run, while the worker is busy. The job's exceptions

@@ -115,8 +115,8 @@ TEST(SSHSessionWorkerTest, AQueuedCommandReaderKeepsATerminalReaderFromItsIdleSl
 }
 
 // A short job from another thread runs there while the worker sleeps in a reader's wait, and that
-// wait then ends, so the reader looks at what the job read; while the worker runs a job, the
-// caller's job does not run.
+// wait then ends, so the reader looks at what the job read; while the worker runs a job, or a job
+// is queued behind the sleeping reader, the caller's job does not run.
 TEST(SSHSessionWorkerTest, AJobRunsOnItsCallersThreadOnlyWhileTheWorkerSleepsInAReadersWait) {
     using Clock = std::chrono::steady_clock;
     std::thread::id ranOn;
@@ -129,8 +129,23 @@ TEST(SSHSessionWorkerTest, AJobRunsOnItsCallersThreadOnlyWhileTheWorkerSleepsInA
         const auto worker = busyWorker(release);
         EXPECT_FALSE(worker->runHereIfIdle(job));
         release.set_value();
-        EXPECT_EQ(ranOn, std::thread::id());
     }
+    {
+        // An echo's wait, which an ordinary job does not end.
+        const auto worker = std::make_shared<SSHSessionWorker>(SshSessionHandle(ssh_new()));
+        std::promise<void> waiting;
+        worker->post(
+            [&](ssh_session session) {
+                waiting.set_value();
+                worker->awaitActivity(session, 60s, SSHSessionWorker::WakeOn::input);
+            },
+            SSHSessionWorker::JobKind::terminalReader);
+        waiting.get_future().wait();
+        worker->post([](ssh_session) {});
+        EXPECT_FALSE(worker->runHereIfIdle(job));
+        worker->post([](ssh_session) {}, SSHSessionWorker::JobKind::input);
+    }
+    EXPECT_EQ(ranOn, std::thread::id());
     const auto worker = std::make_shared<SSHSessionWorker>(SshSessionHandle(ssh_new()));
     std::promise<void> sleeping;
     std::promise<Clock::duration> waited;
