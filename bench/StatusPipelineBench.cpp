@@ -7,9 +7,9 @@
 // where every row is new.
 #include "EphemeralModel.h"
 
-#include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 

@@ -6,11 +6,11 @@
 #include "OffscreenBenchMain.h"
 
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
-#include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
+#include "PelicarteKit/mainwindow/SteerPopover.h"
 #include "PelicarteKit/reading/ReadingDecisionGist.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
-#include "PelicarteKit/steering/SteerPopover.h"
+#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 
 #include "PelicarteCore/persistence/SteeringConfigStore.h"
 

@@ -7,10 +7,10 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/FocusRun.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/waiting/FocusRunHistory.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 

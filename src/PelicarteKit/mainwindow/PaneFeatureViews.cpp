@@ -1,10 +1,10 @@
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 
+#include "PelicarteKit/mainwindow/SteerPopover.h"
+#include "PelicarteKit/mainwindow/SteeringSuggestionBanner.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
-#include "PelicarteKit/steering/SteerPopover.h"
-#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
 
 namespace pelicarte {
 

@@ -1,8 +1,8 @@
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/sessions/SessionContextEditor.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 
 namespace pelicarte {
 

@@ -1,7 +1,7 @@
 // Wires the steering feature to the model's stores, sign-in and samples.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/steering/Steering.h"
 
 namespace pelicarte {
 

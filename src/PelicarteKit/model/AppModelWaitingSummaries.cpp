@@ -3,7 +3,7 @@
 #include "PelicarteKit/model/AppModelWiring.h"
 
 #include "PelicarteKit/account/GatewayClients.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 
 namespace pelicarte {
 

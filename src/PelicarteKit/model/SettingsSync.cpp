@@ -6,9 +6,9 @@
 #include "PelicarteKit/backup/CloudBackup.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/WhileAlive.h"

@@ -11,7 +11,6 @@
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/SessionViewing.h"
-#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
 #include "PelicarteKit/pane/MissingLauncherHintBanner.h"
 #include "PelicarteKit/pane/SpeechPlayer.h"
@@ -30,6 +29,7 @@
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/steering/Steering.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"

@@ -6,7 +6,6 @@
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/model/SessionViewing.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/ComposerPasteMonitor.h"
@@ -19,6 +18,7 @@
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/readingstate/ReadingPaths.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"

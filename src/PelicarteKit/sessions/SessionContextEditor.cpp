@@ -3,8 +3,8 @@
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/dictation/CloudDictation.h"
-#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 
 #include <QHBoxLayout>

@@ -6,12 +6,12 @@
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/settings/AccountStateLook.h"
 #include "PelicarteKit/settings/AccountStateObserver.h"
 #include "PelicarteKit/settings/SettingsCard.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
 #include "PelicarteKit/settings/TabHero.h"
+#include "PelicarteKit/steering/Steering.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,12 +2,12 @@
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/settings/AccountStateLook.h"
 #include "PelicarteKit/settings/AccountStateObserver.h"
 #include "PelicarteKit/settings/SettingsCard.h"
 #include "PelicarteKit/settings/SettingsStyle.h"
 #include "PelicarteKit/settings/TabHero.h"
+#include "PelicarteKit/steering/Steering.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -3,9 +3,9 @@
 #include "PelicarteKit/dictation/DictationControlling.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/sessions/SessionContextEditor.h"
+#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
 #include "PelicarteKit/waiting/WaitingReplyField.h"
 

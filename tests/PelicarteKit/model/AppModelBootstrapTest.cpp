@@ -7,7 +7,7 @@
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/windows/SessionWindows.h"

@@ -6,11 +6,11 @@
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/SessionViewing.h"
-#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"

@@ -7,9 +7,9 @@
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
-#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/model/SettingsSyncError.h"

@@ -4,7 +4,7 @@
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/SettingsSync.h"
-#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/model/SettingsSyncPayload.h"

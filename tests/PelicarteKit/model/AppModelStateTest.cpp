@@ -3,9 +3,9 @@
 
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

@@ -3,10 +3,10 @@
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/dispatch/SteeringEngine.h"

@@ -2,9 +2,9 @@
 #include "PublishingAppModel.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"

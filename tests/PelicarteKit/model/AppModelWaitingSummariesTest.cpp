@@ -1,9 +1,9 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringRun.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringRun.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"

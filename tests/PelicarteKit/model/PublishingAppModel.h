@@ -3,8 +3,8 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 
 #include "PelicarteCore/persistence/InMemoryListStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"

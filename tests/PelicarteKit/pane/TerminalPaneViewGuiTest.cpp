@@ -6,7 +6,6 @@
 
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
-#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
@@ -24,6 +23,7 @@
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 

@@ -2,12 +2,12 @@
 
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/ReadingDecisionGist.h"
 #include "PelicarteKit/reading/ReadingPromptNotice.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "PelicarteCore/tmux/AgentProfile.h"

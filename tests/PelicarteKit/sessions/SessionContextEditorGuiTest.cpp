@@ -1,9 +1,9 @@
 #include "PelicarteKit/dictation/DictationControlling.h"
-#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/sessions/SessionContextEditor.h"
 
 #include "../onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
 

@@ -15,7 +15,6 @@
 #include "PelicarteKit/account/LoginWindowController.h"
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/settings/AboutTab.h"
 #include "PelicarteKit/settings/AboutVersionFormatter.h"
@@ -24,6 +23,7 @@
 #include "PelicarteKit/settings/SettingsView.h"
 #include "PelicarteKit/settings/SteeringTab.h"
 #include "PelicarteKit/settings/StorageWarningBanner.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 
 #include "PelicarteCore/model/BuildInfo.h"

@@ -7,10 +7,10 @@
 #include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/waiting/WaitingCardEnvironment.h"
 
 #include "PelicarteCore/status/SessionStatus.h"

@@ -2,8 +2,8 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
+#include "PelicarteKit/mainwindow/SteeringSuggestionBanner.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
@@ -11,7 +11,7 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
-#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"

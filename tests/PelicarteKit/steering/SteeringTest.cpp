@@ -1,5 +1,5 @@
-#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/dictation/CloudDictation.h"
+#include "PelicarteKit/mainwindow/DoSomethingForMeSheet.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/steering/DoSomethingForMeSheet.h"
-#include "PelicarteKit/steering/SteeringViewStyle.h"
+#include "PelicarteKit/reading/SteeringViewStyle.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"

@@ -1,8 +1,8 @@
-#include "PelicarteKit/model/SteeringTriggers.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/steering/Steering.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"

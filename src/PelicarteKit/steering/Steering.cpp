@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/steering/Steering.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"

@@ -1,12 +1,12 @@
-#include "PelicarteKit/steering/SteerPopover.h"
+#include "PelicarteKit/mainwindow/SteerPopover.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
-#include "PelicarteKit/model/Steering.h"
+#include "PelicarteKit/mainwindow/ManageSteeringPromptsSheet.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
-#include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
-#include "PelicarteKit/steering/SteeringViewStyle.h"
+#include "PelicarteKit/reading/SteeringViewStyle.h"
+#include "PelicarteKit/steering/Steering.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

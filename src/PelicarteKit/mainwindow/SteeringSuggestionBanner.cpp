@@ -1,9 +1,9 @@
-#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
+#include "PelicarteKit/mainwindow/SteeringSuggestionBanner.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
-#include "PelicarteKit/steering/SteeringViewStyle.h"
+#include "PelicarteKit/reading/SteeringViewStyle.h"
+#include "PelicarteKit/steering/Steering.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"

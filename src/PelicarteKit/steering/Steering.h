@@ -2,7 +2,7 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/SteeringRun.h"
+#include "PelicarteKit/steering/SteeringRun.h"
 
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
 #include "PelicarteCore/dispatch/SteeringEngine.h"

@@ -1,9 +1,9 @@
-#include "PelicarteKit/steering/DoSomethingForMeSheet.h"
+#include "PelicarteKit/mainwindow/DoSomethingForMeSheet.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
 #include "PelicarteKit/preferences/Preferences.h"
-#include "PelicarteKit/steering/SteeringViewStyle.h"
+#include "PelicarteKit/reading/SteeringViewStyle.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 

@@ -1,9 +1,9 @@
-#include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
-#include "PelicarteKit/steering/SteeringSuggestionBanner.h"
-#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
+#include "PelicarteKit/mainwindow/SteeringSuggestionBanner.h"
+#include "PelicarteKit/reading/SteeringViewStyle.h"
+#include "PelicarteKit/steering/Steering.h"
 
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"

@@ -1,4 +1,4 @@
-#include "PelicarteKit/steering/SteeringViewStyle.h"
+#include "PelicarteKit/reading/SteeringViewStyle.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/reading/ReadingDecisionGist.h"

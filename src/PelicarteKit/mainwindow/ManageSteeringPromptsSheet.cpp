@@ -1,9 +1,9 @@
-#include "PelicarteKit/steering/ManageSteeringPromptsSheet.h"
+#include "PelicarteKit/mainwindow/ManageSteeringPromptsSheet.h"
 
-#include "PelicarteKit/model/Steering.h"
-#include "PelicarteKit/steering/SteeringViewStyle.h"
 
 #include "PelicarteCore/model/ManageSteeringPromptDraft.h"
+#include "PelicarteKit/reading/SteeringViewStyle.h"
+#include "PelicarteKit/steering/Steering.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
