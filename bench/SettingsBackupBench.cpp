@@ -5,7 +5,7 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/account/SettingsSyncClient.h"
-#include "PelicarteKit/model/SettingsSync.h"
+#include "PelicarteKit/backup/SettingsSync.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

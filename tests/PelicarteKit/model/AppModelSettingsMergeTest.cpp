@@ -1,9 +1,9 @@
 #include "ModelAnnouncements.h"
+#include "PelicarteKit/backup/SettingsSync.h"
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

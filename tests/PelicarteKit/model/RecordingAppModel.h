@@ -4,8 +4,8 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
-#include "PelicarteKit/model/SettingsSync.h"
 #include "PelicarteKit/background/BackgroundWork.h"
+#include "PelicarteKit/backup/SettingsSync.h"
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 

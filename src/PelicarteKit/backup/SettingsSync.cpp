@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/SettingsSync.h"
+#include "PelicarteKit/backup/SettingsSync.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/account/SessionExpiry.h"
