@@ -5,12 +5,12 @@
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"

@@ -3,7 +3,6 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
@@ -17,6 +16,7 @@
 #include "PelicarteKit/sessions/TerminalPaneSessionProviders.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"

@@ -1,11 +1,10 @@
 #include "PaneTestSupport.h"
 
 #include "PelicarteKit/dictation/DictationHarness.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
@@ -20,6 +19,7 @@
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
