@@ -2,8 +2,8 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 
 namespace pelicarte {
 

@@ -1,7 +1,7 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
-#include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/reading/ReadingRefreshPublication.h"
+#include "PelicarteKit/readingfetch/ReadingFetches.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"

@@ -6,7 +6,6 @@
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -24,6 +23,7 @@
 #include "PelicarteKit/sessions/WorkspacePicker.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

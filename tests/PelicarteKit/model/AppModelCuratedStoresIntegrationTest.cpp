@@ -1,8 +1,8 @@
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "PelicarteCore/persistence/CannedPromptsStore.h"
 #include "PelicarteCore/persistence/DispatchDestinationsStore.h"

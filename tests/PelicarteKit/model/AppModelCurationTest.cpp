@@ -3,8 +3,8 @@
 
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/storage/StorageNotices.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "support/model/AppModelFixture.h"
 

@@ -1,14 +1,14 @@
 #include "ScriptedServer.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/ReadingFetches.h"
-#include "PelicarteKit/model/ReadingIdentity.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/readingfetch/ReadingFetches.h"
+#include "PelicarteKit/readingfetch/ReadingIdentity.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/tmux/TmuxCommands.h"

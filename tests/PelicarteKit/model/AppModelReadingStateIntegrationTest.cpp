@@ -1,6 +1,6 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/ReadingFetches.h"
-#include "PelicarteKit/model/ReadingIdentity.h"
+#include "PelicarteKit/readingfetch/ReadingFetches.h"
+#include "PelicarteKit/readingfetch/ReadingIdentity.h"
 #include "PelicarteKit/readingstate/ReadingPaths.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/titles/SessionTitles.h"

@@ -1,6 +1,6 @@
 #include "ScriptedServer.h"
 
-#include "PelicarteKit/model/ReadingFetches.h"
+#include "PelicarteKit/readingfetch/ReadingFetches.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/readingstate/ReadingPaths.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

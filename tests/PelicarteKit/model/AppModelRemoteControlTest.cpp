@@ -5,8 +5,8 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "support/model/AppModelFixture.h"
 

@@ -7,7 +7,6 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -15,6 +14,7 @@
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"

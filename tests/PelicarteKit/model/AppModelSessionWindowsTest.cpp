@@ -2,9 +2,9 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "SessionEntries.h"
 
-#include "PelicarteKit/model/SessionViewing.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

@@ -3,7 +3,8 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/SessionViewing.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
@@ -16,7 +17,6 @@
 #include "PelicarteKit/sessions/TerminalPaneSessionProviders.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
-#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"

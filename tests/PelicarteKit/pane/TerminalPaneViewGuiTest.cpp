@@ -1,11 +1,12 @@
 #include "PaneTestSupport.h"
 
 #include "PelicarteKit/dictation/DictationHarness.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
@@ -23,7 +24,6 @@
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
-#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 

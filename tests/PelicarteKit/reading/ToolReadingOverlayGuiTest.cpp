@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -19,6 +18,7 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "PelicarteCore/reading/ReadingDiagnosticsEvents.h"
 #include "PelicarteCore/tmux/AgentProfile.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
-#include "PelicarteKit/model/ReadingFetches.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
+#include "PelicarteKit/readingfetch/ReadingFetches.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include <QCoreApplication>

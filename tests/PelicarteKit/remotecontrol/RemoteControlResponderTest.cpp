@@ -2,9 +2,9 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionEntries.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include <QFile>
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"

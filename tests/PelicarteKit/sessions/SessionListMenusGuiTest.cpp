@@ -2,12 +2,12 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/sessions/FavoriteMenus.h"
 #include "PelicarteKit/sessions/SessionAccountMenus.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/sessions/WorkspacePicker.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

@@ -1,5 +1,4 @@
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/StartupErrorBanner.h"
@@ -16,6 +15,7 @@
 #include "PelicarteKit/shell/NewSessionAction.h"
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/update/UpdateReadyModel.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "support/AccessibilityAudit.h"

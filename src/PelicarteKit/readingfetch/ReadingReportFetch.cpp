@@ -1,5 +1,5 @@
-#include "PelicarteKit/model/ReadingReportFetch.h"
-#include "PelicarteKit/model/ReadingFetches.h"
+#include "PelicarteKit/readingfetch/ReadingReportFetch.h"
+#include "PelicarteKit/readingfetch/ReadingFetches.h"
 
 #include "PelicarteCore/reading/ClaudeTranscriptParser.h"
 #include "PelicarteCore/reading/CodexTranscriptParser.h"

@@ -2,12 +2,12 @@
 // transcript stage (which reader each agent needs, the parse memo that spares an unchanged file,
 // the owner retry, the Gemini head and Antigravity workspace fallbacks), the scrollback stage,
 // and the local samples of what rendered badly, written off the GUI thread.
-#include "PelicarteKit/model/ReadingFetches.h"
+#include "PelicarteKit/readingfetch/ReadingFetches.h"
 #include "PelicarteCore/concurrency/UtilityPool.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/ReadingIdentity.h"
-#include "PelicarteKit/model/ReadingReportFetch.h"
+#include "PelicarteKit/readingfetch/ReadingIdentity.h"
+#include "PelicarteKit/readingfetch/ReadingReportFetch.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
