@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
-#include "PelicarteKit/servers/EachServerAtOnce.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -11,6 +10,7 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
+#include "PelicarteKit/servers/EachServerAtOnce.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
@@ -29,6 +29,7 @@
 #include "PelicarteCore/tmux/AgentChildCounts.h"
 #include "PelicarteCore/tmux/DeputyDirectoryParser.h"
 #include "PelicarteCore/tmux/DeputySessionFilter.h"
+#include "PelicarteCore/tmux/PaneTail.h"
 #include "PelicarteCore/tmux/TmuxRosterMerge.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 
@@ -153,8 +154,7 @@ bool removeItems(Published<QList<Workspace>>& workspaces, const QDateTime& now, 
 
 using namespace session_discovery;
 
-SessionDiscovery::SessionDiscovery(Sources sources, FollowUps followUps)
-    : m_sources(std::move(sources)), m_followUps(std::move(followUps)) {
+SessionDiscovery::SessionDiscovery(Sources sources) : m_sources(std::move(sources)) {
     connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
             &SessionDiscovery::forgetServer);
     connect(m_sources.sessionTitles, &SessionTitles::sidecarsRead, this,
@@ -237,7 +237,8 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
     const auto tails =
         co_await whileAlive(this, noneOnFailure(service.sampleAllPaneTails(cancellation)));
     if (tails)
-        co_await whileAlive(this, m_followUps.applyPaneTailsDetached(*tails, serverId, epoch));
+        co_await whileAlive(
+            this, m_sources.statusSampling->applyPaneTailsDetached(*tails, serverId, epoch));
 }
 
 void SessionDiscovery::failRefresh(const Server& server, const ConnectionStateAttempt& attempt,
@@ -362,14 +363,15 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
         noteSweepFailure(server, std::current_exception(), false);
         co_return;
     }
-    co_await whileAlive(this, m_followUps.applyPaneTailsDetached(tails, serverId, epoch));
+    co_await whileAlive(this,
+                        m_sources.statusSampling->applyPaneTailsDetached(tails, serverId, epoch));
 
     m_sources.statusSampling->noteSweepSucceeded(serverId, m_sources.clock());
     m_consecutiveSweepFailures.insert(serverId, 0);
     if (m_loggedStaleOutage.remove(serverId))
-        m_sources.log().info(statusPollCategory, QStringLiteral("Reconnected to ") +
-                                                     server.displayName +
-                                                     QStringLiteral(" — live status resumed."));
+        m_sources.log->info(statusPollCategory, QStringLiteral("Reconnected to ") +
+                                                    server.displayName +
+                                                    QStringLiteral(" — live status resumed."));
     updateStaleSnapshotSignal(serverId);
     evictOtherTerminalsFromCatchAll();
     refreshOtherTerminalDisplayIfChanged(serverId);
@@ -446,7 +448,7 @@ void SessionDiscovery::noteSweepFailure(const Server& server, const std::excepti
     if (failures >= staleAfterMisses && !m_loggedStaleOutage.contains(server.id)) {
         m_loggedStaleOutage.insert(server.id);
         const QString misses = QString::number(failures);
-        DiagnosticLog& log = m_sources.log();
+        DiagnosticLog& log = *m_sources.log;
         log.warning(statusPollCategory,
                     QStringLiteral("Lost contact with ") + server.displayName +
                         QStringLiteral(" — ") + misses +

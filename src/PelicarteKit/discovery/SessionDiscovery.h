@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/directory/SessionListMerging.h"
 #include "PelicarteKit/background/SessionRefreshing.h"
+#include "PelicarteKit/directory/SessionListMerging.h"
 #include "PelicarteKit/sampling/ServerFreshness.h"
 #include "PelicarteKit/sampling/SessionAliveness.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
@@ -10,7 +10,6 @@
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/Server.h"
 #include "PelicarteCore/model/TmuxSession.h"
-#include "PelicarteCore/tmux/PaneTail.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 
 #include <QDateTime>
@@ -66,19 +65,10 @@ public:
         const SessionLabels* labels = nullptr;
         const SessionGroups* groups = nullptr;
         std::function<QDateTime()> clock;
-        std::function<DiagnosticLog&()> log;
+        DiagnosticLog* log = nullptr;
     };
 
-    // The sampling's publication of a sample, run through here so that a test can stand in.
-    struct FollowUps {
-        std::function<QCoro::Task<void>(QList<PaneTail>, QUuid serverId,
-                                        std::optional<quint64> authorityEpoch)>
-            applyPaneTailsDetached;
-    };
-
-    SessionDiscovery(Sources sources, FollowUps followUps);
-
-    FollowUps& followUps() { return m_followUps; }
+    explicit SessionDiscovery(Sources sources);
 
     // Lists the server's sessions over one connection, publishes the roster while the refresh's
     // data lease holds, reads the owners and brings what hangs on the roster up to date. The
@@ -170,7 +160,6 @@ private:
                                            AppModelTaskScope scope);
 
     const Sources m_sources;
-    FollowUps m_followUps;
     QHash<QUuid, QDateTime> m_samplerTickInFlightSince;
     QHash<QUuid, qint64> m_consecutiveSweepFailures;
     QSet<QUuid> m_loggedStaleOutage;

@@ -22,7 +22,6 @@ struct AppModel::Wiring {
     static std::unique_ptr<SteeringTriggers> makeSteeringTriggers(AppModel& model);
     static std::unique_ptr<SessionNotifications> makeSessionNotifications(AppModel& model);
     static std::unique_ptr<AgentInstructionFiles> makeAgentInstructionFiles(AppModel& model);
-    static std::unique_ptr<SessionDiscovery> makeSessionDiscovery(AppModel& model);
 };
 
 } // namespace pelicarte

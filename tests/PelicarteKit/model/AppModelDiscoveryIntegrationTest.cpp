@@ -64,7 +64,11 @@ TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyO
     EXPECT_TRUE(model->sessionDirectory().sessionLabelsByServerId.get().contains(box.id));
     EXPECT_TRUE(model->sessionDirectory().sessionLabelsByServerId.get().value(box.id).isEmpty());
     EXPECT_EQ(filed().size(), 2);
-    EXPECT_EQ(model->calls, QStringList({"apply@1"}));
+    EXPECT_EQ(model->count("sampled"), 1);
+    QStringList granted = model->calls.filter("authority@");
+    EXPECT_EQ(granted.size(), 2) << "one per sampled pane";
+    granted.removeDuplicates();
+    EXPECT_EQ(granted, QStringList{"authority@1"});
     EXPECT_TRUE(model->sessionDiscovery().sweptServerIds().contains(box.id));
 }
 

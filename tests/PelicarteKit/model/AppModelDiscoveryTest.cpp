@@ -107,7 +107,8 @@ TEST_F(AppModelDiscovery, TheMergeKeepsMissedSessionsThatStillHaveAState) {
     EXPECT_EQ(names(roster()), QStringList({"fresh", "stateful"}));
     EXPECT_EQ(names(model->workspaceList().workspaces.get()[0].items),
               QStringList({"stateful", "fresh"}));
-    EXPECT_EQ(model->calls, QStringList({"apply@1"}));
+    EXPECT_EQ(model->calls, QStringList({"sampled"}));
+    EXPECT_EQ(model->statusSampling().lastIssuedPaneTailAuthorityEpoch(), 1u);
     EXPECT_EQ(scripted.commands.count(TmuxCommands::lastHumanTurns({{"cafe-1", std::nullopt}})), 1)
         << "the last turns of the merged roster were read";
 }
@@ -146,7 +147,7 @@ TEST_F(AppModelDiscovery, AFailedPaneSampleStillShowsTheServerConnected) {
     };
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     EXPECT_TRUE(model->serverConnections().presentationProjection(box.id).isConnected());
-    EXPECT_EQ(model->count("apply@"), 0);
+    EXPECT_EQ(model->count("sampled"), 0);
     EXPECT_EQ(model->statusSampling().lastIssuedPaneTailAuthorityEpoch(), 1u);
 }
 

@@ -75,7 +75,7 @@ TEST_F(AppModelSweep, ASweepInFlightHoldsOffOthersFor120Seconds) {
     runTask(std::move(second));
     ManualSleeper::drain();
     EXPECT_EQ(scripted.closes, 1);
-    EXPECT_EQ(model->count("apply@"), 2);
+    EXPECT_EQ(model->count("sampled"), 2);
 }
 
 TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSuccess) {
@@ -136,8 +136,8 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
     model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("main")}}});
     for (const double at : {0.0, 8.0, 16.0, 24.0})
         sweepAt(at);
-    EXPECT_EQ(model->calls.filter("apply@"),
-              QStringList({"apply@1", "apply@2", "apply@3", "apply@4"}));
+    EXPECT_EQ(model->count("sampled"), 4);
+    EXPECT_EQ(model->statusSampling().lastIssuedPaneTailAuthorityEpoch(), 4u);
     EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 2);
     EXPECT_EQ(scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {})), 2);
     EXPECT_EQ(scripted.commands.count(TmuxCommands::captureAllPaneTails({}, {})), 2);
@@ -255,7 +255,7 @@ TEST_F(AppModelSweep, AServerWithoutARosterIsListedBesideItsFirstSample) {
     };
     scripted.hold = isDiscoveryRound;
     auto held = model->sessionDiscovery().sampleSessionStatuses(box.id);
-    EXPECT_TRUE(waitUntil([&] { return model->count(QStringLiteral("apply@")) == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return model->count(QStringLiteral("sampled")) == 1; }));
     const QList<TmuxSession> roster =
         model->sessionDirectory().sessionsByServerId.get().value(box.id);
     ASSERT_EQ(roster.size(), 1);
@@ -377,7 +377,7 @@ TEST_F(AppModelSweep, ACancelledSweepCountsNothing) {
     scripted.release();
     runTask(std::move(sweep));
     ManualSleeper::drain();
-    EXPECT_EQ(model->count("apply@"), 0);
+    EXPECT_EQ(model->count("sampled"), 0);
     EXPECT_EQ(model->count("sweptInFull"), 0);
     for (int again = 0; again < 3; ++again) {
         runTask(model->sessionDiscovery().sampleSessionStatuses(

@@ -3,6 +3,7 @@
 #include "ManualSleeper.h"
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
@@ -173,17 +174,20 @@ inline QString discoveryRoundOutput(const QString& listing, const QString& ids =
     return partsOutput(QList<std::pair<QString, int>>{{listing, 0}, {{}, 0}, {ids, 0}} + extras);
 }
 
-// A model whose discovery records its samples instead of publishing them ("apply@<epoch>"), and
-// its full sweeps ("sweptInFull").
+// A model that notes each sample its sampling publishes ("sampled", once its prune has run), the
+// reply authority each sampled row was granted ("authority@<epoch>") and its discovery's full
+// sweeps ("sweptInFull").
 class ExtrasRecordingModel : public AppModel {
 public:
     explicit ExtrasRecordingModel(AppModelDependencies dependencies)
         : AppModel(std::move(dependencies)) {
-        SessionDiscovery::FollowUps& steps = sessionDiscovery().followUps();
-        steps.applyPaneTailsDetached = [this](QList<PaneTail>, QUuid,
-                                              std::optional<quint64> epoch) {
-            return record(QStringLiteral("apply@") + QString::number(epoch.value_or(0)));
-        };
+        QObject::connect(&statusSampling(), &StatusSampling::sweepPruned, this,
+                         [this] { calls.append(QStringLiteral("sampled")); });
+        QObject::connect(&AppEventBus::shared(), &AppEventBus::terminalPaneSampleAccepted, this,
+                         [this](const TerminalPaneSampleAuthority& authority) {
+                             calls.append(QStringLiteral("authority@") +
+                                          QString::number(authority.epoch));
+                         });
         QObject::connect(&sessionDiscovery(), &SessionRefreshing::serverSweptInFull, this,
                          [this] { calls.append(QStringLiteral("sweptInFull")); });
     }
@@ -199,12 +203,6 @@ public:
     }
 
     QStringList calls;
-
-private:
-    QCoro::Task<void> record(QString call) {
-        calls.append(std::move(call));
-        co_return;
-    }
 };
 
 } // namespace pelicarte::testing
