@@ -1,4 +1,4 @@
-#include "ScriptedServer.h"
+#include "PelicarteKit/model/ScriptedServer.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/preferences/Preferences.h"

@@ -1,5 +1,5 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "SessionEntries.h"
+#include "PelicarteKit/model/SessionEntries.h"
 
 #include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"

@@ -1,4 +1,4 @@
-#include "ScriptedServer.h"
+#include "PelicarteKit/model/ScriptedServer.h"
 
 #include "PelicarteKit/readingfetch/ReadingFetches.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
