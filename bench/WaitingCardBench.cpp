@@ -6,7 +6,7 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
-#include "PelicarteKit/model/FocusRun.h"
+#include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"

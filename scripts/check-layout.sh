@@ -14,7 +14,8 @@ core_order="json model diagnostics persistence concurrency process channel ssh t
 kit_order="events icons preferences curation directory account servers windows sampling storage
            workspacelist favorites titles sessiongroups labels delivery diagnostics instructions
            dictation backup livedebug performancehistory readingstate background detached discovery
-           upkeep creation recovery model dispatch shell onboarding pane reading update
+           upkeep creation recovery focus notifications resume model dispatch shell onboarding
+           pane reading update
            sessionwindow navigation sessions serversetup groups steering waiting workspaces sidebar
            support settings performance remotecontrol find mainwindow"
 # Modules, bottom up (the terminal view is the module KestrixView).

@@ -5,7 +5,7 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/FocusRun.h"
+#include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"

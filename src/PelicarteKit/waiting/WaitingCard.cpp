@@ -5,7 +5,7 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/model/Steering.h"
 #include "PelicarteKit/model/SteeringTriggers.h"
 #include "PelicarteKit/pane/TerminalPreviewButton.h"

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/model/SessionViewing.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
