@@ -4,7 +4,7 @@
 #include "EphemeralModel.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/FocusRun.h"
+#include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 

@@ -6,11 +6,11 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
-#include "PelicarteKit/model/FocusRun.h"
+#include "PelicarteKit/focus/FocusRun.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
-#include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/waiting/FocusRunHistory.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 

@@ -1,7 +1,7 @@
 // Wires the focus run to the needing sessions, their samples, the cached order and the streak.
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/FocusRun.h"
+#include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 
 namespace pelicarte {

@@ -1,10 +1,10 @@
 // The model's wiring of the session notices: the labels they show and the automatic resume the
 // exit notice raises.
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/AppModelWiring.h"
-#include "PelicarteKit/model/SessionNotifications.h"
+#include "PelicarteKit/notifications/SessionNotifications.h"
 
 namespace pelicarte {
 

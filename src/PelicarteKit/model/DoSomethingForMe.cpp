@@ -8,7 +8,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/SessionNotifications.h"
+#include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
@@ -57,11 +57,6 @@ DoSomethingForMe::DoSomethingForMe(Sources sources) : m_sources(std::move(source
             &DoSomethingForMe::followWatchedTask);
     connect(m_sources.statusSampling, &StatusSampling::sweepPruned, this,
             &DoSomethingForMe::noteSweep);
-}
-
-bool DoSomethingForMe::isStandingSession(const SessionStateKey& key) {
-    return key.sessionName == QLatin1String(doSomethingForMeSessionName) &&
-           key.socketName == QLatin1String(TokenAccounts::doSomethingForMeSocketName);
 }
 
 std::optional<QString> DoSomethingForMe::doSomethingForMeStartCommand() {

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/notifications/StandingAssistantSession.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
@@ -66,7 +67,8 @@ class DoSomethingForMe : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr const char* doSomethingForMeSessionName = "Do Something For Me";
+    static constexpr const char* doSomethingForMeSessionName =
+        StandingAssistantSession::sessionName;
 
     // The published values are the model's children; the rest is read through the features given.
     struct Sources {
@@ -92,9 +94,6 @@ public:
     };
 
     explicit DoSomethingForMe(Sources sources);
-
-    // The standing assistant's session, on its socket: it neither notifies nor resumes.
-    static bool isStandingSession(const SessionStateKey& key);
 
 private:
     // First, since the published values are built on its model.

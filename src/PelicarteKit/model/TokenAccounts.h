@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/notifications/StandingAssistantSession.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
@@ -45,7 +46,7 @@ class TokenAccounts : public QObject {
 
 public:
     // Agent accounts: every account session lives on this socket.
-    static constexpr const char* doSomethingForMeSocketName = "kc";
+    static constexpr const char* doSomethingForMeSocketName = StandingAssistantSession::socketName;
 
     // Runs a start under a new-terminal attempt on the server; see the model's own start.
     using NewTerminalStart =

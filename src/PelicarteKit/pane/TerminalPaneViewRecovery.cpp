@@ -1,7 +1,7 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
-#include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/model/TokenAccounts.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"

@@ -1,5 +1,5 @@
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/SessionNotifications.h"
+#include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/FocusRun.h"
+#include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/groups/WrappingHStack.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/recovery/FavoriteReconnection.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"

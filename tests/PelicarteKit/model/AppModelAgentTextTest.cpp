@@ -9,7 +9,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/SessionNotifications.h"
+#include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"

@@ -3,7 +3,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"

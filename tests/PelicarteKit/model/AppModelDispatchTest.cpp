@@ -7,7 +7,7 @@
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AgentCommands.h"
-#include "PelicarteKit/model/SessionNotifications.h"
+#include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/dispatch/DispatchCandidate.h"

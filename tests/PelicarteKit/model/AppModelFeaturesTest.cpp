@@ -5,7 +5,7 @@
 #include "PelicarteKit/events/PublishedNotifier.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
-#include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/model/AgentCommands.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

@@ -2,7 +2,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/FocusRun.h"
+#include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/windows/SessionWindows.h"

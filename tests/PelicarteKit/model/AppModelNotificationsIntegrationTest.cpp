@@ -3,7 +3,7 @@
 
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/events/SystemNotificationCenter.h"
-#include "PelicarteKit/model/SessionNotifications.h"
+#include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "support/model/AppModelFixture.h"

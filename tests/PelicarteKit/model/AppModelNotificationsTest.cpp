@@ -4,7 +4,7 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/model/DoSomethingForMe.h"
-#include "PelicarteKit/model/SessionNotifications.h"
+#include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/windows/SessionWindows.h"

@@ -2,11 +2,11 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/resume/AccountResume.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/titles/SessionTitles.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

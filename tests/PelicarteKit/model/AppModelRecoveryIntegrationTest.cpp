@@ -5,7 +5,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"

@@ -4,7 +4,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/titles/SessionTitles.h"

@@ -1,7 +1,7 @@
 #include "WaitingCardHarness.h"
 
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/waiting/AdaptiveCardGrid.h"
 #include "PelicarteKit/waiting/WaitingCard.h"

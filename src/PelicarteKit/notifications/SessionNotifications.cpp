@@ -1,9 +1,9 @@
-#include "PelicarteKit/model/SessionNotifications.h"
+#include "PelicarteKit/notifications/SessionNotifications.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/DoSomethingForMe.h"
-#include "PelicarteKit/model/DoSomethingForMeUpdate.h"
+#include "PelicarteKit/notifications/DoSomethingForMeUpdate.h"
+#include "PelicarteKit/notifications/StandingAssistantSession.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/windows/SessionWindows.h"
@@ -45,7 +45,7 @@ SessionNotifications::SessionNotifications(Sources sources, FollowUps initialFol
 
 // The standing assistant tells its progress through its own notice.
 void SessionNotifications::tellActivity(const StatusSampling::AppliedSample& sample) {
-    if (DoSomethingForMe::isStandingSession(sample.key))
+    if (StandingAssistantSession::matches(sample.key))
         return;
     for (const SessionActivityNotifier::Event event : sample.activity)
         emitSessionActivityNotification(event, sample.key, sample.rawTail);

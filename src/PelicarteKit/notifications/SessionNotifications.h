@@ -2,9 +2,9 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/SystemNotification.h"
-#include "PelicarteKit/model/AutoResumeInPlace.h"
-#include "PelicarteKit/model/ReplyNotDeliveredNotificationPayload.h"
-#include "PelicarteKit/model/ReplyNotDeliveredReason.h"
+#include "PelicarteKit/notifications/AutoResumeInPlace.h"
+#include "PelicarteKit/notifications/ReplyNotDeliveredNotificationPayload.h"
+#include "PelicarteKit/notifications/ReplyNotDeliveredReason.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"

@@ -1,5 +1,5 @@
 // The focus run's order and its marks: skip, snooze and hide, and the streak of handled sessions.
-#include "PelicarteKit/model/FocusRun.h"
+#include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"

@@ -1,12 +1,12 @@
 // Bringing a conversation back inside its own session: a typed resume command, an exit and a
 // restart on another agent account, and the automatic in-place resume of an exited or
 // rate-limited Claude agent nobody is looking at, a bounded number of times.
-#include "PelicarteKit/model/AccountResume.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/DoSomethingForMe.h"
-#include "PelicarteKit/model/SessionNotifications.h"
+#include "PelicarteKit/notifications/SessionNotifications.h"
+#include "PelicarteKit/notifications/StandingAssistantSession.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -87,7 +87,7 @@ AccountResume::AccountResume(Sources sources) : m_sources(std::move(sources)) {
 
 // The standing assistant is never resumed.
 void AccountResume::resumeRateLimited(const SessionStateKey& key) {
-    if (!DoSomethingForMe::isStandingSession(key))
+    if (!StandingAssistantSession::matches(key))
         considerAutoResumeInPlace(key, AutoResumeTrigger::rateLimited);
 }
 

@@ -2,7 +2,7 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/AutoResumeInPlace.h"
+#include "PelicarteKit/notifications/AutoResumeInPlace.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
