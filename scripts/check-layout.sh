@@ -14,10 +14,10 @@ core_order="json model diagnostics persistence concurrency process channel ssh t
 kit_order="events icons preferences curation directory account servers windows sampling storage
            workspacelist favorites titles sessiongroups labels delivery diagnostics instructions
            dictation steering backup livedebug performancehistory readingstate background detached
-           discovery upkeep creation recovery viewing readingfetch focus notifications resume model
-           dispatch shell onboarding pane reading update sessionwindow navigation sessions
-           serversetup groups waiting workspaces sidebar support settings performance remotecontrol
-           find mainwindow"
+           discovery upkeep creation recovery viewing readingfetch focus notifications resume
+           remoterequests model dispatch shell onboarding pane reading update sessionwindow
+           navigation sessions serversetup groups waiting workspaces sidebar support settings
+           performance remotecontrol find mainwindow"
 # Modules, bottom up (the terminal view is the module KestrixView).
 module_order="Kestrix PelicarteCore KestrixView DictationKit PelicarteKit PelicarteLoginPage PelicarteApp"
 # The Kit folders each Kit folder's library links, as "folder:linked,linked;...": the FOLDERS of

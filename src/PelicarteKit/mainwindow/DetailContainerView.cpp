@@ -5,7 +5,7 @@
 #include "PelicarteKit/mainwindow/AddServerServices.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/RemoteControlRequests.h"
+#include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/navigation/SidebarOpenRoute.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"

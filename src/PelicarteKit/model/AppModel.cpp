@@ -39,7 +39,7 @@
 #include "PelicarteKit/readingfetch/ReadingIdentity.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/readingstate/ReadingPaths.h"
-#include "PelicarteKit/model/RemoteControlRequests.h"
+#include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"

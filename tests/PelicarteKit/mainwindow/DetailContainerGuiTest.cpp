@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
-#include "PelicarteKit/model/RemoteControlRequests.h"
+#include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"

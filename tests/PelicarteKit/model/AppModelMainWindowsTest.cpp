@@ -1,5 +1,5 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/RemoteControlRequests.h"
+#include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"

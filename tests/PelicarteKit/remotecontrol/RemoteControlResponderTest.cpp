@@ -1,6 +1,6 @@
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/RemoteControlRequests.h"
+#include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 #include "PelicarteKit/model/SessionEntries.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"

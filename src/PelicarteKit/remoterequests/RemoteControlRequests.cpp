@@ -1,4 +1,4 @@
-#include "PelicarteKit/model/RemoteControlRequests.h"
+#include "PelicarteKit/remoterequests/RemoteControlRequests.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/labels/SessionLabels.h"

@@ -3,7 +3,7 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/RemoteControlSelectIntent.h"
+#include "PelicarteKit/remoterequests/RemoteControlSelectIntent.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 
