@@ -10,18 +10,8 @@ struct AppModel::Wiring {
     static std::function<DiagnosticLog&()> logOf(const AppModel& model) {
         return [log = model.m_dependencies.diagnosticLog]() -> DiagnosticLog& { return *log; };
     }
-    static std::unique_ptr<Curation> makeCuration(AppModel& model);
     static std::unique_ptr<WorkspaceList> makeWorkspaceList(AppModel& model);
     static std::unique_ptr<SessionWindows> makeSessionWindows(AppModel& model);
-    static std::unique_ptr<FocusRun> makeFocusRun(AppModel& model);
-    static std::unique_ptr<TokenAccounts> makeTokenAccounts(AppModel& model);
-    static std::unique_ptr<DoSomethingForMe> makeDoSomethingForMe(AppModel& model);
-    static std::unique_ptr<AgentDelivery> makeAgentDelivery(AppModel& model);
-    static std::unique_ptr<AgentCommands> makeAgentCommands(AppModel& model);
-    static std::unique_ptr<Steering> makeSteering(AppModel& model);
-    static std::unique_ptr<SteeringTriggers> makeSteeringTriggers(AppModel& model);
-    static std::unique_ptr<SessionNotifications> makeSessionNotifications(AppModel& model);
-    static std::unique_ptr<AgentInstructionFiles> makeAgentInstructionFiles(AppModel& model);
     static std::unique_ptr<SessionDiscovery> makeSessionDiscovery(AppModel& model);
 };
 
