@@ -105,7 +105,7 @@ QString Diagnostics::diagnosticsBundleOf(const AppStateSnapshot& facts,
 
 AppStateSnapshot Diagnostics::diagnosticsReport(const QDateTime& generatedAt) const {
     AppStateSnapshot report = reportFacts();
-    report.logText = withoutOwnSecrets(m_sources.log().formattedText());
+    report.logText = withoutOwnSecrets(m_sources.log->formattedText());
     report.diagnosticsBundleText = diagnosticsBundleOf(report, generatedAt);
     return report;
 }

@@ -37,7 +37,7 @@ public:
         const DeviceKeyService* deviceKey = nullptr;
         // Its key and cookie are cut out of every text that leaves the device.
         std::shared_ptr<GatewaySession> session;
-        std::function<DiagnosticLog&()> log;
+        DiagnosticLog* log = nullptr;
         std::function<QDateTime()> clock;
         ProblemReportUpload problemReportUpload;
     };

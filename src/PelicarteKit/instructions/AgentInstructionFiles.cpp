@@ -4,6 +4,8 @@
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
+#include "PelicarteCore/diagnostics/ConnectionDiagnostics.h"
+
 #include "PelicarteCore/concurrency/WhileAlive.h"
 #include "PelicarteCore/ssh/SSHConnection.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
@@ -62,6 +64,11 @@ private:
     const QString m_path;
     bool m_created = false;
 };
+
+// The error's sentence for the user.
+QString userFacingMessageOf(const std::exception_ptr& failure) {
+    return ServerConnections::diagnosticOf(failure).userFacingMessage;
+}
 
 } // namespace AgentInstructionFilesPrivate
 
@@ -170,7 +177,8 @@ AgentInstructionFiles::refreshAgentInstructionReadiness(QUuid serverId, AppModel
     }
     if (!latest)
         co_return Outcome::superseded;
-    settleAgentInstructionReadiness(serverId, State::failed(m_sources.failureMessage(failure)));
+    settleAgentInstructionReadiness(
+        serverId, State::failed(AgentInstructionFilesPrivate::userFacingMessageOf(failure)));
     co_return Outcome::failed;
 }
 
@@ -179,7 +187,7 @@ AgentInstructionFiles::refreshAgentInstructionReadiness(QUuid serverId, AppModel
 QString
 AgentInstructionFiles::agentInstructionSaveFailureMessage(const std::exception_ptr& error) const {
     return QStringLiteral("Couldn't save the draft to the server. ") +
-           m_sources.failureMessage(error);
+           AgentInstructionFilesPrivate::userFacingMessageOf(error);
 }
 
 AgentInstructionDraftSaveResult

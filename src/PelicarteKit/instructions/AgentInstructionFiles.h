@@ -43,8 +43,6 @@ public:
         // Asks the owner before the stored credential is used.
         CredentialGate* credentialGate = nullptr;
         std::function<bool(const std::exception_ptr&)> isCancellation;
-        // The error's sentence for the user.
-        std::function<QString(const std::exception_ptr&)> failureMessage;
     };
 
     explicit AgentInstructionFiles(Sources sources);

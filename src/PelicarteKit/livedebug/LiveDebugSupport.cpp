@@ -204,8 +204,8 @@ QCoro::Task<void> LiveDebugSupport::approvePendingLiveDebugMutation() {
         changed.detail = QStringLiteral("the setting changed since it was proposed");
         m_liveDebug->sendMutationOutcome(changed);
     } else if (applyLiveDebugPlan(waiting->plan)) {
-        m_sources.log().info(QLatin1String(liveDebugCategory),
-                             QStringLiteral("applied support change: ") + waiting->plan.summary);
+        m_sources.log->info(QLatin1String(liveDebugCategory),
+                            QStringLiteral("applied support change: ") + waiting->plan.summary);
         m_liveDebug->sendMutationOutcome(
             LiveDebugMutationOutcome::applied(proposal, waiting->plan));
     } else {
@@ -218,8 +218,8 @@ void LiveDebugSupport::denyPendingLiveDebugMutation() {
     const std::optional<PendingLiveDebugMutation> waiting = pendingLiveDebugMutation.get();
     if (!waiting)
         return;
-    m_sources.log().info(QLatin1String(liveDebugCategory),
-                         QStringLiteral("declined support change: ") + waiting->plan.summary);
+    m_sources.log->info(QLatin1String(liveDebugCategory),
+                        QStringLiteral("declined support change: ") + waiting->plan.summary);
     m_liveDebug->sendMutationOutcome(
         LiveDebugMutationOutcome::denied(proposalOf(*waiting), waiting->plan));
     pendingLiveDebugMutation.set(std::nullopt);

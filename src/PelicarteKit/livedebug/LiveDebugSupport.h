@@ -57,7 +57,7 @@ public:
         std::function<QDateTime()> clock;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
         std::function<void(GatewaySession&)> showSignIn;
-        std::function<DiagnosticLog&()> log;
+        DiagnosticLog* log = nullptr;
     };
 
     explicit LiveDebugSupport(Sources sources);

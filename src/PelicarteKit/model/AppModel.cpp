@@ -156,6 +156,19 @@ AppModelDependencies withNetworkDefaults(AppModelDependencies d, QObject* model)
     return d;
 }
 
+// The injected steering client, else the gateway's own, kept in the dependencies for the views.
+std::shared_ptr<OpenAIChatClienting> steeringClientOf(AppModelDependencies& d,
+                                                      GatewayClients& gateway) {
+    if (!d.steeringChatClient)
+        d.steeringChatClient = gateway.makeSteeringClient();
+    return d.steeringChatClient;
+}
+
+// The waiting summaries make their gateway client on first use, not at start.
+std::function<std::shared_ptr<OpenAIChatClienting>()> waitingSummaryChat(GatewayClients& gateway) {
+    return [&gateway] { return gateway.client(GatewayFeature::waitingSummary); };
+}
+
 } // namespace
 
 AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
@@ -177,7 +190,14 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
       m_staleSnapshots(std::make_unique<StaleSnapshots>(this)),
       m_workspaceList(Wiring::makeWorkspaceList(*this)),
       m_listedSessionIndex(std::make_unique<ListedSessionIndex>(*m_sessionDirectory)),
-      m_curation(Wiring::makeCuration(*this)),
+      m_curation(std::make_unique<Curation>(
+          Curation::Sources{.model = this,
+                            .clock = m_dependencies.clock,
+                            .saves = m_storageNotices.get(),
+                            .destinationsStore = m_dependencies.dispatchDestinationsStore,
+                            .tagStore = m_dependencies.tagStore,
+                            .sessionTagsStore = m_dependencies.sessionTagsStore,
+                            .cannedPromptsStore = m_dependencies.cannedPromptsStore})),
       m_serverConnections(std::make_unique<ServerConnections>(
           *m_savedServers,
           ServerConnections::Environment{
@@ -232,8 +252,22 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                     .secretStore = m_dependencies.secretStore,
                                     .fileStore = m_dependencies.deviceKeyFileStore,
                                     .warnings = m_storageNotices.get()})),
-      m_steering(Wiring::makeSteering(*this)),
-      m_steeringTriggers(Wiring::makeSteeringTriggers(*this)),
+      m_steering(std::make_unique<Steering>(
+          Steering::Sources{.model = this,
+                            .promptStore = m_dependencies.steeringPromptStore,
+                            .configStore = m_dependencies.steeringConfigStore,
+                            .session = m_dependencies.gatewaySession,
+                            .statusSampling = m_statusSampling.get(),
+                            .storageNotices = m_storageNotices.get(),
+                            .chatClient = steeringClientOf(m_dependencies, *m_gatewayClients),
+                            .clock = m_dependencies.clock})),
+      m_steeringTriggers(std::make_unique<SteeringTriggers>(
+          SteeringTriggers::Sources{.model = this,
+                                    .session = m_dependencies.gatewaySession,
+                                    .statusSampling = m_statusSampling.get(),
+                                    .steering = m_steering.get(),
+                                    .clock = m_dependencies.clock},
+          SteeringTriggers::Summarizer{.chat = waitingSummaryChat(*m_gatewayClients)})),
       m_sessionLabels(std::make_unique<SessionLabels>(
           SessionLabels::Sources{.directory = m_sessionDirectory.get(),
                                  .savedServers = m_savedServers.get(),
@@ -263,7 +297,19 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                .settingsSyncClient = m_dependencies.settingsSyncClient,
                                .standardDefaults = m_dependencies.standardDefaults,
                                .clock = m_dependencies.clock})),
-      m_focusRun(Wiring::makeFocusRun(*this)), m_agentDelivery(Wiring::makeAgentDelivery(*this)),
+      m_focusRun(
+          std::make_unique<FocusRun>(FocusRun::Sources{.statusSampling = m_statusSampling.get(),
+                                                       .sessionWindows = m_sessionWindows.get(),
+                                                       .preferences = m_preferences.get(),
+                                                       .groups = m_sessionGroups.get(),
+                                                       .clock = m_dependencies.clock})),
+      m_agentDelivery(std::make_unique<AgentDelivery>(
+          AgentDelivery::Sources{.connections = m_serverConnections.get(),
+                                 .savedServers = m_savedServers.get(),
+                                 .statusSampling = m_statusSampling.get(),
+                                 .favorites = m_favorites.get(),
+                                 .clock = m_dependencies.clock,
+                                 .commandPollingSleep = m_dependencies.commandPollingSleep})),
       m_sessionDiscovery(std::make_unique<SessionDiscovery>(
           SessionDiscovery::Sources{.directory = m_sessionDirectory.get(),
                                     .savedServers = m_savedServers.get(),
@@ -340,7 +386,16 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           FavoriteReconnection::Sources{.favorites = m_favorites.get(),
                                         .recovery = m_sessionRecovery.get(),
                                         .creation = m_sessionCreation.get()})),
-      m_sessionNotifications(Wiring::makeSessionNotifications(*this)),
+      m_sessionNotifications(std::make_unique<SessionNotifications>(SessionNotifications::Sources{
+          .directory = m_sessionDirectory.get(),
+          .savedServers = m_savedServers.get(),
+          .windows = m_sessionWindows.get(),
+          .preferences = m_preferences.get(),
+          .labels = m_sessionLabels.get(),
+          .notifications = m_dependencies.notifications,
+          .storageIsEphemeral = m_dependencies.storageIsEphemeral,
+          .statusSampling = m_statusSampling.get(),
+      })),
       m_accountResume(std::make_unique<AccountResume>(
           AccountResume::Sources{.connections = m_serverConnections.get(),
                                  .model = this,
@@ -352,19 +407,25 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .recovery = m_sessionRecovery.get(),
                                  .notifications = m_sessionNotifications.get(),
                                  .delivery = m_agentDelivery.get(),
-                                 .log = Wiring::logOf(*this),
+                                 .log = m_dependencies.diagnosticLog,
                                  .commandPollingSleep = m_dependencies.commandPollingSleep,
                                  .messageOf = &ServerConnections::rawMessageOf,
                                  .backgroundCancellation = m_backgroundCancellation})),
       m_credentialGate(std::make_unique<CredentialGate>(*m_dependencies.diagnosticLog,
                                                         m_dependencies.ownerAuthorization,
                                                         *m_dependencies.effectiveUserId == 0u)),
-      m_agentInstructionFiles(Wiring::makeAgentInstructionFiles(*this)),
+      m_agentInstructionFiles(std::make_unique<AgentInstructionFiles>(
+          AgentInstructionFiles::Sources{.connections = m_serverConnections.get(),
+                                         .model = this,
+                                         .savedServers = m_savedServers.get(),
+                                         .serverConnections = m_serverConnections.get(),
+                                         .credentialGate = m_credentialGate.get(),
+                                         .isCancellation = &ServerConnections::isCancellation})),
       m_diagnostics(std::make_unique<Diagnostics>(
           Diagnostics::Sources{.savedServers = m_savedServers.get(),
                                .deviceKey = m_deviceKey.get(),
                                .session = m_dependencies.gatewaySession,
-                               .log = Wiring::logOf(*this),
+                               .log = m_dependencies.diagnosticLog,
                                .clock = m_dependencies.clock,
                                .problemReportUpload = m_dependencies.problemReportUpload})),
       m_settingsSync(std::make_unique<SettingsSync>(
@@ -382,7 +443,21 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                 .tagStore = m_dependencies.tagStore,
                                 .cannedPromptsStore = m_dependencies.cannedPromptsStore,
                                 .steeringPromptStore = m_dependencies.steeringPromptStore})),
-      m_agentCommands(Wiring::makeAgentCommands(*this)),
+      m_agentCommands(std::make_unique<AgentCommands>(
+          AgentCommands::Sources{.connections = m_serverConnections.get(),
+                                 .model = this,
+                                 .savedServers = m_savedServers.get(),
+                                 .statusSampling = m_statusSampling.get(),
+                                 .favorites = m_favorites.get(),
+                                 .curation = m_curation.get(),
+                                 .labels = m_sessionLabels.get(),
+                                 .delivery = m_agentDelivery.get(),
+                                 .notifications = m_sessionNotifications.get(),
+                                 .creation = m_sessionCreation.get(),
+                                 .session = m_dependencies.gatewaySession,
+                                 .gateway = m_gatewayClients.get(),
+                                 .commandPollingSleep = m_dependencies.commandPollingSleep,
+                                 .isCancellation = &ServerConnections::isCancellation})),
       m_performanceSnapshots(std::make_unique<PerformanceSnapshots>(
           PerformanceSnapshots::Sources{.model = this,
                                         .directory = m_sessionDirectory.get(),
@@ -393,7 +468,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                         .favorites = m_favorites.get(),
                                         .storageNotices = m_storageNotices.get(),
                                         .groups = m_sessionGroups.get(),
-                                        .log = Wiring::logOf(*this),
+                                        .log = m_dependencies.diagnosticLog,
                                         .clock = m_dependencies.clock,
                                         .loopSleep = m_dependencies.loopSleep})),
       m_sessionViewing(std::make_unique<SessionViewing>(
@@ -441,8 +516,28 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                   .identity = m_readingIdentity.get(),
                                   .overlay = m_readingOverlay.get(),
                                   .clock = m_dependencies.clock})),
-      m_tokenAccounts(Wiring::makeTokenAccounts(*this)),
-      m_doSomethingForMe(Wiring::makeDoSomethingForMe(*this)),
+      m_tokenAccounts(std::make_unique<TokenAccounts>(TokenAccounts::Sources{
+          .connections = m_serverConnections.get(),
+          .model = this,
+          .directory = m_sessionDirectory.get(),
+          .savedServers = m_savedServers.get(),
+          .titles = m_sessionTitles.get(),
+          .creation = m_sessionCreation.get(),
+          .discovery = m_sessionDiscovery.get(),
+          .accountSocket = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName)})),
+      m_doSomethingForMe(std::make_unique<DoSomethingForMe>(DoSomethingForMe::Sources{
+          .connections = m_serverConnections.get(),
+          .model = this,
+          .directory = m_sessionDirectory.get(),
+          .savedServers = m_savedServers.get(),
+          .titles = m_sessionTitles.get(),
+          .delivery = m_agentDelivery.get(),
+          .discovery = m_sessionDiscovery.get(),
+          .creation = m_sessionCreation.get(),
+          .notifications = m_sessionNotifications.get(),
+          .statusSampling = m_statusSampling.get(),
+          .socketName = QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName),
+          .failureMessage = &ServerConnections::rawMessageOf})),
       m_backgroundWork(std::make_unique<BackgroundWork>(
           BackgroundWork::Sources{.directory = m_sessionDirectory.get(),
                                   .savedServers = m_savedServers.get(),
@@ -465,10 +560,8 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                     .clock = m_dependencies.clock,
                                     .loopSleep = m_dependencies.loopSleep,
                                     .showSignIn = m_dependencies.showSignIn,
-                                    .log = Wiring::logOf(*this)})) {
+                                    .log = m_dependencies.diagnosticLog})) {
     auto& d = m_dependencies;
-    if (!d.steeringChatClient)
-        d.steeringChatClient = m_gatewayClients->makeSteeringClient();
     m_profileAvatar = std::make_unique<ProfileAvatar>(this, d.gatewaySession, d.identityService);
 
     performanceSnapshots().watchMemoryWatermark(d.standardDefaults->settings(), m_runStartedAt,
@@ -500,6 +593,10 @@ void AppModel::tearDownBackgroundWork() {
 
 DiagnosticLog& AppModel::log() const {
     return *m_dependencies.diagnosticLog;
+}
+
+void AppModel::sendDoSomethingForMeReply(const QString& reply) {
+    doSomethingForMe().sendDoSomethingForMeReply(reply);
 }
 
 void AppModel::requestOpenSessionWindow(const SessionWindowKey& key) {

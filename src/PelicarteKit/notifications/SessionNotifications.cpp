@@ -35,8 +35,7 @@ QString withServerLabel(QString body, const std::optional<QString>& serverLabel)
 
 } // namespace
 
-SessionNotifications::SessionNotifications(Sources sources, FollowUps initialFollowUps)
-    : followUps(std::move(initialFollowUps)), m_sources(std::move(sources)) {
+SessionNotifications::SessionNotifications(Sources sources) : m_sources(std::move(sources)) {
     connect(m_sources.statusSampling, &StatusSampling::paneSampleApplied, this,
             &SessionNotifications::tellActivity);
     connect(m_sources.statusSampling, &StatusSampling::serverRebooted, this,
@@ -98,7 +97,7 @@ void SessionNotifications::emitSessionActivityNotification(SessionActivityNotifi
                       json::uuidText(banner.id), std::nullopt, notificationUserInfoValues(target),
                       target.id()});
     if (event == Event::agentExited)
-        followUps.considerAutoResume(key, AutoResumeTrigger::deadShell);
+        emit agentExitNoticed(key);
 }
 
 void SessionNotifications::emitDoSomethingForMeUpdate(DoSomethingForMeWatcher::Event event,

@@ -16,7 +16,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,11 +37,6 @@ public:
     // The task notice's one identifier: a new notice replaces the last.
     static constexpr const char* doSomethingForMeNotificationId = "plb.dsfm.notification";
 
-    // The work of other features that a notice sets off.
-    struct FollowUps {
-        std::function<void(const SessionStateKey&, AutoResumeTrigger)> considerAutoResume;
-    };
-
     struct Sources {
         const SessionDirectory* directory = nullptr;
         const SavedServers* savedServers = nullptr;
@@ -58,10 +52,7 @@ public:
         const StatusSampling* statusSampling = nullptr;
     };
 
-    SessionNotifications(Sources sources, FollowUps initialFollowUps);
-
-    // The follow-ups as wired; a test may replace one to record its calls.
-    FollowUps followUps;
+    explicit SessionNotifications(Sources sources);
 
     void emitSessionActivityNotification(SessionActivityNotifier::Event event,
                                          const SessionStateKey& key, const QString& rawTail);
@@ -91,6 +82,10 @@ public:
     replyNotDeliveredNotificationPayload(const SessionWindowKey& target,
                                          const std::optional<QString>& serverLabel,
                                          ReplyNotDeliveredReason reason);
+
+signals:
+    // An agent's exit was told: the automatic resume may type it back in.
+    void agentExitNoticed(const SessionStateKey& key);
 
 private:
     void tellActivity(const StatusSampling::AppliedSample& sample);

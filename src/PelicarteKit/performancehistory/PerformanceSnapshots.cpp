@@ -4,8 +4,8 @@
 #include "PelicarteCore/concurrency/UtilityPool.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/performancehistory/LiveSessionCounts.h"
 #include "PelicarteKit/performancehistory/DetachedSessionCounting.h"
+#include "PelicarteKit/performancehistory/LiveSessionCounts.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/storage/StorageNotices.h"
@@ -145,7 +145,7 @@ void PerformanceSnapshots::watchMemoryWatermark(
 }
 
 void PerformanceSnapshots::sampleMemoryWatermark(const QDateTime& now) {
-    DiagnosticLog& log = m_sources.log();
+    DiagnosticLog& log = *m_sources.log;
     m_memoryWatermarkSampler->sample(
         int(m_sources.sessionWindows->openSessionWindows.get().size()),
         int(m_sources.statusSampling->sessionsHidingToolActivity.get().size()), now,

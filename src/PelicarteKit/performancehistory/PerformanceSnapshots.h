@@ -52,7 +52,7 @@ public:
         const Favorites* favorites = nullptr;
         const StorageNotices* storageNotices = nullptr;
         const SessionGroups* groups = nullptr;
-        std::function<DiagnosticLog&()> log;
+        DiagnosticLog* log = nullptr;
         std::function<QDateTime()> clock;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
     };

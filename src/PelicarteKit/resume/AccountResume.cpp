@@ -83,6 +83,12 @@ AccountResume::AccountResume(Sources sources) : m_sources(std::move(sources)) {
             &AccountResume::resetAutoResumeInPlace);
     connect(m_sources.statusSampling, &StatusSampling::sessionRateLimited, this,
             &AccountResume::resumeRateLimited);
+    connect(m_sources.notifications, &SessionNotifications::agentExitNoticed, this,
+            &AccountResume::resumeDeadShell);
+}
+
+void AccountResume::resumeDeadShell(const SessionStateKey& key) {
+    considerAutoResumeInPlace(key, AutoResumeTrigger::deadShell);
 }
 
 // The standing assistant is never resumed.
@@ -169,7 +175,7 @@ AccountResume::resumeOnAnotherAccount(QUuid serverId, QString sessionName,
         co_return ResumeOnAnotherAccountResult::failed;
     }
     const QString label = account.trimmed().isEmpty() ? QStringLiteral("next") : account.trimmed();
-    m_sources.log().info(
+    m_sources.log->info(
         QStringLiteral("resume-account"),
         QStringLiteral("Resuming '") + info.displayName + QStringLiteral("' on account '") + label +
             QStringLiteral("' — conversation ") + *conversation + QStringLiteral(", folder ") +
@@ -301,12 +307,12 @@ QCoro::Task<void> AccountResume::runAutoResumeAttempt(AutoResumeAttempt attempt)
     if (m_sources.notifications->isAttachedToFocusedSession(key) ||
         !DeadAgentAutoResumePolicy::isStillStuck(
             trigger, autoResumeSampledState(m_sources.statusSampling->sessionStates.get(), key))) {
-        m_sources.log().info(
+        m_sources.log->info(
             autoResumeCategory,
             QStringLiteral("Aborted for '") + key.sessionName +
                 QStringLiteral("': no longer safe to resume (attached or recovered during "
                                "delay) (PLI-352)"));
-        autoResumeOutcomeLine(m_sources.log(), key.sessionName, triggerText,
+        autoResumeOutcomeLine(*m_sources.log, key.sessionName, triggerText,
                               QStringLiteral("aborted"), std::nullopt);
         cancelAutomaticResumeAttempt(key);
         complete();
@@ -327,10 +333,10 @@ QCoro::Task<void> AccountResume::runAutoResumeAttempt(AutoResumeAttempt attempt)
     if (cancelled) {
         cancelAutomaticResumeAttempt(key);
     } else if (failure) {
-        m_sources.log().error(autoResumeCategory, QStringLiteral("Failed for '") + key.sessionName +
-                                                      QStringLiteral("': ") +
-                                                      m_sources.messageOf(failure));
-        autoResumeOutcomeLine(m_sources.log(), key.sessionName, triggerText,
+        m_sources.log->error(autoResumeCategory, QStringLiteral("Failed for '") + key.sessionName +
+                                                     QStringLiteral("': ") +
+                                                     m_sources.messageOf(failure));
+        autoResumeOutcomeLine(*m_sources.log, key.sessionName, triggerText,
                               QStringLiteral("failed"), std::nullopt);
         try {
             co_await whileAlive(
@@ -359,27 +365,27 @@ QCoro::Task<void> AccountResume::typeAutoResumeCommand(const AutoResumeAttempt& 
         TmuxCommands::sendTextThenEnter(key.sessionName, key.socketName, resume.trimmed());
     co_await whileAlive(
         this, connection->runCommand(QStringLiteral("considerAutoResumeInPlace#01"), typing, {}));
-    m_sources.log().info(autoResumeCategory, QStringLiteral("Typed '") + resume +
-                                                 QStringLiteral("' into '") + key.sessionName +
-                                                 QStringLiteral("' (trigger: ") + triggerText +
-                                                 QLatin1Char(')'));
+    m_sources.log->info(autoResumeCategory, QStringLiteral("Typed '") + resume +
+                                                QStringLiteral("' into '") + key.sessionName +
+                                                QStringLiteral("' (trigger: ") + triggerText +
+                                                QLatin1Char(')'));
     co_await whileAlive(
         this, m_sources.commandPollingSleep(autoResumeVerificationWait, attempt.cancellation));
 
     const std::optional<AwaitingState> state =
         autoResumeSampledState(m_sources.statusSampling->sessionStates.get(), key);
     if (DeadAgentAutoResumePolicy::didRecover(trigger, state)) {
-        autoResumeOutcomeLine(m_sources.log(), key.sessionName, triggerText,
+        autoResumeOutcomeLine(*m_sources.log, key.sessionName, triggerText,
                               QStringLiteral("recovered"), std::nullopt);
         co_return;
     }
     const QString stateText = autoResumeStateText(state);
     m_sessionsAutoResumedInPlace.remove(key);
-    m_sources.log().warning(autoResumeCategory,
-                            QLatin1Char('\'') + key.sessionName +
-                                QStringLiteral("' not recovered (state: ") + stateText +
-                                QStringLiteral("); retrying if attempts remain"));
-    autoResumeOutcomeLine(m_sources.log(), key.sessionName, triggerText,
+    m_sources.log->warning(autoResumeCategory,
+                           QLatin1Char('\'') + key.sessionName +
+                               QStringLiteral("' not recovered (state: ") + stateText +
+                               QStringLiteral("); retrying if attempts remain"));
+    autoResumeOutcomeLine(*m_sources.log, key.sessionName, triggerText,
                           QStringLiteral("not_recovered"), stateText);
     considerAutoResumeInPlace(key, attempt.trigger);
 }

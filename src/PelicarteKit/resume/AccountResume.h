@@ -60,7 +60,7 @@ public:
         const SessionNotifications* notifications = nullptr;
         // Waits for the agent of a resumed session to be ready.
         AgentDelivery* delivery = nullptr;
-        std::function<DiagnosticLog&()> log;
+        DiagnosticLog* log = nullptr;
         std::function<QCoro::Task<void>(quint64 nanoseconds, CancellationToken)>
             commandPollingSleep;
         // The transport's raw message, else the error's full text.
@@ -111,6 +111,7 @@ public:
 
 private:
     void resumeRateLimited(const SessionStateKey& key);
+    void resumeDeadShell(const SessionStateKey& key);
     // Runs the typing command under the site tag, then waits up to 45 s for the agent to be ready.
     QCoro::Task<bool> typeResumeAndAwaitAgent(Server server, QString site, QString command,
                                               QString sessionName,

@@ -57,7 +57,7 @@ public:
         // The screens suggestions on demand are made from, and the samples that steer.
         const StatusSampling* statusSampling = nullptr;
         StorageNotices* storageNotices = nullptr;
-        std::function<std::shared_ptr<OpenAIChatClienting>()> chatClient;
+        std::shared_ptr<OpenAIChatClienting> chatClient;
         std::function<QDateTime()> clock;
     };
 

@@ -26,12 +26,10 @@ protected:
         fixture.dependencies.notifications = notifications;
         fixture.dependencies.storageIsEphemeral = ephemeral;
         AppModel& model = fixture.make();
-        // Records the dead-shell trigger the exit notice raises.
-        model.sessionNotifications().followUps.considerAutoResume =
-            [this](const SessionStateKey& key, AutoResumeTrigger trigger) {
-                if (trigger == AutoResumeTrigger::deadShell)
-                    deadShellTriggers.append(key.sessionName);
-            };
+        // Records the exit the notice raises for the automatic resume.
+        QObject::connect(
+            &model.sessionNotifications(), &SessionNotifications::agentExitNoticed,
+            [this](const SessionStateKey& key) { deadShellTriggers.append(key.sessionName); });
         Server saved = namedServer(QStringLiteral("Box"));
         saved.id = server;
         saveServers(model.savedServers(), {saved});
