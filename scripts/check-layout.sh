@@ -15,7 +15,7 @@ kit_order="events icons preferences curation directory account servers windows s
            workspacelist favorites titles sessiongroups labels delivery diagnostics instructions
            dictation steering backup livedebug performancehistory readingstate background detached
            discovery upkeep creation recovery viewing readingfetch focus notifications resume
-           remoterequests model dispatch shell onboarding pane reading update sessionwindow
+           remoterequests agents model dispatch shell onboarding pane reading update sessionwindow
            navigation sessions serversetup groups waiting workspaces sidebar support settings
            performance remotecontrol find mainwindow"
 # Modules, bottom up (the terminal view is the module KestrixView).

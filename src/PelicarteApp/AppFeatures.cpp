@@ -8,7 +8,7 @@
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/model/AgentCommands.h"
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"

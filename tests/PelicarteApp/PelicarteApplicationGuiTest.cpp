@@ -9,7 +9,7 @@
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/AgentCommands.h"
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"

@@ -5,7 +5,7 @@
 #include "PelicarteKit/dispatch/DispatchRoundedBox.h"
 #include "PelicarteKit/dispatch/DispatchStyle.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AgentCommands.h"
+#include "PelicarteKit/agents/AgentCommands.h"
 
 #include "PelicarteCore/dispatch/DispatchRouter.h"
 

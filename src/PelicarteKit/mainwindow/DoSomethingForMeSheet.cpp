@@ -1,7 +1,7 @@
 #include "PelicarteKit/mainwindow/DoSomethingForMeSheet.h"
 
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/agents/DoSomethingForMe.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/SteeringViewStyle.h"
 

@@ -10,7 +10,7 @@
 #include "PelicarteKit/mainwindow/DoSomethingForMeSheet.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/agents/DoSomethingForMe.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"

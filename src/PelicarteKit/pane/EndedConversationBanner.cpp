@@ -1,6 +1,6 @@
 #include "PelicarteKit/pane/EndedConversationBanner.h"
 
-#include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 

@@ -2,7 +2,7 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
 #include "PelicarteKit/resume/AccountResume.h"
-#include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"

@@ -1,6 +1,6 @@
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
-#include "PelicarteKit/model/AgentCommands.h"
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/steering/Steering.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"

@@ -3,7 +3,7 @@
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/model/AgentCommands.h"
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/readingfetch/ReadingFetches.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"

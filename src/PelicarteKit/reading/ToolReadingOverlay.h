@@ -2,7 +2,7 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/InstructionSendResult.h"
+#include "PelicarteKit/agents/InstructionSendResult.h"
 #include "PelicarteKit/reading/NumberedRowsCache.h"
 #include "PelicarteKit/reading/ReadingPaneConnectionStatus.h"
 #include "PelicarteKit/reading/ReadingRefreshCadence.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/agents/TokenAccounts.h"
 
 #include "PelicarteCore/model/TokenAccount.h"
 

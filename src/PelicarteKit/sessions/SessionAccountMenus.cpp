@@ -1,6 +1,6 @@
 #include "PelicarteKit/sessions/SessionAccountMenus.h"
 
-#include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/sessions/AccountMenuRows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"

@@ -2,7 +2,7 @@
 
 #include "PelicarteKit/dictation/DictationControlling.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/model/AgentCommands.h"
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/sessions/SessionContextEditor.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"

@@ -4,7 +4,7 @@
 #include "PelicarteKit/dispatch/DispatchLineLimitedLabel.h"
 #include "PelicarteKit/dispatch/DispatchStyle.h"
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
-#include "PelicarteKit/model/AgentCommands.h"
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"

@@ -1,7 +1,7 @@
 #include "PelicarteKit/dictation/DictationHarness.h"
 #include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/mainwindow/DoSomethingForMeSheet.h"
-#include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/agents/DoSomethingForMe.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/SteeringViewStyle.h"

@@ -4,7 +4,7 @@
 
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ServerConnections.h"

@@ -6,7 +6,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/model/AgentCommands.h"
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 

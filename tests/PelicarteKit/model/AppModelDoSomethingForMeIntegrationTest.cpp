@@ -4,7 +4,7 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/agents/DoSomethingForMe.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 

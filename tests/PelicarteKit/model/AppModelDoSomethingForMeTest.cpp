@@ -1,6 +1,6 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/agents/DoSomethingForMe.h"
 
 #include "support/model/AppModelFixture.h"
 

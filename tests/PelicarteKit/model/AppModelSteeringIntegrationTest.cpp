@@ -2,7 +2,7 @@
 #include "PelicarteKit/model/AppModel.h"
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
-#include "PelicarteKit/model/AgentCommands.h"
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/steering/Steering.h"

@@ -7,7 +7,7 @@
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/steering/Steering.h"
-#include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/model/InstructionSendResult.h"
-#include "PelicarteKit/model/SelectionDigitSendResult.h"
+#include "PelicarteKit/agents/InstructionSendResult.h"
+#include "PelicarteKit/agents/SelectionDigitSendResult.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"

@@ -1,7 +1,7 @@
 // "Do Something For Me": the standing assistant session on socket "kc" that takes free-text
 // requests, is primed once, is watched for its finish or question, and takes replies typed into
 // its notice.
-#include "PelicarteKit/model/DoSomethingForMe.h"
+#include "PelicarteKit/agents/DoSomethingForMe.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/delivery/AgentDelivery.h"
 #include "PelicarteKit/delivery/DispatchError.h"
@@ -9,7 +9,7 @@
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
-#include "PelicarteKit/model/TokenAccounts.h"
+#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/SavedServers.h"
