@@ -79,7 +79,9 @@ SessionListView::Services DetailRouteView::sessionListServices(AppModel& model) 
             model.sessionDiscovery(),
             model.sessionCreation(),
             model.tokenAccounts(),
-            [&model](QUuid id) { return model.sessionDiscovery().refreshSessions(id); }};
+            [&discovery = model.sessionDiscovery()](QUuid id) {
+                return discovery.refreshSessions(id);
+            }};
 }
 
 WorkspaceCanvasView::Sources DetailRouteView::canvasSources(AppModel& model, WindowEventBus& bus,
@@ -89,10 +91,10 @@ WorkspaceCanvasView::Sources DetailRouteView::canvasSources(AppModel& model, Win
             model.sessionLabels(),
             model.sessionWindows(),
             SessionGroupInputs::follower(model),
-            [&model, &bus, &focus](TerminalPaneView::Session session, std::function<void()> dismiss,
-                                   QWidget* parent) {
-                return new TerminalPaneView(std::move(session), terminalPaneServicesOf(model), bus,
-                                            focus, std::move(dismiss), parent);
+            [services = terminalPaneServicesOf(model), &bus, &focus](
+                TerminalPaneView::Session session, std::function<void()> dismiss, QWidget* parent) {
+                return new TerminalPaneView(std::move(session), services, bus, focus,
+                                            std::move(dismiss), parent);
             }};
 }
 

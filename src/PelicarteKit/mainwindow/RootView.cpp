@@ -1,5 +1,6 @@
 #include "PelicarteKit/mainwindow/RootView.h"
 
+#include "PelicarteKit/agents/DoSomethingForMe.h"
 #include "PelicarteKit/dictation/CloudDictation.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/find/FindSessionsView.h"
@@ -10,7 +11,6 @@
 #include "PelicarteKit/mainwindow/DoSomethingForMeSheet.h"
 #include "PelicarteKit/mainwindow/PersistenceBanner.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/agents/DoSomethingForMe.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/onboarding/WelcomeTourPresenter.h"
@@ -60,10 +60,11 @@ SidebarView::Services RootView::sidebarServices(AppModel& model) {
             model.sessionUpkeep(),
             model.tokenAccounts(),
             model.preferences(),
-            [&model](std::optional<Server> editing, AddServerView::OnAdded onAdded, QWidget* parent,
-                     AddServerEnvironment environment) {
-                return new AddServerView(addServerServices(model), std::move(editing),
-                                         std::move(onAdded), parent, std::move(environment));
+            [services = addServerServices(model)](std::optional<Server> editing,
+                                                  AddServerView::OnAdded onAdded, QWidget* parent,
+                                                  AddServerEnvironment environment) {
+                return new AddServerView(services, std::move(editing), std::move(onAdded), parent,
+                                         std::move(environment));
             }};
 }
 
@@ -95,7 +96,7 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
     layout->setSpacing(0);
     m_liveDebugBanner = new LiveDebugBanner(
         model.liveDebugSupport().liveDebug(),
-        [&model] { model.liveDebugSupport().stopLiveDebug(); }, this);
+        [&liveDebug = model.liveDebugSupport()] { liveDebug.stopLiveDebug(); }, this);
     layout->addWidget(m_liveDebugBanner);
     layout->addWidget(m_persistenceBanner);
     layout->addWidget(m_splitter, 1);

@@ -24,11 +24,13 @@ WaitingCardEnvironment waitingCardServices(AppModel& model) {
     environment.sessionWindows = &model.sessionWindows();
     environment.agentCommands = &model.agentCommands();
     environment.ensureWaitingDecisionSummary = waitingSummaryStarter(model.steeringTriggers());
-    environment.makeContextEditor = [&model](const SessionRef& ref, QWidget* parent) {
-        return new SessionContextEditor(
-            {model.steering(), model.storageNotices(), model.preferences(), model.gatewaySession()},
-            ref, nullptr, parent);
-    };
+    environment.makeContextEditor =
+        [&steering = model.steering(), &notices = model.storageNotices(),
+         &preferences = model.preferences(),
+         &session = model.gatewaySession()](const SessionRef& ref, QWidget* parent) {
+            return new SessionContextEditor({steering, notices, preferences, session}, ref, nullptr,
+                                            parent);
+        };
     return environment;
 }
 
