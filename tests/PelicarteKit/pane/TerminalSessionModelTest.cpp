@@ -360,11 +360,19 @@ TEST_F(TerminalSessionModelTest, ABacklogOfWholeStepsDrainsWithoutPausing) {
     EngineRenderer renderer;
     pane.attachRenderer(&renderer);
     const auto channel = std::make_shared<ScriptedChannel>();
-    channel->push(QByteArray(3 * 1024 * 1024, 'z'));
+    const QByteArray backlog(3 * 1024 * 1024, 'z');
+    channel->push(backlog);
+    // Steps are cut by size and need not line up with the backlog: it is counted by its bytes.
+    const auto fedBacklog = [&] {
+        qsizetype fed = 0;
+        for (const EngineRenderer::Feed& feed : renderer.feeds)
+            fed += feed.bytes.count('z');
+        return fed;
+    };
     QElapsedTimer elapsed;
     elapsed.start();
     pane.pumpOutput(channel);
-    ASSERT_TRUE(waitUntil([&] { return renderer.feeds.size() == 3; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return fedBacklog() == backlog.size(); }, 10000));
     EXPECT_LT(elapsed.elapsed(), std::chrono::milliseconds(2 * pause).count());
     pane.tearDown();
 }
