@@ -2,6 +2,7 @@
 // one to-do pulse frame, each target under 1 ms of GUI-thread time with no message row laid out;
 // the composer's field growing from 1 to 8 lines lays out only the composer.
 #include "EphemeralModel.h"
+#include "FixedReadingState.h"
 #include "OffscreenBenchMain.h"
 
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
@@ -48,11 +49,7 @@ ReadingViewState workingConversation() {
 struct LiveOverlay {
     LiveOverlay() : model(ephemeralModel(folder)) {
         ToolReadingOverlay::Dependencies dependencies;
-        dependencies.fetch = [](SessionStateKey,
-                                CancellationToken) -> QCoro::Task<ReadingViewState> {
-            co_return ReadingViewState{
-                {ReadingViewContent::Loading{}}, false, std::nullopt, {}, {}, 0, 0, false, false};
-        };
+        dependencies.fetches = &loading;
         dependencies.owner = &owner;
         dependencies.log = &log;
         overlay = std::make_unique<ToolReadingOverlay>(
@@ -88,6 +85,7 @@ struct LiveOverlay {
     Published<QString> draft{QString()};
     ReadingRefreshOwner owner;
     DiagnosticLog log{50, std::nullopt, 1};
+    FixedReadingState loading;
     std::unique_ptr<ToolReadingOverlay> overlay;
 };
 

@@ -3,6 +3,7 @@
 // touched), target under 1 ms; a lease passed between two overlays of one session, target under
 // 50 µs; a raw transcript of 20,000 lines put on screen, target under 50 ms.
 #include "EphemeralModel.h"
+#include "FixedReadingState.h"
 #include "OffscreenBenchMain.h"
 
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
@@ -49,18 +50,16 @@ template <typename T> T finished(QCoro::Task<T> task) {
 void unchangedRefreshOfALongConversation(benchmark::State& state) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
-    const ReadingViewState fetched = longConversation();
+    FixedReadingState fetched(longConversation());
     Published<QString> draft{QString()};
     ReadingRefreshOwner owner;
     DiagnosticLog log(50, std::nullopt, 1);
     ToolReadingOverlay::Dependencies dependencies;
-    dependencies.fetch = [fetched](SessionStateKey,
-                                   CancellationToken) -> QCoro::Task<ReadingViewState> {
-        co_return fetched;
-    };
+    dependencies.fetches = &fetched;
     dependencies.owner = &owner;
     dependencies.log = &log;
-    ToolReadingOverlay overlay(inputs(), draft, readingOverlayServices(*model), std::move(dependencies));
+    ToolReadingOverlay overlay(inputs(), draft, readingOverlayServices(*model),
+                               std::move(dependencies));
     finished(overlay.refresh(CancellationToken()));
     for (auto _ : state) {
         const auto outcome = finished(overlay.refresh(CancellationToken()));
@@ -94,12 +93,10 @@ void rawTranscriptOf20000LinesOnScreen(benchmark::State& state) {
     const auto model = ephemeralModel(folder);
     Published<QString> draft{QString()};
     ToolReadingOverlay::Dependencies dependencies;
-    // Never fetches: the benchmark puts the state on screen itself.
-    dependencies.fetch = [](SessionStateKey, CancellationToken) -> QCoro::Task<ReadingViewState> {
-        co_return ReadingViewState{
-            {ReadingViewContent::Loading{}}, false, std::nullopt, {}, {}, 0, 0, false, false};
-    };
-    ToolReadingOverlay overlay(inputs(), draft, readingOverlayServices(*model), std::move(dependencies));
+    FixedReadingState loading;
+    dependencies.fetches = &loading;
+    ToolReadingOverlay overlay(inputs(), draft, readingOverlayServices(*model),
+                               std::move(dependencies));
     overlay.resize(900, 700);
     QStringList lines;
     for (int line = 0; line < 20000; ++line)

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/agents/InstructionSendResult.h"
+#include "PelicarteKit/agents/InstructionSending.h"
 #include "PelicarteKit/agents/SelectionDigitSendResult.h"
+#include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
@@ -40,7 +41,7 @@ class SavedServers;
 
 // What the views ask of agents: a request routed by Dispatch into the session it belongs to, a
 // reply typed into a prompt, a digit answering a menu; and the outcomes of Dispatch this run.
-class AgentCommands : public QObject {
+class AgentCommands : public QObject, public InstructionSending {
     Q_OBJECT
 
 public:
@@ -89,7 +90,8 @@ public:
     // agent left, never over a draft of the user's. Never throws.
     QCoro::Task<InstructionSendResult> sendInstruction(QUuid serverId, QString sessionName,
                                                        std::optional<QString> socketName,
-                                                       QString text, AppModelTaskScope scope = {});
+                                                       QString text,
+                                                       AppModelTaskScope scope = {}) override;
     // Answers a numbered menu with one digit (1 to 9), typed once, and checks the menu took it
     // within two looks 0.6 s apart. Never throws.
     QCoro::Task<SelectionDigitSendResult> sendSelectionDigit(QUuid serverId, QString sessionName,

@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/mainwindow/SteerPopover.h"
 #include "PelicarteKit/mainwindow/SteeringSuggestionBanner.h"
-#include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
@@ -18,8 +17,7 @@ ToolReadingOverlay::Services readingOverlayServices(const TerminalPaneServices& 
             .readingFetches = services.readingFetches,
             .readingPaths = services.readingPaths,
             .agentCommands = services.agentCommands,
-            .sessionNotifications = services.sessionNotifications,
-            .ensureWaitingDecisionSummary = waitingSummaryStarter(services.steeringTriggers)};
+            .sessionNotifications = services.sessionNotifications};
 }
 
 ToolReadingOverlay::Services readingOverlayServices(AppModel& model) {

@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sessions/SessionContextEditor.h"
-#include "PelicarteKit/steering/SteeringTriggers.h"
 
 namespace pelicarte {
 
@@ -23,7 +22,6 @@ WaitingCardEnvironment waitingCardServices(AppModel& model) {
     environment.sessionRecovery = &model.sessionRecovery();
     environment.sessionWindows = &model.sessionWindows();
     environment.agentCommands = &model.agentCommands();
-    environment.ensureWaitingDecisionSummary = waitingSummaryStarter(model.steeringTriggers());
     environment.makeContextEditor =
         [&steering = model.steering(), &notices = model.storageNotices(),
          &preferences = model.preferences(),
@@ -32,13 +30,6 @@ WaitingCardEnvironment waitingCardServices(AppModel& model) {
                                             parent);
         };
     return environment;
-}
-
-WaitingCardEnvironment::SummaryStarter waitingSummaryStarter(SteeringTriggers& triggers) {
-    return [&triggers](const QUuid& serverId, const QString& sessionName,
-                       const std::optional<QString>& socketName, AwaitingState state) {
-        triggers.askForSummary({serverId, sessionName, socketName}, state);
-    };
 }
 
 } // namespace pelicarte

@@ -1,12 +1,9 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 
 #include "PelicarteKit/account/ProfileAvatar.h"
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/agents/AgentCommands.h"
-#include "PelicarteKit/readingfetch/ReadingFetches.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
-#include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/reading/ComposerPasteMonitor.h"
@@ -17,8 +14,11 @@
 #include "PelicarteKit/reading/ReadingPromptNotice.h"
 #include "PelicarteKit/reading/ReadingStripFrame.h"
 #include "PelicarteKit/reading/ReadingTodoStrip.h"
+#include "PelicarteKit/readingfetch/ReadingFetches.h"
 #include "PelicarteKit/readingstate/ReadingPaths.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
@@ -54,33 +54,14 @@ QCoro::Task<QString> uploadThroughPane(QPointer<TerminalPaneView> pane, QString 
 
 ToolReadingOverlay::Dependencies completed(ToolReadingOverlay::Dependencies dependencies,
                                            const ToolReadingOverlay::Services& services) {
-    if (!dependencies.fetch)
-        dependencies.fetch = [&fetches = services.readingFetches](SessionStateKey key,
-                                                                  CancellationToken cancellation) {
-            return fetches.readingViewState(key.serverId, key.sessionName, key.socketName,
-                                            AppModelTaskScope().withCancellation(cancellation));
-        };
-    if (!dependencies.report)
-        dependencies.report = [&fetches = services.readingFetches](SessionStateKey key,
-                                                                   CancellationToken cancellation) {
-            return fetches.reportReadingMisrender(
-                key.serverId, key.sessionName, key.socketName,
-                AppModelTaskScope().withCancellation(cancellation));
-        };
-    if (!dependencies.openPath)
-        dependencies.openPath = [&paths = services.readingPaths](SessionStateKey key,
-                                                                 QString path) {
-            return paths.openReadingPath(key.serverId, key.sessionName, key.socketName,
-                                         std::move(path));
-        };
+    if (!dependencies.fetches)
+        dependencies.fetches = &services.readingFetches;
+    if (!dependencies.paths)
+        dependencies.paths = &services.readingPaths;
     if (!dependencies.openExternally)
         dependencies.openExternally = [](const QUrl& link) { QDesktopServices::openUrl(link); };
-    if (!dependencies.sendInstruction)
-        dependencies.sendInstruction = [&commands = services.agentCommands](SessionStateKey key,
-                                                                            QString text) {
-            return commands.sendInstruction(key.serverId, key.sessionName, key.socketName,
-                                            std::move(text));
-        };
+    if (!dependencies.instructions)
+        dependencies.instructions = &services.agentCommands;
     if (!dependencies.upload)
         dependencies.upload = [](QString localFile, QString extension, Server server) {
             return uploadThroughPane({}, std::move(localFile), std::move(extension),
@@ -428,9 +409,9 @@ void ToolReadingOverlay::disappear() {
 void ToolReadingOverlay::handleLink(const QUrl& link) {
     const bool ours = link.scheme() == ReadingMarkdown::openScheme;
     if (ours && link.host() == u"open" && link.path().startsWith(u'/')) {
-        TaskHandle::start([open = m_dependencies.openPath, key = exactKey(),
+        TaskHandle::start([&paths = *m_dependencies.paths, key = exactKey(),
                            path = link.path()](CancellationToken) -> QCoro::Task<void> {
-            co_await open(key, path);
+            co_await paths.openReadingPath(key.serverId, key.sessionName, key.socketName, path, {});
         });
         return;
     }
@@ -455,12 +436,15 @@ void ToolReadingOverlay::openWithSystem(const QUrl& link) {
 // ---- Report ----
 
 void ToolReadingOverlay::reportMisrender() {
-    TaskHandle::start([overlay = QPointer<ToolReadingOverlay>(this), report = m_dependencies.report,
-                       sleep = m_dependencies.sleep, &fetches = m_services.readingFetches,
+    TaskHandle::start([overlay = QPointer<ToolReadingOverlay>(this),
+                       &reports = *m_dependencies.fetches, sleep = m_dependencies.sleep,
+                       &fetches = m_services.readingFetches,
                        key = exactKey()](CancellationToken cancellation) -> QCoro::Task<void> {
         QString flash;
         try {
-            flash = co_await report(key, cancellation)
+            flash = co_await reports.reportReadingMisrender(
+                        key.serverId, key.sessionName, key.socketName,
+                        AppModelTaskScope().withCancellation(cancellation))
                         ? QStringLiteral("Recorded locally — thank you. Nothing is uploaded.")
                         : QStringLiteral("Already recorded (or nothing to record).");
         } catch (const CancellationError&) {

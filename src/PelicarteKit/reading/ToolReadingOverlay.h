@@ -1,8 +1,8 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
-#include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/agents/InstructionSendResult.h"
+#include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/reading/NumberedRowsCache.h"
 #include "PelicarteKit/reading/ReadingPaneConnectionStatus.h"
 #include "PelicarteKit/reading/ReadingRefreshCadence.h"
@@ -46,11 +46,14 @@ struct AgentProfile;
 class AgentCommands;
 class ComposerPasteMonitor;
 class DiagnosticLog;
+class InstructionSending;
 class Preferences;
 class ProfileAvatar;
-struct ReadingFetches;
+class ReadingFetches;
 class ReadingOverlay;
+class ReadingPathOpening;
 class ReadingPaths;
+class ReadingStateFetching;
 class SavedServers;
 class SessionLabels;
 class SessionNotifications;
@@ -98,10 +101,6 @@ public:
         ReadingPaths& readingPaths;
         AgentCommands& agentCommands;
         SessionNotifications& sessionNotifications;
-        // Starts the decision summary of a session in that state, if it has none yet.
-        std::function<void(const QUuid& serverId, const QString& sessionName,
-                           const std::optional<QString>& socketName, AwaitingState state)>
-            ensureWaitingDecisionSummary;
     };
 
     // Waits the duration or less when cancelled, then throws CancellationError.
@@ -110,15 +109,14 @@ public:
     using DeadlineWait = std::function<QCoro::Task<void>(CancellationToken)>;
     using BeforeLaunch = std::function<QCoro::Task<void>()>;
 
-    // What the overlay calls outside itself; absent entries use the model and the system.
+    // What the overlay calls outside itself; absent entries use the services and the system.
     struct Dependencies {
-        std::function<QCoro::Task<ReadingViewState>(SessionStateKey, CancellationToken)> fetch;
-        std::function<QCoro::Task<bool>(SessionStateKey, CancellationToken)> report;
-        std::function<QCoro::Task<void>(SessionStateKey, QString path)> openPath;
+        // Fetches and reports.
+        ReadingStateFetching* fetches = nullptr;
+        ReadingPathOpening* paths = nullptr;
         // Web and mail links.
         std::function<void(const QUrl&)> openExternally;
-        std::function<QCoro::Task<InstructionSendResult>(SessionStateKey, QString text)>
-            sendInstruction;
+        InstructionSending* instructions = nullptr;
         // Copies a local file to the server for the agent to read; the remote path. Throws what
         // the upload throws. Absent: no connection to upload over.
         std::function<QCoro::Task<QString>(QString localFile, QString extension, Server server)>

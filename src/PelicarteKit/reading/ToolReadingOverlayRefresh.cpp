@@ -3,6 +3,7 @@
 #include "PelicarteKit/reading/ReadingRefreshPublication.h"
 #include "PelicarteKit/readingfetch/ReadingFetches.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/TelemetryEvent.h"
@@ -59,9 +60,10 @@ QCoro::Task<Outcome> ToolReadingOverlay::refresh(CancellationToken cancellation)
     const CancellationToken own = cancellation.child();
     const QUuid refreshID = QUuid::createUuid();
     const SessionStateKey key = ReadingRefreshOwner::normalised(exactKey());
-    ReadingWork::Operation operation = [fetch = m_dependencies.fetch,
+    ReadingWork::Operation operation = [&fetches = *m_dependencies.fetches,
                                         exact = exactKey()](CancellationToken token) {
-        return fetch(exact, std::move(token));
+        return fetches.readingViewState(exact.serverId, exact.sessionName, exact.socketName,
+                                        AppModelTaskScope().withCancellation(token));
     };
     const std::shared_ptr<ReadingWork> work = co_await startOwnedReadingWork(
         key, *m_dependencies.owner, BeforeLaunch(), std::move(operation), own);
@@ -180,9 +182,7 @@ void ToolReadingOverlay::captureStuckLoadingIfNeeded() {
 
 void ToolReadingOverlay::requestReadingDecisionSummary() {
     if (state.prompt)
-        m_services.ensureWaitingDecisionSummary(m_inputs.serverId, m_inputs.sessionName,
-                                                m_inputs.socketName,
-                                                AwaitingState::agentAwaitingDecision);
+        m_services.steeringTriggers.askForSummary(exactKey(), AwaitingState::agentAwaitingDecision);
 }
 
 } // namespace pelicarte

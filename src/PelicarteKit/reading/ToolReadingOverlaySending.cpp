@@ -1,3 +1,4 @@
+#include "PelicarteKit/agents/InstructionSending.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/reading/ReadingComposer.h"
@@ -81,10 +82,11 @@ void ToolReadingOverlay::send() {
                   m_inputs.serverId, m_inputs.sessionName, m_inputs.socketName, std::nullopt));
     TaskHandle::start(
         [overlay = QPointer<ToolReadingOverlay>(this), &readingOverlay = m_services.readingOverlay,
-         &notifications = m_services.sessionNotifications, deliver = m_dependencies.sendInstruction,
-         current = m_inputs.paneCurrentIdentity, key = exactKey(), text, noted,
-         label](CancellationToken) -> QCoro::Task<void> {
-            const InstructionSendResult result = co_await deliver(key, text);
+         &notifications = m_services.sessionNotifications,
+         &instructions = *m_dependencies.instructions, current = m_inputs.paneCurrentIdentity,
+         key = exactKey(), text, noted, label](CancellationToken) -> QCoro::Task<void> {
+            const InstructionSendResult result = co_await instructions.sendInstruction(
+                key.serverId, key.sessionName, key.socketName, text, {});
             const bool stillShown = overlay && (current ? current() : noted) == noted;
             if (overlay) {
                 overlay->sending = false;

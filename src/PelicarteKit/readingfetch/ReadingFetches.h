@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/readingfetch/ReadingStateFetching.h"
 #include "PelicarteKit/readingstate/ReadingFetchInputs.h"
 #include "PelicarteKit/readingstate/ReadingFreshLook.h"
 #include "PelicarteKit/readingstate/ReadingParseMemo.h"
@@ -48,7 +49,7 @@ struct SessionDirectory;
 // What the readable view shows of a session, fetched over SSH: the agent's conversation from its
 // own transcript, else the pane's cleaned scrollback, with what the pane shows now; the parse
 // memos that spare an unchanged transcript, and the local samples of what rendered badly.
-class ReadingFetches : public QObject {
+class ReadingFetches : public QObject, public ReadingStateFetching {
     Q_OBJECT
 
 public:
@@ -80,7 +81,7 @@ public:
     // cancellation end in a state.
     QCoro::Task<ReadingViewState> readingViewState(QUuid serverId, QString sessionName,
                                                    std::optional<QString> socketName,
-                                                   AppModelTaskScope scope = {});
+                                                   AppModelTaskScope scope = {}) override;
     // Stores the memo and evicts other sessions' memos beyond the cap.
     void storeReadingParseMemo(const SessionStateKey& key, ReadingParseMemo memo);
     // Antigravity for a Gemini session whose exact path lies in an Antigravity brain folder.
@@ -101,7 +102,7 @@ public:
     // cancelled, and ReadingReportError with its sentence when the report could not be made.
     QCoro::Task<bool> reportReadingMisrender(QUuid serverId, QString sessionName,
                                              std::optional<QString> socketName,
-                                             AppModelTaskScope scope = {});
+                                             AppModelTaskScope scope = {}) override;
 
 private:
     ReadingFetchInputs readingFetchInputs(const Server& server, const QString& sessionName,

@@ -2,6 +2,7 @@
 
 #include "PelicarteCore/concurrency/AppModelTaskScope.h"
 #include "PelicarteCore/model/Server.h"
+#include "PelicarteKit/readingstate/ReadingPathOpening.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
 #include <QObject>
@@ -25,7 +26,7 @@ class SavedServers;
 
 // Opening a path a conversation mentions: the local file for this computer's sessions and for
 // copies made earlier, else a private copy fetched from the server. Every failure is silent.
-class ReadingPaths : public QObject {
+class ReadingPaths : public QObject, public ReadingPathOpening {
     Q_OBJECT
 
 public:
@@ -44,7 +45,7 @@ public:
 
     QCoro::Task<void> openReadingPath(QUuid serverId, QString sessionName,
                                       std::optional<QString> socketName, QString path,
-                                      AppModelTaskScope scope = {});
+                                      AppModelTaskScope scope = {}) override;
     // A private local copy of a regular remote file of 1 to 26214400 bytes, or none. Throws only
     // CancellationError.
     QCoro::Task<std::optional<QUrl>> downloadRemoteFile(std::shared_ptr<SSHConnection> connection,

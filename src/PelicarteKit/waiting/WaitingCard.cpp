@@ -5,14 +5,14 @@
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/resume/AccountResume.h"
-#include "PelicarteKit/steering/Steering.h"
-#include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/pane/TerminalPreviewButton.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessions/ElidingLabel.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
+#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/waiting/WaitingCardHeaderRow.h"
 #include "PelicarteKit/waiting/WaitingCardLabels.h"
@@ -326,8 +326,8 @@ void WaitingCard::appear() {
     if (std::exchange(m_appeared, true))
         return;
     if (m_ref.state)
-        m_environment.ensureWaitingDecisionSummary(m_ref.serverId, m_ref.sessionName,
-                                                   m_ref.socketName, *m_ref.state);
+        m_environment.steeringTriggers->askForSummary(
+            {m_ref.serverId, m_ref.sessionName, m_ref.socketName}, *m_ref.state);
     m_lastRecommendedReply = recommendedReply();
     prefillIfNeeded();
 }
@@ -336,8 +336,8 @@ void WaitingCard::setRef(const SessionRef& ref) {
     const bool stateChanged = ref.state != m_ref.state;
     m_ref = ref;
     if (stateChanged && m_appeared && m_ref.state)
-        m_environment.ensureWaitingDecisionSummary(m_ref.serverId, m_ref.sessionName,
-                                                   m_ref.socketName, *m_ref.state);
+        m_environment.steeringTriggers->askForSummary(
+            {m_ref.serverId, m_ref.sessionName, m_ref.socketName}, *m_ref.state);
     refresh();
 }
 

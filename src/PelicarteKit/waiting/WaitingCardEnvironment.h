@@ -2,12 +2,10 @@
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/model/SessionWindowKey.h"
-#include "PelicarteCore/status/AwaitingState.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
-#include <QUuid>
 
 #include <chrono>
 #include <functional>
@@ -40,9 +38,6 @@ class WorkspaceList;
 // What a waiting card takes from the window it sits in.
 struct WaitingCardEnvironment {
     using Sleeper = std::function<QCoro::Task<void>(std::chrono::milliseconds, CancellationToken)>;
-    using SummaryStarter =
-        std::function<void(const QUuid& serverId, const QString& sessionName,
-                           const std::optional<QString>& socketName, AwaitingState state)>;
     using ContextEditorMaker = std::function<SessionContextEditor*(const SessionRef&, QWidget*)>;
 
     // The model's services the cards read and act on.
@@ -55,14 +50,13 @@ struct WaitingCardEnvironment {
     SessionTitles* sessionTitles = nullptr;
     Favorites* favorites = nullptr;
     FavoriteReconnection* favoriteReconnection = nullptr;
+    // Also asked for the decision summary of a session that waits, when its card appears.
     SteeringTriggers* steeringTriggers = nullptr;
     Steering* steering = nullptr;
     AccountResume* accountResume = nullptr;
     SessionRecovery* sessionRecovery = nullptr;
     SessionWindows* sessionWindows = nullptr;
     AgentCommands* agentCommands = nullptr;
-    // Starts the decision summary of a session in that state, if it has none yet.
-    SummaryStarter ensureWaitingDecisionSummary;
     // The detailed card's editor of the session's context note.
     ContextEditorMaker makeContextEditor;
     // The window's own bus: "Open" asks only this window to show the session.

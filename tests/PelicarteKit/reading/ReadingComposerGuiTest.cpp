@@ -1,5 +1,6 @@
 #include "ReadingTestDoubles.h"
 
+#include "PelicarteKit/agents/InstructionSending.h"
 #include "PelicarteKit/events/SystemNotification.h"
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/AppModelDependencies.h"
@@ -57,15 +58,14 @@ public:
 };
 
 // A delivery that answers when the test says so.
-class SendDouble {
+class SendDouble final : public InstructionSending {
 public:
-    auto sender() {
-        return [this](SessionStateKey, QString text) -> QCoro::Task<InstructionSendResult> {
-            texts.append(text);
-            auto answer = std::make_shared<CrossThreadResult<InstructionSendResult>>();
-            answers.append(answer);
-            co_return co_await answer->value();
-        };
+    QCoro::Task<InstructionSendResult> sendInstruction(QUuid, QString, std::optional<QString>,
+                                                       QString text, AppModelTaskScope) override {
+        texts.append(text);
+        auto answer = std::make_shared<CrossThreadResult<InstructionSendResult>>();
+        answers.append(answer);
+        co_return co_await answer->value();
     }
     void answer(InstructionSendResult result) {
         answers.takeFirst()->deliverValue(result);
@@ -132,8 +132,8 @@ protected:
                                           ReadingPaneConnectionStatus::connected,
                                           [this] { return paneShows; }};
         ToolReadingOverlay::Dependencies dependencies;
-        dependencies.fetch = fetch.fetcher();
-        dependencies.sendInstruction = delivery.sender();
+        dependencies.fetches = &fetch;
+        dependencies.instructions = &delivery;
         dependencies.upload = uploads.uploader();
         dependencies.appStoreBuild = storeBuild;
         dependencies.sleep = sleeper.function();

@@ -38,7 +38,7 @@ protected:
 
     ReadingPromptNoticeGuiTest() : model(fixture.make()), sleeper(fixture.now) {
         ToolReadingOverlay::Dependencies dependencies;
-        dependencies.fetch = fetch.fetcher();
+        dependencies.fetches = &fetch;
         dependencies.sleep = sleeper.function();
         dependencies.clock = [this] { return fixture.now; };
         dependencies.log = &fixture.log;

@@ -2,16 +2,20 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/reading/ReadingWork.h"
+#include "PelicarteKit/readingfetch/ReadingStateFetching.h"
+#include "PelicarteKit/readingstate/ReadingPathOpening.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/CrossThreadResult.h"
 #include "PelicarteCore/reading/ReadingViewState.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,8 +40,8 @@ inline ReadingViewState conversation(QStringList texts, bool truncated = false) 
 }
 
 // A fetch at the reading-state seam that answers when the test says so; it honours
-// cancellation (answering loading) unless told to ignore it.
-class FetchDouble {
+// cancellation (answering loading) unless told to ignore it. Reports answer as the test says.
+class FetchDouble final : public ReadingStateFetching {
 public:
     struct Call {
         SessionStateKey key;
@@ -47,10 +51,16 @@ public:
         bool finished = false;
     };
 
-    auto fetcher() {
-        return [this](SessionStateKey key, CancellationToken token) {
-            return run(this, std::move(key), std::move(token));
-        };
+    QCoro::Task<ReadingViewState> readingViewState(QUuid serverId, QString sessionName,
+                                                   std::optional<QString> socketName,
+                                                   AppModelTaskScope scope) override {
+        return run(this, {serverId, sessionName, socketName}, scope.cancellation());
+    }
+    QCoro::Task<bool> reportReadingMisrender(QUuid serverId, QString sessionName,
+                                             std::optional<QString> socketName,
+                                             AppModelTaskScope) override {
+        reports.append({serverId, sessionName, socketName});
+        return reportAnswer();
     }
     ReadingWork::Operation operation(SessionStateKey key = {}) {
         return [this, key](CancellationToken token) { return run(this, key, std::move(token)); };
@@ -72,6 +82,8 @@ public:
     std::optional<ReadingViewState> immediate;
     bool ignoresCancellation = false;
     QList<std::shared_ptr<Call>> calls;
+    std::function<QCoro::Task<bool>()> reportAnswer = []() -> QCoro::Task<bool> { co_return true; };
+    QList<SessionStateKey> reports;
 
 private:
     static QCoro::Task<ReadingViewState> run(FetchDouble* self, SessionStateKey key,
@@ -89,6 +101,17 @@ private:
         call->finished = true;
         co_return state;
     }
+};
+
+// Notes the paths it is asked to open.
+class PathOpeningDouble final : public ReadingPathOpening {
+public:
+    QCoro::Task<void> openReadingPath(QUuid, QString, std::optional<QString>, QString path,
+                                      AppModelTaskScope) override {
+        opened.append(path);
+        co_return;
+    }
+    QStringList opened;
 };
 
 } // namespace pelicarte::testing

@@ -74,12 +74,8 @@ protected:
                                           ReadingPaneConnectionStatus::connected,
                                           {}};
         ToolReadingOverlay::Dependencies dependencies;
-        dependencies.fetch = fetch.fetcher();
-        dependencies.report = [this](SessionStateKey, CancellationToken) { return reportAnswer(); };
-        dependencies.openPath = [this](SessionStateKey, QString path) -> QCoro::Task<void> {
-            openedPaths.append(path);
-            co_return;
-        };
+        dependencies.fetches = &fetch;
+        dependencies.paths = &paths;
         dependencies.openExternally = [this](const QUrl& link) { openedExternally.append(link); };
         dependencies.sleep = sleeper.function();
         dependencies.clock = [this] { return fixture.now; };
@@ -139,8 +135,7 @@ protected:
     testing::FetchDouble fetch;
     ReadingRefreshOwner owner;
     Published<QString> draft{QString()};
-    std::function<QCoro::Task<bool>()> reportAnswer = []() -> QCoro::Task<bool> { co_return true; };
-    QStringList openedPaths;
+    testing::PathOpeningDouble paths;
     QList<QUrl> openedExternally;
     int closes = 0;
     // Made before the window: a pane in it uses them until the window, going first, hides it.
@@ -453,7 +448,7 @@ TEST_F(ToolReadingOverlayGuiTest, RawTextAndRecordTypesAreShownAsPlainText) {
 TEST_F(ToolReadingOverlayGuiTest, AReportShowsItsOutcomeFor6s) {
     make(false);
     const auto run = [&](std::function<QCoro::Task<bool>()> answer) {
-        reportAnswer = std::move(answer);
+        fetch.reportAnswer = std::move(answer);
         overlay->reportMisrender();
         sleeper.drain();
         return overlay->reportFlash;
@@ -482,10 +477,10 @@ TEST_F(ToolReadingOverlayGuiTest, AReportShowsItsOutcomeFor6s) {
 
 TEST_F(ToolReadingOverlayGuiTest, OfTwoReportsTheFirstTimerClearsTheSecondMessage) {
     make(false);
-    reportAnswer = []() -> QCoro::Task<bool> { co_return true; };
+    fetch.reportAnswer = []() -> QCoro::Task<bool> { co_return true; };
     overlay->reportMisrender();
     sleeper.advance(3s);
-    reportAnswer = []() -> QCoro::Task<bool> { co_return false; };
+    fetch.reportAnswer = []() -> QCoro::Task<bool> { co_return false; };
     overlay->reportMisrender();
     sleeper.drain();
     EXPECT_EQ(overlay->reportFlash, QStringLiteral("Already recorded (or nothing to record)."));
@@ -505,7 +500,7 @@ TEST_F(ToolReadingOverlayGuiTest, OnlyFilePathsOfOurSchemeAndWebOrMailLinksAreOp
           "smb://host/share", "custom-app://run", "file:///etc/passwd"})
         overlay->handleLink(QUrl(QString::fromLatin1(refused)));
     sleeper.drain();
-    EXPECT_EQ(openedPaths, QStringList{QStringLiteral("/srv/a.txt")});
+    EXPECT_EQ(paths.opened, QStringList{QStringLiteral("/srv/a.txt")});
     EXPECT_EQ(openedExternally, (QList<QUrl>{QUrl(QStringLiteral("https://example.com/x")),
                                              QUrl(QStringLiteral("mailto:someone@example.com"))}));
     EXPECT_EQ(readingLog().filter(QStringLiteral("Link not opened: ")).size(), 5)
@@ -574,7 +569,7 @@ TEST_F(ToolReadingOverlayGuiTest, TabReachesEveryControlAndTheAuditPasses) {
     detailed->setFocus();
     QTest::keyClick(detailed, Qt::Key_Space);
     EXPECT_EQ(closes, 1);
-    reportAnswer = []() -> QCoro::Task<bool> { co_return false; };
+    fetch.reportAnswer = []() -> QCoro::Task<bool> { co_return false; };
     auto* const report = overlay->findChild<QPushButton*>(QStringLiteral("reportButton"));
     report->setFocus();
     QTest::keyClick(report, Qt::Key_Space);

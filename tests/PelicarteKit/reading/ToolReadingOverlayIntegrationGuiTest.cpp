@@ -70,9 +70,7 @@ protected:
 
     ToolReadingOverlay& open() {
         ToolReadingOverlay::Dependencies dependencies;
-        dependencies.fetch = [this](SessionStateKey key, CancellationToken token) {
-            return recorded(this, std::move(key), std::move(token));
-        };
+        dependencies.fetches = &recordedFetches;
         dependencies.sleep = sleeper.function();
         dependencies.clock = [this] { return fixture.now; };
         dependencies.log = &fixture.log;
@@ -93,14 +91,33 @@ protected:
         return *overlay;
     }
 
+    // The model's fetches, each call's start and end noted in the fixture.
+    class RecordedFetches final : public ReadingStateFetching {
+    public:
+        explicit RecordedFetches(ToolReadingOverlayLive& live) : m_live(live) {}
+        QCoro::Task<ReadingViewState> readingViewState(QUuid serverId, QString sessionName,
+                                                       std::optional<QString> socketName,
+                                                       AppModelTaskScope scope) override {
+            return recorded(&m_live, {serverId, sessionName, socketName}, scope);
+        }
+        QCoro::Task<bool> reportReadingMisrender(QUuid serverId, QString sessionName,
+                                                 std::optional<QString> socketName,
+                                                 AppModelTaskScope scope) override {
+            return m_live.fixture.readingFetches().reportReadingMisrender(serverId, sessionName,
+                                                                          socketName, scope);
+        }
+
+    private:
+        ToolReadingOverlayLive& m_live;
+    };
+
     static QCoro::Task<ReadingViewState> recorded(ToolReadingOverlayLive* self, SessionStateKey key,
-                                                  CancellationToken token) {
+                                                  AppModelTaskScope scope) {
         const qsizetype call = self->calls.size();
         self->calls.append({++self->events, 0});
         ReadingFetches& fetches = self->fixture.readingFetches();
         ReadingViewState state =
-            co_await fetches.readingViewState(key.serverId, key.sessionName, key.socketName,
-                                              AppModelTaskScope().withCancellation(token));
+            co_await fetches.readingViewState(key.serverId, key.sessionName, key.socketName, scope);
         self->calls[call].second = ++self->events;
         self->ended.append(QDateTime::currentDateTimeUtc());
         co_return state;
@@ -127,6 +144,7 @@ protected:
     QList<QDateTime> ended;
     int events = 0;
     std::vector<std::unique_ptr<QMainWindow>> windows;
+    RecordedFetches recordedFetches{*this};
 };
 
 TEST_F(ToolReadingOverlayLive, TwoPanesOfOneSessionFetchOneAfterTheOtherAndShowTheConversation) {
