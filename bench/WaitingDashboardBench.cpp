@@ -135,8 +135,8 @@ void canvasShowsItsFirstScreen(benchmark::State& state) {
     WindowFocus focus;
     qsizetype made = 0;
     for (auto _ : state) {
-        WorkspaceCanvasView canvas(workspace.id, DetailRouteView::canvasSources(*model, bus, focus),
-                                   bus, [] {});
+        WorkspaceCanvasView canvas(workspace.id, DetailRouteView::canvasSources(*model, focus),
+                                   bus);
         canvas.resize(900, 800);
         canvas.show();
         QCoreApplication::processEvents();

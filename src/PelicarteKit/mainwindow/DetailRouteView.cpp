@@ -84,18 +84,14 @@ SessionListView::Services DetailRouteView::sessionListServices(AppModel& model) 
             }};
 }
 
-WorkspaceCanvasView::Sources DetailRouteView::canvasSources(AppModel& model, WindowEventBus& bus,
-                                                            WindowFocus& focus) {
+WorkspaceCanvasView::Sources DetailRouteView::canvasSources(AppModel& model, WindowFocus& focus) {
     return {model.workspaceList(),
             model.staleSnapshots(),
             model.sessionLabels(),
             model.sessionWindows(),
             SessionGroupInputs::follower(model),
-            [services = terminalPaneServicesOf(model), &bus, &focus](
-                TerminalPaneView::Session session, std::function<void()> dismiss, QWidget* parent) {
-                return new TerminalPaneView(std::move(session), services, bus, focus,
-                                            std::move(dismiss), parent);
-            }};
+            terminalPaneServicesOf(model),
+            focus};
 }
 
 QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEvents,
@@ -112,9 +108,13 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
     case Case::server:
         return new SessionListView(*m_selection.id(), sessionListServices(model), windowEvents, {},
                                    this);
-    case Case::workspace:
-        return new WorkspaceCanvasView(*m_selection.id(), canvasSources(model, windowEvents, focus),
-                                       windowEvents, dismiss, this);
+    case Case::workspace: {
+        auto* const canvas = new WorkspaceCanvasView(*m_selection.id(), canvasSources(model, focus),
+                                                     windowEvents, this);
+        connect(canvas, &WorkspaceCanvasView::closeRequested, this,
+                &DetailRouteView::dismissRequested);
+        return canvas;
+    }
     case Case::workspaceOverview:
         return new WorkspaceOverviewView(
             WorkspaceOverviewView::Source::workspace(*m_selection.id()),

@@ -26,8 +26,7 @@ public:
     // What a server's session list and a workspace's canvas read of the model, as a route or the
     // stack's root shows them.
     static SessionListView::Services sessionListServices(AppModel& model);
-    static WorkspaceCanvasView::Sources canvasSources(AppModel& model, WindowEventBus& bus,
-                                                      WindowFocus& focus);
+    static WorkspaceCanvasView::Sources canvasSources(AppModel& model, WindowFocus& focus);
 
 Q_SIGNALS:
     // The destination's pane or canvas was dismissed: the stack goes back from it.

@@ -16,10 +16,9 @@
 
 namespace pelicarte {
 
-TerminalRowCard::TerminalRowCard(WorkspaceItem item, const SessionLabels& labels, Actions actions,
-                                 Clock now, QWidget* parent)
+TerminalRowCard::TerminalRowCard(WorkspaceItem item, const SessionLabels& labels, Clock now,
+                                 QWidget* parent)
     : QAbstractButton(parent), m_item(std::move(item)), m_labels(labels),
-      m_actions(std::move(actions)),
       m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
       m_label(new ElidingLabel(Qt::ElideMiddle, this)), m_sessionName(new QLabel(this)),
       m_lastActive(new QLabel(this)) {
@@ -83,17 +82,17 @@ QMenu* TerminalRowCard::contextMenu() {
     auto* const menu = new QMenu(this);
     const QColor ink = palette().color(QPalette::Text);
     menu->addAction(IconCatalogue::icon(QStringLiteral("macwindow.badge.plus"), ink),
-                    tr("Open in new window"), this, [this] { m_actions.onOpenInNewWindow(); });
+                    tr("Open in new window"), this, &TerminalRowCard::openInNewWindowRequested);
     menu->addAction(IconCatalogue::icon(QStringLiteral("arrow.right.circle"), ink), tr("Open"),
-                    this, [this] { m_actions.onOpen(); });
+                    this, &TerminalRowCard::openRequested);
     return menu;
 }
 
 void TerminalRowCard::activate(Qt::KeyboardModifiers modifiers) {
     if (modifiers & Qt::ControlModifier)
-        m_actions.onOpenInNewWindow();
+        Q_EMIT openInNewWindowRequested();
     else
-        m_actions.onOpen();
+        Q_EMIT openRequested();
 }
 
 void TerminalRowCard::paintEvent(QPaintEvent*) {

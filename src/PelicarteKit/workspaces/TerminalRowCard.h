@@ -19,14 +19,10 @@ class TerminalRowCard : public QAbstractButton {
     Q_OBJECT
 
 public:
-    struct Actions {
-        std::function<void()> onOpen;
-        std::function<void()> onOpenInNewWindow;
-    };
     using Clock = std::function<QDateTime()>;
 
-    TerminalRowCard(WorkspaceItem item, const SessionLabels& labels, Actions actions,
-                    Clock now = {}, QWidget* parent = nullptr);
+    TerminalRowCard(WorkspaceItem item, const SessionLabels& labels, Clock now = {},
+                    QWidget* parent = nullptr);
 
     const WorkspaceItem& item() const { return m_item; }
     // Reads the label and the last activity again.
@@ -38,6 +34,10 @@ public:
     // What a click with these modifiers does.
     void activate(Qt::KeyboardModifiers modifiers);
 
+Q_SIGNALS:
+    void openRequested();
+    void openInNewWindowRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -48,7 +48,6 @@ protected:
 private:
     WorkspaceItem m_item;
     const SessionLabels& m_labels;
-    Actions m_actions;
     Clock m_now;
     ElidingLabel* m_label;
     QLabel* m_sessionName;

@@ -8,8 +8,8 @@ namespace {
 constexpr int rowListSpacing = 8;
 }
 
-TerminalRowList::TerminalRowList(const SessionLabels& labels, Actions actions, QWidget* parent)
-    : QWidget(parent), m_labels(labels), m_actions(std::move(actions)) {
+TerminalRowList::TerminalRowList(const SessionLabels& labels, QWidget* parent)
+    : QWidget(parent), m_labels(labels) {
     setObjectName(QStringLiteral("terminalRows"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -17,7 +17,7 @@ TerminalRowList::TerminalRowList(const SessionLabels& labels, Actions actions, Q
 int TerminalRowList::rowHeight() const {
     if (m_rowHeight == 0) {
         // Every card has the same height: measure one of the font's.
-        TerminalRowCard probe(WorkspaceItem{}, m_labels, {});
+        TerminalRowCard probe(WorkspaceItem{}, m_labels);
         m_rowHeight = probe.sizeHint().height();
     }
     return m_rowHeight;
@@ -63,7 +63,11 @@ void TerminalRowList::fillBand() {
             card = nullptr;
         }
         if (!card) {
-            card = new TerminalRowCard(item, m_labels, m_actions(item), {}, this);
+            card = new TerminalRowCard(item, m_labels, {}, this);
+            connect(card, &TerminalRowCard::openRequested, this,
+                    [this, item] { Q_EMIT openRequested(item); });
+            connect(card, &TerminalRowCard::openInNewWindowRequested, this,
+                    [this, item] { Q_EMIT openInNewWindowRequested(item); });
             card->show();
         }
         card->setGeometry(0, index * pitch, width(), rowHeight());

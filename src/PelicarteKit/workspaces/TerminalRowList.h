@@ -17,9 +17,7 @@ class TerminalRowList : public QWidget {
     Q_OBJECT
 
 public:
-    using Actions = std::function<TerminalRowCard::Actions(const WorkspaceItem&)>;
-
-    TerminalRowList(const SessionLabels& labels, Actions actions, QWidget* parent = nullptr);
+    explicit TerminalRowList(const SessionLabels& labels, QWidget* parent = nullptr);
 
     void setItems(const QList<WorkspaceItem>& items);
     // The band in this widget's coordinates.
@@ -31,6 +29,11 @@ public:
 
     QSize sizeHint() const override;
 
+Q_SIGNALS:
+    // A card asked to open its terminal here, or in a window of its own.
+    void openRequested(const WorkspaceItem& item);
+    void openInNewWindowRequested(const WorkspaceItem& item);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -39,7 +42,6 @@ private:
     void fillBand();
 
     const SessionLabels& m_labels;
-    Actions m_actions;
     QList<WorkspaceItem> m_items;
     QRect m_band;
     QHash<QUuid, TerminalRowCard*> m_cards;

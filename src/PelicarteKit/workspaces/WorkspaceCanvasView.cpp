@@ -22,21 +22,15 @@
 namespace pelicarte {
 
 WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, Sources sources,
-                                         WindowEventBus& windowEvents, std::function<void()> close,
-                                         QWidget* parent)
+                                         WindowEventBus& windowEvents, QWidget* parent)
     : QWidget(parent), m_workspaceId(workspaceId), m_sources(std::move(sources)),
-      m_windowEvents(windowEvents), m_close(std::move(close)), m_pages(new QStackedLayout(this)),
+      m_windowEvents(windowEvents), m_pages(new QStackedLayout(this)),
       m_missing(new QLabel(tr("Workspace not found."), this)),
       m_empty(new NothingHereView({QStringLiteral("rectangle.3.group"), {}, 0.6, 10},
                                   tr("No terminals in this workspace yet"), this)),
       m_list(new QScrollArea(this)), m_header(new ViewHeader(4)),
-      m_rows(new TerminalRowList(m_sources.labels,
-                                 [this](const WorkspaceItem& item) {
-                                     return TerminalRowCard::Actions{
-                                         [this, item] { openTerminal(item); },
-                                         [this, item] { openTerminalInNewWindow(item); }};
-                                 })),
-      m_band(new ScrollBand(*m_list)), m_redraw(new NextTurnRedraw([this] { refresh(); }, this)) {
+      m_rows(new TerminalRowList(m_sources.labels)), m_band(new ScrollBand(*m_list)),
+      m_redraw(new NextTurnRedraw([this] { refresh(); }, this)) {
     m_sources.followInputs(*m_redraw);
     setObjectName(QStringLiteral("workspaceCanvas"));
     m_missing->setObjectName(QStringLiteral("workspaceNotFound"));
@@ -66,6 +60,9 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, Sources sourc
     m_pages->addWidget(m_empty);
     m_pages->addWidget(m_list);
     connect(m_band, &ScrollBand::moved, this, &WorkspaceCanvasView::followBand);
+    connect(m_rows, &TerminalRowList::openRequested, this, &WorkspaceCanvasView::openTerminal);
+    connect(m_rows, &TerminalRowList::openInNewWindowRequested, this,
+            &WorkspaceCanvasView::openTerminalInNewWindow);
     refresh();
 }
 
@@ -123,7 +120,9 @@ void WorkspaceCanvasView::showPane(const WorkspaceItem& item) {
     TerminalPaneView::Session session{item.serverId, item.tmuxSessionName, item.socketName,
                                       m_sources.labels.displayLabel(item)};
     if (!m_pane) {
-        m_pane = m_sources.makePane(std::move(session), m_close, this);
+        m_pane = new TerminalPaneView(
+            std::move(session), m_sources.paneServices, m_windowEvents, m_sources.focus,
+            [this] { Q_EMIT closeRequested(); }, this);
         m_pages->addWidget(m_pane);
     } else {
         const TerminalPaneView::Session& current = m_pane->session();

@@ -24,6 +24,7 @@ class SessionWindows;
 class TerminalRowList;
 class ViewHeader;
 class WindowEventBus;
+class WindowFocus;
 class WorkspaceList;
 struct StaleSnapshots;
 
@@ -41,10 +42,6 @@ public:
         bool operator==(const LayoutChoice&) const = default;
     };
 
-    // The pane of the one terminal, made with the dismiss that closes the canvas.
-    using MakePane = std::function<TerminalPaneView*(
-        TerminalPaneView::Session session, std::function<void()> dismiss, QWidget* parent)>;
-
     struct Sources {
         WorkspaceList& workspaces;
         StaleSnapshots& staleSnapshots;
@@ -52,12 +49,13 @@ public:
         SessionWindows& windows;
         // The follow of what the cards' rows are derived from.
         std::function<void(NextTurnRedraw&)> followInputs;
-        MakePane makePane;
+        // The one terminal's pane is made with these, the window's bus and its focus.
+        TerminalPaneServices paneServices;
+        WindowFocus& focus;
     };
 
-    // close leaves the canvas, as its one terminal's pane does when it is dismissed.
     WorkspaceCanvasView(const QUuid& workspaceId, Sources sources, WindowEventBus& windowEvents,
-                        std::function<void()> close, QWidget* parent = nullptr);
+                        QWidget* parent = nullptr);
 
     static LayoutChoice layoutChoice(const std::optional<Workspace>& workspace);
     std::optional<Workspace> workspace() const;
@@ -73,6 +71,10 @@ public:
     ViewHeader& header() const { return *m_header; }
     QScrollArea& listScroll() const { return *m_list; }
 
+Q_SIGNALS:
+    // Leaves the canvas, as its one terminal's pane does when it is dismissed.
+    void closeRequested();
+
 private:
     void refresh();
     void showPane(const WorkspaceItem& item);
@@ -81,7 +83,6 @@ private:
     const QUuid m_workspaceId;
     const Sources m_sources;
     WindowEventBus& m_windowEvents;
-    const std::function<void()> m_close;
     QStackedLayout* m_pages;
     QLabel* m_missing;
     NothingHereView* m_empty;

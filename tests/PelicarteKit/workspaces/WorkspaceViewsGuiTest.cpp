@@ -100,8 +100,10 @@ protected:
         return *view;
     }
     WorkspaceCanvasView& canvas(const QUuid& id) {
-        return host(new WorkspaceCanvasView(id, DetailRouteView::canvasSources(model, bus, focus),
-                                            bus, [this] { ++canvasCloses; }));
+        auto* const view =
+            new WorkspaceCanvasView(id, DetailRouteView::canvasSources(model, focus), bus);
+        QObject::connect(view, &WorkspaceCanvasView::closeRequested, [this] { ++canvasCloses; });
+        return host(view);
     }
     WorkspacesOverviewView& overview() {
         return host(
@@ -274,7 +276,7 @@ TEST_F(WorkspaceViewsGuiTest, RowCardTimeFollowsTheListedSessionWithItsExactSock
         {item(QStringLiteral("gone")), false},
     };
     for (const Row& row : rows) {
-        TerminalRowCard card(row.item, model.sessionLabels(), {[] {}, [] {}});
+        TerminalRowCard card(row.item, model.sessionLabels());
         EXPECT_EQ(!card.lastActiveText().isEmpty(), row.hasTime)
             << row.item.tmuxSessionName.toStdString();
         if (row.hasTime) {
@@ -293,8 +295,9 @@ TEST_F(WorkspaceViewsGuiTest, RowCardTimeFollowsTheListedSessionWithItsExactSock
 TEST_F(WorkspaceViewsGuiTest, RowCardClicksAndKeysChooseWhereItOpens) {
     int opened = 0;
     int newWindows = 0;
-    TerminalRowCard card(item(QStringLiteral("<b>x</b>")), model.sessionLabels(),
-                         {[&] { ++opened; }, [&] { ++newWindows; }});
+    TerminalRowCard card(item(QStringLiteral("<b>x</b>")), model.sessionLabels());
+    QObject::connect(&card, &TerminalRowCard::openRequested, [&] { ++opened; });
+    QObject::connect(&card, &TerminalRowCard::openInNewWindowRequested, [&] { ++newWindows; });
     card.resize(500, card.sizeHint().height());
     card.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
@@ -339,7 +342,7 @@ TEST_F(WorkspaceViewsGuiTest, RowCardClicksAndKeysChooseWhereItOpens) {
 }
 
 TEST_F(WorkspaceViewsGuiTest, TheMenuKeyOpensTheRowCardsMenu) {
-    TerminalRowCard card(item(QStringLiteral("m")), model.sessionLabels(), {[] {}, [] {}});
+    TerminalRowCard card(item(QStringLiteral("m")), model.sessionLabels());
     card.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
     card.setFocus();
