@@ -57,7 +57,6 @@ struct LiveOverlay {
                                        QStringLiteral("work"),
                                        std::nullopt,
                                        std::nullopt,
-                                       {},
                                        ReadingPaneConnectionStatus::connected,
                                        {}},
             draft, readingOverlayServices(*model), std::move(dependencies));

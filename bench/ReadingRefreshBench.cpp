@@ -38,7 +38,6 @@ ToolReadingOverlay::Inputs inputs() {
             QStringLiteral("work"),
             std::nullopt,
             std::nullopt,
-            {},
             ReadingPaneConnectionStatus::connected,
             {}};
 }

@@ -78,8 +78,12 @@ void BM_PublishedSummaryRedrawsTheGist(benchmark::State& state) {
     auto model = ephemeralModel(folder);
     Published<QString> draft{QString()};
     const QUuid server = QUuid::createUuid();
-    ToolReadingOverlay overlay({server, QStringLiteral("work"), std::nullopt, std::nullopt, {},
-                                ReadingPaneConnectionStatus::connected, {}},
+    ToolReadingOverlay overlay({server,
+                                QStringLiteral("work"),
+                                std::nullopt,
+                                std::nullopt,
+                                ReadingPaneConnectionStatus::connected,
+                                {}},
                                draft, readingOverlayServices(*model), {});
     overlay.resize(800, 900);
     overlay.state = longConversationOnAPrompt();
@@ -89,9 +93,9 @@ void BM_PublishedSummaryRedrawsTheGist(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         model->steeringTriggers().waitingDecisionSummaries.set(
-            {{key, WaitingDecisionSummary{QStringLiteral("Claude asks to edit main.rs (%1).")
-                                              .arg(++round),
-                                          QString(), QStringLiteral("It is the fix."), 1}}});
+            {{key, WaitingDecisionSummary{
+                       QStringLiteral("Claude asks to edit main.rs (%1).").arg(++round), QString(),
+                       QStringLiteral("It is the fix."), 1}}});
         ReadingDecisionGist* const gist = overlay.readingDecisionGist();
         benchmark::DoNotOptimize(gist->grab());
     }

@@ -355,10 +355,7 @@ QWidget* MessageRow::reasoningThread() {
     auto* const toggle =
         new ReadingSectionToggle(ReadingSectionToggle::Kind::reasoning, reasoningSummary(),
                                  m_inputs.isExpanded, m_inputs.isLight);
-    connect(toggle, &QAbstractButton::clicked, this, [this] {
-        if (m_inputs.onToggleReasoning)
-            m_inputs.onToggleReasoning();
-    });
+    connect(toggle, &QAbstractButton::clicked, this, &MessageRow::reasoningToggled);
     QWidget* list = nullptr;
     if (m_inputs.isExpanded) {
         QList<QWidget*> steps;
@@ -385,10 +382,7 @@ QWidget* MessageRow::toolActivityAffordance() {
         ReadingSectionToggle::Kind::toolActivity, *toolActivitySummary(tools.size()),
         m_inputs.isToolActivityExpanded, m_inputs.isLight);
     toggle->setAccessibleName(toolActivityAccessibilityLabel());
-    connect(toggle, &QAbstractButton::clicked, this, [this] {
-        if (m_inputs.onToggleToolActivity)
-            m_inputs.onToggleToolActivity();
-    });
+    connect(toggle, &QAbstractButton::clicked, this, &MessageRow::toolActivityToggled);
     QWidget* list = nullptr;
     if (m_inputs.isToolActivityExpanded) {
         QList<QWidget*> lines;

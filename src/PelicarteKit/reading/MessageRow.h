@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QVBoxLayout;
@@ -31,9 +30,7 @@ public:
         QString assistantName;
         bool groupedWithPrevious = false;
         bool isExpanded = false;
-        std::function<void()> onToggleReasoning;
         bool isToolActivityExpanded = false;
-        std::function<void()> onToggleToolActivity;
         MarkdownTextBlock::LinkHandler onLink;
         // The time labels are worked out against this.
         QDateTime now;
@@ -73,6 +70,11 @@ public:
     // Lays out the deferred texts of a long message within [top, bottom) of the row at a width;
     // returns how much the part of the row above `above` grew.
     qreal layOutRange(int width, qreal top, qreal bottom, qreal above);
+
+Q_SIGNALS:
+    // The reasoning's or the tool activity's toggle was clicked.
+    void reasoningToggled();
+    void toolActivityToggled();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -147,14 +147,6 @@ MessageRow::Inputs ReadingConversationView::rowInputs(qsizetype index) const {
     inputs.groupedWithPrevious = row.grouped;
     inputs.isExpanded = m_inputs.expanded.contains(key);
     inputs.isToolActivityExpanded = m_inputs.expandedToolActivity.contains(key);
-    inputs.onToggleReasoning = [toggle = m_inputs.onToggleReasoning, key] {
-        if (toggle)
-            toggle(key);
-    };
-    inputs.onToggleToolActivity = [toggle = m_inputs.onToggleToolActivity, key] {
-        if (toggle)
-            toggle(key);
-    };
     inputs.onLink = m_inputs.onLink;
     inputs.now = m_inputs.clock ? m_inputs.clock() : QDateTime::currentDateTime();
     return inputs;
@@ -168,7 +160,18 @@ MessageRow* ReadingConversationView::builtRow(qsizetype index) {
     }
     auto* const row = new MessageRow(rowInputs(index), viewport());
     row->installEventFilter(this);
+    connect(row, &MessageRow::reasoningToggled, this,
+            [this, row] { Q_EMIT reasoningToggled(rowKeyOf(row)); });
+    connect(row, &MessageRow::toolActivityToggled, this,
+            [this, row] { Q_EMIT toolActivityToggled(rowKeyOf(row)); });
     return row;
+}
+
+QString ReadingConversationView::rowKeyOf(const MessageRow* widget) const {
+    for (const Row& row : m_rows)
+        if (row.widget == widget)
+            return row.key;
+    return {};
 }
 
 void ReadingConversationView::dropRow(Row& row) {
@@ -451,8 +454,7 @@ void ReadingConversationView::measureAll() {
 }
 
 void ReadingConversationView::report() {
-    if (m_onMeasured)
-        m_onMeasured(bottomY(), viewport()->height());
+    Q_EMIT measured(bottomY(), viewport()->height());
 }
 
 void ReadingConversationView::scrollToTail(bool animated) {

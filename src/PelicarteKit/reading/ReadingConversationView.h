@@ -34,9 +34,7 @@ public:
         std::optional<QImage> userAvatar;
         QString assistantName;
         QSet<QString> expanded;
-        std::function<void(const QString&)> onToggleReasoning;
         QSet<QString> expandedToolActivity;
-        std::function<void(const QString&)> onToggleToolActivity;
         // When absent the rows are numbered on every change.
         NumberedRowsCache* numberedCache = nullptr;
         MarkdownTextBlock::LinkHandler onLink;
@@ -45,9 +43,6 @@ public:
         bool showTyping = false;
         QStringList queuedMessages;
     };
-    // The end anchor's bottom edge and the viewport's height, in points.
-    using Measured = std::function<void(qreal bottomY, qreal viewportHeight)>;
-
     static constexpr int verticalPadding = 10;
     // Above each trailing row.
     static constexpr int trailingGap = 4;
@@ -56,7 +51,6 @@ public:
     ~ReadingConversationView() override;
 
     void setInputs(Inputs inputs);
-    void setOnMeasured(Measured onMeasured) { m_onMeasured = std::move(onMeasured); }
     // To the end: animated on the scroll bar, or at once.
     void scrollToTail(bool animated);
 
@@ -75,6 +69,13 @@ public:
     void measureAll();
     TypingIndicatorRow* typingRow() const;
     ReadingQueuedMessages* queuedMessagesView() const;
+
+Q_SIGNALS:
+    // A row's reasoning or tool activity was clicked open or shut, by its row key.
+    void reasoningToggled(const QString& rowKey);
+    void toolActivityToggled(const QString& rowKey);
+    // The end anchor's bottom edge and the viewport's height, in points.
+    void measured(qreal bottomY, qreal viewportHeight);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -118,6 +119,8 @@ private:
     MessageRow::Inputs rowInputs(qsizetype index) const;
     // A row widget on the viewport, from the pool when one is free.
     MessageRow* builtRow(qsizetype index);
+    // The key of the row a live row widget shows.
+    QString rowKeyOf(const MessageRow* widget) const;
     void measureDetached(qsizetype index);
     MessageRowLayout::Key layoutKey(qsizetype index) const;
     void relayout(std::optional<Anchor> given = std::nullopt);
@@ -142,7 +145,6 @@ private:
     Inputs m_inputs;
     QList<Row> m_rows;
     MessageRowLayout m_layout;
-    Measured m_onMeasured;
     bool m_followTail = false;
     bool m_settingScroll = false;
     bool m_idleScheduled = false;

@@ -94,8 +94,7 @@ void ReadingTranscriptContainer::stopFollowing() {
 }
 
 void ReadingTranscriptContainer::report() {
-    if (m_onMeasured)
-        m_onMeasured(m_text->geometry().bottom() + 1, viewport()->height());
+    Q_EMIT measured(m_text->geometry().bottom() + 1, viewport()->height());
 }
 
 } // namespace pelicarte

@@ -2,8 +2,6 @@
 
 #include <QScrollArea>
 
-#include <functional>
-
 namespace pelicarte {
 
 class RawTranscriptTextView;
@@ -16,17 +14,17 @@ class ReadingTranscriptContainer : public QScrollArea {
     Q_OBJECT
 
 public:
-    // The bottom edge of the text in the visible area's coordinates, and the visible height.
-    using Measured = std::function<void(qreal bottomY, qreal viewportHeight)>;
-
     explicit ReadingTranscriptContainer(QWidget* parent = nullptr);
 
     RawTranscriptTextView& textView() const { return *m_text; }
     void setText(const QString& text);
-    void setOnMeasured(Measured onMeasured) { m_onMeasured = std::move(onMeasured); }
     // To the end, animated on the scroll bar or at once; the end stays the end while the text
     // grows, until the reader scrolls away.
     void scrollToTail(bool animated);
+
+Q_SIGNALS:
+    // The bottom edge of the text in the visible area's coordinates, and the visible height.
+    void measured(qreal bottomY, qreal viewportHeight);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -40,7 +38,6 @@ private:
     void report();
 
     RawTranscriptTextView* m_text;
-    Measured m_onMeasured;
     TailGlide* m_glide;
     bool m_followTail = false;
     bool m_settingScroll = false;

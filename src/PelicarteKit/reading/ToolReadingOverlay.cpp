@@ -126,10 +126,6 @@ QWidget* ToolReadingOverlay::makeForPane(TerminalPaneView& pane, Services servic
         .sessionName = session.sessionName,
         .socketName = session.socketName,
         .title = session.title,
-        .onClose =
-            [&viewing, key] {
-                viewing.toggleHideToolActivity(key.serverId, key.sessionName, key.socketName);
-            },
         .connection = ReadingPaneConnectionStatus::connected,
         .paneCurrentIdentity =
             [pane = QPointer<TerminalPaneView>(&pane), built] {
@@ -146,6 +142,9 @@ QWidget* ToolReadingOverlay::makeForPane(TerminalPaneView& pane, Services servic
     };
     auto* const overlay = new ToolReadingOverlay(
         std::move(inputs), pane.briefDraft, std::move(services), std::move(dependencies), parent);
+    connect(overlay, &ToolReadingOverlay::closeRequested, &viewing, [&viewing, key] {
+        viewing.toggleHideToolActivity(key.serverId, key.sessionName, key.socketName);
+    });
     TerminalSessionModel& terminal = pane.sessionModel();
     const auto follow = [overlay, &terminal](bool) {
         overlay->setConnection(

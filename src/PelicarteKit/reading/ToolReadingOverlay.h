@@ -83,7 +83,6 @@ public:
         QString sessionName;
         std::optional<QString> socketName;
         std::optional<QString> title;
-        std::function<void()> onClose;
         ReadingPaneConnectionStatus connection = ReadingPaneConnectionStatus::connected;
         // The identity of the session the pane shows now; read by the composer after a send.
         std::function<QString()> paneCurrentIdentity;
@@ -138,7 +137,7 @@ public:
                        Dependencies dependencies, QWidget* parent = nullptr);
     ~ToolReadingOverlay() override;
 
-    // The overlay of the pane's current session, as the pane's overlay seam makes it; closing it
+    // The overlay of the pane's current session, as the pane's overlay seam makes it; its close
     // hides the tool activity in the viewing.
     static QWidget* makeForPane(TerminalPaneView& pane, Services services, SessionViewing& viewing,
                                 QWidget* parent);
@@ -292,6 +291,10 @@ public:
     ReadingDropTargetCue* dropTargetCue() const { return m_dropCue; }
     // Rebuilds what depends on the fields; for a writer outside the refresh.
     void render();
+
+Q_SIGNALS:
+    // "Detailed view": back to the terminal.
+    void closeRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -141,10 +141,7 @@ QWidget* ToolReadingOverlay::makeBanner() {
     prominent.setColor(QPalette::Button, IconCatalogue::accent(prominent));
     prominent.setColor(QPalette::ButtonText, prominent.color(QPalette::HighlightedText));
     detailed->setPalette(prominent);
-    connect(detailed, &QPushButton::clicked, this, [this] {
-        if (m_inputs.onClose)
-            m_inputs.onClose();
-    });
+    connect(detailed, &QPushButton::clicked, this, &ToolReadingOverlay::closeRequested);
     layout->addWidget(detailed);
     return header;
 }

@@ -25,11 +25,16 @@ void ToolReadingOverlay::keepContainersAcrossRender() {
 void ToolReadingOverlay::renderConversation(const ReadingViewContent::Messages& messages) {
     if (!m_conversation) {
         m_conversation = new ReadingConversationView(this);
-        m_conversation->setOnMeasured([this](qreal bottomY, qreal viewportHeight) {
-            conversationBottomY = bottomY;
-            conversationViewportHeight = viewportHeight;
-            updateConversationTailPinned();
-        });
+        connect(m_conversation, &ReadingConversationView::measured, this,
+                [this](qreal bottomY, qreal viewportHeight) {
+                    conversationBottomY = bottomY;
+                    conversationViewportHeight = viewportHeight;
+                    updateConversationTailPinned();
+                });
+        connect(m_conversation, &ReadingConversationView::reasoningToggled, this,
+                &ToolReadingOverlay::toggleReasoning);
+        connect(m_conversation, &ReadingConversationView::toolActivityToggled, this,
+                &ToolReadingOverlay::toggleToolActivity);
     }
     ReadingConversationView::Inputs inputs;
     inputs.messages = messages.messages;
@@ -37,9 +42,7 @@ void ToolReadingOverlay::renderConversation(const ReadingViewContent::Messages& 
     inputs.userAvatar = userAvatar();
     inputs.assistantName = assistantName();
     inputs.expanded = expandedReasoning;
-    inputs.onToggleReasoning = [this](const QString& key) { toggleReasoning(key); };
     inputs.expandedToolActivity = expandedToolActivity;
-    inputs.onToggleToolActivity = [this](const QString& key) { toggleToolActivity(key); };
     inputs.numberedCache = &numberedRowsCache;
     inputs.onLink = [this](const QUrl& link) { handleLink(link); };
     inputs.clock = [this] { return now(); };
@@ -58,11 +61,12 @@ void ToolReadingOverlay::renderConversation(const ReadingViewContent::Messages& 
 QWidget* ToolReadingOverlay::makeRawTranscript(const QString& text) {
     if (!m_transcript) {
         m_transcript = new ReadingTranscriptContainer(this);
-        m_transcript->setOnMeasured([this](qreal bottomY, qreal viewportHeight) {
-            transcriptBottomY = bottomY;
-            transcriptViewportHeight = viewportHeight;
-            updateTranscriptTailPinned();
-        });
+        connect(m_transcript, &ReadingTranscriptContainer::measured, this,
+                [this](qreal bottomY, qreal viewportHeight) {
+                    transcriptBottomY = bottomY;
+                    transcriptViewportHeight = viewportHeight;
+                    updateTranscriptTailPinned();
+                });
     }
     m_transcript->setText(text.isEmpty() ? tr("Nothing to show yet.") : text);
     const std::optional<bool> animated =

@@ -188,15 +188,9 @@ TEST_F(SteeringLive, TheGatewaysSummaryReachesTheGistWithoutARefresh) {
     dependencies.sleep = sleeper.function();
     dependencies.log = &fixture.log;
     Published<QString> draft{QString()};
-    auto* const overlay =
-        new ToolReadingOverlay({box.id,
-                                "work",
-                                std::nullopt,
-                                std::nullopt,
-                                {},
-                                ReadingPaneConnectionStatus::connected,
-                                {}},
-                               draft, readingOverlayServices(*model), std::move(dependencies));
+    auto* const overlay = new ToolReadingOverlay(
+        {box.id, "work", std::nullopt, std::nullopt, ReadingPaneConnectionStatus::connected, {}},
+        draft, readingOverlayServices(*model), std::move(dependencies));
     QMainWindow& host = window();
     host.setCentralWidget(overlay);
     ASSERT_TRUE(testing::SuiteWindowManager::showExposed(host));

@@ -128,7 +128,6 @@ protected:
                                           QStringLiteral("work"),
                                           std::nullopt,
                                           QStringLiteral("Work"),
-                                          {},
                                           ReadingPaneConnectionStatus::connected,
                                           [this] { return paneShows; }};
         ToolReadingOverlay::Dependencies dependencies;

@@ -100,6 +100,19 @@ protected:
         window.setCentralWidget(view);
         window.resize(800, 600);
         window.setWindowTitle(QStringLiteral("Conversation"));
+        QObject::connect(view, &ReadingConversationView::reasoningToggled,
+                         [this](const QString& key) {
+                             toggled.append(key);
+                             if (!expanded.remove(key))
+                                 expanded.insert(key);
+                             show(lastMessages, lastLight);
+                         });
+        QObject::connect(view, &ReadingConversationView::toolActivityToggled,
+                         [this](const QString& key) {
+                             if (!expandedTools.remove(key))
+                                 expandedTools.insert(key);
+                             show(lastMessages, lastLight);
+                         });
     }
 
     void show(QList<ReadingMessage> messages, bool isLight = true) {
@@ -109,17 +122,6 @@ protected:
         inputs.assistantName = QStringLiteral("Claude");
         inputs.expanded = expanded;
         inputs.expandedToolActivity = expandedTools;
-        inputs.onToggleReasoning = [this](const QString& key) {
-            toggled.append(key);
-            if (!expanded.remove(key))
-                expanded.insert(key);
-            show(lastMessages, lastLight);
-        };
-        inputs.onToggleToolActivity = [this](const QString& key) {
-            if (!expandedTools.remove(key))
-                expandedTools.insert(key);
-            show(lastMessages, lastLight);
-        };
         inputs.numberedCache = &cache;
         inputs.clock = [] { return pinnedNow; };
         lastMessages = inputs.messages;

@@ -48,7 +48,6 @@ protected:
                                     QStringLiteral("work"),
                                     std::nullopt,
                                     QStringLiteral("Work"),
-                                    [] {},
                                     ReadingPaneConnectionStatus::connected,
                                     {}},
                                    draft, readingOverlayServices(model), std::move(dependencies));

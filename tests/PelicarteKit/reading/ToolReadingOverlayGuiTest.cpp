@@ -70,7 +70,6 @@ protected:
                                           QStringLiteral("work"),
                                           std::nullopt,
                                           QStringLiteral("Work"),
-                                          [this] { ++closes; },
                                           ReadingPaneConnectionStatus::connected,
                                           {}};
         ToolReadingOverlay::Dependencies dependencies;
@@ -83,6 +82,7 @@ protected:
         dependencies.owner = &owner;
         overlay = new ToolReadingOverlay(std::move(inputs), draft, readingOverlayServices(model),
                                          std::move(dependencies));
+        QObject::connect(overlay, &ToolReadingOverlay::closeRequested, [this] { ++closes; });
         window.setCentralWidget(overlay);
         window.setWindowTitle(QStringLiteral("Work"));
         window.resize(640, 480);

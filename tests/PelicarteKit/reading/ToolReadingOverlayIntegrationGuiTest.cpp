@@ -80,7 +80,6 @@ protected:
                                     QStringLiteral("work"),
                                     std::nullopt,
                                     std::nullopt,
-                                    {},
                                     ReadingPaneConnectionStatus::connected,
                                     {}},
                                    draft, readingOverlayServices(*model), std::move(dependencies));
