@@ -1,7 +1,6 @@
 #include "PelicarteKit/mainwindow/WaitingCardServices.h"
 
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/sessions/SessionContextEditor.h"
 
 namespace pelicarte {
 
@@ -22,13 +21,9 @@ WaitingCardEnvironment waitingCardServices(AppModel& model) {
     environment.sessionRecovery = &model.sessionRecovery();
     environment.sessionWindows = &model.sessionWindows();
     environment.agentCommands = &model.agentCommands();
-    environment.makeContextEditor =
-        [&steering = model.steering(), &notices = model.storageNotices(),
-         &preferences = model.preferences(),
-         &session = model.gatewaySession()](const SessionRef& ref, QWidget* parent) {
-            return new SessionContextEditor({steering, notices, preferences, session}, ref, nullptr,
-                                            parent);
-        };
+    environment.storageNotices = &model.storageNotices();
+    environment.preferences = &model.preferences();
+    environment.gatewaySession = model.gatewaySession();
     return environment;
 }
 

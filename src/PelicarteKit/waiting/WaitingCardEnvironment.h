@@ -9,9 +9,7 @@
 
 #include <chrono>
 #include <functional>
-#include <optional>
-
-class QWidget;
+#include <memory>
 
 namespace pelicarte {
 
@@ -20,25 +18,25 @@ class AgentCommands;
 class DiagnosticLog;
 class Favorites;
 class FavoriteReconnection;
-class SessionContextEditor;
+class GatewaySession;
+class Preferences;
 class SavedServers;
 struct SessionDirectory;
 struct StaleSnapshots;
 class SessionLabels;
 class SessionRecovery;
-struct SessionRef;
 class SessionTitles;
 class SessionWindows;
 class StatusSampling;
 class Steering;
 class SteeringTriggers;
+class StorageNotices;
 class WindowEventBus;
 class WorkspaceList;
 
 // What a waiting card takes from the window it sits in.
 struct WaitingCardEnvironment {
     using Sleeper = std::function<QCoro::Task<void>(std::chrono::milliseconds, CancellationToken)>;
-    using ContextEditorMaker = std::function<SessionContextEditor*(const SessionRef&, QWidget*)>;
 
     // The model's services the cards read and act on.
     StatusSampling* statusSampling = nullptr;
@@ -57,8 +55,10 @@ struct WaitingCardEnvironment {
     SessionRecovery* sessionRecovery = nullptr;
     SessionWindows* sessionWindows = nullptr;
     AgentCommands* agentCommands = nullptr;
-    // The detailed card's editor of the session's context note.
-    ContextEditorMaker makeContextEditor;
+    // With the steering, what the detailed card's editor of the session's context note reads.
+    const StorageNotices* storageNotices = nullptr;
+    const Preferences* preferences = nullptr;
+    std::shared_ptr<GatewaySession> gatewaySession;
     // The window's own bus: "Open" asks only this window to show the session.
     WindowEventBus* windowEvents = nullptr;
     // Opens (or brings forward) the session window of a key.

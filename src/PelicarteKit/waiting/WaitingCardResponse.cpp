@@ -1,8 +1,8 @@
 #include "PelicarteKit/waiting/WaitingCard.h"
 
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/dictation/DictationControlling.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/sessions/SessionContextEditor.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
@@ -118,7 +118,10 @@ QWidget* WaitingCard::buildResponseArea() {
     column->addWidget(buildControlRow(m_response));
     column->addWidget(buildResumeSection(m_response));
     if (m_detailed) {
-        m_contextEditor = m_environment.makeContextEditor(m_ref, m_response);
+        m_contextEditor =
+            new SessionContextEditor({*m_environment.steering, *m_environment.storageNotices,
+                                      *m_environment.preferences, m_environment.gatewaySession},
+                                     m_ref, nullptr, m_response);
         column->addWidget(m_contextEditor);
     }
     m_responseFade = new QGraphicsOpacityEffect(m_response);
@@ -233,12 +236,12 @@ void WaitingCard::refreshResponse(const WaitingRecommendation& current) {
 void WaitingCard::regenerateSuggestion() {
     const AwaitingState state = m_ref.state.value_or(AwaitingState::agentAwaitingDecision);
     if (m_environment.steeringTriggers->waitingDecisionSummary(m_ref.serverId, m_ref.sessionName,
-                                                          m_ref.socketName))
+                                                               m_ref.socketName))
         m_environment.steeringTriggers->regenerateWaitingDecisionSummary(
             m_ref.serverId, m_ref.sessionName, m_ref.socketName, state);
     else
         m_environment.steering->regenerateSteeringSuggestion(m_ref.serverId, m_ref.sessionName,
-                                                        m_ref.socketName, state);
+                                                             m_ref.socketName, state);
 }
 
 void WaitingCard::send(const QString& text) {
@@ -270,7 +273,7 @@ QCoro::Task<void> WaitingCard::runSend(QString text, std::optional<qint64> selec
                                                               : InstructionSendResult::cancelled;
     } else {
         result = co_await commands.sendInstruction(target.serverId, target.sessionName,
-                                                                target.socketName, text);
+                                                   target.socketName, text);
     }
     if (!self)
         co_return;
