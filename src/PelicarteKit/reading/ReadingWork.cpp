@@ -1,8 +1,11 @@
 #include "PelicarteKit/reading/ReadingWork.h"
 
+#include "PelicarteKit/readingfetch/ReadingStateFetching.h"
+
 namespace pelicarte {
 
-ReadingWork::ReadingWork(Operation operation) : m_operation(std::move(operation)) {}
+ReadingWork::ReadingWork(ReadingStateFetching& fetches, SessionStateKey key)
+    : m_fetches(fetches), m_key(std::move(key)) {}
 
 void ReadingWork::launch() {
     // The coroutine keeps the work alive and frees itself when it ends.
@@ -16,7 +19,10 @@ QCoro::Task<void> ReadingWork::run(std::shared_ptr<ReadingWork> self) {
     }
     ReadingViewState value = placeholder();
     try {
-        value = co_await self->m_operation(self->m_cancellation);
+        const SessionStateKey& key = self->m_key;
+        value = co_await self->m_fetches.readingViewState(
+            key.serverId, key.sessionName, key.socketName,
+            AppModelTaskScope().withCancellation(self->m_cancellation));
     } catch (...) {
     }
     self->finish(std::move(value));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteCore/reading/ReadingViewState.h"
 
 #include <QCoro/QCoroTask>
@@ -12,16 +13,17 @@
 
 namespace pelicarte {
 
+class ReadingStateFetching;
+
 // The fetch of one refresh: launched once, watched by the deadline race and by the lease that
 // must stay held until it ends. It never fails: an error or a cancellation before the start
 // yields the loading placeholder. GUI thread only, except cancel().
 class ReadingWork : public std::enable_shared_from_this<ReadingWork> {
 public:
-    using Operation = std::function<QCoro::Task<ReadingViewState>(CancellationToken)>;
+    // The fetch of the session's state through fetches, which outlive the work.
+    ReadingWork(ReadingStateFetching& fetches, SessionStateKey key);
 
-    explicit ReadingWork(Operation operation);
-
-    // Starts the operation, unless the work was cancelled before.
+    // Starts the fetch, unless the work was cancelled before.
     void launch();
     // Any thread.
     void cancel() const { m_cancellation.cancel(); }
@@ -37,7 +39,8 @@ private:
     static QCoro::Task<void> run(std::shared_ptr<ReadingWork> self);
     void finish(ReadingViewState value);
 
-    Operation m_operation;
+    ReadingStateFetching& m_fetches;
+    const SessionStateKey m_key;
     CancellationToken m_cancellation;
     std::optional<ReadingViewState> m_value;
     std::vector<std::function<void(const ReadingViewState&)>> m_callbacks;

@@ -144,10 +144,11 @@ public:
 
     // ---- The refresh machinery ----
 
+    // The work fetches fetchKey's state under the lease of key.
     static QCoro::Task<std::shared_ptr<ReadingWork>>
     startOwnedReadingWork(SessionStateKey key, ReadingRefreshOwner& owner,
-                          BeforeLaunch beforeWorkLaunch, ReadingWork::Operation operation,
-                          CancellationToken cancellation);
+                          BeforeLaunch beforeWorkLaunch, ReadingStateFetching& fetches,
+                          SessionStateKey fetchKey, CancellationToken cancellation);
     static QCoro::Task<ReadingRefreshRaceResult>
     readingRefreshRaceResult(std::shared_ptr<ReadingWork> work, std::chrono::nanoseconds deadline,
                              DeadlineWait deadlineWait, Sleeper sleep,

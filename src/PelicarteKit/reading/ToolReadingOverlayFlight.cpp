@@ -9,7 +9,7 @@ namespace pelicarte {
 
 QCoro::Task<std::shared_ptr<ReadingWork>> ToolReadingOverlay::startOwnedReadingWork(
     SessionStateKey key, ReadingRefreshOwner& owner, BeforeLaunch beforeWorkLaunch,
-    ReadingWork::Operation operation, CancellationToken cancellation) {
+    ReadingStateFetching& fetches, SessionStateKey fetchKey, CancellationToken cancellation) {
     const auto gate = std::make_shared<ReadingWorkLaunchGate>();
     cancellation.onCancel([gate] { gate->requestCancellation(); });
     const std::optional<ReadingRefreshOwner::Lease> lease =
@@ -18,7 +18,7 @@ QCoro::Task<std::shared_ptr<ReadingWork>> ToolReadingOverlay::startOwnedReadingW
         co_return std::shared_ptr<ReadingWork>();
     if (beforeWorkLaunch)
         co_await beforeWorkLaunch();
-    auto work = std::make_shared<ReadingWork>(std::move(operation));
+    auto work = std::make_shared<ReadingWork>(fetches, std::move(fetchKey));
     gate->install(work);
     // The lease is held until the fetch really ends, even when its caller stopped waiting.
     work->whenFinished(

@@ -60,13 +60,8 @@ QCoro::Task<Outcome> ToolReadingOverlay::refresh(CancellationToken cancellation)
     const CancellationToken own = cancellation.child();
     const QUuid refreshID = QUuid::createUuid();
     const SessionStateKey key = ReadingRefreshOwner::normalised(exactKey());
-    ReadingWork::Operation operation = [&fetches = *m_dependencies.fetches,
-                                        exact = exactKey()](CancellationToken token) {
-        return fetches.readingViewState(exact.serverId, exact.sessionName, exact.socketName,
-                                        AppModelTaskScope().withCancellation(token));
-    };
     const std::shared_ptr<ReadingWork> work = co_await startOwnedReadingWork(
-        key, *m_dependencies.owner, BeforeLaunch(), std::move(operation), own);
+        key, *m_dependencies.owner, BeforeLaunch(), *m_dependencies.fetches, exactKey(), own);
     if (!work)
         co_return Outcome::stop;
     if (!alive) {

@@ -110,7 +110,7 @@ TEST_P(ReadingRefreshRaceTest, TheFirstOutcomeWinsAndTheFetchIsCancelledOnCancel
     QDateTime now = clockStart();
     ManualSleeper sleeper(now);
     FetchDouble fetch;
-    auto fetchWork = std::make_shared<ReadingWork>(fetch.operation());
+    auto fetchWork = std::make_shared<ReadingWork>(fetch, SessionStateKey{});
     fetchWork->launch();
     const CancellationToken caller;
     if (c.then == RaceCase::Then::cancelBefore)
@@ -174,8 +174,8 @@ TEST(ReadingOwnedWorkTest, AFetchKeepsItsLeaseUntilItEndsEvenAfterItsCallerTimed
     ManualSleeper sleeper(now);
     FetchDouble fetch;
     fetch.ignoresCancellation = true;
-    auto owned = start(ToolReadingOverlay::startOwnedReadingWork(
-        work, owner, {}, fetch.operation(work), CancellationToken()));
+    auto owned = start(ToolReadingOverlay::startOwnedReadingWork(work, owner, {}, fetch, work,
+                                                                 CancellationToken()));
     ASSERT_TRUE(owned.done() && owned.value());
     auto race = start(ToolReadingOverlay::readingRefreshRaceResult(
         owned.value(), 0ns, {}, sleeper.function(), CancellationToken()));
@@ -184,8 +184,8 @@ TEST(ReadingOwnedWorkTest, AFetchKeepsItsLeaseUntilItEndsEvenAfterItsCallerTimed
     EXPECT_TRUE(race.value().isTimedOut());
     owned.value()->cancel();
 
-    auto next = start(ToolReadingOverlay::startOwnedReadingWork(
-        work, owner, {}, fetch.operation(work), CancellationToken()));
+    auto next = start(ToolReadingOverlay::startOwnedReadingWork(work, owner, {}, fetch, work,
+                                                                CancellationToken()));
     QCoreApplication::processEvents();
     EXPECT_FALSE(next.done()) << "the next fetch started while the first still ran";
     EXPECT_EQ(fetch.calls.size(), 1);
@@ -206,7 +206,7 @@ TEST(ReadingOwnedWorkTest, ACancellationDuringTheLaunchReachesTheFetchBeforeItRu
             caller.cancel();
             co_return;
         },
-        fetch.operation(work), caller));
+        fetch, work, caller));
     ASSERT_TRUE(testing::waitUntil([&] { return owned.done(); }));
     ASSERT_TRUE(owned.value());
     EXPECT_TRUE(owned.value()->isCancelled());
@@ -218,11 +218,11 @@ TEST(ReadingOwnedWorkTest, ACancellationDuringTheLaunchReachesTheFetchBeforeItRu
 TEST(ReadingOwnedWorkTest, AWaitingCallerCancelledLeavesTheQueueWithoutFetching) {
     ReadingRefreshOwner owner;
     FetchDouble fetch;
-    auto first = start(ToolReadingOverlay::startOwnedReadingWork(
-        work, owner, {}, fetch.operation(work), CancellationToken()));
+    auto first = start(ToolReadingOverlay::startOwnedReadingWork(work, owner, {}, fetch, work,
+                                                                 CancellationToken()));
     const CancellationToken waiting;
-    auto second = start(
-        ToolReadingOverlay::startOwnedReadingWork(work, owner, {}, fetch.operation(work), waiting));
+    auto second =
+        start(ToolReadingOverlay::startOwnedReadingWork(work, owner, {}, fetch, work, waiting));
     waiting.cancel();
     ASSERT_TRUE(testing::waitUntil([&] { return second.done(); }));
     EXPECT_FALSE(second.value());

@@ -62,9 +62,6 @@ public:
         reports.append({serverId, sessionName, socketName});
         return reportAnswer();
     }
-    ReadingWork::Operation operation(SessionStateKey key = {}) {
-        return [this, key](CancellationToken token) { return run(this, key, std::move(token)); };
-    }
 
     // Answers the oldest unanswered call.
     bool answer(const ReadingViewState& state) {
