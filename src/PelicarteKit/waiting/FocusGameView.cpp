@@ -1,8 +1,8 @@
 #include "PelicarteKit/waiting/FocusGameView.h"
 
 #include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/focus/FocusRun.h"
+#include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
@@ -215,13 +215,8 @@ void FocusGameView::showCard(const SessionRef& shown) {
         return;
     }
     delete m_card;
-    m_card = new WaitingCard(
-        m_environment, shown, true,
-        [run = QPointer<FocusGameView>(this)] {
-            if (run)
-                run->m_focusRun.focusRegisterHandled();
-        },
-        m_runPage);
+    m_card = new WaitingCard(m_environment, shown, true, m_runPage);
+    connect(m_card, &WaitingCard::acted, this, [this] { m_focusRun.focusRegisterHandled(); });
     m_cardSlot->addWidget(m_card);
     if (m_visibleRun)
         m_card->appear();

@@ -42,9 +42,9 @@ namespace style = WaitingCardStyle;
 } // namespace
 
 WaitingCard::WaitingCard(WaitingCardEnvironment environment, SessionRef ref, bool detailed,
-                         std::function<void()> onActed, QWidget* parent)
+                         QWidget* parent)
     : QFrame(parent), m_environment(std::move(environment)), m_ref(std::move(ref)),
-      m_detailed(detailed), m_onActed(std::move(onActed)) {
+      m_detailed(detailed) {
     if (!m_environment.sleep)
         m_environment.sleep = &cancellableSleep;
     setObjectName(QStringLiteral("waitingCard"));
@@ -520,11 +520,6 @@ QCoro::Task<void> WaitingCard::hold(std::chrono::milliseconds duration) {
     } catch (const CancellationError&) {
         // A wait cut short counts as over.
     }
-}
-
-void WaitingCard::acted() {
-    if (m_onActed)
-        m_onActed();
 }
 
 } // namespace pelicarte

@@ -45,7 +45,7 @@ public:
     static constexpr int animationMilliseconds = 140;
 
     WaitingCard(WaitingCardEnvironment environment, SessionRef ref, bool detailed,
-                std::function<void()> onActed = {}, QWidget* parent = nullptr);
+                QWidget* parent = nullptr);
     ~WaitingCard() override;
 
     // The container calls it once when the card comes on screen: the model may start a decision
@@ -123,6 +123,10 @@ public:
     QMessageBox* markDoneConfirmation() const { return m_confirm; }
     SessionContextEditor* contextEditor() const { return m_contextEditor; }
 
+Q_SIGNALS:
+    // A reply was sent, the session marked done or resumed on another account.
+    void acted();
+
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -167,14 +171,12 @@ private:
     QCoro::Task<void> runReconnect(bool inNewWindow);
     void postOpen(const SessionRef& target, std::optional<QString> title);
     void openWindowFor(const SessionRef& target, std::optional<QString> title);
-    void acted();
 
     WaitingCardEnvironment m_environment;
     // Cancelled when the card goes, so no hold outlives it.
     CancellationToken m_lifetime;
     SessionRef m_ref;
     const bool m_detailed;
-    std::function<void()> m_onActed;
 
     bool m_hovering = false;
     bool m_pinned = false;

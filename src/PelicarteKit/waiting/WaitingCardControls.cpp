@@ -2,9 +2,9 @@
 
 #include "PelicarteKit/groups/WrappingHStack.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/recovery/FavoriteReconnection.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/waiting/WaitingCardStyle.h"
 #include "PelicarteKit/windows/SessionWindows.h"
@@ -176,7 +176,7 @@ QCoro::Task<void> WaitingCard::runMarkDone() {
     m_markingDone = false;
     if (result == SessionRecovery::MarkDoneResult::markedDone) {
         m_markedDone = true;
-        acted();
+        Q_EMIT acted();
         if (!self)
             co_return;
     } else if (result != SessionRecovery::MarkDoneResult::cancelled) {
@@ -344,7 +344,7 @@ QCoro::Task<void> WaitingCard::runResume() {
     m_resuming = false;
     m_resumeStarted = result == AccountResume::ResumeOnAnotherAccountResult::resumed;
     if (m_resumeStarted) {
-        acted();
+        Q_EMIT acted();
         if (!self)
             co_return;
     }

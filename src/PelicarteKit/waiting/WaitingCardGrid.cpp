@@ -38,7 +38,7 @@ void WaitingCardGrid::setSessions(const QList<SessionRef>& sessions) {
             entry.reset();
         }
         if (!entry) {
-            entry = Entry{new WaitingCard(m_environment, ref, false, {}, this), identity};
+            entry = Entry{new WaitingCard(m_environment, ref, false, this), identity};
             entry->card->show();
         } else if (entry->card->ref() != ref) {
             entry->card->setRef(ref);

@@ -281,7 +281,7 @@ QCoro::Task<void> WaitingCard::runSend(QString text, std::optional<qint64> selec
     if (result == InstructionSendResult::sent) {
         m_sentConfirmation = true;
         setDraft(QString());
-        acted();
+        Q_EMIT acted();
         if (!self)
             co_return;
     } else if (result != InstructionSendResult::cancelled) {

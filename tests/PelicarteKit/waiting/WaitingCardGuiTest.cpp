@@ -41,8 +41,8 @@ protected:
         auto window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Waiting"));
         auto* const layout = new QVBoxLayout(window.get());
-        auto* const card = new WaitingCard(
-            h.environment(), ref, detailed, [this] { ++acted; }, window.get());
+        auto* const card = new WaitingCard(h.environment(), ref, detailed, window.get());
+        QObject::connect(card, &WaitingCard::acted, [this] { ++acted; });
         layout->addWidget(card);
         layout->addStretch(1);
         window->resize(460, detailed ? 760 : 520);
@@ -121,7 +121,7 @@ TEST_F(WaitingCardGuiTest, TheResponseAreaFadesInAndOut) {
     window.setWindowTitle(QStringLiteral("Waiting"));
     auto* const layout = new QVBoxLayout(&window);
     auto* const card =
-        new WaitingCard(animated, h.ref("work", AwaitingState::agentReady), false, {}, &window);
+        new WaitingCard(animated, h.ref("work", AwaitingState::agentReady), false, &window);
     layout->addWidget(card);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -267,8 +267,7 @@ TEST_F(WaitingCardGuiTest, ASampleOfOneOfAHundredSessionsReadsOnlyItsOwnCard) {
     QList<WaitingCard*> cards;
     for (const PaneTail& tail : tails) {
         cards.append(new WaitingCard(
-            environment, h.ref(tail.sessionName, AwaitingState::agentReady), false, [] {},
-            &window));
+            environment, h.ref(tail.sessionName, AwaitingState::agentReady), false, &window));
         layout->addWidget(cards.back());
     }
     WaitingCardHarness::settle();
@@ -613,8 +612,8 @@ TEST_F(WaitingCardGuiTest, TheControlsFitTheNarrowestCard) {
     window.setWindowTitle(QStringLiteral("Waiting"));
     auto* const grid = new AdaptiveCardGrid(AdaptiveCardGrid::waitingMetrics, &window);
     grid->setContentsMargins(0, 0, 0, 0);
-    auto* const made = new WaitingCard(h.environment(), h.ref("work", AwaitingState::agentReady),
-                                       false, {}, &window);
+    auto* const made =
+        new WaitingCard(h.environment(), h.ref("work", AwaitingState::agentReady), false, &window);
     grid->setWidgets({made});
     window.resize(AdaptiveCardGrid::waitingMetrics.minCell, 520);
     window.show();

@@ -109,8 +109,8 @@ TEST_F(WaitingCardIntegration, APermissionPromptIsAnsweredFromItsCard) {
     QWidget window;
     window.setWindowTitle(QStringLiteral("Waiting"));
     auto* const layout = new QVBoxLayout(&window);
-    auto* const card = new WaitingCard(
-        environment(), *ref, false, [this] { ++acted; }, &window);
+    auto* const card = new WaitingCard(environment(), *ref, false, &window);
+    QObject::connect(card, &WaitingCard::acted, [this] { ++acted; });
     layout->addWidget(card);
     layout->addStretch(1);
     window.resize(460, 560);
@@ -213,7 +213,8 @@ TEST_F(WaitingCardIntegration, ARateLimitedSessionResumesOnTheNextAccountOnce) {
     auto* const layout = new QVBoxLayout(&window);
     auto* const card = new WaitingCard(
         environment(), {box.id, "limited", std::nullopt, AwaitingState::agentReady, std::nullopt},
-        false, [this] { ++acted; }, &window);
+        false, &window);
+    QObject::connect(card, &WaitingCard::acted, [this] { ++acted; });
     layout->addWidget(card);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -267,7 +268,7 @@ TEST_F(WaitingCardIntegration, ADisconnectedFavoriteOpensUnderItsNewName) {
     auto* const layout = new QVBoxLayout(&window);
     auto* const card = new WaitingCard(
         environment(), {box.id, "gone", std::nullopt, AwaitingState::agentReady, std::nullopt},
-        false, {}, &window);
+        false, &window);
     layout->addWidget(card);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
