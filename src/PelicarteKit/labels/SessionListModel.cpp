@@ -74,8 +74,7 @@ void SessionListModel::followSampling() {
 void SessionListModel::noteSessionChanged(const SessionStateKey& key) {
     if (key.serverId != m_serverId)
         return;
-    // By name: a label reads the session's samples under every spelling of its socket.
-    m_changedNames.insert(key.sessionName);
+    m_changedKeys.insert(key);
     scheduleSync(Due::nothing);
 }
 
@@ -91,15 +90,43 @@ void SessionListModel::scheduleSync(Due due) {
 }
 
 void SessionListModel::sync() {
-    if (m_due == Due::nothing && m_changedNames.isEmpty())
-        return;
     const Due due = std::exchange(m_due, Due::nothing);
-    const QSet<QString> changedNames = std::exchange(m_changedNames, {});
+    const QSet<SessionStateKey> changedKeys = std::exchange(m_changedKeys, {});
+    if (due == Due::nothing && refreshSampledRows(changedKeys))
+        return;
+    // By name: a label reads the session's samples under every spelling of its socket.
+    QSet<QString> changedNames;
+    for (const SessionStateKey& key : changedKeys)
+        changedNames.insert(key.sessionName);
     const QList<TmuxSession> live = liveSessions();
     removeRowsNotIn(live);
     for (int i = 0; i < live.size(); ++i)
         if (!placeRow(i, live[i]))
             refreshRow(i, live[i], changedNames.contains(live[i].name) ? Due::everything : due);
+}
+
+bool SessionListModel::refreshSampledRows(const QSet<SessionStateKey>& keys) {
+    QSet<QString> names;
+    for (const SessionStateKey& key : keys) {
+        if (isEnded(key))
+            return false;
+        names.insert(key.sessionName);
+    }
+    QSet<SessionStateKey> rowless = keys;
+    for (const Entry& entry : std::as_const(m_entries))
+        rowless.remove({m_serverId, entry.session.name, entry.session.socketName});
+    if (!rowless.isEmpty())
+        return false;
+    for (int i = 0; i < m_entries.size(); ++i)
+        if (names.contains(m_entries[i].session.name))
+            refreshRow(i, m_entries[i].session, Due::everything);
+    return true;
+}
+
+bool SessionListModel::showsRow(const SessionStateKey& key) const {
+    return std::any_of(m_entries.cbegin(), m_entries.cend(), [&key](const Entry& entry) {
+        return entry.session.name == key.sessionName && entry.session.socketName == key.socketName;
+    });
 }
 
 void SessionListModel::removeRowsNotIn(const QList<TmuxSession>& live) {
@@ -177,8 +204,11 @@ QList<TmuxSession> SessionListModel::workspaceSessions() const {
 }
 
 bool SessionListModel::isEnded(const TmuxSession& session) const {
-    return m_sources.statusSampling.sessionStates.get().value(
-               {m_serverId, session.name, session.socketName}, AwaitingState::agentBusy) ==
+    return isEnded({m_serverId, session.name, session.socketName});
+}
+
+bool SessionListModel::isEnded(const SessionStateKey& key) const {
+    return m_sources.statusSampling.sessionStates.get().value(key, AwaitingState::agentBusy) ==
            AwaitingState::shellAfterAgent;
 }
 

@@ -74,9 +74,12 @@ public:
     QList<TmuxSession> workspaceSessions() const;
     // A session whose shell outlived its agent is listed among the ended ones instead.
     bool isEnded(const TmuxSession& session) const;
+    bool isEnded(const SessionStateKey& key) const;
+    // Whether a row shows the session of exactly this key.
+    bool showsRow(const SessionStateKey& key) const;
 
 private:
-    // What the next sync works out again besides the sessions of m_changedNames: nothing, the
+    // What the next sync works out again besides the sessions of m_changedKeys: nothing, the
     // rows whose listed session changed, or every row (a whole value they all read changed).
     enum class Due { nothing, listing, everything };
     void followSources();
@@ -84,6 +87,9 @@ private:
     void scheduleSync(Due due);
     void noteSessionChanged(const SessionStateKey& key);
     void sync();
+    // Works out again the rows of the keys' names when each key has a row that stays: a sample
+    // changes no more. False when one may join or leave the list, for the whole sync to settle.
+    bool refreshSampledRows(const QSet<SessionStateKey>& keys);
     QList<TmuxSession> liveSessions() const;
     // Brings the session to row i, moved up from further down or inserted; true when inserted.
     bool placeRow(int i, const TmuxSession& session);
@@ -96,7 +102,7 @@ private:
     const Sources m_sources;
     QList<Entry> m_entries;
     Due m_due = Due::nothing;
-    QSet<QString> m_changedNames;
+    QSet<SessionStateKey> m_changedKeys;
     bool m_syncScheduled = false;
 };
 

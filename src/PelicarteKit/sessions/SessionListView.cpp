@@ -141,7 +141,6 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
     m_services.directory.sessionsByServerId.subscribe(this, later);
     m_services.staleSnapshots.staleSnapshotSince.subscribe(this, later);
     m_services.directory.sessionLabelsByServerId.subscribe(this, later);
-    m_services.statusSampling.sessionStates.subscribe(this, later);
     m_services.workspaces.workspaces.subscribe(this, later);
     m_services.workspaces.activeWorkspaceId.subscribe(this, later);
     // Only this server's attempts and paused retries change what the list shows.
@@ -150,11 +149,23 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
             if (changed.contains(m_serverId))
                 scheduleRefresh();
         });
+    followSampling();
     followListModel();
     if (m_listModel->rowCount() > 0)
         insertRows(0, m_listModel->rowCount() - 1);
     m_refreshPending = false;
     refresh();
+}
+
+// A sample of a live row that stays live changes only that row, which the list model redraws;
+// any other sample of the server may change the ended section or the empty state.
+void SessionListView::followSampling() {
+    connect(&m_services.statusSampling, &StatusSampling::sessionChanged, this,
+            [this](const SessionStateKey& key) {
+                if (key.serverId == m_serverId &&
+                    (m_listModel->isEnded(key) || !m_listModel->showsRow(key)))
+                    scheduleRefresh();
+            });
 }
 
 void SessionListView::followListModel() {

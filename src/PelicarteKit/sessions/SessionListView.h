@@ -130,6 +130,7 @@ private:
     void refresh();
     void refreshBanners();
     void refreshEnded(const QList<TmuxSession>& ended);
+    void followSampling();
     void followListModel();
     void insertRows(int first, int last);
     void removeRows(int first, int last);

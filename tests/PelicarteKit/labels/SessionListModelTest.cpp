@@ -156,6 +156,14 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          [](T& t) { t.setState("c", AwaitingState::shellAfterAgent); },
          {"a", "b"},
          {"remove 2"}},
+        {"an ended session's agent starts again",
+         [](T& t) {
+             t.setState("c", AwaitingState::shellAfterAgent);
+             QCoreApplication::processEvents();
+             t.setState("c", AwaitingState::agentBusy);
+         },
+         {"a", "b", "c"},
+         {"remove 2", "insert 2"}},
         {"a session's tail changes",
          [](T& t) {
              t.model.statusSampling().noteScrollbackTail({t.server.id, "a", std::nullopt},

@@ -7,6 +7,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/AuthRetriesPausedBanner.h"
 #include "PelicarteKit/sessions/EmptySessionsView.h"
+#include "PelicarteKit/sessions/EndedSessionsSection.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
@@ -88,6 +89,15 @@ TEST_F(SessionListViewGuiTest, RowsFollowPublicationsAndAreReusedById) {
     ASSERT_EQ(labels(view), QStringList({"work-1", "work-2"}));
     EXPECT_EQ(view.rows().at(1), kept);
     EXPECT_EQ(kept->statusWordLabel().text(), "Working…");
+    EXPECT_EQ(view.endedSection()->header().text(), "Ended (1)");
+
+    // The ended session's agent starts again: its row comes back and the section goes.
+    model.statusSampling().sessionStates.modify([&](auto& states) {
+        states.insert({server.id, "work-3", std::nullopt}, AwaitingState::agentBusy);
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(labels(view), QStringList({"work-1", "work-2", "work-3"}));
+    EXPECT_TRUE(view.endedSection()->isHidden());
 }
 
 // Rows move, go and come back with the listing: the moved ones keep their widgets and lie in the
