@@ -395,15 +395,20 @@ void SessionListView::updateRows(int first, int last, const QList<int>& roles) {
     if (holdRowsForDrag())
         return;
     for (int i = first; i <= last; ++i) {
-        SessionRow::Inputs in = m_rowOrder[i]->inputs();
+        SessionRow& row = *m_rowOrder[i];
+        SessionRow::Inputs in = row.inputs();
         takeEntry(in, m_listModel->entry(i), roles);
-        m_rowOrder[i]->setInputs(in);
+        // An empty socket and an absent one share a row but not a place in the selection.
+        const bool respelt = in.session.socketName != row.inputs().session.socketName;
+        row.setInputs(in);
+        if (respelt)
+            markSelection(row);
     }
 }
 
 bool SessionListView::holdRowsForDrag() {
     m_rowsOutOfStep = m_rowsOutOfStep || m_rowDragActive;
-    return m_rowDragActive;
+    return m_rowsOutOfStep;
 }
 
 // Reuses the rows of the sessions still listed.
@@ -591,8 +596,12 @@ bool SessionListView::dragRow(QWidget* row, const SessionNavigationTarget& targe
     if (!self)
         return true;
     m_rowDragActive = false;
-    if (std::exchange(m_rowsOutOfStep, false))
-        matchRowsToModel();
+    // The dragged row's own event is still being handled: it may go only on the next turn.
+    if (m_rowsOutOfStep)
+        QTimer::singleShot(0, this, [this] {
+            m_rowsOutOfStep = false;
+            matchRowsToModel();
+        });
     return dragged;
 }
 

@@ -136,7 +136,8 @@ private:
     void removeRows(int first, int last);
     void moveRows(int first, int last, int before);
     void updateRows(int first, int last, const QList<int>& roles);
-    // While a row is dragged the rows stay; after the drop they are matched to the model again.
+    // While a row is dragged the rows stay, true when held; after the drop they are matched to
+    // the model again.
     bool holdRowsForDrag();
     void matchRowsToModel();
     SessionNavigationTarget target(const TmuxSession& session, const QString& label) const;
