@@ -48,6 +48,7 @@ SessionListModel::SessionListModel(const QUuid& serverId, Sources sources, QObje
     followSources();
     for (const TmuxSession& session : liveSessions())
         m_entries.append(entryFor(session, nullptr));
+    // The first values the subscriptions delivered are in the rows already.
     m_due = Due::nothing;
 }
 

@@ -60,7 +60,6 @@ public:
         std::optional<QString> peekRawText;
         AgentKind agentKind = AgentKind::unknown;
         std::optional<QString> lastOutputLine;
-        bool operator==(const Entry&) const = default;
     };
 
     SessionListModel(const QUuid& serverId, Sources sources, QObject* parent = nullptr);
