@@ -1,11 +1,13 @@
 // A server's session list: a publication for a server of 200 sessions (a new listing in which
-// one session changed state) refreshes the page, target under 16 ms on the GUI thread, creating
-// no widget for an unchanged row ("widgetsCreated" counts the widgets that one refresh added).
+// one session changed state, or one session's sample alone) refreshes the page, target under
+// 16 ms on the GUI thread, creating no widget for an unchanged row ("widgetsCreated" counts the
+// widgets that one refresh added, "rowsUpdated" the rows whose widgets it updated).
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 #include "PublicationBench.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/labels/SessionListModel.h"
 #include "PelicarteKit/mainwindow/DetailRouteView.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
@@ -39,43 +41,85 @@ QList<TmuxSession> sessionListBenchRoster(const QDateTime& activity) {
     return roster;
 }
 
-void sessionListRefreshesOnAPublication(benchmark::State& state) {
+// A page of the server's sessions, half of them working, shown and settled.
+struct SessionListBenchPage {
+    SessionListBenchPage() : model(ephemeralModel(folder)) {
+        server.id = QUuid::createUuid();
+        server.displayName = QStringLiteral("bench");
+        model->savedServers().replaceServers({server});
+        const QList<TmuxSession> roster = sessionListBenchRoster(start);
+        for (int i = 0; i < roster.size(); ++i)
+            states.insert(key(roster[i]),
+                          i % 2 ? AwaitingState::agentBusy : AwaitingState::agentReady);
+        model->statusSampling().sessionStates.set(states);
+        model->sessionDirectory().sessionsByServerId.set({{server.id, roster}});
+        view = std::make_unique<SessionListView>(server.id,
+                                                 DetailRouteView::sessionListServices(*model), bus);
+        view->resize(900, 700);
+        view->show();
+        QCoreApplication::processEvents();
+        // The rows whose widgets a turn told to show something new: changed, inserted or moved.
+        SessionListModel& rows = *view->findChild<SessionListModel*>();
+        const auto count = [this](const QModelIndex&, int first, int last) {
+            rowsUpdated += last - first + 1;
+        };
+        QObject::connect(&rows, &QAbstractItemModel::rowsInserted, count);
+        QObject::connect(&rows, &QAbstractItemModel::rowsMoved, count);
+        QObject::connect(&rows, &QAbstractItemModel::dataChanged,
+                         [this](const QModelIndex& top, const QModelIndex& bottom) {
+                             rowsUpdated += bottom.row() - top.row() + 1;
+                         });
+    }
+
+    SessionStateKey key(const TmuxSession& session) const {
+        return {server.id, session.name, session.socketName};
+    }
+    void flipState(int round) {
+        const TmuxSession changed = sessionListBenchRoster(start)[round % sessionListBenchSessions];
+        AwaitingState& state = states[key(changed)];
+        state = state == AwaitingState::agentBusy ? AwaitingState::agentAwaitingDecision
+                                                  : AwaitingState::agentBusy;
+    }
+    void report(benchmark::State& state) const {
+        state.counters["rows"] = static_cast<double>(view->rows().size());
+        state.counters["rowsUpdated"] = benchmark::Counter(static_cast<double>(rowsUpdated),
+                                                           benchmark::Counter::kAvgIterations);
+    }
+
     const QTemporaryDir folder;
-    const auto model = ephemeralModel(folder);
+    const std::unique_ptr<AppModel> model;
     Server server;
-    server.id = QUuid::createUuid();
-    server.displayName = QStringLiteral("bench");
-    model->savedServers().replaceServers({server});
     const QDateTime start = QDateTime::currentDateTimeUtc();
     QHash<SessionStateKey, AwaitingState> states;
-    const QList<TmuxSession> roster = sessionListBenchRoster(start);
-    for (int i = 0; i < roster.size(); ++i)
-        states.insert({server.id, roster[i].name, roster[i].socketName},
-                      i % 2 ? AwaitingState::agentBusy : AwaitingState::agentReady);
-    model->statusSampling().sessionStates.set(states);
-    model->sessionDirectory().sessionsByServerId.set({{server.id, roster}});
     WindowEventBus bus;
-    SessionListView view(server.id, DetailRouteView::sessionListServices(*model), bus);
-    view.resize(900, 700);
-    view.show();
-    QCoreApplication::processEvents();
+    std::unique_ptr<SessionListView> view;
+    qint64 rowsUpdated = 0;
+};
 
-    // The page refreshes once, from the event loop, after the publication lands.
+// A sweep's listing: every session's activity time moves and one session changes state.
+void sessionListRefreshesOnAPublication(benchmark::State& state) {
+    SessionListBenchPage page;
     timePublications(
-        state, view,
+        state, *page.view, [&](int round) { page.flipState(round); },
         [&](int round) {
-            const TmuxSession& changed = roster[round % roster.size()];
-            states[{server.id, changed.name, changed.socketName}] =
-                round % 2 ? AwaitingState::agentAwaitingDecision : AwaitingState::agentBusy;
-        },
-        [&](int round) {
-            model->statusSampling().sessionStates.set(states);
-            model->sessionDirectory().sessionsByServerId.set(
-                {{server.id, sessionListBenchRoster(start.addSecs(round))}});
+            page.model->statusSampling().sessionStates.set(page.states);
+            page.model->sessionDirectory().sessionsByServerId.set(
+                {{page.server.id, sessionListBenchRoster(page.start.addSecs(round))}});
         });
-    state.counters["rows"] = static_cast<double>(view.rows().size());
+    page.report(state);
 }
 BENCHMARK(sessionListRefreshesOnAPublication)->Unit(benchmark::kMillisecond);
+
+// One session's sample alone changes its state: its row alone is worked out and redrawn.
+void sessionListFollowsOneSessionsSample(benchmark::State& state) {
+    SessionListBenchPage page;
+    page.rowsUpdated = 0;
+    timePublications(
+        state, *page.view, [&](int round) { page.flipState(round); },
+        [&](int) { page.model->statusSampling().sessionStates.set(page.states); });
+    page.report(state);
+}
+BENCHMARK(sessionListFollowsOneSessionsSample)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -73,6 +73,7 @@ SessionListView::Services DetailRouteView::sessionListServices(AppModel& model) 
             model.workspaceList(),
             model.serverConnections(),
             model.sessionLabels(),
+            model.sessionTitles(),
             model.sessionWindows(),
             model.favorites(),
             model.sessionViewing(),

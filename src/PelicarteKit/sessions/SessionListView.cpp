@@ -6,6 +6,7 @@
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/labels/SessionLabels.h"
+#include "PelicarteKit/labels/SessionListModel.h"
 #include "PelicarteKit/navigation/SessionDragPayload.h"
 #include "PelicarteKit/onboarding/StaleSnapshotBanner.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -31,9 +32,6 @@
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/policy/SessionMoveSelection.h"
 #include "PelicarteCore/presentation/IconLabels.h"
-#include "PelicarteCore/status/ActivityLines.h"
-#include "PelicarteCore/status/SessionStatus.h"
-#include "PelicarteCore/tmux/AgentProfile.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -53,7 +51,25 @@ namespace pelicarte {
 
 namespace {
 
-constexpr qsizetype sessionListHeadlineLength = 140;
+// What the row shows of the entry: only the parts of roles, or all of it when roles is empty.
+void takeEntry(SessionRow::Inputs& in, const SessionListModel::Entry& entry,
+               const QList<int>& roles) {
+    const auto wanted = [&roles](int role) { return roles.isEmpty() || roles.contains(role); };
+    if (wanted(Qt::DisplayRole))
+        in.displayLabel = entry.displayLabel;
+    if (wanted(SessionListModel::sessionRole))
+        in.session = entry.session;
+    if (wanted(SessionListModel::statusRole))
+        in.status = entry.status;
+    if (wanted(SessionListModel::staleSinceRole))
+        in.staleSince = entry.staleSince;
+    if (wanted(SessionListModel::peekTextRole))
+        in.peekRawText = entry.peekRawText;
+    if (wanted(SessionListModel::agentKindRole))
+        in.agentKind = entry.agentKind;
+    if (wanted(SessionListModel::lastOutputLineRole))
+        in.lastOutputLine = entry.lastOutputLine;
+}
 
 // Runs the work unless the feature it belongs to has gone.
 void sessionListStart(QObject& feature, std::function<QCoro::Task<void>()> work) {
@@ -79,7 +95,12 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
       m_emptyLayout(new QVBoxLayout), m_ended(new EndedSessionsSection(this)),
       m_accountMenus(new SessionAccountMenus(
           m_services.tokenAccounts, m_services.workspaces, serverId,
-          [this](const SessionNavigationTarget& target) { openSession(target); }, this)) {
+          [this](const SessionNavigationTarget& target) { openSession(target); }, this)),
+      m_listModel(new SessionListModel(
+          serverId,
+          {m_services.savedServers, m_services.directory, m_services.staleSnapshots,
+           m_services.statusSampling, m_services.workspaces, m_services.titles, m_services.labels},
+          this)) {
     setObjectName(QStringLiteral("sessionList"));
     auto* const outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -120,7 +141,6 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
     m_services.directory.sessionsByServerId.subscribe(this, later);
     m_services.staleSnapshots.staleSnapshotSince.subscribe(this, later);
     m_services.directory.sessionLabelsByServerId.subscribe(this, later);
-    m_services.statusSampling.sessionStates.subscribe(this, later);
     m_services.workspaces.workspaces.subscribe(this, later);
     m_services.workspaces.activeWorkspaceId.subscribe(this, later);
     // Only this server's attempts and paused retries change what the list shows.
@@ -129,8 +149,38 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
             if (changed.contains(m_serverId))
                 scheduleRefresh();
         });
+    followSampling();
+    followListModel();
+    if (m_listModel->rowCount() > 0)
+        insertRows(0, m_listModel->rowCount() - 1);
     m_refreshPending = false;
     refresh();
+}
+
+// A sample of a live row that stays live changes only that row, which the list model redraws;
+// any other sample of the server may change the ended section or the empty state.
+void SessionListView::followSampling() {
+    connect(&m_services.statusSampling, &StatusSampling::sessionChanged, this,
+            [this](const SessionStateKey& key) {
+                if (key.serverId == m_serverId &&
+                    (m_listModel->isEnded(key) || !m_listModel->showsRow(key)))
+                    scheduleRefresh();
+            });
+}
+
+void SessionListView::followListModel() {
+    connect(m_listModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { insertRows(first, last); });
+    connect(m_listModel, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { removeRows(first, last); });
+    connect(m_listModel, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int before) {
+                moveRows(first, last, before);
+            });
+    connect(m_listModel, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
+                updateRows(top.row(), bottom.row(), roles);
+            });
 }
 
 void SessionListView::buildToolbar() {
@@ -163,33 +213,8 @@ void SessionListView::scheduleRefresh() {
     m_refreshPending = true;
     QTimer::singleShot(0, this, [this] {
         m_refreshPending = false;
-        if (m_rowDragActive) {
-            m_refreshAfterDrag = true;
-            return;
-        }
         refresh();
     });
-}
-
-QList<TmuxSession> SessionListView::workspaceSessions() const {
-    const QList<TmuxSession> visible = m_services.labels.visibleSessions(m_serverId);
-    const std::optional<QUuid> active = m_services.workspaces.activeWorkspaceId.get();
-    if (!active)
-        return visible;
-    for (const Workspace& workspace : m_services.workspaces.workspaces.get()) {
-        if (workspace.id != *active)
-            continue;
-        QList<SessionIdentity> held;
-        for (const WorkspaceItem& item : workspace.items)
-            if (item.serverId == m_serverId)
-                held.append({item.tmuxSessionName, item.socketName});
-        QList<TmuxSession> shown;
-        for (const TmuxSession& session : visible)
-            if (held.contains(SessionIdentity{session.name, session.socketName}))
-                shown.append(session);
-        return shown;
-    }
-    return visible;
 }
 
 int SessionListView::otherWorkspaceCount(const QList<TmuxSession>& shown) const {
@@ -228,7 +253,6 @@ void SessionListView::refresh() {
     m_toolbar->setVisible(found);
     m_newSession->setEnabled(!m_startingNewSession);
     if (!found) {
-        refreshRows({});
         refreshEnded({});
         m_footer->hide();
         m_pickerHeader->hide();
@@ -236,18 +260,12 @@ void SessionListView::refresh() {
         return;
     }
     setWindowTitle(server->displayName);
-    const QList<TmuxSession> sessions = workspaceSessions();
-    const auto& states = m_services.statusSampling.sessionStates.get();
+    const QList<TmuxSession> sessions = m_listModel->workspaceSessions();
     QList<TmuxSession> live;
     QList<TmuxSession> ended;
     for (const TmuxSession& session : sessions)
-        (states.value({m_serverId, session.name, session.socketName}, AwaitingState::agentBusy) ==
-                 AwaitingState::shellAfterAgent
-             ? ended
-             : live)
-            .append(session);
+        (m_listModel->isEnded(session) ? ended : live).append(session);
     refreshBanners();
-    refreshRows(live);
     refreshEnded(ended);
     const int hidden = otherWorkspaceCount(sessions);
     m_footer->setText(hiddenSessionsNote(hidden));
@@ -338,59 +356,81 @@ void SessionListView::refreshBanners() {
     }
 }
 
-SessionRow::Inputs SessionListView::rowInputs(const TmuxSession& session,
-                                              const SessionRow* shown) const {
-    SessionRow::Inputs in;
-    in.session = session;
-    in.displayLabel = m_services.labels.displayLabel(session, m_serverId);
-    const SessionStateKey key{m_serverId, session.name, session.socketName};
-    const auto& states = m_services.statusSampling.sessionStates.get();
-    if (const auto state = states.constFind(key); state != states.cend())
-        in.status = *state;
-    const auto& stale = m_services.staleSnapshots.staleSnapshotSince.get();
-    if (const auto since = stale.constFind(m_serverId); since != stale.cend())
-        in.staleSince = *since;
-    in.peekRawText =
-        m_services.statusSampling.scrollbackText({m_serverId, session.name, session.socketName});
-    // The agent and the headline follow from the command and the tail alone: a row whose two
-    // are unchanged keeps them rather than reading its tail again.
-    if (shown && shown->inputs().session.currentCommand == session.currentCommand &&
-        shown->inputs().peekRawText == in.peekRawText) {
-        in.agentKind = shown->inputs().agentKind;
-        in.lastOutputLine = shown->inputs().lastOutputLine;
-        return in;
+void SessionListView::insertRows(int first, int last) {
+    if (holdRowsForDrag())
+        return;
+    for (int i = first; i <= last; ++i) {
+        SessionRow::Inputs in;
+        takeEntry(in, m_listModel->entry(i), {});
+        auto* const row = new SessionRow(in, m_now, this);
+        row->installEventFilter(this);
+        markSelection(*row);
+        m_rowOrder.insert(i, row);
+        m_rowLayout->insertWidget(i, row);
     }
-    const QString plainTail =
-        in.peekRawText ? SessionStatus::stripANSI(*in.peekRawText) : QString();
-    in.agentKind = AgentProfile::identify(session.currentCommand, std::nullopt, plainTail).kind;
-    if (in.peekRawText)
-        in.lastOutputLine =
-            SessionStatus::activityHeadline(*in.peekRawText, sessionListHeadlineLength);
-    return in;
 }
 
-void SessionListView::refreshRows(const QList<TmuxSession>& live) {
-    QHash<QString, SessionRow*> kept;
-    QList<SessionRow*> order;
-    for (const TmuxSession& session : live) {
-        SessionRow* row = m_rowsById.take(session.id());
-        if (row) {
-            row->setInputs(rowInputs(session, row));
-        } else {
-            row = new SessionRow(rowInputs(session, nullptr), m_now, this);
-            row->installEventFilter(this);
+void SessionListView::removeRows(int first, int last) {
+    if (holdRowsForDrag())
+        return;
+    for (int i = last; i >= first; --i)
+        delete m_rowOrder.takeAt(i);
+}
+
+// before counts the rows as they stood before the move.
+void SessionListView::moveRows(int first, int last, int before) {
+    if (holdRowsForDrag())
+        return;
+    const QList<SessionRow*> moved = m_rowOrder.mid(first, last - first + 1);
+    m_rowOrder.remove(first, moved.size());
+    const int at = before > first ? before - static_cast<int>(moved.size()) : before;
+    for (int i = 0; i < moved.size(); ++i) {
+        m_rowOrder.insert(at + i, moved[i]);
+        m_rowLayout->removeWidget(moved[i]);
+        m_rowLayout->insertWidget(at + i, moved[i]);
+    }
+}
+
+void SessionListView::updateRows(int first, int last, const QList<int>& roles) {
+    if (holdRowsForDrag())
+        return;
+    for (int i = first; i <= last; ++i) {
+        SessionRow& row = *m_rowOrder[i];
+        SessionRow::Inputs in = row.inputs();
+        takeEntry(in, m_listModel->entry(i), roles);
+        // An empty socket and an absent one share a row but not a place in the selection.
+        const bool respelt = in.session.socketName != row.inputs().session.socketName;
+        row.setInputs(in);
+        if (respelt)
+            markSelection(row);
+    }
+}
+
+bool SessionListView::holdRowsForDrag() {
+    m_rowsOutOfStep = m_rowsOutOfStep || m_rowDragActive;
+    return m_rowsOutOfStep;
+}
+
+// Reuses the rows of the sessions still listed.
+void SessionListView::matchRowsToModel() {
+    QMultiHash<QString, SessionRow*> shown;
+    for (SessionRow* row : std::as_const(m_rowOrder))
+        shown.insert(row->inputs().session.id(), row);
+    m_rowOrder.clear();
+    for (int i = 0; i < m_listModel->rowCount(); ++i) {
+        const SessionListModel::Entry& entry = m_listModel->entry(i);
+        SessionRow* const row = shown.take(entry.session.id());
+        if (!row) {
+            insertRows(i, i);
+            continue;
         }
-        kept.insert(session.id(), row);
-        order.append(row);
+        SessionRow::Inputs in = row->inputs();
+        takeEntry(in, entry, {});
+        row->setInputs(in);
+        m_rowOrder.append(row);
+        m_rowLayout->insertWidget(i, row);
     }
-    for (SessionRow* gone : std::as_const(m_rowsById))
-        delete gone;
-    m_rowsById = kept;
-    if (order != m_rowOrder) {
-        for (int i = 0; i < order.size(); ++i)
-            m_rowLayout->insertWidget(i, order[i]);
-        m_rowOrder = order;
-    }
+    qDeleteAll(shown);
     markSelection();
 }
 
@@ -427,17 +467,20 @@ void SessionListView::openInNewWindow(const SessionNavigationTarget& target) {
 }
 
 void SessionListView::markSelection() {
-    for (SessionRow* row : std::as_const(m_rowOrder)) {
-        const bool selected = m_selection.contains(
-            SessionIdentity{row->inputs().session.name, row->inputs().session.socketName});
-        row->setAutoFillBackground(selected);
-        QPalette colours = row->palette();
-        QColor tint = colours.color(QPalette::Highlight);
-        tint.setAlphaF(0.18);
-        colours.setColor(QPalette::Window, selected ? tint : QColor(Qt::transparent));
-        row->setPalette(colours);
-        row->setProperty("selected", selected);
-    }
+    for (SessionRow* row : std::as_const(m_rowOrder))
+        markSelection(*row);
+}
+
+void SessionListView::markSelection(SessionRow& row) const {
+    const bool selected = m_selection.contains(
+        SessionIdentity{row.inputs().session.name, row.inputs().session.socketName});
+    row.setAutoFillBackground(selected);
+    QPalette colours = row.palette();
+    QColor tint = colours.color(QPalette::Highlight);
+    tint.setAlphaF(0.18);
+    colours.setColor(QPalette::Window, selected ? tint : QColor(Qt::transparent));
+    row.setPalette(colours);
+    row.setProperty("selected", selected);
 }
 
 QList<QWidget*> SessionListView::keyboardOrder() const {
@@ -553,8 +596,12 @@ bool SessionListView::dragRow(QWidget* row, const SessionNavigationTarget& targe
     if (!self)
         return true;
     m_rowDragActive = false;
-    if (std::exchange(m_refreshAfterDrag, false))
-        scheduleRefresh();
+    // The dragged row's own event is still being handled: it may go only on the next turn.
+    if (m_rowsOutOfStep)
+        QTimer::singleShot(0, this, [this] {
+            m_rowsOutOfStep = false;
+            matchRowsToModel();
+        });
     return dragged;
 }
 
@@ -637,7 +684,7 @@ void SessionListView::startNewSession() {
 
 void SessionListView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!m_notFound->isHidden() || !workspaceSessions().isEmpty())
+    if (!m_notFound->isHidden() || !m_listModel->workspaceSessions().isEmpty())
         return;
     refreshServerSessions();
 }

@@ -34,6 +34,8 @@ class SessionAccountMenus;
 class SessionCreation;
 class SessionDiscovery;
 class SessionLabels;
+class SessionListModel;
+class SessionTitles;
 class SessionViewing;
 class SessionWindows;
 class StatusSampling;
@@ -46,8 +48,8 @@ struct SessionDirectory;
 struct StaleSnapshots;
 
 // The main window's page for one server: banners that explain its connection, its live
-// sessions in the active workspace, the ended ones, and the empty state. Derived from the features
-// on every publication; rows are kept by session id and reused.
+// sessions in the active workspace, the ended ones, and the empty state. The live rows follow the
+// list model's row signals; the rest is derived from the features on every publication.
 class SessionListView : public QWidget {
     Q_OBJECT
 
@@ -70,6 +72,7 @@ public:
         WorkspaceList& workspaces;
         ServerConnections& connections;
         const SessionLabels& labels;
+        const SessionTitles& titles;
         SessionWindows& windows;
         Favorites& favorites;
         SessionViewing& viewing;
@@ -83,8 +86,6 @@ public:
     SessionListView(const QUuid& serverId, Services services, WindowEventBus& windowEvents,
                     SessionRow::Clock now = {}, QWidget* parent = nullptr);
 
-    // The server's visible sessions that the active workspace holds, in the model's order.
-    QList<TmuxSession> workspaceSessions() const;
     // Listed sessions of this server, not among shown, that a workspace other than the active
     // one holds.
     int otherWorkspaceCount(const QList<TmuxSession>& shown) const;
@@ -128,12 +129,20 @@ private:
     void scheduleRefresh();
     void refresh();
     void refreshBanners();
-    void refreshRows(const QList<TmuxSession>& live);
     void refreshEnded(const QList<TmuxSession>& ended);
-    // The row's inputs as the model stands; shown is the row's present self, if any.
-    SessionRow::Inputs rowInputs(const TmuxSession& session, const SessionRow* shown) const;
+    void followSampling();
+    void followListModel();
+    void insertRows(int first, int last);
+    void removeRows(int first, int last);
+    void moveRows(int first, int last, int before);
+    void updateRows(int first, int last, const QList<int>& roles);
+    // While a row is dragged the rows stay, true when held; after the drop they are matched to
+    // the model again.
+    bool holdRowsForDrag();
+    void matchRowsToModel();
     SessionNavigationTarget target(const TmuxSession& session, const QString& label) const;
     void markSelection();
+    void markSelection(SessionRow& row) const;
     // Live rows, then the ended header and its shown rows: the order of the arrow keys.
     QList<QWidget*> keyboardOrder() const;
     bool rowEvent(QWidget* row, const TmuxSession& session, const QString& label, QEvent* event);
@@ -147,9 +156,8 @@ private:
     WindowEventBus& m_windowEvents;
     SessionRow::Clock m_now;
     bool m_refreshPending = false;
-    // The rows stay while one of them is dragged; a refresh asked meanwhile follows the drop.
     bool m_rowDragActive = false;
-    bool m_refreshAfterDrag = false;
+    bool m_rowsOutOfStep = false;
     SessionDragGesture m_rowDrag;
     bool m_startingNewSession = false;
     QSet<SessionIdentity> m_selection;
@@ -166,7 +174,8 @@ private:
     EndedSessionsSection* m_ended;
     EmptySessionsView* m_empty = nullptr;
     SessionAccountMenus* m_accountMenus;
-    QHash<QString, SessionRow*> m_rowsById;
+    SessionListModel* m_listModel;
+    // The model's rows, in its order.
     QList<SessionRow*> m_rowOrder;
 };
 

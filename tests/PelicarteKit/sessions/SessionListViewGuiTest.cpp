@@ -7,6 +7,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/sessions/AuthRetriesPausedBanner.h"
 #include "PelicarteKit/sessions/EmptySessionsView.h"
+#include "PelicarteKit/sessions/EndedSessionsSection.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
@@ -18,6 +19,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolBar>
 
@@ -87,6 +89,42 @@ TEST_F(SessionListViewGuiTest, RowsFollowPublicationsAndAreReusedById) {
     ASSERT_EQ(labels(view), QStringList({"work-1", "work-2"}));
     EXPECT_EQ(view.rows().at(1), kept);
     EXPECT_EQ(kept->statusWordLabel().text(), "Working…");
+    EXPECT_EQ(view.endedSection()->header().text(), "Ended (1)");
+
+    // The ended session's agent starts again: its row comes back and the section goes.
+    model.statusSampling().sessionStates.modify([&](auto& states) {
+        states.insert({server.id, "work-3", std::nullopt}, AwaitingState::agentBusy);
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(labels(view), QStringList({"work-1", "work-2", "work-3"}));
+    EXPECT_TRUE(view.endedSection()->isHidden());
+}
+
+// Rows move, go and come back with the listing: the moved ones keep their widgets and lie in the
+// listing's order, and a row that comes back is marked if the selection still holds it.
+TEST_F(SessionListViewGuiTest, RowsMoveAndGoWithTheListingKeepingTheirWidgets) {
+    SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
+    list({session("work-1"), session("work-2"), session("work-3"), session("work-4")});
+    const QList<SessionRow*> first = view.rows();
+    ASSERT_EQ(first.size(), 4);
+    const QPointer<SessionRow> gone = first[1];
+    view.handleRowTap({"work-2", std::nullopt}, {server.id, "work-2", std::nullopt, std::nullopt},
+                      Qt::ShiftModifier);
+
+    list({session("work-4"), session("work-1"), session("work-3")});
+    EXPECT_EQ(view.rows(), QList<SessionRow*>({first[3], first[0], first[2]}));
+    EXPECT_TRUE(gone.isNull());
+    list({session("work-3"), session("work-4"), session("work-2"), session("work-1")});
+    ASSERT_EQ(labels(view), QStringList({"work-3", "work-4", "work-2", "work-1"}));
+    EXPECT_EQ(view.rows()[0], first[2]);
+    EXPECT_EQ(view.rows()[3], first[0]);
+    EXPECT_TRUE(view.rows()[2]->property("selected").toBool());
+    EXPECT_FALSE(view.rows()[1]->property("selected").toBool());
+
+    view.resize(500, 400);
+    view.grab();
+    for (int i = 1; i < view.rows().size(); ++i)
+        EXPECT_GT(view.rows()[i]->y(), view.rows()[i - 1]->y()) << i;
 }
 
 TEST_F(SessionListViewGuiTest, WorkspaceFiltersByExactIdentityWithAFooter) {

@@ -1,0 +1,299 @@
+#include "PelicarteKit/labels/SessionListModel.h"
+
+#include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/directory/StaleSnapshots.h"
+#include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/workspacelist/WorkspaceList.h"
+
+#include "support/model/AppModelFixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace pelicarte {
+namespace {
+
+// The model tester's complaints, as warnings of this thread.
+QStringList testerComplaints;
+
+void keepComplaint(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        testerComplaints << message;
+}
+
+// What a model told its views, one line per signal: "insert 1", "remove 0-1", "move 2 to 0",
+// "change 1 status,peekText".
+class SignalLog {
+public:
+    explicit SignalLog(const SessionListModel& model) {
+        const auto range = [](int first, int last) {
+            return first == last ? QString::number(first)
+                                 : QStringLiteral("%1-%2").arg(first).arg(last);
+        };
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
+                         [=, this](const QModelIndex&, int first, int last) {
+                             lines << "insert " + range(first, last);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model,
+                         [=, this](const QModelIndex&, int first, int last) {
+                             lines << "remove " + range(first, last);
+                         });
+        QObject::connect(
+            &model, &QAbstractItemModel::rowsMoved, &model,
+            [=, this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
+                lines << "move " + range(first, last) + " to " + QString::number(to);
+            });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
+                         [=, this, &model](const QModelIndex& top, const QModelIndex& bottom,
+                                           const QList<int>& roles) {
+                             const QHash<int, QByteArray> names = model.roleNames();
+                             QStringList changed;
+                             for (const int role : roles)
+                                 changed << QString::fromLatin1(names.value(role));
+                             lines << "change " + range(top.row(), bottom.row()) + " " +
+                                          changed.join(",");
+                         });
+    }
+
+    QStringList lines;
+};
+
+// A saved server and the real features around it.
+struct SessionsOfABox {
+    SessionsOfABox() : model(fixture.make()) {
+        server.id = QUuid::createUuid();
+        server.displayName = "box";
+        server.hostname = "127.0.0.1";
+        testing::saveServers(model.savedServers(), {server});
+    }
+
+    static TmuxSession session(const QString& name) {
+        TmuxSession s;
+        s.name = name;
+        s.currentCommand = QStringLiteral("claude");
+        return s;
+    }
+
+    void list(const QList<TmuxSession>& sessions) {
+        model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+    }
+
+    void setState(const QString& name, AwaitingState state) {
+        model.statusSampling().sessionStates.modify([&](auto& states) {
+            states.insert({server.id, name, std::nullopt}, state);
+        });
+    }
+
+    SessionListModel::Sources sources() {
+        return {model.savedServers(),   model.sessionDirectory(), model.staleSnapshots(),
+                model.statusSampling(), model.workspaceList(),    model.sessionTitles(),
+                model.sessionLabels()};
+    }
+
+    static QStringList shown(const SessionListModel& rows) {
+        QStringList labels;
+        for (int i = 0; i < rows.rowCount(); ++i)
+            labels << rows.data(rows.index(i), Qt::DisplayRole).toString();
+        return labels;
+    }
+
+    Workspace workspace(const QString& name, const QStringList& held) const {
+        Workspace filed;
+        filed.id = QUuid::createUuid();
+        filed.name = name;
+        for (const QString& session : held) {
+            WorkspaceItem item;
+            item.id = QUuid::createUuid();
+            item.serverId = server.id;
+            item.tmuxSessionName = session;
+            filed.items.append(item);
+        }
+        return filed;
+    }
+
+    testing::AppModelFixture fixture;
+    AppModel& model;
+    Server server;
+};
+
+struct ListChange {
+    const char* what;
+    std::function<void(SessionsOfABox&)> change;
+    QStringList rows;
+    QStringList signalLines;
+};
+
+// Each case starts from "a", "b", "c" listed, "b" working and the active workspace holding them
+// (and "d" and "bee"); the model reports the change as the fewest row signals, each only of what
+// changed.
+TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
+    using T = SessionsOfABox;
+    const QList<ListChange> cases = {
+        {"a session appears",
+         [](T& t) {
+             t.list({T::session("a"), T::session("d"), T::session("b"), T::session("c")});
+         },
+         {"a", "d", "b", "c"},
+         {"insert 1"}},
+        {"a session goes",
+         [](T& t) {
+             t.list({T::session("a"), T::session("c")});
+         },
+         {"a", "c"},
+         {"remove 1"}},
+        {"two neighbours go", [](T& t) { t.list({T::session("c")}); }, {"c"}, {"remove 0-1"}},
+        {"a session changes status",
+         [](T& t) { t.setState("b", AwaitingState::agentAwaitingDecision); },
+         {"a", "b", "c"},
+         {"change 1 status"}},
+        {"a session's agent ends, leaving its shell",
+         [](T& t) { t.setState("c", AwaitingState::shellAfterAgent); },
+         {"a", "b"},
+         {"remove 2"}},
+        {"an ended session's agent starts again",
+         [](T& t) {
+             t.setState("c", AwaitingState::shellAfterAgent);
+             QCoreApplication::processEvents();
+             t.setState("c", AwaitingState::agentBusy);
+         },
+         {"a", "b", "c"},
+         {"remove 2", "insert 2"}},
+        {"a session's tail changes",
+         [](T& t) {
+             t.model.statusSampling().noteScrollbackTail({t.server.id, "a", std::nullopt},
+                                                         "$ make\nlinking");
+         },
+         {"a", "b", "c"},
+         {"change 0 peekText,lastOutputLine"}},
+        {"a session is renamed in tmux",
+         [](T& t) {
+             t.list({T::session("a"), T::session("bee"), T::session("c")});
+         },
+         {"a", "bee", "c"},
+         {"remove 1", "insert 1"}},
+        {"a session gets a label",
+         [](T& t) {
+             t.model.sessionDirectory().sessionLabelsByServerId.set(
+                 {{t.server.id, {{"c", "Fix the build"}}}});
+         },
+         {"a", "b", "Fix the build"},
+         {"change 2 display"}},
+        {"a session moves to another workspace",
+         [](T& t) {
+             QList<Workspace> workspaces = t.model.workspaceList().workspaces.get();
+             workspaces[0].items.removeAt(0);
+             workspaces.append(t.workspace("Other", {"a"}));
+             t.model.workspaceList().workspaces.set(workspaces);
+         },
+         {"b", "c"},
+         {"remove 0"}},
+        {"the listing reorders",
+         [](T& t) {
+             t.list({T::session("c"), T::session("a"), T::session("b")});
+         },
+         {"c", "a", "b"},
+         {"move 2 to 0"}},
+        {"one listed session's activity moves",
+         [](T& t) {
+             TmuxSession active = T::session("b");
+             active.lastActivityAt = QDateTime::currentDateTimeUtc();
+             t.list({T::session("a"), active, T::session("c")});
+         },
+         {"a", "b", "c"},
+         {"change 1 session"}},
+        {"the server's states become a snapshot",
+         [](T& t) {
+             t.model.staleSnapshots().staleSnapshotSince.set(
+                 {{t.server.id, QDateTime::currentDateTimeUtc()}});
+         },
+         {"a", "b", "c"},
+         {"change 0 staleSince", "change 1 staleSince", "change 2 staleSince"}},
+        {"another server changes",
+         [](T& t) {
+             QHash<QUuid, QList<TmuxSession>> listed =
+                 t.model.sessionDirectory().sessionsByServerId.get();
+             listed.insert(QUuid::createUuid(), {T::session("a")});
+             t.model.sessionDirectory().sessionsByServerId.set(listed);
+             t.model.statusSampling().sessionStates.modify([](auto& states) {
+                 states.insert({QUuid::createUuid(), "a", std::nullopt},
+                               AwaitingState::shellAfterAgent);
+             });
+         },
+         {"a", "b", "c"},
+         {}},
+        {"the server is deleted",
+         [](T& t) { t.model.savedServers().replaceServers({}); },
+         {},
+         {"remove 0-2"}},
+    };
+    for (const ListChange& listChange : cases) {
+        SCOPED_TRACE(listChange.what);
+        SessionsOfABox t;
+        const Workspace active = t.workspace("Infra", {"a", "b", "c", "d", "bee"});
+        t.model.workspaceList().workspaces.set({active});
+        t.model.workspaceList().activeWorkspaceId.set(active.id);
+        t.list({T::session("a"), T::session("b"), T::session("c")});
+        t.setState("b", AwaitingState::agentBusy);
+        SessionListModel rows(t.server.id, t.sources());
+        ASSERT_EQ(T::shown(rows), QStringList({"a", "b", "c"}));
+        QCoreApplication::processEvents();
+
+        testerComplaints.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepComplaint);
+        {
+            QAbstractItemModelTester tester(
+                &rows, QAbstractItemModelTester::FailureReportingMode::Warning);
+            SignalLog log(rows);
+            listChange.change(t);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(log.lines.join("; ").toStdString(),
+                      listChange.signalLines.join("; ").toStdString());
+        }
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(T::shown(rows), listChange.rows);
+        EXPECT_TRUE(testerComplaints.isEmpty()) << testerComplaints.join("\n").toStdString();
+    }
+}
+
+// A turn of many notices is one sync, and a row's headline is worked out again only when its
+// command or tail changed.
+TEST(SessionListModelTest, OneTurnIsOneSyncAndAHeadlineFollowsItsTail) {
+    SessionsOfABox t;
+    t.model.statusSampling().noteScrollbackTail({t.server.id, "a", std::nullopt},
+                                                "$ make\nbuilding");
+    t.list({t.session("a"), t.session("b")});
+    SessionListModel rows(t.server.id, t.sources());
+    ASSERT_EQ(rows.entry(0).lastOutputLine, QStringLiteral("building"));
+    EXPECT_EQ(rows.data(rows.index(0), SessionListModel::identityRole).toString(), "a");
+    EXPECT_FALSE(rows.data(rows.index(1), SessionListModel::statusRole).isValid());
+
+    SignalLog log(rows);
+    t.setState("a", AwaitingState::agentBusy);
+    t.setState("a", AwaitingState::agentReady);
+    t.setState("b", AwaitingState::agentBusy);
+    TmuxSession attached = t.session("b");
+    attached.isAttached = true;
+    t.list({t.session("a"), attached});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.lines.join("; ").toStdString(), "change 0 status; change 1 session,status");
+    EXPECT_EQ(rows.data(rows.index(0), SessionListModel::statusRole).value<AwaitingState>(),
+              AwaitingState::agentReady);
+    EXPECT_EQ(rows.data(rows.index(1), SessionListModel::sessionRole).value<TmuxSession>(),
+              attached);
+
+    TmuxSession codex = t.session("a");
+    codex.currentCommand = QStringLiteral("codex");
+    t.list({codex, attached});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows.entry(0).agentKind, AgentKind::codex);
+    EXPECT_EQ(rows.entry(0).lastOutputLine, QStringLiteral("building"));
+}
+
+} // namespace
+} // namespace pelicarte
