@@ -231,8 +231,8 @@ QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLive
         co_return LiveDebugStartOutcome::notSignedIn;
     GatewaySession& gateway = *m_sources.gatewaySession;
     std::optional<QString> stored = gateway.sessionCookie.get();
-    if (!stored && gateway.loadIdentitySessionCookie)
-        stored = gateway.loadIdentitySessionCookie();
+    if (!stored)
+        stored = gateway.storedSessionCookie();
     const QString cookie = stored.value_or(QString());
     if (cookie.isEmpty())
         co_return LiveDebugStartOutcome::notSignedIn;

@@ -8,6 +8,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/FakeGatewayCredentials.h"
 #include "support/model/FakeLiveDebugSession.h"
 
 #include <gtest/gtest.h>
@@ -372,7 +373,7 @@ TEST(AppModelLiveDebug, TheStoredIdentityCookieStandsInForAnAbsentOne) {
     LiveDebugModel test;
     AppModel& model = test.make();
     test.gateway().apiKey.set(QStringLiteral("key"));
-    test.gateway().loadIdentitySessionCookie = [] { return QStringLiteral("stored-cookie"); };
+    test.fixture.gatewayCredentials->sessionCookie = QStringLiteral("stored-cookie");
     EXPECT_EQ(runTask(model.liveDebugSupport().startLiveDebug()),
               LiveDebugSupport::LiveDebugStartOutcome::started);
     EXPECT_EQ(test.fixture.liveDebug->starts, QStringList{"stored-cookie"});
