@@ -56,12 +56,13 @@ QVBoxLayout* makeSceneWindow(QPointer<QWidget>& slot, AppCommands& commands, Upd
 
 } // namespace
 
-PelicarteApplication::PelicarteApplication(ShellFeatures features, ModelFactory makeModel, Options options)
+PelicarteApplication::PelicarteApplication(std::shared_ptr<const ShellFeatures> features,
+                                           ModelFactory makeModel, Options options)
     : m_features(std::move(features)),
       m_makeModel(makeModel ? std::move(makeModel)
                             : [] { return makeAppModel({}, LiveDebugSession::factory(),
                               DiagnosticsUploader::production()); }),
-      m_options(options), m_delegate(std::make_unique<AppDelegate>(m_features)) {
+      m_options(options), m_delegate(std::make_unique<AppDelegate>(*m_features)) {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &PelicarteApplication::terminateOnce);
 }
 
@@ -120,7 +121,7 @@ AppCommands& PelicarteApplication::commands() {
 
 MainWindow* PelicarteApplication::openMainWindow() {
     auto* const window =
-        new MainWindow(model(), *m_delegate, m_features, MainWindowRegistry::shared(), commands(),
+        new MainWindow(model(), *m_delegate, *m_features, MainWindowRegistry::shared(), commands(),
                        workspaceTransfer());
     m_mainWindows.removeIf([](const QPointer<MainWindow>& w) { return w.isNull(); });
     m_mainWindows.append(window);
@@ -156,11 +157,11 @@ QWidget* PelicarteApplication::openDispatchWindow() {
             makeSceneWindow(m_dispatchWindow, commands(), UpdateReadyScene::dispatch,
                             tr("Dispatch"), dispatchMinimumContentSize, dispatchDefaultSize);
         AppModel& appModel = model();
-        auto runDispatch = [&appModel, run = m_features.runDispatch](QString request) {
-            return run(appModel, std::move(request));
+        auto runDispatch = [&appModel, features = m_features](QString request) {
+            return features->runDispatch(appModel, std::move(request));
         };
         layout->addWidget(new DispatchWindowView(appModel.agentCommands(), std::move(runDispatch),
-                                                 m_features.makeDictation(), m_dispatchWindow));
+                                                 m_features->makeDictation(), m_dispatchWindow));
         place(*m_dispatchWindow, QStringLiteral("dispatch"));
     }
     present(m_dispatchWindow);

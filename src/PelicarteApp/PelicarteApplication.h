@@ -49,8 +49,8 @@ public:
     static constexpr QSize settingsMinimumContentSize{520, 420};
 
     // Without a factory the model comes from makeAppModel().
-    explicit PelicarteApplication(ShellFeatures features, ModelFactory makeModel = {},
-                                  Options options = {});
+    explicit PelicarteApplication(std::shared_ptr<const ShellFeatures> features,
+                                  ModelFactory makeModel = {}, Options options = {});
     ~PelicarteApplication() override;
 
     // Runs the application in the process's QApplication: the first main window, the launch
@@ -94,7 +94,7 @@ private:
     void windowClosing(const QWidget& window);
     static bool othersShowing(const QWidget& closing);
 
-    const ShellFeatures m_features;
+    const std::shared_ptr<const ShellFeatures> m_features;
     const ModelFactory m_makeModel;
     const Options m_options;
     std::unique_ptr<AppModel> m_model;
