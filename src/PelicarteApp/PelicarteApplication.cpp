@@ -127,10 +127,9 @@ MainWindow* PelicarteApplication::openMainWindow() {
     m_mainWindows.append(window);
     // Each main window opens the session windows the model asks for, and the first one reopens
     // those of the last run (the model hands them out once).
-    auto openSession = [this](const SessionWindowKey& key) { openSessionWindow(key); };
-    new NotificationSessionOpener(model().sessionWindows(), openSession, window);
-    auto* const restorer = new SessionWindowRestorer(
-        model().sessionWindows(), model().sessionDiscovery(), openSession, {}, window);
+    new NotificationSessionOpener(model().sessionWindows(), *this, window);
+    auto* const restorer = new SessionWindowRestorer(model().sessionWindows(),
+                                                     model().sessionDiscovery(), *this, {}, window);
     present(window);
     restorer->restoreWhenReady();
     return window;
@@ -139,16 +138,19 @@ MainWindow* PelicarteApplication::openMainWindow() {
 SessionWindow* PelicarteApplication::openSessionWindow(const SessionWindowKey& key) {
     QPointer<SessionWindow>& slot = m_sessionWindows[key.id()];
     if (!slot) {
-        slot = new SessionWindow(
-            key, model(), commands(),
-            {.openSessionWindow =
-                 [this](const SessionWindowKey& other) { openSessionWindow(other); },
-             .openMainWindow = [this] { openMainWindow(); }},
-            m_options.sessionWindow);
+        slot = new SessionWindow(key, model(), commands(), *this, m_options.sessionWindow);
         place(*slot, key.id());
     }
     present(slot);
     return slot;
+}
+
+void PelicarteApplication::requestSessionWindow(const SessionWindowKey& key) {
+    openSessionWindow(key);
+}
+
+void PelicarteApplication::requestMainWindow() {
+    openMainWindow();
 }
 
 QWidget* PelicarteApplication::openDispatchWindow() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
+#include "PelicarteKit/sessionwindow/SessionWindowOpening.h"
 #include "PelicarteKit/shell/ShellFeatures.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"
@@ -37,7 +38,7 @@ struct PelicarteApplicationOptions {
 // window), and the windows of each scene: any number of main windows, one session window per
 // session identity, one Dispatch window and one settings window. Closing the last window it shows
 // quits, as the Quit command does. GUI thread only.
-class PelicarteApplication : public QObject {
+class PelicarteApplication : public QObject, public SessionWindowOpening {
     Q_OBJECT
 
 public:
@@ -67,6 +68,9 @@ public:
     MainWindow* openMainWindow();
     // Brings forward the window already showing the key's session, else opens one.
     SessionWindow* openSessionWindow(const SessionWindowKey& key);
+    // What the session windows, their restorer and the notices ask for.
+    void requestSessionWindow(const SessionWindowKey& key) override;
+    void requestMainWindow() override;
     QWidget* openDispatchWindow();
     QWidget* openSettingsWindow();
 

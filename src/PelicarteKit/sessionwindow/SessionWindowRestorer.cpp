@@ -20,10 +20,9 @@ std::chrono::milliseconds sessionWindowRestorerMonotonicNow() {
 
 SessionWindowRestorer::SessionWindowRestorer(SessionWindows& windows,
                                              const SessionDiscovery& discovery,
-                                             OpenWindow openWindow, Options options,
+                                             SessionWindowOpening& opening, Options options,
                                              QObject* parent)
-    : QObject(parent), m_windows(windows), m_discovery(discovery),
-      m_openWindow(std::move(openWindow)),
+    : QObject(parent), m_windows(windows), m_discovery(discovery), m_opening(opening),
       m_timers(options.timers ? *options.timers : DelayedActionScheduling::timers()),
       m_now(options.now ? std::move(options.now) : sessionWindowRestorerMonotonicNow),
       m_raiseMainWindow(options.raiseMainWindow ? std::move(options.raiseMainWindow) : [] {
@@ -56,7 +55,7 @@ void SessionWindowRestorer::openAll(const QList<OpenSessionWindow>& windows) {
     m_waiting = false;
     const OpenSessionWindowRestore::RestorePlan plan = m_windows.planWindowRestore(windows);
     for (const OpenSessionWindow& window : plan.windows)
-        m_openWindow(
+        m_opening.requestSessionWindow(
             SessionWindowKey{window.serverId, window.sessionName, window.socketName, window.title});
     if (plan.raiseMainAfter)
         m_raiseMainWindow();
