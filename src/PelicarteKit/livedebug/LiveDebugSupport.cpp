@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/SignInPresenting.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -248,7 +249,7 @@ QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLive
 QCoro::Task<bool> LiveDebugSupport::liveDebugEnsureSignedIn() {
     if (m_sources.gatewaySession->apiKey.get())
         co_return true;
-    m_sources.showSignIn(*m_sources.gatewaySession);
+    m_sources.signIn->show(*m_sources.gatewaySession);
     co_return co_await waitForSignIn();
 }
 

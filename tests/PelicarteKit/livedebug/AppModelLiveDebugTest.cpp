@@ -1,4 +1,5 @@
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/RecordingSignIn.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 
@@ -35,7 +36,7 @@ public:
                 duringPrompt();
             co_return ownerConfirms;
         };
-        fixture.dependencies.showSignIn = [this](GatewaySession&) { ++signInWindows; };
+        fixture.dependencies.signIn = &signInWindows;
         fixture.dependencies.loopSleep = sleeper.function();
     }
 
@@ -58,7 +59,7 @@ public:
     QStringList reasons;
     bool ownerConfirms = true;
     std::function<void()> duringPrompt;
-    int signInWindows = 0;
+    pelicarte::testing::RecordingSignIn signInWindows;
 };
 
 Server serverWith(const QString& name, ServerAuthMethod method) {
@@ -148,7 +149,7 @@ TEST(AppModelLiveDebug, StartingAsksForTheCookieAndTheOwner) {
               LiveDebugSupport::LiveDebugStartOutcome::notAuthorized);
     EXPECT_TRUE(test.fixture.liveDebug->starts.isEmpty());
     EXPECT_FALSE(model.liveDebugSupport().liveDebugStartedAt());
-    EXPECT_EQ(test.signInWindows, 0);
+    EXPECT_EQ(test.signInWindows.shows, 0);
 }
 
 // Root's locked password could never pass the prompt, and root can read what the prompt guards
@@ -184,7 +185,7 @@ TEST(AppModelLiveDebug, TheSignInGateAnswersWithinAPollOfTheKeyArriving) {
     AppModel& model = test.make();
     test.gateway().apiKey.set(QStringLiteral("key"));
     EXPECT_TRUE(runTask(model.liveDebugSupport().liveDebugEnsureSignedIn()));
-    EXPECT_EQ(test.signInWindows, 0) << "signed in already: no window";
+    EXPECT_EQ(test.signInWindows.shows, 0) << "signed in already: no window";
 
     test.gateway().apiKey.set(std::nullopt);
     std::optional<bool> answer;
@@ -195,7 +196,7 @@ TEST(AppModelLiveDebug, TheSignInGateAnswersWithinAPollOfTheKeyArriving) {
         answeredAfter = test.sleeper.elapsed() - start;
     };
     auto task = wait();
-    EXPECT_EQ(test.signInWindows, 1);
+    EXPECT_EQ(test.signInWindows.shows, 1);
     test.sleeper.advance(10s);
     EXPECT_FALSE(answer);
     test.gateway().apiKey.set(QStringLiteral("key"));
