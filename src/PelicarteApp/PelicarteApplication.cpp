@@ -153,6 +153,10 @@ void PelicarteApplication::requestMainWindow() {
     openMainWindow();
 }
 
+void PelicarteApplication::raiseMainWindow() {
+    MainWindowRegistry::shared().bringToFront();
+}
+
 QWidget* PelicarteApplication::openDispatchWindow() {
     if (!m_dispatchWindow) {
         QVBoxLayout* const layout =

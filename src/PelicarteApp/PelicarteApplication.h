@@ -71,6 +71,7 @@ public:
     // What the session windows, their restorer and the notices ask for.
     void requestSessionWindow(const SessionWindowKey& key) override;
     void requestMainWindow() override;
+    void raiseMainWindow() override;
     QWidget* openDispatchWindow();
     QWidget* openSettingsWindow();
 

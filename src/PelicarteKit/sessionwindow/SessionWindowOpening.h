@@ -13,6 +13,8 @@ public:
     virtual void requestSessionWindow(const SessionWindowKey& key) = 0;
     // Opens another main window.
     virtual void requestMainWindow() = 0;
+    // Brings the frontmost main window to the front.
+    virtual void raiseMainWindow() = 0;
 };
 
 } // namespace pelicarte

@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
-#include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include <chrono>
@@ -24,10 +23,7 @@ SessionWindowRestorer::SessionWindowRestorer(SessionWindows& windows,
                                              QObject* parent)
     : QObject(parent), m_windows(windows), m_discovery(discovery), m_opening(opening),
       m_timers(options.timers ? *options.timers : DelayedActionScheduling::timers()),
-      m_now(options.now ? std::move(options.now) : sessionWindowRestorerMonotonicNow),
-      m_raiseMainWindow(options.raiseMainWindow ? std::move(options.raiseMainWindow) : [] {
-          MainWindowRegistry::shared().bringToFront();
-      }) {}
+      m_now(options.now ? std::move(options.now) : sessionWindowRestorerMonotonicNow) {}
 
 void SessionWindowRestorer::restoreWhenReady() {
     if (m_waiting)
@@ -58,7 +54,7 @@ void SessionWindowRestorer::openAll(const QList<OpenSessionWindow>& windows) {
         m_opening.requestSessionWindow(
             SessionWindowKey{window.serverId, window.sessionName, window.socketName, window.title});
     if (plan.raiseMainAfter)
-        m_raiseMainWindow();
+        m_opening.raiseMainWindow();
 }
 
 } // namespace pelicarte

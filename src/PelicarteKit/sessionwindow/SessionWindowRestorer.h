@@ -35,8 +35,6 @@ public:
         // The event loop's timers and the monotonic clock when none.
         DelayedActionScheduling* timers = nullptr;
         Clock now{};
-        // The main window registry's raise when none.
-        std::function<void()> raiseMainWindow{};
     };
 
     // The discovery tells which servers' sidecars have been swept, which the restore waits for.
@@ -56,7 +54,6 @@ private:
     SessionWindowOpening& m_opening;
     DelayedActionScheduling& m_timers;
     const Clock m_now;
-    const std::function<void()> m_raiseMainWindow;
     std::chrono::milliseconds m_deadline{0};
     bool m_waiting = false;
 };

@@ -12,6 +12,7 @@ class RecordingWindowOpening final : public SessionWindowOpening {
 public:
     void requestSessionWindow(const SessionWindowKey& key) override { sessions.append(key); }
     void requestMainWindow() override { ++mainWindows; }
+    void raiseMainWindow() override { ++mainRaises; }
 
     QStringList sessionNames() const {
         QStringList names;
@@ -22,6 +23,7 @@ public:
 
     QList<SessionWindowKey> sessions;
     int mainWindows = 0;
+    int mainRaises = 0;
 };
 
 } // namespace pelicarte::testing

@@ -47,12 +47,9 @@ protected:
         testing::runTask(fixture.bootstrap());
     }
     SessionWindowRestorer& restorer() {
-        auto* const made =
-            new SessionWindowRestorer(fixture.sessionWindows(), fixture.sessionDiscovery(), opening,
-                                      {.timers = &timers,
-                                       .now = [this] { return timers.now(); },
-                                       .raiseMainWindow = [this] { ++mainRaises; }},
-                                      &owner);
+        auto* const made = new SessionWindowRestorer(
+            fixture.sessionWindows(), fixture.sessionDiscovery(), opening,
+            {.timers = &timers, .now = [this] { return timers.now(); }}, &owner);
         made->restoreWhenReady();
         return *made;
     }
@@ -72,7 +69,6 @@ protected:
     testing::ManualDelayedActions timers;
     QObject owner;
     testing::RecordingWindowOpening opening;
-    int mainRaises = 0;
 };
 
 TEST_F(SessionWindowOpeningTest, OpensEachRequestMadeAfterItAndClearsIt) {
@@ -107,7 +103,7 @@ TEST_F(SessionWindowOpeningTest, ReopensLiveWindowsOnceReadyWithTheFrontOneLast)
     timers.advance(1ms);
     EXPECT_EQ(opening.sessionNames(), (QStringList{"a", "b"}));
     EXPECT_FALSE(restoring.isWaiting());
-    EXPECT_EQ(mainRaises, 0);
+    EXPECT_EQ(opening.mainRaises, 0);
 
     // A main window opened later reopens nothing.
     restorer();
@@ -120,10 +116,10 @@ TEST_F(SessionWindowOpeningTest, AModelThatNeverBecomesReadyIsForcedAfterTwoMinu
     SessionWindowRestorer& restoring = restorer();
     timers.advance(119'999ms);
     EXPECT_TRUE(restoring.isWaiting());
-    EXPECT_EQ(mainRaises, 0);
+    EXPECT_EQ(opening.mainRaises, 0);
     timers.advance(1s);
     EXPECT_FALSE(restoring.isWaiting());
-    EXPECT_EQ(mainRaises, 1);
+    EXPECT_EQ(opening.mainRaises, 1);
     EXPECT_EQ(fixture.sessionWindows().consumeSessionWindowsToRestore(
                   fixture.sessionDiscovery().sweptServerIds()),
               QList<OpenSessionWindow>());
@@ -133,10 +129,10 @@ TEST_F(SessionWindowOpeningTest, WithNothingSavedOnlyTheMainWindowIsRaisedWhenIt
     relaunch({}, FrontmostWindowMarker::main());
     restorer();
     EXPECT_TRUE(opening.sessions.isEmpty());
-    EXPECT_EQ(mainRaises, 1);
+    EXPECT_EQ(opening.mainRaises, 1);
     // The next main window repeats only the raise.
     restorer();
-    EXPECT_EQ(mainRaises, 2);
+    EXPECT_EQ(opening.mainRaises, 2);
     EXPECT_TRUE(opening.sessions.isEmpty());
 }
 
