@@ -993,7 +993,8 @@ int main(int argc, char** argv) {
     fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
     fixture.dependencies.standardDefaults->set(Preferences::welcomeTourSeenKey, true);
     auto app = std::make_unique<PelicarteApplication>(
-        appFeatures(), [&] { return std::make_unique<AppModel>(fixture.dependencies); });
+        std::make_shared<AppFeatures>(),
+        [&] { return std::make_unique<AppModel>(fixture.dependencies); });
     measureApp(*app, server, box, figures, mode);
     app->quit();
     app.reset();

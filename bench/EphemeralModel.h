@@ -10,6 +10,8 @@
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
 
+#include "support/model/IsolatedGatewaySession.h"
+
 #include <QTemporaryDir>
 
 #include <functional>
@@ -27,7 +29,7 @@ ephemeralModel(const QTemporaryDir& folder,
     d.workspaceStore = std::make_shared<InMemoryWorkspaceStore>();
     d.secretStore = std::make_shared<InMemorySecretStore>();
     d.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
-    d.gatewaySession = std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});
+    d.gatewaySession = pelicarte::testing::isolatedGatewaySession();
     d.storageIsEphemeral = true;
     d.standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("defaults.ini")));
     d.recoveryTriggers = std::make_shared<RecoveryTriggerSources>();

@@ -15,6 +15,8 @@
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
 
+#include "support/model/IsolatedGatewaySession.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -46,8 +48,7 @@ struct BenchRig {
         d.workspaceStore = std::make_shared<InMemoryWorkspaceStore>();
         d.secretStore = std::make_shared<InMemorySecretStore>();
         d.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
-        d.gatewaySession =
-            std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});
+        d.gatewaySession = pelicarte::testing::isolatedGatewaySession();
         d.storageIsEphemeral = true;
         d.standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("d.ini")));
         d.recoveryTriggers = std::make_shared<RecoveryTriggerSources>();

@@ -12,6 +12,8 @@
 #include "PelicarteCore/persistence/ServerStore.h"
 #include "PelicarteCore/persistence/WorkspaceStore.h"
 
+#include "support/model/IsolatedGatewaySession.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -119,7 +121,7 @@ void importIntoFileStores(benchmark::State& state) {
         std::make_shared<WorkspaceStore>(folder.filePath(QStringLiteral("workspaces.json")));
     d.secretStore = std::make_shared<InMemorySecretStore>();
     d.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
-    d.gatewaySession = std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});
+    d.gatewaySession = pelicarte::testing::isolatedGatewaySession();
     d.standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("target.ini")));
     d.recoveryTriggers = std::make_shared<RecoveryTriggerSources>();
     AppModel target(d);

@@ -11,8 +11,8 @@
 
 namespace pelicarte {
 
-AppDelegate::AppDelegate(ShellFeatures features, QObject* parent)
-    : QObject(parent), m_features(std::move(features)) {}
+AppDelegate::AppDelegate(const ShellFeatures& features, QObject* parent)
+    : QObject(parent), m_features(features) {}
 
 AppDelegate::~AppDelegate() = default;
 

@@ -20,7 +20,7 @@ class AppDelegate : public QObject {
 public:
     static constexpr double responderPollInterval = 0.6;
 
-    explicit AppDelegate(ShellFeatures features, QObject* parent = nullptr);
+    explicit AppDelegate(const ShellFeatures& features, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // Set by each main window's wiring; read at quit and by the remote-control responder.
@@ -31,7 +31,7 @@ public:
     void applicationWillTerminate();
 
 private:
-    const ShellFeatures m_features;
+    const ShellFeatures& m_features;
     std::unique_ptr<ShellFeatures::Responder> m_responder;
     std::unique_ptr<ShellFeatures::Responder> m_remoteControlResponder;
     QPointer<AppModel> m_appModel;

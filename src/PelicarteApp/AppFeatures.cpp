@@ -2,13 +2,13 @@
 
 #include "PelicarteApp/Updater.h"
 
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/events/SystemNotificationCenter.h"
 #include "PelicarteKit/mainwindow/NewSessionTrigger.h"
 #include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/mainwindow/RootView.h"
-#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/onboarding/SplashController.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
@@ -24,44 +24,61 @@
 
 namespace pelicarte {
 
-ShellFeatures appFeatures() {
-    ShellFeatures features;
-    features.selfScreenshotClient = SelfScreenshotCLI::run;
-    features.remoteControlClient = RemoteControlCLI::run;
-    features.makeSelfScreenshotResponder = [](double pollInterval, ShellFeatures::ModelProvider) {
-        return std::unique_ptr<ShellFeatures::Responder>(
-            SelfScreenshotResponder::make(pollInterval, DefaultsStore::standard()));
-    };
-    features.makeRemoteControlResponder = [](double pollInterval,
-                                             ShellFeatures::ModelProvider provider) {
-        return std::unique_ptr<ShellFeatures::Responder>(RemoteControlResponder::make(
-            pollInterval, remoteControlServices(std::move(provider)), DefaultsStore::standard()));
-    };
-    features.startUpdater = [] { Updater::startUpdaterOnLaunch(); };
-    features.configureNotifications = [] {
-        SystemNotificationCenter::shared()->configure(&SessionNotificationCoordinator::shared());
-    };
-    features.presentSplashIfNeeded = [](const QString& currentVersion) {
-        SplashController::shared().presentIfNeeded(currentVersion);
-    };
-    features.startNewSession = [](AppModel& model, WindowEventBus& bus, WindowFocus& focus) {
-        NewSessionTrigger::run(model.sessionCreation(), model.savedServers(), bus, focus);
-    };
-    features.makeRootView = [](AppModel& model, WindowEventBus& bus, WindowFocus& focus,
-                               std::shared_ptr<WindowSceneStorage> storage, QWidget* parent) {
-        RootView::Environment environment;
-        environment.detail.savedSelection = SceneTextSlot::inStorage(
-            std::move(storage), RestorableTerminalSelection::sceneStorageKey);
-        return new RootView(model, bus, focus, std::move(environment), parent);
-    };
-    features.runDispatch = [](AppModel& model, QString request) {
-        return model.agentCommands().runDispatch(std::move(request));
-    };
-    features.makeDictation = [] {
-        return std::unique_ptr<DictationControlling>(std::make_unique<DictationSessionModel>());
-    };
-    features.applyDictationHotkey = [] { TerminalDictationHotkey::shared().applyRegistration(); };
-    return features;
+std::optional<int> AppFeatures::runSelfScreenshotClient(const QStringList& arguments) const {
+    return SelfScreenshotCLI::run(arguments);
+}
+
+std::optional<int> AppFeatures::runRemoteControlClient(const QStringList& arguments) const {
+    return RemoteControlCLI::run(arguments);
+}
+
+std::unique_ptr<ShellFeatures::Responder>
+AppFeatures::makeSelfScreenshotResponder(double pollInterval, ModelProvider) const {
+    return std::unique_ptr<Responder>(
+        SelfScreenshotResponder::make(pollInterval, DefaultsStore::standard()));
+}
+
+std::unique_ptr<ShellFeatures::Responder>
+AppFeatures::makeRemoteControlResponder(double pollInterval, ModelProvider models) const {
+    return std::unique_ptr<Responder>(RemoteControlResponder::make(
+        pollInterval, remoteControlServices(std::move(models)), DefaultsStore::standard()));
+}
+
+void AppFeatures::applyDictationHotkey() const {
+    TerminalDictationHotkey::shared().applyRegistration();
+}
+
+void AppFeatures::configureNotifications() const {
+    SystemNotificationCenter::shared()->configure(&SessionNotificationCoordinator::shared());
+}
+
+void AppFeatures::startUpdater() const {
+    Updater::startUpdaterOnLaunch();
+}
+
+void AppFeatures::presentSplashIfNeeded(const QString& currentVersion) const {
+    SplashController::shared().presentIfNeeded(currentVersion);
+}
+
+void AppFeatures::startNewSession(AppModel& model, WindowEventBus& bus, WindowFocus& focus) const {
+    NewSessionTrigger::run(model.sessionCreation(), model.savedServers(), bus, focus);
+}
+
+QWidget* AppFeatures::makeRootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
+                                   std::shared_ptr<WindowSceneStorage> storage,
+                                   QWidget* parent) const {
+    RootView::Environment environment;
+    environment.detail.savedSelection =
+        SceneTextSlot::inStorage(std::move(storage), RestorableTerminalSelection::sceneStorageKey);
+    return new RootView(model, bus, focus, std::move(environment), parent);
+}
+
+QCoro::Task<DispatchHistoryEntry> AppFeatures::runDispatch(AppModel& model, QString request) const {
+    return model.agentCommands().runDispatch(std::move(request));
+}
+
+std::unique_ptr<DictationControlling> AppFeatures::makeDictation() const {
+    return std::make_unique<DictationSessionModel>();
 }
 
 RemoteControlResponder::ServicesProvider

@@ -9,7 +9,25 @@ namespace pelicarte {
 // notifications, the main window's frame, its New Session command, the model's Dispatch,
 // dictation with its hot key, and the remote-control and self-screenshot channels with their
 // command-line clients.
-ShellFeatures appFeatures();
+class AppFeatures : public ShellFeatures {
+public:
+    std::optional<int> runSelfScreenshotClient(const QStringList& arguments) const override;
+    std::optional<int> runRemoteControlClient(const QStringList& arguments) const override;
+    std::unique_ptr<Responder> makeSelfScreenshotResponder(double pollInterval,
+                                                           ModelProvider models) const override;
+    std::unique_ptr<Responder> makeRemoteControlResponder(double pollInterval,
+                                                          ModelProvider models) const override;
+    void applyDictationHotkey() const override;
+    void configureNotifications() const override;
+    void startUpdater() const override;
+    void presentSplashIfNeeded(const QString& currentVersion) const override;
+    void startNewSession(AppModel& model, WindowEventBus& bus, WindowFocus& focus) const override;
+    QWidget* makeRootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
+                          std::shared_ptr<WindowSceneStorage> storage,
+                          QWidget* parent) const override;
+    QCoro::Task<DispatchHistoryEntry> runDispatch(AppModel& model, QString request) const override;
+    std::unique_ptr<DictationControlling> makeDictation() const override;
+};
 // The remote control's way to the services of the model the shell has attached, if any.
 RemoteControlResponder::ServicesProvider
 remoteControlServices(ShellFeatures::ModelProvider provider);

@@ -57,9 +57,8 @@ MainWindow::MainWindow(AppModel& model, AppDelegate& delegate, const ShellFeatur
     new ImportStatusToast(transfer, *content);
     new ImportQuestion(transfer, *this);
     FocusedValues::of(this).publish<NewSessionActionKey>(
-        NewSessionAction{[this, startNewSession = features.startNewSession] {
-            startNewSession(m_model, *m_bus, *m_focus);
-        }},
+        NewSessionAction{
+            [this, &features] { features.startNewSession(m_model, *m_bus, *m_focus); }},
         content);
 
     new WindowFrontTracker(

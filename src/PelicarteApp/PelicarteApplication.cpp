@@ -56,12 +56,13 @@ QVBoxLayout* makeSceneWindow(QPointer<QWidget>& slot, AppCommands& commands, Upd
 
 } // namespace
 
-PelicarteApplication::PelicarteApplication(ShellFeatures features, ModelFactory makeModel, Options options)
+PelicarteApplication::PelicarteApplication(std::shared_ptr<const ShellFeatures> features,
+                                           ModelFactory makeModel, Options options)
     : m_features(std::move(features)),
       m_makeModel(makeModel ? std::move(makeModel)
                             : [] { return makeAppModel({}, LiveDebugSession::factory(),
                               DiagnosticsUploader::production()); }),
-      m_options(options), m_delegate(std::make_unique<AppDelegate>(m_features)) {
+      m_options(options), m_delegate(std::make_unique<AppDelegate>(*m_features)) {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &PelicarteApplication::terminateOnce);
 }
 
@@ -120,16 +121,15 @@ AppCommands& PelicarteApplication::commands() {
 
 MainWindow* PelicarteApplication::openMainWindow() {
     auto* const window =
-        new MainWindow(model(), *m_delegate, m_features, MainWindowRegistry::shared(), commands(),
+        new MainWindow(model(), *m_delegate, *m_features, MainWindowRegistry::shared(), commands(),
                        workspaceTransfer());
     m_mainWindows.removeIf([](const QPointer<MainWindow>& w) { return w.isNull(); });
     m_mainWindows.append(window);
     // Each main window opens the session windows the model asks for, and the first one reopens
     // those of the last run (the model hands them out once).
-    auto openSession = [this](const SessionWindowKey& key) { openSessionWindow(key); };
-    new NotificationSessionOpener(model().sessionWindows(), openSession, window);
-    auto* const restorer = new SessionWindowRestorer(
-        model().sessionWindows(), model().sessionDiscovery(), openSession, {}, window);
+    new NotificationSessionOpener(model().sessionWindows(), *this, window);
+    auto* const restorer = new SessionWindowRestorer(model().sessionWindows(),
+                                                     model().sessionDiscovery(), *this, {}, window);
     present(window);
     restorer->restoreWhenReady();
     return window;
@@ -138,16 +138,23 @@ MainWindow* PelicarteApplication::openMainWindow() {
 SessionWindow* PelicarteApplication::openSessionWindow(const SessionWindowKey& key) {
     QPointer<SessionWindow>& slot = m_sessionWindows[key.id()];
     if (!slot) {
-        slot = new SessionWindow(
-            key, model(), commands(),
-            {.openSessionWindow =
-                 [this](const SessionWindowKey& other) { openSessionWindow(other); },
-             .openMainWindow = [this] { openMainWindow(); }},
-            m_options.sessionWindow);
+        slot = new SessionWindow(key, model(), commands(), *this, m_options.sessionWindow);
         place(*slot, key.id());
     }
     present(slot);
     return slot;
+}
+
+void PelicarteApplication::requestSessionWindow(const SessionWindowKey& key) {
+    openSessionWindow(key);
+}
+
+void PelicarteApplication::requestMainWindow() {
+    openMainWindow();
+}
+
+void PelicarteApplication::raiseMainWindow() {
+    MainWindowRegistry::shared().bringToFront();
 }
 
 QWidget* PelicarteApplication::openDispatchWindow() {
@@ -156,11 +163,11 @@ QWidget* PelicarteApplication::openDispatchWindow() {
             makeSceneWindow(m_dispatchWindow, commands(), UpdateReadyScene::dispatch,
                             tr("Dispatch"), dispatchMinimumContentSize, dispatchDefaultSize);
         AppModel& appModel = model();
-        auto runDispatch = [&appModel, run = m_features.runDispatch](QString request) {
-            return run(appModel, std::move(request));
+        auto runDispatch = [&appModel, features = m_features](QString request) {
+            return features->runDispatch(appModel, std::move(request));
         };
         layout->addWidget(new DispatchWindowView(appModel.agentCommands(), std::move(runDispatch),
-                                                 m_features.makeDictation(), m_dispatchWindow));
+                                                 m_features->makeDictation(), m_dispatchWindow));
         place(*m_dispatchWindow, QStringLiteral("dispatch"));
     }
     present(m_dispatchWindow);

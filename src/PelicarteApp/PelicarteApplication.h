@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
+#include "PelicarteKit/sessionwindow/SessionWindowOpening.h"
 #include "PelicarteKit/shell/ShellFeatures.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"
@@ -37,7 +38,7 @@ struct PelicarteApplicationOptions {
 // window), and the windows of each scene: any number of main windows, one session window per
 // session identity, one Dispatch window and one settings window. Closing the last window it shows
 // quits, as the Quit command does. GUI thread only.
-class PelicarteApplication : public QObject {
+class PelicarteApplication : public QObject, public SessionWindowOpening {
     Q_OBJECT
 
 public:
@@ -49,8 +50,8 @@ public:
     static constexpr QSize settingsMinimumContentSize{520, 420};
 
     // Without a factory the model comes from makeAppModel().
-    explicit PelicarteApplication(ShellFeatures features, ModelFactory makeModel = {},
-                                  Options options = {});
+    explicit PelicarteApplication(std::shared_ptr<const ShellFeatures> features,
+                                  ModelFactory makeModel = {}, Options options = {});
     ~PelicarteApplication() override;
 
     // Runs the application in the process's QApplication: the first main window, the launch
@@ -67,6 +68,10 @@ public:
     MainWindow* openMainWindow();
     // Brings forward the window already showing the key's session, else opens one.
     SessionWindow* openSessionWindow(const SessionWindowKey& key);
+    // What the session windows, their restorer and the notices ask for.
+    void requestSessionWindow(const SessionWindowKey& key) override;
+    void requestMainWindow() override;
+    void raiseMainWindow() override;
     QWidget* openDispatchWindow();
     QWidget* openSettingsWindow();
 
@@ -94,7 +99,7 @@ private:
     void windowClosing(const QWidget& window);
     static bool othersShowing(const QWidget& closing);
 
-    const ShellFeatures m_features;
+    const std::shared_ptr<const ShellFeatures> m_features;
     const ModelFactory m_makeModel;
     const Options m_options;
     std::unique_ptr<AppModel> m_model;

@@ -87,14 +87,14 @@ QIcon applicationIcon() {
     return QIcon::fromTheme(QString::fromLatin1(InstanceRegistry::applicationId), builtIn);
 }
 
-int runApplication(int argc, char** argv, const ShellFeatures& features) {
+int runApplication(int argc, char** argv, std::shared_ptr<const ShellFeatures> features) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Pelicarte"));
     QApplication::setApplicationName(QStringLiteral("Pelicarte"));
     QApplication::setDesktopFileName(QString::fromLatin1(InstanceRegistry::applicationId));
     QApplication::setWindowIcon(applicationIcon());
     QApplication::setStyle(new FastTooltipStyle);
-    PelicarteApplication app(features);
+    PelicarteApplication app(std::move(features));
     const QuitSignalPipe quitSignals;
     QObject::connect(&quitSignals, &QuitSignalPipe::quitRequested, &app,
                      &PelicarteApplication::quit);
@@ -107,13 +107,13 @@ int runApplication(int argc, char** argv, const ShellFeatures& features) {
 
 } // namespace
 
-int main(int argc, char** argv, const ShellFeatures& features) {
+int main(int argc, char** argv, std::shared_ptr<const ShellFeatures> features) {
     const QStringList arguments = argumentList(argc, argv);
     if (const auto status = handleVersionRequest(arguments))
         return *status;
-    if (const auto status = features.selfScreenshotClient(arguments))
+    if (const auto status = features->runSelfScreenshotClient(arguments))
         return *status;
-    if (const auto status = features.remoteControlClient(arguments))
+    if (const auto status = features->runRemoteControlClient(arguments))
         return *status;
     prepareCrashDiagnostics();
     std::optional<InstanceRegistry> registry;
@@ -131,7 +131,7 @@ int main(int argc, char** argv, const ShellFeatures& features) {
     }
     if (!ownership.ownsSingleInstanceRole())
         return refuseLaunch();
-    return runApplication(argc, argv, features);
+    return runApplication(argc, argv, std::move(features));
 }
 
 std::optional<int> handleVersionRequest(const QStringList& arguments) {

@@ -22,7 +22,7 @@ inline constexpr const char* refusalLogLine =
 // the single running copy: older copies are asked to quit (and killed when they do not), and a
 // copy that finds a newer one, or copies that will not go, is refused with status 1. A link
 // argument goes to a running copy instead, and the status is that of the hand-off.
-int main(int argc, char** argv, const ShellFeatures& features);
+int main(int argc, char** argv, std::shared_ptr<const ShellFeatures> features);
 
 // Prints the version report and returns 0 when the arguments ask for it; nothing otherwise.
 std::optional<int> handleVersionRequest(const QStringList& arguments);

@@ -13,8 +13,8 @@
 namespace pelicarte {
 
 SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands& commands,
-                             SessionWindowContent::Routes routes,
-                             SessionWindowContent::Options options, QWidget* parent)
+                             SessionWindowOpening& opening, SessionWindowContent::Options options,
+                             QWidget* parent)
     : QWidget(parent, Qt::Window), m_key(std::move(key)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumWidth(minimumContentWidth);
@@ -22,11 +22,8 @@ SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands&
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     AppMenuBar::addTo(*layout, commands);
-    routes.dismiss = [this] { close(); };
-    const auto openSessionWindow = routes.openSessionWindow;
-    m_content =
-        new SessionWindowContent(m_key, {terminalPaneServicesOf(model), model.sessionCreation()},
-                                 std::move(routes), options, this);
+    m_content = new SessionWindowContent(
+        m_key, {terminalPaneServicesOf(model), model.sessionCreation()}, opening, options, this);
     // A main window is a window of its own unless told otherwise.
     m_content->setWindowFlags(Qt::Widget);
     layout->addWidget(m_content);
@@ -37,8 +34,8 @@ SessionWindow::SessionWindow(SessionWindowKey key, AppModel& model, AppCommands&
     connect(this, &QWidget::windowTitleChanged, this, &QWidget::setAccessibleName);
     // The window shows one session for good: switching brings the other session's window forward.
     connect(&eventBus(), &WindowEventBus::switchSession, this,
-            [openSessionWindow](const SessionNavigationTarget& target) {
-                openSessionWindow(
+            [&opening](const SessionNavigationTarget& target) {
+                opening.requestSessionWindow(
                     {target.serverId, target.sessionName, target.socketName, target.title});
             });
     new WindowFrontTracker(

@@ -24,9 +24,9 @@ public:
     static constexpr QSize defaultSize{900, 600};
     static constexpr int minimumContentWidth = 600;
 
-    // The routes open other windows; the content closes this one itself.
+    // The content closes this window itself; other windows it asks the application for.
     SessionWindow(SessionWindowKey key, AppModel& model, AppCommands& commands,
-                  SessionWindowContent::Routes routes, SessionWindowContent::Options options = {},
+                  SessionWindowOpening& opening, SessionWindowContent::Options options = {},
                   QWidget* parent = nullptr);
     ~SessionWindow() override;
 

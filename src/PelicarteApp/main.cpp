@@ -3,5 +3,5 @@
 
 int main(int argc, char* argv[]) {
     pelicarte::registerFeatureViews();
-    return pelicarte::ProcessEntry::main(argc, argv, pelicarte::appFeatures());
+    return pelicarte::ProcessEntry::main(argc, argv, std::make_shared<pelicarte::AppFeatures>());
 }

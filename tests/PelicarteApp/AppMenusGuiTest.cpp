@@ -296,7 +296,7 @@ TEST_F(AppMenusGuiTest, DispatchAndSettingsWindowsCarryTheMenuBar) {
 // Ctrl+Shift+H hides the sidebar of the main window in front and shows it again; the command's
 // title tells which it does.
 TEST_F(AppMenusGuiTest, TheViewMenuHidesAndShowsTheSidebarOfTheWindowInFront) {
-    PelicarteApplication& application = makeApp(appFeatures());
+    PelicarteApplication& application = makeApp(std::make_shared<AppFeatures>());
     application.model().preferences().markWelcomeTourSeen();
     MainWindow* const main = application.openMainWindow();
     activate(main);

@@ -41,23 +41,32 @@ protected:
         s_windowManager = nullptr;
     }
 
-    void SetUp() override {
-        ShellFeatures features;
-        features.startNewSession = [this](AppModel&, WindowEventBus&, WindowFocus&) {
-            ++newSessions;
-        };
-        features.makeRootView = [this](AppModel&, WindowEventBus&, WindowFocus&,
-                                       std::shared_ptr<WindowSceneStorage>, QWidget* parent) {
+    // The window's content is a button over a terminal view; New Session only counts.
+    class TerminalFeatures : public ShellFeatures {
+    public:
+        explicit TerminalFeatures(ChordTableX11GuiTest& test) : m_test(test) {}
+
+        void startNewSession(AppModel&, WindowEventBus&, WindowFocus&) const override {
+            ++m_test.newSessions;
+        }
+        QWidget* makeRootView(AppModel&, WindowEventBus&, WindowFocus&,
+                              std::shared_ptr<WindowSceneStorage>, QWidget* parent) const override {
             auto* const content = new QWidget(parent);
             auto* const layout = new QVBoxLayout(content);
-            outside = new QPushButton(QStringLiteral("Outside"), content);
-            view = new kestrix::TerminalView(content);
-            view->setTerminalDelegate(&program);
-            layout->addWidget(outside);
-            layout->addWidget(view, 1);
+            m_test.outside = new QPushButton(QStringLiteral("Outside"), content);
+            m_test.view = new kestrix::TerminalView(content);
+            m_test.view->setTerminalDelegate(&m_test.program);
+            layout->addWidget(m_test.outside);
+            layout->addWidget(m_test.view, 1);
             return content;
-        };
-        PelicarteApplication& application = makeApp(std::move(features));
+        }
+
+    private:
+        ChordTableX11GuiTest& m_test;
+    };
+
+    void SetUp() override {
+        PelicarteApplication& application = makeApp(std::make_shared<TerminalFeatures>(*this));
         window = application.openMainWindow();
         ASSERT_TRUE(testing::SuiteWindowManager::showExposed(*window));
         FocusedValues& values = FocusedValues::of(window);

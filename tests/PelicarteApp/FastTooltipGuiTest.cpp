@@ -19,7 +19,8 @@ TEST(FastTooltipGuiTest, LaunchStoresTheFastDelayAndTheStyleAnswersIt) {
             settings.setValue(initialToolTipDelayDefaultsKey, before);
         else
             settings.remove(initialToolTipDelayDefaultsKey);
-        AppDelegate delegate{ShellFeatures{}};
+        const ShellFeatures features;
+        AppDelegate delegate{features};
         delegate.applicationDidFinishLaunching();
         settings.sync();
         EXPECT_EQ(QSettings().value(initialToolTipDelayDefaultsKey).toInt(), 150);

@@ -60,8 +60,9 @@ protected:
     }
 
     std::unique_ptr<PelicarteApplication> launch() {
-        auto app = std::make_unique<PelicarteApplication>(
-            appFeatures(), [this] { return std::make_unique<AppModel>(fixture.dependencies); });
+        auto app = std::make_unique<PelicarteApplication>(std::make_shared<AppFeatures>(), [this] {
+            return std::make_unique<AppModel>(fixture.dependencies);
+        });
         app->delegate().applicationDidFinishLaunching();
         app->model().preferences().markWelcomeTourSeen();
         return app;

@@ -11,7 +11,6 @@
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/NewSessionAction.h"
 
-
 #include "support/model/AppModelFixture.h"
 
 #include <QDir>
@@ -69,7 +68,8 @@ protected:
         fixture.dependencies.standardDefaults = DefaultsStore::inFile(fixture.standardPath());
     }
 
-    PelicarteApplication& makeApp(ShellFeatures features = {}) {
+    PelicarteApplication&
+    makeApp(std::shared_ptr<const ShellFeatures> features = std::make_shared<ShellFeatures>()) {
         app = std::make_unique<PelicarteApplication>(
             std::move(features),
             [this] { return std::make_unique<AppModel>(fixture.dependencies); },

@@ -4,12 +4,12 @@
 #include "PelicarteApp/PelicarteApplication.h"
 #include "PelicarteApp/SessionWindow.h"
 
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/dispatch/DispatchHistoryList.h"
 #include "PelicarteKit/dispatch/DispatchWindowView.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/pane/TerminalPaneToolbar.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
@@ -82,7 +82,7 @@ const SessionWindowKey key{QUuid::createUuid(), QStringLiteral("work"), std::nul
                            QStringLiteral("Build")};
 
 TEST_F(PelicarteApplicationGuiTest, MainWindowsShareOneModelWithWindowsOfTheirOwn) {
-    PelicarteApplication app(ShellFeatures(), factory());
+    PelicarteApplication app(std::make_shared<ShellFeatures>(), factory());
     MainWindow* const first = app.openMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
     EXPECT_EQ(first->size(), MainWindow::defaultSize);
@@ -105,7 +105,7 @@ TEST_F(PelicarteApplicationGuiTest, MainWindowsShareOneModelWithWindowsOfTheirOw
 }
 
 TEST_F(PelicarteApplicationGuiTest, GuidedTourUnderHelpAsksForTheTour) {
-    PelicarteApplication app(ShellFeatures(), factory());
+    PelicarteApplication app(std::make_shared<ShellFeatures>(), factory());
     MainWindow* const window = app.openMainWindow();
     QMenu* help = nullptr;
     for (QAction* const menu : window->menuBar()->actions())
@@ -146,7 +146,7 @@ TEST_F(PelicarteApplicationGuiTest, CheckForUpdatesIsDisabledWhileABannerOffersT
 }
 
 TEST_F(PelicarteApplicationGuiTest, MainDispatchAndSettingsWindowsCarryTheUpdateBanner) {
-    PelicarteApplication app(ShellFeatures(), factory());
+    PelicarteApplication app(std::make_shared<ShellFeatures>(), factory());
     MainWindow* const window = app.openMainWindow();
     const QList<QWidget*> windows{window, app.openDispatchWindow(), app.openSettingsWindow()};
     const QStringList names{"pelicarte.update-ready.scene.main",
@@ -160,7 +160,7 @@ TEST_F(PelicarteApplicationGuiTest, MainDispatchAndSettingsWindowsCarryTheUpdate
 }
 
 TEST_F(PelicarteApplicationGuiTest, SessionWindowsAreOnePerSessionIdentity) {
-    PelicarteApplication app(ShellFeatures(), factory());
+    PelicarteApplication app(std::make_shared<ShellFeatures>(), factory());
     SessionWindow* const window = app.openSessionWindow(key);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(window->size(), SessionWindow::defaultSize);
@@ -188,7 +188,7 @@ TEST_F(PelicarteApplicationGuiTest, SessionWindowsAreOnePerSessionIdentity) {
 // The pane's next session and its switcher ask its window to switch: a session window brings the
 // other session's own window forward and keeps its own.
 TEST_F(PelicarteApplicationGuiTest, ASessionWindowSwitchesByOpeningTheOtherSessionsWindow) {
-    PelicarteApplication app(ShellFeatures(), factory());
+    PelicarteApplication app(std::make_shared<ShellFeatures>(), factory());
     SessionWindow* const window = app.openSessionWindow(key);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const SessionWindowKey other{key.serverId, QStringLiteral("review"), QStringLiteral("ci"),
@@ -204,7 +204,7 @@ TEST_F(PelicarteApplicationGuiTest, ASessionWindowSwitchesByOpeningTheOtherSessi
 }
 
 TEST_F(PelicarteApplicationGuiTest, TheSessionWindowPassesTheAccessibilityAudit) {
-    PelicarteApplication app(ShellFeatures(), factory());
+    PelicarteApplication app(std::make_shared<ShellFeatures>(), factory());
     SessionWindow* const window = app.openSessionWindow(key);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const auto audit = testing::auditAccessibility(*window);
@@ -226,7 +226,7 @@ class WindowPlacementGuiTest : public testing::WithSuiteWindowManager<PelicarteA
 // A new settings or session window opens over the main window, and where the last one of its kind
 // was when it closed.
 TEST_F(WindowPlacementGuiTest, NewWindowsOpenOverTheMainWindowThenWhereTheyLastWere) {
-    PelicarteApplication app(ShellFeatures(), factory());
+    PelicarteApplication app(std::make_shared<ShellFeatures>(), factory());
     MainWindow* const main = app.openMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
     main->move(120, 60);
@@ -266,7 +266,7 @@ TEST_F(WindowPlacementGuiTest, NewWindowsOpenOverTheMainWindowThenWhereTheyLastW
 }
 
 TEST_F(PelicarteApplicationGuiTest, DispatchAndSettingsWindowsKeepTheirSizes) {
-    PelicarteApplication app(ShellFeatures(), factory());
+    PelicarteApplication app(std::make_shared<ShellFeatures>(), factory());
     QWidget* const settings = app.openSettingsWindow();
     // The content keeps the sizes; the menu bar above it adds its height to the window.
     const auto withBar = [](QWidget* window, QSize content) {
@@ -303,18 +303,23 @@ TEST_F(PelicarteApplicationGuiTest, DispatchAndSettingsWindowsKeepTheirSizes) {
 }
 
 TEST_F(PelicarteApplicationGuiTest, TheDispatchWindowHandsRequestsToTheModelsDispatch) {
-    ShellFeatures features;
-    QStringList requests;
-    features.runDispatch = [&requests](AppModel& model,
-                                       QString request) -> QCoro::Task<DispatchHistoryEntry> {
-        requests << request;
-        DispatchHistoryEntry entry;
-        entry.id = QUuid::createUuid();
-        entry.cleanedRequest = request;
-        entry.destinationLabel = QStringLiteral("web-app");
-        model.agentCommands().recordDispatchOutcome(entry);
-        co_return entry;
+    // Records each request and its outcome in the model's history.
+    class RecordingDispatch : public ShellFeatures {
+    public:
+        QCoro::Task<DispatchHistoryEntry> runDispatch(AppModel& model,
+                                                      QString request) const override {
+            requests << request;
+            DispatchHistoryEntry entry;
+            entry.id = QUuid::createUuid();
+            entry.cleanedRequest = request;
+            entry.destinationLabel = QStringLiteral("web-app");
+            model.agentCommands().recordDispatchOutcome(entry);
+            co_return entry;
+        }
+        mutable QStringList requests;
     };
+    const auto features = std::make_shared<RecordingDispatch>();
+    const QStringList& requests = features->requests;
     PelicarteApplication app(features, factory());
     QWidget* const window = app.openDispatchWindow();
     auto* const view = window->findChild<DispatchWindowView*>();
@@ -330,7 +335,7 @@ TEST_F(PelicarteApplicationGuiTest, TheDispatchWindowHandsRequestsToTheModelsDis
 }
 
 TEST_F(PelicarteApplicationGuiTest, TheFirstWindowPassesTheAccessibilityAudit) {
-    PelicarteApplication app(ShellFeatures(), factory());
+    PelicarteApplication app(std::make_shared<ShellFeatures>(), factory());
     MainWindow* const window = app.openMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const auto audit = testing::auditAccessibility(*window);
@@ -338,7 +343,7 @@ TEST_F(PelicarteApplicationGuiTest, TheFirstWindowPassesTheAccessibilityAudit) {
 }
 
 TEST_F(PelicarteApplicationGuiTest, QuittingRecordsTheOpenWindowsOnce) {
-    PelicarteApplication app(ShellFeatures(), factory());
+    PelicarteApplication app(std::make_shared<ShellFeatures>(), factory());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.openMainWindow()));
     AppModel& model = app.model();
     model.sessionWindows().recordOpenSessionWindow(key.serverId, key.sessionName, key.socketName,

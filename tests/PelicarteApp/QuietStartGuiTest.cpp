@@ -11,7 +11,6 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
 
-
 #include "Kestrix/view/TerminalView.h"
 
 #include "support/RunTask.h"
@@ -83,8 +82,9 @@ TEST_F(QuietStartGuiTest, StartingAndOpeningTheFirstSessionPrintNoQtWarning) {
     server->runAsKeyUser("tmux new-session -d -s alpha");
     const QtWarningRecorder recorder;
     QSignalSpy tours(&AppEventBus::shared(), &AppEventBus::showWelcomeTour);
-    auto app = std::make_unique<PelicarteApplication>(
-        appFeatures(), [this] { return std::make_unique<AppModel>(fixture.dependencies); });
+    auto app = std::make_unique<PelicarteApplication>(std::make_shared<AppFeatures>(), [this] {
+        return std::make_unique<AppModel>(fixture.dependencies);
+    });
     app->delegate().applicationDidFinishLaunching();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->openMainWindow()));
 

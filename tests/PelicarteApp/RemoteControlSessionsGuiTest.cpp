@@ -3,8 +3,8 @@
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/remotecontrol/RemoteControlResponder.h"
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
@@ -25,6 +25,22 @@ namespace remote_control_sessions_gui_test {
 
 const QString secret = QStringLiteral("sessions-secret");
 
+// The application's features, the remote-control responder reading the test's defaults.
+class TestDefaultsFeatures : public AppFeatures {
+public:
+    explicit TestDefaultsFeatures(std::shared_ptr<DefaultsStore> defaults)
+        : m_defaults(std::move(defaults)) {}
+
+    std::unique_ptr<Responder> makeRemoteControlResponder(double pollInterval,
+                                                          ModelProvider models) const override {
+        return std::unique_ptr<Responder>(RemoteControlResponder::make(
+            pollInterval, remoteControlServices(std::move(models)), m_defaults));
+    }
+
+private:
+    const std::shared_ptr<DefaultsStore> m_defaults;
+};
+
 // The application in this process, with the landed responders, showing a real sshd and tmux;
 // the executable's client mode drives it from another process through the same data folder.
 class RemoteControlSessionsGuiTest : public testing::WindowedModelOverSshd {
@@ -42,15 +58,9 @@ protected:
     }
 
     std::unique_ptr<PelicarteApplication> launch() {
-        ShellFeatures features = appFeatures();
-        features.makeRemoteControlResponder = [this](double interval,
-                                                     ShellFeatures::ModelProvider provider) {
-            return std::unique_ptr<ShellFeatures::Responder>(
-                RemoteControlResponder::make(interval, remoteControlServices(std::move(provider)),
-                                             fixture.dependencies.standardDefaults));
-        };
         return std::make_unique<PelicarteApplication>(
-            features, [this] { return std::make_unique<AppModel>(fixture.dependencies); });
+            std::make_shared<TestDefaultsFeatures>(fixture.dependencies.standardDefaults),
+            [this] { return std::make_unique<AppModel>(fixture.dependencies); });
     }
     // Runs the client to its end while this process keeps answering; its output and status.
     static std::pair<int, QString> client(const QStringList& arguments) {

@@ -93,7 +93,7 @@ protected:
 
     // The main window, showing the server's sessions as listed now.
     MainWindow* openMainWindow() {
-        MainWindow* const main = makeApp(appFeatures()).openMainWindow();
+        MainWindow* const main = makeApp(std::make_shared<AppFeatures>()).openMainWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(main));
         testing::runTask(app->model().sessionDiscovery().refreshSessions(box.id));
         // The list shows the sessions of the active workspace: "pop" is filed there.

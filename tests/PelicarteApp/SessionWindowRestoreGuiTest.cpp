@@ -36,8 +36,9 @@ protected:
     }
 
     std::unique_ptr<PelicarteApplication> launch() {
-        return std::make_unique<PelicarteApplication>(
-            ShellFeatures(), [this] { return std::make_unique<AppModel>(fixture.dependencies); });
+        return std::make_unique<PelicarteApplication>(std::make_shared<ShellFeatures>(), [this] {
+            return std::make_unique<AppModel>(fixture.dependencies);
+        });
     }
     SessionWindowKey key(const QString& name) const {
         return {box.id, name, std::nullopt, name.toUpper()};

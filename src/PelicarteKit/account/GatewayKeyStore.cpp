@@ -27,6 +27,10 @@ std::optional<QString> settingText(const QSettings& settings, const char* key) {
     return value.toString();
 }
 
+std::optional<QString> nonEmpty(const std::optional<QString>& text) {
+    return text && !text->isEmpty() ? text : std::nullopt;
+}
+
 } // namespace
 
 GatewayKeyStore::GatewayKeyStore(std::shared_ptr<SecretStoring> secretStore,
@@ -157,17 +161,78 @@ std::optional<GatewayClientLifecycle> GatewayKeyStore::raiseGeneration(
     return GatewayClientLifecycle{record->clientInstanceId, record->generation};
 }
 
-std::optional<GatewayClientLifecycle> GatewayKeyStore::prepareClientLifecycle() const {
+std::optional<GatewayClientLifecycle> GatewayKeyStore::prepareClientLifecycle() {
     return raiseGeneration([](GatewayCredentialRecord&) {});
 }
 
-std::optional<GatewayClientLifecycle> GatewayKeyStore::preparePendingSignOut() const {
+std::optional<GatewayClientLifecycle> GatewayKeyStore::preparePendingSignOut() {
     return raiseGeneration([](GatewayCredentialRecord& record) {
         record.apiKey.reset();
         record.keyId.reset();
         record.userId.reset();
         record.pendingSignOutGeneration = record.generation;
     });
+}
+
+std::optional<QString> GatewayKeyStore::loadApiKey() {
+    return nonEmpty(loadCredentialRecord().apiKey);
+}
+
+std::optional<QString> GatewayKeyStore::loadUserId() {
+    return loadCredentialRecord().userId;
+}
+
+std::optional<QString> GatewayKeyStore::loadKeyId() {
+    return loadCredentialRecord().keyId;
+}
+
+std::optional<QString> GatewayKeyStore::loadSessionCookie() {
+    return nonEmpty(loadCredentialRecord().sessionCookie);
+}
+
+std::optional<GatewayClientLifecycle> GatewayKeyStore::loadPendingSignOut() {
+    const GatewayCredentialRecord record = loadCredentialRecord();
+    if (!record.pendingSignOutGeneration)
+        return std::nullopt;
+    return GatewayClientLifecycle{record.clientInstanceId, *record.pendingSignOutGeneration};
+}
+
+bool GatewayKeyStore::completePendingSignOut(qint64 generation) {
+    if (loadCredentialRecord().pendingSignOutGeneration != generation)
+        return false;
+    return updateCredentialRecord([generation](GatewayCredentialRecord& stored) {
+        stored.pendingSignOutGeneration.reset();
+        if (stored.generation == generation)
+            stored.sessionCookie.reset();
+    });
+}
+
+bool GatewayKeyStore::saveGatewayKey(const GatewayKeyIssuing::MintResult& result) {
+    return updateCredentialRecord([&result](GatewayCredentialRecord& record) {
+        record.apiKey = result.apiKey;
+        record.keyId = result.keyId;
+        record.userId = result.userId;
+        record.pendingSignOutGeneration.reset();
+    });
+}
+
+void GatewayKeyStore::clearGatewayCredential() {
+    updateCredentialRecord([](GatewayCredentialRecord& record) {
+        record.apiKey.reset();
+        record.keyId.reset();
+        record.userId.reset();
+    });
+}
+
+bool GatewayKeyStore::saveSessionCookie(const QString& cookie) {
+    if (cookie.isEmpty())
+        return false;
+    return updateCredentialRecord(
+        [&cookie](GatewayCredentialRecord& record) { record.sessionCookie = cookie; });
+}
+
+void GatewayKeyStore::clearSessionCookie() {
+    updateCredentialRecord([](GatewayCredentialRecord& record) { record.sessionCookie.reset(); });
 }
 
 } // namespace pelicarte

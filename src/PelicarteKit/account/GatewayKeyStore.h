@@ -3,6 +3,7 @@
 #include "PelicarteCore/persistence/SecretStoring.h"
 #include "PelicarteKit/account/GatewayClientLifecycle.h"
 #include "PelicarteKit/account/GatewayCredentialRecord.h"
+#include "PelicarteKit/account/GatewayCredentialStoring.h"
 
 #include <QSettings>
 
@@ -19,7 +20,7 @@ namespace pelicarte {
 // A secret store that cannot be read is not an empty secret store: only a missing item or text that
 // does not decode builds a new record. After a read error nothing is written, so a locked keyring
 // never loses the stored record.
-class GatewayKeyStore {
+class GatewayKeyStore : public GatewayCredentialStoring {
 public:
     static constexpr const char* service = "com.norvanta.pelicarte";
     static constexpr const char* recordAccount = "gateway_credential_v2";
@@ -50,10 +51,21 @@ public:
     // Loads, changes and persists the record; false, writing nothing, when it could not be read.
     bool updateCredentialRecord(const std::function<void(GatewayCredentialRecord&)>& change) const;
 
+    // The signed-in state's loads and changes, each over the record.
+    std::optional<QString> loadApiKey() override;
+    std::optional<QString> loadUserId() override;
+    std::optional<QString> loadKeyId() override;
+    std::optional<QString> loadSessionCookie() override;
+    std::optional<GatewayClientLifecycle> loadPendingSignOut() override;
     // Raises and stores the generation; nothing when it could not be stored.
-    std::optional<GatewayClientLifecycle> prepareClientLifecycle() const;
+    std::optional<GatewayClientLifecycle> prepareClientLifecycle() override;
     // Raises the generation, drops the key fields and marks the sign-out pending.
-    std::optional<GatewayClientLifecycle> preparePendingSignOut() const;
+    std::optional<GatewayClientLifecycle> preparePendingSignOut() override;
+    bool completePendingSignOut(qint64 generation) override;
+    bool saveGatewayKey(const GatewayKeyIssuing::MintResult& result) override;
+    void clearGatewayCredential() override;
+    bool saveSessionCookie(const QString& cookie) override;
+    void clearSessionCookie() override;
 
 private:
     enum class ReadState { found, missing, failed };

@@ -3,6 +3,7 @@
 #include "PelicarteCore/telemetry/TelemetryReporter.h"
 #include "PelicarteKit/account/CredentialPersistenceError.h"
 #include "PelicarteKit/account/GatewayKeyStore.h"
+#include "PelicarteKit/account/IdentityClient.h"
 #include "PelicarteKit/events/AppEventBus.h"
 
 #include <QHostInfo>
@@ -16,10 +17,6 @@ namespace {
 const QString signingIn = QStringLiteral("Signing in…");
 const QString signedIn = QStringLiteral("Signed in.");
 const QString failurePrefix = QStringLiteral("Sign-in couldn't be completed: ");
-
-std::optional<QString> nonEmpty(const std::optional<QString>& text) {
-    return text && !text->isEmpty() ? text : std::nullopt;
-}
 
 struct ErrorFacts {
     QString description;
@@ -49,56 +46,22 @@ ErrorFacts factsOf(const std::exception_ptr& error) {
     }
 }
 
-IdentityClient::AuthError isolatedRotationError() {
-    return IdentityClient::AuthError::network(
-        QStringLiteral("disabled by isolated GatewaySession initializer"));
-}
-
 std::shared_ptr<GatewayKeyStore> systemStore() {
     return std::make_shared<GatewayKeyStore>(GatewayKeyStore::production());
 }
 
 } // namespace
 
-GatewaySession::LoadDependencies GatewaySession::LoadDependencies::production() {
-    return over(systemStore());
-}
-
-GatewaySession::LoadDependencies
-GatewaySession::LoadDependencies::over(std::shared_ptr<GatewayKeyStore> store) {
-    return {
-        .anyApiKey = [store] { return nonEmpty(store->loadCredentialRecord().apiKey); },
-        .userId = [store] { return store->loadCredentialRecord().userId; },
-        .keyId = [store] { return store->loadCredentialRecord().keyId; },
-        .clientLifecycle = [store] { return store->prepareClientLifecycle(); },
-        .pendingSignOutPreparation = [store] { return store->preparePendingSignOut(); },
-        .pendingSignOut = [store]() -> std::optional<GatewayClientLifecycle> {
-            const auto record = store->loadCredentialRecord();
-            if (!record.pendingSignOutGeneration)
-                return std::nullopt;
-            return GatewayClientLifecycle{record.clientInstanceId,
-                                          *record.pendingSignOutGeneration};
-        },
-        .sessionCookie = [store] { return nonEmpty(store->loadCredentialRecord().sessionCookie); },
-    };
-}
-
 GatewaySession::GatewaySession(QObject* parent) : GatewaySession(systemStore(), parent) {}
 
 GatewaySession::GatewaySession(std::shared_ptr<GatewayKeyStore> store, QObject* parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)) {
-    installProductionOperations(std::move(store));
+    : QObject(parent), m_sources{std::move(store), std::make_shared<IdentityClient>(
+                                                       new QNetworkAccessManager(this))} {
     restoreStoredState();
 }
 
-GatewaySession::GatewaySession(bool restore, LoadDependencies loadDependencies, QObject* parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)) {
-    installProductionOperations(systemStore());
-    applyLoadDependencies(std::move(loadDependencies));
-    if (!restore) {
-        installIsolatedOperations();
-        return;
-    }
+GatewaySession::GatewaySession(Sources sources, QObject* parent)
+    : QObject(parent), m_sources(std::move(sources)) {
     restoreStoredState();
 }
 
@@ -107,105 +70,23 @@ GatewaySession::~GatewaySession() {
         m_mintTask->cancel();
 }
 
-void GatewaySession::installProductionOperations(std::shared_ptr<GatewayKeyStore> store) {
-    QNetworkAccessManager* const network = m_network;
-    useStore(std::move(store),
-             [network] { return IdentityServiceConnection::configured(network); });
-    reportSignInFailure = [](const TelemetryEvent& event) { TelemetryReporter::post(event); };
-}
-
-void GatewaySession::useStore(std::shared_ptr<GatewayKeyStore> store,
-                              std::function<IdentityServiceConnection()> identity) {
-    rotateGatewayKey = [identity](IdentityClient::RotateRequest request) {
-        return IdentityClient::rotateGatewayKey(std::move(request), identity());
-    };
-    revokeGatewayKey = [identity](IdentityClient::KeyRevocation revocation) {
-        return IdentityClient::revokeKey(std::move(revocation), identity());
-    };
-    revokeClientInstance = [identity](IdentityClient::ClientInstanceRevocation revocation) {
-        return IdentityClient::revokeClientInstance(std::move(revocation), identity());
-    };
-    applyLoadDependencies(LoadDependencies::over(store));
-    completePendingSignOut = [store](qint64 generation) {
-        const auto record = store->loadCredentialRecord();
-        if (record.pendingSignOutGeneration != generation)
-            return false;
-        return store->updateCredentialRecord([generation](GatewayCredentialRecord& stored) {
-            stored.pendingSignOutGeneration.reset();
-            if (stored.generation == generation)
-                stored.sessionCookie.reset();
-        });
-    };
-    saveGatewayKey = [store](const IdentityClient::MintResult& result) {
-        return store->updateCredentialRecord([&result](GatewayCredentialRecord& record) {
-            record.apiKey = result.apiKey;
-            record.keyId = result.keyId;
-            record.userId = result.userId;
-            record.pendingSignOutGeneration.reset();
-        });
-    };
-    clearGatewayCredential = [store] {
-        store->updateCredentialRecord([](GatewayCredentialRecord& record) {
-            record.apiKey.reset();
-            record.keyId.reset();
-            record.userId.reset();
-        });
-    };
-    saveIdentitySessionCookie = [store](const QString& cookie) {
-        if (cookie.isEmpty())
-            return false;
-        return store->updateCredentialRecord(
-            [&cookie](GatewayCredentialRecord& record) { record.sessionCookie = cookie; });
-    };
-    clearIdentitySessionCookie = [store] {
-        store->updateCredentialRecord(
-            [](GatewayCredentialRecord& record) { record.sessionCookie.reset(); });
-    };
-}
-
-void GatewaySession::applyLoadDependencies(LoadDependencies dependencies) {
-    loadAnyApiKey = std::move(dependencies.anyApiKey);
-    loadStoredUserId = std::move(dependencies.userId);
-    loadStoredKeyId = std::move(dependencies.keyId);
-    prepareClientLifecycle = std::move(dependencies.clientLifecycle);
-    preparePendingSignOut = std::move(dependencies.pendingSignOutPreparation);
-    loadPendingSignOut = std::move(dependencies.pendingSignOut);
-    loadIdentitySessionCookie = std::move(dependencies.sessionCookie);
-}
-
-void GatewaySession::installIsolatedOperations() {
-    const auto nothing = [] { return std::optional<QString>(); };
-    const auto noLifecycle = [] { return std::optional<GatewayClientLifecycle>(); };
-    rotateGatewayKey =
-        [](IdentityClient::RotateRequest) -> QCoro::Task<IdentityClient::MintResult> {
-        throw isolatedRotationError();
-        co_return IdentityClient::MintResult{};
-    };
-    revokeGatewayKey = [](IdentityClient::KeyRevocation) -> QCoro::Task<> { co_return; };
-    revokeClientInstance = [](IdentityClient::ClientInstanceRevocation) -> QCoro::Task<> {
-        co_return;
-    };
-    loadAnyApiKey = loadStoredUserId = loadStoredKeyId = loadIdentitySessionCookie = nothing;
-    preparePendingSignOut = loadPendingSignOut = noLifecycle;
-    prepareClientLifecycle = [] {
-        return std::optional(
-            GatewayClientLifecycle{QStringLiteral("pelicarte-test-installation"), 1});
-    };
-    completePendingSignOut = [](qint64) { return true; };
-    saveIdentitySessionCookie = [](const QString&) { return true; };
-    saveGatewayKey = [](const IdentityClient::MintResult&) { return false; };
-    clearGatewayCredential = clearIdentitySessionCookie = [] {};
-    reportSignInFailure = [](const TelemetryEvent&) {};
+void GatewaySession::postToTelemetry(const TelemetryEvent& event) {
+    TelemetryReporter::post(event);
 }
 
 void GatewaySession::restoreStoredState() {
-    if (const auto key = loadAnyApiKey()) {
+    GatewayCredentialStoring& credentials = *m_sources.credentials;
+    if (const auto key = credentials.loadApiKey()) {
         apiKey.set(key);
-        userId.set(loadStoredUserId());
+        userId.set(credentials.loadUserId());
         statusMessage.set(signedIn);
     }
-    sessionCookie.set(loadIdentitySessionCookie());
+    sessionCookie.set(credentials.loadSessionCookie());
     retryPendingSignOutIfNeeded();
+}
+
+std::optional<QString> GatewaySession::storedSessionCookie() const {
+    return m_sources.credentials->loadSessionCookie();
 }
 
 QString GatewaySession::deviceLabel() {
@@ -231,7 +112,7 @@ void GatewaySession::applySessionCookie(const QString& cookie) {
     if (!proceed)
         return;
     m_rejectedExpiredSessionCookie.reset();
-    if (!saveIdentitySessionCookie(cookie)) {
+    if (!m_sources.credentials->saveSessionCookie(cookie)) {
         sessionCookie.set(std::nullopt);
         mintFailed.set(true);
         statusMessage.set(failurePrefix + QStringLiteral("your secure session couldn't be saved."));
@@ -246,8 +127,9 @@ void GatewaySession::mint(const QString& cookie) {
     mintFailed.set(false);
     mintNeedsFreshSignIn.set(false);
     isMinting.set(true);
-    const std::optional<QString> previousKeyId = loadStoredKeyId();
-    const auto lifecycle = prepareClientLifecycle();
+    GatewayCredentialStoring& credentials = *m_sources.credentials;
+    const std::optional<QString> previousKeyId = credentials.loadKeyId();
+    const auto lifecycle = credentials.prepareClientLifecycle();
     if (!lifecycle) {
         isMinting.set(false);
         mintFailed.set(true);
@@ -266,17 +148,16 @@ QCoro::Task<> GatewaySession::runMint(quint64 attempt, CancellationToken cancell
                                       std::optional<QString> previousKeyId) {
     // The session may be destroyed while a request is in flight: hold it weakly.
     const QPointer<GatewaySession> self(this);
-    const auto rotate = rotateGatewayKey;
-    const auto revoke = revokeGatewayKey;
-    IdentityClient::RotateRequest request{.sessionCookie = cookie,
-                                          .deviceLabel = deviceLabel(),
-                                          .clientInstanceId = lifecycle.instanceId,
-                                          .clientInstanceGeneration = lifecycle.generation,
-                                          .previousKeyId = previousKeyId};
-    IdentityClient::MintResult result;
+    const std::shared_ptr<GatewayKeyIssuing> identity = m_sources.identity;
+    GatewayKeyIssuing::RotateRequest request{.sessionCookie = cookie,
+                                             .deviceLabel = deviceLabel(),
+                                             .clientInstanceId = lifecycle.instanceId,
+                                             .clientInstanceGeneration = lifecycle.generation,
+                                             .previousKeyId = previousKeyId};
+    GatewayKeyIssuing::MintResult result;
     std::exception_ptr failure;
     try {
-        auto rotation = rotate(std::move(request));
+        auto rotation = identity->rotateGatewayKey(std::move(request));
         result = co_await std::move(rotation);
     } catch (...) {
         failure = std::current_exception();
@@ -292,7 +173,7 @@ QCoro::Task<> GatewaySession::runMint(quint64 attempt, CancellationToken cancell
     }
     if (!self)
         co_return;
-    const IdentityClient::KeyRevocation newKey{result.keyId, cookie};
+    const GatewayKeyIssuing::KeyRevocation newKey{result.keyId, cookie};
     if (!isCurrent(attempt) || cancellation.isCancelled()) {
         // A key nobody will use: take it back.
         revokeInBackground(newKey);
@@ -300,10 +181,10 @@ QCoro::Task<> GatewaySession::runMint(quint64 attempt, CancellationToken cancell
             finishMintTask();
         co_return;
     }
-    if (!saveGatewayKey(result)) {
-        clearGatewayCredential();
+    if (!m_sources.credentials->saveGatewayKey(result)) {
+        m_sources.credentials->clearGatewayCredential();
         try {
-            auto revocation = revoke(newKey);
+            auto revocation = identity->revokeKey(newKey);
             co_await std::move(revocation);
         } catch (...) {
             // The failure to store is what the user sees; the key expires on its own.
@@ -338,7 +219,7 @@ void GatewaySession::failMint(const std::exception_ptr& error, const QString& co
     } catch (...) {
     }
     if (refused) {
-        clearIdentitySessionCookie();
+        m_sources.credentials->clearSessionCookie();
         m_rejectedExpiredSessionCookie = cookie;
         sessionCookie.set(std::nullopt);
         mintNeedsFreshSignIn.set(true);
@@ -373,15 +254,16 @@ void GatewaySession::invalidateMintAttempt() {
     isMinting.set(false);
 }
 
-void GatewaySession::revokeInBackground(IdentityClient::KeyRevocation revocation) {
-    [](auto revoke, IdentityClient::KeyRevocation key) -> QCoro::Task<> {
+void GatewaySession::revokeInBackground(GatewayKeyIssuing::KeyRevocation revocation) {
+    [](std::shared_ptr<GatewayKeyIssuing> identity,
+       GatewayKeyIssuing::KeyRevocation key) -> QCoro::Task<> {
         try {
-            auto pending = revoke(std::move(key));
+            auto pending = identity->revokeKey(std::move(key));
             co_await std::move(pending);
         } catch (...) {
             // The key expires on its own; nothing else to do.
         }
-    }(revokeGatewayKey, std::move(revocation));
+    }(m_sources.identity, std::move(revocation));
 }
 
 void GatewaySession::retryMint() {
@@ -398,7 +280,7 @@ void GatewaySession::recoverFromMintFailure() {
 
 void GatewaySession::startFreshSignInAfterExpiredSession() {
     invalidateMintAttempt();
-    clearIdentitySessionCookie();
+    m_sources.credentials->clearSessionCookie();
     sessionCookie.set(std::nullopt);
     mintFailed.set(false);
     mintNeedsFreshSignIn.set(false);
@@ -415,12 +297,12 @@ void GatewaySession::signOut() {
     const std::optional<QString> cookie = sessionCookie.get();
     if (!cookie) {
         invalidateMintAttempt();
-        clearGatewayCredential();
-        clearIdentitySessionCookie();
+        m_sources.credentials->clearGatewayCredential();
+        m_sources.credentials->clearSessionCookie();
         publishSignedOutState();
         return;
     }
-    const auto pending = preparePendingSignOut();
+    const auto pending = m_sources.credentials->preparePendingSignOut();
     if (!pending) {
         statusMessage.set(QStringLiteral("Sign-out couldn't be saved securely. Please try again."));
         return;
@@ -444,25 +326,26 @@ void GatewaySession::publishSignedOutState() {
 
 QCoro::Task<> GatewaySession::submitPendingSignOut(GatewayClientLifecycle lifecycle,
                                                    QString cookie) {
-    const auto revoke = revokeClientInstance;
-    const auto complete = completePendingSignOut;
+    // The session may be gone when the revocation returns: hold its sources.
+    const Sources sources = m_sources;
     bool confirmed = false;
     try {
-        auto revocation = revoke({lifecycle.instanceId, lifecycle.generation, cookie});
+        auto revocation = sources.identity->revokeClientInstance(
+            {lifecycle.instanceId, lifecycle.generation, cookie});
         co_await std::move(revocation);
         confirmed = true;
     } catch (...) {
         // Stays pending for the next launch.
     }
     if (confirmed)
-        complete(lifecycle.generation);
+        sources.credentials->completePendingSignOut(lifecycle.generation);
 }
 
 void GatewaySession::retryPendingSignOutIfNeeded() {
-    const auto pending = loadPendingSignOut();
+    const auto pending = m_sources.credentials->loadPendingSignOut();
     if (!pending)
         return;
-    const auto cookie = loadIdentitySessionCookie();
+    const auto cookie = m_sources.credentials->loadSessionCookie();
     if (!cookie)
         return;
     sessionCookie.set(std::nullopt);

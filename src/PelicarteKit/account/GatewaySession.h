@@ -4,7 +4,8 @@
 #include "PelicarteCore/diagnostics/TelemetryEvent.h"
 #include "PelicarteKit/account/AccountDisplayState.h"
 #include "PelicarteKit/account/GatewayClientLifecycle.h"
-#include "PelicarteKit/account/IdentityClient.h"
+#include "PelicarteKit/account/GatewayCredentialStoring.h"
+#include "PelicarteKit/account/GatewayKeyIssuing.h"
 #include "PelicarteKit/events/Published.h"
 
 #include <QDateTime>
@@ -20,39 +21,25 @@ namespace pelicarte {
 
 class GatewayKeyStore;
 
-// The user's signed-in state for the whole application: restored from the secret store record at
+// The user's signed-in state for the whole application: restored from the credential store at
 // start, turned from a reported identity cookie into a personal gateway key (minting), marked
-// expired after a 401, and ended by sign-out. GUI thread only; every secret store, network and
-// telemetry effect goes through the replaceable operations below.
+// expired after a 401, and ended by sign-out. GUI thread only.
 class GatewaySession : public QObject {
     Q_OBJECT
 
 public:
-    using TextLoader = std::function<std::optional<QString>()>;
-    using LifecycleLoader = std::function<std::optional<GatewayClientLifecycle>()>;
-
-    struct LoadDependencies {
-        TextLoader anyApiKey;
-        TextLoader userId;
-        TextLoader keyId;
-        LifecycleLoader clientLifecycle;
-        LifecycleLoader pendingSignOutPreparation;
-        LifecycleLoader pendingSignOut;
-        TextLoader sessionCookie;
-
-        static LoadDependencies production();
-        // The seven loads over a given credential store.
-        static LoadDependencies over(std::shared_ptr<GatewayKeyStore> store);
+    // Where the state is kept and who issues and revokes the keys.
+    struct Sources {
+        std::shared_ptr<GatewayCredentialStoring> credentials;
+        std::shared_ptr<GatewayKeyIssuing> identity;
     };
 
-    // The production object: restores the stored state and finishes a pending sign-out.
+    // Each restores the stored state and finishes a pending sign-out. This one works over the
+    // system's secret store and the configured identity service.
     explicit GatewaySession(QObject* parent = nullptr);
-    // The production object over the given credential store instead of the system's.
+    // Over the given credential store and the configured identity service.
     explicit GatewaySession(std::shared_ptr<GatewayKeyStore> store, QObject* parent = nullptr);
-    // With restoreStoredState false, an isolated object that touches neither the secret store nor
-    // the network.
-    GatewaySession(bool restoreStoredState, LoadDependencies loadDependencies,
-                   QObject* parent = nullptr);
+    explicit GatewaySession(Sources sources, QObject* parent = nullptr);
     ~GatewaySession() override;
 
     // Published state.
@@ -65,29 +52,8 @@ public:
     Published<bool> sessionExpired{false};
     Published<std::optional<QString>> sessionCookie;
 
-    // The operations, in their production form unless replaced.
-    std::function<QCoro::Task<IdentityClient::MintResult>(IdentityClient::RotateRequest)>
-        rotateGatewayKey;
-    std::function<QCoro::Task<>(IdentityClient::KeyRevocation)> revokeGatewayKey;
-    TextLoader loadAnyApiKey;
-    TextLoader loadStoredUserId;
-    TextLoader loadStoredKeyId;
-    LifecycleLoader prepareClientLifecycle;
-    LifecycleLoader preparePendingSignOut;
-    LifecycleLoader loadPendingSignOut;
-    std::function<bool(qint64 generation)> completePendingSignOut;
-    std::function<QCoro::Task<>(IdentityClient::ClientInstanceRevocation)> revokeClientInstance;
-    std::function<bool(const IdentityClient::MintResult&)> saveGatewayKey;
-    std::function<void()> clearGatewayCredential;
-    std::function<bool(const QString& cookie)> saveIdentitySessionCookie;
-    TextLoader loadIdentitySessionCookie;
-    std::function<void()> clearIdentitySessionCookie;
-    std::function<void(const TelemetryEvent&)> reportSignInFailure;
-
-    // Points every secret store and network operation at the given store and identity service.
-    void useStore(std::shared_ptr<GatewayKeyStore> store,
-                  std::function<IdentityServiceConnection()> identity);
-
+    // Where a failed sign-in is reported; the telemetry reporter unless replaced.
+    std::function<void(const TelemetryEvent&)> reportSignInFailure = &postToTelemetry;
     // The present time, for the re-mint throttle; replaceable by tests.
     std::function<QDateTime()> clock = &QDateTime::currentDateTimeUtc;
 
@@ -104,15 +70,16 @@ public:
     void signOut();
     void retryPendingSignOutIfNeeded();
 
+    // The identity cookie the credential store holds, if any.
+    std::optional<QString> storedSessionCookie() const;
+
     // The computer's name as the key's label: the host name, else "this computer".
     static QString deviceLabel();
 
     static constexpr int remintThrottleSeconds = 60;
 
 private:
-    void installProductionOperations(std::shared_ptr<GatewayKeyStore> store);
-    void installIsolatedOperations();
-    void applyLoadDependencies(LoadDependencies dependencies);
+    static void postToTelemetry(const TelemetryEvent& event);
     void restoreStoredState();
 
     void mint(const QString& cookie);
@@ -122,12 +89,12 @@ private:
     void finishMintTask();
     bool isCurrent(quint64 attempt) const { return attempt == m_mintAttemptGeneration; }
     void invalidateMintAttempt();
-    void revokeInBackground(IdentityClient::KeyRevocation revocation);
+    void revokeInBackground(GatewayKeyIssuing::KeyRevocation revocation);
 
     void publishSignedOutState();
     QCoro::Task<> submitPendingSignOut(GatewayClientLifecycle lifecycle, QString cookie);
 
-    QNetworkAccessManager* m_network = nullptr;
+    const Sources m_sources;
     std::optional<CancellationToken> m_mintTask;
     quint64 m_mintAttemptGeneration = 0;
     std::optional<QString> m_rejectedExpiredSessionCookie;

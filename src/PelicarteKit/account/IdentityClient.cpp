@@ -176,6 +176,27 @@ QString IdentityClient::AuthError::errorDescription() const {
         "Your Norvanta Identity session is no longer valid — please sign in again.");
 }
 
+IdentityClient::IdentityClient(QNetworkAccessManager* network) : m_network(network) {}
+
+IdentityClient::IdentityClient(IdentityServiceConnection connection)
+    : m_connection(std::move(connection)) {}
+
+IdentityServiceConnection IdentityClient::connection() const {
+    return m_connection ? *m_connection : IdentityServiceConnection::configured(m_network);
+}
+
+QCoro::Task<IdentityClient::MintResult> IdentityClient::rotateGatewayKey(RotateRequest request) {
+    return rotateGatewayKey(std::move(request), connection());
+}
+
+QCoro::Task<> IdentityClient::revokeKey(KeyRevocation revocation) {
+    return revokeKey(std::move(revocation), connection());
+}
+
+QCoro::Task<> IdentityClient::revokeClientInstance(ClientInstanceRevocation revocation) {
+    return revokeClientInstance(std::move(revocation), connection());
+}
+
 QCoro::Task<QString> IdentityClient::fetchUserId(QString sessionCookie,
                                                  IdentityServiceConnection connection) {
     auto asking = call(userIdRequest(sessionCookie), std::move(connection), userIdSuccesses);

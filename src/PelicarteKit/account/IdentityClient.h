@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/account/GatewayKeyIssuing.h"
 #include "PelicarteKit/account/IdentityServiceRequest.h"
 
 #include <QString>
@@ -12,35 +13,13 @@
 namespace pelicarte {
 
 // Turns the identity session cookie into a personal AI-gateway key bound to this installation,
-// and revokes keys and installations. No state; calls may run concurrently.
-class IdentityClient {
+// and revokes keys and installations. Calls may run concurrently.
+class IdentityClient : public GatewayKeyIssuing {
 public:
-    struct MintResult {
-        QString apiKey;
-        QString keyId;
-        QString userId;
-
-        bool operator==(const MintResult&) const = default;
-    };
-
-    struct RotateRequest {
-        QString sessionCookie;
-        QString deviceLabel;
-        QString clientInstanceId;
-        qint64 clientInstanceGeneration = 0;
-        std::optional<QString> previousKeyId;
-    };
-
-    struct KeyRevocation {
-        QString keyId;
-        QString sessionCookie;
-    };
-
-    struct ClientInstanceRevocation {
-        QString clientInstanceId;
-        qint64 generation = 0;
-        QString sessionCookie;
-    };
+    // Calls the configured identity service, its address read at each call.
+    explicit IdentityClient(QNetworkAccessManager* network);
+    // Calls the given service.
+    explicit IdentityClient(IdentityServiceConnection connection);
 
     class AuthError : public std::runtime_error {
     public:
@@ -71,6 +50,10 @@ public:
 
     static constexpr int timeoutMilliseconds = 15000;
 
+    QCoro::Task<MintResult> rotateGatewayKey(RotateRequest request) override;
+    QCoro::Task<> revokeKey(KeyRevocation revocation) override;
+    QCoro::Task<> revokeClientInstance(ClientInstanceRevocation revocation) override;
+
     static QCoro::Task<QString> fetchUserId(QString sessionCookie,
                                             IdentityServiceConnection connection);
     static QCoro::Task<MintResult> rotateGatewayKey(RotateRequest request,
@@ -78,6 +61,12 @@ public:
     static QCoro::Task<> revokeClientInstance(ClientInstanceRevocation revocation,
                                               IdentityServiceConnection connection);
     static QCoro::Task<> revokeKey(KeyRevocation revocation, IdentityServiceConnection connection);
+
+private:
+    IdentityServiceConnection connection() const;
+
+    QNetworkAccessManager* m_network = nullptr;
+    std::optional<IdentityServiceConnection> m_connection;
 };
 
 } // namespace pelicarte

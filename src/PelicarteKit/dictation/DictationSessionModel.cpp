@@ -1,7 +1,8 @@
 #include "PelicarteKit/dictation/DictationSessionModel.h"
 
-#include "DictationKit/audio/AudioCapture.h"
-#include "DictationKit/cloud/CloudLiveDictationService.h"
+#include "PelicarteKit/dictation/SystemDictationBackends.h"
+
+#include "DictationKit/audio/CaptureSource.h"
 #include "DictationKit/cloud/StreamClock.h"
 #include "DictationKit/local/PocketsphinxRecognizer.h"
 #include "DictationKit/text/CloudRestatementGuard.h"
@@ -10,11 +11,6 @@
 #include "PelicarteCore/dictation/DictationPausePolicy.h"
 #include "PelicarteCore/dictation/DictationStreamPlanner.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QMediaDevices>
 #include <QPointer>
 
 #include <utility>
@@ -67,54 +63,11 @@ QString describe(const std::exception_ptr& failure) {
     }
 }
 
-// UPower's display device: discharging (2) or pending discharge (6) counts as battery.
-void readUPower(QObject* context, std::function<void(DictationSessionModel::Power)> answer) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        "org.freedesktop.UPower", "/org/freedesktop/UPower/devices/DisplayDevice",
-        "org.freedesktop.DBus.Properties", "GetAll");
-    call << QStringLiteral("org.freedesktop.UPower.Device");
-    auto* watcher =
-        new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(call), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [watcher, answer = std::move(answer)] {
-                         watcher->deleteLater();
-                         QDBusPendingReply<QVariantMap> reply = *watcher;
-                         DictationSessionModel::Power power;
-                         if (reply.isValid()) {
-                             const uint state = reply.value().value("State").toUInt();
-                             power.onBattery = state == 2 || state == 6;
-                             const qint64 seconds = reply.value().value("TimeToEmpty").toLongLong();
-                             if (power.onBattery && seconds > 0)
-                                 power.minutesRemaining = double(seconds) / 60;
-                         }
-                         answer(power);
-                     });
-}
-
 DictationSessionModel::Environment withDefaults(DictationSessionModel::Environment env) {
     if (!env.clock)
         env.clock = std::make_shared<dictation::SystemStreamClock>();
-    if (!env.makeCapture)
-        env.makeCapture = [] { return std::make_unique<dictation::AudioCapture>(); };
-    if (!env.makeRecognizer)
-        env.makeRecognizer = [](QStringList keyphrases) {
-            return std::make_unique<dictation::PocketsphinxRecognizer>(std::move(keyphrases));
-        };
-    if (!env.makeCloudBackend)
-        env.makeCloudBackend = [makeCapture = env.makeCapture,
-                                clock = env.clock](const CloudDictationSession& session) {
-            return std::make_shared<dictation::CloudLiveDictationService>(
-                dictation::CloudLiveDictationService::endpointOf(session),
-                dictation::CloudLiveDictationService::Environment{makeCapture(), clock});
-        };
-    if (!env.microphoneAvailable)
-        env.microphoneAvailable = [] { return !QMediaDevices::defaultAudioInput().isNull(); };
-    if (!env.recognizerAvailable)
-        env.recognizerAvailable = [] {
-            return dictation::PocketsphinxRecognizer::modelDirectory().has_value();
-        };
-    if (!env.readPower)
-        env.readPower = readUPower;
+    if (!env.backends)
+        env.backends = std::make_shared<SystemDictationBackends>();
     return env;
 }
 
@@ -165,7 +118,7 @@ void DictationSessionModel::startCloud(const CloudDictationSession& session) {
 }
 
 bool DictationSessionModel::ensureMicrophone() {
-    if (m_env.microphoneAvailable())
+    if (m_env.backends->microphoneAvailable())
         return true;
     setStatus(microphoneHint);
     return false;
@@ -289,7 +242,8 @@ void DictationSessionModel::beginCloudListening(const CloudDictationSession& ses
     audioLevel.set(0.0);
     m_cloudUserStopped = false;
     m_cloudReconnected = false;
-    std::shared_ptr<LiveDictationBackend> backend = m_env.makeCloudBackend(session);
+    std::shared_ptr<LiveDictationBackend> backend =
+        m_env.backends->makeCloudBackend(session, m_env.clock);
     m_cloudBackend = backend;
     backend->setStatusHandler([self = QPointer(this), weak = std::weak_ptr(backend)](
                                   const dictation::LiveBackendStatus& status) {
@@ -437,7 +391,7 @@ void DictationSessionModel::dropCloudBackend() {
 // On-device listening.
 
 void DictationSessionModel::beginListening() {
-    if (!m_env.recognizerAvailable()) {
+    if (!m_env.backends->recognizerAvailable()) {
         setStatus(unavailableHint);
         return;
     }
@@ -448,8 +402,8 @@ void DictationSessionModel::beginListening() {
     m_lastLoudAt.reset();
     m_heardSeconds = 0;
     m_phraseMarkPending = false;
-    m_recognizer = m_env.makeRecognizer({});
-    m_capture = m_env.makeCapture();
+    m_recognizer = m_env.backends->makeRecognizer({});
+    m_capture = m_env.backends->makeCapture();
     connect(m_recognizer.get(), &dictation::PocketsphinxRecognizer::transcript, this,
             &DictationSessionModel::onDeviceTranscript);
     connect(m_recognizer.get(), &dictation::PocketsphinxRecognizer::failed, this,
@@ -569,7 +523,7 @@ void DictationSessionModel::stopWakeWordListening() {
 
 void DictationSessionModel::startResumeListeningPerPolicy() {
     const int generation = m_wakeWordGeneration;
-    m_env.readPower(this, [self = QPointer(this), generation](Power power) {
+    m_env.backends->readPower(this, [self = QPointer(this), generation](Power power) {
         if (!self || !self->isPaused.get() || generation != self->m_wakeWordGeneration)
             return;
         const PauseListenMode mode = DictationPausePolicy::resumeListenMode(
@@ -585,14 +539,14 @@ void DictationSessionModel::startResumeListeningPerPolicy() {
 }
 
 void DictationSessionModel::startWakeWordListening() {
-    if (!m_env.recognizerAvailable()) {
+    if (!m_env.backends->recognizerAvailable()) {
         setStatus(tapOnlyHint);
         return;
     }
     m_wakeWordActive = true;
     const int generation = ++m_wakeWordGeneration;
-    m_recognizer = m_env.makeRecognizer(resumePhrases());
-    m_capture = m_env.makeCapture();
+    m_recognizer = m_env.backends->makeRecognizer(resumePhrases());
+    m_capture = m_env.backends->makeCapture();
     connect(m_recognizer.get(), &dictation::PocketsphinxRecognizer::transcript, this,
             [this, generation](const QString& text, bool isFinal) {
                 onWakeWordTranscript(generation, text, isFinal);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PelicarteKit/dictation/DictationBackends.h"
 #include "PelicarteKit/dictation/DictationControlling.h"
 
 #include "DictationKit/backend/CloudDictationSession.h"
@@ -15,12 +16,6 @@
 #include <memory>
 #include <optional>
 
-namespace dictation {
-class CaptureSource;
-class PocketsphinxRecognizer;
-class StreamClock;
-} // namespace dictation
-
 namespace pelicarte {
 
 // A text target's dictation: through the cloud speech service when the owner's provider yields
@@ -32,23 +27,12 @@ class DictationSessionModel : public QObject, public DictationControlling {
     Q_OBJECT
 public:
     enum class PauseReason { silence, spoken, manual };
-    struct Power {
-        bool onBattery = false;
-        std::optional<double> minutesRemaining;
-    };
-    // What the model runs on; absent entries take the real microphone, recogniser, cloud
-    // service, system clock, audio devices and UPower.
+    using Power = DictationBackends::Power;
+    // What the model runs on; absent entries take the system clock and the system's audio,
+    // recogniser, cloud service and power supply.
     struct Environment {
         std::shared_ptr<dictation::StreamClock> clock;
-        std::function<std::unique_ptr<dictation::CaptureSource>()> makeCapture;
-        std::function<std::unique_ptr<dictation::PocketsphinxRecognizer>(QStringList keyphrases)>
-            makeRecognizer;
-        std::function<std::shared_ptr<dictation::LiveDictationBackend>(
-            const dictation::CloudDictationSession&)>
-            makeCloudBackend;
-        std::function<bool()> microphoneAvailable;
-        std::function<bool()> recognizerAvailable;
-        std::function<void(QObject* context, std::function<void(Power)> answer)> readPower;
+        std::shared_ptr<DictationBackends> backends;
     };
 
     static constexpr double defaultSilenceTimeoutSeconds = 900;

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/account/CredentialGate.h"
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/SignInPresenting.h"
 #include "PelicarteKit/diagnostics/Diagnostics.h"
 #include "PelicarteKit/livedebug/LiveDebugSessioning.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -231,8 +232,8 @@ QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLive
         co_return LiveDebugStartOutcome::notSignedIn;
     GatewaySession& gateway = *m_sources.gatewaySession;
     std::optional<QString> stored = gateway.sessionCookie.get();
-    if (!stored && gateway.loadIdentitySessionCookie)
-        stored = gateway.loadIdentitySessionCookie();
+    if (!stored)
+        stored = gateway.storedSessionCookie();
     const QString cookie = stored.value_or(QString());
     if (cookie.isEmpty())
         co_return LiveDebugStartOutcome::notSignedIn;
@@ -248,7 +249,7 @@ QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLive
 QCoro::Task<bool> LiveDebugSupport::liveDebugEnsureSignedIn() {
     if (m_sources.gatewaySession->apiKey.get())
         co_return true;
-    m_sources.showSignIn(*m_sources.gatewaySession);
+    m_sources.signIn->show(*m_sources.gatewaySession);
     co_return co_await waitForSignIn();
 }
 

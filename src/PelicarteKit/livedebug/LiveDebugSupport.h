@@ -28,6 +28,7 @@ class Diagnostics;
 class GatewaySession;
 class LiveDebugSessioning;
 class ServerConnections;
+class SignInPresenting;
 struct Server;
 class SavedServers;
 class StatusSampling;
@@ -56,7 +57,8 @@ public:
             sessionFactory;
         std::function<QDateTime()> clock;
         std::function<QCoro::Task<void>(std::chrono::nanoseconds, CancellationToken)> loopSleep;
-        std::function<void(GatewaySession&)> showSignIn;
+        // Asked when starting needs a sign-in first.
+        SignInPresenting* signIn = nullptr;
         DiagnosticLog* log = nullptr;
     };
 

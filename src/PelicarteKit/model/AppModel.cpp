@@ -138,10 +138,8 @@ AppModelDependencies withProcessDefaults(AppModelDependencies d) {
         d.ownerAuthorization = &OwnerCheck::authorize;
     if (!d.effectiveUserId)
         d.effectiveUserId = geteuid();
-    if (!d.showSignIn)
-        d.showSignIn = [](GatewaySession& session) {
-            LoginWindowController::shared().show(session);
-        };
+    if (!d.signIn)
+        d.signIn = &LoginWindowController::shared();
     return d;
 }
 
@@ -559,7 +557,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                     .sessionFactory = m_dependencies.liveDebugSessionFactory,
                                     .clock = m_dependencies.clock,
                                     .loopSleep = m_dependencies.loopSleep,
-                                    .showSignIn = m_dependencies.showSignIn,
+                                    .signIn = m_dependencies.signIn,
                                     .log = m_dependencies.diagnosticLog})) {
     auto& d = m_dependencies;
     m_profileAvatar = std::make_unique<ProfileAvatar>(this, d.gatewaySession, d.identityService);

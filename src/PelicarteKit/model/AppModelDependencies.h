@@ -46,6 +46,7 @@ class GatewaySession;
 class LiveDebugSessioning;
 class RecoveryTriggerSources;
 class SettingsSyncFetching;
+class SignInPresenting;
 
 // The pause between two polls of a remote command; throws CancellationError once the token is
 // cancelled.
@@ -132,7 +133,8 @@ struct AppModelDependencies {
     // every stored secret anyway, so the stored-credential gate does not ask it.
     std::optional<uid_t> effectiveUserId;
     std::function<IdentityServiceConnection()> identityService;
-    std::function<void(GatewaySession&)> showSignIn;
+    // The sign-in window's controller when none.
+    SignInPresenting* signIn = nullptr;
     // The desktop's notifications; none: the process has no notification service and nothing
     // is posted.
     std::shared_ptr<SystemNotificationPosting> notifications;

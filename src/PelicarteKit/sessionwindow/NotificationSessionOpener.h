@@ -1,10 +1,8 @@
 #pragma once
 
-#include "PelicarteCore/model/SessionWindowKey.h"
+#include "PelicarteKit/sessionwindow/SessionWindowOpening.h"
 
 #include <QObject>
-
-#include <functional>
 
 namespace pelicarte {
 
@@ -17,10 +15,8 @@ class NotificationSessionOpener : public QObject {
     Q_OBJECT
 
 public:
-    // Opens the session's window, or brings forward the one already open.
-    using OpenWindow = std::function<void(const SessionWindowKey&)>;
-
-    NotificationSessionOpener(SessionWindows& windows, OpenWindow openWindow, QObject* parent);
+    NotificationSessionOpener(SessionWindows& windows, SessionWindowOpening& opening,
+                              QObject* parent);
 };
 
 } // namespace pelicarte

@@ -33,9 +33,10 @@
 
 namespace pelicarte {
 
-SessionWindowContent::SessionWindowContent(SessionWindowKey key, Services services, Routes routes,
-                                           Options options, QWidget* parent)
-    : QMainWindow(parent), m_key(std::move(key)), m_services(services), m_routes(std::move(routes)),
+SessionWindowContent::SessionWindowContent(SessionWindowKey key, Services services,
+                                           SessionWindowOpening& opening, Options options,
+                                           QWidget* parent)
+    : QMainWindow(parent), m_key(std::move(key)), m_services(services), m_opening(opening),
       m_graceTimers(options.graceTimers ? *options.graceTimers : ContinuousClockTimers::shared()),
       m_windowEvents(new WindowEventBus(this)), m_windowFocus(new WindowFocus(this)) {
     setWindowTitle(m_services.pane.labels.displayLabel(m_key.serverId, m_key.sessionName,
@@ -108,7 +109,7 @@ void SessionWindowContent::buildToolbar() {
 void SessionWindowContent::buildPane() {
     m_pane = new TerminalPaneView(
         {m_key.serverId, m_key.sessionName, m_key.socketName, m_key.title}, m_services.pane,
-        *m_windowEvents, *m_windowFocus, m_routes.dismiss, this);
+        *m_windowEvents, *m_windowFocus, [this] { window()->close(); }, this);
     setCentralWidget(m_pane);
     // The pane's buttons stand in the window's toolbar, which stays when the window is tucked.
     m_toolbar->insertWidget(m_collapseAction, &m_pane->toolbar());
@@ -304,10 +305,8 @@ void SessionWindowContent::publishCompressAction() {
 void SessionWindowContent::showInSidebar() {
     m_services.pane.windows.pendingSidebarSession.set(
         SessionNavigationTarget{m_key.serverId, m_key.sessionName, m_key.socketName, m_key.title});
-    if (m_routes.openMainWindow)
-        m_routes.openMainWindow();
-    if (m_routes.dismiss)
-        m_routes.dismiss();
+    m_opening.requestMainWindow();
+    window()->close();
 }
 
 void SessionWindowContent::triggerNewSessionInOwnWindow() {
@@ -322,7 +321,7 @@ void SessionWindowContent::triggerNewSessionInOwnWindow() {
     if (!server)
         return;
     TaskHandle::start([creation = QPointer<SessionCreation>(&m_services.creation),
-                       open = m_routes.openSessionWindow,
+                       opening = &m_opening,
                        server = *server](CancellationToken) -> QCoro::Task<void> {
         if (!creation)
             co_return;
@@ -330,8 +329,9 @@ void SessionWindowContent::triggerNewSessionInOwnWindow() {
         SessionCreation::NewSessionRequest request;
         const std::optional<QString> name =
             co_await creation->createSession(server, std::move(request));
-        if (name && open)
-            open(SessionWindowKey{server, *name, std::nullopt, std::nullopt});
+        if (name)
+            opening->requestSessionWindow(
+                SessionWindowKey{server, *name, std::nullopt, std::nullopt});
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PelicarteKit/pane/TerminalPaneServices.h"
+#include "PelicarteKit/sessionwindow/SessionWindowOpening.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/status/AwaitingState.h"
@@ -10,7 +11,6 @@
 #include <QVariantMap>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,12 +47,6 @@ public:
         TerminalPaneServices pane;
         SessionCreation& creation;
     };
-    struct Routes {
-        std::function<void(const SessionWindowKey&)> openSessionWindow{};
-        std::function<void()> openMainWindow{};
-        // Closes the window that holds this content.
-        std::function<void()> dismiss{};
-    };
     struct Options {
         // The grace timer; the continuous clock's when none.
         DelayedActionScheduling* graceTimers = nullptr;
@@ -64,8 +58,9 @@ public:
         std::optional<bool> appStoreBuild{};
     };
 
-    SessionWindowContent(SessionWindowKey key, Services services, Routes routes, Options options,
-                         QWidget* parent = nullptr);
+    // The content closes the window that holds it; other windows it asks for.
+    SessionWindowContent(SessionWindowKey key, Services services, SessionWindowOpening& opening,
+                         Options options, QWidget* parent = nullptr);
     ~SessionWindowContent() override;
 
     const SessionWindowKey& key() const { return m_key; }
@@ -114,7 +109,7 @@ private:
 
     const SessionWindowKey m_key;
     const Services m_services;
-    const Routes m_routes;
+    SessionWindowOpening& m_opening;
     DelayedActionScheduling& m_graceTimers;
 
     QToolBar* m_toolbar = nullptr;

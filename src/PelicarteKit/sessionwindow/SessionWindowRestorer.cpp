@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
-#include "PelicarteKit/shell/MainWindowRegistry.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include <chrono>
@@ -20,15 +19,11 @@ std::chrono::milliseconds sessionWindowRestorerMonotonicNow() {
 
 SessionWindowRestorer::SessionWindowRestorer(SessionWindows& windows,
                                              const SessionDiscovery& discovery,
-                                             OpenWindow openWindow, Options options,
+                                             SessionWindowOpening& opening, Options options,
                                              QObject* parent)
-    : QObject(parent), m_windows(windows), m_discovery(discovery),
-      m_openWindow(std::move(openWindow)),
+    : QObject(parent), m_windows(windows), m_discovery(discovery), m_opening(opening),
       m_timers(options.timers ? *options.timers : DelayedActionScheduling::timers()),
-      m_now(options.now ? std::move(options.now) : sessionWindowRestorerMonotonicNow),
-      m_raiseMainWindow(options.raiseMainWindow ? std::move(options.raiseMainWindow) : [] {
-          MainWindowRegistry::shared().bringToFront();
-      }) {}
+      m_now(options.now ? std::move(options.now) : sessionWindowRestorerMonotonicNow) {}
 
 void SessionWindowRestorer::restoreWhenReady() {
     if (m_waiting)
@@ -56,10 +51,10 @@ void SessionWindowRestorer::openAll(const QList<OpenSessionWindow>& windows) {
     m_waiting = false;
     const OpenSessionWindowRestore::RestorePlan plan = m_windows.planWindowRestore(windows);
     for (const OpenSessionWindow& window : plan.windows)
-        m_openWindow(
+        m_opening.requestSessionWindow(
             SessionWindowKey{window.serverId, window.sessionName, window.socketName, window.title});
     if (plan.raiseMainAfter)
-        m_raiseMainWindow();
+        m_opening.raiseMainWindow();
 }
 
 } // namespace pelicarte

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/sessionwindow/SessionWindowOpening.h"
+
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/persistence/OpenSessionWindow.h"
 
@@ -22,7 +24,6 @@ class SessionWindowRestorer : public QObject {
     Q_OBJECT
 
 public:
-    using OpenWindow = std::function<void(const SessionWindowKey&)>;
     using Clock = std::function<std::chrono::milliseconds()>;
 
     static constexpr std::chrono::milliseconds longestWait{120'000};
@@ -34,13 +35,11 @@ public:
         // The event loop's timers and the monotonic clock when none.
         DelayedActionScheduling* timers = nullptr;
         Clock now{};
-        // The main window registry's raise when none.
-        std::function<void()> raiseMainWindow{};
     };
 
     // The discovery tells which servers' sidecars have been swept, which the restore waits for.
     SessionWindowRestorer(SessionWindows& windows, const SessionDiscovery& discovery,
-                          OpenWindow openWindow, Options options, QObject* parent);
+                          SessionWindowOpening& opening, Options options, QObject* parent);
 
     // Starts the wait; ends without opening anything when this object goes first.
     void restoreWhenReady();
@@ -52,10 +51,9 @@ private:
 
     SessionWindows& m_windows;
     const SessionDiscovery& m_discovery;
-    const OpenWindow m_openWindow;
+    SessionWindowOpening& m_opening;
     DelayedActionScheduling& m_timers;
     const Clock m_now;
-    const std::function<void()> m_raiseMainWindow;
     std::chrono::milliseconds m_deadline{0};
     bool m_waiting = false;
 };

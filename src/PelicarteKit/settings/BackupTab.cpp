@@ -12,12 +12,10 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/persistence/AtomicJSONFile.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,8 +26,6 @@ namespace pelicarte {
 namespace {
 
 using SettingsStyle::TextStyle;
-
-const QString backupJsonFilter = QStringLiteral("JSON (*.json)");
 
 // The prominent button of a card is filled with the accent colour; its text keeps the button
 // text colour, which stays readable on the light fill the style draws.
@@ -46,45 +42,14 @@ QPushButton* backupButton(const QString& text, const QString& symbol, bool promi
     return button;
 }
 
-// The panel's chosen file, or nothing when cancelled.
-std::optional<QString> backupRunPanel(QFileDialog& panel) {
-    panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setNameFilter(backupJsonFilter);
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty() ||
-        panel.selectedFiles().constFirst().isEmpty())
-        return std::nullopt;
-    return panel.selectedFiles().constFirst();
-}
-
-std::optional<QString> backupChooseExportFile(QWidget* parent) {
-    QFileDialog panel(parent, BackupTab::tr(BackupTab::exportPanelTitle));
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
-    panel.setDefaultSuffix(QStringLiteral("json"));
-    panel.selectFile(WorkspaceBackup::suggestedExportFilename());
-    return backupRunPanel(panel);
-}
-
-std::optional<QString> backupChooseImportFile(QWidget* parent) {
-    QFileDialog panel(parent, BackupTab::tr("Import Pelicarte Workspaces & Servers"));
-    panel.setAcceptMode(QFileDialog::AcceptOpen);
-    panel.setFileMode(QFileDialog::ExistingFile);
-    return backupRunPanel(panel);
-}
-
 } // namespace
 
 BackupTab::BackupTab(CloudBackup& cloudBackup, GatewaySession& session,
-                     WorkspaceList& workspaceList, Dialogs dialogs, QWidget* parent)
+                     WorkspaceList& workspaceList, std::shared_ptr<BackupDialogs> dialogs,
+                     QWidget* parent)
     : SettingsPage(parent), m_cloudBackup(cloudBackup), m_workspaceList(workspaceList),
-      m_dialogs(std::move(dialogs)) {
+      m_dialogs(dialogs ? std::move(dialogs) : std::make_shared<BackupDialogs>()) {
     setObjectName(QStringLiteral("backupTab"));
-    if (!m_dialogs.chooseExportFile)
-        m_dialogs.chooseExportFile = &backupChooseExportFile;
-    if (!m_dialogs.chooseImportFile)
-        m_dialogs.chooseImportFile = &backupChooseImportFile;
-    if (!m_dialogs.askImportMode)
-        m_dialogs.askImportMode = &BackupTab::askImportModeInBox;
     add(new TabHero(tr("Backup & migrate"),
                     tr("Move your workspaces and servers between computers, or take a snapshot "
                        "before a big change."),
@@ -279,7 +244,7 @@ void BackupTab::exportPressed() {
 }
 
 void BackupTab::writeExportWithSavePanel() {
-    const std::optional<QString> path = m_dialogs.chooseExportFile(this);
+    const std::optional<QString> path = m_dialogs->chooseExportFile(this);
     if (!path)
         return;
     AtomicJSONFile::writeBytes(WorkspaceBackup::encodeBundle(m_workspaceList.buildExportBundle()),
@@ -288,10 +253,10 @@ void BackupTab::writeExportWithSavePanel() {
 }
 
 void BackupTab::importPressed() {
-    const std::optional<QString> path = m_dialogs.chooseImportFile(this);
+    const std::optional<QString> path = m_dialogs->chooseImportFile(this);
     if (!path)
         return;
-    if (const std::optional<WorkspaceImportMode> mode = m_dialogs.askImportMode(this))
+    if (const std::optional<WorkspaceImportMode> mode = m_dialogs->askImportMode(this))
         applyImport(*path, *mode);
 }
 
@@ -318,29 +283,6 @@ QString BackupTab::sentenceFor(const WorkspaceImportError& error) {
         break;
     }
     return tr("That file doesn't look like an Pelicarte export.");
-}
-
-std::optional<WorkspaceImportMode> BackupTab::askImportModeInBox(QWidget* parent) {
-    QMessageBox box(parent);
-    box.setObjectName(QStringLiteral("backupImportQuestion"));
-    box.setIcon(QMessageBox::Question);
-    box.setWindowTitle(tr("Import this file?"));
-    box.setText(tr("Import this file?"));
-    box.setInformativeText(tr("\"Add\" keeps your current workspaces and servers and brings in "
-                              "anything new. \"Replace\" wipes what's here and uses the imported "
-                              "set."));
-    QPushButton* const add = box.addButton(tr("Add to what's here"), QMessageBox::AcceptRole);
-    QPushButton* const replace =
-        box.addButton(tr("Replace everything"), QMessageBox::DestructiveRole);
-    QPushButton* const cancel = box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(add);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == add)
-        return WorkspaceImportMode::merge;
-    if (box.clickedButton() == replace)
-        return WorkspaceImportMode::overwrite;
-    return std::nullopt;
 }
 
 } // namespace pelicarte

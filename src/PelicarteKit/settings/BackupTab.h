@@ -1,11 +1,12 @@
 #pragma once
 
 #include "PelicarteKit/account/AccountDisplayState.h"
+#include "PelicarteKit/settings/BackupDialogs.h"
 #include "PelicarteKit/settings/SettingsPage.h"
 
 #include "PelicarteCore/persistence/WorkspaceExportBundle.h"
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -25,18 +26,11 @@ class BackupTab : public SettingsPage {
     Q_OBJECT
 
 public:
-    // The file panels and the merge-or-replace question; Qt's own non-native ones when empty.
-    // Each answers nothing when cancelled.
-    struct Dialogs {
-        std::function<std::optional<QString>(QWidget* parent)> chooseExportFile;
-        std::function<std::optional<QString>(QWidget* parent)> chooseImportFile;
-        std::function<std::optional<WorkspaceImportMode>(QWidget* parent)> askImportMode;
-    };
-
     static constexpr const char* exportPanelTitle = "Export Pelicarte Workspaces & Servers";
 
+    // Without dialogs, Qt's own.
     BackupTab(CloudBackup& cloudBackup, GatewaySession& session, WorkspaceList& workspaceList,
-              Dialogs dialogs = {}, QWidget* parent = nullptr);
+              std::shared_ptr<BackupDialogs> dialogs = {}, QWidget* parent = nullptr);
 
     const std::optional<QString>& importStatus() const { return m_importStatus; }
 
@@ -48,8 +42,6 @@ public:
     void importPressed();
 
     static QString sentenceFor(const WorkspaceImportError& error);
-    // The question with its three buttons in order; nothing for Cancel.
-    static std::optional<WorkspaceImportMode> askImportModeInBox(QWidget* parent);
 
 private:
     QWidget* makeIncludedCard();
@@ -67,7 +59,7 @@ private:
 
     CloudBackup& m_cloudBackup;
     WorkspaceList& m_workspaceList;
-    Dialogs m_dialogs;
+    const std::shared_ptr<BackupDialogs> m_dialogs;
     std::optional<QString> m_importStatus;
     QWidget* m_importStatusRow = nullptr;
     QLabel* m_importStatusText = nullptr;

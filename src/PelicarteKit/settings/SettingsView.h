@@ -60,7 +60,7 @@ public:
         // The file dialog when none.
         ProfilePhotoCard::FilePicker pickPhoto;
         // Qt's file panels and question box when empty.
-        BackupTab::Dialogs backupDialogs;
+        std::shared_ptr<BackupDialogs> backupDialogs;
         // The application's shared one when none.
         TerminalDictationHotkey* dictationHotkey = nullptr;
     };

@@ -21,10 +21,11 @@ class WindowEventBus;
 class WindowFocus;
 class WindowSceneStorage;
 
-// What the shell runs of features that are built above it, one small interface each, filled by
-// the application's entry. A member left as it starts does nothing (nothing asked, nothing made,
-// nothing shown), which is what tests that need only part of the shell use.
-struct ShellFeatures {
+// What the shell runs of features that are built above it, implemented by the application's
+// entry. Here each does nothing (nothing asked, nothing made, nothing shown), which is what tests
+// that need only part of the shell use.
+class ShellFeatures {
+public:
     // The app side of a local file channel, polling once started.
     class Responder {
     public:
@@ -33,50 +34,36 @@ struct ShellFeatures {
     };
     // The model once a main window has set it; none before, or once it is gone.
     using ModelProvider = std::function<AppModel*()>;
-    // A command-line client mode: the status to exit with when the arguments ask for it.
-    using ClientMode = std::function<std::optional<int>(const QStringList& arguments)>;
-    // None when the responder could not be made; it is then not started.
-    using ResponderFactory =
-        std::function<std::unique_ptr<Responder>(double pollInterval, ModelProvider)>;
-    // The main window's content, parented to the given widget, keeping its texts in the window's
-    // storage.
-    using RootViewFactory =
-        std::function<QWidget*(AppModel&, WindowEventBus&, WindowFocus&,
-                               std::shared_ptr<WindowSceneStorage>, QWidget* parent)>;
-    // Hands one Dispatch request to the model, which records the outcome in its history and
-    // returns it; never throws.
-    using DispatchRunner = std::function<QCoro::Task<DispatchHistoryEntry>(AppModel&, QString)>;
-    // A text target's own dictation controller; none without dictation.
-    using DictationFactory = std::function<std::unique_ptr<DictationControlling>()>;
 
-    ClientMode selfScreenshotClient = [](const QStringList&) { return std::optional<int>(); };
-    ClientMode remoteControlClient = [](const QStringList&) { return std::optional<int>(); };
-    ResponderFactory makeSelfScreenshotResponder = [](double, ModelProvider) {
-        return std::unique_ptr<Responder>();
-    };
-    ResponderFactory makeRemoteControlResponder = [](double, ModelProvider) {
-        return std::unique_ptr<Responder>();
-    };
+    virtual ~ShellFeatures() = default;
+
+    // A command-line client mode: the status to exit with when the arguments ask for it.
+    virtual std::optional<int> runSelfScreenshotClient(const QStringList& arguments) const;
+    virtual std::optional<int> runRemoteControlClient(const QStringList& arguments) const;
+    // None when the responder could not be made; it is then not started.
+    virtual std::unique_ptr<Responder> makeSelfScreenshotResponder(double pollInterval,
+                                                                   ModelProvider models) const;
+    virtual std::unique_ptr<Responder> makeRemoteControlResponder(double pollInterval,
+                                                                  ModelProvider models) const;
     // Registers the global dictation hot key when enabled, otherwise makes sure there is none.
-    std::function<void()> applyDictationHotkey = [] {};
+    virtual void applyDictationHotkey() const;
     // Makes the notification coordinator the delegate of system notifications.
-    std::function<void()> configureNotifications = [] {};
-    std::function<void()> startUpdater = [] {};
-    std::function<void(const QString& currentVersion)> presentSplashIfNeeded = [](const QString&) {
-    };
+    virtual void configureNotifications() const;
+    virtual void startUpdater() const;
+    virtual void presentSplashIfNeeded(const QString& currentVersion) const;
     // The main window's new-session flow: resolves the server, starts a session there and opens it
     // through the window's bus.
-    std::function<void(AppModel&, WindowEventBus&, WindowFocus&)> startNewSession =
-        [](AppModel&, WindowEventBus&, WindowFocus&) {};
-    // An empty view.
-    RootViewFactory makeRootView = [](AppModel&, WindowEventBus&, WindowFocus&,
-                                      std::shared_ptr<WindowSceneStorage>,
-                                      QWidget* parent) { return new QWidget(parent); };
-    // Hands the request nowhere and records nothing.
-    DispatchRunner runDispatch = [](AppModel&, QString) -> QCoro::Task<DispatchHistoryEntry> {
-        co_return DispatchHistoryEntry();
-    };
-    DictationFactory makeDictation = [] { return std::unique_ptr<DictationControlling>(); };
+    virtual void startNewSession(AppModel& model, WindowEventBus& bus, WindowFocus& focus) const;
+    // The main window's content, parented to the given widget, keeping its texts in the window's
+    // storage; here an empty view.
+    virtual QWidget* makeRootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
+                                  std::shared_ptr<WindowSceneStorage> storage,
+                                  QWidget* parent) const;
+    // Hands one Dispatch request to the model, which records the outcome in its history and
+    // returns it; never throws. Here it records nothing.
+    virtual QCoro::Task<DispatchHistoryEntry> runDispatch(AppModel& model, QString request) const;
+    // A text target's own dictation controller; none without dictation.
+    virtual std::unique_ptr<DictationControlling> makeDictation() const;
 };
 
 } // namespace pelicarte

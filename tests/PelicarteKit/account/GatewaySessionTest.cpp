@@ -4,7 +4,10 @@
 #include "PelicarteKit/account/GatewayKeyStore.h"
 #include "PelicarteKit/events/AppEventBus.h"
 
+#include "PelicarteKit/account/IdentityClient.h"
+
 #include "fakes/FakeIdentityService.h"
+#include "support/model/IsolatedGatewaySession.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -33,15 +36,12 @@ protected:
     QNetworkAccessManager network;
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     QList<TelemetryEvent> telemetry;
-    std::unique_ptr<GatewaySession> session = makeSession(false);
+    std::unique_ptr<GatewaySession> session = makeSession();
 
-    std::unique_ptr<GatewaySession> makeSession(bool restore) {
-        auto made = std::make_unique<GatewaySession>(restore,
-                                                     GatewaySession::LoadDependencies::over(store));
-        made->useStore(store, [this] {
-            return IdentityServiceConnection{&network,
-                                             IdentityServiceAddress::parse(service.address())};
-        });
+    std::unique_ptr<GatewaySession> makeSession() {
+        auto made = std::make_unique<GatewaySession>(GatewaySession::Sources{
+            store, std::make_shared<IdentityClient>(IdentityServiceConnection{
+                       &network, IdentityServiceAddress::parse(service.address())})});
         made->reportSignInFailure = [this](const TelemetryEvent& e) { telemetry.append(e); };
         made->clock = [this] { return now; };
         return made;
@@ -147,8 +147,11 @@ TEST_F(GatewaySessionTest, ExpiredSignInRemintsWithTheHeldCookieAtMostOncePerMin
 }
 
 TEST_F(GatewaySessionTest, UnstorableKeyIsRevokedAndReported) {
-    session->saveGatewayKey = [](const IdentityClient::MintResult&) { return false; };
+    service.hold("auth/me/personal-keys/rotate");
     session->applySessionCookie("cookie-1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rotations() == 1; }, 5000));
+    secretStore->failWrites = true;
+    service.release();
     ASSERT_TRUE(settle());
     EXPECT_EQ(session->statusMessage.get(),
               "Sign-in couldn't be completed: Your new credential couldn't be saved securely. "
@@ -185,10 +188,17 @@ TEST_F(GatewaySessionTest, CookieOrGenerationThatCannotBeStoredFailsWithoutARequ
     EXPECT_EQ(session->statusMessage.get(),
               "Sign-in couldn't be completed: your secure session couldn't be saved.");
 
-    session->prepareClientLifecycle = [] { return std::optional<GatewayClientLifecycle>(); };
-    session->applySessionCookie("cookie-1");
-    EXPECT_EQ(session->statusMessage.get(),
+    const auto credentials = std::make_shared<testing::FakeGatewayCredentials>();
+    credentials->mintLifecycle.reset();
+    const auto identity = std::make_shared<testing::FakeGatewayKeyIssuer>();
+    const auto unprepared = testing::isolatedGatewaySession(credentials, identity);
+    unprepared->reportSignInFailure = [this](const TelemetryEvent& e) { telemetry.append(e); };
+    unprepared->applySessionCookie("cookie-1");
+    EXPECT_EQ(unprepared->statusMessage.get(),
               "Sign-in couldn't be completed: secure credential state couldn't be prepared.");
+    EXPECT_TRUE(unprepared->mintFailed.get());
+    EXPECT_FALSE(unprepared->isMinting.get());
+    EXPECT_TRUE(identity->rotations.isEmpty());
     EXPECT_TRUE(service.requests().isEmpty());
     EXPECT_TRUE(telemetry.isEmpty());
 }
@@ -220,29 +230,37 @@ TEST_F(GatewaySessionTest, SignOut) {
 
 TEST_F(GatewaySessionTest, RestoresFromTheRecord) {
     store->persistCredentialRecord({1, "key", "kid", "user", "cookie", "pelicarte-a", 2, {}});
-    auto restored = makeSession(true);
+    auto restored = makeSession();
     EXPECT_EQ(restored->apiKey.get(), "key");
     EXPECT_EQ(restored->userId.get(), "user");
     EXPECT_EQ(restored->sessionCookie.get(), "cookie");
     EXPECT_EQ(restored->statusMessage.get(), "Signed in.");
 
     store->persistCredentialRecord({1, "", "kid", "user", "cookie", "pelicarte-a", 2, {}});
-    restored = makeSession(true);
+    restored = makeSession();
     EXPECT_EQ(restored->apiKey.get(), std::nullopt);
     EXPECT_EQ(restored->userId.get(), std::nullopt);
     EXPECT_EQ(restored->sessionCookie.get(), "cookie");
 }
 
-TEST(IsolatedGatewaySessionTest, TouchesNothingAndFailsToMint) {
-    GatewaySession isolated(false, {});
-    isolated.retryMint(); // no cookie held: nothing
-    EXPECT_EQ(isolated.statusMessage.get(), "");
-    isolated.applySessionCookie("cookie");
-    EXPECT_TRUE(isolated.mintFailed.get());
-    EXPECT_EQ(isolated.statusMessage.get(),
-              "Sign-in couldn't be completed: Couldn't reach Norvanta Identity: disabled by "
-              "isolated GatewaySession initializer");
-    EXPECT_EQ(isolated.sessionCookie.get(), "cookie");
+TEST(GatewaySessionOverFakesTest, UnreachableIdentityFailsTheMintAndKeepsTheCookie) {
+    const auto credentials = std::make_shared<testing::FakeGatewayCredentials>();
+    const auto identity = std::make_shared<testing::FakeGatewayKeyIssuer>();
+    const auto isolated = testing::isolatedGatewaySession(credentials, identity);
+    isolated->retryMint(); // no cookie held: nothing
+    EXPECT_EQ(isolated->statusMessage.get(), "");
+    EXPECT_TRUE(identity->rotations.isEmpty());
+    isolated->applySessionCookie("cookie");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isolated->isMinting.get(); }, 5000));
+    EXPECT_TRUE(isolated->mintFailed.get());
+    EXPECT_EQ(isolated->statusMessage.get(),
+              QStringLiteral("Sign-in couldn't be completed: Couldn't reach Norvanta Identity: ") +
+                  testing::FakeGatewayKeyIssuer::unreachable);
+    EXPECT_EQ(isolated->sessionCookie.get(), "cookie");
+    EXPECT_EQ(credentials->changes, (QStringList{"saveSessionCookie", "prepareClientLifecycle"}));
+    ASSERT_EQ(identity->rotations.size(), 1);
+    EXPECT_EQ(identity->rotations[0].sessionCookie, "cookie");
+    EXPECT_EQ(identity->rotations[0].clientInstanceId, "pelicarte-test-installation");
 }
 
 } // namespace

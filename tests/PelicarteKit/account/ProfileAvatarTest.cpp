@@ -6,6 +6,7 @@
 
 #include "fakes/FakeIdentityService.h"
 #include "support/RunTask.h"
+#include "support/model/IsolatedGatewaySession.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -89,8 +90,7 @@ public:
 private:
     QTemporaryDir m_folder;
     const QByteArray m_previousDataHome;
-    const std::shared_ptr<GatewaySession> m_session =
-        std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});
+    const std::shared_ptr<GatewaySession> m_session = pelicarte::testing::isolatedGatewaySession();
 
 public:
     const QByteArray red = pngOf(Qt::red);

@@ -8,6 +8,7 @@
 
 #include "PelicarteKit/account/AccountTestSettings.h"
 #include "fakes/FakeIdentityService.h"
+#include "support/model/IsolatedGatewaySession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -100,7 +101,8 @@ TEST_F(SignInGuiTest, PageStartsWithTheStoredSessionAndAFreshSignInClearsIt) {
 
 TEST_F(SignInGuiTest, MintFailureCardOffersTheRightRecovery) {
     settings.setIdentityAddress(service.address());
-    GatewaySession session(false, {});
+    const auto isolated = testing::isolatedGatewaySession();
+    GatewaySession& session = *isolated;
     LoginWindowController::shared().show(session);
     const QPointer<LoginWindow> window = LoginWindowController::shared().window();
     OverlayCard* card = window->mintFailureCard();
@@ -109,8 +111,9 @@ TEST_F(SignInGuiTest, MintFailureCardOffersTheRightRecovery) {
     session.applySessionCookie("cookie");
     QTest::qWait(50);
     ASSERT_TRUE(card->isVisible());
-    EXPECT_EQ(card->message(), "Sign-in couldn't be completed: Couldn't reach Norvanta Identity: "
-                               "disabled by isolated GatewaySession initializer");
+    EXPECT_EQ(card->message(), QStringLiteral("Sign-in couldn't be completed: Couldn't reach "
+                                              "Norvanta Identity: ") +
+                                   testing::FakeGatewayKeyIssuer::unreachable);
     EXPECT_EQ(card->button()->text(), "Try again");
 
     session.mintNeedsFreshSignIn.set(true);
@@ -145,7 +148,8 @@ TEST_F(SignInGuiTest, DeadIdentityHostShowsTheCardAndTryAgainReloads) {
     const quint16 port = probe.serverPort();
     probe.close();
     settings.setIdentityAddress(QStringLiteral("http://127.0.0.1:%1").arg(port));
-    GatewaySession session(false, {});
+    const auto isolated = testing::isolatedGatewaySession();
+    GatewaySession& session = *isolated;
 
     LoginWindowController::shared().show(session);
     const QPointer<LoginWindow> window = LoginWindowController::shared().window();

@@ -7,6 +7,7 @@
 #include "PelicarteCore/model/SettingsSyncError.h"
 
 #include "support/RunTask.h"
+#include "support/model/IsolatedGatewaySession.h"
 
 #include <QTemporaryDir>
 
@@ -80,8 +81,7 @@ struct Rig {
 
     QTemporaryDir folder;
     QObject model;
-    const std::shared_ptr<GatewaySession> session =
-        std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});
+    const std::shared_ptr<GatewaySession> session = pelicarte::testing::isolatedGatewaySession();
     const std::shared_ptr<FakeAccount> account = std::make_shared<FakeAccount>();
     const std::shared_ptr<DefaultsStore> defaults =
         DefaultsStore::inFile(folder.filePath(QStringLiteral("defaults.ini")));

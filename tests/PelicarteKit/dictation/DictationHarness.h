@@ -53,6 +53,28 @@ public:
     int stops = 0;
 };
 
+struct DictationHarness;
+
+// Makes fake captures, scripted recognisers and cloud streams, kept in the harness for the test
+// to drive, and answers with the harness's microphone and power.
+class ScriptedBackends : public DictationBackends {
+public:
+    explicit ScriptedBackends(DictationHarness& harness) : m_harness(harness) {}
+
+    bool microphoneAvailable() override;
+    bool recognizerAvailable() override { return true; }
+    std::unique_ptr<dictation::CaptureSource> makeCapture() override;
+    std::unique_ptr<dictation::PocketsphinxRecognizer>
+    makeRecognizer(QStringList keyphrases) override;
+    std::shared_ptr<dictation::LiveDictationBackend>
+    makeCloudBackend(const dictation::CloudDictationSession&,
+                     std::shared_ptr<dictation::StreamClock>) override;
+    void readPower(QObject*, std::function<void(Power)> answer) override;
+
+private:
+    DictationHarness& m_harness;
+};
+
 // A model on virtual time, fake capture and scripted recognisers; cloud when `cloud` is set.
 struct DictationHarness {
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
@@ -66,29 +88,7 @@ struct DictationHarness {
     QStringList typed;
 
     DictationSessionModel::Environment environment() {
-        DictationSessionModel::Environment env;
-        env.clock = clock;
-        env.makeCapture = [this] {
-            auto capture = std::make_unique<FakeCapture>();
-            captures.append(capture.get());
-            return std::unique_ptr<dictation::CaptureSource>(std::move(capture));
-        };
-        env.makeRecognizer = [this](QStringList phrases) {
-            auto recognizer = std::make_unique<ScriptedRecognizer>(phrases);
-            recognizers.append(recognizer.get());
-            recognizerPhrases.append(phrases);
-            return std::unique_ptr<dictation::PocketsphinxRecognizer>(std::move(recognizer));
-        };
-        env.makeCloudBackend = [this](const dictation::CloudDictationSession&) {
-            backends.append(std::make_shared<ScriptedCloudBackend>());
-            return std::shared_ptr<dictation::LiveDictationBackend>(backends.last());
-        };
-        env.microphoneAvailable = [this] { return microphone; };
-        env.recognizerAvailable = [] { return true; };
-        env.readPower = [this](QObject*, std::function<void(DictationSessionModel::Power)> a) {
-            a(power);
-        };
-        return env;
+        return {clock, std::make_shared<ScriptedBackends>(*this)};
     }
 
     std::unique_ptr<DictationSessionModel> make() {
@@ -124,5 +124,34 @@ struct DictationHarness {
             captures.last()->deliver(QByteArray(640, '\0'), peak);
     }
 };
+
+inline bool ScriptedBackends::microphoneAvailable() {
+    return m_harness.microphone;
+}
+
+inline std::unique_ptr<dictation::CaptureSource> ScriptedBackends::makeCapture() {
+    auto capture = std::make_unique<FakeCapture>();
+    m_harness.captures.append(capture.get());
+    return capture;
+}
+
+inline std::unique_ptr<dictation::PocketsphinxRecognizer>
+ScriptedBackends::makeRecognizer(QStringList keyphrases) {
+    auto recognizer = std::make_unique<ScriptedRecognizer>(keyphrases);
+    m_harness.recognizers.append(recognizer.get());
+    m_harness.recognizerPhrases.append(keyphrases);
+    return recognizer;
+}
+
+inline std::shared_ptr<dictation::LiveDictationBackend>
+ScriptedBackends::makeCloudBackend(const dictation::CloudDictationSession&,
+                                   std::shared_ptr<dictation::StreamClock>) {
+    m_harness.backends.append(std::make_shared<ScriptedCloudBackend>());
+    return m_harness.backends.last();
+}
+
+inline void ScriptedBackends::readPower(QObject*, std::function<void(Power)> answer) {
+    answer(m_harness.power);
+}
 
 } // namespace pelicarte::testing

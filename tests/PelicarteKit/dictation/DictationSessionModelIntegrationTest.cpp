@@ -1,4 +1,5 @@
 #include "PelicarteKit/dictation/DictationSessionModel.h"
+#include "PelicarteKit/dictation/SystemDictationBackends.h"
 
 #include "DictationKit/cloud/CloudStreamHarness.h"
 
@@ -19,12 +20,23 @@ namespace {
 
 using dictation::testing::eventually;
 
+// The system's audio and recogniser on a computer on mains power.
+class OnMains : public SystemDictationBackends {
+public:
+    void readPower(QObject*, std::function<void(Power)> answer) override { answer({}); }
+};
+
+// The same with a fake microphone that is always there.
+class OnMainsWithFakeMicrophone : public OnMains {
+public:
+    bool microphoneAvailable() override { return true; }
+    std::unique_ptr<dictation::CaptureSource> makeCapture() override {
+        return std::make_unique<dictation::testing::FakeCapture>();
+    }
+};
+
 DictationSessionModel::Environment onMains() {
-    DictationSessionModel::Environment env;
-    env.readPower = [](QObject*, std::function<void(DictationSessionModel::Power)> answer) {
-        answer({});
-    };
-    return env;
+    return {.clock = {}, .backends = std::make_shared<OnMains>()};
 }
 
 // The real microphone and recogniser: a recording played into the default source is typed once
@@ -117,10 +129,8 @@ TEST(DictationSessionModelCloud, AgainstTheStandInSpeechFinalsCommitAndFinishing
     dictation::DictationDiagnosticLog::setLogsDirectoryOverride(home.filePath("logs"));
     testing::FakeSpeechStream stream;
     stream.repliesToStop = {R"({"type":"closed"})"};
-    DictationSessionModel::Environment env = onMains();
-    env.makeCapture = [] { return std::make_unique<dictation::testing::FakeCapture>(); };
-    env.microphoneAvailable = [] { return true; };
-    DictationSessionModel model(std::move(env));
+    DictationSessionModel model(
+        {.clock = {}, .backends = std::make_shared<OnMainsWithFakeMicrophone>()});
     model.cloudSessionProvider = [&] {
         return std::optional(dictation::CloudDictationSession::withApiKey("K", stream.url()));
     };

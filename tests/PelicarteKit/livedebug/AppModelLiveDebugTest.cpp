@@ -1,4 +1,5 @@
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/RecordingSignIn.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 
@@ -8,6 +9,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/FakeGatewayCredentials.h"
 #include "support/model/FakeLiveDebugSession.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +36,7 @@ public:
                 duringPrompt();
             co_return ownerConfirms;
         };
-        fixture.dependencies.showSignIn = [this](GatewaySession&) { ++signInWindows; };
+        fixture.dependencies.signIn = &signInWindows;
         fixture.dependencies.loopSleep = sleeper.function();
     }
 
@@ -57,7 +59,7 @@ public:
     QStringList reasons;
     bool ownerConfirms = true;
     std::function<void()> duringPrompt;
-    int signInWindows = 0;
+    pelicarte::testing::RecordingSignIn signInWindows;
 };
 
 Server serverWith(const QString& name, ServerAuthMethod method) {
@@ -147,7 +149,7 @@ TEST(AppModelLiveDebug, StartingAsksForTheCookieAndTheOwner) {
               LiveDebugSupport::LiveDebugStartOutcome::notAuthorized);
     EXPECT_TRUE(test.fixture.liveDebug->starts.isEmpty());
     EXPECT_FALSE(model.liveDebugSupport().liveDebugStartedAt());
-    EXPECT_EQ(test.signInWindows, 0);
+    EXPECT_EQ(test.signInWindows.shows, 0);
 }
 
 // Root's locked password could never pass the prompt, and root can read what the prompt guards
@@ -183,7 +185,7 @@ TEST(AppModelLiveDebug, TheSignInGateAnswersWithinAPollOfTheKeyArriving) {
     AppModel& model = test.make();
     test.gateway().apiKey.set(QStringLiteral("key"));
     EXPECT_TRUE(runTask(model.liveDebugSupport().liveDebugEnsureSignedIn()));
-    EXPECT_EQ(test.signInWindows, 0) << "signed in already: no window";
+    EXPECT_EQ(test.signInWindows.shows, 0) << "signed in already: no window";
 
     test.gateway().apiKey.set(std::nullopt);
     std::optional<bool> answer;
@@ -194,7 +196,7 @@ TEST(AppModelLiveDebug, TheSignInGateAnswersWithinAPollOfTheKeyArriving) {
         answeredAfter = test.sleeper.elapsed() - start;
     };
     auto task = wait();
-    EXPECT_EQ(test.signInWindows, 1);
+    EXPECT_EQ(test.signInWindows.shows, 1);
     test.sleeper.advance(10s);
     EXPECT_FALSE(answer);
     test.gateway().apiKey.set(QStringLiteral("key"));
@@ -372,7 +374,7 @@ TEST(AppModelLiveDebug, TheStoredIdentityCookieStandsInForAnAbsentOne) {
     LiveDebugModel test;
     AppModel& model = test.make();
     test.gateway().apiKey.set(QStringLiteral("key"));
-    test.gateway().loadIdentitySessionCookie = [] { return QStringLiteral("stored-cookie"); };
+    test.fixture.gatewayCredentials->sessionCookie = QStringLiteral("stored-cookie");
     EXPECT_EQ(runTask(model.liveDebugSupport().startLiveDebug()),
               LiveDebugSupport::LiveDebugStartOutcome::started);
     EXPECT_EQ(test.fixture.liveDebug->starts, QStringList{"stored-cookie"});

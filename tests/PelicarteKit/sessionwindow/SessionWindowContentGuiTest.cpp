@@ -8,6 +8,7 @@
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sessionwindow/RecordingWindowOpening.h"
 #include "PelicarteKit/sessionwindow/SessionToolbarButton.h"
 #include "PelicarteKit/sessionwindow/SessionWindowContent.h"
 #include "PelicarteKit/shell/CompressWindowAction.h"
@@ -53,10 +54,7 @@ protected:
             key,
             SessionWindowContent::Services{terminalPaneServicesOf(fixture),
                                            fixture.sessionCreation()},
-            SessionWindowContent::Routes{
-                .openSessionWindow = [this](const SessionWindowKey& k) { opened.append(k); },
-                .openMainWindow = [this] { ++mainWindowsOpened; },
-                .dismiss = [this] { ++dismissals; }},
+            opening,
             SessionWindowContent::Options{.graceTimers = &grace,
                                           .collapserTimers = &collapserTimers,
                                           .updateModel = &updateModel,
@@ -106,9 +104,7 @@ protected:
                                QStringLiteral("Build")};
     const SessionStateKey stateKey{key.serverId, key.sessionName, key.socketName};
     std::unique_ptr<SessionWindowContent> content;
-    QList<SessionWindowKey> opened;
-    int mainWindowsOpened = 0;
-    int dismissals = 0;
+    testing::RecordingWindowOpening opening;
 };
 
 TEST_F(SessionWindowContentGuiTest, WorkTucksTheWindowAfterFifteenSecondsNeverSooner) {
@@ -336,15 +332,15 @@ TEST_F(SessionWindowContentGuiTest, ShowInSidebarHandsTheSessionToAMainWindowAnd
     content->sidebarButton().click();
     EXPECT_EQ(fixture.sessionWindows().pendingSidebarSession(),
               (SessionNavigationTarget{key.serverId, key.sessionName, key.socketName, key.title}));
-    EXPECT_EQ(mainWindowsOpened, 1);
-    EXPECT_EQ(dismissals, 1);
+    EXPECT_EQ(opening.mainWindows, 1);
+    EXPECT_FALSE(content->isVisible());
 }
 
 TEST_F(SessionWindowContentGuiTest, NewSessionWithoutServersDoesNothing) {
     make();
     content->triggerNewSessionInOwnWindow();
     QTest::qWait(50);
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(opening.sessions.isEmpty());
 }
 
 TEST_F(SessionWindowContentGuiTest, TheKeyboardReachesAndPressesEveryToolbarControl) {
@@ -429,7 +425,7 @@ TEST_F(SessionWindowContentGuiTest, BackOnTheStartupErrorClosesTheWindow) {
     ASSERT_TRUE(back);
     back->setFocus(Qt::TabFocusReason);
     QTest::keyClick(back, Qt::Key_Space);
-    EXPECT_EQ(dismissals, 1);
+    EXPECT_FALSE(content->isVisible());
 }
 
 } // namespace

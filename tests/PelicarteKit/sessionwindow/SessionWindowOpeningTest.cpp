@@ -1,8 +1,9 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
+#include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/onboarding/ManualDelayedActions.h"
 #include "PelicarteKit/sessionwindow/NotificationSessionOpener.h"
+#include "PelicarteKit/sessionwindow/RecordingWindowOpening.h"
 #include "PelicarteKit/sessionwindow/SessionWindowRestorer.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
@@ -47,12 +48,8 @@ protected:
     }
     SessionWindowRestorer& restorer() {
         auto* const made = new SessionWindowRestorer(
-            fixture.sessionWindows(), fixture.sessionDiscovery(),
-            [this](const SessionWindowKey& key) { opened.append(key.sessionName); },
-            {.timers = &timers,
-             .now = [this] { return timers.now(); },
-             .raiseMainWindow = [this] { ++mainRaises; }},
-            &owner);
+            fixture.sessionWindows(), fixture.sessionDiscovery(), opening,
+            {.timers = &timers, .now = [this] { return timers.now(); }}, &owner);
         made->restoreWhenReady();
         return *made;
     }
@@ -71,8 +68,7 @@ protected:
         std::make_shared<InMemoryFrontmostWindowStore>();
     testing::ManualDelayedActions timers;
     QObject owner;
-    QStringList opened;
-    int mainRaises = 0;
+    testing::RecordingWindowOpening opening;
 };
 
 TEST_F(SessionWindowOpeningTest, OpensEachRequestMadeAfterItAndClearsIt) {
@@ -80,18 +76,18 @@ TEST_F(SessionWindowOpeningTest, OpensEachRequestMadeAfterItAndClearsIt) {
     auto& request = fixture.sessionWindows().sessionWindowOpenRequest;
     const SessionWindowKey key{server.id, "api", std::nullopt, "API"};
     request.set(SessionWindowOpenRequest::forKey(SessionWindowKey{server.id, "old", {}, {}}));
-    QList<SessionWindowKey> openedKeys;
-    NotificationSessionOpener opener(
-        fixture.sessionWindows(), [&](const SessionWindowKey& k) { openedKeys.append(k); }, &owner);
-    EXPECT_TRUE(openedKeys.isEmpty()) << "a request pending before the opener is left alone";
+    testing::RecordingWindowOpening requested;
+    NotificationSessionOpener opener(fixture.sessionWindows(), requested, &owner);
+    EXPECT_TRUE(requested.sessions.isEmpty())
+        << "a request pending before the opener is left alone";
 
     // Two clicks on one session: two requests, each seen, the window opened (raised) twice.
     request.set(SessionWindowOpenRequest::forKey(key));
     request.set(SessionWindowOpenRequest::forKey(key));
-    EXPECT_EQ(openedKeys, (QList<SessionWindowKey>{key, key}));
+    EXPECT_EQ(requested.sessions, (QList<SessionWindowKey>{key, key}));
     QCoreApplication::processEvents();
     EXPECT_EQ(request(), std::nullopt);
-    EXPECT_EQ(openedKeys.size(), 2);
+    EXPECT_EQ(requested.sessions.size(), 2);
 }
 
 TEST_F(SessionWindowOpeningTest, ReopensLiveWindowsOnceReadyWithTheFrontOneLast) {
@@ -100,19 +96,19 @@ TEST_F(SessionWindowOpeningTest, ReopensLiveWindowsOnceReadyWithTheFrontOneLast)
     SessionWindowRestorer& restoring = restorer();
     // Asks at 0, 0.25, 0.75, 1.5, 2.5, 3.5 s: the pause grows by 0.25 s up to 1 s.
     timers.advance(1600ms);
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(opening.sessions.isEmpty());
     serverLists({"a", "b"});
     timers.advance(899ms);
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(opening.sessions.isEmpty());
     timers.advance(1ms);
-    EXPECT_EQ(opened, (QStringList{"a", "b"}));
+    EXPECT_EQ(opening.sessionNames(), (QStringList{"a", "b"}));
     EXPECT_FALSE(restoring.isWaiting());
-    EXPECT_EQ(mainRaises, 0);
+    EXPECT_EQ(opening.mainRaises, 0);
 
     // A main window opened later reopens nothing.
     restorer();
     timers.advance(5s);
-    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(opening.sessions.size(), 2);
 }
 
 TEST_F(SessionWindowOpeningTest, AModelThatNeverBecomesReadyIsForcedAfterTwoMinutes) {
@@ -120,10 +116,10 @@ TEST_F(SessionWindowOpeningTest, AModelThatNeverBecomesReadyIsForcedAfterTwoMinu
     SessionWindowRestorer& restoring = restorer();
     timers.advance(119'999ms);
     EXPECT_TRUE(restoring.isWaiting());
-    EXPECT_EQ(mainRaises, 0);
+    EXPECT_EQ(opening.mainRaises, 0);
     timers.advance(1s);
     EXPECT_FALSE(restoring.isWaiting());
-    EXPECT_EQ(mainRaises, 1);
+    EXPECT_EQ(opening.mainRaises, 1);
     EXPECT_EQ(fixture.sessionWindows().consumeSessionWindowsToRestore(
                   fixture.sessionDiscovery().sweptServerIds()),
               QList<OpenSessionWindow>());
@@ -132,26 +128,25 @@ TEST_F(SessionWindowOpeningTest, AModelThatNeverBecomesReadyIsForcedAfterTwoMinu
 TEST_F(SessionWindowOpeningTest, WithNothingSavedOnlyTheMainWindowIsRaisedWhenItWasInFront) {
     relaunch({}, FrontmostWindowMarker::main());
     restorer();
-    EXPECT_TRUE(opened.isEmpty());
-    EXPECT_EQ(mainRaises, 1);
+    EXPECT_TRUE(opening.sessions.isEmpty());
+    EXPECT_EQ(opening.mainRaises, 1);
     // The next main window repeats only the raise.
     restorer();
-    EXPECT_EQ(mainRaises, 2);
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(opening.mainRaises, 2);
+    EXPECT_TRUE(opening.sessions.isEmpty());
 }
 
 TEST_F(SessionWindowOpeningTest, TheWaitEndsWithItsOwner) {
     relaunch({saved("a")}, std::nullopt);
     auto owned = std::make_unique<QObject>();
     auto* const restoring = new SessionWindowRestorer(
-        fixture.sessionWindows(), fixture.sessionDiscovery(),
-        [this](const SessionWindowKey& key) { opened.append(key.sessionName); },
+        fixture.sessionWindows(), fixture.sessionDiscovery(), opening,
         {.timers = &timers, .now = [this] { return timers.now(); }}, owned.get());
     restoring->restoreWhenReady();
     owned.reset();
     serverLists({"a"});
     timers.advance(200s);
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(opening.sessions.isEmpty());
 }
 
 } // namespace

@@ -50,6 +50,18 @@ public:
 // The settings view on its Backup tab over a model backing up to the fake account, with the file
 // panels and the question answered by the test unless it asks for the real ones.
 class BackupRig {
+    // The rig's paths and mode as the panels' and the question's answers.
+    class Answers : public BackupDialogs {
+    public:
+        explicit Answers(const BackupRig& rig) : m_rig(rig) {}
+        std::optional<QString> chooseExportFile(QWidget*) override { return m_rig.exportPath; }
+        std::optional<QString> chooseImportFile(QWidget*) override { return m_rig.importPath; }
+        std::optional<WorkspaceImportMode> askImportMode(QWidget*) override { return m_rig.mode; }
+
+    private:
+        const BackupRig& m_rig;
+    };
+
 public:
     explicit BackupRig(bool realDialogs = false,
                        const std::function<void(AppModelFixture&)>& prepare = {}) {
@@ -59,10 +71,7 @@ public:
         model = &fixture.make();
         SettingsView::Environment environment;
         if (!realDialogs)
-            environment.backupDialogs = {
-                .chooseExportFile = [this](QWidget*) { return exportPath; },
-                .chooseImportFile = [this](QWidget*) { return importPath; },
-                .askImportMode = [this](QWidget*) { return mode; }};
+            environment.backupDialogs = std::make_shared<Answers>(*this);
         window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Settings"));
         view = new SettingsView(settingsViewServices(*model), std::move(environment), window.get());
@@ -277,14 +286,14 @@ TEST(BackupTab, TheRealPanelsAndQuestionWorkFromTheKeyboard) {
             QTest::keyClick(&box, Qt::Key_Escape);
         },
         &seen);
-    EXPECT_FALSE(BackupTab::askImportModeInBox(rig.window.get()));
+    EXPECT_FALSE(BackupDialogs().askImportMode(rig.window.get()));
     EXPECT_TRUE(seen);
     EXPECT_EQ(roles, (QHash<QString, QMessageBox::ButtonRole>{
                          {"Add to what's here", QMessageBox::AcceptRole},
                          {"Replace everything", QMessageBox::DestructiveRole},
                          {"Cancel", QMessageBox::RejectRole}}));
     whenShown<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, &seen);
-    EXPECT_EQ(BackupTab::askImportModeInBox(rig.window.get()), WorkspaceImportMode::merge);
+    EXPECT_EQ(BackupDialogs().askImportMode(rig.window.get()), WorkspaceImportMode::merge);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.shows("backupBackUpNow"); }, 2000));
     rig.shot(QStringLiteral("signed-in"));

@@ -10,6 +10,7 @@
 #include "PelicarteKit/account/DeviceKeyService.h"
 #include "PelicarteKit/account/GatewayKeyStore.h"
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/IdentityClient.h"
 #include "PelicarteKit/account/IdentityProfileClient.h"
 #include "PelicarteKit/account/LoginWindow.h"
 #include "PelicarteKit/account/LoginWindowController.h"
@@ -411,10 +412,10 @@ TEST(SettingsView, SignOutThatCannotBeRecordedKeepsTheAccountAndSteering) {
     const auto store = std::make_shared<GatewayKeyStore>(
         secretStore, std::make_shared<QSettings>(folder.filePath(QStringLiteral("gateway.ini")),
                                                  QSettings::IniFormat));
-    SettingsRig rig;
-    rig.gateway().useStore(store, [&rig] {
-        return IdentityServiceConnection{&rig.network,
-                                         IdentityServiceAddress::parse(rig.service.address())};
+    SettingsRig rig([&store](AppModelFixture& fixture) {
+        fixture.dependencies.gatewaySession =
+            std::make_shared<GatewaySession>(GatewaySession::Sources{
+                store, std::make_shared<IdentityClient>(fixture.dependencies.identityService())});
     });
     ASSERT_TRUE(store->updateCredentialRecord([](GatewayCredentialRecord& record) {
         record.apiKey = QStringLiteral("key");

@@ -1,6 +1,8 @@
-#include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/storage/StorageNotices.h"
+
+#include "support/model/IsolatedGatewaySession.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -15,8 +17,7 @@ namespace steering_test {
 // the change.
 TEST(Steering, TheKeyFlagFollowsTheSessionsKeyAndExpiryOnALaterTurn) {
     QObject model;
-    const auto session =
-        std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});
+    const auto session = pelicarte::testing::isolatedGatewaySession();
     StorageNotices notices({.model = &model, .storageIsEphemeral = true});
     Steering steering({.model = &model,
                        .promptStore = nullptr,

@@ -5,6 +5,7 @@
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/account/RecordingSignIn.h"
 #include "PelicarteKit/support/LiveDebugBanner.h"
 #include "PelicarteKit/support/LiveDebugMutationApprovalSheet.h"
 #include "PelicarteKit/support/LiveDebugSettingsSection.h"
@@ -39,7 +40,7 @@ protected:
                       co_await QCoro::sleepFor(5ms);
                   co_return *std::exchange(answer, std::nullopt);
               };
-              fixture.dependencies.showSignIn = [this](GatewaySession&) { ++signInWindows; };
+              fixture.dependencies.signIn = &signInWindows;
               sleeper = std::make_unique<pt::ManualSleeper>(fixture.now);
               fixture.dependencies.loopSleep = sleeper->function();
           }) {}
@@ -74,7 +75,7 @@ protected:
     }
 
     int prompts = 0;
-    int signInWindows = 0;
+    pt::RecordingSignIn signInWindows;
     std::optional<bool> answer;
     std::unique_ptr<pt::ManualSleeper> sleeper;
     pt::MainFrameRig rig;
@@ -132,7 +133,7 @@ TEST_F(LiveDebugViews, AnAbandonedSignInEndsTheStartWithoutAPrompt) {
     LiveDebugSettingsSection& card = showCard(window);
     auto* const start = find<QPushButton>(card, "liveDebugStart");
     start->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return signInWindows == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signInWindows.shows == 1; }));
     sleeper->advance(119s);
     QApplication::processEvents();
     EXPECT_EQ(start->text(), "Starting…");

@@ -1,6 +1,7 @@
 #include "support/model/AppModelFixture.h"
 
 #include "FakeLiveDebugSession.h"
+#include "support/model/IsolatedGatewaySession.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -23,8 +24,8 @@ AppModelFixture::AppModelFixture()
     dependencies.workspaceStore = workspaces;
     dependencies.secretStore = secretStore;
     dependencies.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
-    dependencies.gatewaySession =
-        std::make_shared<GatewaySession>(false, GatewaySession::LoadDependencies{});
+    gatewayCredentials = std::make_shared<FakeGatewayCredentials>();
+    dependencies.gatewaySession = isolatedGatewaySession(gatewayCredentials);
     dependencies.deviceKeyFileStore = [this] {
         return std::make_unique<DeviceKeyFileStore>(m_folder.filePath(QStringLiteral("key")));
     };

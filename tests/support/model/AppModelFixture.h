@@ -70,6 +70,7 @@ class WorkspaceList;
 
 namespace pelicarte::testing {
 
+class FakeGatewayCredentials;
 class FakeLiveDebugSession;
 
 // An application model over in-memory stores, with its defaults in INI files and its support
@@ -170,6 +171,8 @@ public:
         [](QString) -> QCoro::Task<bool> { co_return true; };
     std::shared_ptr<RecoveryTriggerSources> recoveryTriggers =
         std::make_shared<RecoveryTriggerSources>();
+    // What the model's gateway session keeps across launches.
+    std::shared_ptr<FakeGatewayCredentials> gatewayCredentials;
     AppModelDependencies& dependencies;
     std::unique_ptr<AppModel> model;
     // The live-debug session of the newest model.
