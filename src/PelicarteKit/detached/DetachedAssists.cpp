@@ -60,7 +60,7 @@ void DetachedAssists::reconcileWithRoster() {
 }
 
 const QList<DetachedConversationRef>& DetachedAssists::listedConversations() const {
-    return m_sources.conversations->detachedClaudeSessions.get();
+    return m_sources.conversations->detachedClaudeSessions().get();
 }
 
 // ---- Titles ----
@@ -175,7 +175,7 @@ void DetachedAssists::reconcileProvisionalTitles() {
 // ---- Resume assessment ----
 
 std::optional<ResumeAssessment> DetachedAssists::resumeAssessment(const QString& sessionId) const {
-    const auto& verdicts = resumeAssessmentsBySessionId.get();
+    const auto& verdicts = m_resumeAssessmentsBySessionId.get();
     const auto found = verdicts.constFind(sessionId);
     if (found == verdicts.cend())
         return std::nullopt;
@@ -188,7 +188,7 @@ bool DetachedAssists::detachedLooksUnfinished(const DetachedConversationRef& ref
 }
 
 bool DetachedAssists::resumeAssessmentIsRunning(const QString& sessionId) const {
-    return resumeAssessmentInFlight.get().contains(sessionId);
+    return m_resumeAssessmentInFlight.get().contains(sessionId);
 }
 
 qsizetype DetachedAssists::detachedUnfinishedCount() const {
@@ -202,9 +202,9 @@ QCoro::Task<bool> DetachedAssists::assessDetachedForResume(DetachedConversationR
                                                            double recencyCutoffSeconds) {
     const QString id = ref.entry.sessionId;
     if (!ResumeAssessor::isEligible(ref.entry, recencyCutoffSeconds) ||
-        resumeAssessmentsBySessionId.get().contains(id) || resumeAssessmentIsRunning(id))
+        m_resumeAssessmentsBySessionId.get().contains(id) || resumeAssessmentIsRunning(id))
         co_return false;
-    resumeAssessmentInFlight.modify([&](QSet<QString>& ids) { ids.insert(id); });
+    m_resumeAssessmentInFlight.modify([&](QSet<QString>& ids) { ids.insert(id); });
     std::optional<ResumeAssessment> verdict;
     try {
         const QString transcript = co_await whileAlive(this, readDetachedTranscript(ref));
@@ -229,23 +229,28 @@ QCoro::Task<bool> DetachedAssists::assessDetachedForResume(DetachedConversationR
     }
     const bool stillListed = detached_assists::listed(listedConversations(), id);
     if (verdict && stillListed)
-        resumeAssessmentsBySessionId.modify(
-            [&](QHash<QString, ResumeAssessment>& verdicts) { verdicts.insert(id, *verdict); });
-    detached_assists::withoutId(resumeAssessmentInFlight, id);
+        noteResumeAssessment(id, *verdict);
+    detached_assists::withoutId(m_resumeAssessmentInFlight, id);
     co_return verdict&& stillListed && verdict->isActionable();
+}
+
+void DetachedAssists::noteResumeAssessment(const QString& sessionId,
+                                           const ResumeAssessment& verdict) {
+    m_resumeAssessmentsBySessionId.modify(
+        [&](QHash<QString, ResumeAssessment>& verdicts) { verdicts.insert(sessionId, verdict); });
 }
 
 QCoro::Task<void> DetachedAssists::scanRecentDetachedForResume(double recencyCutoffSeconds,
                                                                int limit) {
-    if (resumeScanInProgress.get())
+    if (m_resumeScanInProgress.get())
         co_return;
-    resumeScanInProgress.set(true);
+    noteResumeScanStarted();
     QList<DetachedConversationRef> batch;
     for (const DetachedConversationRef& ref : listedConversations()) {
         if (batch.size() >= limit)
             break;
         if (ResumeAssessor::isEligible(ref.entry, recencyCutoffSeconds) &&
-            !resumeAssessmentsBySessionId.get().contains(ref.entry.sessionId))
+            !m_resumeAssessmentsBySessionId.get().contains(ref.entry.sessionId))
             batch.append(ref);
     }
     const QPointer<DetachedAssists> alive(this);
@@ -254,11 +259,19 @@ QCoro::Task<void> DetachedAssists::scanRecentDetachedForResume(double recencyCut
         if (!alive)
             co_return;
     }
-    resumeScanInProgress.set(false);
+    noteResumeScanFinished();
+}
+
+void DetachedAssists::noteResumeScanStarted() {
+    m_resumeScanInProgress.set(true);
+}
+
+void DetachedAssists::noteResumeScanFinished() {
+    m_resumeScanInProgress.set(false);
 }
 
 void DetachedAssists::reconcileResumeAssessments() {
-    const auto& verdicts = resumeAssessmentsBySessionId.get();
+    const auto& verdicts = m_resumeAssessmentsBySessionId.get();
     if (verdicts.isEmpty())
         return;
     QSet<QString> listedIds;
@@ -270,7 +283,7 @@ void DetachedAssists::reconcileResumeAssessments() {
             gone.append(verdict.key());
     if (gone.isEmpty())
         return;
-    resumeAssessmentsBySessionId.modify([&](QHash<QString, ResumeAssessment>& map) {
+    m_resumeAssessmentsBySessionId.modify([&](QHash<QString, ResumeAssessment>& map) {
         for (const QString& id : gone)
             map.remove(id);
     });

@@ -10,6 +10,7 @@
 #include "fakes/FakeAIGateway.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/DetachedListing.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +22,7 @@
 using namespace pelicarte;
 using pelicarte::fakes::FakeAIGateway;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::listDetachedClaude;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::runTask;
 using pelicarte::testing::saveServers;
@@ -74,7 +76,7 @@ protected:
     }
 
     void list(const QList<KCRScriptParser::Entry>& entries) {
-        model->detachedConversations().detachedClaudeSessionsByServerId.set({{box.id, entries}});
+        listDetachedClaude(model->detachedConversations(), {{box.id, entries}});
         model->detachedConversations().rebuildDetachedClaudeSessions();
     }
     DetachedConversationRef ref(const KCRScriptParser::Entry& entry) const {
@@ -162,14 +164,17 @@ TEST_F(AppModelDetachedAssistsTest, AssessmentVerdicts) {
     EXPECT_FALSE(runTask(model->detachedAssists().assessDetachedForResume(ref(entry), 604800)));
     EXPECT_EQ(reads.size(), 1) << "a stored verdict is never redone";
 
-    // The model's sure verdict counts; a conversation that left the list gets none.
-    model->detachedAssists().resumeAssessmentsBySessionId.set({});
+    // The model's sure verdict counts; a conversation that left the list gets none. Listed
+    // again after leaving, it has no verdict.
+    list({});
+    list({entry});
     transcript = longTranscript;
     replyWith(QStringLiteral(R"({"unfinished": true, "confidence": "high", "reason": "cut"})"));
     EXPECT_TRUE(runTask(model->detachedAssists().assessDetachedForResume(ref(entry), 604800)));
     EXPECT_EQ(model->detachedAssists().detachedUnfinishedCount(), 1);
 
-    model->detachedAssists().resumeAssessmentsBySessionId.set({});
+    list({});
+    list({entry});
     beforeReply([&] { list({}); });
     EXPECT_FALSE(runTask(model->detachedAssists().assessDetachedForResume(ref(entry), 604800)));
     EXPECT_EQ(requests(), 2);
@@ -198,7 +203,7 @@ TEST_F(AppModelDetachedAssistsTest, AScanTakesTheFirstEligibleUpToItsLimitAndRun
     ASSERT_EQ(reads.size(), 25);
     EXPECT_EQ(reads.first(), QStringLiteral("c2"));
     EXPECT_EQ(reads.last(), QStringLiteral("c26"));
-    EXPECT_FALSE(model->detachedAssists().resumeScanInProgress.get());
+    EXPECT_FALSE(model->detachedAssists().resumeScanInProgress().get());
 
     // Judged ones are skipped later.
     runTask(model->detachedAssists().scanRecentDetachedForResume(604800, 25));
