@@ -69,29 +69,30 @@ QString DetachedAssists::detachedDisplayTitle(const DetachedConversationRef& ref
     if (!ref.entry.looksUnnamed())
         return ref.entry.title;
     const QString provisional =
-        m_sources.titles->provisionalTitlesBySessionId.get().value(ref.entry.sessionId);
+        m_sources.titles->provisionalTitlesBySessionId().get().value(ref.entry.sessionId);
     return provisional.isEmpty() ? detached_assists::unnamedPrefix
                                  : detached_assists::unnamedPrefix + QLatin1Char(' ') + provisional;
 }
 
 bool DetachedAssists::detachedTitleIsProvisional(const DetachedConversationRef& ref) const {
-    return ref.entry.looksUnnamed() && !m_sources.titles->provisionalTitlesBySessionId.get()
+    return ref.entry.looksUnnamed() && !m_sources.titles->provisionalTitlesBySessionId()
+                                            .get()
                                             .value(ref.entry.sessionId)
                                             .isEmpty();
 }
 
 bool DetachedAssists::canGenerateProvisionalTitle(const DetachedConversationRef& ref) const {
     return ref.entry.looksUnnamed() && detached_assists::usableKey(*m_sources.gatewaySession) &&
-           !m_sources.titles->provisionalTitleInFlight.get().contains(ref.entry.sessionId);
+           !m_sources.titles->provisionalTitleInFlight().get().contains(ref.entry.sessionId);
 }
 
 QCoro::Task<void> DetachedAssists::generateProvisionalTitle(DetachedConversationRef ref) {
     const QString id = ref.entry.sessionId;
     const std::optional<QString> key = detached_assists::usableKey(*m_sources.gatewaySession);
     SessionTitles& titles = *m_sources.titles;
-    if (!ref.entry.looksUnnamed() || !key || titles.provisionalTitleInFlight.get().contains(id))
+    if (!ref.entry.looksUnnamed() || !key || titles.provisionalTitleInFlight().get().contains(id))
         co_return;
-    titles.provisionalTitleInFlight.modify([&](QSet<QString>& ids) { ids.insert(id); });
+    titles.noteProvisionalTitleAsked(id);
     std::optional<QString> name;
     try {
         const QString transcript = co_await whileAlive(this, readDetachedTranscript(ref));
@@ -110,11 +111,10 @@ QCoro::Task<void> DetachedAssists::generateProvisionalTitle(DetachedConversation
     }
     const DetachedConversationRef* now = detached_assists::listed(listedConversations(), id);
     if (name && now && now->entry.looksUnnamed()) {
-        titles.provisionalTitlesBySessionId.modify(
-            [&](QHash<QString, QString>& map) { map.insert(id, *name); });
+        titles.noteProvisionalTitle(id, *name);
         persistProvisionalTitles();
     }
-    detached_assists::withoutId(titles.provisionalTitleInFlight, id);
+    titles.noteProvisionalTitleAnswered(id);
 }
 
 QCoro::Task<QString> DetachedAssists::readDetachedTranscript(DetachedConversationRef ref) {
@@ -146,7 +146,7 @@ void DetachedAssists::persistProvisionalTitles() {
     }
     const QDateTime now = m_sources.clock();
     QList<ProvisionalTitle> titles;
-    const auto& current = m_sources.titles->provisionalTitlesBySessionId.get();
+    const auto& current = m_sources.titles->provisionalTitlesBySessionId().get();
     for (auto title = current.cbegin(); title != current.cend(); ++title)
         titles.append({title.key(), title.value(), firstSaved.value(title.key(), now)});
     try {
@@ -156,7 +156,8 @@ void DetachedAssists::persistProvisionalTitles() {
 }
 
 void DetachedAssists::reconcileProvisionalTitles() {
-    Published<QHash<QString, QString>>& titles = m_sources.titles->provisionalTitlesBySessionId;
+    const Published<QHash<QString, QString>>& titles =
+        m_sources.titles->provisionalTitlesBySessionId();
     if (titles.get().isEmpty())
         return;
     QSet<QString> named;
@@ -165,10 +166,7 @@ void DetachedAssists::reconcileProvisionalTitles() {
             named.insert(ref.entry.sessionId);
     if (named.isEmpty())
         return;
-    titles.modify([&](QHash<QString, QString>& map) {
-        for (const QString& id : named)
-            map.remove(id);
-    });
+    m_sources.titles->dropProvisionalTitles(named);
     persistProvisionalTitles();
 }
 

@@ -29,10 +29,10 @@ void SessionGroupInputs::follow(NextTurnRedraw& redraw) const {
     redraw.follow(detachedConversations.bulkRecoverTotal());
     redraw.follow(detachedConversations.detachedParentLinksByServerId());
     redraw.follow(detachedAssists.resumeAssessmentsBySessionId());
-    redraw.follow(titles.provisionalTitlesBySessionId);
-    redraw.follow(titles.provisionalTitleInFlight);
+    redraw.follow(titles.provisionalTitlesBySessionId());
+    redraw.follow(titles.provisionalTitleInFlight());
     redraw.follow(titles.liveSessionTitles);
-    redraw.follow(titles.restoredSessionTitles);
+    redraw.follow(titles.restoredSessionTitles());
     redraw.follow(favorites.starredSessions);
     redraw.follow(favorites.recentlyUsedSessions);
     redraw.follow(windows.openSessionWindows);

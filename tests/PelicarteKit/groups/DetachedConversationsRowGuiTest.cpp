@@ -307,9 +307,10 @@ TEST_F(DetachedConversationsRowGuiTest, EntryRowTitleTooltipAndMenuFollowTheMode
         entry.sessionId = id;
         entry.title = c.title;
         const DetachedConversationRef ref{server, entry};
-        fixture.sessionTitles().provisionalTitlesBySessionId.set(
-            c.provisional ? QHash<QString, QString>{{id, *c.provisional}}
-                          : QHash<QString, QString>{});
+        if (c.provisional)
+            fixture.sessionTitles().noteProvisionalTitle(id, *c.provisional);
+        else
+            fixture.sessionTitles().dropProvisionalTitles({id});
         // Listed nowhere: the rebuild drops the last case's verdict.
         testing::listDetachedRoster(fixture.detachedConversations(), {});
         if (c.verdict)
@@ -344,7 +345,7 @@ TEST_F(DetachedConversationsRowGuiTest, EntryRowTitleTooltipAndMenuFollowTheMode
 TEST_F(DetachedConversationsRowGuiTest, EntryRowShowsAgeFolderAndTitleWork) {
     const DetachedConversationRef ref =
         conversation("c1", "2 hours ago · 14 msgs · owner: 'dev' · /home/dev/src/app");
-    fixture.sessionTitles().provisionalTitleInFlight.set({"c1"});
+    fixture.sessionTitles().noteProvisionalTitleAsked("c1");
     DetachedConversationEntryRow row(fixture.detachedAssists(), fixture.sessionTitles(), ref, {});
     row.show();
     EXPECT_TRUE(row.ageLabel()->isVisible());

@@ -234,7 +234,7 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText)
     tmux("tmux new-session -d -s src -c '" + cwd + "' 'sleep 1000'");
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     model->statusSampling().sessionWorkingDirs.set({{SessionStateKey{box.id, "src", {}}, cwd}});
-    model->sessionTitles().claudeSessionIdsByTmux.set({{LiveTitleKey{box.id, "src", {}}, oldId}});
+    model->sessionTitles().noteSessionConversation(LiveTitleKey{box.id, "src", {}}, oldId);
     bool done = false;
     model->sessionCreation().duplicateSessionDidComplete = [&] { done = true; };
 

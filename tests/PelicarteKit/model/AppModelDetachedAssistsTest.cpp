@@ -108,7 +108,7 @@ TEST_F(AppModelDetachedAssistsTest, ProvisionalTitlesAreShownPrefixedAndKept) {
     EXPECT_EQ(model->detachedAssists().detachedDisplayTitle(ref(unnamed)),
               QStringLiteral("(unnamed) Parser refactor"));
     EXPECT_TRUE(model->detachedAssists().detachedTitleIsProvisional(ref(unnamed)));
-    EXPECT_TRUE(model->sessionTitles().provisionalTitleInFlight.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().provisionalTitleInFlight().get().isEmpty());
     const QList<ProvisionalTitle> saved = titleStore->loadAll();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved[0].generatedAt, fixture.now);
@@ -120,15 +120,14 @@ TEST_F(AppModelDetachedAssistsTest, ProvisionalTitlesAreShownPrefixedAndKept) {
     EXPECT_EQ(titleStore->loadAll().value(0).generatedAt, fixture.now.addSecs(-3600));
     EXPECT_EQ(callTags(), QStringList(2, QStringLiteral("standard pelicarte.organizing")))
         << "titles go through the organizer's client";
-    model->sessionTitles().provisionalTitlesBySessionId.modify(
-        [](auto& titles) { titles.insert(QStringLiteral("c2"), QStringLiteral("AI")); });
+    model->sessionTitles().noteProvisionalTitle(QStringLiteral("c2"), QStringLiteral("AI"));
     EXPECT_EQ(model->detachedAssists().detachedDisplayTitle(ref(named)), QStringLiteral("Fix CI"));
 
     // Once it has a title of its own, the provisional one goes, from the store too.
     KCRScriptParser::Entry renamed = unnamed;
     renamed.title = QStringLiteral("Parser");
     list({renamed, named});
-    EXPECT_TRUE(model->sessionTitles().provisionalTitlesBySessionId.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().provisionalTitlesBySessionId().get().isEmpty());
     EXPECT_TRUE(titleStore->loadAll().isEmpty());
 }
 
@@ -148,8 +147,8 @@ TEST_F(AppModelDetachedAssistsTest, NoTitleFromAShortTranscriptOrForAConversatio
     });
     runTask(model->detachedAssists().generateProvisionalTitle(ref(unnamed)));
     EXPECT_EQ(requests(), 1);
-    EXPECT_TRUE(model->sessionTitles().provisionalTitlesBySessionId.get().isEmpty());
-    EXPECT_TRUE(model->sessionTitles().provisionalTitleInFlight.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().provisionalTitlesBySessionId().get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().provisionalTitleInFlight().get().isEmpty());
 }
 
 TEST_F(AppModelDetachedAssistsTest, AssessmentVerdicts) {
