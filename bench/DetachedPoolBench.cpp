@@ -64,9 +64,12 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     }
     model->savedServers().replaceServers(servers);
     model->sessionDirectory().sessionsByServerId.set(live);
-    model->detachedConversations().detachedClaudeSessionsByServerId.set(claude);
-    model->detachedConversations().detachedAgentSessionsByServerId.set(others);
-    model->detachedConversations().detachedParentLinksByServerId.set(links);
+    DetachedConversations& detached = model->detachedConversations();
+    for (const Server& server : std::as_const(servers)) {
+        detached.noteClaudeListing(server.id, claude.value(server.id));
+        detached.noteParentLinks(server.id, links.value(server.id));
+        detached.noteAgentListing(server.id, others.value(server.id));
+    }
     return model;
 }
 
@@ -83,7 +86,6 @@ void RebuildAndNest(benchmark::State& state) {
     const QTemporaryDir folder;
     const std::unique_ptr<AppModel> model = populatedModel(folder);
     for (auto _ : state) {
-        model->detachedConversations().detachedClaudeSessions.set({});
         model->detachedConversations().rebuildDetachedClaudeSessions();
         benchmark::DoNotOptimize(model->detachedConversations().detachedNodes());
     }

@@ -62,7 +62,8 @@ std::unique_ptr<AppModel> findBenchModel(const QTemporaryDir& folder) {
     }
     model->savedServers().replaceServers(servers);
     model->sessionDirectory().sessionsByServerId.set(live);
-    model->detachedConversations().detachedClaudeSessionsByServerId.set(past);
+    for (const Server& server : std::as_const(servers))
+        model->detachedConversations().noteClaudeListing(server.id, past.value(server.id));
     for (const Server& server : std::as_const(servers)) {
         QList<PaneTail> tails;
         int index = 0;

@@ -83,8 +83,8 @@ void readingState(benchmark::State& state, bool unchanged, bool systemSsh) {
     AppModel& model = *fixture.model;
     const SessionStateKey key{box.id, QStringLiteral("read"), std::nullopt};
     model.statusSampling().sessionAgentKinds.set({{key, AgentKind::claude}});
-    model.sessionTitles().claudeSessionIdsByTmux.set(
-        {{LiveTitleKey{box.id, QStringLiteral("read"), std::nullopt}, conversation}});
+    model.sessionTitles().noteSessionConversation(
+        LiveTitleKey{box.id, QStringLiteral("read"), std::nullopt}, conversation);
     pelicarte::testing::runTask(model.sessionDiscovery().sampleSessionStatuses(box.id));
     if (!model.statusSampling().cachedPaneTailSample(key))
         state.SkipWithError("the sweep left no pane sample");

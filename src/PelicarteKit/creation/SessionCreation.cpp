@@ -401,14 +401,18 @@ QCoro::Task<void> SessionCreation::followUpCreation(CreationFollowUp followUp,
                   QStringLiteral("createSession#03"), creationCapture(followUp.name),
                   followUp.scope.withCancellation(cancellation)));
     if (detectMissingLauncher(pane.value_or(QString()), *base))
-        missingLauncherHint.set(MissingLauncherHint{serverId, followUp.name, *base});
+        noteMissingLauncher(MissingLauncherHint{serverId, followUp.name, *base});
+}
+
+void SessionCreation::noteMissingLauncher(const MissingLauncherHint& hint) {
+    m_missingLauncherHint.set(hint);
 }
 
 void SessionCreation::dismissMissingLauncherHint(const QUuid& serverId,
                                                  const QString& sessionName) {
-    const auto& hint = missingLauncherHint.get();
+    const auto& hint = m_missingLauncherHint.get();
     if (hint && hint->serverId == serverId && hint->sessionName == sessionName)
-        missingLauncherHint.set(std::nullopt);
+        m_missingLauncherHint.set(std::nullopt);
 }
 
 // ---- Duplicates ----
@@ -416,7 +420,7 @@ void SessionCreation::dismissMissingLauncherHint(const QUuid& serverId,
 void SessionCreation::duplicateSession(const QUuid& serverId, const QString& sessionName,
                                        const std::optional<QString>& socketName,
                                        const QString& displayName) {
-    if (duplicateInFlight.get())
+    if (m_duplicateInFlight.get())
         return;
     if (socketName) {
         setDuplicateStatus(QStringLiteral("Only your own sessions can be duplicated."));
@@ -441,9 +445,7 @@ void SessionCreation::duplicateSession(const QUuid& serverId, const QString& ses
                                   newConversationId,
                                   QStringLiteral("kcr ") + newConversationId,
                                   launcher ? launcher->command : QString()};
-    duplicateInFlight.set(true);
-    duplicateStatusMessage.set(QStringLiteral("Duplicating ") + displayName +
-                               QStringLiteral("… this can take a minute the first time."));
+    noteDuplicateStarted(displayName);
     TaskHandle::start([self = QPointer<SessionCreation>(this), input = std::move(input), serverId,
                        displayName](CancellationToken cancellation) -> QCoro::Task<void> {
         if (!self)
@@ -472,11 +474,26 @@ QCoro::Task<void> SessionCreation::runDuplicate(DuplicateSession::Input input, Q
             DuplicateSession::Failure{ServerConnections::diagnosticOf(failure).userFacingMessage};
     if (result)
         finishDuplicate(*result, serverId, displayName);
-    duplicateInFlight.set(false);
-    if (cancelled)
-        duplicateStatusMessage.set(std::nullopt);
+    noteDuplicateEnded(cancelled);
     if (duplicateSessionDidComplete)
         duplicateSessionDidComplete();
+}
+
+void SessionCreation::noteDuplicateStarted(const QString& displayName) {
+    m_duplicateInFlight.set(true);
+    m_duplicateStatusMessage.set(QStringLiteral("Duplicating ") + displayName +
+                                 QStringLiteral("… this can take a minute the first time."));
+}
+
+void SessionCreation::noteDuplicateEnded(bool cancelled) {
+    m_duplicateInFlight.set(false);
+    if (cancelled)
+        m_duplicateStatusMessage.set(std::nullopt);
+}
+
+void SessionCreation::noteDuplicateWindowOpened(const SessionWindowKey& key) {
+    if (m_pendingDuplicateWindow.get() == key)
+        m_pendingDuplicateWindow.set(std::nullopt);
 }
 
 QCoro::Task<DuplicateSession::Result>
@@ -504,8 +521,8 @@ SessionCreation::duplicateRemotely(const DuplicateSession::Input& input, const Q
 void SessionCreation::finishDuplicate(const DuplicateSession::Result& result, const QUuid& serverId,
                                       const QString& displayName) {
     if (const auto* failed = std::get_if<DuplicateSession::Failure>(&result)) {
-        duplicateStatusMessage.set(QStringLiteral("Couldn't duplicate ") + displayName +
-                                   QStringLiteral(": ") + humanizeDuplicateError(failed->reason));
+        m_duplicateStatusMessage.set(QStringLiteral("Couldn't duplicate ") + displayName +
+                                     QStringLiteral(": ") + humanizeDuplicateError(failed->reason));
     } else {
         const auto& success = std::get<DuplicateSession::Success>(result);
         const QString& name = success.tmuxSession;
@@ -520,20 +537,20 @@ void SessionCreation::finishDuplicate(const DuplicateSession::Result& result, co
             m_sources.directory->sessionsByServerId.modify(
                 [&](QHash<QUuid, QList<TmuxSession>>& map) { map[serverId].append(placeholder); });
         }
-        pendingDuplicateWindow.set(SessionWindowKey{serverId, name, std::nullopt, name});
+        m_pendingDuplicateWindow.set(SessionWindowKey{serverId, name, std::nullopt, name});
         const QString fresh = success.transcript == DuplicateSession::Transcript::fresh
                                   ? QStringLiteral(" (started fresh — its conversation couldn't be "
                                                    "copied)")
                                   : QString();
-        duplicateStatusMessage.set(QStringLiteral("Duplicated ") + displayName +
-                                   QStringLiteral(" as ") + name + fresh + QLatin1Char('.'));
+        m_duplicateStatusMessage.set(QStringLiteral("Duplicated ") + displayName +
+                                     QStringLiteral(" as ") + name + fresh + QLatin1Char('.'));
     }
-    duplicateInFlight.set(false);
+    m_duplicateInFlight.set(false);
     scheduleClearDuplicateStatus();
 }
 
 void SessionCreation::setDuplicateStatus(const QString& text) {
-    duplicateStatusMessage.set(text);
+    m_duplicateStatusMessage.set(text);
     scheduleClearDuplicateStatus();
 }
 
@@ -547,8 +564,8 @@ void SessionCreation::scheduleClearDuplicateStatus() {
             co_await sleep(duplicateStatusLifetime, cancellation);
         } catch (...) {
         }
-        if (self && self->m_duplicateStatusClearToken == token && !self->duplicateInFlight.get())
-            self->duplicateStatusMessage.set(std::nullopt);
+        if (self && self->m_duplicateStatusClearToken == token && !self->m_duplicateInFlight.get())
+            self->m_duplicateStatusMessage.set(std::nullopt);
     });
 }
 

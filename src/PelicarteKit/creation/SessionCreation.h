@@ -93,12 +93,25 @@ private:
     const Sources m_sources;
 
 public:
-    Published<std::optional<SessionWindowKey>> pendingDuplicateWindow{m_sources.model, {}};
+    // The window a finished duplicate asks for, until it is opened.
+    const Published<std::optional<SessionWindowKey>>& pendingDuplicateWindow() const {
+        return m_pendingDuplicateWindow;
+    }
+    // Clears the request when it is still this window's.
+    void noteDuplicateWindowOpened(const SessionWindowKey& key);
     // Whether a duplicate runs, and what the last one told.
-    Published<bool> duplicateInFlight{m_sources.model, false};
-    Published<std::optional<QString>> duplicateStatusMessage{m_sources.model, {}};
+    const Published<bool>& duplicateInFlight() const { return m_duplicateInFlight; }
+    const Published<std::optional<QString>>& duplicateStatusMessage() const {
+        return m_duplicateStatusMessage;
+    }
+    // A duplicate's start, told with its name, and its end; a cancelled one leaves no text.
+    void noteDuplicateStarted(const QString& displayName);
+    void noteDuplicateEnded(bool cancelled);
     // The launcher a new session found missing on its server.
-    Published<std::optional<MissingLauncherHint>> missingLauncherHint{m_sources.model, {}};
+    const Published<std::optional<MissingLauncherHint>>& missingLauncherHint() const {
+        return m_missingLauncherHint;
+    }
+    void noteMissingLauncher(const MissingLauncherHint& hint);
     // Hides the launcher hint when it is this session's.
     void dismissMissingLauncherHint(const QUuid& serverId, const QString& sessionName);
 
@@ -194,6 +207,10 @@ private:
     QCoro::Task<QString> freeSessionName(std::shared_ptr<SSHConnection> connection, QString name,
                                          QString socketName, AppModelTaskScope scope);
 
+    Published<std::optional<SessionWindowKey>> m_pendingDuplicateWindow{m_sources.model, {}};
+    Published<bool> m_duplicateInFlight{m_sources.model, false};
+    Published<std::optional<QString>> m_duplicateStatusMessage{m_sources.model, {}};
+    Published<std::optional<MissingLauncherHint>> m_missingLauncherHint{m_sources.model, {}};
     // The latest scheduled clearing of the duplicate status text: only it may clear the text.
     std::optional<QUuid> m_duplicateStatusClearToken;
 };

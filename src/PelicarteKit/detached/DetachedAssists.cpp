@@ -60,7 +60,7 @@ void DetachedAssists::reconcileWithRoster() {
 }
 
 const QList<DetachedConversationRef>& DetachedAssists::listedConversations() const {
-    return m_sources.conversations->detachedClaudeSessions.get();
+    return m_sources.conversations->detachedClaudeSessions().get();
 }
 
 // ---- Titles ----
@@ -69,29 +69,30 @@ QString DetachedAssists::detachedDisplayTitle(const DetachedConversationRef& ref
     if (!ref.entry.looksUnnamed())
         return ref.entry.title;
     const QString provisional =
-        m_sources.titles->provisionalTitlesBySessionId.get().value(ref.entry.sessionId);
+        m_sources.titles->provisionalTitlesBySessionId().get().value(ref.entry.sessionId);
     return provisional.isEmpty() ? detached_assists::unnamedPrefix
                                  : detached_assists::unnamedPrefix + QLatin1Char(' ') + provisional;
 }
 
 bool DetachedAssists::detachedTitleIsProvisional(const DetachedConversationRef& ref) const {
-    return ref.entry.looksUnnamed() && !m_sources.titles->provisionalTitlesBySessionId.get()
+    return ref.entry.looksUnnamed() && !m_sources.titles->provisionalTitlesBySessionId()
+                                            .get()
                                             .value(ref.entry.sessionId)
                                             .isEmpty();
 }
 
 bool DetachedAssists::canGenerateProvisionalTitle(const DetachedConversationRef& ref) const {
     return ref.entry.looksUnnamed() && detached_assists::usableKey(*m_sources.gatewaySession) &&
-           !m_sources.titles->provisionalTitleInFlight.get().contains(ref.entry.sessionId);
+           !m_sources.titles->provisionalTitleInFlight().get().contains(ref.entry.sessionId);
 }
 
 QCoro::Task<void> DetachedAssists::generateProvisionalTitle(DetachedConversationRef ref) {
     const QString id = ref.entry.sessionId;
     const std::optional<QString> key = detached_assists::usableKey(*m_sources.gatewaySession);
     SessionTitles& titles = *m_sources.titles;
-    if (!ref.entry.looksUnnamed() || !key || titles.provisionalTitleInFlight.get().contains(id))
+    if (!ref.entry.looksUnnamed() || !key || titles.provisionalTitleInFlight().get().contains(id))
         co_return;
-    titles.provisionalTitleInFlight.modify([&](QSet<QString>& ids) { ids.insert(id); });
+    titles.noteProvisionalTitleAsked(id);
     std::optional<QString> name;
     try {
         const QString transcript = co_await whileAlive(this, readDetachedTranscript(ref));
@@ -110,11 +111,10 @@ QCoro::Task<void> DetachedAssists::generateProvisionalTitle(DetachedConversation
     }
     const DetachedConversationRef* now = detached_assists::listed(listedConversations(), id);
     if (name && now && now->entry.looksUnnamed()) {
-        titles.provisionalTitlesBySessionId.modify(
-            [&](QHash<QString, QString>& map) { map.insert(id, *name); });
+        titles.noteProvisionalTitle(id, *name);
         persistProvisionalTitles();
     }
-    detached_assists::withoutId(titles.provisionalTitleInFlight, id);
+    titles.noteProvisionalTitleAnswered(id);
 }
 
 QCoro::Task<QString> DetachedAssists::readDetachedTranscript(DetachedConversationRef ref) {
@@ -146,7 +146,7 @@ void DetachedAssists::persistProvisionalTitles() {
     }
     const QDateTime now = m_sources.clock();
     QList<ProvisionalTitle> titles;
-    const auto& current = m_sources.titles->provisionalTitlesBySessionId.get();
+    const auto& current = m_sources.titles->provisionalTitlesBySessionId().get();
     for (auto title = current.cbegin(); title != current.cend(); ++title)
         titles.append({title.key(), title.value(), firstSaved.value(title.key(), now)});
     try {
@@ -156,7 +156,8 @@ void DetachedAssists::persistProvisionalTitles() {
 }
 
 void DetachedAssists::reconcileProvisionalTitles() {
-    Published<QHash<QString, QString>>& titles = m_sources.titles->provisionalTitlesBySessionId;
+    const Published<QHash<QString, QString>>& titles =
+        m_sources.titles->provisionalTitlesBySessionId();
     if (titles.get().isEmpty())
         return;
     QSet<QString> named;
@@ -165,17 +166,14 @@ void DetachedAssists::reconcileProvisionalTitles() {
             named.insert(ref.entry.sessionId);
     if (named.isEmpty())
         return;
-    titles.modify([&](QHash<QString, QString>& map) {
-        for (const QString& id : named)
-            map.remove(id);
-    });
+    m_sources.titles->dropProvisionalTitles(named);
     persistProvisionalTitles();
 }
 
 // ---- Resume assessment ----
 
 std::optional<ResumeAssessment> DetachedAssists::resumeAssessment(const QString& sessionId) const {
-    const auto& verdicts = resumeAssessmentsBySessionId.get();
+    const auto& verdicts = m_resumeAssessmentsBySessionId.get();
     const auto found = verdicts.constFind(sessionId);
     if (found == verdicts.cend())
         return std::nullopt;
@@ -188,7 +186,7 @@ bool DetachedAssists::detachedLooksUnfinished(const DetachedConversationRef& ref
 }
 
 bool DetachedAssists::resumeAssessmentIsRunning(const QString& sessionId) const {
-    return resumeAssessmentInFlight.get().contains(sessionId);
+    return m_resumeAssessmentInFlight.get().contains(sessionId);
 }
 
 qsizetype DetachedAssists::detachedUnfinishedCount() const {
@@ -202,9 +200,9 @@ QCoro::Task<bool> DetachedAssists::assessDetachedForResume(DetachedConversationR
                                                            double recencyCutoffSeconds) {
     const QString id = ref.entry.sessionId;
     if (!ResumeAssessor::isEligible(ref.entry, recencyCutoffSeconds) ||
-        resumeAssessmentsBySessionId.get().contains(id) || resumeAssessmentIsRunning(id))
+        m_resumeAssessmentsBySessionId.get().contains(id) || resumeAssessmentIsRunning(id))
         co_return false;
-    resumeAssessmentInFlight.modify([&](QSet<QString>& ids) { ids.insert(id); });
+    m_resumeAssessmentInFlight.modify([&](QSet<QString>& ids) { ids.insert(id); });
     std::optional<ResumeAssessment> verdict;
     try {
         const QString transcript = co_await whileAlive(this, readDetachedTranscript(ref));
@@ -229,23 +227,28 @@ QCoro::Task<bool> DetachedAssists::assessDetachedForResume(DetachedConversationR
     }
     const bool stillListed = detached_assists::listed(listedConversations(), id);
     if (verdict && stillListed)
-        resumeAssessmentsBySessionId.modify(
-            [&](QHash<QString, ResumeAssessment>& verdicts) { verdicts.insert(id, *verdict); });
-    detached_assists::withoutId(resumeAssessmentInFlight, id);
+        noteResumeAssessment(id, *verdict);
+    detached_assists::withoutId(m_resumeAssessmentInFlight, id);
     co_return verdict&& stillListed && verdict->isActionable();
+}
+
+void DetachedAssists::noteResumeAssessment(const QString& sessionId,
+                                           const ResumeAssessment& verdict) {
+    m_resumeAssessmentsBySessionId.modify(
+        [&](QHash<QString, ResumeAssessment>& verdicts) { verdicts.insert(sessionId, verdict); });
 }
 
 QCoro::Task<void> DetachedAssists::scanRecentDetachedForResume(double recencyCutoffSeconds,
                                                                int limit) {
-    if (resumeScanInProgress.get())
+    if (m_resumeScanInProgress.get())
         co_return;
-    resumeScanInProgress.set(true);
+    noteResumeScanStarted();
     QList<DetachedConversationRef> batch;
     for (const DetachedConversationRef& ref : listedConversations()) {
         if (batch.size() >= limit)
             break;
         if (ResumeAssessor::isEligible(ref.entry, recencyCutoffSeconds) &&
-            !resumeAssessmentsBySessionId.get().contains(ref.entry.sessionId))
+            !m_resumeAssessmentsBySessionId.get().contains(ref.entry.sessionId))
             batch.append(ref);
     }
     const QPointer<DetachedAssists> alive(this);
@@ -254,11 +257,19 @@ QCoro::Task<void> DetachedAssists::scanRecentDetachedForResume(double recencyCut
         if (!alive)
             co_return;
     }
-    resumeScanInProgress.set(false);
+    noteResumeScanFinished();
+}
+
+void DetachedAssists::noteResumeScanStarted() {
+    m_resumeScanInProgress.set(true);
+}
+
+void DetachedAssists::noteResumeScanFinished() {
+    m_resumeScanInProgress.set(false);
 }
 
 void DetachedAssists::reconcileResumeAssessments() {
-    const auto& verdicts = resumeAssessmentsBySessionId.get();
+    const auto& verdicts = m_resumeAssessmentsBySessionId.get();
     if (verdicts.isEmpty())
         return;
     QSet<QString> listedIds;
@@ -270,7 +281,7 @@ void DetachedAssists::reconcileResumeAssessments() {
             gone.append(verdict.key());
     if (gone.isEmpty())
         return;
-    resumeAssessmentsBySessionId.modify([&](QHash<QString, ResumeAssessment>& map) {
+    m_resumeAssessmentsBySessionId.modify([&](QHash<QString, ResumeAssessment>& map) {
         for (const QString& id : gone)
             map.remove(id);
     });

@@ -66,9 +66,18 @@ private:
 
 public:
     // By conversation id; kept in memory only, dropped when the conversation leaves the list.
-    Published<QHash<QString, ResumeAssessment>> resumeAssessmentsBySessionId{m_sources.model, {}};
-    Published<QSet<QString>> resumeAssessmentInFlight{m_sources.model, {}};
-    Published<bool> resumeScanInProgress{m_sources.model, false};
+    const Published<QHash<QString, ResumeAssessment>>& resumeAssessmentsBySessionId() const {
+        return m_resumeAssessmentsBySessionId;
+    }
+    const Published<QSet<QString>>& resumeAssessmentInFlight() const {
+        return m_resumeAssessmentInFlight;
+    }
+    const Published<bool>& resumeScanInProgress() const { return m_resumeScanInProgress; }
+    // Stores the conversation's verdict in place of any earlier one.
+    void noteResumeAssessment(const QString& sessionId, const ResumeAssessment& verdict);
+    // A scan of the recent conversations, published as in progress from its start to its end.
+    void noteResumeScanStarted();
+    void noteResumeScanFinished();
     // When set, reads a conversation's transcript (id, owner, server) in place of the server.
     std::function<QCoro::Task<QString>(QString, std::optional<QString>, QUuid)>
         detachedTranscriptReader;
@@ -101,6 +110,10 @@ public:
 private:
     const QList<DetachedConversationRef>& listedConversations() const;
     void reconcileWithRoster();
+
+    Published<QHash<QString, ResumeAssessment>> m_resumeAssessmentsBySessionId{m_sources.model, {}};
+    Published<QSet<QString>> m_resumeAssessmentInFlight{m_sources.model, {}};
+    Published<bool> m_resumeScanInProgress{m_sources.model, false};
 };
 
 } // namespace pelicarte

@@ -4,9 +4,9 @@
 #include "PelicarteKit/detached/DetachedRecovering.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/directory/StaleSnapshots.h"
-#include "PelicarteKit/servers/EachServerAtOnce.h"
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
+#include "PelicarteKit/servers/EachServerAtOnce.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/titles/SessionTitles.h"
@@ -77,7 +77,7 @@ DetachedConversations::DetachedConversations(Sources sources) : m_sources(std::m
 }
 
 qsizetype DetachedConversations::detachedSessionCount() const {
-    return detachedClaudeSessions.get().size();
+    return m_detachedClaudeSessions.get().size();
 }
 
 // ---- Refresh ----
@@ -122,7 +122,7 @@ QCoro::Task<void> DetachedConversations::listDetachedConversationsOn(QUuid serve
         markDetachedRefreshFailed(serverId);
         co_return;
     }
-    detachedClaudeSessionsByServerId.modify([&](auto& map) { map.insert(serverId, claude); });
+    noteClaudeListing(serverId, std::move(claude));
 
     QString links;
     try {
@@ -133,8 +133,7 @@ QCoro::Task<void> DetachedConversations::listDetachedConversationsOn(QUuid serve
         markDetachedRefreshFailed(serverId);
         co_return;
     }
-    detachedParentLinksByServerId.modify(
-        [&](auto& map) { map.insert(serverId, DetachedSessionParentMap::parse(links)); });
+    noteParentLinks(serverId, DetachedSessionParentMap::parse(links));
 
     QList<KCRScriptParser::Entry> others;
     for (const AgentKind kind : AgentProfile::resumableNonClaudeKinds()) {
@@ -146,9 +145,26 @@ QCoro::Task<void> DetachedConversations::listDetachedConversationsOn(QUuid serve
             // A kind whose launcher fails adds no rows; the refresh still counts as a success.
         }
     }
-    detachedAgentSessionsByServerId.modify([&](auto& map) { map.insert(serverId, others); });
+    noteAgentListing(serverId, std::move(others));
     refreshFailedServerIds.remove(serverId);
     rebuildDetachedClaudeSessions();
+}
+
+void DetachedConversations::noteClaudeListing(const QUuid& serverId,
+                                              QList<KCRScriptParser::Entry> entries) {
+    m_detachedClaudeSessionsByServerId.modify(
+        [&](auto& map) { map.insert(serverId, std::move(entries)); });
+}
+
+void DetachedConversations::noteParentLinks(const QUuid& serverId, QHash<QString, QString> links) {
+    m_detachedParentLinksByServerId.modify(
+        [&](auto& map) { map.insert(serverId, std::move(links)); });
+}
+
+void DetachedConversations::noteAgentListing(const QUuid& serverId,
+                                             QList<KCRScriptParser::Entry> entries) {
+    m_detachedAgentSessionsByServerId.modify(
+        [&](auto& map) { map.insert(serverId, std::move(entries)); });
 }
 
 QCoro::Task<QString>
@@ -164,7 +180,7 @@ void DetachedConversations::markDetachedRefreshFailed(const QUuid& serverId) {
 }
 
 QCoro::Task<void> DetachedConversations::refreshAllDetachedClaudeSessions() {
-    detachedRefreshInFlight.set(true);
+    noteRefreshStarted();
     QList<QUuid> ids;
     for (const Server& server : m_sources.savedServers->servers().get())
         ids.append(server.id);
@@ -172,18 +188,26 @@ QCoro::Task<void> DetachedConversations::refreshAllDetachedClaudeSessions() {
     co_await eachServerAtOnce(
         ids, [this](QUuid serverId) { return refreshDetachedClaudeSessions(serverId); });
     if (alive)
-        detachedRefreshInFlight.set(false);
+        noteRefreshFinished();
+}
+
+void DetachedConversations::noteRefreshStarted() {
+    m_detachedRefreshInFlight.set(true);
+}
+
+void DetachedConversations::noteRefreshFinished() {
+    m_detachedRefreshInFlight.set(false);
 }
 
 void DetachedConversations::forgetDetachedClaudeSessions(const QUuid& serverId) {
-    const bool hadClaude = detachedClaudeSessionsByServerId.get().contains(serverId);
-    const bool hadOther = detachedAgentSessionsByServerId.get().contains(serverId);
+    const bool hadClaude = m_detachedClaudeSessionsByServerId.get().contains(serverId);
+    const bool hadOther = m_detachedAgentSessionsByServerId.get().contains(serverId);
     if (hadClaude)
-        detached_conversations::removeServer(detachedClaudeSessionsByServerId, serverId);
+        detached_conversations::removeServer(m_detachedClaudeSessionsByServerId, serverId);
     if (hadOther)
-        detached_conversations::removeServer(detachedAgentSessionsByServerId, serverId);
-    if (detachedParentLinksByServerId.get().contains(serverId))
-        detached_conversations::removeServer(detachedParentLinksByServerId, serverId);
+        detached_conversations::removeServer(m_detachedAgentSessionsByServerId, serverId);
+    if (m_detachedParentLinksByServerId.get().contains(serverId))
+        detached_conversations::removeServer(m_detachedParentLinksByServerId, serverId);
     if (hadClaude || hadOther)
         rebuildDetachedClaudeSessions();
 }
@@ -197,8 +221,8 @@ void DetachedConversations::rebuildDetachedClaudeSessions() {
     shown.reserve(order.size());
     for (const qsizetype row : order)
         shown.append({rows.at(row).serverId, *rows.at(row).entry});
-    detached_conversations::setIfChanged(detachedClaudeSessions, shown);
-    detached_conversations::setIfChanged(detachedClaudeSessionsTotal, qint64(rows.size()));
+    detached_conversations::setIfChanged(m_detachedClaudeSessions, shown);
+    detached_conversations::setIfChanged(m_detachedClaudeSessionsTotal, qint64(rows.size()));
     Q_EMIT rosterRebuilt();
 }
 
@@ -241,9 +265,9 @@ double DetachedConversations::recencyOf(const std::optional<QString>& subtitle) 
 
 QList<DetachedSessionParentMap::DetachedNode<DetachedConversationRef>>
 DetachedConversations::detachedNodes() const {
-    const auto& links = detachedParentLinksByServerId.get();
+    const auto& links = m_detachedParentLinksByServerId.get();
     return DetachedSessionParentMap::nest(
-        detachedClaudeSessions.get(),
+        m_detachedClaudeSessions.get(),
         [](const DetachedConversationRef& ref) { return ref.entry.sessionId; },
         [&links](const DetachedConversationRef& ref) -> std::optional<QString> {
             const auto server = links.constFind(ref.serverId);
@@ -344,8 +368,8 @@ QList<DetachedConversationRef> DetachedConversations::detachedConversationSearch
 
 QList<DetachedConversations::PoolRow> DetachedConversations::searchPoolRows() const {
     VisibleRows byServer;
-    appendVisibleRows(detachedClaudeSessionsByServerId.get(), byServer);
-    appendVisibleRows(detachedAgentSessionsByServerId.get(), byServer);
+    appendVisibleRows(m_detachedClaudeSessionsByServerId.get(), byServer);
+    appendVisibleRows(m_detachedAgentSessionsByServerId.get(), byServer);
 
     // Pass by pass, the next row of every server in order: a conversation comes from the copy
     // that stands earliest in its server's list, ties going to the server first in the order.
@@ -395,7 +419,7 @@ DetachedConversations::matchingDetachedRefs(const DetachedConversationRef& ref) 
     const QString wanted = ref.entry.sessionId.toLower();
     QList<DetachedConversationRef> copies;
     for (const auto* byServer :
-         {&detachedClaudeSessionsByServerId.get(), &detachedAgentSessionsByServerId.get()})
+         {&m_detachedClaudeSessionsByServerId.get(), &m_detachedAgentSessionsByServerId.get()})
         for (auto server = byServer->cbegin(); server != byServer->cend(); ++server)
             for (const KCRScriptParser::Entry& entry : *server)
                 if (entry.agentKind == ref.entry.agentKind && entry.sessionId.toLower() == wanted)
@@ -443,28 +467,34 @@ DetachedConversations::liveAttachTarget(const DetachedConversationRef& ref) cons
 
 // ---- Recovery ----
 
-void DetachedConversations::resetBulkProgress() {
-    bulkRecoverInFlight.set(false);
-    bulkRecoverTotal.set(0);
-    bulkRecoverCompleted.set(0);
-    bulkRecoverSucceeded.set(0);
+void DetachedConversations::noteBulkRecoveryStarted(qint64 total) {
+    m_bulkRecoverInFlight.set(true);
+    m_bulkRecoverTotal.set(total);
+    m_bulkRecoverCompleted.set(0);
+    m_bulkRecoverSucceeded.set(0);
+}
+
+void DetachedConversations::noteBulkRecoveryHandled(bool succeeded) {
+    if (succeeded)
+        m_bulkRecoverSucceeded.set(m_bulkRecoverSucceeded.get() + 1);
+    m_bulkRecoverCompleted.set(m_bulkRecoverCompleted.get() + 1);
+}
+
+void DetachedConversations::noteBulkRecoveryEnded() {
+    m_bulkRecoverInFlight.set(false);
+    m_bulkRecoverTotal.set(0);
+    m_bulkRecoverCompleted.set(0);
+    m_bulkRecoverSucceeded.set(0);
 }
 
 QCoro::Task<BulkRecoverResult> DetachedConversations::bulkRecoverDetachedConversations(
     QList<DetachedConversationRef> refs, DetachedRecovering& recovery,
     std::chrono::nanoseconds pacing, AppModelTaskScope scope) {
-    if (bulkRecoverInFlight.get())
+    if (m_bulkRecoverInFlight.get())
         co_return BulkRecoverResult{};
-    bulkRecoverInFlight.set(true);
-    bulkRecoverTotal.set(refs.size());
-    bulkRecoverCompleted.set(0);
-    bulkRecoverSucceeded.set(0);
-    const detached_conversations::BulkProgressReset reset{this, [this] { resetBulkProgress(); }};
-    const auto countHandled = [this](bool succeeded) {
-        if (succeeded)
-            bulkRecoverSucceeded.set(bulkRecoverSucceeded.get() + 1);
-        bulkRecoverCompleted.set(bulkRecoverCompleted.get() + 1);
-    };
+    noteBulkRecoveryStarted(refs.size());
+    const detached_conversations::BulkProgressReset reset{this,
+                                                          [this] { noteBulkRecoveryEnded(); }};
 
     BulkRecoverResult result;
     QList<QUuid> touched;
@@ -480,7 +510,7 @@ QCoro::Task<BulkRecoverResult> DetachedConversations::bulkRecoverDetachedConvers
             touched.append(target.serverId);
         if (const std::optional<SessionNavigationTarget> live = liveAttachTarget(target)) {
             result.opened.append(*live);
-            countHandled(true);
+            noteBulkRecoveryHandled(true);
             continue;
         }
         std::optional<QString> name;
@@ -494,7 +524,7 @@ QCoro::Task<BulkRecoverResult> DetachedConversations::bulkRecoverDetachedConvers
             result.opened.append({target.serverId, *name, std::nullopt, target.entry.title});
         else
             result.failedTitles.append(target.entry.title);
-        countHandled(name.has_value());
+        noteBulkRecoveryHandled(name.has_value());
     }
     try {
         for (const QUuid& serverId : touched)

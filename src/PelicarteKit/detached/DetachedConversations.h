@@ -75,21 +75,47 @@ private:
     const Sources m_sources;
 
 public:
-    Published<QHash<QUuid, QList<KCRScriptParser::Entry>>> detachedClaudeSessionsByServerId{
-        m_sources.model, {}};
-    Published<QHash<QUuid, QList<KCRScriptParser::Entry>>> detachedAgentSessionsByServerId{
-        m_sources.model, {}};
-    Published<QHash<QUuid, QHash<QString, QString>>> detachedParentLinksByServerId{m_sources.model,
-                                                                                   {}};
+    // Each server's last listing: its Claude conversations, the other agents' and the parent
+    // links.
+    const Published<QHash<QUuid, QList<KCRScriptParser::Entry>>>&
+    detachedClaudeSessionsByServerId() const {
+        return m_detachedClaudeSessionsByServerId;
+    }
+    const Published<QHash<QUuid, QList<KCRScriptParser::Entry>>>&
+    detachedAgentSessionsByServerId() const {
+        return m_detachedAgentSessionsByServerId;
+    }
+    const Published<QHash<QUuid, QHash<QString, QString>>>& detachedParentLinksByServerId() const {
+        return m_detachedParentLinksByServerId;
+    }
     // The roster: at most detachedConversationDisplayLimit, youngest first when capped, and how
     // many there were before the cap.
-    Published<QList<DetachedConversationRef>> detachedClaudeSessions{m_sources.model, {}};
-    Published<qint64> detachedClaudeSessionsTotal{m_sources.model, 0};
-    Published<bool> detachedRefreshInFlight{m_sources.model, false};
-    Published<bool> bulkRecoverInFlight{m_sources.model, false};
-    Published<qint64> bulkRecoverTotal{m_sources.model, 0};
-    Published<qint64> bulkRecoverCompleted{m_sources.model, 0};
-    Published<qint64> bulkRecoverSucceeded{m_sources.model, 0};
+    const Published<QList<DetachedConversationRef>>& detachedClaudeSessions() const {
+        return m_detachedClaudeSessions;
+    }
+    const Published<qint64>& detachedClaudeSessionsTotal() const {
+        return m_detachedClaudeSessionsTotal;
+    }
+    const Published<bool>& detachedRefreshInFlight() const { return m_detachedRefreshInFlight; }
+    // A bulk recovery's progress.
+    const Published<bool>& bulkRecoverInFlight() const { return m_bulkRecoverInFlight; }
+    const Published<qint64>& bulkRecoverTotal() const { return m_bulkRecoverTotal; }
+    const Published<qint64>& bulkRecoverCompleted() const { return m_bulkRecoverCompleted; }
+    const Published<qint64>& bulkRecoverSucceeded() const { return m_bulkRecoverSucceeded; }
+
+    // A server's listing as it arrives, part by part: each part replaces the server's last one
+    // and leaves the roster to the next rebuild.
+    void noteClaudeListing(const QUuid& serverId, QList<KCRScriptParser::Entry> entries);
+    void noteParentLinks(const QUuid& serverId, QHash<QString, QString> links);
+    void noteAgentListing(const QUuid& serverId, QList<KCRScriptParser::Entry> entries);
+    // The refresh of every saved server, published as in flight from its start to its end.
+    void noteRefreshStarted();
+    void noteRefreshFinished();
+    // A bulk recovery's progress: its start over total conversations, each conversation
+    // handled, and its end, which puts everything back to idle.
+    void noteBulkRecoveryStarted(qint64 total);
+    void noteBulkRecoveryHandled(bool succeeded);
+    void noteBulkRecoveryEnded();
 
     // Servers whose last detached refresh failed: their lists stay, but their copies of a
     // conversation listed elsewhere lose to the other servers'.
@@ -166,7 +192,20 @@ private:
     QList<qsizetype> rosterRows(const QList<PoolRow>& rows);
     double recencyOf(const std::optional<QString>& subtitle);
     QList<DetachedConversationRef> matchingDetachedRefs(const DetachedConversationRef& ref) const;
-    void resetBulkProgress();
+
+    Published<QHash<QUuid, QList<KCRScriptParser::Entry>>> m_detachedClaudeSessionsByServerId{
+        m_sources.model, {}};
+    Published<QHash<QUuid, QList<KCRScriptParser::Entry>>> m_detachedAgentSessionsByServerId{
+        m_sources.model, {}};
+    Published<QHash<QUuid, QHash<QString, QString>>> m_detachedParentLinksByServerId{
+        m_sources.model, {}};
+    Published<QList<DetachedConversationRef>> m_detachedClaudeSessions{m_sources.model, {}};
+    Published<qint64> m_detachedClaudeSessionsTotal{m_sources.model, 0};
+    Published<bool> m_detachedRefreshInFlight{m_sources.model, false};
+    Published<bool> m_bulkRecoverInFlight{m_sources.model, false};
+    Published<qint64> m_bulkRecoverTotal{m_sources.model, 0};
+    Published<qint64> m_bulkRecoverCompleted{m_sources.model, 0};
+    Published<qint64> m_bulkRecoverSucceeded{m_sources.model, 0};
 
     // Each rebuild sorts every row by the age its subtitle gives, and most texts are the same as
     // the last rebuild's: each is read once. Texts are known by their storage, which the copy

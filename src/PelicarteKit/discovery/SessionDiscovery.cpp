@@ -582,13 +582,8 @@ QCoro::Task<void> SessionDiscovery::refreshLastHumanTurns(QUuid serverId,
     } catch (...) {
         co_return;
     }
-    auto& lastTurns = m_sources.sessionTitles->lastHumanTurnBySessionId;
-    for (const TmuxListParser::LastHumanTurn& turn : turns) {
-        const auto& stored = lastTurns.get();
-        if (const auto at = stored.constFind(turn.sessionId); at != stored.cend() && *at == turn.at)
-            continue;
-        lastTurns.modify([&](auto& map) { map.insert(turn.sessionId, turn.at); });
-    }
+    for (const TmuxListParser::LastHumanTurn& turn : turns)
+        m_sources.sessionTitles->noteLastHumanTurn(turn.sessionId, turn.at);
 }
 
 QCoro::Task<void> SessionDiscovery::refreshAgentChildCounts(QUuid serverId,

@@ -262,7 +262,7 @@ QList<FindSessionSearch::UnifiedResult> FindSessionSearch::openRows(const QStrin
 
 QList<FindSessionSearch::UnifiedResult> FindSessionSearch::pastRows(const QString& trimmed) const {
     const QList<DetachedConversationRef>& displayed =
-        m_sources.detached.detachedClaudeSessions.get();
+        m_sources.detached.detachedClaudeSessions().get();
     const QList<DetachedConversationRef> pool =
         trimmed.isEmpty() ? QList<DetachedConversationRef>{}
                           : m_sources.detached.detachedConversationSearchPool();

@@ -212,8 +212,8 @@ void FindSessionsView::followModel() {
     m_sources.workspaces.workspaces.subscribe(this, redraw);
     m_sources.statusSampling.sessionStates.subscribe(this, redraw);
     m_sources.favorites.recentlyUsedSessions.subscribe(this, redraw);
-    m_sources.detached.detachedClaudeSessions.subscribe(this, redraw);
-    m_sources.detached.detachedRefreshInFlight.subscribe(this, redraw);
+    m_sources.detached.detachedClaudeSessions().subscribe(this, redraw);
+    m_sources.detached.detachedRefreshInFlight().subscribe(this, redraw);
 }
 
 // Published values are stored after their subscribers run: redraw once the writes are done.
@@ -238,7 +238,8 @@ void FindSessionsView::showEvent(QShowEvent* event) {
 
 void FindSessionsView::loadPastConversations() {
     const DetachedConversations& detached = m_sources.detached;
-    if (!detached.detachedClaudeSessions.get().isEmpty() || detached.detachedRefreshInFlight.get())
+    if (!detached.detachedClaudeSessions().get().isEmpty() ||
+        detached.detachedRefreshInFlight().get())
         return;
     TaskHandle::start([detached = QPointer<DetachedConversations>(&m_sources.detached)](
                           CancellationToken) -> QCoro::Task<void> {
@@ -303,7 +304,7 @@ void FindSessionsView::refreshList() {
         while (!trimmed.isEmpty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
             trimmed.chop(1);
         const FindSessionsEmptyHint hint = FindSessionsEmptyHint::emptyHint(
-            trimmed, m_sourceScope, m_sources.detached.detachedRefreshInFlight.get());
+            trimmed, m_sourceScope, m_sources.detached.detachedRefreshInFlight().get());
         m_hintTitle->setText(hint.title);
         m_hintDetail->setText(hint.detail.value_or(QString()));
         m_hintDetail->setVisible(hint.detail.has_value());

@@ -120,7 +120,7 @@ void CompactDetachedList::buildControls() {
     connect(m_select, &QToolButton::clicked, this, &CompactDetachedList::enterDetachedSelectMode);
     const auto openAll = [this] {
         if (m_actions.onOpenAll)
-            m_actions.onOpenAll(m_conversations.detachedClaudeSessions.get());
+            m_actions.onOpenAll(m_conversations.detachedClaudeSessions().get());
     };
     connect(m_openAll, &QToolButton::clicked, this, openAll);
     connect(m_selectOpenAll, &QToolButton::clicked, this, [this, openAll] {
@@ -129,7 +129,7 @@ void CompactDetachedList::buildControls() {
     });
     connect(m_cancel, &QToolButton::clicked, this, &CompactDetachedList::exitDetachedSelectMode);
     connect(m_openSelected, &QToolButton::clicked, this,
-            [this] { openSelectedDetached(m_conversations.detachedClaudeSessions.get()); });
+            [this] { openSelectedDetached(m_conversations.detachedClaudeSessions().get()); });
 
     m_progress = new QWidget(this);
     m_progressText = new QLabel(m_progress);
@@ -178,7 +178,7 @@ void CompactDetachedList::buildFooter() {
 }
 
 QList<DetachedConversationRef> CompactDetachedList::shownEntries() const {
-    const QList<DetachedConversationRef>& entries = m_conversations.detachedClaudeSessions.get();
+    const QList<DetachedConversationRef>& entries = m_conversations.detachedClaudeSessions().get();
     if (m_detachedShowAll || m_detachedDefaultVisibleCount >= entries.size())
         return entries;
     return entries.first(m_detachedDefaultVisibleCount);
@@ -188,9 +188,9 @@ QList<CompactDetachedRow*> CompactDetachedList::shownRows() const { return m_row
 
 void CompactDetachedList::refresh() {
     const DetachedConversations& detached = m_conversations;
-    const qsizetype count = detached.detachedClaudeSessions.get().size();
-    const qsizetype total = detached.detachedClaudeSessionsTotal.get();
-    const bool bulkInFlight = detached.bulkRecoverInFlight.get();
+    const qsizetype count = detached.detachedClaudeSessions().get().size();
+    const qsizetype total = detached.detachedClaudeSessionsTotal().get();
+    const bool bulkInFlight = detached.bulkRecoverInFlight().get();
     const bool empty = count == 0;
     m_empty->setVisible(empty);
     m_cap->setVisible(!empty && count < total);
@@ -200,8 +200,8 @@ void CompactDetachedList::refresh() {
     showControls(bulkInFlight);
     m_progress->setVisible(!empty && bulkInFlight);
     m_progressText->setText(tr("Reopening conversations… (") +
-                            QString::number(detached.bulkRecoverCompleted.get()) + tr(" of ") +
-                            QString::number(detached.bulkRecoverTotal.get()) + tr(")"));
+                            QString::number(detached.bulkRecoverCompleted().get()) + tr(" of ") +
+                            QString::number(detached.bulkRecoverTotal().get()) + tr(")"));
     showRows(empty ? QList<DetachedConversationRef>() : shownEntries(), bulkInFlight);
 
     const bool expandable = m_detachedDefaultVisibleCount < count;
@@ -215,7 +215,7 @@ void CompactDetachedList::refresh() {
                                                  tr(" loaded detached conversations."));
     m_expand->setAccessibleName(m_expand->text());
 
-    const bool refreshing = detached.detachedRefreshInFlight.get();
+    const bool refreshing = detached.detachedRefreshInFlight().get();
     m_refresh->setVisible(!empty);
     m_refresh->setEnabled(!bulkInFlight);
     m_refreshing->setVisible(!empty && refreshing);

@@ -164,7 +164,7 @@ CompactSpecialGroupsBar::chipsOf(const Lists& lists) const {
     counts.needingYou = lists.needingYou.size();
     counts.inProgress = lists.inProgress.size();
     counts.brokenConnections = lists.brokenConnections.size();
-    counts.detachedConversations = m_detached.detachedClaudeSessions.get().size();
+    counts.detachedConversations = m_detached.detachedClaudeSessions().get().size();
     return chipsFor(counts);
 }
 

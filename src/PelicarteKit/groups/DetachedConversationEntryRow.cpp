@@ -151,7 +151,7 @@ QString DetachedConversationEntryRow::hoverText() const {
     lines << tr("Conversation ID: ") + m_ref.entry.sessionId;
     if (isProvisional())
         lines << tr("Suggested title: ") +
-                     m_titles.provisionalTitlesBySessionId.get().value(m_ref.entry.sessionId);
+                     m_titles.provisionalTitlesBySessionId().get().value(m_ref.entry.sessionId);
     if (m_assists.detachedLooksUnfinished(m_ref))
         lines << tr("Looks interrupted — ") +
                      assessmentReason().value_or(tr("looks interrupted mid-task"));
@@ -174,7 +174,8 @@ void DetachedConversationEntryRow::refresh() {
     m_badge->setKind(entry.agentKind);
     m_flag->setVisible(m_assists.detachedLooksUnfinished(m_ref));
     m_flag->setToolTip(flagTooltip());
-    m_titleProgress->setVisible(m_titles.provisionalTitleInFlight.get().contains(entry.sessionId));
+    m_titleProgress->setVisible(
+        m_titles.provisionalTitleInFlight().get().contains(entry.sessionId));
     const std::optional<QString> location = entry.locationSummary();
     m_location->setFullText(location.value_or(QString()));
     m_location->setVisible(location.has_value());

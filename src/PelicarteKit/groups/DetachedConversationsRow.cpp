@@ -262,9 +262,9 @@ QMenu* DetachedConversationsRow::buildContextMenu(QWidget* parent) {
         MenuSymbols::set(*item, symbol);
         item->setEnabled(enabled);
     };
-    const bool scanning = m_assists.resumeScanInProgress.get();
+    const bool scanning = m_assists.resumeScanInProgress().get();
     add(tr("Open all detached conversations"), QStringLiteral("square.stack.3d.up"),
-        !m_entries.isEmpty() && !m_conversations.bulkRecoverInFlight.get(),
+        !m_entries.isEmpty() && !m_conversations.bulkRecoverInFlight().get(),
         [open = m_actions.onOpenAll, entries = m_entries] {
             if (open)
                 open(entries);
@@ -300,7 +300,7 @@ void DetachedConversationsRow::refreshHeader() {
     const qsizetype unfinished = m_assists.detachedUnfinishedCount();
     m_badge->setText(QString::number(unfinished) + tr(" may need resuming"));
     m_badge->setVisible(unfinished >= 1);
-    const bool scanning = detached.resumeScanInProgress.get();
+    const bool scanning = detached.resumeScanInProgress().get();
     m_scanning->setVisible(scanning);
     m_scan->setVisible(!scanning && !m_entries.isEmpty());
     m_refresh->setEnabled(!m_isRefreshing);
@@ -311,7 +311,7 @@ void DetachedConversationsRow::refreshBody() {
     m_body->setVisible(open);
     const bool empty = m_entries.isEmpty();
     m_empty->setVisible(empty);
-    const qint64 total = m_conversations.detachedClaudeSessionsTotal.get();
+    const qint64 total = m_conversations.detachedClaudeSessionsTotal().get();
     m_capped->setVisible(open && !empty && total > m_entries.size());
     m_capped->setText(tr("Showing ") + QString::number(m_entries.size()) + tr(" most recent of ") +
                       QString::number(total));

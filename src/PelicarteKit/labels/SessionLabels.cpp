@@ -139,7 +139,7 @@ SessionLabels::resolvedClaudeOwnerUser(const QUuid& serverId, const QString& ses
                                        const std::optional<QString>& socketName,
                                        const LiveTitleKey& exactKey) const {
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    const auto& owners = m_sources.titles->claudeOwnerUsersByTmux.get();
+    const auto& owners = m_sources.titles->claudeOwnerUsersByTmux().get();
     for (const LiveTitleKey& key : {exactKey, LiveTitleKey{serverId, sessionName, std::nullopt},
                                     LiveTitleKey{serverId, sessionName, socket}})
         if (const auto owner = owners.constFind(key);
@@ -202,7 +202,7 @@ QString SessionLabels::resolvedDisplayLabel(const QUuid& serverId, const QString
                                                       serverId, sessionName, socketName),
         .cachedTitle = titles.cachedTitle,
         .paneTitle = titles.paneTitle,
-        .restoredTitle = titleAcrossSocketSpellings(m_sources.titles->restoredSessionTitles.get(),
+        .restoredTitle = titleAcrossSocketSpellings(m_sources.titles->restoredSessionTitles().get(),
                                                     serverId, sessionName, socketName),
         .sessionName = sessionName,
         .fallbackAgentLabel =
@@ -234,7 +234,7 @@ qint64 SessionLabels::sessionRunningSubagentCount(const QUuid& serverId, const Q
 std::optional<QString>
 SessionLabels::bestKnownConversationId(const QUuid& serverId, const QString& sessionName,
                                        const std::optional<QString>& socketName) const {
-    const auto& live = m_sources.titles->claudeSessionIdsByTmux.get();
+    const auto& live = m_sources.titles->claudeSessionIdsByTmux().get();
     if (const auto id = live.constFind({serverId, sessionName, socketName});
         id != live.cend() && !id->isEmpty())
         return *id;

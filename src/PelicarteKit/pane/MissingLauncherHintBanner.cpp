@@ -41,14 +41,14 @@ MissingLauncherHintBanner::MissingLauncherHintBanner(TerminalPaneView& pane, QWi
 }
 
 bool MissingLauncherHintBanner::shouldShow(const TerminalPaneView& pane) {
-    const auto& hint = pane.services().creation.missingLauncherHint.get();
+    const auto& hint = pane.services().creation.missingLauncherHint().get();
     return !pane.missingLauncherHintDismissed.get() && hint &&
            hint->serverId == pane.session().serverId &&
            hint->sessionName == pane.session().sessionName;
 }
 
 QString MissingLauncherHintBanner::command(const TerminalPaneView& pane) {
-    const auto& hint = pane.services().creation.missingLauncherHint.get();
+    const auto& hint = pane.services().creation.missingLauncherHint().get();
     return hint ? hint->command : QString();
 }
 

@@ -587,7 +587,7 @@ void TerminalPaneView::installHandlers() {
     onChange(reconnectBannerDismissed, same, rebanner);
     onChange(reconnectInFlight, same, rebanner);
     onChange(missingLauncherHintDismissed, same, rebanner);
-    onChange(m_services.creation.missingLauncherHint, same, rebanner);
+    onChange(m_services.creation.missingLauncherHint(), same, rebanner);
     onChange(m_services.steering.autoSubmitRequests, same,
              [this, later](const auto&, const auto&) { later([this] { takeAutoSubmit(); }); });
     onChange(m_sessionModel->userTypedTick, same, [this](qint64, qint64) { userTyped(); });

@@ -247,15 +247,15 @@ ReadingFetches::readingFetchInputs(const Server& server, const QString& sessionN
                                                          key.socketName);
     };
     if (inputs.kind == AgentKind::codex)
-        inputs.exactPath = titleOf(titles.codexSessionPathsByTmux.get(), inputs.key);
+        inputs.exactPath = titleOf(titles.codexSessionPathsByTmux().get(), inputs.key);
     else if (inputs.kind == AgentKind::gemini || inputs.kind == AgentKind::qwen)
-        inputs.exactPath = titleOf(titles.geminiSessionPathsByTmux.get(), inputs.key);
+        inputs.exactPath = titleOf(titles.geminiSessionPathsByTmux().get(), inputs.key);
     inputs.claudeOwnerUser =
         ownerOtherThan(m_sources.labels->resolvedClaudeOwnerUser(server.id, sessionName, socketName,
                                                                  inputs.titleKey),
                        inputs.loginUser);
     inputs.agentOwnerUser = ownerOtherThan(
-        titleOf(titles.agentSessionOwnersByTmux.get(), inputs.key), inputs.loginUser);
+        titleOf(titles.agentSessionOwnersByTmux().get(), inputs.key), inputs.loginUser);
     return inputs;
 }
 

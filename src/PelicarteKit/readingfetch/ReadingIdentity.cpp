@@ -76,10 +76,10 @@ bool ReadingIdentity::readingStructuredInputsResolved(
                     .sessionId.value_or(QString())
                     .isEmpty();
     case AgentKind::codex:
-        return hasWorkingDir || hasPathIn(m_sources.titles->codexSessionPathsByTmux.get());
+        return hasWorkingDir || hasPathIn(m_sources.titles->codexSessionPathsByTmux().get());
     case AgentKind::gemini:
     case AgentKind::qwen:
-        return hasWorkingDir || hasPathIn(m_sources.titles->geminiSessionPathsByTmux.get());
+        return hasWorkingDir || hasPathIn(m_sources.titles->geminiSessionPathsByTmux().get());
     case AgentKind::grok:
         return hasWorkingDir;
     case AgentKind::unknown:

@@ -181,10 +181,10 @@ SessionRecovery::recoverClaudeSession(QUuid serverId, QString sessionId,
                         }};
     const auto remember = [&](const TmuxService&) -> QCoro::Task<void> {
         const LiveTitleKey key{serverId, name, std::nullopt};
-        setEntry(m_sources.sessionTitles->claudeSessionIdsByTmux, key, std::optional(sessionId));
+        m_sources.sessionTitles->noteSessionConversation(key, sessionId);
         persistConversationId(sessionId, serverId, name, std::nullopt, ownerUser);
         if (const std::optional<QString> owner = recoverTrimmedOwner(ownerUser))
-            setEntry(m_sources.sessionTitles->claudeOwnerUsersByTmux, key, owner);
+            m_sources.sessionTitles->noteSessionConversationOwner(key, *owner);
         m_sources.detachedConversations->rebuildDetachedClaudeSessions();
         co_return;
     };

@@ -91,7 +91,7 @@ QList<SessionRef> SessionGroups::recentlyUsedSessionRefs() const {
 
 QHash<QString, QDateTime> SessionGroups::recentlyUsedHumanTurnById() const {
     QHash<QString, QDateTime> turns;
-    const auto& lastTurns = m_sources.titles->lastHumanTurnBySessionId.get();
+    const auto& lastTurns = m_sources.titles->lastHumanTurnBySessionId().get();
     if (lastTurns.isEmpty())
         return turns;
     for (const RecentlyUsedSession& recent : m_sources.favorites->recentlyUsedSessions.get()) {

@@ -63,12 +63,12 @@ SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, const SessionCrea
     m_over->installEventFilter(this);
     m_sidebar.quickRecoverToast.subscribe(
         this, [this](const std::optional<QuickRecoverToast>& shown) { showToast(shown); });
-    m_creation.duplicateStatusMessage.subscribe(
+    m_creation.duplicateStatusMessage().subscribe(
         this, [this](const std::optional<QString>& message) {
-            showPill(message, m_creation.duplicateInFlight.get());
+            showPill(message, m_creation.duplicateInFlight().get());
         });
-    m_creation.duplicateInFlight.subscribe(this, [this](bool inFlight) {
-        showPill(m_creation.duplicateStatusMessage.get(), inFlight);
+    m_creation.duplicateInFlight().subscribe(this, [this](bool inFlight) {
+        showPill(m_creation.duplicateStatusMessage().get(), inFlight);
     });
     place();
 }

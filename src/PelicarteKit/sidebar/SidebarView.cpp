@@ -163,7 +163,7 @@ void SidebarView::listen() {
 
     followFocus();
 
-    m_services.creation.pendingDuplicateWindow.subscribe(
+    m_services.creation.pendingDuplicateWindow().subscribe(
         this, [this, first = true](const std::optional<SessionWindowKey>& key) mutable {
             if (!std::exchange(first, false))
                 openDuplicateWindow(key);
@@ -528,9 +528,7 @@ void SidebarView::openDuplicateWindow(const std::optional<SessionWindowKey>& key
     // The request is stored after its subscribers hear of it: clear it a turn later, unless a
     // newer one has taken its place.
     QTimer::singleShot(0, this, [this, handled = *key] {
-        auto& pending = m_services.creation.pendingDuplicateWindow;
-        if (pending.get() == handled)
-            pending.set(std::nullopt);
+        m_services.creation.noteDuplicateWindowOpened(handled);
     });
 }
 

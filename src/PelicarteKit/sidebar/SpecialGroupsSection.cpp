@@ -230,8 +230,8 @@ void SpecialGroupsSection::refresh() {
     m_detached->setVisible(!m_compact);
     if (!m_compact) {
         const DetachedConversations& detached = m_sources.detachedConversations;
-        m_detached->setEntries(detached.detachedClaudeSessions.get(),
-                               detached.detachedRefreshInFlight.get());
+        m_detached->setEntries(detached.detachedClaudeSessions().get(),
+                               detached.detachedRefreshInFlight().get());
     }
 }
 

@@ -381,7 +381,7 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
             m_services.creation.duplicateSession(item.serverId, item.tmuxSessionName,
                                                  item.socketName,
                                                  m_services.labels.displayLabel(item));
-        })->setEnabled(!m_services.creation.duplicateInFlight.get());
+        })->setEnabled(!m_services.creation.duplicateInFlight().get());
     menu.addSeparator();
 
     menu.addMenu(FavoriteMenus::priorityMenu(m_services.favorites, item.serverId,

@@ -126,7 +126,45 @@ void SessionTitles::loadProvisionalTitles(
     QHash<QString, QString> titles;
     for (const ProvisionalTitle& title : *list)
         titles.insert(title.sessionId, title.title);
-    provisionalTitlesBySessionId.set(titles);
+    m_provisionalTitlesBySessionId.set(titles);
+}
+
+void SessionTitles::noteProvisionalTitle(const QString& sessionId, const QString& title) {
+    m_provisionalTitlesBySessionId.modify(
+        [&](QHash<QString, QString>& map) { map.insert(sessionId, title); });
+}
+
+void SessionTitles::dropProvisionalTitles(const QSet<QString>& sessionIds) {
+    m_provisionalTitlesBySessionId.modify([&](QHash<QString, QString>& map) {
+        for (const QString& id : sessionIds)
+            map.remove(id);
+    });
+}
+
+void SessionTitles::noteProvisionalTitleAsked(const QString& sessionId) {
+    m_provisionalTitleInFlight.modify([&](QSet<QString>& ids) { ids.insert(sessionId); });
+}
+
+void SessionTitles::noteProvisionalTitleAnswered(const QString& sessionId) {
+    if (m_provisionalTitleInFlight.get().contains(sessionId))
+        m_provisionalTitleInFlight.modify([&](QSet<QString>& ids) { ids.remove(sessionId); });
+}
+
+void SessionTitles::noteSessionConversation(const LiveTitleKey& key,
+                                            const QString& conversationId) {
+    setEntry(m_claudeSessionIdsByTmux, key, std::optional(conversationId));
+}
+
+void SessionTitles::noteSessionConversationOwner(const LiveTitleKey& key,
+                                                 const QString& ownerUser) {
+    setEntry(m_claudeOwnerUsersByTmux, key, std::optional(ownerUser));
+}
+
+void SessionTitles::noteLastHumanTurn(const QString& sessionId, const QDateTime& at) {
+    const auto& stored = m_lastHumanTurnBySessionId.get();
+    if (const auto known = stored.constFind(sessionId); known != stored.cend() && *known == at)
+        return;
+    m_lastHumanTurnBySessionId.modify([&](auto& map) { map.insert(sessionId, at); });
 }
 
 void SessionTitles::loadSessionTitles() {
@@ -134,7 +172,7 @@ void SessionTitles::loadSessionTitles() {
         return;
     try {
         const QList<PersistedSessionTitle> stored = m_sources.store->loadAll();
-        restoredSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
+        m_restoredSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
             for (const PersistedSessionTitle& title : stored) {
                 const LiveTitleKey key{title.serverId, title.tmuxSessionName,
                                        Workspace::canonicalSocket(title.socketName)};
@@ -143,7 +181,7 @@ void SessionTitles::loadSessionTitles() {
             }
         });
     } catch (const std::exception&) {
-        restoredSessionTitles.set({});
+        m_restoredSessionTitles.set({});
         m_restoredSessionTitleSeenAt.clear();
     }
 }
@@ -175,7 +213,7 @@ bool SessionTitles::changeItems(const std::function<bool(WorkspaceItem&)>& chang
 bool SessionTitles::noteRestoredSessionTitle(const LiveTitleKey& key, const QString& title) {
     if (!rememberQuietly(key, title))
         return false;
-    restoredSessionTitles.announceChanges();
+    m_restoredSessionTitles.announceChanges();
     return true;
 }
 
@@ -186,9 +224,9 @@ bool SessionTitles::rememberQuietly(const LiveTitleKey& key, const QString& titl
     const LiveTitleKey canonical{key.serverId, key.sessionName,
                                  Workspace::canonicalSocket(key.socketName)};
     m_restoredSessionTitleSeenAt.insert(canonical, m_sources.clock());
-    if (!entryDiffers(restoredSessionTitles.get(), canonical, std::optional(trimmed)))
+    if (!entryDiffers(m_restoredSessionTitles.get(), canonical, std::optional(trimmed)))
         return false;
-    restoredSessionTitles.changeQuietly(
+    m_restoredSessionTitles.changeQuietly(
         [&](QHash<LiveTitleKey, QString>& map) { map.insert(canonical, trimmed); });
     return true;
 }
@@ -199,7 +237,7 @@ void SessionTitles::persistSessionTitles() {
         return;
     const QDateTime now = m_sources.clock();
     QList<PersistedSessionTitle> records;
-    const QHash<LiveTitleKey, QString>& titles = restoredSessionTitles.get();
+    const QHash<LiveTitleKey, QString>& titles = m_restoredSessionTitles.get();
     for (auto it = titles.cbegin(); it != titles.cend(); ++it)
         records.append({it.key().serverId, it.key().sessionName, it.key().socketName, it.value(),
                         m_restoredSessionTitleSeenAt.value(it.key(), now)});
@@ -216,7 +254,7 @@ void SessionTitles::persistSessionTitles() {
             kept.insert(key, record.title);
             m_restoredSessionTitleSeenAt.insert(key, record.updatedAt);
         }
-        restoredSessionTitles.set(kept);
+        m_restoredSessionTitles.set(kept);
     }
     try {
         store->saveAll(records);
@@ -254,7 +292,7 @@ void SessionTitles::landRecordedTitles() {
     if (recorded.live)
         liveSessionTitles.announceChanges();
     if (recorded.restored) {
-        restoredSessionTitles.announceChanges();
+        m_restoredSessionTitles.announceChanges();
         persistSessionTitles();
     }
     if (changeItems([&](WorkspaceItem& item) {
@@ -339,10 +377,10 @@ void SessionTitles::scrubCachedTitleNoise(const QUuid& serverId) {
             for (const LiveTitleKey& key : live)
                 titles.remove(key);
         });
-    const QList<LiveTitleKey> restored = noise(restoredSessionTitles.get());
+    const QList<LiveTitleKey> restored = noise(m_restoredSessionTitles.get());
     if (restored.isEmpty())
         return;
-    restoredSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
+    m_restoredSessionTitles.modify([&](QHash<LiveTitleKey, QString>& titles) {
         for (const LiveTitleKey& key : restored) {
             titles.remove(key);
             m_restoredSessionTitleSeenAt.remove(key);
@@ -385,7 +423,7 @@ std::optional<QString>
 SessionTitles::resolvedClaudeSessionId(const QUuid& serverId, const QString& sessionName,
                                        const std::optional<QString>& socketName,
                                        const LiveTitleKey& exactKey) const {
-    const auto& live = claudeSessionIdsByTmux.get();
+    const auto& live = m_claudeSessionIdsByTmux.get();
     if (const auto exact = live.constFind(exactKey); exact != live.cend() && !exact->isEmpty())
         return *exact;
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
@@ -462,7 +500,7 @@ void SessionTitles::applySidecarRecords(const QUuid& serverId,
         }
         std::optional<ProviderSessionRef> reference;
         if (id) {
-            if (storeIfDifferent(claudeSessionIdsByTmux, key, *id))
+            if (storeIfDifferent(m_claudeSessionIdsByTmux, key, *id))
                 idsChanged = true;
             reference = ProviderSessionRef::claude(*id, record.ownerUser);
             const ProviderSessionRef merged = mergedReference(
@@ -473,7 +511,7 @@ void SessionTitles::applySidecarRecords(const QUuid& serverId,
         }
         if (record.ownerUser)
             if (const QString owner = trimmedBlanks(*record.ownerUser); !owner.isEmpty())
-                storeIfDifferent(claudeOwnerUsersByTmux, key, owner);
+                storeIfDifferent(m_claudeOwnerUsersByTmux, key, owner);
         FavoriteReconnect::LiveSnapshot live;
         live.conversationId = record.claudeSessionId;
         live.ownerUser = record.ownerUser;
@@ -521,9 +559,9 @@ void SessionTitles::applySidecarRecords(const QUuid& serverId,
 
 void SessionTitles::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessionId>& records,
                                           const QUuid& serverId) {
-    QHash<LiveTitleKey, QString> codexPaths = codexSessionPathsByTmux.get();
-    QHash<LiveTitleKey, QString> geminiPaths = geminiSessionPathsByTmux.get();
-    QHash<LiveTitleKey, QString> owners = agentSessionOwnersByTmux.get();
+    QHash<LiveTitleKey, QString> codexPaths = m_codexSessionPathsByTmux.get();
+    QHash<LiveTitleKey, QString> geminiPaths = m_geminiSessionPathsByTmux.get();
+    QHash<LiveTitleKey, QString> owners = m_agentSessionOwnersByTmux.get();
     QHash<LiveTitleKey, ProviderSessionRef> references = providerSessionRefsByTmux.get();
     const auto ofServer = [&](const LiveTitleKey& key) { return key.serverId == serverId; };
     codexPaths.removeIf([&](const auto& entry) { return ofServer(entry.key()); });
@@ -572,9 +610,9 @@ void SessionTitles::ingestAgentSessionIds(const QList<TmuxListParser::AgentSessi
                                                          record.socketName, live))
             starredChanged = true;
     }
-    codexSessionPathsByTmux.set(codexPaths);
-    geminiSessionPathsByTmux.set(geminiPaths);
-    agentSessionOwnersByTmux.set(owners);
+    m_codexSessionPathsByTmux.set(codexPaths);
+    m_geminiSessionPathsByTmux.set(geminiPaths);
+    m_agentSessionOwnersByTmux.set(owners);
     providerSessionRefsByTmux.set(references);
     if (workspacesChanged)
         m_sources.workspaceList->saveWorkspaces();

@@ -65,17 +65,52 @@ private:
 
 public:
     Published<QHash<LiveTitleKey, QString>> liveSessionTitles{m_sources.model, {}};
-    Published<QHash<LiveTitleKey, QString>> restoredSessionTitles{m_sources.model, {}};
-    Published<QHash<QString, QString>> provisionalTitlesBySessionId{m_sources.model, {}};
-    Published<QSet<QString>> provisionalTitleInFlight{m_sources.model, {}};
-    Published<QHash<LiveTitleKey, QString>> claudeSessionIdsByTmux{m_sources.model, {}};
-    Published<QHash<LiveTitleKey, QString>> claudeOwnerUsersByTmux{m_sources.model, {}};
-    Published<QHash<LiveTitleKey, QString>> codexSessionPathsByTmux{m_sources.model, {}};
-    Published<QHash<LiveTitleKey, QString>> geminiSessionPathsByTmux{m_sources.model, {}};
-    Published<QHash<LiveTitleKey, QString>> agentSessionOwnersByTmux{m_sources.model, {}};
     Published<QHash<LiveTitleKey, ProviderSessionRef>> providerSessionRefsByTmux{m_sources.model,
                                                                                  {}};
-    Published<QHash<QString, QDateTime>> lastHumanTurnBySessionId{m_sources.model, {}};
+    // The remembered titles, under the canonical socket.
+    const Published<QHash<LiveTitleKey, QString>>& restoredSessionTitles() const {
+        return m_restoredSessionTitles;
+    }
+    // The transcript files of the Codex conversations, and of the Gemini-like ones, as their
+    // records tell.
+    const Published<QHash<LiveTitleKey, QString>>& codexSessionPathsByTmux() const {
+        return m_codexSessionPathsByTmux;
+    }
+    const Published<QHash<LiveTitleKey, QString>>& geminiSessionPathsByTmux() const {
+        return m_geminiSessionPathsByTmux;
+    }
+    // Whose the other agents' conversations are, as their records tell.
+    const Published<QHash<LiveTitleKey, QString>>& agentSessionOwnersByTmux() const {
+        return m_agentSessionOwnersByTmux;
+    }
+
+    // The model's titles of unnamed detached conversations, by conversation id, and the ids
+    // whose title is being asked for.
+    const Published<QHash<QString, QString>>& provisionalTitlesBySessionId() const {
+        return m_provisionalTitlesBySessionId;
+    }
+    const Published<QSet<QString>>& provisionalTitleInFlight() const {
+        return m_provisionalTitleInFlight;
+    }
+    void noteProvisionalTitle(const QString& sessionId, const QString& title);
+    void dropProvisionalTitles(const QSet<QString>& sessionIds);
+    void noteProvisionalTitleAsked(const QString& sessionId);
+    void noteProvisionalTitleAnswered(const QString& sessionId);
+    // The Claude conversation each tmux session runs, and whose it is.
+    const Published<QHash<LiveTitleKey, QString>>& claudeSessionIdsByTmux() const {
+        return m_claudeSessionIdsByTmux;
+    }
+    const Published<QHash<LiveTitleKey, QString>>& claudeOwnerUsersByTmux() const {
+        return m_claudeOwnerUsersByTmux;
+    }
+    // What is known before the sidecars tell, as when a recovery starts the conversation.
+    void noteSessionConversation(const LiveTitleKey& key, const QString& conversationId);
+    void noteSessionConversationOwner(const LiveTitleKey& key, const QString& ownerUser);
+    // When a person last wrote in each conversation.
+    const Published<QHash<QString, QDateTime>>& lastHumanTurnBySessionId() const {
+        return m_lastHumanTurnBySessionId;
+    }
+    void noteLastHumanTurn(const QString& sessionId, const QDateTime& at);
 
     // Advances whenever a session gains or loses its live title, and not when only a text
     // changes: what depends on which sessions have one is fresh while it holds.
@@ -156,6 +191,15 @@ private:
     bool changeItems(const std::function<bool(WorkspaceItem&)>& change);
     bool changeItemsOf(const QUuid& serverId, const std::function<bool(WorkspaceItem&)>& change);
 
+    Published<QHash<LiveTitleKey, QString>> m_restoredSessionTitles{m_sources.model, {}};
+    Published<QHash<LiveTitleKey, QString>> m_codexSessionPathsByTmux{m_sources.model, {}};
+    Published<QHash<LiveTitleKey, QString>> m_geminiSessionPathsByTmux{m_sources.model, {}};
+    Published<QHash<LiveTitleKey, QString>> m_agentSessionOwnersByTmux{m_sources.model, {}};
+    Published<QHash<QString, QString>> m_provisionalTitlesBySessionId{m_sources.model, {}};
+    Published<QSet<QString>> m_provisionalTitleInFlight{m_sources.model, {}};
+    Published<QHash<LiveTitleKey, QString>> m_claudeSessionIdsByTmux{m_sources.model, {}};
+    Published<QHash<LiveTitleKey, QString>> m_claudeOwnerUsersByTmux{m_sources.model, {}};
+    Published<QHash<QString, QDateTime>> m_lastHumanTurnBySessionId{m_sources.model, {}};
     QHash<LiveTitleKey, QDateTime> m_restoredSessionTitleSeenAt;
     std::optional<RecordedTitles> m_recordedTitles;
     quint64 m_liveTitleKeysRevision = 0;

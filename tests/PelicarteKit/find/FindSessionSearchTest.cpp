@@ -8,6 +8,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/DetachedListing.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST_F(FindSessionSearchTest, RecencyOrdersWithinAClassAcrossOpenAndPast) {
          {server.id, "hour", std::nullopt, fixture.now}});
     const DetachedConversationRef past =
         pastConversation(server.id, "c1", "old chat", "10 min ago · 4 msgs · ~/src");
-    fixture.detachedConversations().detachedClaudeSessions.set({past});
+    testing::listDetachedRoster(fixture.detachedConversations(), {past});
     const auto rows =
         Search(sources(), FindSessionSourceScope::both).unifiedResults("", fixture.now);
     QStringList order;

@@ -12,6 +12,7 @@
 
 #include "support/RunTask.h"
 #include "support/StandInAgent.h"
+#include "support/model/DetachedListing.h"
 #include "support/model/ModelOverSshd.h"
 
 #include <QLineEdit>
@@ -45,7 +46,7 @@ protected:
         past.serverId = box.id;
         past.entry.sessionId = QStringLiteral("conv-unrelated");
         past.entry.title = QStringLiteral("unrelated chat");
-        model->detachedConversations().detachedClaudeSessions.set({past});
+        testing::listDetachedRoster(model->detachedConversations(), {past});
     }
     void TearDown() override {
         delete sheet;

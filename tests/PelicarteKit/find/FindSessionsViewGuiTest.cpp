@@ -12,6 +12,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/DetachedListing.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -44,7 +45,7 @@ protected:
         past.entry.sessionId = "conv-1";
         past.entry.title = "old needle chat";
         past.entry.subtitle = "10 min ago · 3 msgs · ~/src/api";
-        model.detachedConversations().detachedClaudeSessions.set({past});
+        testing::listDetachedRoster(model.detachedConversations(), {past});
     }
 
     // The sheet, shown and focused, on the test's clock.
@@ -83,6 +84,8 @@ protected:
 TEST_F(FindSessionsViewGuiTest, TypedRowCommandOpensTheSecondRowAcrossTheDivider) {
     model.sessionDirectory().sessionsByServerId.set(
         {{server.id, {findTestSession("notes", "needle notes"), findTestSession("build")}}});
+    // Nothing past: only the open sessions match.
+    testing::listDetachedRoster(model.detachedConversations(), {});
     PaneTail tail;
     tail.sessionName = "build";
     tail.tail = "make all\nneedle-42 passed\n$ ";
@@ -111,7 +114,7 @@ TEST_F(FindSessionsViewGuiTest, TypedRowCommandOpensTheSecondRowAcrossTheDivider
 
 TEST_F(FindSessionsViewGuiTest, WordsThatAreNoCommandStayInTheQuery) {
     model.sessionDirectory().sessionsByServerId.set({{server.id, {findTestSession("a")}}});
-    model.detachedConversations().detachedClaudeSessions.set({});
+    testing::listDetachedRoster(model.detachedConversations(), {});
     FindSessionsView& view = showSheet();
     int opened = 0;
     QObject::connect(&bus, &WindowEventBus::openSession, [&] { ++opened; });
@@ -162,7 +165,7 @@ TEST_F(FindSessionsViewGuiTest, TwelveRowsShowNineBadgesAndReturnOpensTheLiveTop
         sessions << findTestSession(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')));
     sessions << findTestSession("zeta");
     model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
-    model.detachedConversations().detachedClaudeSessions.set({});
+    testing::listDetachedRoster(model.detachedConversations(), {});
     FindSessionsView& view = showSheet();
     view.setSourceScope(FindSessionSourceScope::open);
     QTest::keyClicks(&view.queryField(), "s");
@@ -207,7 +210,7 @@ TEST_F(FindSessionsViewGuiTest, CtrlClickOpensTheSessionWindowAndPastRowsPostThe
 TEST_F(FindSessionsViewGuiTest, KeyboardAloneTypesMovesOpensAndCloses) {
     model.sessionDirectory().sessionsByServerId.set(
         {{server.id, {findTestSession("one"), findTestSession("two")}}});
-    model.detachedConversations().detachedClaudeSessions.set({});
+    testing::listDetachedRoster(model.detachedConversations(), {});
     FindSessionsView& view = showSheet();
     EXPECT_TRUE(view.queryField().hasFocus());
     const auto audit = testing::auditAccessibility(view);

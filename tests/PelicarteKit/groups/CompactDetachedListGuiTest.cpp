@@ -11,6 +11,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/DetachedListing.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -48,7 +49,7 @@ QPalette compactDetachedDarkPalette() {
     return dark;
 }
 
-// The list alone, over a model whose roster the test sets; what the list hands on is recorded.
+// The list alone, over a model whose roster the test lists; what the list hands on is recorded.
 class CompactDetachedListGuiTest : public ::testing::Test {
 protected:
     CompactDetachedListGuiTest() {
@@ -76,14 +77,16 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
+    // The first count of total conversations listed, none with an age: the cap keeps the
+    // earliest.
     void roster(int count, qint64 total) {
-        fixture.detachedConversations().detachedClaudeSessions.set(
-            detachedConversations(server, count));
-        fixture.detachedConversations().detachedClaudeSessionsTotal.set(total);
+        testing::listDetachedRoster(fixture.detachedConversations(),
+                                    detachedConversations(server, int(total)));
+        ASSERT_EQ(all().size(), count);
         list->refresh();
     }
     const QList<DetachedConversationRef>& all() const {
-        return fixture.detachedConversations().detachedClaudeSessions.get();
+        return fixture.detachedConversations().detachedClaudeSessions().get();
     }
     QList<DetachedConversationRef> shown() const {
         QList<DetachedConversationRef> refs;
@@ -257,10 +260,10 @@ TEST_F(CompactDetachedListGuiTest, OpenSelectedHandsOverInListOrderAndSkipsStale
 TEST_F(CompactDetachedListGuiTest, ABulkReopenShowsItsProgressAndLocksTheRightControls) {
     roster(5, 5);
     DetachedConversations& detached = fixture.detachedConversations();
-    detached.bulkRecoverInFlight.set(true);
-    detached.bulkRecoverTotal.set(5);
-    detached.bulkRecoverCompleted.set(2);
-    detached.detachedRefreshInFlight.set(true);
+    detached.noteBulkRecoveryStarted(5);
+    detached.noteBulkRecoveryHandled(true);
+    detached.noteBulkRecoveryHandled(false);
+    detached.noteRefreshStarted();
     list->refresh();
     EXPECT_TRUE(list->progressLine()->isVisible());
     EXPECT_EQ(list->progressText()->text(), "Reopening conversations… (2 of 5)");
@@ -277,7 +280,7 @@ TEST_F(CompactDetachedListGuiTest, ABulkReopenShowsItsProgressAndLocksTheRightCo
                                          list->cancelButton(), list->shownRows()[0]})
         EXPECT_FALSE(locked->isEnabled());
 
-    detached.bulkRecoverInFlight.set(false);
+    detached.noteBulkRecoveryEnded();
     list->refresh();
     EXPECT_FALSE(list->progressLine()->isVisible());
     EXPECT_TRUE(list->refreshButton()->isEnabled());
@@ -354,12 +357,9 @@ TEST(CompactDetachedChipTest, AnotherChipAndBackKeepsTheListAsItWas) {
     // The roster comes from the server's own list, as a refresh leaves it: the model rebuilds it
     // from there (a quarter second after the sidebar's listing, among others), and a roster set
     // alone would then be emptied mid-test on a slow run.
-    QList<KCRScriptParser::Entry> entries;
-    for (const DetachedConversationRef& ref : detachedConversations(server.id, 31))
-        entries.append(ref.entry);
-    fixture.detachedConversations().detachedClaudeSessionsByServerId.set({{server.id, entries}});
-    fixture.detachedConversations().rebuildDetachedClaudeSessions();
-    ASSERT_EQ(fixture.detachedConversations().detachedClaudeSessionsTotal.get(), 31);
+    testing::listDetachedRoster(fixture.detachedConversations(),
+                                detachedConversations(server.id, 31));
+    ASSERT_EQ(fixture.detachedConversations().detachedClaudeSessionsTotal().get(), 31);
     WindowEventBus bus;
     WindowFocus focus;
     QWidget window;

@@ -14,6 +14,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/DetachedListing.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -175,8 +176,7 @@ TEST_F(CompactSpecialGroupsBarGuiTest, ASampleLeavesTheOpenDetachedListAsDrawn) 
     }
     QTest::mouseClick(bar().chipButton(ChipKind::detachedConversations), Qt::LeftButton);
     QTest::qWait(20);
-    fixture.detachedConversations().detachedClaudeSessions.set(roster);
-    fixture.detachedConversations().detachedClaudeSessionsTotal.set(3);
+    testing::listDetachedRoster(fixture.detachedConversations(), roster);
     QTest::qWait(20);
     QList<QWidget*> watched;
     for (CompactDetachedRow* const row : bar().findChildren<CompactDetachedRow*>()) {

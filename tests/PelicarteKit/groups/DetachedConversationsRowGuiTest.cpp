@@ -7,6 +7,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/DetachedListing.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -52,10 +53,11 @@ protected:
                 verdicts.insert(one.id, {true, "stopped mid-edit", ResumeConfidence::high,
                                          ResumeSignalSource::indeterminate});
         }
-        fixture.detachedConversations().detachedParentLinksByServerId.set({{server, links}});
-        fixture.detachedAssists().resumeAssessmentsBySessionId.set(verdicts);
-        fixture.detachedConversations().detachedClaudeSessions.set(refs);
-        fixture.detachedConversations().detachedClaudeSessionsTotal.set(refs.size());
+        // The rebuild drops the verdicts of conversations no longer listed.
+        testing::listDetachedRoster(fixture.detachedConversations(), refs);
+        fixture.detachedConversations().noteParentLinks(server, links);
+        for (auto verdict = verdicts.cbegin(); verdict != verdicts.cend(); ++verdict)
+            fixture.detachedAssists().noteResumeAssessment(verdict.key(), verdict.value());
     }
     std::unique_ptr<DetachedConversationsRow> group() {
         DetachedConversationsRow::Actions actions;
@@ -73,7 +75,7 @@ protected:
         auto made = std::make_unique<DetachedConversationsRow>(
             fixture.detachedConversations(), fixture.detachedAssists(), fixture.sessionTitles(),
             *this, actions);
-        made->setEntries(fixture.detachedConversations().detachedClaudeSessions.get(), false);
+        made->setEntries(fixture.detachedConversations().detachedClaudeSessions().get(), false);
         made->resize(320, 600);
         made->show();
         return made;
@@ -179,10 +181,17 @@ TEST_F(DetachedConversationsRowGuiTest, HeaderAndMenuFollowTheBusyStates) {
     };
     for (const Case& c : cases) {
         list(c.listed ? QList<Listed>{{"a", ""}, {"b", ""}} : QList<Listed>{});
-        fixture.detachedAssists().resumeScanInProgress.set(c.scanning);
-        fixture.detachedConversations().bulkRecoverInFlight.set(c.bulk);
+        if (c.scanning)
+            fixture.detachedAssists().noteResumeScanStarted();
+        else
+            fixture.detachedAssists().noteResumeScanFinished();
+        if (c.bulk)
+            fixture.detachedConversations().noteBulkRecoveryStarted(2);
+        else
+            fixture.detachedConversations().noteBulkRecoveryEnded();
         const auto row = group();
-        row->setEntries(fixture.detachedConversations().detachedClaudeSessions.get(), c.refreshing);
+        row->setEntries(fixture.detachedConversations().detachedClaudeSessions().get(),
+                        c.refreshing);
         EXPECT_EQ(row->refreshingIndicator()->isVisible(), c.refreshing) << c.name;
         EXPECT_EQ(row->countLabel()->isVisible(), c.listed && !c.refreshing) << c.name;
         EXPECT_EQ(row->refreshButton()->isEnabled(), !c.refreshing) << c.name;
@@ -205,14 +214,13 @@ TEST_F(DetachedConversationsRowGuiTest, OpenAllHandsOverEveryConversationInOrder
 
 TEST_F(DetachedConversationsRowGuiTest, ShowsHowManyWereLeftOffTheList) {
     QList<Listed> many;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 250; ++i)
         many.append({QString("c%1").arg(i), ""});
     list(many);
-    fixture.detachedConversations().detachedClaudeSessionsTotal.set(250);
     const auto row = group();
     EXPECT_TRUE(row->cappedText()->isVisible());
     EXPECT_EQ(row->cappedText()->text(), "Showing 200 most recent of 250");
-    fixture.detachedConversations().detachedClaudeSessionsTotal.set(200);
+    list(many.mid(0, 200));
     row->refresh();
     EXPECT_FALSE(row->cappedText()->isVisible());
 }
@@ -299,12 +307,14 @@ TEST_F(DetachedConversationsRowGuiTest, EntryRowTitleTooltipAndMenuFollowTheMode
         entry.sessionId = id;
         entry.title = c.title;
         const DetachedConversationRef ref{server, entry};
-        fixture.sessionTitles().provisionalTitlesBySessionId.set(
-            c.provisional ? QHash<QString, QString>{{id, *c.provisional}}
-                          : QHash<QString, QString>{});
-        fixture.detachedAssists().resumeAssessmentsBySessionId.set(
-            c.verdict ? QHash<QString, ResumeAssessment>{{id, *c.verdict}}
-                      : QHash<QString, ResumeAssessment>{});
+        if (c.provisional)
+            fixture.sessionTitles().noteProvisionalTitle(id, *c.provisional);
+        else
+            fixture.sessionTitles().dropProvisionalTitles({id});
+        // Listed nowhere: the rebuild drops the last case's verdict.
+        testing::listDetachedRoster(fixture.detachedConversations(), {});
+        if (c.verdict)
+            fixture.detachedAssists().noteResumeAssessment(id, *c.verdict);
         DetachedConversationEntryRow row(fixture.detachedAssists(), fixture.sessionTitles(), ref,
                                          {});
         row.show();
@@ -335,7 +345,7 @@ TEST_F(DetachedConversationsRowGuiTest, EntryRowTitleTooltipAndMenuFollowTheMode
 TEST_F(DetachedConversationsRowGuiTest, EntryRowShowsAgeFolderAndTitleWork) {
     const DetachedConversationRef ref =
         conversation("c1", "2 hours ago · 14 msgs · owner: 'dev' · /home/dev/src/app");
-    fixture.sessionTitles().provisionalTitleInFlight.set({"c1"});
+    fixture.sessionTitles().noteProvisionalTitleAsked("c1");
     DetachedConversationEntryRow row(fixture.detachedAssists(), fixture.sessionTitles(), ref, {});
     row.show();
     EXPECT_TRUE(row.ageLabel()->isVisible());

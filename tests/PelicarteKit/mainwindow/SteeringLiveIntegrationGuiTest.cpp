@@ -180,8 +180,8 @@ TEST_F(SteeringLive, TheGatewaysSummaryReachesTheGistWithoutARefresh) {
     transcript.close();
     agents.start("work");
     agents.control("work", "claude-permission");
-    fixture.sessionTitles().claudeSessionIdsByTmux.set(
-        {{LiveTitleKey{box.id, QStringLiteral("work"), std::nullopt}, liveConversation}});
+    fixture.sessionTitles().noteSessionConversation(
+        LiveTitleKey{box.id, QStringLiteral("work"), std::nullopt}, liveConversation);
 
     testing::ManualSleeper sleeper(fixture.now);
     ToolReadingOverlay::Dependencies dependencies;

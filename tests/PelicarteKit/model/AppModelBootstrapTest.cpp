@@ -272,7 +272,7 @@ TEST(AppModelBootstrap, OptionalListsLoadSortedAndKeyed) {
     EXPECT_EQ(model.favorites().recentlyUsedSessions.get(),
               (QList<RecentlyUsedSession>{newer, older}));
     const LiveTitleKey key{serverA, "s", std::nullopt};
-    EXPECT_EQ(model.sessionTitles().restoredSessionTitles.get(),
+    EXPECT_EQ(model.sessionTitles().restoredSessionTitles().get(),
               (QHash<LiveTitleKey, QString>{{key, "second"}}));
     EXPECT_EQ(model.sessionTitles().restoredSessionTitleSeenAt().value(key), day2);
     EXPECT_EQ(model.sessionWindows().sessionIdentitiesRestoringThisLaunch(),

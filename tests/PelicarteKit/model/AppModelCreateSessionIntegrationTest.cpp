@@ -146,7 +146,7 @@ TEST_F(AppModelCreateSessionIntegration, ACreationStartsFilesAndListsTheNewSessi
     EXPECT_EQ(connects, 0) << "the creation and its follow-up run on the refresh's connection";
     EXPECT_EQ(QDir(home + "/.claude/sessions").entryList({"*.json"}).size(), 1)
         << "the stand-in agent runs";
-    EXPECT_EQ(model->sessionCreation().missingLauncherHint.get(), std::nullopt);
+    EXPECT_EQ(model->sessionCreation().missingLauncherHint().get(), std::nullopt);
 }
 
 // Names reach tmux exactly as asked: formats stay text and nothing they name runs.
@@ -219,7 +219,7 @@ TEST_F(AppModelCreateSessionIntegration, AMissingLauncherIsCaughtAtOnce) {
               "Command 'nosuch' was not found on the server.");
     EXPECT_FALSE(exists("w"));
     EXPECT_TRUE(filed().isEmpty());
-    EXPECT_EQ(model->sessionCreation().missingLauncherHint.get(), std::nullopt);
+    EXPECT_EQ(model->sessionCreation().missingLauncherHint().get(), std::nullopt);
 }
 
 TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText) {
@@ -234,31 +234,31 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText)
     tmux("tmux new-session -d -s src -c '" + cwd + "' 'sleep 1000'");
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     model->statusSampling().sessionWorkingDirs.set({{SessionStateKey{box.id, "src", {}}, cwd}});
-    model->sessionTitles().claudeSessionIdsByTmux.set({{LiveTitleKey{box.id, "src", {}}, oldId}});
+    model->sessionTitles().noteSessionConversation(LiveTitleKey{box.id, "src", {}}, oldId);
     bool done = false;
     model->sessionCreation().duplicateSessionDidComplete = [&] { done = true; };
 
     model->sessionCreation().duplicateSession(box.id, "src", std::nullopt, "Src");
-    EXPECT_EQ(model->sessionCreation().duplicateStatusMessage.get(),
+    EXPECT_EQ(model->sessionCreation().duplicateStatusMessage().get(),
               QString("Duplicating Src… this can take a minute the first time."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
-    EXPECT_EQ(model->sessionCreation().duplicateStatusMessage.get(),
+    EXPECT_EQ(model->sessionCreation().duplicateStatusMessage().get(),
               QString("Duplicated Src as work-1."))
-        << model->sessionCreation().duplicateStatusMessage.get().value_or("").toStdString();
+        << model->sessionCreation().duplicateStatusMessage().get().value_or("").toStdString();
     EXPECT_TRUE(exists("work-1"));
     EXPECT_TRUE(names(roster()).contains("work-1"));
     EXPECT_TRUE(names(filed()).contains("work-1"));
-    EXPECT_EQ(model->sessionCreation().pendingDuplicateWindow.get(),
+    EXPECT_EQ(model->sessionCreation().pendingDuplicateWindow().get(),
               SessionWindowKey({box.id, "work-1", std::nullopt, QString("work-1")}));
     sleeper.advance(6s);
-    EXPECT_EQ(model->sessionCreation().duplicateStatusMessage.get(), std::nullopt);
+    EXPECT_EQ(model->sessionCreation().duplicateStatusMessage().get(), std::nullopt);
 
     // A folder the model has not sampled is refused before anything runs.
     model->sessionCreation().duplicateSession(box.id, "work-1", std::nullopt, "Copy");
-    EXPECT_EQ(model->sessionCreation().duplicateStatusMessage.get(),
+    EXPECT_EQ(model->sessionCreation().duplicateStatusMessage().get(),
               QString("Couldn't duplicate Copy: its folder isn't known yet. Open the terminal "
                       "once, then try again."));
-    EXPECT_FALSE(model->sessionCreation().duplicateInFlight.get());
+    EXPECT_FALSE(model->sessionCreation().duplicateInFlight().get());
 }
 
 // tmux expands formats in a new session's folder too, and prints "_" for every non-ASCII
@@ -292,7 +292,7 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesFoldersWhoseNamesHoldFormatsA
         done = false;
         model->sessionCreation().duplicateSession(box.id, source, std::nullopt, "Src");
         ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
-        EXPECT_TRUE(model->sessionCreation().duplicateStatusMessage.get().value_or("").startsWith(
+        EXPECT_TRUE(model->sessionCreation().duplicateStatusMessage().get().value_or("").startsWith(
             "Duplicated Src as " + copy));
         EXPECT_EQ(tmux("tmux -u display-message -p -t " + copy + ": '#{pane_current_path}'"),
                   cwd + "-dup1");

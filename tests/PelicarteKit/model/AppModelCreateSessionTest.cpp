@@ -223,7 +223,7 @@ TEST_F(AppModelCreateSessionTest, ACreationSendsOneRoundTripChecksTheLauncherAnd
     EXPECT_EQ(sites.last(), "createSession#03");
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(scripted.closes, 1);
-    EXPECT_EQ(model->sessionCreation().missingLauncherHint.get(), std::nullopt);
+    EXPECT_EQ(model->sessionCreation().missingLauncherHint().get(), std::nullopt);
 }
 
 TEST_F(AppModelCreateSessionTest, TheModelsEndStopsTheFollowUpsWait) {
@@ -287,15 +287,15 @@ TEST_F(AppModelCreateSessionTest, AMissingLauncherKillsTheSessionAtOnceOrRaisesT
     Running late = start({QString("w2"), std::nullopt, QString("nosuch")});
     EXPECT_EQ(late.value(), std::optional<QString>("w2"));
     sleeper.advance(1100ms);
-    EXPECT_EQ(model->sessionCreation().missingLauncherHint.get(), std::nullopt);
+    EXPECT_EQ(model->sessionCreation().missingLauncherHint().get(), std::nullopt);
     sleeper.advance(100ms);
     const MissingLauncherHint hint{box.id, "w2", "nosuch"};
-    EXPECT_EQ(model->sessionCreation().missingLauncherHint.get(), hint);
+    EXPECT_EQ(model->sessionCreation().missingLauncherHint().get(), hint);
     EXPECT_EQ(state(), ConnectionState::connected(box.id));
     model->sessionCreation().dismissMissingLauncherHint(box.id, "w");
-    EXPECT_EQ(model->sessionCreation().missingLauncherHint.get(), hint);
+    EXPECT_EQ(model->sessionCreation().missingLauncherHint().get(), hint);
     model->sessionCreation().dismissMissingLauncherHint(box.id, "w2");
-    EXPECT_EQ(model->sessionCreation().missingLauncherHint.get(), std::nullopt);
+    EXPECT_EQ(model->sessionCreation().missingLauncherHint().get(), std::nullopt);
 }
 
 TEST_F(AppModelCreateSessionTest, ASessionThatNeverShowsFailsAfterFiveSecondsAndStaysAlone) {

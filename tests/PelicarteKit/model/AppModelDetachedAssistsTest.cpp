@@ -10,6 +10,7 @@
 #include "fakes/FakeAIGateway.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/DetachedListing.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +22,7 @@
 using namespace pelicarte;
 using pelicarte::fakes::FakeAIGateway;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::listDetachedClaude;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::runTask;
 using pelicarte::testing::saveServers;
@@ -74,7 +76,7 @@ protected:
     }
 
     void list(const QList<KCRScriptParser::Entry>& entries) {
-        model->detachedConversations().detachedClaudeSessionsByServerId.set({{box.id, entries}});
+        listDetachedClaude(model->detachedConversations(), {{box.id, entries}});
         model->detachedConversations().rebuildDetachedClaudeSessions();
     }
     DetachedConversationRef ref(const KCRScriptParser::Entry& entry) const {
@@ -106,7 +108,7 @@ TEST_F(AppModelDetachedAssistsTest, ProvisionalTitlesAreShownPrefixedAndKept) {
     EXPECT_EQ(model->detachedAssists().detachedDisplayTitle(ref(unnamed)),
               QStringLiteral("(unnamed) Parser refactor"));
     EXPECT_TRUE(model->detachedAssists().detachedTitleIsProvisional(ref(unnamed)));
-    EXPECT_TRUE(model->sessionTitles().provisionalTitleInFlight.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().provisionalTitleInFlight().get().isEmpty());
     const QList<ProvisionalTitle> saved = titleStore->loadAll();
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(saved[0].generatedAt, fixture.now);
@@ -118,15 +120,14 @@ TEST_F(AppModelDetachedAssistsTest, ProvisionalTitlesAreShownPrefixedAndKept) {
     EXPECT_EQ(titleStore->loadAll().value(0).generatedAt, fixture.now.addSecs(-3600));
     EXPECT_EQ(callTags(), QStringList(2, QStringLiteral("standard pelicarte.organizing")))
         << "titles go through the organizer's client";
-    model->sessionTitles().provisionalTitlesBySessionId.modify(
-        [](auto& titles) { titles.insert(QStringLiteral("c2"), QStringLiteral("AI")); });
+    model->sessionTitles().noteProvisionalTitle(QStringLiteral("c2"), QStringLiteral("AI"));
     EXPECT_EQ(model->detachedAssists().detachedDisplayTitle(ref(named)), QStringLiteral("Fix CI"));
 
     // Once it has a title of its own, the provisional one goes, from the store too.
     KCRScriptParser::Entry renamed = unnamed;
     renamed.title = QStringLiteral("Parser");
     list({renamed, named});
-    EXPECT_TRUE(model->sessionTitles().provisionalTitlesBySessionId.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().provisionalTitlesBySessionId().get().isEmpty());
     EXPECT_TRUE(titleStore->loadAll().isEmpty());
 }
 
@@ -146,8 +147,8 @@ TEST_F(AppModelDetachedAssistsTest, NoTitleFromAShortTranscriptOrForAConversatio
     });
     runTask(model->detachedAssists().generateProvisionalTitle(ref(unnamed)));
     EXPECT_EQ(requests(), 1);
-    EXPECT_TRUE(model->sessionTitles().provisionalTitlesBySessionId.get().isEmpty());
-    EXPECT_TRUE(model->sessionTitles().provisionalTitleInFlight.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().provisionalTitlesBySessionId().get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().provisionalTitleInFlight().get().isEmpty());
 }
 
 TEST_F(AppModelDetachedAssistsTest, AssessmentVerdicts) {
@@ -162,14 +163,17 @@ TEST_F(AppModelDetachedAssistsTest, AssessmentVerdicts) {
     EXPECT_FALSE(runTask(model->detachedAssists().assessDetachedForResume(ref(entry), 604800)));
     EXPECT_EQ(reads.size(), 1) << "a stored verdict is never redone";
 
-    // The model's sure verdict counts; a conversation that left the list gets none.
-    model->detachedAssists().resumeAssessmentsBySessionId.set({});
+    // The model's sure verdict counts; a conversation that left the list gets none. Listed
+    // again after leaving, it has no verdict.
+    list({});
+    list({entry});
     transcript = longTranscript;
     replyWith(QStringLiteral(R"({"unfinished": true, "confidence": "high", "reason": "cut"})"));
     EXPECT_TRUE(runTask(model->detachedAssists().assessDetachedForResume(ref(entry), 604800)));
     EXPECT_EQ(model->detachedAssists().detachedUnfinishedCount(), 1);
 
-    model->detachedAssists().resumeAssessmentsBySessionId.set({});
+    list({});
+    list({entry});
     beforeReply([&] { list({}); });
     EXPECT_FALSE(runTask(model->detachedAssists().assessDetachedForResume(ref(entry), 604800)));
     EXPECT_EQ(requests(), 2);
@@ -198,7 +202,7 @@ TEST_F(AppModelDetachedAssistsTest, AScanTakesTheFirstEligibleUpToItsLimitAndRun
     ASSERT_EQ(reads.size(), 25);
     EXPECT_EQ(reads.first(), QStringLiteral("c2"));
     EXPECT_EQ(reads.last(), QStringLiteral("c26"));
-    EXPECT_FALSE(model->detachedAssists().resumeScanInProgress.get());
+    EXPECT_FALSE(model->detachedAssists().resumeScanInProgress().get());
 
     // Judged ones are skipped later.
     runTask(model->detachedAssists().scanRecentDetachedForResume(604800, 25));

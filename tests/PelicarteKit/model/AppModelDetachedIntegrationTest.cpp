@@ -72,14 +72,14 @@ protected:
 TEST_F(AppModelDetachedIntegration, EachServersConversationsLinksAndDeputiesAreRead) {
     runTask(model->detachedConversations().refreshAllDetachedClaudeSessions());
     const DetachedConversations& detached = model->detachedConversations();
-    const auto claude = detached.detachedClaudeSessionsByServerId.get();
+    const auto claude = detached.detachedClaudeSessionsByServerId().get();
     ASSERT_EQ(claude.value(keyed.id).size(), 2) << server->log().toStdString();
     EXPECT_EQ(claude.value(keyed.id)[1].sessionId, childId);
     EXPECT_TRUE(claude.contains(passworded.id));
     EXPECT_TRUE(claude.value(passworded.id).isEmpty()) << "no launcher: an empty list";
     EXPECT_TRUE(model->detachedConversations().refreshFailedServerIds.isEmpty());
-    ASSERT_EQ(detached.detachedAgentSessionsByServerId.get().value(keyed.id).size(), 1);
-    EXPECT_EQ(detached.detachedParentLinksByServerId.get().value(keyed.id).value(childId),
+    ASSERT_EQ(detached.detachedAgentSessionsByServerId().get().value(keyed.id).size(), 1);
+    EXPECT_EQ(detached.detachedParentLinksByServerId().get().value(keyed.id).value(childId),
               parentId);
 
     // The raw links are the fixture the parent map's own tests read.

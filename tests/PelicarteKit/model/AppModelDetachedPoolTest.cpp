@@ -10,12 +10,14 @@
 #include "PelicarteKit/recovery/SessionRecovery.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/DetachedListing.h"
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
 using namespace std::chrono_literals;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::listDetachedClaude;
 using pelicarte::testing::ManualSleeper;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::runTask;
@@ -59,8 +61,8 @@ protected:
     }
     void TearDown() override { ManualSleeper::drain(); }
 
-    void listClaude(QHash<QUuid, QList<KCRScriptParser::Entry>> byServer) {
-        model->detachedConversations().detachedClaudeSessionsByServerId.set(std::move(byServer));
+    void listClaude(const QHash<QUuid, QList<KCRScriptParser::Entry>>& byServer) {
+        listDetachedClaude(model->detachedConversations(), byServer);
     }
     // The pool as "<conversation name>@<server name>".
     QStringList pool() const {
@@ -118,8 +120,8 @@ TEST_F(AppModelDetachedPoolTest, CopiesCollapseToTheEarliestStandingCopy) {
     shouting.sessionId = shouting.sessionId.toUpper();
     const QUuid gone = QUuid::createUuid();
     listClaude({{b.id, {shouting, entry("z")}}, {gone, {entry("x"), entry("w")}}});
-    model->detachedConversations().detachedAgentSessionsByServerId.set(
-        {{b.id, {entry("v", "Codex", std::nullopt, AgentKind::codex)}}});
+    model->detachedConversations().noteAgentListing(
+        b.id, {entry("v", "Codex", std::nullopt, AgentKind::codex)});
     QStringList expected{"X@B", "z@B", "w@", "v@B"};
     EXPECT_EQ(pool(), expected);
 
@@ -142,14 +144,14 @@ TEST_F(AppModelDetachedPoolTest, PublishedListIsCappedAndWrittenOnlyOnChange) {
     listClaude({{a.id, onA}, {b.id, onB}});
     model->detachedConversations().rebuildDetachedClaudeSessions();
     const DetachedConversations& detached = model->detachedConversations();
-    ASSERT_EQ(detached.detachedClaudeSessions.get().size(), 200);
-    EXPECT_EQ(detached.detachedClaudeSessionsTotal.get(), 201);
-    EXPECT_EQ(detached.detachedClaudeSessions.get().first().entry.title, QStringLiteral("T0"));
-    EXPECT_EQ(detached.detachedClaudeSessions.get().last().entry.title, QStringLiteral("T199"));
+    ASSERT_EQ(detached.detachedClaudeSessions().get().size(), 200);
+    EXPECT_EQ(detached.detachedClaudeSessionsTotal().get(), 201);
+    EXPECT_EQ(detached.detachedClaudeSessions().get().first().entry.title, QStringLiteral("T0"));
+    EXPECT_EQ(detached.detachedClaudeSessions().get().last().entry.title, QStringLiteral("T199"));
 
     int writes = 0;
-    model->detachedConversations().detachedClaudeSessions.subscribe(model,
-                                                                    [&](const auto&) { ++writes; });
+    model->detachedConversations().detachedClaudeSessions().subscribe(
+        model, [&](const auto&) { ++writes; });
     model->detachedConversations().rebuildDetachedClaudeSessions();
     EXPECT_EQ(writes, 1) << "only the first value, delivered on subscribing";
 }
@@ -189,8 +191,8 @@ TEST_F(AppModelDetachedPoolTest, ServerOrderAndChoiceAmongCopies) {
 
     // The copy to recover: the first available saved server that lists it, same agent kind only.
     listClaude({{a.id, {entry("x", "on A")}}, {c.id, {entry("x", "on C")}}});
-    model->detachedConversations().detachedAgentSessionsByServerId.set(
-        {{b.id, {entry("x", "codex", std::nullopt, AgentKind::codex)}}});
+    model->detachedConversations().noteAgentListing(
+        b.id, {entry("x", "codex", std::nullopt, AgentKind::codex)});
     const DetachedConversationRef asked{b.id, entry("x")};
     EXPECT_EQ(model->detachedConversations().bestAvailableDetachedRef(asked).serverId, a.id);
     model->staleSnapshots().staleSnapshotSince.set({{a.id, fixture.now}});
@@ -202,11 +204,10 @@ TEST_F(AppModelDetachedPoolTest, ServerOrderAndChoiceAmongCopies) {
 
 TEST_F(AppModelDetachedPoolTest, NestingFollowsTheServersParentLinks) {
     listClaude({{a.id, {entry("p"), entry("k"), entry("g"), entry("o")}}, {b.id, {entry("m")}}});
-    model->detachedConversations().detachedParentLinksByServerId.set(
-        {{a.id,
-          {{conversation("k"), conversation("p")},
-           {conversation("g"), conversation("k")},
-           {conversation("o"), conversation("missing")}}}});
+    model->detachedConversations().noteParentLinks(a.id,
+                                                   {{conversation("k"), conversation("p")},
+                                                    {conversation("g"), conversation("k")},
+                                                    {conversation("o"), conversation("missing")}});
     model->detachedConversations().rebuildDetachedClaudeSessions();
     QStringList shape;
     for (const auto& node : model->detachedConversations().detachedNodes()) {
@@ -228,7 +229,7 @@ public:
     QCoro::Task<std::optional<QString>> recoverDetachedConversation(DetachedConversationRef ref,
                                                                     std::optional<QUuid>) override {
         asked.append(ref.entry.title);
-        progress.append(m_conversations.bulkRecoverCompleted.get());
+        progress.append(m_conversations.bulkRecoverCompleted().get());
         if (ref.entry.title == QStringLiteral("Z"))
             co_return std::nullopt;
         co_return QStringLiteral("recover-new");
@@ -255,8 +256,8 @@ TEST_F(AppModelDetachedPoolTest, BulkRecoveryPacesCountsAndReports) {
             refs, recovery, 1s);
     });
     ManualSleeper::drain();
-    EXPECT_TRUE(model->detachedConversations().bulkRecoverInFlight.get());
-    EXPECT_EQ(model->detachedConversations().bulkRecoverTotal.get(), 3);
+    EXPECT_TRUE(model->detachedConversations().bulkRecoverInFlight().get());
+    EXPECT_EQ(model->detachedConversations().bulkRecoverTotal().get(), 3);
     const auto refused = runTask(
         model->detachedConversations().bulkRecoverDetachedConversations(refs, recovery, 0s));
     EXPECT_EQ(refused, BulkRecoverResult{}) << "a second run while one runs";
@@ -274,8 +275,8 @@ TEST_F(AppModelDetachedPoolTest, BulkRecoveryPacesCountsAndReports) {
             {a.id, runningRecovered("y", {}).name, QStringLiteral("kc"), QStringLiteral("Y")}}));
     EXPECT_EQ(result->failedTitles, QStringList{"Z"});
     EXPECT_EQ(scripted.connects, 1) << "the one server touched is listed again";
-    EXPECT_FALSE(model->detachedConversations().bulkRecoverInFlight.get());
-    EXPECT_EQ(model->detachedConversations().bulkRecoverCompleted.get(), 0);
+    EXPECT_FALSE(model->detachedConversations().bulkRecoverInFlight().get());
+    EXPECT_EQ(model->detachedConversations().bulkRecoverCompleted().get(), 0);
 }
 
 TEST_F(AppModelDetachedPoolTest, CancelledPauseEndsTheRunWithoutRefreshing) {
@@ -289,14 +290,14 @@ TEST_F(AppModelDetachedPoolTest, CancelledPauseEndsTheRunWithoutRefreshing) {
             refs, model->sessionRecovery(), 1s, AppModelTaskScope().withCancellation(cancel));
     });
     ManualSleeper::drain();
-    EXPECT_EQ(model->detachedConversations().bulkRecoverSucceeded.get(), 1);
+    EXPECT_EQ(model->detachedConversations().bulkRecoverSucceeded().get(), 1);
     cancel.cancel();
     ManualSleeper::drain();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->opened.size(), 1);
-    EXPECT_EQ(model->detachedConversations().bulkRecoverSucceeded.get(), 0);
-    EXPECT_EQ(model->detachedConversations().bulkRecoverTotal.get(), 0);
-    EXPECT_FALSE(model->detachedConversations().bulkRecoverInFlight.get());
+    EXPECT_EQ(model->detachedConversations().bulkRecoverSucceeded().get(), 0);
+    EXPECT_EQ(model->detachedConversations().bulkRecoverTotal().get(), 0);
+    EXPECT_FALSE(model->detachedConversations().bulkRecoverInFlight().get());
     EXPECT_EQ(scripted.connects, 0) << "no server is refreshed";
 }
 

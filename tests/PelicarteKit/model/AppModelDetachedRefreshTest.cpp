@@ -107,22 +107,22 @@ protected:
 
 TEST_F(AppModelDetachedRefreshTest, AllServersAreListedAndTheListIsPublished) {
     QList<bool> inFlight;
-    model->detachedConversations().detachedRefreshInFlight.subscribe(
+    model->detachedConversations().detachedRefreshInFlight().subscribe(
         model, [&](bool value) { inFlight.append(value); });
     runTask(model->detachedConversations().refreshAllDetachedClaudeSessions());
     EXPECT_EQ(inFlight, (QList<bool>{false, true, false}));
-    EXPECT_EQ(detached().detachedClaudeSessionsByServerId.get().value(alpha.id).size(), 2);
-    EXPECT_TRUE(detached().detachedClaudeSessionsByServerId.get().value(beta.id).isEmpty())
+    EXPECT_EQ(detached().detachedClaudeSessionsByServerId().get().value(alpha.id).size(), 2);
+    EXPECT_TRUE(detached().detachedClaudeSessionsByServerId().get().value(beta.id).isEmpty())
         << "no kcr on Beta: an empty list";
     EXPECT_FALSE(failed(beta));
-    const auto others = detached().detachedAgentSessionsByServerId.get().value(beta.id);
+    const auto others = detached().detachedAgentSessionsByServerId().get().value(beta.id);
     ASSERT_EQ(others.size(), 1) << "the other kinds are still read where kcr is missing";
     EXPECT_EQ(others[0].agentKind, AgentKind::codex);
-    EXPECT_EQ(detached().detachedParentLinksByServerId.get().value(alpha.id).value(secondId),
+    EXPECT_EQ(detached().detachedParentLinksByServerId().get().value(alpha.id).value(secondId),
               firstId);
 
     // Alpha's two and one codex copy per server, listed once each.
-    EXPECT_EQ(detached().detachedClaudeSessionsTotal.get(), 3);
+    EXPECT_EQ(detached().detachedClaudeSessionsTotal().get(), 3);
     const auto nodes = model->detachedConversations().detachedNodes();
     const auto second = std::find_if(nodes.cbegin(), nodes.cend(), [](const auto& node) {
         return node.item.entry.sessionId == secondId;
@@ -133,18 +133,18 @@ TEST_F(AppModelDetachedRefreshTest, AllServersAreListedAndTheListIsPublished) {
 
 TEST_F(AppModelDetachedRefreshTest, FailuresKeepWhatWasListedAndMarkTheServer) {
     runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
-    const auto listed = detached().detachedClaudeSessionsByServerId.get();
-    const auto otherKinds = detached().detachedAgentSessionsByServerId.get();
+    const auto listed = detached().detachedClaudeSessionsByServerId().get();
+    const auto otherKinds = detached().detachedAgentSessionsByServerId().get();
 
     // Parent links failing after a good listing: the listing stays, the server is marked.
     parentLinksFail = true;
     alphaLacksKcr = true;
     runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
-    EXPECT_TRUE(detached().detachedClaudeSessionsByServerId.get().value(alpha.id).isEmpty())
+    EXPECT_TRUE(detached().detachedClaudeSessionsByServerId().get().value(alpha.id).isEmpty())
         << "the new Claude Code listing is stored";
-    EXPECT_EQ(detached().detachedAgentSessionsByServerId.get(), otherKinds);
+    EXPECT_EQ(detached().detachedAgentSessionsByServerId().get(), otherKinds);
     EXPECT_TRUE(failed(alpha));
-    EXPECT_EQ(detached().detachedClaudeSessionsTotal.get(), 1) << "republished";
+    EXPECT_EQ(detached().detachedClaudeSessionsTotal().get(), 1) << "republished";
 
     // A refused connection: nothing listed changes, the breaker is told.
     parentLinksFail = false;
@@ -155,7 +155,7 @@ TEST_F(AppModelDetachedRefreshTest, FailuresKeepWhatWasListedAndMarkTheServer) {
         std::make_exception_ptr(SSHError::authenticationFailed("Permission denied (publickey)."));
     for (int attempt = 0; attempt < 3; ++attempt)
         runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
-    EXPECT_EQ(detached().detachedClaudeSessionsByServerId.get(), listed);
+    EXPECT_EQ(detached().detachedClaudeSessionsByServerId().get(), listed);
     EXPECT_TRUE(failed(alpha));
     EXPECT_TRUE(model->serverConnections().authRetryPausedServerIds().get().contains(alpha.id))
         << "three refused logins pause the server";
@@ -167,7 +167,7 @@ TEST_F(AppModelDetachedRefreshTest, FailuresKeepWhatWasListedAndMarkTheServer) {
     runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
     runTask(model->sessionDiscovery().refreshDeputyDirectory(alpha.id));
     EXPECT_EQ(onAlpha.connects, connects);
-    EXPECT_EQ(detached().detachedClaudeSessionsByServerId.get(), listed);
+    EXPECT_EQ(detached().detachedClaudeSessionsByServerId().get(), listed);
     EXPECT_FALSE(model->sessionDirectory().deputyDirectoryCardsByServerId.get().contains(alpha.id));
 }
 

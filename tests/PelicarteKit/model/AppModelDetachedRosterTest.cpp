@@ -4,11 +4,13 @@
 #include "PelicarteKit/detached/DetachedConversations.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/DetachedListing.h"
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::listDetachedClaude;
 using pelicarte::testing::ModelAnnouncements;
 using pelicarte::testing::namedServer;
 using pelicarte::testing::saveServers;
@@ -39,25 +41,24 @@ TEST(AppModelDetachedRoster, AtMostTwoHundredAreShownYoungestFirstWithTheTotal) 
     // 150 in all: shown as the pool has them, the servers' rows taken in turn.
     const auto oldFirst = conversations(100, [](int i) { return 1000 - i; });
     const auto oldSecond = conversations(50, [](int i) { return 2000 - i; });
-    detached.detachedClaudeSessionsByServerId.set({{first.id, oldFirst}, {second.id, oldSecond}});
+    listDetachedClaude(detached, {{first.id, oldFirst}, {second.id, oldSecond}});
     model.detachedConversations().rebuildDetachedClaudeSessions();
-    ASSERT_EQ(detached.detachedClaudeSessions.get().size(), 150);
-    EXPECT_EQ(detached.detachedClaudeSessions.get().at(0),
+    ASSERT_EQ(detached.detachedClaudeSessions().get().size(), 150);
+    EXPECT_EQ(detached.detachedClaudeSessions().get().at(0),
               (DetachedConversationRef{first.id, oldFirst.at(0)}));
-    EXPECT_EQ(detached.detachedClaudeSessions.get().at(1),
+    EXPECT_EQ(detached.detachedClaudeSessions().get().at(1),
               (DetachedConversationRef{second.id, oldSecond.at(0)}));
-    EXPECT_EQ(detached.detachedClaudeSessions.get().at(100),
+    EXPECT_EQ(detached.detachedClaudeSessions().get().at(100),
               (DetachedConversationRef{first.id, oldFirst.at(50)}));
-    EXPECT_EQ(detached.detachedClaudeSessionsTotal.get(), 150);
+    EXPECT_EQ(detached.detachedClaudeSessionsTotal().get(), 150);
 
     // 250 in all: the 200 youngest, youngest first; the 50 oldest go.
     const auto entries = conversations(250, [](int i) { return (i * 37) % 250; });
-    detached.detachedClaudeSessionsByServerId.set(
-        {{first.id, entries.mid(0, 125)}, {second.id, entries.mid(125)}});
+    listDetachedClaude(detached, {{first.id, entries.mid(0, 125)}, {second.id, entries.mid(125)}});
     model.detachedConversations().rebuildDetachedClaudeSessions();
-    const QList<DetachedConversationRef>& shown = detached.detachedClaudeSessions.get();
+    const QList<DetachedConversationRef>& shown = detached.detachedClaudeSessions().get();
     ASSERT_EQ(shown.size(), 200);
-    EXPECT_EQ(detached.detachedClaudeSessionsTotal.get(), 250);
+    EXPECT_EQ(detached.detachedClaudeSessionsTotal().get(), 250);
     for (int i = 0; i < shown.size(); ++i)
         EXPECT_EQ(shown.at(i).entry.subtitle, QStringLiteral("%1 minutes ago · 4 msgs").arg(i));
     EXPECT_EQ(shown.at(0).serverId, first.id) << "age 0 is the first entry of the first server";
@@ -76,7 +77,7 @@ TEST(AppModelDetachedRoster, CappedOrderKeepsTiesInPoolOrderAndFollowsNewAges) {
     DetachedConversations& detached = model.detachedConversations();
     const auto titles = [&detached] {
         QStringList shown;
-        for (const DetachedConversationRef& ref : detached.detachedClaudeSessions.get())
+        for (const DetachedConversationRef& ref : detached.detachedClaudeSessions().get())
             shown.append(ref.entry.title);
         return shown;
     };
@@ -86,7 +87,7 @@ TEST(AppModelDetachedRoster, CappedOrderKeepsTiesInPoolOrderAndFollowsNewAges) {
     auto entries = conversations(210, [](int i) { return i % 3; });
     for (int i = 0; i < 10; ++i)
         entries[i].subtitle = i % 2 ? std::optional<QString>() : QStringLiteral("long ago");
-    detached.detachedClaudeSessionsByServerId.set({{server.id, entries}});
+    listDetachedClaude(detached, {{server.id, entries}});
     detached.rebuildDetachedClaudeSessions();
     const auto expected = [](int firstAge) {
         QStringList inOrder;
@@ -100,11 +101,11 @@ TEST(AppModelDetachedRoster, CappedOrderKeepsTiesInPoolOrderAndFollowsNewAges) {
 
     // The next refresh lists them with other ages, in texts that may take the old ones' place.
     entries.clear();
-    detached.detachedClaudeSessionsByServerId.set({});
+    listDetachedClaude(detached, {});
     entries = conversations(210, [](int i) { return (i + 1) % 3; });
     for (int i = 0; i < 10; ++i)
         entries[i].subtitle.reset();
-    detached.detachedClaudeSessionsByServerId.set({{server.id, entries}});
+    listDetachedClaude(detached, {{server.id, entries}});
     detached.rebuildDetachedClaudeSessions();
     EXPECT_EQ(titles(), expected(1));
 }

@@ -47,7 +47,7 @@ protected:
     }
 
     std::optional<QString> status() const {
-        return model->sessionCreation().duplicateStatusMessage.get();
+        return model->sessionCreation().duplicateStatusMessage().get();
     }
     void duplicate(const std::optional<QString>& socket = std::nullopt) {
         model->sessionCreation().duplicateSession(box.id, "src", socket, "Src");
@@ -69,7 +69,7 @@ TEST_F(AppModelDuplicateTest, ASuccessFilesListsAsksForAWindowAndClearsItsText) 
     model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("src")}}});
     duplicate();
     EXPECT_EQ(status(), progress);
-    EXPECT_TRUE(model->sessionCreation().duplicateInFlight.get());
+    EXPECT_TRUE(model->sessionCreation().duplicateInFlight().get());
     ASSERT_EQ(inputs.size(), 1);
     const DuplicateSession::Input& input = inputs[0];
     EXPECT_EQ(input.originalWorkingDirectory, "/home/dev/proj");
@@ -87,11 +87,11 @@ TEST_F(AppModelDuplicateTest, ASuccessFilesListsAsksForAWindowAndClearsItsText) 
 
     sleeper.advance(1s);
     EXPECT_EQ(status(), QString("Duplicated Src as work-1."));
-    EXPECT_FALSE(model->sessionCreation().duplicateInFlight.get());
+    EXPECT_FALSE(model->sessionCreation().duplicateInFlight().get());
     EXPECT_EQ(names(model->sessionDirectory().sessionsByServerId.get().value(box.id)),
               QStringList({"src", "work-1"}));
     EXPECT_EQ(names(model->workspaceList().workspaces.get()[0].items), QStringList{"work-1"});
-    EXPECT_EQ(model->sessionCreation().pendingDuplicateWindow.get(),
+    EXPECT_EQ(model->sessionCreation().pendingDuplicateWindow().get(),
               SessionWindowKey({box.id, "work-1", std::nullopt, QString("work-1")}));
     EXPECT_EQ(completions, 1);
     sleeper.advance(5900ms);
@@ -160,7 +160,7 @@ TEST_F(AppModelDuplicateTest, FailureReasonsBecomeSentences) {
         EXPECT_EQ(status(), QString("Couldn't duplicate Src: ") + c.sentence);
     }
     EXPECT_TRUE(model->sessionDirectory().sessionsByServerId.get().isEmpty());
-    EXPECT_EQ(model->sessionCreation().pendingDuplicateWindow.get(), std::nullopt);
+    EXPECT_EQ(model->sessionCreation().pendingDuplicateWindow().get(), std::nullopt);
 }
 
 TEST_F(AppModelDuplicateTest, AFreshCopyIsNotedAndWithoutAnActiveWorkspaceNothingIsFiled) {

@@ -64,7 +64,7 @@ const FeatureValue featureValues[] = {
      }},
     {"lastHumanTurnBySessionId",
      [](AppModel& m) -> const PublishedNotifier& {
-         return m.sessionTitles().lastHumanTurnBySessionId;
+         return m.sessionTitles().lastHumanTurnBySessionId();
      }},
     {"sessionsComposingReply",
      [](AppModel& m) -> const PublishedNotifier& {

@@ -39,7 +39,7 @@ TEST_F(AppModelLoopsTest, SnapshotsAreTakenAtOnceThenEverySixtySecondsAndAfreshO
 TEST_F(AppModelLoopsTest, BootstrapStartsEachLoopWithItsInterval) {
     RecordingAppModel& model = make();
     int detachedRefreshes = 0;
-    model.detachedConversations().detachedRefreshInFlight.subscribe(
+    model.detachedConversations().detachedRefreshInFlight().subscribe(
         &model, [&](bool inFlight) { detachedRefreshes += inFlight ? 1 : 0; });
     sleeper.requested.clear();
     runTask(model.bootstrap());

@@ -421,7 +421,7 @@ TEST_F(PaneSamples, LiveTitlesReachEveryWorkspaceFilingTheSessionOnce) {
     EXPECT_EQ(model.workspaceList().workspaces.get()[0].updatedAt, fixture.now);
     EXPECT_EQ(model.workspaceList().workspaces.get()[2].updatedAt, before);
     EXPECT_EQ(
-        model.sessionTitles().restoredSessionTitles.get().value({server, "work", std::nullopt}),
+        model.sessionTitles().restoredSessionTitles().get().value({server, "work", std::nullopt}),
         "Fix tests");
     EXPECT_EQ(titleStore->saves, 1);
 
@@ -468,7 +468,7 @@ TEST_F(PaneSamples, ASweepWritesEachTitleMapOnceAndOnlyForTheTitlesThatChanged) 
     int workspaceWrites = 0;
     QObject::connect(&titles.liveSessionTitles, &PublishedNotifier::aboutToChange,
                      [&] { ++liveWrites; });
-    QObject::connect(&titles.restoredSessionTitles, &PublishedNotifier::aboutToChange,
+    QObject::connect(&titles.restoredSessionTitles(), &PublishedNotifier::aboutToChange,
                      [&] { ++restoredWrites; });
     QObject::connect(&model.workspaceList().workspaces, &PublishedNotifier::aboutToChange,
                      [&] { ++workspaceWrites; });
@@ -483,7 +483,7 @@ TEST_F(PaneSamples, ASweepWritesEachTitleMapOnceAndOnlyForTheTitlesThatChanged) 
     EXPECT_EQ(titleStore->saves, 1);
     EXPECT_EQ(workspaceStore->saves, 1);
     EXPECT_EQ(titles.liveSessionTitles.get().size(), 100);
-    EXPECT_EQ(titles.restoredSessionTitles.get().size(), 100);
+    EXPECT_EQ(titles.restoredSessionTitles().get().size(), 100);
     EXPECT_EQ(cachedTitle(99), "Task 99");
 
     rows[7].paneTitle = QStringLiteral("Task 7, second try");

@@ -196,24 +196,28 @@ TEST_F(AppModelReadingSweepExtras, LastTurnsAskOncePerConversationWithin72Hours)
         {{box,
           {session("edge", 259200), session("old", 259201), session("twin", 0),
            session("none", 0)}}});
-    model->sessionTitles().claudeSessionIdsByTmux.set(
-        {{{box, QStringLiteral("edge"), std::nullopt}, QStringLiteral("conv-a")},
-         {{box, QStringLiteral("old"), std::nullopt}, QStringLiteral("conv-old")},
-         {{box, QStringLiteral("twin"), std::nullopt}, QStringLiteral("conv-a")}});
-    model->sessionTitles().claudeOwnerUsersByTmux.set(
-        {{{box, QStringLiteral("edge"), std::nullopt}, QStringLiteral("alice")}});
+    SessionTitles& titles = model->sessionTitles();
+    titles.noteSessionConversation({box, QStringLiteral("edge"), std::nullopt},
+                                   QStringLiteral("conv-a"));
+    titles.noteSessionConversation({box, QStringLiteral("old"), std::nullopt},
+                                   QStringLiteral("conv-old"));
+    titles.noteSessionConversation({box, QStringLiteral("twin"), std::nullopt},
+                                   QStringLiteral("conv-a"));
+    titles.noteSessionConversationOwner({box, QStringLiteral("edge"), std::nullopt},
+                                        QStringLiteral("alice"));
     const QDateTime turn = QDateTime::fromSecsSinceEpoch(1700000100, Qt::UTC);
     scripted.reply = [&](const QString&) {
         return ScriptedReply::text(QStringLiteral("conv-a|1700000100\n"));
     };
     int writes = 0;
-    model->sessionTitles().lastHumanTurnBySessionId.observe([&](const auto&) { ++writes; });
+    QObject::connect(&titles.lastHumanTurnBySessionId(), &PublishedNotifier::aboutToChange,
+                     [&] { ++writes; });
 
     run(model->sessionDiscovery().refreshLastHumanTurns(box, service));
     ASSERT_EQ(scripted.commands.size(), 1);
     EXPECT_EQ(scripted.commands.first(),
               TmuxCommands::lastHumanTurns({{QStringLiteral("conv-a"), QStringLiteral("alice")}}));
-    EXPECT_EQ(model->sessionTitles().lastHumanTurnBySessionId.get().value("conv-a"), turn);
+    EXPECT_EQ(model->sessionTitles().lastHumanTurnBySessionId().get().value("conv-a"), turn);
     run(model->sessionDiscovery().refreshLastHumanTurns(box, service));
     EXPECT_EQ(writes, 1) << "the same time is not written again";
 }
@@ -326,8 +330,8 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
         session.name = QStringLiteral("edge");
         session.lastActivityAt = fixture.now;
         model->sessionDirectory().sessionsByServerId.set({{box, {session}}});
-        model->sessionTitles().claudeSessionIdsByTmux.set(
-            {{{box, QStringLiteral("edge"), std::nullopt}, QStringLiteral("conv-a")}});
+        model->sessionTitles().noteSessionConversation({box, QStringLiteral("edge"), std::nullopt},
+                                                       QStringLiteral("conv-a"));
         scripted.commands.clear();
         scripted.hold = c.hold;
         QCoro::Task<void> step = c.step(*model, service);

@@ -157,8 +157,8 @@ TEST_F(AppModelRecoverSessionTest, ClaudeRecoveryStartsFilesAndRemembersTheConve
     EXPECT_EQ(workspaces[1].items[0].claudeConversationId, uuid);
     EXPECT_EQ(workspaces[1].items[1].claudeConversationId, std::nullopt);
     const LiveTitleKey key{box.id, "recover-0123abcd", std::nullopt};
-    EXPECT_EQ(model->sessionTitles().claudeSessionIdsByTmux.get().value(key), uuid);
-    EXPECT_EQ(model->sessionTitles().claudeOwnerUsersByTmux.get().value(key), "bob");
+    EXPECT_EQ(model->sessionTitles().claudeSessionIdsByTmux().get().value(key), uuid);
+    EXPECT_EQ(model->sessionTitles().claudeOwnerUsersByTmux().get().value(key), "bob");
     EXPECT_EQ(names(model->sessionDirectory().sessionsByServerId.get().value(box.id)),
               QStringList{"recover-0123abcd"});
     EXPECT_EQ(scripted.closes, 1);
@@ -177,7 +177,7 @@ TEST_F(AppModelRecoverSessionTest, NothingIsFiledOrRememberedWithoutAConfirmedSe
     EXPECT_EQ(scripted.sent("new-session"), 1);
     EXPECT_EQ(state(), ConnectionState::Kind::connected);
     EXPECT_TRUE(filed().isEmpty());
-    EXPECT_TRUE(model->sessionTitles().claudeSessionIdsByTmux.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().claudeSessionIdsByTmux().get().isEmpty());
 
     appears = true;
     scripted.reply = [](const QString& command) {
@@ -220,7 +220,7 @@ TEST_F(AppModelRecoverSessionTest, AgentEntriesGoThroughTheirResumeLauncher) {
     EXPECT_EQ(running.value(), "recover-X");
     EXPECT_EQ(scripted.sent("'bash -lc \"kxr bob --profile work X\"'"), 1);
     EXPECT_EQ(filed(), QStringList{"recover-X"});
-    EXPECT_TRUE(model->sessionTitles().claudeSessionIdsByTmux.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().claudeSessionIdsByTmux().get().isEmpty());
 
     entry.ownerUser = QStringLiteral("a b");
     Running unsafe = start<std::optional<QString>>([&, this] {
@@ -277,7 +277,7 @@ TEST_F(AppModelRecoverSessionTest, QuickRecoveryResumesWhatTheSessionHeld) {
               "from a remote-on-Mac tunnel, so the account swap only applies to the new terminal "
               "on this server — not to the original Mac session.)");
     // Quick recovery files the session but remembers no conversation for it.
-    EXPECT_TRUE(model->sessionTitles().claudeSessionIdsByTmux.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().claudeSessionIdsByTmux().get().isEmpty());
 }
 
 TEST_F(AppModelRecoverSessionTest, QuickRecoveryFailuresSayWhy) {
@@ -309,7 +309,7 @@ TEST_F(AppModelRecoverSessionTest, QuickRecoveryFailuresSayWhy) {
 
 TEST_F(AppModelRecoverSessionTest, OwnerAndHintLookups) {
     const LiveTitleKey exact{box.id, "s", std::nullopt};
-    model->sessionTitles().claudeOwnerUsersByTmux.set({{exact, "  "}});
+    model->sessionTitles().noteSessionConversationOwner(exact, "  ");
     WorkspaceItem filedItem = item(box.id, "s", QStringLiteral("default"));
     filedItem.claudeConversationId = "ABC";
     filedItem.providerSessionRef = ProviderSessionRef::claude("abc", QStringLiteral(" carol "));

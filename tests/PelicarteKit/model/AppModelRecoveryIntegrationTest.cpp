@@ -265,8 +265,8 @@ TEST_F(RecoveryIntegration, RecoversAClaudeConversationIntoANumberedSessionAndFi
     EXPECT_EQ(workspaces[1].items[0].providerSessionRef->ownerUser, "bob");
     EXPECT_EQ(workspaces[1].items[1].claudeConversationId, std::nullopt);
     const LiveTitleKey key{box.id, *name, std::nullopt};
-    EXPECT_EQ(model->sessionTitles().claudeSessionIdsByTmux.get().value(key), claudeId);
-    EXPECT_EQ(model->sessionTitles().claudeOwnerUsersByTmux.get().value(key), "bob");
+    EXPECT_EQ(model->sessionTitles().claudeSessionIdsByTmux().get().value(key), claudeId);
+    EXPECT_EQ(model->sessionTitles().claudeOwnerUsersByTmux().get().value(key), "bob");
 }
 
 TEST_F(RecoveryIntegration, AClaudeRecoveryWithoutALiveSessionGivesNothing) {
@@ -288,8 +288,8 @@ TEST_F(RecoveryIntegration, AClaudeRecoveryWithoutALiveSessionGivesNothing) {
     EXPECT_EQ(state().kind(), ConnectionState::Kind::connected);
     EXPECT_FALSE(exists("recover-0123abcd"));
     EXPECT_TRUE(model->workspaceList().workspaces.get()[0].items.isEmpty());
-    EXPECT_TRUE(model->sessionTitles().claudeSessionIdsByTmux.get().isEmpty());
-    EXPECT_TRUE(model->sessionTitles().claudeOwnerUsersByTmux.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().claudeSessionIdsByTmux().get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().claudeOwnerUsersByTmux().get().isEmpty());
 
     // A server that refuses the connection.
     Server closed = box;

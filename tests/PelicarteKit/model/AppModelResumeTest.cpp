@@ -153,7 +153,7 @@ TEST_F(AppModelResumeTest, OnlyClaudeSessionsSwitchAccounts) {
               "support it — quit and restart this session on another account instead.");
     EXPECT_EQ(scripted.connects, 0);
 
-    model->sessionTitles().claudeSessionIdsByTmux.set({{LiveTitleKey{box.id, "w", {}}, "id"}});
+    model->sessionTitles().noteSessionConversation(LiveTitleKey{box.id, "w", {}}, "id");
     EXPECT_EQ(run<AccountResume::ResumeOnAnotherAccountResult>([this] {
                   return model->accountResume().resumeOnAnotherAccount(box.id, "w", std::nullopt,
                                                                        "W", " next ");

@@ -12,11 +12,15 @@
 
 #include "support/RunTask.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/DetachedListing.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::listDetachedRoster;
 using pelicarte::testing::runTask;
 using pelicarte::testing::SampledAppModel;
 using pelicarte::testing::savedServerList;
@@ -119,11 +123,10 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     model.sessionDirectory().sessionsByServerId.set({{gone.id, {listed}}, {kept.id, {listed}}});
     model.sessionDirectory().deputyDirectoryCardsByServerId.set(
         {{gone.id, {DeputyDirectoryCard{}}}});
-    model.detachedConversations().detachedClaudeSessionsByServerId.set({{gone.id, {}}});
-    model.detachedConversations().detachedParentLinksByServerId.set({{gone.id, {}}});
     // A roster row the rebuild drops with the server's listing.
-    model.detachedConversations().detachedClaudeSessions.set(
-        {DetachedConversationRef{gone.id, {}}});
+    listDetachedRoster(model.detachedConversations(), {DetachedConversationRef{gone.id, {}}});
+    model.detachedConversations().noteParentLinks(gone.id, {});
+    ASSERT_EQ(model.detachedConversations().detachedClaudeSessions().get().size(), 1);
     pelicarte::testing::pauseRetries(model.serverConnections(), gone.id);
     pelicarte::testing::pauseRetries(model.serverConnections(), kept.id);
     model.statusSampling().sessionAgentKinds.set({{goneKey, AgentKind::claude}});
@@ -144,9 +147,9 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     EXPECT_EQ(store->loadAll(), QList<Server>{kept});
     EXPECT_EQ(model.sessionDirectory().sessionsByServerId.get().keys(), QList<QUuid>{kept.id});
     EXPECT_TRUE(model.sessionDirectory().deputyDirectoryCardsByServerId.get().isEmpty());
-    EXPECT_TRUE(model.detachedConversations().detachedClaudeSessionsByServerId.get().isEmpty());
-    EXPECT_TRUE(model.detachedConversations().detachedParentLinksByServerId.get().isEmpty());
-    EXPECT_TRUE(model.detachedConversations().detachedClaudeSessions.get().isEmpty());
+    EXPECT_TRUE(model.detachedConversations().detachedClaudeSessionsByServerId().get().isEmpty());
+    EXPECT_TRUE(model.detachedConversations().detachedParentLinksByServerId().get().isEmpty());
+    EXPECT_TRUE(model.detachedConversations().detachedClaudeSessions().get().isEmpty());
     EXPECT_TRUE(model.calls.isEmpty());
     EXPECT_EQ(model.serverConnections().authRetryPausedServerIds().get(), QSet<QUuid>{kept.id});
     EXPECT_FALSE(model.remembersTail(goneKey));
@@ -166,13 +169,12 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
 TEST_F(AppModelServersTest, ParentLinksAloneAreForgottenWithoutARebuild) {
     SampledAppModel& model = make();
     const QUuid id = QUuid::createUuid();
-    model.detachedConversations().detachedParentLinksByServerId.set(
-        {{id, {{QStringLiteral("c"), QStringLiteral("p")}}}});
-    const QList<DetachedConversationRef> roster{DetachedConversationRef{id, {}}};
-    model.detachedConversations().detachedClaudeSessions.set(roster);
+    model.detachedConversations().noteParentLinks(id, {{QStringLiteral("c"), QStringLiteral("p")}});
+    const QSignalSpy rebuilds(&model.detachedConversations(),
+                              &DetachedConversations::rosterRebuilt);
     model.detachedConversations().forgetDetachedClaudeSessions(id);
-    EXPECT_TRUE(model.detachedConversations().detachedParentLinksByServerId.get().isEmpty());
-    EXPECT_EQ(model.detachedConversations().detachedClaudeSessions.get(), roster);
+    EXPECT_TRUE(model.detachedConversations().detachedParentLinksByServerId().get().isEmpty());
+    EXPECT_EQ(rebuilds.count(), 0);
 }
 
 TEST_F(AppModelServersTest, MakeDefaultMarksExactlyTheNamedServer) {

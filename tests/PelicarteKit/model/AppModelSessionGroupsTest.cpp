@@ -517,9 +517,9 @@ TEST_F(AppModelSessionGroupsTest, StarredAndRecentReferences) {
     EXPECT_EQ(model.sessionGroups().recentlyUsedLastUsedById().size(), 4)
         << "hidden servers count here";
 
-    model.sessionTitles().claudeSessionIdsByTmux.set(
-        {{{serverA, QStringLiteral("r2"), QStringLiteral("default")}, QStringLiteral("conv-2")}});
-    model.sessionTitles().lastHumanTurnBySessionId.set({{QStringLiteral("conv-2"), fixture.now}});
+    model.sessionTitles().noteSessionConversation(
+        {serverA, QStringLiteral("r2"), QStringLiteral("default")}, QStringLiteral("conv-2"));
+    model.sessionTitles().noteLastHumanTurn(QStringLiteral("conv-2"), fixture.now);
     EXPECT_EQ(namesOf(model.sessionGroups().recentlyUsedSessionRefsOrdered()),
               (QStringList{"r2", "r1", "r3"}));
 }

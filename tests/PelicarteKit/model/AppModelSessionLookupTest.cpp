@@ -47,9 +47,9 @@ TEST(SessionLookup, BestKnownConversationAndProviderReferences) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     const std::optional<QString> none;
-    model.sessionTitles().claudeSessionIdsByTmux.set(
-        {{{server, "live-empty", none}, ""},
-         {{server, "live", QStringLiteral("default")}, "live-id"}});
+    model.sessionTitles().noteSessionConversation({server, "live-empty", none}, "");
+    model.sessionTitles().noteSessionConversation({server, "live", QStringLiteral("default")},
+                                                  "live-id");
     model.sessionTitles().providerSessionRefsByTmux.set(
         {{{server, "p", none}, ref(AgentKind::codex, "codex-id")},
          {{server, "skip", QStringLiteral("kc")}, ref(AgentKind::unknown, "x")},

@@ -71,8 +71,7 @@ TEST_F(AppModelSessionWindows, PopOutCountsAndTheRecordedList) {
                                                      std::nullopt); // nothing to do
 
     // The saved copy carries the best-known conversation; the list keeps its own.
-    model.sessionTitles().claudeSessionIdsByTmux.set(
-        {{{server, "work", std::nullopt}, "conv-live"}});
+    model.sessionTitles().noteSessionConversation({server, "work", std::nullopt}, "conv-live");
     model.sessionWindows().recordOpenSessionWindow(server, "work", std::nullopt,
                                                    QStringLiteral("Fix"));
     model.sessionWindows().recordOpenSessionWindow(server, "work", std::nullopt,
@@ -138,8 +137,7 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     model.sessionViewing().recordSessionViewMode(savedWindow(configured.id, "old").identity(),
                                                  SessionViewMode::reading);
     model.sessionDirectory().sessionsByServerId.set({{configured.id, {listed("renamed")}}});
-    model.sessionTitles().claudeSessionIdsByTmux.set(
-        {{{configured.id, "renamed", std::nullopt}, "CONV"}});
+    model.sessionTitles().noteSessionConversation({configured.id, "renamed", std::nullopt}, "CONV");
     EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
                   model.sessionDiscovery().sweptServerIds()),
               std::nullopt); // not swept yet

@@ -51,8 +51,8 @@ TEST_F(AppModelSidecars, AConversationIdCarriesEvenATitleThatIsOnlyNoise) {
     const LiveTitleKey key{box.id, "s", std::nullopt};
     EXPECT_EQ(model->sessionTitles().liveSessionTitles.get(),
               (QHash<LiveTitleKey, QString>{{key, "box.example"}}));
-    EXPECT_EQ(model->sessionTitles().restoredSessionTitles.get().value(key), "box.example");
-    EXPECT_EQ(model->sessionTitles().claudeSessionIdsByTmux.get().value(key), "conv-1");
+    EXPECT_EQ(model->sessionTitles().restoredSessionTitles().get().value(key), "box.example");
+    EXPECT_EQ(model->sessionTitles().claudeSessionIdsByTmux().get().value(key), "conv-1");
     for (qsizetype w = 0; w < 2; ++w) {
         EXPECT_EQ(itemAt(w).cachedTitle, "box.example");
         EXPECT_EQ(itemAt(w).claudeConversationId, "conv-1");
@@ -62,7 +62,7 @@ TEST_F(AppModelSidecars, AConversationIdCarriesEvenATitleThatIsOnlyNoise) {
     EXPECT_EQ(model->favorites().starredSessions.get()[0].lastTitle, "box.example");
     EXPECT_EQ(stars->loadAll(), model->favorites().starredSessions.get());
     EXPECT_FALSE(
-        model->sessionTitles().restoredSessionTitles.get().contains({box.id, "t", std::nullopt}));
+        model->sessionTitles().restoredSessionTitles().get().contains({box.id, "t", std::nullopt}));
 }
 
 // The detached roster is rebuilt when a pass changes a session's conversation, and only then.
@@ -83,7 +83,7 @@ TEST_F(AppModelSidecars, WithoutIdOrTitleOnlyTheOwnerAndTheFavouritesSightingCha
     model->sessionTitles().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "  ", std::nullopt, QString("ann")}});
     EXPECT_EQ(
-        model->sessionTitles().claudeOwnerUsersByTmux.get().value({box.id, "s", std::nullopt}),
+        model->sessionTitles().claudeOwnerUsersByTmux().get().value({box.id, "s", std::nullopt}),
         "ann");
     EXPECT_TRUE(model->sessionTitles().liveSessionTitles.get().isEmpty());
     EXPECT_EQ(model->workspaceList().workspaces.get()[0], before);
@@ -136,20 +136,20 @@ TEST_F(AppModelSidecars, AgentIdsRewriteTheOtherAgentsMapsOfTheirServerOnly) {
         box.id);
     const LiveTitleKey codexKey{box.id, "k", std::nullopt};
     const LiveTitleKey agKey{box.id, "g", QString("kc")};
-    EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux.get().value(codexKey),
+    EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux().get().value(codexKey),
               "/h/.codex/k.jsonl");
-    EXPECT_EQ(model->sessionTitles().geminiSessionPathsByTmux.get().value(agKey), "/h/ag.json");
-    EXPECT_EQ(model->sessionTitles().agentSessionOwnersByTmux.get().value(agKey), "eve");
+    EXPECT_EQ(model->sessionTitles().geminiSessionPathsByTmux().get().value(agKey), "/h/ag.json");
+    EXPECT_EQ(model->sessionTitles().agentSessionOwnersByTmux().get().value(agKey), "eve");
     EXPECT_EQ(model->sessionTitles().providerSessionRefsByTmux.get().value(codexKey),
               (ProviderSessionRef{AgentKind::codex, "cx-1", QString("bob"), {}}));
     EXPECT_FALSE(model->sessionTitles().providerSessionRefsByTmux.get().contains(agKey));
-    EXPECT_FALSE(
-        model->sessionTitles().codexSessionPathsByTmux.get().contains({box.id, "z", std::nullopt}));
+    EXPECT_FALSE(model->sessionTitles().codexSessionPathsByTmux().get().contains(
+        {box.id, "z", std::nullopt}));
 
     model->sessionTitles().ingestAgentSessionIds({}, box.id);
-    EXPECT_TRUE(model->sessionTitles().codexSessionPathsByTmux.get().isEmpty());
-    EXPECT_TRUE(model->sessionTitles().geminiSessionPathsByTmux.get().isEmpty());
-    EXPECT_TRUE(model->sessionTitles().agentSessionOwnersByTmux.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().codexSessionPathsByTmux().get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().geminiSessionPathsByTmux().get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().agentSessionOwnersByTmux().get().isEmpty());
     EXPECT_EQ(model->sessionTitles().providerSessionRefsByTmux.get().keys().size(), 2);
     EXPECT_TRUE(model->sessionTitles().providerSessionRefsByTmux.get().contains(claudeKey));
     EXPECT_TRUE(model->sessionTitles().providerSessionRefsByTmux.get().contains(otherServerKey));
@@ -158,7 +158,8 @@ TEST_F(AppModelSidecars, AgentIdsRewriteTheOtherAgentsMapsOfTheirServerOnly) {
 TEST_F(AppModelSidecars, AFailedSidecarReadChangesNothingAtAll) {
     ScriptedServer scripted;
     const LiveTitleKey key{box.id, "k", std::nullopt};
-    model->sessionTitles().codexSessionPathsByTmux.set({{key, "/old"}});
+    model->sessionTitles().ingestAgentSessionIds(
+        {AgentId{"codex", std::nullopt, "k", {}, "/old", {}, {}}}, box.id);
     scripted.reply = [](const QString& command) {
         return command == TmuxCommands::discoverSidecarTitles
                    ? ScriptedReply::error(SSHError::remoteCommandFailed(1, "boom"))
@@ -168,13 +169,13 @@ TEST_F(AppModelSidecars, AFailedSidecarReadChangesNothingAtAll) {
     runTask(model->sessionTitles().applySidecarTitles(box.id, service, {}));
     // The ids are read beside the titles; their (empty) answer would clear the map.
     EXPECT_EQ(scripted.sent(TmuxCommands::discoverAgentSessionIds), 1);
-    EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux.get().value(key), "/old");
+    EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux().get().value(key), "/old");
     EXPECT_FALSE(model->sessionDiscovery().sweptServerIds().contains(box.id));
 
     scripted.reply = [](const QString&) { return ScriptedReply::text({}); };
     runTask(model->sessionTitles().applySidecarTitles(box.id, service, {}));
     EXPECT_TRUE(model->sessionDiscovery().sweptServerIds().contains(box.id));
-    EXPECT_TRUE(model->sessionTitles().codexSessionPathsByTmux.get().isEmpty());
+    EXPECT_TRUE(model->sessionTitles().codexSessionPathsByTmux().get().isEmpty());
 }
 
 } // namespace app_model_sidecars_test

@@ -159,11 +159,11 @@ TEST(AppModelState, SmallDerivedValues) {
     hideServers(model.savedServers(), {serverA});
     EXPECT_EQ(model.sessionDirectory().totalLiveSessionCount(), 3);
 
-    model.sessionCreation().missingLauncherHint.set(MissingLauncherHint{serverA, "s", "kc next"});
+    model.sessionCreation().noteMissingLauncher(MissingLauncherHint{serverA, "s", "kc next"});
     model.sessionCreation().dismissMissingLauncherHint(serverA, "other");
-    EXPECT_TRUE(model.sessionCreation().missingLauncherHint.get());
+    EXPECT_TRUE(model.sessionCreation().missingLauncherHint().get());
     model.sessionCreation().dismissMissingLauncherHint(serverA, "s");
-    EXPECT_FALSE(model.sessionCreation().missingLauncherHint.get());
+    EXPECT_FALSE(model.sessionCreation().missingLauncherHint().get());
 }
 
 TEST(AppModelState, SignedInKeyDecidesTheSteeringFlag) {

@@ -283,9 +283,9 @@ TEST_F(AppModelSweep, TheNextAgentFilesReadSendsTheLastReadsPaneStates) {
     };
     const LiveTitleKey api{box.id, QStringLiteral("api"), std::nullopt};
     for (const double at : {0.0, 16.0}) {
-        model->sessionTitles().codexSessionPathsByTmux.set({});
+        model->sessionTitles().ingestAgentSessionIds({}, box.id);
         sweepAt(at);
-        EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux.get().value(api),
+        EXPECT_EQ(model->sessionTitles().codexSessionPathsByTmux().get().value(api),
                   "/h/.codex/r.jsonl")
             << at;
     }

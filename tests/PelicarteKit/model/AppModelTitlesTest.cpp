@@ -46,7 +46,7 @@ TEST_F(AppModelTitles, RememberedTitlesShareOneRecordPerDefaultSocketSpelling) {
     EXPECT_TRUE(
         model->sessionTitles().noteRestoredSessionTitle({box.id, "s", QString("kc")}, "Fix tests"));
 
-    EXPECT_EQ(model->sessionTitles().restoredSessionTitles.get(),
+    EXPECT_EQ(model->sessionTitles().restoredSessionTitles().get(),
               (QHash<LiveTitleKey, QString>{{absent, "Fix tests"},
                                             {{box.id, "s", QString("kc")}, "Fix tests"}}));
     EXPECT_NE(model->sessionTitles().restoredSessionTitleSeenAt().value(absent), first);
@@ -73,9 +73,9 @@ TEST_F(AppModelTitles, TheTitleCapKeepsTheNewest2000) {
         return t.tmuxSessionName == "oldest";
     }));
     const LiveTitleKey oldest{box.id, "oldest", std::nullopt};
-    EXPECT_FALSE(model->sessionTitles().restoredSessionTitles.get().contains(oldest));
+    EXPECT_FALSE(model->sessionTitles().restoredSessionTitles().get().contains(oldest));
     EXPECT_FALSE(model->sessionTitles().restoredSessionTitleSeenAt().contains(oldest));
-    EXPECT_EQ(model->sessionTitles().restoredSessionTitles.get().size(), 2000);
+    EXPECT_EQ(model->sessionTitles().restoredSessionTitles().get().size(), 2000);
 }
 
 TEST_F(AppModelTitles, ListedTitlesFillEmptyCachedTitlesOnly) {
@@ -98,7 +98,7 @@ TEST_F(AppModelTitles, ListedTitlesFillEmptyCachedTitlesOnly) {
     EXPECT_EQ(items[2].cachedTitle, std::nullopt);
     EXPECT_EQ(items[3].cachedTitle, std::nullopt);
     EXPECT_EQ(items[4].cachedTitle, std::nullopt);
-    EXPECT_EQ(model->sessionTitles().restoredSessionTitles.get().size(), 2);
+    EXPECT_EQ(model->sessionTitles().restoredSessionTitles().get().size(), 2);
     EXPECT_EQ(store->loadAll().size(), 2);
     EXPECT_EQ(fixture.workspaces->loadAll(), model->workspaceList().workspaces.get());
 }
@@ -126,7 +126,7 @@ TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
     EXPECT_EQ(items[2].cachedTitle, noise);
     EXPECT_EQ(model->sessionTitles().liveSessionTitles.get().keys(),
               QList<LiveTitleKey>({{other.id, "a", std::nullopt}}));
-    EXPECT_EQ(model->sessionTitles().restoredSessionTitles.get().keys(),
+    EXPECT_EQ(model->sessionTitles().restoredSessionTitles().get().keys(),
               QList<LiveTitleKey>({{other.id, "a", std::nullopt}}));
     EXPECT_EQ(store->loadAll().size(), 1);
 }

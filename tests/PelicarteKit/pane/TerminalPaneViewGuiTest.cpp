@@ -769,7 +769,7 @@ TEST_F(TerminalPaneViewGuiTest, AShownBannerDoesNotRepaintOnceItsFadeEnds) {
 TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEverywhere) {
     realBanners = true;
     const QString command = QStringLiteral("kc next --fast");
-    fixture.sessionCreation().missingLauncherHint.set(
+    fixture.sessionCreation().noteMissingLauncher(
         MissingLauncherHint{paneServer, QStringLiteral("work"), command});
     TerminalPaneView& view = make(QStringLiteral("kc"));
     view.sessionModel().startupError.set(std::nullopt);
@@ -807,15 +807,15 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
 
     hint.findChild<QPushButton*>(QStringLiteral("bannerClose"))->click();
     EXPECT_TRUE(view.missingLauncherHintDismissed.get());
-    EXPECT_EQ(fixture.sessionCreation().missingLauncherHint.get(), std::nullopt);
+    EXPECT_EQ(fixture.sessionCreation().missingLauncherHint().get(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !view.bottomBanner() && !other->bottomBanner(); }));
 
     // Hidden in this pane for good; a pane of another server never shows it.
-    fixture.sessionCreation().missingLauncherHint.set(
+    fixture.sessionCreation().noteMissingLauncher(
         MissingLauncherHint{paneServer, QStringLiteral("work"), command});
     ASSERT_TRUE(waitUntil([&] { return other->bottomBanner() != nullptr; }));
     EXPECT_FALSE(view.bottomBanner());
-    fixture.sessionCreation().missingLauncherHint.set(
+    fixture.sessionCreation().noteMissingLauncher(
         MissingLauncherHint{QUuid::createUuid(), QStringLiteral("work"), command});
     ASSERT_TRUE(waitUntil([&] { return !other->bottomBanner(); }));
 }

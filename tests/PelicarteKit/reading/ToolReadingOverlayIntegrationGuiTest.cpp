@@ -52,8 +52,8 @@ protected:
         agents.start(QStringLiteral("work"));
         const SessionStateKey key{remote.id, QStringLiteral("work"), std::nullopt};
         fixture.statusSampling().sessionAgentKinds.set({{key, AgentKind::claude}});
-        fixture.sessionTitles().claudeSessionIdsByTmux.set(
-            {{LiveTitleKey{remote.id, QStringLiteral("work"), std::nullopt}, conversationId}});
+        fixture.sessionTitles().noteSessionConversation(
+            LiveTitleKey{remote.id, QStringLiteral("work"), std::nullopt}, conversationId);
         writeFile(QStringLiteral(".claude/projects/-home-dev-app/") + conversationId +
                       QStringLiteral(".jsonl"),
                   transcript);

@@ -65,7 +65,8 @@ TEST_F(AppModelReadingIdentity, InputsAreResolvedByWhatEachAgentsFetchNeeds) {
     };
     QHash<SessionStateKey, AgentKind> kinds;
     QHash<SessionStateKey, QString> dirs;
-    QHash<LiveTitleKey, QString> ids, codexPaths, geminiPaths;
+    QHash<LiveTitleKey, QString> ids;
+    QList<TmuxListParser::AgentSessionId> paths;
     for (const Case& c : cases) {
         const LiveTitleKey live{box.id, QString::fromLatin1(c.name), std::nullopt};
         kinds.insert(key(c.name), c.kind);
@@ -73,15 +74,15 @@ TEST_F(AppModelReadingIdentity, InputsAreResolvedByWhatEachAgentsFetchNeeds) {
         if (c.conversation)
             ids.insert(live, QStringLiteral("conv"));
         if (c.path) {
-            codexPaths.insert(live, QStringLiteral("/p.jsonl"));
-            geminiPaths.insert(live, QStringLiteral("/p.json"));
+            paths.append({"codex", std::nullopt, live.sessionName, {}, "/p.jsonl", {}, {}});
+            paths.append({"gemini", std::nullopt, live.sessionName, {}, "/p.json", {}, {}});
         }
     }
     model->statusSampling().sessionAgentKinds.set(kinds);
     model->statusSampling().sessionWorkingDirs.set(dirs);
-    model->sessionTitles().claudeSessionIdsByTmux.set(ids);
-    model->sessionTitles().codexSessionPathsByTmux.set(codexPaths);
-    model->sessionTitles().geminiSessionPathsByTmux.set(geminiPaths);
+    for (auto id = ids.cbegin(); id != ids.cend(); ++id)
+        model->sessionTitles().noteSessionConversation(id.key(), id.value());
+    model->sessionTitles().ingestAgentSessionIds(paths, box.id);
     for (const Case& c : cases)
         EXPECT_EQ(model->readingIdentity().readingStructuredInputsResolved(
                       box.id, QString::fromLatin1(c.name), std::nullopt),

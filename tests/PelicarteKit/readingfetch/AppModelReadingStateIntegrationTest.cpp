@@ -94,8 +94,8 @@ TEST_F(ReadingState, AClaudeCodeConversationFromLoadingToItsLatestRecord) {
     const QByteArray transcript = readingFixture("claude-code.jsonl");
     const QString path =
         writeFile(".claude/projects/-home-dev-app/" + conversation + ".jsonl", transcript);
-    model->sessionTitles().claudeSessionIdsByTmux.set(
-        {{LiveTitleKey{remote.id, "work", std::nullopt}, conversation}});
+    model->sessionTitles().noteSessionConversation(LiveTitleKey{remote.id, "work", std::nullopt},
+                                                   conversation);
     const ReadingViewState first = read("work");
     // What the server's filtered read gives, parsed as the model parses it.
     const auto direct = systemSshConnection(*server);
@@ -151,8 +151,8 @@ TEST_F(ReadingState, TheOwnersConversationIsReadWhenTheLoginUserHasNone) {
     server->runAsKeyUser("tmux new-session -d -s owned");
     const LiveTitleKey live{remote.id, "owned", std::nullopt};
     model->statusSampling().sessionAgentKinds.set({{key("owned"), AgentKind::claude}});
-    model->sessionTitles().claudeSessionIdsByTmux.set({{live, owned}});
-    model->sessionTitles().claudeOwnerUsersByTmux.set({{live, owner + "\n"}});
+    model->sessionTitles().noteSessionConversation(live, owned);
+    model->sessionTitles().noteSessionConversationOwner(live, owner + "\n");
     const ReadingViewState state = read("owned");
     asOwner("rm -f \"$HOME/" + relative + "\"");
     EXPECT_FALSE(messagesOf(state).isEmpty());

@@ -64,8 +64,8 @@ protected:
         model = &fixture.make();
         saveServers(model->savedServers(), {box});
         model->statusSampling().sessionAgentKinds.set({{key("work"), AgentKind::claude}});
-        model->sessionTitles().claudeSessionIdsByTmux.set(
-            {{LiveTitleKey{box.id, QStringLiteral("work"), std::nullopt}, conversation}});
+        model->sessionTitles().noteSessionConversation(
+            LiveTitleKey{box.id, QStringLiteral("work"), std::nullopt}, conversation);
     }
     void TearDown() override { qunsetenv("XDG_STATE_HOME"); }
 
@@ -165,11 +165,11 @@ TEST_F(AppModelReadingState, AnUnchangedTranscriptIsServedFromTheMemo) {
 // trimming is no owner, so nothing is read twice.
 TEST_F(AppModelReadingState, TheOwnerIsAskedWhenTheLoginUserSeesNothing) {
     const LiveTitleKey live{box.id, QStringLiteral("work"), std::nullopt};
-    model->sessionTitles().claudeOwnerUsersByTmux.set({{live, QStringLiteral("dev\n")}});
+    model->sessionTitles().noteSessionConversationOwner(live, QStringLiteral("dev\n"));
     read();
     EXPECT_EQ(scripted.sent(claudeRead(QStringLiteral("dev"), true, std::nullopt)), 0);
 
-    model->sessionTitles().claudeOwnerUsersByTmux.set({{live, QStringLiteral(" alice\n")}});
+    model->sessionTitles().noteSessionConversationOwner(live, QStringLiteral(" alice\n"));
     answer(
         {{claudeRead(QStringLiteral("alice"), true, std::nullopt), withStat("7:7", twoMessages)}});
     const ReadingViewState state = read();
@@ -349,8 +349,8 @@ protected:
         model->statusSampling().sessionWorkingDirs.set({{key("gem"), QStringLiteral("/srv/site")}});
     }
     void recordPath(const QString& path) {
-        model->sessionTitles().geminiSessionPathsByTmux.set(
-            {{LiveTitleKey{box.id, QStringLiteral("gem"), std::nullopt}, path}});
+        model->sessionTitles().ingestAgentSessionIds(
+            {{"gemini", std::nullopt, QStringLiteral("gem"), {}, path, {}, {}}}, box.id);
     }
     static QString tail(const std::optional<QString>& path) {
         return TmuxCommands::readGeminiTranscriptTail(

@@ -271,18 +271,17 @@ TEST_F(SidebarRecoveryGuiTest, ToastKindsAndTheDuplicationPillAreDrawn) {
                                 "sidebar-toast-" + SidebarToastOverlay::symbolFor(kind));
     }
     SessionCreation& detached = model.sessionCreation();
-    detached.duplicateStatusMessage.set(QString("Duplicating \"Fix login\"…"));
-    detached.duplicateInFlight.set(true);
+    detached.noteDuplicateStarted("\"Fix login\"");
     EXPECT_TRUE(overlay.pill()->isVisible());
     EXPECT_TRUE(overlay.pillProgress()->isVisible());
     EXPECT_FALSE(overlay.pillImage()->isVisible());
     testing::keepScreenshot(window.grab().toImage(), "sidebar-duplication-pill");
-    detached.duplicateInFlight.set(false);
+    detached.noteDuplicateEnded(false);
     EXPECT_FALSE(overlay.pillProgress()->isVisible());
     EXPECT_TRUE(overlay.pillImage()->isVisible());
     const auto audit = testing::auditAccessibility(window);
     EXPECT_TRUE(audit.passed()) << audit.report();
-    detached.duplicateStatusMessage.set(std::nullopt);
+    detached.noteDuplicateEnded(true);
     EXPECT_FALSE(overlay.pill()->isVisible());
 }
 

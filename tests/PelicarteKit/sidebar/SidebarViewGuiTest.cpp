@@ -476,11 +476,14 @@ TEST_F(SidebarViewGuiTest, DuplicateRequestsAndNewServersReachOnlyThisWindow) {
     EXPECT_EQ(WindowRequestInfo::selection(here[0][0].toMap()), SidebarSelection::server(id));
     EXPECT_EQ(there.size(), 0);
 
-    const SessionWindowKey key{id, "work-1", std::nullopt, std::nullopt};
-    model.sessionCreation().pendingDuplicateWindow.set(key);
+    // A finished duplicate asks for its window.
+    const SessionWindowKey key{id, "work-1", std::nullopt, "work-1"};
+    DuplicateSession::Success duplicated;
+    duplicated.tmuxSession = "work-1";
+    model.sessionCreation().finishDuplicate(duplicated, id, "plain");
     sidebarSettle();
     EXPECT_EQ(opened, QList<SessionWindowKey>{key});
-    EXPECT_FALSE(model.sessionCreation().pendingDuplicateWindow.get());
+    EXPECT_FALSE(model.sessionCreation().pendingDuplicateWindow().get());
     sidebarSettle();
     EXPECT_EQ(opened.size(), 1);
 }

@@ -641,7 +641,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
                      "Reconnect this conversation in a new terminal",
                      "Pick a saved conversation to recover…", "--", "Remove from this workspace"}));
     EXPECT_FALSE(sessionMenu(owner, socketed).contains("Duplicate Session"));
-    model.sessionCreation().duplicateInFlight.set(true);
+    model.sessionCreation().noteDuplicateStarted("plain");
     EXPECT_TRUE(sessionMenu(owner, plain).contains("[Duplicate Session]"));
 
     QMenu menu;

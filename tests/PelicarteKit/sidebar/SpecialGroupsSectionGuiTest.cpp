@@ -24,6 +24,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/DetachedListing.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -199,7 +200,7 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleKeepsTheOpenDetachedRowsAsTheyAre) {
         roster.append(entry);
     }
     const auto listDetached = [&] {
-        model.detachedConversations().detachedClaudeSessionsByServerId.set({{server.id, roster}});
+        testing::listDetachedClaude(model.detachedConversations(), {{server.id, roster}});
         model.detachedConversations().rebuildDetachedClaudeSessions();
         section().refresh();
     };
