@@ -380,7 +380,7 @@ QCoro::Task<void> SessionCreation::followUpCreation(CreationFollowUp followUp,
             }
         });
     if (fresh && current) {
-        m_sources.workspaceList->backfillUnfiledSessions(serverId);
+        m_sources.workspaceList->backfillUnfiledSessions(serverId, *m_sources.otherTerminals);
         m_sources.titles->backfillCachedTitles(serverId);
     }
     if (fresh)

@@ -226,7 +226,7 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
     }
 
     pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
-    m_sources.workspaceList->backfillUnfiledSessions(serverId);
+    m_sources.workspaceList->backfillUnfiledSessions(serverId, *m_sources.groups);
     m_sources.sessionTitles->backfillCachedTitles(serverId);
     co_await whileAlive(
         this, m_sources.sessionTitles->applySidecarTitles(serverId, service, cancellation));

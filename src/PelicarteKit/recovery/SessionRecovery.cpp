@@ -278,7 +278,7 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
     if (!present)
         co_return RecoveredSessionStart::notShown;
     m_sources.sessionCreation->fileNewSession(server.id, name, std::nullopt, fileInto);
-    m_sources.workspaceList->backfillUnfiledSessions(server.id);
+    m_sources.workspaceList->backfillUnfiledSessions(server.id, *m_sources.otherTerminals);
     m_sources.sessionTitles->backfillCachedTitles(server.id);
     co_await whileAlive(this, m_sources.sessionTitles->applySidecarTitles(server.id, service,
                                                                           scope.cancellation()));

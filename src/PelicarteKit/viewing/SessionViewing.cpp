@@ -35,9 +35,8 @@ QString cleanRepaintKey(const QUuid& serverId, const QString& sessionName,
 SessionViewing::SessionViewing(Sources sources) : m_sources(std::move(sources)) {
     m_samplesPruned = QObject::connect(
         m_sources.statusSampling, &StatusSampling::samplesPruned, m_sources.statusSampling,
-        [this](const QUuid& serverId, const QSet<QString>& liveIdentities,
-               const QSet<QString>& restorableIdentities) {
-            pruneSessionViewModes(serverId, liveIdentities, restorableIdentities);
+        [this](const QUuid& serverId, const QSet<QString>& liveIdentities) {
+            pruneSessionViewModes(serverId, liveIdentities, restorableIdentities(serverId));
         });
     m_restoringWindows = QObject::connect(
         m_sources.sessionWindows, &SessionWindows::restoringWindows, m_sources.sessionWindows,
@@ -204,6 +203,14 @@ void SessionViewing::migrateRenamedSessionViewModes(const QList<OpenSessionWindo
         recordSessionViewMode(migration.newIdentity, mode);
         removeSessionViewMode(migration.oldIdentity);
     }
+}
+
+QSet<QString> SessionViewing::restorableIdentities(const QUuid& serverId) const {
+    QSet<QString> identities;
+    for (const OpenSessionWindow& window : m_sources.sessionWindows->openSessionWindows.get())
+        if (window.serverId == serverId)
+            identities.insert(window.identity());
+    return identities;
 }
 
 void SessionViewing::pruneSessionViewModes(const QUuid& serverId,

@@ -4,6 +4,7 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/windows/BestKnownConversations.h"
 
 #include "PelicarteCore/persistence/FrontmostWindowStoring.h"
 
@@ -81,12 +82,12 @@ void SessionWindows::persistOpenSessionWindows() {
         return;
     QList<OpenSessionWindow> enriched = openSessionWindows.get();
     for (OpenSessionWindow& window : enriched) {
-        if (const auto id = m_sources.bestKnownConversationId(
-                {window.serverId, window.sessionName, window.socketName});
+        if (const auto id = m_sources.conversations->bestKnownConversationId(
+                window.serverId, window.sessionName, window.socketName);
             id && !id->isEmpty())
             window.claudeConversationId = id;
-        if (const auto ref = m_sources.bestKnownProviderSessionRef(
-                {window.serverId, window.sessionName, window.socketName}))
+        if (const auto ref = m_sources.conversations->bestKnownProviderSessionRef(
+                window.serverId, window.sessionName, window.socketName))
             window.providerSessionRef = ref;
     }
     try {
@@ -192,7 +193,9 @@ QSet<ExistingSessionRef> SessionWindows::currentExistingSessionRefs() const {
 QHash<ExistingSessionRef, QString> SessionWindows::currentLiveConversationIds() const {
     QHash<ExistingSessionRef, QString> ids;
     for (const ExistingSessionRef& ref : currentExistingSessionRefs())
-        if (const auto id = m_sources.bestKnownConversationId(ref); id && !id->isEmpty())
+        if (const auto id = m_sources.conversations->bestKnownConversationId(
+                ref.serverId, ref.sessionName, ref.socketName);
+            id && !id->isEmpty())
             ids.insert(ref, *id);
     return ids;
 }
@@ -201,7 +204,8 @@ QHash<ExistingSessionRef, ProviderSessionRef>
 SessionWindows::currentLiveProviderSessionRefs() const {
     QHash<ExistingSessionRef, ProviderSessionRef> refs;
     for (const ExistingSessionRef& ref : currentExistingSessionRefs())
-        if (const auto provider = m_sources.bestKnownProviderSessionRef(ref);
+        if (const auto provider = m_sources.conversations->bestKnownProviderSessionRef(
+                ref.serverId, ref.sessionName, ref.socketName);
             provider && provider->isUsable())
             refs.insert(ref, *provider);
     return refs;

@@ -22,12 +22,12 @@
 #include <QString>
 #include <QUuid>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace pelicarte {
 
+class BestKnownConversations;
 class FrontmostWindowStoring;
 class SavedServers;
 struct SessionDirectory;
@@ -47,9 +47,8 @@ public:
         const SavedServers* savedServers = nullptr;
         std::shared_ptr<OpenSessionWindowsStoring> openWindowsStore;
         std::shared_ptr<FrontmostWindowStoring> frontmostStore;
-        std::function<std::optional<QString>(const ExistingSessionRef&)> bestKnownConversationId;
-        std::function<std::optional<ProviderSessionRef>(const ExistingSessionRef&)>
-            bestKnownProviderSessionRef;
+        // What the saved copy of each window carries.
+        const BestKnownConversations* conversations = nullptr;
     };
 
     explicit SessionWindows(Sources sources);

@@ -5,6 +5,7 @@
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/storage/WorkspaceListNotices.h"
+#include "PelicarteKit/workspacelist/OtherTerminalsMembership.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/WorkspaceSyncHasher.h"
@@ -645,7 +646,8 @@ void WorkspaceList::fileSessionsBySyncedHash(const QUuid& serverId) {
     saveWorkspaces();
 }
 
-void WorkspaceList::backfillUnfiledSessions(const QUuid& serverId) {
+void WorkspaceList::backfillUnfiledSessions(const QUuid& serverId,
+                                            const OtherTerminalsMembership& otherTerminals) {
     fileSessionsBySyncedHash(serverId);
     const std::optional<QUuid> defaultId = defaultWorkspaceId();
     const auto& rosters = m_sources.directory->sessionsByServerId.get();
@@ -660,7 +662,8 @@ void WorkspaceList::backfillUnfiledSessions(const QUuid& serverId) {
         const SessionStateKey key = filingKey(serverId, session.name, session.socketName);
         if (filed.contains(key) ||
             m_dismissedEndedSessions.contains({serverId, session.name, session.socketName}) ||
-            m_sources.onlyInOtherTerminals({serverId, session.name, session.socketName}))
+            otherTerminals.sessionBelongsOnlyInOtherTerminals(serverId, session.name,
+                                                              session.socketName))
             continue;
         const auto target = std::find_if(list.begin(), list.end(),
                                          [&](const Workspace& w) { return w.id == *defaultId; });

@@ -24,6 +24,7 @@ namespace pelicarte {
 
 class DefaultsStore;
 class KnownHostsStoring;
+class OtherTerminalsMembership;
 class SavedServers;
 struct SessionDirectory;
 class WorkspaceListNotices;
@@ -47,8 +48,6 @@ public:
         SavedServers* savedServers = nullptr;
         std::shared_ptr<WorkspaceStoring> workspaceStore;
         std::shared_ptr<KnownHostsStoring> knownHosts;
-        // Sessions that only the other terminals' group shows: never filed by default.
-        std::function<bool(const SessionStateKey& key)> onlyInOtherTerminals;
     };
 
     explicit WorkspaceList(Sources sources);
@@ -120,9 +119,10 @@ public:
     void deduplicateWorkspaceItems();
 
     // Filing listed sessions that no workspace holds: by synced hash, else into the default
-    // workspace.
+    // workspace unless only the other terminals' group shows them.
     void fileSessionsBySyncedHash(const QUuid& serverId);
-    void backfillUnfiledSessions(const QUuid& serverId);
+    void backfillUnfiledSessions(const QUuid& serverId,
+                                 const OtherTerminalsMembership& otherTerminals);
     // Ended sessions the user dismissed: never filed into the default workspace while listed.
     const QSet<SessionStateKey>& dismissedEndedSessions() const { return m_dismissedEndedSessions; }
     void dismissEndedSession(const SessionStateKey& key);

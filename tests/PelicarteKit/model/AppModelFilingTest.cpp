@@ -3,6 +3,7 @@
 
 #include "PelicarteCore/model/WorkspaceSyncHash.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST_F(AppModelFiling, UnfiledSessionsGoToTheDefaultWorkspaceOnce) {
     Workspace other = workspace("Other", {item(box.id, "elsewhere")}, 1);
     model->workspaceList().workspaces.set({workspace("Main", {}, 0), other});
     list({listed("new"), listed("new"), listed("elsewhere"), listed("on-kc", "kc")});
-    model->workspaceList().backfillUnfiledSessions(box.id);
+    model->workspaceList().backfillUnfiledSessions(box.id, model->sessionGroups());
     EXPECT_EQ(namesIn(0), QStringList({"new", "on-kc"}));
     EXPECT_EQ(model->workspaceList().workspaces.get()[0].items[1].socketName, "kc");
     EXPECT_EQ(model->workspaceList().workspaces.get()[0].updatedAt, fixture.now);
@@ -53,7 +54,7 @@ TEST_F(AppModelFiling, DefaultSocketSpellingsCountAsFiled) {
         const Workspace filed = workspace("Main", {item(box.id, "s", spelling)});
         model->workspaceList().workspaces.set({filed});
         list({listed("s")});
-        model->workspaceList().backfillUnfiledSessions(box.id);
+        model->workspaceList().backfillUnfiledSessions(box.id, model->sessionGroups());
         EXPECT_EQ(model->workspaceList().workspaces.get(), QList<Workspace>{filed})
             << spelling.toStdString();
     }
@@ -71,7 +72,7 @@ TEST_F(AppModelFiling, ASyncedHashFilesIntoTheFirstWorkspaceCarryingItWhateverTh
     model->workspaceList().dismissEndedSession({box.id, "dismissed", std::nullopt});
     model->noteSampledShell({box.id, "shell", std::nullopt});
 
-    model->workspaceList().backfillUnfiledSessions(box.id);
+    model->workspaceList().backfillUnfiledSessions(box.id, model->sessionGroups());
     EXPECT_EQ(namesIn(0), QStringList{});
     EXPECT_EQ(namesIn(1), QStringList{"dismissed"});
     EXPECT_EQ(namesIn(2), QStringList{"shell"});
@@ -90,19 +91,19 @@ TEST_F(AppModelFiling, DismissedAndShellOnlySessionsStayOutOfTheDefaultWorkspace
     const SessionStateKey elsewhere{QUuid::createUuid(), "x", std::nullopt};
     model->workspaceList().dismissEndedSession(elsewhere);
     model->noteSampledShell({box.id, "shell", std::nullopt});
-    model->workspaceList().backfillUnfiledSessions(box.id);
+    model->workspaceList().backfillUnfiledSessions(box.id, model->sessionGroups());
     EXPECT_EQ(namesIn(0), QStringList{"kept"});
 
     // An empty roster files nothing and drops this server's dismissals only.
     list({});
-    model->workspaceList().backfillUnfiledSessions(box.id);
+    model->workspaceList().backfillUnfiledSessions(box.id, model->sessionGroups());
     EXPECT_EQ(model->workspaceList().dismissedEndedSessions(), QSet<SessionStateKey>{elsewhere});
 }
 
 TEST_F(AppModelFiling, WithoutAnyWorkspaceNothingIsFiledOrForgotten) {
     list({listed("s")});
     model->workspaceList().dismissEndedSession({box.id, "gone", std::nullopt});
-    model->workspaceList().backfillUnfiledSessions(box.id);
+    model->workspaceList().backfillUnfiledSessions(box.id, model->sessionGroups());
     EXPECT_TRUE(model->workspaceList().workspaces.get().isEmpty());
     EXPECT_EQ(model->workspaceList().dismissedEndedSessions().size(), 1);
 }
