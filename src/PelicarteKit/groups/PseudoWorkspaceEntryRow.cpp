@@ -497,8 +497,7 @@ void PseudoWorkspaceEntryRow::openSessionWindow(SessionWindows& windows,
                                target.title};
     if (openWindow)
         openWindow(key);
-    windows.sessionWindowExpandSignal.modify(
-        [&key](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
+    windows.requestExpandSessionWindow(key);
 }
 
 void PseudoWorkspaceEntryRow::openInNewWindow(const SessionNavigationTarget& target) {

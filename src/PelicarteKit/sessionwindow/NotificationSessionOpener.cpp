@@ -10,17 +10,16 @@ namespace pelicarte {
 NotificationSessionOpener::NotificationSessionOpener(SessionWindows& windows, OpenWindow openWindow,
                                                      QObject* parent)
     : QObject(parent) {
-    auto& published = windows.sessionWindowOpenRequest;
-    published.subscribe(this, [this, &published, openWindow = std::move(openWindow), first = true](
-                                  const std::optional<SessionWindowOpenRequest>& request) mutable {
+    windows.sessionWindowOpenRequest().subscribe(
+        this, [this, &windows, openWindow = std::move(openWindow),
+               first = true](const std::optional<SessionWindowOpenRequest>& request) mutable {
         if (std::exchange(first, false) || !request)
             return;
         openWindow(request->key);
         // The value is stored only after its subscribers have seen it: clear it a turn later,
         // unless a newer request has taken its place.
-        QTimer::singleShot(0, this, [&published, handled = *request] {
-            if (published() == handled)
-                published.set(std::nullopt);
+        QTimer::singleShot(0, this, [&windows, handled = *request] {
+            windows.clearHandledSessionWindowOpenRequest(handled);
         });
     });
 }

@@ -62,7 +62,7 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         m_openWindow = [favorites = QPointer<Favorites>(&m_services.favorites),
                         windows = &m_services.windows](const SessionWindowKey& key) {
             if (favorites)
-                windows->sessionWindowOpenRequest.set(SessionWindowOpenRequest::forKey(key));
+                windows->publishSessionWindowOpenRequest(key);
         };
 
     auto* const content = new QWidget(m_list);
@@ -610,8 +610,7 @@ void SidebarView::openCreatedTerminal(const SessionNavigationTarget& target, boo
     const SessionWindowKey key{target.serverId, target.sessionName, target.socketName,
                                target.title};
     m_openWindow(key);
-    m_services.windows.sessionWindowExpandSignal.modify(
-        [&key](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
+    m_services.windows.requestExpandSessionWindow(key);
 }
 
 void SidebarView::addTerminal(const QUuid& workspaceId) {

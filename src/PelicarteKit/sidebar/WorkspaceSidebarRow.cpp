@@ -319,8 +319,7 @@ void WorkspaceSidebarRow::openOwnWindow(const WorkspaceItem& item) {
     const SessionWindowKey key{item.serverId, item.tmuxSessionName, item.socketName,
                                navigation.title};
     m_host.openSessionWindow(key);
-    m_services.windows.sessionWindowExpandSignal.modify(
-        [&key](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
+    m_services.windows.requestExpandSessionWindow(key);
 }
 
 void WorkspaceSidebarRow::openInThisWindow(const WorkspaceItem& item) {

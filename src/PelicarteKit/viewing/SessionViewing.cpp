@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/curation/CuratedLists.h"
-#include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -55,10 +54,7 @@ SessionViewing::~SessionViewing() {
 
 void SessionViewing::markCurrentlyViewing(const QUuid& serverId, const QString& sessionName,
                                           const std::optional<QString>& socketName) {
-    SessionWindows& windows = *m_sources.sessionWindows;
-    windows.currentlyViewingServerId.set(serverId);
-    windows.currentlyViewingSessionName.set(sessionName);
-    windows.currentlyViewingSocketName.set(socketName);
+    m_sources.sessionWindows->noteCurrentlyViewing(serverId, sessionName, socketName);
     WorkspaceList& list = *m_sources.workspaceList;
     const QList<Workspace> holding =
         list.workspacesContainingSession(sessionName, serverId, socketName);
@@ -70,10 +66,7 @@ void SessionViewing::markCurrentlyViewing(const QUuid& serverId, const QString& 
 }
 
 void SessionViewing::clearCurrentlyViewing() {
-    SessionWindows& windows = *m_sources.sessionWindows;
-    windows.currentlyViewingServerId.set(std::nullopt);
-    windows.currentlyViewingSessionName.set(std::nullopt);
-    windows.currentlyViewingSocketName.set(std::nullopt);
+    m_sources.sessionWindows->clearCurrentlyViewing();
 }
 
 void SessionViewing::requestCleanRepaint(const QUuid& serverId, const QString& sessionName,
@@ -163,11 +156,11 @@ void SessionViewing::noteUserTyped(const QUuid& serverId, const QString& session
 }
 
 void SessionViewing::noteReplyComposing(const QString& paneIdentity, bool hasText) {
-    setMembership(m_sources.sessionWindows->sessionsComposingReply, paneIdentity, hasText);
+    m_sources.sessionWindows->noteComposingReply(paneIdentity, hasText);
 }
 
 bool SessionViewing::isComposingReply(const QString& paneIdentity) const {
-    return m_sources.sessionWindows->sessionsComposingReply.get().contains(paneIdentity);
+    return m_sources.sessionWindows->sessionsComposingReply().get().contains(paneIdentity);
 }
 
 // ---- Remembered view modes ----
@@ -193,7 +186,7 @@ void SessionViewing::removeSessionViewMode(const QString& identity) {
 
 void SessionViewing::migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored) {
     for (const auto& migration : OpenSessionWindowRestore::renamedViewModeMigrations(
-             restored, m_sources.sessionWindows->openSessionWindows.get())) {
+             restored, m_sources.sessionWindows->openSessionWindows().get())) {
         if (m_persistedSessionViewModes.contains(migration.newIdentity))
             continue;
         const auto old = m_persistedSessionViewModes.constFind(migration.oldIdentity);
@@ -207,7 +200,7 @@ void SessionViewing::migrateRenamedSessionViewModes(const QList<OpenSessionWindo
 
 QSet<QString> SessionViewing::restorableIdentities(const QUuid& serverId) const {
     QSet<QString> identities;
-    for (const OpenSessionWindow& window : m_sources.sessionWindows->openSessionWindows.get())
+    for (const OpenSessionWindow& window : m_sources.sessionWindows->openSessionWindows().get())
         if (window.serverId == serverId)
             identities.insert(window.identity());
     return identities;

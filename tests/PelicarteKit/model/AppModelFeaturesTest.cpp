@@ -68,7 +68,7 @@ const FeatureValue featureValues[] = {
      }},
     {"sessionsComposingReply",
      [](AppModel& m) -> const PublishedNotifier& {
-         return m.sessionWindows().sessionsComposingReply;
+         return m.sessionWindows().sessionsComposingReply();
      }},
     {"lastCloudSyncAt",
      [](AppModel& m) -> const PublishedNotifier& { return m.cloudBackup().lastCloudSyncAt(); }},

@@ -514,8 +514,7 @@ TEST_F(PaneSamples, ViewModesOfSessionsNeitherLiveNorRestorableArePruned) {
     const QString elsewhere = SessionStateKey{QUuid::createUuid(), "x", std::nullopt}.identity();
     for (const QString& identity : {live, windowed, gone, elsewhere})
         model.sessionViewing().recordSessionViewMode(identity, SessionViewMode::reading);
-    model.sessionWindows().openSessionWindows.set(
-        {OpenSessionWindow{server, "windowed", std::nullopt, {}, {}, {}}});
+    model.sessionWindows().recordOpenSessionWindow(server, "windowed", std::nullopt, std::nullopt);
     publish(model, {}); // an empty sweep prunes no view mode
     EXPECT_EQ(model.sessionViewing().persistedSessionViewModes().size(), 4);
     publish(model, {screen("live", "claude-busy")});

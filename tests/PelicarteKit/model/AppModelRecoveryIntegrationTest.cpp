@@ -540,7 +540,7 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     const SessionStateKey focused{box.id, "f", std::nullopt};
     exited(focused, claude);
     model->accountResume().considerAutoResumeInPlace(focused, AutoResumeTrigger::deadShell);
-    model->sessionWindows().poppedOutSessions.set({SessionIdentity{box.id, "f", std::nullopt}});
+    model->sessionWindows().registerPoppedOutWindow(box.id, "f", std::nullopt);
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return completions == 1; }));
     EXPECT_EQ(logMessages(fixture.log, "auto-resume").filter("Aborted for 'f'").size(), 1);
     EXPECT_EQ(model->accountResume().autoResumeAttemptCount(focused), 0);

@@ -260,8 +260,8 @@ TEST_F(SessionListMenusGuiTest, RowMenuOpensInANewWindowAndFixesTheDisplay) {
     const SessionWindowKey key{server.id, "work-1", "kc", std::nullopt};
     menuAction(*menu, "Open in new window")->trigger();
     menuAction(*menu, "Open in new window")->trigger();
-    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(key.id()), 2u);
-    ASSERT_TRUE(model.sessionWindows().sessionWindowOpenRequest.get());
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal().get().epoch(key.id()), 2u);
+    ASSERT_TRUE(model.sessionWindows().sessionWindowOpenRequest().get());
     EXPECT_TRUE(opened.isEmpty());
 
     menuAction(*menu, "Fix display")->trigger();

@@ -166,11 +166,11 @@ TEST_F(SessionListViewGuiTest, PressesOpenSelectOrAskForAWindow) {
     EXPECT_EQ(opened.size(), 1);
     // The session's own window, asked to expand once; the default socket leaves "||" in its id.
     const QString windowId = server.id.toString(QUuid::WithoutBraces).toUpper() + "||work-2";
-    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(windowId), 1u);
-    ASSERT_TRUE(model.sessionWindows().sessionWindowOpenRequest.get());
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal().get().epoch(windowId), 1u);
+    ASSERT_TRUE(model.sessionWindows().sessionWindowOpenRequest().get());
     QTest::mouseClick(view.rows().at(1), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(view.selection().size(), 1);
-    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(windowId), 1u);
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal().get().epoch(windowId), 1u);
 
     first->setFocus();
     QTest::keyClick(first, Qt::Key_Down);

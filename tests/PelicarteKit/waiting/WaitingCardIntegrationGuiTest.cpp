@@ -287,7 +287,7 @@ TEST_F(WaitingCardIntegration, ADisconnectedFavoriteOpensUnderItsNewName) {
     EXPECT_NE(opened[0].sessionName, "gone");
     EXPECT_EQ(opened[0].title, std::nullopt);
     EXPECT_TRUE(card->openButton().isEnabled());
-    EXPECT_TRUE(model->sessionWindows().sessionWindowExpandSignal.get().epochs.isEmpty());
+    EXPECT_TRUE(model->sessionWindows().sessionWindowExpandSignal().get().epochs.isEmpty());
 }
 
 } // namespace

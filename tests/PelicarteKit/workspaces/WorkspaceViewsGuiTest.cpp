@@ -239,16 +239,16 @@ TEST_F(WorkspaceViewsGuiTest, OpeningPostsOnThisWindowOnlyAndNewWindowsGetTheKey
               (SessionNavigationTarget{box.id, "plain", std::nullopt, "plain title"}));
     EXPECT_EQ(elsewhere, 0);
 
-    const quint64 before = model.sessionWindows().sessionWindowExpandSignal.get().epoch(
+    const quint64 before = model.sessionWindows().sessionWindowExpandSignal().get().epoch(
         box.id.toString(QUuid::WithoutBraces).toUpper() + "||plain");
     view.openTerminalInNewWindow(plain);
-    const auto request = model.sessionWindows().sessionWindowOpenRequest.get();
+    const auto request = model.sessionWindows().sessionWindowOpenRequest().get();
     ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal().get().epoch(
                   box.id.toString(QUuid::WithoutBraces).toUpper() + "||plain"),
               before + 1);
     view.openTerminalInNewWindow(socketed);
-    EXPECT_GT(model.sessionWindows().sessionWindowExpandSignal.get().epoch(
+    EXPECT_GT(model.sessionWindows().sessionWindowExpandSignal().get().epoch(
                   box.id.toString(QUuid::WithoutBraces).toUpper() + "|work|sock"),
               0u);
     EXPECT_EQ(here.size(), 1);
