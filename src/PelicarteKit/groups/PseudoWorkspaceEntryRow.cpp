@@ -597,7 +597,7 @@ QMenu* PseudoWorkspaceEntryRow::buildContextMenu(QWidget* parent) {
 
 void PseudoWorkspaceEntryRow::addMoveToMenu(QMenu& menu) {
     const QList<Workspace> workspaces =
-        WorkspaceNameOrder::sorted(m_environment.workspaces.workspaces.get());
+        WorkspaceNameOrder::sorted(m_environment.workspaces.workspaces().get());
     if (workspaces.isEmpty())
         return;
     QMenu* const moveTo = menu.addMenu(tr("Move to"));

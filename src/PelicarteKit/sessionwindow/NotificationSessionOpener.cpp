@@ -13,15 +13,15 @@ NotificationSessionOpener::NotificationSessionOpener(SessionWindows& windows, Op
     windows.sessionWindowOpenRequest().subscribe(
         this, [this, &windows, openWindow = std::move(openWindow),
                first = true](const std::optional<SessionWindowOpenRequest>& request) mutable {
-        if (std::exchange(first, false) || !request)
-            return;
-        openWindow(request->key);
-        // The value is stored only after its subscribers have seen it: clear it a turn later,
-        // unless a newer request has taken its place.
-        QTimer::singleShot(0, this, [&windows, handled = *request] {
-            windows.clearHandledSessionWindowOpenRequest(handled);
+            if (std::exchange(first, false) || !request)
+                return;
+            openWindow(request->key);
+            // The value is stored only after its subscribers have seen it: clear it a turn later,
+            // unless a newer request has taken its place.
+            QTimer::singleShot(0, this, [&windows, handled = *request] {
+                windows.clearHandledSessionWindowOpenRequest(handled);
+            });
         });
-    });
 }
 
 } // namespace pelicarte

@@ -154,8 +154,8 @@ QWidget* SidebarView::makeSection(const QString& header, QWidget* content) {
 
 void SidebarView::listen() {
     m_refresh->follow(m_services.savedServers.servers());
-    m_refresh->follow(m_services.workspaces.workspaces);
-    m_refresh->follow(m_services.workspaces.activeWorkspaceId);
+    m_refresh->follow(m_services.workspaces.workspaces());
+    m_refresh->follow(m_services.workspaces.activeWorkspaceId());
     m_refresh->follow(m_windowFocus.serverId);
     m_refresh->follow(m_windowFocus.sessionName);
     m_refresh->follow(m_windowFocus.socketName);
@@ -280,7 +280,7 @@ void SidebarView::scrollSidebarToTop() {
 
 QString SidebarView::defaultNewWorkspaceName() const {
     QSet<QString> taken;
-    for (const Workspace& workspace : m_services.workspaces.workspaces.get())
+    for (const Workspace& workspace : m_services.workspaces.workspaces().get())
         taken.insert(workspace.name.normalized(QString::NormalizationForm_C));
     const QString base = tr("Untitled");
     if (!taken.contains(base))
@@ -301,7 +301,7 @@ void SidebarView::addNewWorkspaceAndStartRename() {
 }
 
 QList<Workspace> SidebarView::sortedWorkspaces() const {
-    QList<Workspace> sorted = WorkspaceNameOrder::sorted(m_services.workspaces.workspaces.get());
+    QList<Workspace> sorted = WorkspaceNameOrder::sorted(m_services.workspaces.workspaces().get());
     const std::optional<QUuid> serverId = m_windowFocus.serverId.get();
     const std::optional<QString> sessionName = m_windowFocus.sessionName.get();
     if (!serverId || !sessionName)
@@ -483,8 +483,8 @@ QSet<PseudoWorkspaceKind> SidebarView::initialPseudoExpansion() {
 
 QString SidebarView::navigationTitle() const {
     QString workspaceName = tr("All sessions");
-    if (const std::optional<QUuid> active = m_services.workspaces.activeWorkspaceId.get())
-        for (const Workspace& workspace : m_services.workspaces.workspaces.get())
+    if (const std::optional<QUuid> active = m_services.workspaces.activeWorkspaceId().get())
+        for (const Workspace& workspace : m_services.workspaces.workspaces().get())
             if (workspace.id == *active) {
                 workspaceName = workspace.name;
                 break;
@@ -545,7 +545,7 @@ void SidebarView::startNewTerminal(const QUuid& serverId, std::optional<QString>
     if (creatingTerminal.get())
         return;
     creatingTerminal.set(true);
-    const std::optional<QUuid> workspace = m_services.workspaces.activeWorkspaceId.get();
+    const std::optional<QUuid> workspace = m_services.workspaces.activeWorkspaceId().get();
     TaskHandle::start([self = QPointer<SidebarView>(this),
                        creation = QPointer<SessionCreation>(&m_services.creation), serverId,
                        command, workspace, inNewWindow](CancellationToken) -> QCoro::Task<void> {
@@ -580,7 +580,7 @@ void SidebarView::startNewTerminalUsingToken(const QUuid& serverId, const QStrin
     if (creatingTerminal.get())
         return;
     creatingTerminal.set(true);
-    const std::optional<QUuid> workspace = m_services.workspaces.activeWorkspaceId.get();
+    const std::optional<QUuid> workspace = m_services.workspaces.activeWorkspaceId().get();
     TaskHandle::start([self = QPointer<SidebarView>(this),
                        accounts = QPointer<TokenAccounts>(&m_services.tokenAccounts),
                        socket = m_services.tokenAccounts.accountSocket(), serverId, email,

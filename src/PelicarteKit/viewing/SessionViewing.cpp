@@ -59,7 +59,7 @@ void SessionViewing::markCurrentlyViewing(const QUuid& serverId, const QString& 
     const QList<Workspace> holding =
         list.workspacesContainingSession(sessionName, serverId, socketName);
     if (!holding.isEmpty()) {
-        list.activeWorkspaceId.set(holding.first().id);
+        list.setActiveWorkspace(holding.first().id);
         return;
     }
     m_sources.creation->fileNewSession(serverId, sessionName, socketName, std::nullopt);

@@ -73,7 +73,9 @@ public:
     const Published<QList<OpenSessionWindow>>& openSessionWindows() const {
         return m_openSessionWindows;
     }
-    const Published<QSet<SessionIdentity>>& poppedOutSessions() const { return m_poppedOutSessions; }
+    const Published<QSet<SessionIdentity>>& poppedOutSessions() const {
+        return m_poppedOutSessions;
+    }
     // The session a window handed over to the main window's sidebar, until the sidebar takes it.
     const Published<std::optional<SessionNavigationTarget>>& pendingSidebarSession() const {
         return m_pendingSidebarSession;

@@ -364,8 +364,8 @@ TEST_F(RootViewGuiTest, TheWindowKeepsThePanesTitleThroughTheSidebarsRebuilds) {
     Workspace work;
     work.id = QUuid::createUuid();
     work.name = "W";
-    rig.model.workspaceList().workspaces.set({work});
-    rig.model.workspaceList().activeWorkspaceId.set(work.id);
+    rig.model.workspaceList().replaceWorkspaces({work});
+    rig.model.workspaceList().setActiveWorkspace(work.id);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return a.root->sidebar()->navigationTitle() == "Sessions in W"; }));
     QTest::qWait(50);

@@ -40,7 +40,7 @@ const FeatureValue featureValues[] = {
      }},
     {"isCategorizingAllWorkspaces",
      [](AppModel& m) -> const PublishedNotifier& {
-         return m.workspaceList().isCategorizingAllWorkspaces;
+         return m.workspaceList().isCategorizingAllWorkspaces();
      }},
     {"starredSessions",
      [](AppModel& m) -> const PublishedNotifier& { return m.favorites().starredSessions; }},

@@ -140,7 +140,8 @@ TEST_F(AppModelNotificationsIntegration, TwoClicksAskForTheWindowTwice) {
         *model->sessionWindows().sessionWindowOpenRequest().get();
     EXPECT_EQ(request.key, (SessionWindowKey{serverId, QStringLiteral("api"), std::nullopt,
                                              QStringLiteral("api")}));
-    EXPECT_EQ(model->sessionWindows().sessionWindowExpandSignal().get().epoch(request.key.id()), 2u);
+    EXPECT_EQ(model->sessionWindows().sessionWindowExpandSignal().get().epoch(request.key.id()),
+              2u);
 }
 
 TEST_F(AppModelNotificationsIntegration, RepliesReachTheModelAsTypedAndBlankOnesOpenTheTask) {

@@ -112,8 +112,8 @@ TEST_F(SessionListViewGuiTest, WorkspaceFiltersByExactIdentityWithAFooter) {
         item.tmuxSessionName = name;
         other.items.append(item);
     }
-    model.workspaceList().workspaces.set({workspace, other});
-    model.workspaceList().activeWorkspaceId.set(workspace.id);
+    model.workspaceList().replaceWorkspaces({workspace, other});
+    model.workspaceList().setActiveWorkspace(workspace.id);
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1"), session("work-2"), session("work-3"), session("work-4"),
           session("work-5")});
@@ -135,8 +135,8 @@ TEST_F(SessionListViewGuiTest, AWorkspaceItemOfAnotherServerShowsNothingHere) {
     elsewhere.serverId = QUuid::createUuid();
     elsewhere.tmuxSessionName = "work-1";
     workspace.items = {elsewhere};
-    model.workspaceList().workspaces.set({workspace});
-    model.workspaceList().activeWorkspaceId.set(workspace.id);
+    model.workspaceList().replaceWorkspaces({workspace});
+    model.workspaceList().setActiveWorkspace(workspace.id);
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1")});
     EXPECT_TRUE(labels(view).isEmpty());
@@ -189,13 +189,13 @@ TEST_F(SessionListViewGuiTest, EmptyServerShowsTheEmptyStateAndPausedBanner) {
     Workspace workspace;
     workspace.id = QUuid::createUuid();
     workspace.name = "Default";
-    model.workspaceList().workspaces.set({workspace});
-    model.workspaceList().activeWorkspaceId.set(workspace.id);
+    model.workspaceList().replaceWorkspaces({workspace});
+    model.workspaceList().setActiveWorkspace(workspace.id);
     list({session("unfiled")});
     auto* const unfiled = view.findChild<EmptySessionsView*>();
     ASSERT_NE(unfiled, nullptr);
     EXPECT_EQ(unfiled->titleLabel().text(), "Ready when you are.");
-    model.workspaceList().activeWorkspaceId.set(std::nullopt);
+    model.workspaceList().setActiveWorkspace(std::nullopt);
     list({});
     // Not shown: showing an empty page starts a refresh, which would connect.
     view.resize(560, 520);
@@ -225,8 +225,8 @@ TEST_F(SessionListViewGuiTest, TheEmptyStateLaysOutWholeAtEverySize) {
         other.items.append(item);
         sessions.append(session(name));
     }
-    model.workspaceList().workspaces.set({infra, other});
-    model.workspaceList().activeWorkspaceId.set(infra.id);
+    model.workspaceList().replaceWorkspaces({infra, other});
+    model.workspaceList().setActiveWorkspace(infra.id);
     pelicarte::testing::pauseRetries(model.serverConnections(), server.id);
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list(sessions);

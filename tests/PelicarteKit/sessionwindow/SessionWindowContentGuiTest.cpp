@@ -84,9 +84,7 @@ protected:
     void typedInThisPane(bool clearsLine) {
         typed(key.id(), {{AppEventBus::userTypedClearsInputLineKey, clearsLine}});
     }
-    void requestExpand() {
-        fixture.sessionWindows().requestExpandSessionWindow(key);
-    }
+    void requestExpand() { fixture.sessionWindows().requestExpandSessionWindow(key); }
     void composing(bool on) { fixture.sessionViewing().noteReplyComposing(key.id(), on); }
     // Working for the whole grace with the preference on: tucked.
     void workUntilTucked() {

@@ -18,14 +18,14 @@ class AppModelViewing : public ::testing::Test {
 protected:
     AppModel& make(QList<Workspace> lists, std::optional<qsizetype> active) {
         AppModel& model = fixture.make();
-        model.workspaceList().workspaces.set(lists);
-        model.workspaceList().activeWorkspaceId.set(active ? std::optional(lists.at(*active).id)
-                                                           : std::nullopt);
+        model.workspaceList().replaceWorkspaces(lists);
+        model.workspaceList().setActiveWorkspace(active ? std::optional(lists.at(*active).id)
+                                                        : std::nullopt);
         return model;
     }
     static qsizetype itemCount(const AppModel& model) {
         qsizetype count = 0;
-        for (const Workspace& w : model.workspaceList().workspaces.get())
+        for (const Workspace& w : model.workspaceList().workspaces().get())
             count += w.items.size();
         return count;
     }
@@ -43,7 +43,7 @@ TEST_F(AppModelViewing, MarkingBringsTheFirstWorkspaceHoldingTheSessionForward) 
     AppModel& model = make(lists, 2);
     // The pane reports no socket; the item was filed under "default".
     model.sessionViewing().markCurrentlyViewing(server, QStringLiteral("api"), std::nullopt);
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), lists.at(1).id);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), lists.at(1).id);
     EXPECT_EQ(model.sessionWindows().currentlyViewingServerId().get(), server);
     EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName().get(), QStringLiteral("api"));
     EXPECT_EQ(model.sessionWindows().currentlyViewingSocketName().get(), std::nullopt);
@@ -52,7 +52,7 @@ TEST_F(AppModelViewing, MarkingBringsTheFirstWorkspaceHoldingTheSessionForward) 
     model.sessionViewing().clearCurrentlyViewing();
     EXPECT_EQ(model.sessionWindows().currentlyViewingServerId().get(), std::nullopt);
     EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName().get(), std::nullopt);
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), lists.at(1).id);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), lists.at(1).id);
 }
 
 TEST_F(AppModelViewing, AnUnfiledSessionIsFiledIntoTheActiveWorkspaceOnce) {
@@ -63,19 +63,19 @@ TEST_F(AppModelViewing, AnUnfiledSessionIsFiledIntoTheActiveWorkspaceOnce) {
                                                 QStringLiteral("kc"));
     model.sessionViewing().markCurrentlyViewing(server, QStringLiteral("new"),
                                                 QStringLiteral("kc"));
-    const Workspace& b = model.workspaceList().workspaces.get().at(1);
+    const Workspace& b = model.workspaceList().workspaces().get().at(1);
     ASSERT_EQ(b.items.size(), 1);
     EXPECT_EQ(b.items.at(0).tmuxSessionName, QStringLiteral("new"));
     EXPECT_EQ(b.items.at(0).socketName, QStringLiteral("kc"));
     EXPECT_EQ(itemCount(model), 1);
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), lists.at(1).id);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), lists.at(1).id);
 }
 
 TEST_F(AppModelViewing, WithoutAnActiveWorkspaceOnlyTheMarksChange) {
     AppModel& model = make({workspace(QStringLiteral("A"), {})}, std::nullopt);
     model.sessionViewing().markCurrentlyViewing(server, QStringLiteral("new"), std::nullopt);
     EXPECT_EQ(itemCount(model), 0);
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), std::nullopt);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), std::nullopt);
     EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName().get(), QStringLiteral("new"));
 }
 

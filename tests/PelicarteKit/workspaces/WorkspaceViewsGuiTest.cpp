@@ -74,11 +74,11 @@ protected:
         return id;
     }
     void setItems(const QUuid& id, const QList<WorkspaceItem>& items) {
-        model.workspaceList().workspaces.modify([&](QList<Workspace>& list) {
-            for (Workspace& workspace : list)
-                if (workspace.id == id)
-                    workspace.items = items;
-        });
+        QList<Workspace> list = model.workspaceList().workspaces().get();
+        for (Workspace& workspace : list)
+            if (workspace.id == id)
+                workspace.items = items;
+        model.workspaceList().replaceWorkspaces(list);
         settle();
     }
     static void settle() {
@@ -396,17 +396,17 @@ TEST_F(WorkspaceViewsGuiTest, TheAddSheetCreatesOneTrimmedWorkspaceAndStaysPut) 
     QTest::keyClicks(&sheet.field(), QStringLiteral(" \t "));
     EXPECT_FALSE(sheet.createButton().isEnabled());
     QTest::keyClick(&sheet.field(), Qt::Key_Return);
-    EXPECT_TRUE(model.workspaceList().workspaces.get().isEmpty());
+    EXPECT_TRUE(model.workspaceList().workspaces().get().isEmpty());
     EXPECT_TRUE(view.addingWorkspace());
 
     // One Return in the field: exactly one workspace, trimmed, active; nothing navigates.
     sheet.field().setText(QStringLiteral("  Project  \n"));
     QTest::keyClick(&sheet.field(), Qt::Key_Return);
     settle();
-    const QList<Workspace> made = model.workspaceList().workspaces.get();
+    const QList<Workspace> made = model.workspaceList().workspaces().get();
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(made.first().name, "Project");
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), std::optional(made.first().id));
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), std::optional(made.first().id));
     EXPECT_FALSE(view.addingWorkspace());
     EXPECT_TRUE(navigations.isEmpty());
 
@@ -414,16 +414,16 @@ TEST_F(WorkspaceViewsGuiTest, TheAddSheetCreatesOneTrimmedWorkspaceAndStaysPut) 
     view.beginAddingWorkspace();
     QTest::keyClicks(&sheet.field(), QStringLiteral("Project"));
     QTest::mouseClick(&sheet.createButton(), Qt::LeftButton);
-    EXPECT_EQ(model.workspaceList().workspaces.get().size(), 2);
+    EXPECT_EQ(model.workspaceList().workspaces().get().size(), 2);
     view.beginAddingWorkspace();
     QTest::keyClicks(&sheet.field(), QStringLiteral("Draft"));
     QTest::keyClick(&sheet.field(), Qt::Key_Escape);
     EXPECT_FALSE(view.addingWorkspace());
-    EXPECT_EQ(model.workspaceList().workspaces.get().size(), 2);
+    EXPECT_EQ(model.workspaceList().workspaces().get().size(), 2);
     view.beginAddingWorkspace();
     EXPECT_EQ(sheet.draft(), "");
     QTest::mouseClick(&sheet.cancelButton(), Qt::LeftButton);
-    EXPECT_EQ(model.workspaceList().workspaces.get().size(), 2);
+    EXPECT_EQ(model.workspaceList().workspaces().get().size(), 2);
     settle();
     EXPECT_EQ(view.cards().size(), 2);
 }
@@ -609,7 +609,7 @@ TEST_F(WorkspaceViewsGuiTest, TheSheetWorksByKeyboardAndPassesTheAudit) {
     EXPECT_TRUE(audit.passed()) << audit.report();
     sheet.field().setFocus();
     QTest::keyClick(&sheet.field(), Qt::Key_Return);
-    EXPECT_EQ(model.workspaceList().workspaces.get().size(), 1);
+    EXPECT_EQ(model.workspaceList().workspaces().get().size(), 1);
 }
 
 TEST_F(WorkspaceViewsGuiTest, Screenshots) {
