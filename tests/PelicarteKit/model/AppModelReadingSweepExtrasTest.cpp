@@ -83,10 +83,18 @@ TEST_F(AppModelReadingSweepExtras, EvictionDropsOnlyUntitledPlainTerminalsFromTh
         if (c.plainTerminal)
             model->sampleTail({box, QString::fromLatin1(c.name), std::nullopt});
     }
-    model->workspaceList().replaceWorkspaces({catchAll});
+    // Another workspace keeps its plain terminals.
+    Workspace elsewhere = catchAll;
+    elsewhere.id = QUuid::createUuid();
+    elsewhere.name = QStringLiteral("Other");
+    elsewhere.sortIndex = catchAll.sortIndex + 1;
+    elsewhere.items = {itemOf(box, QStringLiteral("apart"), std::nullopt, std::nullopt)};
+    model->sampleTail({box, QStringLiteral("apart"), std::nullopt});
+    model->workspaceList().replaceWorkspaces({catchAll, elsewhere});
 
     model->sessionDiscovery().evictOtherTerminalsFromCatchAll();
     const Workspace after = model->workspaceList().workspaces().get().first();
+    EXPECT_EQ(model->workspaceList().workspaces().get().at(1), elsewhere);
     QStringList kept;
     for (const WorkspaceItem& item : after.items)
         kept.append(item.tmuxSessionName);
