@@ -78,7 +78,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     model->statusSampling().sessionStates.set(sampled);
     model->statusSampling().rateLimitedSessionKeys.set(limited);
     model->sessionTitles().liveSessionTitles.set(live);
-    model->workspaceList().workspaces.set(workspaces);
+    model->workspaceList().replaceWorkspaces(workspaces);
     return model;
 }
 
@@ -91,7 +91,7 @@ void renderPass(const AppModel& model) {
     for (const PseudoWorkspaceKind group : groups)
         benchmark::DoNotOptimize(model.sessionGroups().sessionRefs(group));
     benchmark::DoNotOptimize(model.sessionGroups().sessionsNeedingYou());
-    for (const Workspace& workspace : model.workspaceList().workspaces.get())
+    for (const Workspace& workspace : model.workspaceList().workspaces().get())
         for (const WorkspaceItem& item : workspace.items)
             benchmark::DoNotOptimize(model.sessionLabels().displayLabel(item));
 }

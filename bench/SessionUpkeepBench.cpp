@@ -97,7 +97,7 @@ std::unique_ptr<UpkeepBenchModel> populatedModel(const QTemporaryDir& folder) {
     model->sessionDirectory().sessionsByServerId.set(listed);
     model->statusSampling().sessionStates.set(states);
     model->sessionTitles().liveSessionTitles.set(titles);
-    model->workspaceList().workspaces.set(workspaces);
+    model->workspaceList().replaceWorkspaces(workspaces);
     return model;
 }
 

@@ -65,7 +65,7 @@ std::unique_ptr<AppModel> largeSetup(const QTemporaryDir& folder) {
     auto model = ephemeralModel(folder);
     const QList<Server> servers = benchServers(50);
     model->savedServers().replaceServers(servers);
-    model->workspaceList().workspaces.set(benchWorkspaces(servers, 1000, 20));
+    model->workspaceList().replaceWorkspaces(benchWorkspaces(servers, 1000, 20));
     return model;
 }
 
@@ -112,7 +112,7 @@ void importIntoFileStores(benchmark::State& state) {
         auto source = ephemeralModel(folder);
         const QList<Server> servers = benchServers(100);
         source->savedServers().replaceServers(servers);
-        source->workspaceList().workspaces.set(benchWorkspaces(servers, 1000, 20));
+        source->workspaceList().replaceWorkspaces(benchWorkspaces(servers, 1000, 20));
         source->workspaceList().writeExportBundle(exportPath);
     }
     AppModelDependencies d;

@@ -53,7 +53,7 @@ void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
         }
         workspaces.append(workspace);
     }
-    model->workspaceList().workspaces.set(workspaces);
+    model->workspaceList().replaceWorkspaces(workspaces);
     model->statusSampling().sessionStates.set(states);
     WindowEventBus bus;
     WindowFocus focus;

@@ -130,7 +130,7 @@ void canvasShowsItsFirstScreen(benchmark::State& state) {
         item.cachedTitle = QStringLiteral("Job %1").arg(i);
         workspace.items.append(item);
     }
-    model->workspaceList().workspaces.set({workspace});
+    model->workspaceList().replaceWorkspaces({workspace});
     WindowEventBus bus;
     WindowFocus focus;
     qsizetype made = 0;

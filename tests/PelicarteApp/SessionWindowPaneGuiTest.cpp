@@ -98,14 +98,14 @@ protected:
         testing::runTask(app->model().sessionDiscovery().refreshSessions(box.id));
         // The list shows the sessions of the active workspace: "pop" is filed there.
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return app->model().workspaceList().activeWorkspaceId.get().has_value(); },
+            [&] { return app->model().workspaceList().activeWorkspaceId().get().has_value(); },
             10'000));
         WorkspaceItem item;
         item.id = QUuid::createUuid();
         item.serverId = box.id;
         item.tmuxSessionName = QStringLiteral("pop");
-        app->model().workspaceList().addItem(item,
-                                             *app->model().workspaceList().activeWorkspaceId.get());
+        app->model().workspaceList().addItem(
+            item, *app->model().workspaceList().activeWorkspaceId().get());
         return main;
     }
     static SessionRow* row(MainWindow* main) {
@@ -254,7 +254,7 @@ TEST_F(SessionWindowPaneGuiTest, AClosedPaneEndsItsThreadsAndTerminalInEachHost)
     expectLetGo(*covered, cover, "main window, covered");
 
     // The active workspace holds the one session: its canvas shows it in a pane of its own.
-    const QUuid workspace = *app->model().workspaceList().activeWorkspaceId.get();
+    const QUuid workspace = *app->model().workspaceList().activeWorkspaceId().get();
     Q_EMIT main->eventBus().openSidebar(
         WindowRequestInfo::selection(SidebarSelection::workspace(workspace)));
     TerminalPaneView* canvasPane = nullptr;

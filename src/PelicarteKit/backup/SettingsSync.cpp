@@ -168,8 +168,8 @@ QList<SyncedWorkspace> SettingsSync::snapshotWorkspacesForSync() const {
     const QHash<QUuid, WorkspaceSyncHasher> hashers =
         syncHashersById(m_sources.savedServers->servers().get());
     QList<SyncedWorkspace> synced;
-    synced.reserve(m_sources.workspaceList->workspaces.get().size());
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get()) {
+    synced.reserve(m_sources.workspaceList->workspaces().get().size());
+    for (const Workspace& workspace : m_sources.workspaceList->workspaces().get()) {
         QStringList hashes = workspace.syncedSessionHashes.value_or(QStringList());
         syncAddItemHashes(workspace, hashers, hashes);
         synced.append({workspace.name, workspace.sortIndex, ascendingDistinct(std::move(hashes))});
@@ -265,7 +265,7 @@ void SettingsSync::mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& i
 void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming) {
     if (incoming.isEmpty())
         return;
-    QList<Workspace> list = m_sources.workspaceList->workspaces.get();
+    QList<Workspace> list = m_sources.workspaceList->workspaces().get();
     const QDateTime now = m_sources.clock();
     const QHash<QUuid, WorkspaceSyncHasher> hashers =
         syncHashersById(m_sources.savedServers->servers().get());
@@ -308,7 +308,7 @@ void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming)
     }
     if (!changed)
         return;
-    m_sources.workspaceList->workspaces.set(list);
+    m_sources.workspaceList->replaceWorkspaces(list);
     m_sources.workspaceList->saveWorkspaces();
     for (const QUuid& serverId : m_sources.directory->sessionsByServerId.get().keys())
         m_sources.workspaceList->fileSessionsBySyncedHash(serverId);
@@ -366,7 +366,7 @@ void SettingsSync::startAutoCloudBackup() {
     QObject* context = m_autoBackupSubscription;
     const Preferences& prefs = *m_sources.preferences;
     Steering& steering = *m_sources.steering;
-    m_sources.workspaceList->workspaces.subscribe(context, changed);
+    m_sources.workspaceList->workspaces().subscribe(context, changed);
     m_sources.curation->tags.subscribe(context, changed);
     m_sources.curation->cannedPrompts.subscribe(context, changed);
     steering.steeringPrompts.subscribe(context, changed);

@@ -338,7 +338,7 @@ void SessionCreation::fileNewSession(const QUuid& serverId, const QString& name,
                                      const std::optional<QString>& socketName,
                                      const std::optional<QUuid>& workspaceId) {
     const std::optional<QUuid> target =
-        workspaceId ? workspaceId : m_sources.workspaceList->activeWorkspaceId.get();
+        workspaceId ? workspaceId : m_sources.workspaceList->activeWorkspaceId().get();
     if (!target)
         return;
     WorkspaceItem item;
@@ -380,7 +380,7 @@ QCoro::Task<void> SessionCreation::followUpCreation(CreationFollowUp followUp,
             }
         });
     if (fresh && current) {
-        m_sources.workspaceList->backfillUnfiledSessions(serverId);
+        m_sources.workspaceList->backfillUnfiledSessions(serverId, *m_sources.otherTerminals);
         m_sources.titles->backfillCachedTitles(serverId);
     }
     if (fresh)
@@ -526,7 +526,7 @@ void SessionCreation::finishDuplicate(const DuplicateSession::Result& result, co
     } else {
         const auto& success = std::get<DuplicateSession::Success>(result);
         const QString& name = success.tmuxSession;
-        if (const std::optional<QUuid> active = m_sources.workspaceList->activeWorkspaceId.get())
+        if (const std::optional<QUuid> active = m_sources.workspaceList->activeWorkspaceId().get())
             fileNewSession(serverId, name, std::nullopt, active);
         if (!m_sources.listedSessions->find({serverId, name, std::nullopt})) {
             TmuxSession placeholder;

@@ -41,6 +41,7 @@ struct SessionDirectory;
 class SessionTitles;
 class Favorites;
 class ListedSessionIndex;
+class OtherTerminalsMembership;
 class Preferences;
 class SessionLabels;
 class WorkspaceList;
@@ -64,6 +65,8 @@ public:
         // Publishes a creation's fresh listing.
         SessionListMerging* listing = nullptr;
         WorkspaceList* workspaceList = nullptr;
+        // The sessions a fresh listing never files into the default workspace.
+        const OtherTerminalsMembership* otherTerminals = nullptr;
         const Preferences* preferences = nullptr;
         const Favorites* favorites = nullptr;
         AgentDelivery* agentDelivery = nullptr;

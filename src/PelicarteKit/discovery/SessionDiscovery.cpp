@@ -134,22 +134,6 @@ bool removeGone(Published<QList<Entry>>& list, const QUuid& serverId,
     });
 }
 
-// Removes the workspace items that match and dates the workspaces that lost one; true when any
-// did. Nothing is saved.
-template <typename Match>
-bool removeItems(Published<QList<Workspace>>& workspaces, const QDateTime& now, Match matches) {
-    QList<Workspace> list = workspaces.get();
-    bool changed = false;
-    for (Workspace& workspace : list)
-        if (workspace.items.removeIf(matches) > 0) {
-            workspace.updatedAt = now;
-            changed = true;
-        }
-    if (changed)
-        workspaces.set(list);
-    return changed;
-}
-
 } // namespace session_discovery
 
 using namespace session_discovery;
@@ -226,7 +210,7 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
     }
 
     pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
-    m_sources.workspaceList->backfillUnfiledSessions(serverId);
+    m_sources.workspaceList->backfillUnfiledSessions(serverId, *m_sources.groups);
     m_sources.sessionTitles->backfillCachedTitles(serverId);
     co_await whileAlive(
         this, m_sources.sessionTitles->applySidecarTitles(serverId, service, cancellation));
@@ -626,22 +610,12 @@ void SessionDiscovery::evictOtherTerminalsFromCatchAll() {
     const std::optional<QUuid> catchAllId = workspaceList.defaultWorkspaceId();
     if (!catchAllId)
         return;
-    QList<Workspace> workspaces = workspaceList.workspaces.get();
-    const auto catchAll = std::find_if(workspaces.begin(), workspaces.end(),
-                                       [&](const Workspace& w) { return w.id == *catchAllId; });
-    if (catchAll == workspaces.end())
-        return;
-    QList<WorkspaceItem> kept;
-    for (const WorkspaceItem& item : catchAll->items)
-        if (keepsCatchAllItem(item, m_sources.groups->sessionBelongsOnlyInOtherTerminals(
-                                        item.serverId, item.tmuxSessionName, item.socketName)))
-            kept.append(item);
-    if (kept.size() == catchAll->items.size())
-        return;
-    catchAll->items = kept;
-    catchAll->updatedAt = m_sources.clock();
-    workspaceList.workspaces.set(std::move(workspaces));
-    workspaceList.saveWorkspaces();
+    const auto evicted = [&](const WorkspaceItem& item) {
+        return !keepsCatchAllItem(item, m_sources.groups->sessionBelongsOnlyInOtherTerminals(
+                                            item.serverId, item.tmuxSessionName, item.socketName));
+    };
+    if (workspaceList.removeItems(evicted, catchAllId))
+        workspaceList.saveWorkspaces();
 }
 
 QSet<SessionStateKey>
@@ -784,7 +758,7 @@ void SessionDiscovery::pruneStaleWorkspaceItems(
     const ListedSessions listed(serverId, liveSessions, unansweredSockets);
     WorkspaceList& workspaceList = *m_sources.workspaceList;
     Favorites& favorites = *m_sources.favorites;
-    if (removeItems(workspaceList.workspaces, m_sources.clock(), [&](const WorkspaceItem& item) {
+    if (workspaceList.removeItems([&](const WorkspaceItem& item) {
             return item.serverId == serverId &&
                    !listed.keeps(item.tmuxSessionName, item.socketName);
         }))
@@ -798,7 +772,7 @@ void SessionDiscovery::forgetSessionEverywhere(const QUuid& serverId, const QStr
                                                const std::optional<QString>& socketName) {
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
     WorkspaceList& workspaceList = *m_sources.workspaceList;
-    if (removeItems(workspaceList.workspaces, m_sources.clock(), [&](const WorkspaceItem& item) {
+    if (workspaceList.removeItems([&](const WorkspaceItem& item) {
             return item.serverId == serverId && item.tmuxSessionName == sessionName &&
                    Workspace::canonicalSocket(item.socketName) == socket;
         }))

@@ -123,7 +123,7 @@ QList<FindSessionSearch::KnownSession> FindSessionSearch::allKnownSessions() con
     const auto& lists = m_sources.directory.sessionsByServerId.get();
     QSet<QString> seen;
     QList<KnownSession> known;
-    for (const Workspace& workspace : m_sources.workspaces.workspaces.get())
+    for (const Workspace& workspace : m_sources.workspaces.workspaces().get())
         for (const WorkspaceItem& item : workspace.items) {
             KnownSession session{item.serverId,   item.tmuxSessionName,
                                  item.socketName, m_sources.labels.displayLabel(item),

@@ -209,7 +209,7 @@ void FindSessionsView::followModel() {
     const auto redraw = [this](const auto&) { scheduleRefresh(); };
     m_sources.savedServers.servers().subscribe(this, redraw);
     m_sources.directory.sessionsByServerId.subscribe(this, redraw);
-    m_sources.workspaces.workspaces.subscribe(this, redraw);
+    m_sources.workspaces.workspaces().subscribe(this, redraw);
     m_sources.statusSampling.sessionStates.subscribe(this, redraw);
     m_sources.favorites.recentlyUsedSessions.subscribe(this, redraw);
     m_sources.detached.detachedClaudeSessions().subscribe(this, redraw);

@@ -61,13 +61,13 @@ qint64 FocusRun::focusContentFingerprint(const SessionRef& ref) const {
 
 std::optional<SessionRef>
 FocusRun::nextMostImportantSession(const std::optional<SessionRef>& after) {
-    Published<QList<SessionRef>>& cached = m_sources.sessionWindows->lastComputedFocusOrder;
+    SessionWindows& windows = *m_sources.sessionWindows;
     const QSet<QString> ids = focus_run::idsOf(m_sources.groups->sessionsNeedingYou());
-    if (ids != m_lastComputedOrderKeys || cached.get().isEmpty()) {
-        cached.set(focusEligibleSessions());
+    if (ids != m_lastComputedOrderKeys || windows.lastComputedFocusOrder().get().isEmpty()) {
+        windows.noteFocusOrder(focusEligibleSessions());
         m_lastComputedOrderKeys = ids;
     }
-    return nextInOrder(cached.get(), after);
+    return nextInOrder(windows.lastComputedFocusOrder().get(), after);
 }
 
 std::optional<SessionRef>
@@ -76,7 +76,7 @@ FocusRun::peekNextMostImportantSession(const std::optional<SessionRef>& after) {
 }
 
 QList<SessionRef> FocusRun::currentFocusOrder() {
-    const QList<SessionRef>& cached = m_sources.sessionWindows->lastComputedFocusOrder.get();
+    const QList<SessionRef>& cached = m_sources.sessionWindows->lastComputedFocusOrder().get();
     if (!cached.isEmpty() &&
         focus_run::idsOf(m_sources.groups->sessionsNeedingYou()) == m_lastComputedOrderKeys)
         return cached;

@@ -497,8 +497,7 @@ void PseudoWorkspaceEntryRow::openSessionWindow(SessionWindows& windows,
                                target.title};
     if (openWindow)
         openWindow(key);
-    windows.sessionWindowExpandSignal.modify(
-        [&key](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
+    windows.requestExpandSessionWindow(key);
 }
 
 void PseudoWorkspaceEntryRow::openInNewWindow(const SessionNavigationTarget& target) {
@@ -598,7 +597,7 @@ QMenu* PseudoWorkspaceEntryRow::buildContextMenu(QWidget* parent) {
 
 void PseudoWorkspaceEntryRow::addMoveToMenu(QMenu& menu) {
     const QList<Workspace> workspaces =
-        WorkspaceNameOrder::sorted(m_environment.workspaces.workspaces.get());
+        WorkspaceNameOrder::sorted(m_environment.workspaces.workspaces().get());
     if (workspaces.isEmpty())
         return;
     QMenu* const moveTo = menu.addMenu(tr("Move to"));

@@ -145,7 +145,7 @@ SessionLabels::resolvedClaudeOwnerUser(const QUuid& serverId, const QString& ses
         if (const auto owner = owners.constFind(key);
             owner != owners.cend() && !owner->trimmed().isEmpty())
             return owner->trimmed();
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get())
+    for (const Workspace& workspace : m_sources.workspaceList->workspaces().get())
         for (const WorkspaceItem& item : workspace.items) {
             if (item.serverId != serverId || item.tmuxSessionName != sessionName ||
                 Workspace::canonicalSocket(item.socketName) != socket)
@@ -182,7 +182,7 @@ QString SessionLabels::displayLabel(const QUuid& serverId, const QString& sessio
 
 std::optional<QString> SessionLabels::workspaceName(const QUuid& serverId, const QString& name,
                                                     const std::optional<QString>& socket) const {
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get())
+    for (const Workspace& workspace : m_sources.workspaceList->workspaces().get())
         for (const WorkspaceItem& item : workspace.items)
             if (item.serverId == serverId && item.tmuxSessionName == name &&
                 item.socketName == socket)
@@ -239,7 +239,7 @@ SessionLabels::bestKnownConversationId(const QUuid& serverId, const QString& ses
         id != live.cend() && !id->isEmpty())
         return *id;
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get())
+    for (const Workspace& workspace : m_sources.workspaceList->workspaces().get())
         for (const WorkspaceItem& item : workspace.items)
             if (item.serverId == serverId && item.tmuxSessionName == sessionName &&
                 Workspace::canonicalSocket(item.socketName) == socket &&
@@ -256,7 +256,7 @@ SessionLabels::bestKnownProviderSessionRef(const QUuid& serverId, const QString&
         if (const auto ref = live.constFind(key); ref != live.cend() && ref->isUsable())
             return *ref;
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get())
+    for (const Workspace& workspace : m_sources.workspaceList->workspaces().get())
         for (const WorkspaceItem& item : workspace.items) {
             if (item.serverId != serverId || item.tmuxSessionName != sessionName ||
                 Workspace::canonicalSocket(item.socketName) != socket)

@@ -3,6 +3,7 @@
 #include "PelicarteCore/model/LiveTitleKey.h"
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/labels/SessionScrollbackSnapshot.h"
+#include "PelicarteKit/windows/BestKnownConversations.h"
 
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/model/ProviderSessionRef.h"
@@ -36,7 +37,7 @@ struct SessionTitles;
 // What a session is called and which of them the viewer sees: display labels and assistant
 // labels of listed sessions, the best-known conversation of a session and the per-session facts
 // the rows show.
-class SessionLabels {
+class SessionLabels final : public BestKnownConversations {
 public:
     struct Sources {
         const SessionDirectory* directory = nullptr;
@@ -107,12 +108,12 @@ public:
                                        const std::optional<QString>& socketName) const;
 
     // The conversation best known for a tmux session: live discovery first, then workspace items.
-    std::optional<QString> bestKnownConversationId(const QUuid& serverId,
-                                                   const QString& sessionName,
-                                                   const std::optional<QString>& socketName) const;
+    std::optional<QString>
+    bestKnownConversationId(const QUuid& serverId, const QString& sessionName,
+                            const std::optional<QString>& socketName) const override;
     std::optional<ProviderSessionRef>
     bestKnownProviderSessionRef(const QUuid& serverId, const QString& sessionName,
-                                const std::optional<QString>& socketName) const;
+                                const std::optional<QString>& socketName) const override;
 
     // Read services over the sampling caches and the session lists.
     QList<SessionScrollbackSnapshot>

@@ -60,8 +60,8 @@ void SessionListModel::followSources() {
         this, [this](const auto&) { scheduleSync(Due::listing); });
     m_sources.directory.sessionLabelsByServerId.subscribe(this, everything);
     m_sources.staleSnapshots.staleSnapshotSince.subscribe(this, everything);
-    m_sources.workspaces.workspaces.subscribe(this, everything);
-    m_sources.workspaces.activeWorkspaceId.subscribe(this, everything);
+    m_sources.workspaces.workspaces().subscribe(this, everything);
+    m_sources.workspaces.activeWorkspaceId().subscribe(this, everything);
     m_sources.titles.liveSessionTitles.subscribe(this, everything);
     m_sources.titles.restoredSessionTitles().subscribe(this, everything);
     followSampling();
@@ -185,10 +185,10 @@ void SessionListModel::refreshRow(int i, const TmuxSession& session, Due due) {
 
 QList<TmuxSession> SessionListModel::workspaceSessions() const {
     const QList<TmuxSession> visible = m_sources.labels.visibleSessions(m_serverId);
-    const std::optional<QUuid> active = m_sources.workspaces.activeWorkspaceId.get();
+    const std::optional<QUuid> active = m_sources.workspaces.activeWorkspaceId().get();
     if (!active)
         return visible;
-    for (const Workspace& workspace : m_sources.workspaces.workspaces.get()) {
+    for (const Workspace& workspace : m_sources.workspaces.workspaces().get()) {
         if (workspace.id != *active)
             continue;
         QList<std::pair<QString, std::optional<QString>>> held;

@@ -130,7 +130,7 @@ void DetailContainerView::listen() {
                         [this](const auto&) { retryRestoreIfPending(); });
     detailFollowChanges(m_model.serverConnections().presentationConnectedTick(), this,
                         [this](const auto&) { retryRestoreIfPending(); });
-    detailFollowChanges(m_model.sessionWindows().poppedOutSessions, this,
+    detailFollowChanges(m_model.sessionWindows().poppedOutSessions(), this,
                         [this](const auto& poppedOut) { adjustForPoppedOut(poppedOut); });
     detailFollowChanges(m_model.savedServers().servers(), this, [this](const auto&) {
         // Stored after delivery: look once the write is complete.
@@ -221,12 +221,9 @@ void DetailContainerView::goBack() {
 
 void DetailContainerView::openSession(const SessionNavigationTarget& target) {
     const SidebarOpenRoute route =
-        SidebarOpenRoute::decide(target, m_model.sessionWindows().poppedOutSessions.get());
+        SidebarOpenRoute::decide(target, m_model.sessionWindows().poppedOutSessions().get());
     if (const auto* focus = std::get_if<SidebarOpenRoute::FocusWindow>(&route.route)) {
-        m_model.sessionWindows().sessionWindowOpenRequest.set(
-            SessionWindowOpenRequest::forKey(focus->key));
-        m_model.sessionWindows().sessionWindowExpandSignal.modify(
-            [&](SessionWindowExpandSignal& signal) { signal.request(focus->key.id()); });
+        m_model.sessionWindows().requestOpenSessionWindow(focus->key);
         return;
     }
     push(SidebarSelection::session(std::get<SidebarOpenRoute::PushDetail>(route.route).target));
@@ -252,7 +249,7 @@ void DetailContainerView::switchSession(const SessionNavigationTarget& target) {
                                                                     target.sessionName))
         return;
     const SessionIdentity identity{target.serverId, target.sessionName, target.socketName};
-    if (m_model.sessionWindows().poppedOutSessions.get().contains(identity))
+    if (m_model.sessionWindows().poppedOutSessions().get().contains(identity))
         return;
     QList<SidebarSelection> path = m_path;
     if (!path.isEmpty())
@@ -401,7 +398,7 @@ void DetailContainerView::finishRestoreAttempt(const RestorableTerminalSelection
         const SessionIdentity identity{selection.serverId, selection.sessionName,
                                        selection.socketName};
         if (!m_focus.serverId.get() &&
-            !m_model.sessionWindows().poppedOutSessions.get().contains(identity))
+            !m_model.sessionWindows().poppedOutSessions().get().contains(identity))
             push(SidebarSelection::session(SessionNavigationTarget{
                 selection.serverId, selection.sessionName, selection.socketName, selection.title}));
         break;

@@ -31,8 +31,7 @@ WaitingCardEnvironment waitingCardEnvironment(AppModel& model, WindowEventBus& w
     environment.windowEvents = &windowEvents;
     environment.openWindow = [target = QPointer<AppModel>(&model)](const SessionWindowKey& key) {
         if (target)
-            target->sessionWindows().sessionWindowOpenRequest.set(
-                SessionWindowOpenRequest::forKey(key));
+            target->sessionWindows().publishSessionWindowOpenRequest(key);
     };
     return environment;
 }

@@ -226,12 +226,10 @@ void RootView::followPendingMutation(const std::optional<PendingLiveDebugMutatio
 void RootView::adoptHandedOverSession() {
     if (std::exchange(m_didConsumeAdoptedSession, true))
         return;
-    Published<std::optional<SessionNavigationTarget>>& pending =
-        m_model.sessionWindows().pendingSidebarSession;
-    const std::optional<SessionNavigationTarget> target = pending.get();
+    const std::optional<SessionNavigationTarget> target =
+        m_model.sessionWindows().takeSessionHandedToSidebar();
     if (!target)
         return;
-    pending.set(std::nullopt);
     m_scheduling.schedule(rootAdoptionWait, this,
                           [this, target = *target] { Q_EMIT m_bus.adoptSession(target); });
 }

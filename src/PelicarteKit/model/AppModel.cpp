@@ -31,7 +31,6 @@
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/agents/AgentCommands.h"
-#include "PelicarteKit/model/AppModelWiring.h"
 #include "PelicarteKit/agents/DoSomethingForMe.h"
 #include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
@@ -186,7 +185,14 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           *m_storageNotices)),
       m_sessionDirectory(std::make_unique<SessionDirectory>(this)),
       m_staleSnapshots(std::make_unique<StaleSnapshots>(this)),
-      m_workspaceList(Wiring::makeWorkspaceList(*this)),
+      m_workspaceList(std::make_unique<WorkspaceList>(
+          WorkspaceList::Sources{.model = this,
+                                 .clock = m_dependencies.clock,
+                                 .notices = m_storageNotices.get(),
+                                 .directory = m_sessionDirectory.get(),
+                                 .savedServers = m_savedServers.get(),
+                                 .workspaceStore = m_dependencies.workspaceStore,
+                                 .knownHosts = m_dependencies.knownHosts})),
       m_listedSessionIndex(std::make_unique<ListedSessionIndex>(*m_sessionDirectory)),
       m_curation(std::make_unique<Curation>(
           Curation::Sources{.model = this,
@@ -206,12 +212,10 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
               .deviceKeyFile = m_dependencies.deviceKeyFileStore,
               .backgroundConnectionFactory = m_dependencies.backgroundConnectionFactoryProvider,
               .connectionQuietSpell = m_dependencies.connectionQuietSpell})),
-      m_sessionWindows(Wiring::makeSessionWindows(*this)),
       m_statusSampling(std::make_unique<StatusSampling>(
           StatusSampling::Sources{.model = this,
                                   .clock = m_dependencies.clock,
                                   .directory = m_sessionDirectory.get(),
-                                  .windows = m_sessionWindows.get(),
                                   .savedServers = m_savedServers.get()})),
       m_favorites(std::make_unique<Favorites>(
           Favorites::Sources{.model = this,
@@ -276,6 +280,13 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                  .viewer = m_sharedServerViewer.get(),
                                  .listedSessions = m_listedSessionIndex.get(),
                                  .groups = m_sessionGroups.get()})),
+      m_sessionWindows(std::make_unique<SessionWindows>(
+          SessionWindows::Sources{.model = this,
+                                  .directory = m_sessionDirectory.get(),
+                                  .savedServers = m_savedServers.get(),
+                                  .openWindowsStore = m_dependencies.openSessionWindowsStore,
+                                  .frontmostStore = m_dependencies.frontmostWindowStore,
+                                  .conversations = m_sessionLabels.get()})),
       m_detachedConversations(std::make_unique<DetachedConversations>(
           DetachedConversations::Sources{.connections = m_serverConnections.get(),
                                          .model = this,
@@ -329,6 +340,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
           .connections = m_serverConnections.get(),
           .listing = m_sessionDiscovery.get(),
           .workspaceList = m_workspaceList.get(),
+          .otherTerminals = m_sessionGroups.get(),
           .preferences = m_preferences.get(),
           .favorites = m_favorites.get(),
           .agentDelivery = m_agentDelivery.get(),
@@ -372,6 +384,7 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                                    .savedServers = m_savedServers.get(),
                                    .connections = m_serverConnections.get(),
                                    .workspaceList = m_workspaceList.get(),
+                                   .otherTerminals = m_sessionGroups.get(),
                                    .sessionTitles = m_sessionTitles.get(),
                                    .detachedConversations = m_detachedConversations.get(),
                                    .sessionCreation = m_sessionCreation.get(),

@@ -229,7 +229,6 @@ private:
     const std::unique_ptr<ListedSessionIndex> m_listedSessionIndex;
     const std::unique_ptr<Curation> m_curation;
     const std::unique_ptr<ServerConnections> m_serverConnections;
-    const std::unique_ptr<SessionWindows> m_sessionWindows;
     const std::unique_ptr<StatusSampling> m_statusSampling;
     const std::unique_ptr<Favorites> m_favorites;
     // After the favourites, which it takes.
@@ -245,6 +244,8 @@ private:
     // After the sampling and the steering, which it reads; nothing built before it takes it.
     const std::unique_ptr<SteeringTriggers> m_steeringTriggers;
     const std::unique_ptr<SessionLabels> m_sessionLabels;
+    // After the labels, which it asks; nothing built before it takes it.
+    const std::unique_ptr<SessionWindows> m_sessionWindows;
     // After the labels, which it reads.
     const std::unique_ptr<DetachedConversations> m_detachedConversations;
     const std::unique_ptr<ReadingOverlay> m_readingOverlay;
@@ -285,11 +286,6 @@ private:
     const std::unique_ptr<TokenAccounts> m_tokenAccounts;
     const std::unique_ptr<DoSomethingForMe> m_doSomethingForMe;
     const std::unique_ptr<BackgroundWork> m_backgroundWork;
-
-    // The makers of the features, kept beside their wiring.
-    struct Wiring;
-    friend struct Wiring;
-
 
     // ---- Background work and observers ----
     void tearDownBackgroundWork();

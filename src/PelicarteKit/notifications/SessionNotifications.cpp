@@ -147,11 +147,11 @@ void SessionNotifications::removeDeliveredNotification(const QString& identifier
 
 bool SessionNotifications::isAttachedToFocusedSession(const SessionStateKey& key) const {
     const SessionWindows& windows = *m_sources.windows;
-    if (windows.currentlyViewingServerId.get() == key.serverId &&
-        windows.currentlyViewingSessionName.get() == key.sessionName &&
-        windows.currentlyViewingSocketName.get() == key.socketName)
+    if (windows.currentlyViewingServerId().get() == key.serverId &&
+        windows.currentlyViewingSessionName().get() == key.sessionName &&
+        windows.currentlyViewingSocketName().get() == key.socketName)
         return true;
-    if (windows.poppedOutSessions.get().contains(
+    if (windows.poppedOutSessions().get().contains(
             SessionIdentity{key.serverId, key.sessionName, key.socketName}))
         return true;
     return windows.hasOpenSessionWindow(key.serverId, key.sessionName, key.socketName);

@@ -69,17 +69,17 @@ QList<SessionSwitchTarget> SessionSwitcherMenu::recentTargets() const {
 }
 
 std::optional<Workspace> SessionSwitcherMenu::activeWorkspace() const {
-    const std::optional<QUuid> active = m_workspaceList.activeWorkspaceId();
-    for (const Workspace& workspace : m_workspaceList.workspaces())
+    const std::optional<QUuid> active = m_workspaceList.activeWorkspaceId().get();
+    for (const Workspace& workspace : m_workspaceList.workspaces().get())
         if (active && workspace.id == *active)
             return workspace;
     return std::nullopt;
 }
 
 QList<Workspace> SessionSwitcherMenu::otherWorkspaces() const {
-    const std::optional<QUuid> active = m_workspaceList.activeWorkspaceId();
+    const std::optional<QUuid> active = m_workspaceList.activeWorkspaceId().get();
     QList<Workspace> others;
-    for (const Workspace& workspace : m_workspaceList.workspaces())
+    for (const Workspace& workspace : m_workspaceList.workspaces().get())
         if (!active || workspace.id != *active)
             others.append(workspace);
     return others;

@@ -766,9 +766,9 @@ void TerminalPaneView::disappear() {
                          m_windowFocus.socketName.get()))
         m_windowFocus.clear();
     const SessionWindows& viewing = m_services.windows;
-    if (namesThisSession(viewing.currentlyViewingServerId.get(),
-                         viewing.currentlyViewingSessionName.get(),
-                         viewing.currentlyViewingSocketName.get()))
+    if (namesThisSession(viewing.currentlyViewingServerId().get(),
+                         viewing.currentlyViewingSessionName().get(),
+                         viewing.currentlyViewingSocketName().get()))
         m_services.viewing.clearCurrentlyViewing();
     // The model forgets it only while it is still this pane's session.
     m_services.viewing.clearActiveTerminal(s.serverId, s.sessionName, s.socketName);

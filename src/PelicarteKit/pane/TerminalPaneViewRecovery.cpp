@@ -282,7 +282,7 @@ void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
     accountSwitchInFlight.set(true);
     accountSwitchError.set(std::nullopt);
     TokenAccounts::AccountSwitch change{m_session.sessionName, m_session.socketName, email,
-                                        m_services.workspaces.activeWorkspaceId.get()};
+                                        m_services.workspaces.activeWorkspaceId().get()};
     TaskHandle::start([pane = QPointer<TerminalPaneView>(this),
                        accounts = QPointer<TokenAccounts>(&m_services.tokenAccounts),
                        serverId = m_session.serverId,

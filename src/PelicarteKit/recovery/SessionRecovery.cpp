@@ -278,7 +278,7 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
     if (!present)
         co_return RecoveredSessionStart::notShown;
     m_sources.sessionCreation->fileNewSession(server.id, name, std::nullopt, fileInto);
-    m_sources.workspaceList->backfillUnfiledSessions(server.id);
+    m_sources.workspaceList->backfillUnfiledSessions(server.id, *m_sources.otherTerminals);
     m_sources.sessionTitles->backfillCachedTitles(server.id);
     co_await whileAlive(this, m_sources.sessionTitles->applySidecarTitles(server.id, service,
                                                                           scope.cancellation()));
@@ -294,34 +294,26 @@ void SessionRecovery::persistConversationId(const QString& conversationId, const
     if (conversationId.isEmpty())
         return;
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    QList<Workspace> workspaces = m_sources.workspaceList->workspaces.get();
-    bool changed = false;
-    for (Workspace& workspace : workspaces) {
-        bool workspaceChanged = false;
-        for (WorkspaceItem& item : workspace.items) {
-            if (item.serverId != serverId || item.tmuxSessionName != sessionName ||
-                Workspace::canonicalSocket(item.socketName) != socket)
-                continue;
-            if (item.claudeConversationId != conversationId) {
-                item.claudeConversationId = conversationId;
-                workspaceChanged = true;
-            }
-            ProviderSessionRef ref = ProviderSessionRef::claude(conversationId, ownerUser);
-            if (ref.isUsable() && item.providerSessionRef && item.providerSessionRef->isUsable())
-                ref.mergeMissingMetadata(*item.providerSessionRef);
-            if (item.providerSessionRef != ref) {
-                item.providerSessionRef = ref;
-                workspaceChanged = true;
-            }
+    const bool changed = m_sources.workspaceList->changeItems([&](WorkspaceItem& item) {
+        if (item.serverId != serverId || item.tmuxSessionName != sessionName ||
+            Workspace::canonicalSocket(item.socketName) != socket)
+            return false;
+        bool itemChanged = false;
+        if (item.claudeConversationId != conversationId) {
+            item.claudeConversationId = conversationId;
+            itemChanged = true;
         }
-        if (workspaceChanged)
-            workspace.updatedAt = m_sources.clock();
-        changed = changed || workspaceChanged;
-    }
-    if (!changed)
-        return;
-    m_sources.workspaceList->workspaces.set(workspaces);
-    m_sources.workspaceList->saveWorkspaces();
+        ProviderSessionRef ref = ProviderSessionRef::claude(conversationId, ownerUser);
+        if (ref.isUsable() && item.providerSessionRef && item.providerSessionRef->isUsable())
+            ref.mergeMissingMetadata(*item.providerSessionRef);
+        if (item.providerSessionRef != ref) {
+            item.providerSessionRef = ref;
+            itemChanged = true;
+        }
+        return itemChanged;
+    });
+    if (changed)
+        m_sources.workspaceList->saveWorkspaces();
 }
 
 QuickRecoveryTarget
@@ -486,7 +478,7 @@ SessionRecovery::oneClickRecoverHint(const QUuid& serverId, const QString& sessi
         break;
     }
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get())
+    for (const Workspace& workspace : m_sources.workspaceList->workspaces().get())
         for (const WorkspaceItem& item : workspace.items)
             if (item.serverId == serverId && item.tmuxSessionName == sessionName &&
                 Workspace::canonicalSocket(item.socketName) == socket && useful(item.cachedTitle))

@@ -34,6 +34,7 @@ namespace pelicarte {
 
 class ConnectionState;
 class DetachedConversations;
+class OtherTerminalsMembership;
 class SessionCreation;
 class StatusSampling;
 class SSHConnection;
@@ -56,6 +57,8 @@ public:
         const SavedServers* savedServers = nullptr;
         ServerConnecting* connections = nullptr;
         WorkspaceList* workspaceList = nullptr;
+        // The sessions a fresh listing never files into the default workspace.
+        const OtherTerminalsMembership* otherTerminals = nullptr;
         SessionTitles* sessionTitles = nullptr;
         // Rebuilt after a recovery; a detached recovery starts from its best listed copy.
         DetachedConversations* detachedConversations = nullptr;

@@ -8,7 +8,6 @@
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/servers/SavedServers.h"
-#include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/status/ActivityLines.h"
 #include "PelicarteCore/status/AwaitingPrompt.h"
@@ -421,11 +420,7 @@ void StatusSampling::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& 
         QSet<QString> liveIdentities;
         for (const SessionStateKey& key : listed + sampled)
             liveIdentities.insert(key.identity());
-        QSet<QString> restorableIdentities;
-        for (const OpenSessionWindow& window : m_sources.windows->openSessionWindows.get())
-            if (window.serverId == serverId)
-                restorableIdentities.insert(window.identity());
-        Q_EMIT samplesPruned(serverId, liveIdentities, restorableIdentities);
+        Q_EMIT samplesPruned(serverId, liveIdentities);
     }
     const qsizetype count = listed.size();
     const qsizetype previous = m_previousSessionCountsByServerId.value(serverId, count);

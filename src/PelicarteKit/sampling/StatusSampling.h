@@ -24,7 +24,6 @@ namespace pelicarte {
 
 class SavedServers;
 struct SessionDirectory;
-class SessionWindows;
 
 // What the status sampler reads from each session's pane: the published facts per session, the
 // memory that keeps them steady between samples, and the publication of each sweep's rows.
@@ -37,7 +36,6 @@ public:
         QObject* model = nullptr;
         std::function<QDateTime()> clock;
         const SessionDirectory* directory = nullptr;
-        const SessionWindows* windows = nullptr;
         // Whose deletions it forgets.
         const SavedServers* savedServers = nullptr;
     };
@@ -148,10 +146,8 @@ Q_SIGNALS:
     // The session left the dead shell or its rate limit, or was forgotten: automatic resume
     // starts afresh.
     void autoResumeStartsAfresh(const SessionStateKey& key);
-    // A sweep with rows pruned the server's samples: the sessions live there, and those an open
-    // window may restore.
-    void samplesPruned(const QUuid& serverId, const QSet<QString>& liveIdentities,
-                       const QSet<QString>& restorableIdentities);
+    // A sweep with rows pruned the server's samples: the sessions live there.
+    void samplesPruned(const QUuid& serverId, const QSet<QString>& liveIdentities);
     // A row's sample is published, its state and rate limit written.
     void paneSampleApplied(const StatusSampling::AppliedSample& sample);
     // The pane's title as sampled, after the sample's own signal.

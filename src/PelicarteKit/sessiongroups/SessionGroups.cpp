@@ -465,8 +465,8 @@ QList<WorkspaceItem> SessionGroups::shownWorkspaceItems(const Workspace& workspa
 QList<SessionRef> SessionGroups::sessionRefsInWorkspace(const QUuid& workspaceId) const {
     const qsizetype index = m_sources.workspaces->workspaceIndex(workspaceId);
     return index < 0 ? QList<SessionRef>()
-                     : sessionRefsFrom(
-                           visibleWorkspaceItems(m_sources.workspaces->workspaces.get().at(index)));
+                     : sessionRefsFrom(visibleWorkspaceItems(
+                           m_sources.workspaces->workspaces().get().at(index)));
 }
 
 QList<SessionRef> SessionGroups::sessionRefs(PseudoWorkspaceKind group) const {

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
+#include "PelicarteKit/workspacelist/OtherTerminalsMembership.h"
 
 #include "PelicarteCore/model/Workspace.h"
 
@@ -28,7 +29,7 @@ struct TmuxSession;
 
 // The computed session groups of the sidebar and the waiting views, and the session references of
 // the favourites and the workspaces: each worked out afresh from the published values on request.
-class SessionGroups {
+class SessionGroups final : public OtherTerminalsMembership {
 public:
     // The features read.
     struct Sources {
@@ -69,8 +70,9 @@ public:
     QString deputyLabel(const SessionRef& ref) const;
     std::optional<QString> deputyDescription(const SessionRef& ref) const;
     std::optional<QString> deputySubtitle(const SessionRef& ref) const;
-    bool sessionBelongsOnlyInOtherTerminals(const QUuid& serverId, const QString& sessionName,
-                                            const std::optional<QString>& socketName) const;
+    bool
+    sessionBelongsOnlyInOtherTerminals(const QUuid& serverId, const QString& sessionName,
+                                       const std::optional<QString>& socketName) const override;
     QList<WorkspaceItem> visibleWorkspaceItems(const Workspace& workspace) const;
     // What every view of a workspace shows and counts: its visible items that are not on a
     // hidden server and that the viewer may see, in stored order (the items of

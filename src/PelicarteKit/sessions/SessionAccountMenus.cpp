@@ -62,7 +62,7 @@ void SessionAccountMenus::addSubmenus(QMenu& menu, const TmuxSession& session) {
 }
 
 void SessionAccountMenus::startTerminalUsingToken(const QString& email) {
-    const std::optional<QUuid> workspace = m_workspaces.activeWorkspaceId.get();
+    const std::optional<QUuid> workspace = m_workspaces.activeWorkspaceId().get();
     TaskHandle::start([self = QPointer<SessionAccountMenus>(this),
                        accounts = QPointer<TokenAccounts>(&m_accounts), serverId = m_serverId,
                        email, workspace](CancellationToken) -> QCoro::Task<void> {
@@ -76,7 +76,7 @@ void SessionAccountMenus::startTerminalUsingToken(const QString& email) {
 }
 
 void SessionAccountMenus::performReconnect(const PendingReconnect& request) {
-    const std::optional<QUuid> workspace = m_workspaces.activeWorkspaceId.get();
+    const std::optional<QUuid> workspace = m_workspaces.activeWorkspaceId().get();
     setPendingReconnect(std::nullopt);
     TaskHandle::start([self = QPointer<SessionAccountMenus>(this),
                        accounts = QPointer<TokenAccounts>(&m_accounts), serverId = m_serverId,

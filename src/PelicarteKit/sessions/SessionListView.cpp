@@ -141,8 +141,8 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
     m_services.directory.sessionsByServerId.subscribe(this, later);
     m_services.staleSnapshots.staleSnapshotSince.subscribe(this, later);
     m_services.directory.sessionLabelsByServerId.subscribe(this, later);
-    m_services.workspaces.workspaces.subscribe(this, later);
-    m_services.workspaces.activeWorkspaceId.subscribe(this, later);
+    m_services.workspaces.workspaces().subscribe(this, later);
+    m_services.workspaces.activeWorkspaceId().subscribe(this, later);
     // Only this server's attempts and paused retries change what the list shows.
     m_services.connections.serverChanges().subscribe(
         this, [this](const ServerConnections::ServerChanges::Changes& changed) {
@@ -218,9 +218,9 @@ void SessionListView::scheduleRefresh() {
 }
 
 int SessionListView::otherWorkspaceCount(const QList<TmuxSession>& shown) const {
-    const std::optional<QUuid> active = m_services.workspaces.activeWorkspaceId.get();
+    const std::optional<QUuid> active = m_services.workspaces.activeWorkspaceId().get();
     QSet<SessionIdentity> elsewhere;
-    for (const Workspace& workspace : m_services.workspaces.workspaces.get())
+    for (const Workspace& workspace : m_services.workspaces.workspaces().get())
         if (workspace.id != active)
             for (const WorkspaceItem& item : workspace.items)
                 if (item.serverId == m_serverId)
@@ -281,9 +281,9 @@ void SessionListView::refresh() {
         listed && live.isEmpty() && (phase == Kind::idle || phase == Kind::connected);
     m_pickerRow->setVisible(emptyState);
     if (emptyState) {
-        const std::optional<QUuid> active = m_services.workspaces.activeWorkspaceId.get();
+        const std::optional<QUuid> active = m_services.workspaces.activeWorkspaceId().get();
         QString workspaceName;
-        for (const Workspace& workspace : m_services.workspaces.workspaces.get())
+        for (const Workspace& workspace : m_services.workspaces.workspaces().get())
             if (active && workspace.id == *active)
                 workspaceName = workspace.name;
         m_empty = new EmptySessionsView(
@@ -637,7 +637,7 @@ QString SessionListView::moveMenuTitle(qsizetype targetCount) {
 QMenu* SessionListView::moveToWorkspaceMenu(const SessionIdentity& identity, QWidget* parent) {
     const QList<SessionIdentity> targets = SessionMoveSelection::targets(identity, m_selection);
     auto* const menu = new QMenu(moveMenuTitle(targets.size()), parent);
-    for (const Workspace& workspace : m_services.workspaces.workspaces.get()) {
+    for (const Workspace& workspace : m_services.workspaces.workspaces().get()) {
         QAction* const entry = menu->addAction(workspace.name);
         connect(entry, &QAction::triggered, this, [this, targets, to = workspace.id] {
             for (const SessionIdentity& moved : targets)

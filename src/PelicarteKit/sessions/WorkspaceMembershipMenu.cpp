@@ -10,7 +10,7 @@ namespace pelicarte {
 void WorkspaceMembershipMenu::addItems(QMenu& menu, WorkspaceList& workspaces,
                                        const QUuid& serverId, const TmuxSession& session) {
     const std::optional<QString> socket = Workspace::canonicalSocket(session.socketName);
-    for (const Workspace& workspace : workspaces.workspaces.get()) {
+    for (const Workspace& workspace : workspaces.workspaces().get()) {
         const auto held = std::find_if(
             workspace.items.cbegin(), workspace.items.cend(), [&](const WorkspaceItem& item) {
                 return item.serverId == serverId && item.tmuxSessionName == session.name &&

@@ -46,14 +46,14 @@ WorkspacePicker::WorkspacePicker(WorkspaceList& workspaces, Layout layout, QWidg
     const auto later = [this](const auto&) {
         QMetaObject::invokeMethod(this, &WorkspacePicker::refreshLabel, Qt::QueuedConnection);
     };
-    m_workspaces.workspaces.subscribe(this, later);
-    m_workspaces.activeWorkspaceId.subscribe(this, later);
+    m_workspaces.workspaces().subscribe(this, later);
+    m_workspaces.activeWorkspaceId().subscribe(this, later);
 }
 
 QString WorkspacePicker::activeWorkspaceName(const WorkspaceList& workspaces) {
-    const std::optional<QUuid> active = workspaces.activeWorkspaceId.get();
+    const std::optional<QUuid> active = workspaces.activeWorkspaceId().get();
     if (active)
-        for (const Workspace& workspace : workspaces.workspaces.get())
+        for (const Workspace& workspace : workspaces.workspaces().get())
             if (workspace.id == *active)
                 return workspace.name;
     return tr("All sessions");
@@ -61,8 +61,8 @@ QString WorkspacePicker::activeWorkspaceName(const WorkspaceList& workspaces) {
 
 void WorkspacePicker::fillMenu(QMenu& menu) {
     menu.clear();
-    const std::optional<QUuid> active = m_workspaces.activeWorkspaceId.get();
-    for (const Workspace& workspace : m_workspaces.workspaces.get()) {
+    const std::optional<QUuid> active = m_workspaces.activeWorkspaceId().get();
+    for (const Workspace& workspace : m_workspaces.workspaces().get()) {
         QAction* const entry = menu.addAction(workspace.name);
         if (workspace.id == active) {
             MenuSymbols::set(*entry, QStringLiteral("checkmark"));

@@ -132,12 +132,12 @@ void SessionWindowContent::subscribeToModel() {
         m_hideWhileWorkingEnabled = enabled;
         evaluate();
     });
-    m_services.pane.windows.sessionsComposingReply.subscribe(
+    m_services.pane.windows.sessionsComposingReply().subscribe(
         this, [this](const QSet<QString>& composing) {
             m_composingReply = composing.contains(m_key.id());
             evaluate();
         });
-    m_services.pane.windows.sessionWindowExpandSignal.subscribe(
+    m_services.pane.windows.sessionWindowExpandSignal().subscribe(
         this, [this](const SessionWindowExpandSignal& signal) {
             m_expandEpoch = signal.epoch(m_key.id());
             if (m_appeared)
@@ -303,7 +303,7 @@ void SessionWindowContent::publishCompressAction() {
 }
 
 void SessionWindowContent::showInSidebar() {
-    m_services.pane.windows.pendingSidebarSession.set(
+    m_services.pane.windows.handSessionToSidebar(
         SessionNavigationTarget{m_key.serverId, m_key.sessionName, m_key.socketName, m_key.title});
     m_opening.requestMainWindow();
     window()->close();

@@ -105,8 +105,7 @@ void SidebarSelectBar::openSelectedSessions() {
         const SessionWindowKey key{ref.serverId, ref.sessionName, ref.socketName,
                                    label == ref.sessionName ? std::nullopt : std::optional(label)};
         m_openWindow(key);
-        m_sessionWindows.sessionWindowExpandSignal.modify(
-            [&ref](SessionWindowExpandSignal& signal) { signal.request(ref.id()); });
+        m_sessionWindows.requestExpandSessionWindow(key);
     }
     m_selection.exitSelectMode();
 }

@@ -62,7 +62,7 @@ SidebarView::SidebarView(Services services, WindowEventBus& windowEvents, Window
         m_openWindow = [favorites = QPointer<Favorites>(&m_services.favorites),
                         windows = &m_services.windows](const SessionWindowKey& key) {
             if (favorites)
-                windows->sessionWindowOpenRequest.set(SessionWindowOpenRequest::forKey(key));
+                windows->publishSessionWindowOpenRequest(key);
         };
 
     auto* const content = new QWidget(m_list);
@@ -154,8 +154,8 @@ QWidget* SidebarView::makeSection(const QString& header, QWidget* content) {
 
 void SidebarView::listen() {
     m_refresh->follow(m_services.savedServers.servers());
-    m_refresh->follow(m_services.workspaces.workspaces);
-    m_refresh->follow(m_services.workspaces.activeWorkspaceId);
+    m_refresh->follow(m_services.workspaces.workspaces());
+    m_refresh->follow(m_services.workspaces.activeWorkspaceId());
     m_refresh->follow(m_windowFocus.serverId);
     m_refresh->follow(m_windowFocus.sessionName);
     m_refresh->follow(m_windowFocus.socketName);
@@ -280,7 +280,7 @@ void SidebarView::scrollSidebarToTop() {
 
 QString SidebarView::defaultNewWorkspaceName() const {
     QSet<QString> taken;
-    for (const Workspace& workspace : m_services.workspaces.workspaces.get())
+    for (const Workspace& workspace : m_services.workspaces.workspaces().get())
         taken.insert(workspace.name.normalized(QString::NormalizationForm_C));
     const QString base = tr("Untitled");
     if (!taken.contains(base))
@@ -301,7 +301,7 @@ void SidebarView::addNewWorkspaceAndStartRename() {
 }
 
 QList<Workspace> SidebarView::sortedWorkspaces() const {
-    QList<Workspace> sorted = WorkspaceNameOrder::sorted(m_services.workspaces.workspaces.get());
+    QList<Workspace> sorted = WorkspaceNameOrder::sorted(m_services.workspaces.workspaces().get());
     const std::optional<QUuid> serverId = m_windowFocus.serverId.get();
     const std::optional<QString> sessionName = m_windowFocus.sessionName.get();
     if (!serverId || !sessionName)
@@ -483,8 +483,8 @@ QSet<PseudoWorkspaceKind> SidebarView::initialPseudoExpansion() {
 
 QString SidebarView::navigationTitle() const {
     QString workspaceName = tr("All sessions");
-    if (const std::optional<QUuid> active = m_services.workspaces.activeWorkspaceId.get())
-        for (const Workspace& workspace : m_services.workspaces.workspaces.get())
+    if (const std::optional<QUuid> active = m_services.workspaces.activeWorkspaceId().get())
+        for (const Workspace& workspace : m_services.workspaces.workspaces().get())
             if (workspace.id == *active) {
                 workspaceName = workspace.name;
                 break;
@@ -543,7 +543,7 @@ void SidebarView::startNewTerminal(const QUuid& serverId, std::optional<QString>
     if (creatingTerminal.get())
         return;
     creatingTerminal.set(true);
-    const std::optional<QUuid> workspace = m_services.workspaces.activeWorkspaceId.get();
+    const std::optional<QUuid> workspace = m_services.workspaces.activeWorkspaceId().get();
     TaskHandle::start([self = QPointer<SidebarView>(this),
                        creation = QPointer<SessionCreation>(&m_services.creation), serverId,
                        command, workspace, inNewWindow](CancellationToken) -> QCoro::Task<void> {
@@ -578,7 +578,7 @@ void SidebarView::startNewTerminalUsingToken(const QUuid& serverId, const QStrin
     if (creatingTerminal.get())
         return;
     creatingTerminal.set(true);
-    const std::optional<QUuid> workspace = m_services.workspaces.activeWorkspaceId.get();
+    const std::optional<QUuid> workspace = m_services.workspaces.activeWorkspaceId().get();
     TaskHandle::start([self = QPointer<SidebarView>(this),
                        accounts = QPointer<TokenAccounts>(&m_services.tokenAccounts),
                        socket = m_services.tokenAccounts.accountSocket(), serverId, email,
@@ -608,8 +608,7 @@ void SidebarView::openCreatedTerminal(const SessionNavigationTarget& target, boo
     const SessionWindowKey key{target.serverId, target.sessionName, target.socketName,
                                target.title};
     m_openWindow(key);
-    m_services.windows.sessionWindowExpandSignal.modify(
-        [&key](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
+    m_services.windows.requestExpandSessionWindow(key);
 }
 
 void SidebarView::addTerminal(const QUuid& workspaceId) {

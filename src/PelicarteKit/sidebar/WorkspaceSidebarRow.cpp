@@ -319,8 +319,7 @@ void WorkspaceSidebarRow::openOwnWindow(const WorkspaceItem& item) {
     const SessionWindowKey key{item.serverId, item.tmuxSessionName, item.socketName,
                                navigation.title};
     m_host.openSessionWindow(key);
-    m_services.windows.sessionWindowExpandSignal.modify(
-        [&key](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
+    m_services.windows.requestExpandSessionWindow(key);
 }
 
 void WorkspaceSidebarRow::openInThisWindow(const WorkspaceItem& item) {
@@ -432,7 +431,7 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
 
 QList<Workspace> WorkspaceSidebarRow::moveTargets() const {
     QList<Workspace> others;
-    for (const Workspace& workspace : m_services.workspaces.workspaces.get())
+    for (const Workspace& workspace : m_services.workspaces.workspaces().get())
         if (workspace.id != m_workspace.id)
             others.append(workspace);
     return WorkspaceNameOrder::sorted(std::move(others));
@@ -468,7 +467,7 @@ void WorkspaceSidebarRow::fillHeaderMenu(QMenu& menu) {
     const WorkspaceList& list = m_services.workspaces;
     const QUuid id = m_workspace.id;
     const bool hasItems = !m_workspace.items.isEmpty();
-    if (list.bulkCategorizingWorkspaceIds.get().contains(id)) {
+    if (list.bulkCategorizingWorkspaceIds().get().contains(id)) {
         menu.addAction(tr("Sorting sessions…"))->setEnabled(false);
     } else {
         menu.addAction(tr("Auto-categorize sessions"), this,
@@ -479,9 +478,9 @@ void WorkspaceSidebarRow::fillHeaderMenu(QMenu& menu) {
                                    co_await upkeep->autoCategorizeAllSessions(id);
                            });
                        })
-            ->setEnabled(hasItems && list.workspaces.get().size() >= 2);
+            ->setEnabled(hasItems && list.workspaces().get().size() >= 2);
     }
-    if (list.bulkCleaningWorkspaceIds.get().contains(id)) {
+    if (list.bulkCleaningWorkspaceIds().get().contains(id)) {
         menu.addAction(tr("Cleaning up…"))->setEnabled(false);
     } else {
         menu.addAction(tr("Clean up content-less sessions"), this,

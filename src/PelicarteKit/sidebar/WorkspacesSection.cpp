@@ -132,7 +132,7 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar,
              m_plus, m_waiting, m_allWorkspaces, m_performance, m_addWorkspace})
         control->installEventFilter(&m_sidebar);
 
-    m_workspacesRefresh->follow(m_services.workspaces.workspaces);
+    m_workspacesRefresh->follow(m_services.workspaces.workspaces());
     connect(&m_services.statusSampling, &StatusSampling::sessionChanged, this,
             [this](const SessionStateKey& key) {
                 m_sampledSessions.insert(key);
@@ -167,13 +167,13 @@ void WorkspacesSection::scheduleRefresh() {
 void WorkspacesSection::refreshNow() {
     m_sampledSessions.clear();
     refreshWaitingBadge();
-    m_hint->setVisible(m_services.workspaces.workspaces.get().isEmpty());
+    m_hint->setVisible(m_services.workspaces.workspaces().get().isEmpty());
     refreshRows(RowRefresh::every);
 }
 
 // A change of the list redraws the rows of the workspaces it changed, and places them.
 void WorkspacesSection::refreshWorkspaces() {
-    m_hint->setVisible(m_services.workspaces.workspaces.get().isEmpty());
+    m_hint->setVisible(m_services.workspaces.workspaces().get().isEmpty());
     refreshRows(RowRefresh::changed);
 }
 
@@ -236,11 +236,11 @@ void WorkspacesSection::refreshRows(RowRefresh which) {
 
 void WorkspacesSection::fillAllWorkspacesMenu(QMenu& menu) {
     const WorkspaceList& list = m_services.workspaces;
-    if (list.isCategorizingAllWorkspaces.get()) {
+    if (list.isCategorizingAllWorkspaces().get()) {
         menu.addAction(tr("Sorting sessions…"))->setEnabled(false);
         return;
     }
-    const QList<Workspace>& workspaces = list.workspaces.get();
+    const QList<Workspace>& workspaces = list.workspaces().get();
     const bool anyItems = std::any_of(workspaces.cbegin(), workspaces.cend(),
                                       [](const Workspace& w) { return !w.items.isEmpty(); });
     menu.addAction(tr("Auto-categorize all sessions"), this,

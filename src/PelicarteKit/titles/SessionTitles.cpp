@@ -188,26 +188,8 @@ void SessionTitles::loadSessionTitles() {
 
 bool SessionTitles::changeItemsOf(const QUuid& serverId,
                                   const std::function<bool(WorkspaceItem&)>& change) {
-    return changeItems(
+    return m_sources.workspaceList->changeItems(
         [&](WorkspaceItem& item) { return item.serverId == serverId && change(item); });
-}
-
-bool SessionTitles::changeItems(const std::function<bool(WorkspaceItem&)>& change) {
-    QList<Workspace> list = m_sources.workspaceList->workspaces.get();
-    bool changed = false;
-    for (Workspace& workspace : list) {
-        bool workspaceChanged = false;
-        for (WorkspaceItem& item : workspace.items)
-            if (change(item))
-                workspaceChanged = true;
-        if (workspaceChanged) {
-            workspace.updatedAt = m_sources.clock();
-            changed = true;
-        }
-    }
-    if (changed)
-        m_sources.workspaceList->workspaces.set(list);
-    return changed;
 }
 
 bool SessionTitles::noteRestoredSessionTitle(const LiveTitleKey& key, const QString& title) {
@@ -295,7 +277,7 @@ void SessionTitles::landRecordedTitles() {
         m_restoredSessionTitles.announceChanges();
         persistSessionTitles();
     }
-    if (changeItems([&](WorkspaceItem& item) {
+    if (m_sources.workspaceList->changeItems([&](WorkspaceItem& item) {
             const auto cached = recorded.cached.constFind(
                 {item.serverId, item.tmuxSessionName, Workspace::canonicalSocket(item.socketName)});
             if (cached == recorded.cached.cend() || item.cachedTitle == *cached)
@@ -392,7 +374,7 @@ void SessionTitles::scrubCachedTitleNoise(const QUuid& serverId) {
 std::optional<QString>
 SessionTitles::firstCachedTitle(const QUuid& serverId, const QString& sessionName,
                                 const std::optional<QString>& socketName) const {
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get()) {
+    for (const Workspace& workspace : m_sources.workspaceList->workspaces().get()) {
         const auto item = std::find_if(
             workspace.items.cbegin(), workspace.items.cend(), [&](const WorkspaceItem& candidate) {
                 return candidate.serverId == serverId && candidate.tmuxSessionName == sessionName &&
@@ -439,7 +421,7 @@ SessionTitles::resolvedClaudeSessionId(const QUuid& serverId, const QString& ses
         return id == serverId && name == sessionName &&
                Workspace::canonicalSocket(itemSocket) == socket;
     };
-    for (const Workspace& workspace : m_sources.workspaceList->workspaces.get())
+    for (const Workspace& workspace : m_sources.workspaceList->workspaces().get())
         for (const WorkspaceItem& item : workspace.items)
             if (sameSession(item.serverId, item.tmuxSessionName, item.socketName) &&
                 !item.claudeConversationId.value_or(QString()).isEmpty())

@@ -186,9 +186,8 @@ private:
     void landRecordedTitles();
     // Drops cached, live and remembered titles of the server that are only noise now.
     void scrubCachedTitleNoise(const QUuid& serverId);
-    // Applies change to every item (of the server) and dates the workspaces it changed; true when
+    // Applies change to every item of the server and dates the workspaces it changed; true when
     // any changed. Nothing is saved.
-    bool changeItems(const std::function<bool(WorkspaceItem&)>& change);
     bool changeItemsOf(const QUuid& serverId, const std::function<bool(WorkspaceItem&)>& change);
 
     Published<QHash<LiveTitleKey, QString>> m_restoredSessionTitles{m_sources.model, {}};

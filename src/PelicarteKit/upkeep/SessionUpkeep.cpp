@@ -176,14 +176,14 @@ bool SessionUpkeep::isAgentReady(const SessionStateKey& key) const {
 
 QStringList SessionUpkeep::filingTargetNames() const {
     QStringList names;
-    for (const Workspace& workspace : m_sources.workspaces->workspaces.get())
+    for (const Workspace& workspace : m_sources.workspaces->workspaces().get())
         if (!isCatchAllWorkspace(workspace.name))
             names.append(workspace.name);
     return names;
 }
 
 std::optional<QUuid> SessionUpkeep::workspaceNamed(const QString& name) const {
-    for (const Workspace& workspace : m_sources.workspaces->workspaces.get())
+    for (const Workspace& workspace : m_sources.workspaces->workspaces().get())
         if (workspace.name.compare(name, Qt::CaseInsensitive) == 0)
             return workspace.id;
     return std::nullopt;
@@ -225,7 +225,7 @@ QCoro::Task<void> SessionUpkeep::runSessionOrganizer(QUuid serverId) {
     const QStringList allowed = filingTargetNames();
     const WorkspaceList& list = *m_sources.workspaces;
     QSet<SessionStateKey> inCatchAll =
-        session_upkeep::filedInCatchAll(list.workspaces.get(), serverId);
+        session_upkeep::filedInCatchAll(list.workspaces().get(), serverId);
     const QHash<SessionStateKey, QString>& tails =
         m_sources.statusSampling->recentScrollbackTails();
     int calls = 0;
@@ -251,7 +251,7 @@ QCoro::Task<void> SessionUpkeep::runSessionOrganizer(QUuid serverId) {
             else
                 co_await organizerFileSession(visit);
             ++calls;
-            inCatchAll = session_upkeep::filedInCatchAll(list.workspaces.get(), serverId);
+            inCatchAll = session_upkeep::filedInCatchAll(list.workspaces().get(), serverId);
         }
     } catch (...) {
         // The upkeep went while a call or a rename was out.
@@ -320,7 +320,7 @@ QCoro::Task<void> SessionUpkeep::organizerFileSession(const OrganizerVisit& visi
     } catch (...) {
     }
     // Moved meanwhile by the user or another path: left where it is.
-    const QList<Workspace>& workspaces = m_sources.workspaces->workspaces.get();
+    const QList<Workspace>& workspaces = m_sources.workspaces->workspaces().get();
     const qsizetype home = session_upkeep::homeWorkspaceIndex(workspaces, visit.key);
     const std::optional<QUuid> to = target ? workspaceNamed(*target) : std::nullopt;
     if (!to || home < 0 || !isCatchAllWorkspace(workspaces[home].name)) {
@@ -410,9 +410,9 @@ QHash<SessionStateKey, QString> SessionUpkeep::bulkScrollbacks(const QList<Works
 QCoro::Task<void> SessionUpkeep::autoCategorizeAllSessions(QUuid workspaceId) {
     WorkspaceList& list = *m_sources.workspaces;
     const QString apiKey = signedInKey();
-    if (apiKey.isEmpty() || list.bulkCategorizingWorkspaceIds.get().contains(workspaceId))
+    if (apiKey.isEmpty() || list.bulkCategorizingWorkspaceIds().get().contains(workspaceId))
         co_return;
-    const QList<Workspace>& workspaces = list.workspaces.get();
+    const QList<Workspace>& workspaces = list.workspaces().get();
     const auto found = std::find_if(workspaces.cbegin(), workspaces.cend(),
                                     [&](const Workspace& w) { return w.id == workspaceId; });
     if (found == workspaces.cend())
@@ -421,8 +421,7 @@ QCoro::Task<void> SessionUpkeep::autoCategorizeAllSessions(QUuid workspaceId) {
     const QStringList allowed = filingTargetNames();
     if (allowed.isEmpty())
         co_return;
-    list.bulkCategorizingWorkspaceIds.modify(
-        [&](QSet<QUuid>& running) { running.insert(workspaceId); });
+    list.noteCategorizing(workspaceId, true);
 
     const QPointer<SessionUpkeep> alive(this);
     int calls = 0;
@@ -436,7 +435,7 @@ QCoro::Task<void> SessionUpkeep::autoCategorizeAllSessions(QUuid workspaceId) {
                 std::optional<QSet<SessionStateKey>>& handled = bulkSweepHandledKeys;
                 const auto activity = activities.constFind(key);
                 if ((handled && handled->contains(key)) || activity == activities.cend() ||
-                    !session_upkeep::stillFiledIn(list.workspaces.get(), workspaceId, key))
+                    !session_upkeep::stillFiledIn(list.workspaces().get(), workspaceId, key))
                     continue;
                 if (handled)
                     handled->insert(key);
@@ -450,8 +449,7 @@ QCoro::Task<void> SessionUpkeep::autoCategorizeAllSessions(QUuid workspaceId) {
         // The upkeep went while a call was out.
     }
     if (alive)
-        list.bulkCategorizingWorkspaceIds.modify(
-            [&](QSet<QUuid>& running) { running.remove(workspaceId); });
+        list.noteCategorizing(workspaceId, false);
 }
 
 QCoro::Task<void> SessionUpkeep::categorizeItem(const Workspace& sorted, const QStringList& allowed,
@@ -475,12 +473,12 @@ QCoro::Task<void> SessionUpkeep::categorizeItem(const Workspace& sorted, const Q
 
 QCoro::Task<void> SessionUpkeep::autoCategorizeAllWorkspaces() {
     WorkspaceList& list = *m_sources.workspaces;
-    if (signedInKey().isEmpty() || list.isCategorizingAllWorkspaces.get())
+    if (signedInKey().isEmpty() || list.isCategorizingAllWorkspaces().get())
         co_return;
-    list.isCategorizingAllWorkspaces.set(true);
+    list.noteCategorizingAll(true);
     bulkSweepHandledKeys = QSet<SessionStateKey>();
     QList<QUuid> ids;
-    for (const Workspace& workspace : list.workspaces.get())
+    for (const Workspace& workspace : list.workspaces().get())
         ids.append(workspace.id);
     const QPointer<SessionUpkeep> alive(this);
     for (const QUuid& id : ids) {
@@ -489,21 +487,20 @@ QCoro::Task<void> SessionUpkeep::autoCategorizeAllWorkspaces() {
             co_return;
     }
     bulkSweepHandledKeys.reset();
-    list.isCategorizingAllWorkspaces.set(false);
+    list.noteCategorizingAll(false);
 }
 
 QCoro::Task<void> SessionUpkeep::cleanUpContentlessSessions(QUuid workspaceId,
                                                             AppModelTaskScope scope) {
-    Published<QSet<QUuid>>& running = m_sources.workspaces->bulkCleaningWorkspaceIds;
-    if (running.get().contains(workspaceId))
+    WorkspaceList& list = *m_sources.workspaces;
+    if (list.bulkCleaningWorkspaceIds().get().contains(workspaceId))
         co_return;
-    const qsizetype index = m_sources.workspaces->workspaceIndex(workspaceId);
+    const qsizetype index = list.workspaceIndex(workspaceId);
     if (index < 0)
         co_return;
     CleanUpRun run;
-    run.groups =
-        WorkspaceList::itemsByServer(m_sources.workspaces->workspaces.get().at(index).items);
-    running.modify([&](QSet<QUuid>& ids) { ids.insert(workspaceId); });
+    run.groups = WorkspaceList::itemsByServer(list.workspaces().get().at(index).items);
+    list.noteCleaning(workspaceId, true);
     const QPointer<SessionUpkeep> alive(this);
     try {
         co_await cleanUpServers(run, scope);
@@ -514,7 +511,7 @@ QCoro::Task<void> SessionUpkeep::cleanUpContentlessSessions(QUuid workspaceId,
         // Cancelled (or the upkeep went): the servers catch up at their next refresh.
     }
     if (alive)
-        running.modify([&](QSet<QUuid>& ids) { ids.remove(workspaceId); });
+        list.noteCleaning(workspaceId, false);
 }
 
 QCoro::Task<void> SessionUpkeep::cleanUpServers(CleanUpRun& run, AppModelTaskScope scope) {

@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/curation/CuratedLists.h"
-#include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -35,9 +34,8 @@ QString cleanRepaintKey(const QUuid& serverId, const QString& sessionName,
 SessionViewing::SessionViewing(Sources sources) : m_sources(std::move(sources)) {
     m_samplesPruned = QObject::connect(
         m_sources.statusSampling, &StatusSampling::samplesPruned, m_sources.statusSampling,
-        [this](const QUuid& serverId, const QSet<QString>& liveIdentities,
-               const QSet<QString>& restorableIdentities) {
-            pruneSessionViewModes(serverId, liveIdentities, restorableIdentities);
+        [this](const QUuid& serverId, const QSet<QString>& liveIdentities) {
+            pruneSessionViewModes(serverId, liveIdentities, restorableIdentities(serverId));
         });
     m_restoringWindows = QObject::connect(
         m_sources.sessionWindows, &SessionWindows::restoringWindows, m_sources.sessionWindows,
@@ -56,25 +54,19 @@ SessionViewing::~SessionViewing() {
 
 void SessionViewing::markCurrentlyViewing(const QUuid& serverId, const QString& sessionName,
                                           const std::optional<QString>& socketName) {
-    SessionWindows& windows = *m_sources.sessionWindows;
-    windows.currentlyViewingServerId.set(serverId);
-    windows.currentlyViewingSessionName.set(sessionName);
-    windows.currentlyViewingSocketName.set(socketName);
+    m_sources.sessionWindows->noteCurrentlyViewing(serverId, sessionName, socketName);
     WorkspaceList& list = *m_sources.workspaceList;
     const QList<Workspace> holding =
         list.workspacesContainingSession(sessionName, serverId, socketName);
     if (!holding.isEmpty()) {
-        list.activeWorkspaceId.set(holding.first().id);
+        list.setActiveWorkspace(holding.first().id);
         return;
     }
     m_sources.creation->fileNewSession(serverId, sessionName, socketName, std::nullopt);
 }
 
 void SessionViewing::clearCurrentlyViewing() {
-    SessionWindows& windows = *m_sources.sessionWindows;
-    windows.currentlyViewingServerId.set(std::nullopt);
-    windows.currentlyViewingSessionName.set(std::nullopt);
-    windows.currentlyViewingSocketName.set(std::nullopt);
+    m_sources.sessionWindows->clearCurrentlyViewing();
 }
 
 void SessionViewing::requestCleanRepaint(const QUuid& serverId, const QString& sessionName,
@@ -164,11 +156,11 @@ void SessionViewing::noteUserTyped(const QUuid& serverId, const QString& session
 }
 
 void SessionViewing::noteReplyComposing(const QString& paneIdentity, bool hasText) {
-    setMembership(m_sources.sessionWindows->sessionsComposingReply, paneIdentity, hasText);
+    m_sources.sessionWindows->noteComposingReply(paneIdentity, hasText);
 }
 
 bool SessionViewing::isComposingReply(const QString& paneIdentity) const {
-    return m_sources.sessionWindows->sessionsComposingReply.get().contains(paneIdentity);
+    return m_sources.sessionWindows->sessionsComposingReply().get().contains(paneIdentity);
 }
 
 // ---- Remembered view modes ----
@@ -194,7 +186,7 @@ void SessionViewing::removeSessionViewMode(const QString& identity) {
 
 void SessionViewing::migrateRenamedSessionViewModes(const QList<OpenSessionWindow>& restored) {
     for (const auto& migration : OpenSessionWindowRestore::renamedViewModeMigrations(
-             restored, m_sources.sessionWindows->openSessionWindows.get())) {
+             restored, m_sources.sessionWindows->openSessionWindows().get())) {
         if (m_persistedSessionViewModes.contains(migration.newIdentity))
             continue;
         const auto old = m_persistedSessionViewModes.constFind(migration.oldIdentity);
@@ -204,6 +196,14 @@ void SessionViewing::migrateRenamedSessionViewModes(const QList<OpenSessionWindo
         recordSessionViewMode(migration.newIdentity, mode);
         removeSessionViewMode(migration.oldIdentity);
     }
+}
+
+QSet<QString> SessionViewing::restorableIdentities(const QUuid& serverId) const {
+    QSet<QString> identities;
+    for (const OpenSessionWindow& window : m_sources.sessionWindows->openSessionWindows().get())
+        if (window.serverId == serverId)
+            identities.insert(window.identity());
+    return identities;
 }
 
 void SessionViewing::pruneSessionViewModes(const QUuid& serverId,

@@ -107,6 +107,8 @@ Q_SIGNALS:
 
 private:
     void persistSessionViewModes();
+    // The sessions an open window of the server may restore.
+    QSet<QString> restorableIdentities(const QUuid& serverId) const;
 
     const Sources m_sources;
     QMetaObject::Connection m_samplesPruned;

@@ -399,7 +399,7 @@ void WaitingCard::followModel() {
     follow(m_environment.sessionDirectory->sessionsByServerId);
     follow(m_environment.sessionDirectory->sessionLabelsByServerId);
     follow(m_environment.sessionDirectory->remoteHostnamesByServerId);
-    follow(m_environment.workspaceList->workspaces);
+    follow(m_environment.workspaceList->workspaces());
     follow(m_environment.sessionTitles->liveSessionTitles);
     follow(m_environment.sessionTitles->restoredSessionTitles());
     follow(m_environment.sessionTitles->provisionalTitlesBySessionId());

@@ -207,8 +207,7 @@ void WaitingCard::openWindowFor(const SessionRef& target, std::optional<QString>
     const SessionWindowKey key = windowKey(target, std::move(title));
     if (m_environment.openWindow)
         m_environment.openWindow(key);
-    m_environment.sessionWindows->sessionWindowExpandSignal.modify(
-        [&key](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
+    m_environment.sessionWindows->requestExpandSessionWindow(key);
 }
 
 void WaitingCard::openInDetail() {

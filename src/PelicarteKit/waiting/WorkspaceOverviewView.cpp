@@ -105,7 +105,7 @@ QList<SessionRef> WorkspaceOverviewView::sessions() const {
 
 QString WorkspaceOverviewView::title() const {
     if (const auto* id = std::get_if<QUuid>(&m_source.value)) {
-        for (const Workspace& workspace : m_workspaces.workspaces.get())
+        for (const Workspace& workspace : m_workspaces.workspaces().get())
             if (workspace.id == *id)
                 return workspace.name;
         return tr("Workspace");

@@ -2,8 +2,10 @@
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/curation/CuratedLists.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/windows/BestKnownConversations.h"
 
 #include "PelicarteCore/persistence/FrontmostWindowStoring.h"
 
@@ -31,7 +33,7 @@ void SessionWindows::registerPoppedOutWindow(const QUuid& serverId, const QStrin
                                              const std::optional<QString>& socketName) {
     const SessionIdentity identity{serverId, sessionName, socketName};
     ++m_poppedOutRefCounts[identity];
-    poppedOutSessions.modify([&](QSet<SessionIdentity>& set) { set.insert(identity); });
+    m_poppedOutSessions.modify([&](QSet<SessionIdentity>& set) { set.insert(identity); });
 }
 
 void SessionWindows::unregisterPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
@@ -45,12 +47,12 @@ void SessionWindows::unregisterPoppedOutWindow(const QUuid& serverId, const QStr
         return;
     }
     m_poppedOutRefCounts.erase(count);
-    poppedOutSessions.modify([&](QSet<SessionIdentity>& set) { set.remove(identity); });
+    m_poppedOutSessions.modify([&](QSet<SessionIdentity>& set) { set.remove(identity); });
 }
 
 bool SessionWindows::isPoppedOut(const QUuid& serverId, const QString& sessionName,
                                  const std::optional<QString>& socketName) const {
-    return poppedOutSessions.get().contains({serverId, sessionName, socketName});
+    return m_poppedOutSessions.get().contains({serverId, sessionName, socketName});
 }
 
 // ---- The open windows ----
@@ -59,7 +61,7 @@ void SessionWindows::recordOpenSessionWindow(const QUuid& serverId, const QStrin
                                              const std::optional<QString>& socketName,
                                              const std::optional<QString>& title) {
     const OpenSessionWindow record = windowRecord(serverId, sessionName, socketName, title);
-    QList<OpenSessionWindow> windows = openSessionWindows.get();
+    QList<OpenSessionWindow> windows = m_openSessionWindows.get();
     const auto found =
         std::find_if(windows.begin(), windows.end(), [&](const OpenSessionWindow& window) {
             return window.identity() == record.identity();
@@ -70,7 +72,7 @@ void SessionWindows::recordOpenSessionWindow(const QUuid& serverId, const QStrin
         return;
     else
         *found = record;
-    openSessionWindows.set(std::move(windows));
+    m_openSessionWindows.set(std::move(windows));
     persistOpenSessionWindows();
 }
 
@@ -79,14 +81,14 @@ void SessionWindows::recordOpenSessionWindow(const QUuid& serverId, const QStrin
 void SessionWindows::persistOpenSessionWindows() {
     if (!m_sources.openWindowsStore)
         return;
-    QList<OpenSessionWindow> enriched = openSessionWindows.get();
+    QList<OpenSessionWindow> enriched = m_openSessionWindows.get();
     for (OpenSessionWindow& window : enriched) {
-        if (const auto id = m_sources.bestKnownConversationId(
-                {window.serverId, window.sessionName, window.socketName});
+        if (const auto id = m_sources.conversations->bestKnownConversationId(
+                window.serverId, window.sessionName, window.socketName);
             id && !id->isEmpty())
             window.claudeConversationId = id;
-        if (const auto ref = m_sources.bestKnownProviderSessionRef(
-                {window.serverId, window.sessionName, window.socketName}))
+        if (const auto ref = m_sources.conversations->bestKnownProviderSessionRef(
+                window.serverId, window.sessionName, window.socketName))
             window.providerSessionRef = ref;
     }
     try {
@@ -109,21 +111,21 @@ void SessionWindows::forgetOpenSessionWindow(const QUuid& serverId, const QStrin
     if (m_isTerminating)
         return;
     const QString identity = windowRecord(serverId, sessionName, socketName).identity();
-    QList<OpenSessionWindow> windows = openSessionWindows.get();
+    QList<OpenSessionWindow> windows = m_openSessionWindows.get();
     if (windows.removeIf([&](const OpenSessionWindow& w) { return w.identity() == identity; }) >
         0) {
-        openSessionWindows.set(std::move(windows));
+        m_openSessionWindows.set(std::move(windows));
         persistOpenSessionWindows();
     }
-    if (sessionWindowExpandSignal.get().epochs.contains(identity))
-        sessionWindowExpandSignal.modify(
+    if (m_sessionWindowExpandSignal.get().epochs.contains(identity))
+        m_sessionWindowExpandSignal.modify(
             [&](SessionWindowExpandSignal& signal) { signal.forget(identity); });
 }
 
 bool SessionWindows::hasOpenSessionWindow(const QUuid& serverId, const QString& sessionName,
                                           const std::optional<QString>& socketName) const {
     const QString identity = windowRecord(serverId, sessionName, socketName).identity();
-    const auto& windows = openSessionWindows.get();
+    const auto& windows = m_openSessionWindows.get();
     return std::any_of(windows.cbegin(), windows.cend(),
                        [&](const OpenSessionWindow& w) { return w.identity() == identity; });
 }
@@ -132,7 +134,7 @@ bool SessionWindows::hasOpenSessionWindow(const QUuid& serverId, const QString& 
 
 void SessionWindows::loadStored() {
     if (auto list = curatedlists::storedOrEmpty(m_sources.openWindowsStore))
-        openSessionWindows.set(std::move(*list));
+        m_openSessionWindows.set(std::move(*list));
     m_openSessionWindowsLoaded = true;
     if (!m_sources.frontmostStore)
         return;
@@ -165,17 +167,60 @@ void SessionWindows::saveFrontmostMarker(const FrontmostWindowMarker& marker) {
 // ---- Requests between windows ----
 
 void SessionWindows::requestOpenSessionWindow(const SessionWindowKey& key) {
-    sessionWindowOpenRequest.set(SessionWindowOpenRequest::forKey(key));
+    publishSessionWindowOpenRequest(key);
     requestExpandSessionWindow(key);
 }
 
+void SessionWindows::publishSessionWindowOpenRequest(const SessionWindowKey& key) {
+    m_sessionWindowOpenRequest.set(SessionWindowOpenRequest::forKey(key));
+}
+
 void SessionWindows::requestExpandSessionWindow(const SessionWindowKey& key) {
-    sessionWindowExpandSignal.modify(
+    m_sessionWindowExpandSignal.modify(
         [&](SessionWindowExpandSignal& signal) { signal.request(key.id()); });
 }
 
 void SessionWindows::clearSessionWindowOpenRequest() {
-    sessionWindowOpenRequest.set(std::nullopt);
+    m_sessionWindowOpenRequest.set(std::nullopt);
+}
+
+void SessionWindows::clearHandledSessionWindowOpenRequest(const SessionWindowOpenRequest& handled) {
+    if (m_sessionWindowOpenRequest.get() == handled)
+        m_sessionWindowOpenRequest.set(std::nullopt);
+}
+
+void SessionWindows::handSessionToSidebar(const SessionNavigationTarget& target) {
+    m_pendingSidebarSession.set(target);
+}
+
+std::optional<SessionNavigationTarget> SessionWindows::takeSessionHandedToSidebar() {
+    std::optional<SessionNavigationTarget> target = m_pendingSidebarSession.get();
+    if (target)
+        m_pendingSidebarSession.set(std::nullopt);
+    return target;
+}
+
+// ---- The session on screen, reply boxes and the focus order ----
+
+void SessionWindows::noteCurrentlyViewing(const QUuid& serverId, const QString& sessionName,
+                                          const std::optional<QString>& socketName) {
+    m_currentlyViewingServerId.set(serverId);
+    m_currentlyViewingSessionName.set(sessionName);
+    m_currentlyViewingSocketName.set(socketName);
+}
+
+void SessionWindows::clearCurrentlyViewing() {
+    m_currentlyViewingServerId.set(std::nullopt);
+    m_currentlyViewingSessionName.set(std::nullopt);
+    m_currentlyViewingSocketName.set(std::nullopt);
+}
+
+void SessionWindows::noteComposingReply(const QString& paneIdentity, bool composing) {
+    setMembership(m_sessionsComposingReply, paneIdentity, composing);
+}
+
+void SessionWindows::noteFocusOrder(const QList<SessionRef>& order) {
+    m_lastComputedFocusOrder.set(order);
 }
 
 // ---- Facts of the live sessions ----
@@ -192,7 +237,9 @@ QSet<ExistingSessionRef> SessionWindows::currentExistingSessionRefs() const {
 QHash<ExistingSessionRef, QString> SessionWindows::currentLiveConversationIds() const {
     QHash<ExistingSessionRef, QString> ids;
     for (const ExistingSessionRef& ref : currentExistingSessionRefs())
-        if (const auto id = m_sources.bestKnownConversationId(ref); id && !id->isEmpty())
+        if (const auto id = m_sources.conversations->bestKnownConversationId(
+                ref.serverId, ref.sessionName, ref.socketName);
+            id && !id->isEmpty())
             ids.insert(ref, *id);
     return ids;
 }
@@ -201,7 +248,8 @@ QHash<ExistingSessionRef, ProviderSessionRef>
 SessionWindows::currentLiveProviderSessionRefs() const {
     QHash<ExistingSessionRef, ProviderSessionRef> refs;
     for (const ExistingSessionRef& ref : currentExistingSessionRefs())
-        if (const auto provider = m_sources.bestKnownProviderSessionRef(ref);
+        if (const auto provider = m_sources.conversations->bestKnownProviderSessionRef(
+                ref.serverId, ref.sessionName, ref.socketName);
             provider && provider->isUsable())
             refs.insert(ref, *provider);
     return refs;
@@ -215,7 +263,7 @@ OpenSessionWindowRestore::LiveSessions SessionWindows::liveSessionsForRestore() 
 }
 
 QList<OpenSessionWindow> SessionWindows::sessionWindowsToRestore() const {
-    return OpenSessionWindowRestore::windowsToReopen(openSessionWindows.get(),
+    return OpenSessionWindowRestore::windowsToReopen(m_openSessionWindows.get(),
                                                      liveSessionsForRestore());
 }
 
@@ -225,7 +273,7 @@ SessionWindows::consumeSessionWindowsToRestore(const QSet<QUuid>& sweptServerIds
         return QList<OpenSessionWindow>();
     OpenSessionWindowRestore::ReadinessInputs inputs;
     inputs.loaded = m_openSessionWindowsLoaded;
-    inputs.persisted = openSessionWindows.get();
+    inputs.persisted = m_openSessionWindows.get();
     for (const Server& server : m_sources.savedServers->servers().get())
         inputs.configuredServerIds.insert(server.id);
     const auto& lists = m_sources.directory->sessionsByServerId.get();
@@ -257,7 +305,7 @@ SessionWindows::handOutRestoredWindows(const QList<OpenSessionWindow>& windows) 
 }
 
 void SessionWindows::noteSavedWindowsRestoring() {
-    for (const OpenSessionWindow& window : openSessionWindows.get())
+    for (const OpenSessionWindow& window : m_openSessionWindows.get())
         m_sessionIdentitiesRestoringThisLaunch.insert(window.identity());
 }
 

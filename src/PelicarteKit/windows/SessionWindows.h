@@ -22,12 +22,12 @@
 #include <QString>
 #include <QUuid>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace pelicarte {
 
+class BestKnownConversations;
 class FrontmostWindowStoring;
 class SavedServers;
 struct SessionDirectory;
@@ -47,9 +47,8 @@ public:
         const SavedServers* savedServers = nullptr;
         std::shared_ptr<OpenSessionWindowsStoring> openWindowsStore;
         std::shared_ptr<FrontmostWindowStoring> frontmostStore;
-        std::function<std::optional<QString>(const ExistingSessionRef&)> bestKnownConversationId;
-        std::function<std::optional<ProviderSessionRef>(const ExistingSessionRef&)>
-            bestKnownProviderSessionRef;
+        // What the saved copy of each window carries.
+        const BestKnownConversations* conversations = nullptr;
     };
 
     explicit SessionWindows(Sources sources);
@@ -58,18 +57,60 @@ private:
     // First, since the published values are built on its model.
     const Sources m_sources;
 
+    Published<QList<OpenSessionWindow>> m_openSessionWindows{m_sources.model, {}};
+    Published<QSet<SessionIdentity>> m_poppedOutSessions{m_sources.model, {}};
+    Published<std::optional<SessionNavigationTarget>> m_pendingSidebarSession{m_sources.model, {}};
+    Published<std::optional<SessionWindowOpenRequest>> m_sessionWindowOpenRequest{m_sources.model,
+                                                                                  {}};
+    Published<SessionWindowExpandSignal> m_sessionWindowExpandSignal{m_sources.model, {}};
+    Published<QList<SessionRef>> m_lastComputedFocusOrder{m_sources.model, {}};
+    Published<std::optional<QUuid>> m_currentlyViewingServerId{m_sources.model, {}};
+    Published<std::optional<QString>> m_currentlyViewingSessionName{m_sources.model, {}};
+    Published<std::optional<QString>> m_currentlyViewingSocketName{m_sources.model, {}};
+    Published<QSet<QString>> m_sessionsComposingReply{m_sources.model, {}};
+
 public:
-    Published<QList<OpenSessionWindow>> openSessionWindows{m_sources.model, {}};
-    Published<QSet<SessionIdentity>> poppedOutSessions{m_sources.model, {}};
-    Published<std::optional<SessionNavigationTarget>> pendingSidebarSession{m_sources.model, {}};
-    Published<std::optional<SessionWindowOpenRequest>> sessionWindowOpenRequest{m_sources.model,
-                                                                                {}};
-    Published<SessionWindowExpandSignal> sessionWindowExpandSignal{m_sources.model, {}};
-    Published<QList<SessionRef>> lastComputedFocusOrder{m_sources.model, {}};
-    Published<std::optional<QUuid>> currentlyViewingServerId{m_sources.model, {}};
-    Published<std::optional<QString>> currentlyViewingSessionName{m_sources.model, {}};
-    Published<std::optional<QString>> currentlyViewingSocketName{m_sources.model, {}};
-    Published<QSet<QString>> sessionsComposingReply{m_sources.model, {}};
+    const Published<QList<OpenSessionWindow>>& openSessionWindows() const {
+        return m_openSessionWindows;
+    }
+    const Published<QSet<SessionIdentity>>& poppedOutSessions() const {
+        return m_poppedOutSessions;
+    }
+    // The session a window handed over to the main window's sidebar, until the sidebar takes it.
+    const Published<std::optional<SessionNavigationTarget>>& pendingSidebarSession() const {
+        return m_pendingSidebarSession;
+    }
+    void handSessionToSidebar(const SessionNavigationTarget& target);
+    std::optional<SessionNavigationTarget> takeSessionHandedToSidebar();
+    const Published<std::optional<SessionWindowOpenRequest>>& sessionWindowOpenRequest() const {
+        return m_sessionWindowOpenRequest;
+    }
+    const Published<SessionWindowExpandSignal>& sessionWindowExpandSignal() const {
+        return m_sessionWindowExpandSignal;
+    }
+    // The focus game's order as last worked out.
+    const Published<QList<SessionRef>>& lastComputedFocusOrder() const {
+        return m_lastComputedFocusOrder;
+    }
+    void noteFocusOrder(const QList<SessionRef>& order);
+    // The session on screen, all three absent when none is.
+    const Published<std::optional<QUuid>>& currentlyViewingServerId() const {
+        return m_currentlyViewingServerId;
+    }
+    const Published<std::optional<QString>>& currentlyViewingSessionName() const {
+        return m_currentlyViewingSessionName;
+    }
+    const Published<std::optional<QString>>& currentlyViewingSocketName() const {
+        return m_currentlyViewingSocketName;
+    }
+    void noteCurrentlyViewing(const QUuid& serverId, const QString& sessionName,
+                              const std::optional<QString>& socketName);
+    void clearCurrentlyViewing();
+    // The panes whose reply box holds text.
+    const Published<QSet<QString>>& sessionsComposingReply() const {
+        return m_sessionsComposingReply;
+    }
+    void noteComposingReply(const QString& paneIdentity, bool composing);
 
     // How many windows show each session; popped out while at least one does.
     void registerPoppedOutWindow(const QUuid& serverId, const QString& sessionName,
@@ -93,8 +134,12 @@ public:
 
     // Publishes a new open request for the key and raises its window's expand signal.
     void requestOpenSessionWindow(const SessionWindowKey& key);
+    // Publishes a new open request for the key alone.
+    void publishSessionWindowOpenRequest(const SessionWindowKey& key);
     void requestExpandSessionWindow(const SessionWindowKey& key);
     void clearSessionWindowOpenRequest();
+    // Clears the request that was handled, unless a newer one has taken its place.
+    void clearHandledSessionWindowOpenRequest(const SessionWindowOpenRequest& handled);
 
     // Replaces the list with the saved windows (empty when the store cannot be read, untouched
     // without a store), then reads the saved frontmost marker.

@@ -1,10 +1,12 @@
 // The workspaces, the sessions filed in them, their saving, repair, export and import.
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/events/PublishedChanges.h"
 #include "PelicarteKit/preferences/DefaultsBinding.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/storage/WorkspaceListNotices.h"
+#include "PelicarteKit/workspacelist/OtherTerminalsMembership.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/model/WorkspaceSyncHasher.h"
@@ -197,7 +199,7 @@ qint64 WorkspaceList::nextWorkspaceSortIndex(const QList<Workspace>& list) {
 }
 
 QUuid WorkspaceList::addWorkspace(const QString& name) {
-    const qint64 sortIndex = nextWorkspaceSortIndex(workspaces.get());
+    const qint64 sortIndex = nextWorkspaceSortIndex(m_workspaces.get());
     const QDateTime createdAt = m_sources.clock();
     const Workspace created{.id = QUuid::createUuid(),
                             .name = name,
@@ -206,8 +208,8 @@ QUuid WorkspaceList::addWorkspace(const QString& name) {
                             .createdAt = createdAt,
                             .updatedAt = m_sources.clock(),
                             .syncedSessionHashes = std::nullopt};
-    workspaces.modify([&](QList<Workspace>& changed) { changed.append(created); });
-    activeWorkspaceId.set(created.id);
+    m_workspaces.modify([&](QList<Workspace>& changed) { changed.append(created); });
+    m_activeWorkspaceId.set(created.id);
     saveWorkspaces();
     return created.id;
 }
@@ -216,7 +218,7 @@ void WorkspaceList::renameWorkspace(const QUuid& workspaceId, const QString& nam
     const qsizetype index = workspaceIndex(workspaceId);
     if (index < 0)
         return;
-    workspaces.modify([&](QList<Workspace>& list) {
+    m_workspaces.modify([&](QList<Workspace>& list) {
         list[index].name = name;
         list[index].updatedAt = m_sources.clock();
     });
@@ -224,16 +226,16 @@ void WorkspaceList::renameWorkspace(const QUuid& workspaceId, const QString& nam
 }
 
 void WorkspaceList::deleteWorkspace(const QUuid& workspaceId) {
-    QList<Workspace> list = workspaces.get();
+    QList<Workspace> list = m_workspaces.get();
     if (list.removeIf([&](const Workspace& w) { return w.id == workspaceId; }) > 0)
-        workspaces.set(list);
-    if (activeWorkspaceId.get() == workspaceId)
-        activeWorkspaceId.set(list.isEmpty() ? std::nullopt : std::optional(list.first().id));
+        m_workspaces.set(list);
+    if (m_activeWorkspaceId.get() == workspaceId)
+        m_activeWorkspaceId.set(list.isEmpty() ? std::nullopt : std::optional(list.first().id));
     saveWorkspaces();
 }
 
 void WorkspaceList::moveWorkspaces(const QSet<qsizetype>& offsets, qsizetype destination) {
-    const QList<Workspace>& list = workspaces.get();
+    const QList<Workspace>& list = m_workspaces.get();
     QList<Workspace> moved;
     QList<Workspace> kept;
     qsizetype insertAt = destination;
@@ -253,23 +255,41 @@ void WorkspaceList::moveWorkspaces(const QSet<qsizetype>& offsets, qsizetype des
         reordered[position].sortIndex = position;
         reordered[position].updatedAt = now;
     }
-    workspaces.set(reordered);
+    m_workspaces.set(reordered);
     saveWorkspaces();
 }
 
-void WorkspaceList::setActiveWorkspace(const QUuid& workspaceId) {
-    activeWorkspaceId.set(workspaceId);
+void WorkspaceList::setActiveWorkspace(const std::optional<QUuid>& workspaceId) {
+    m_activeWorkspaceId.set(workspaceId);
+}
+
+void WorkspaceList::replaceWorkspaces(const QList<Workspace>& list) {
+    m_workspaces.set(list);
+}
+
+void WorkspaceList::noteCategorizing(const QUuid& workspaceId, bool running) {
+    m_bulkCategorizingWorkspaceIds.modify(
+        [&](QSet<QUuid>& ids) { putMembership(ids, workspaceId, running); });
+}
+
+void WorkspaceList::noteCleaning(const QUuid& workspaceId, bool running) {
+    m_bulkCleaningWorkspaceIds.modify(
+        [&](QSet<QUuid>& ids) { putMembership(ids, workspaceId, running); });
+}
+
+void WorkspaceList::noteCategorizingAll(bool running) {
+    m_isCategorizingAllWorkspaces.set(running);
 }
 
 qsizetype WorkspaceList::workspaceIndex(const QUuid& workspaceId) const {
-    const QList<Workspace>& list = workspaces.get();
+    const QList<Workspace>& list = m_workspaces.get();
     const auto found = std::find_if(list.cbegin(), list.cend(),
                                     [&](const Workspace& w) { return w.id == workspaceId; });
     return found == list.cend() ? -1 : found - list.cbegin();
 }
 
 std::optional<QUuid> WorkspaceList::defaultWorkspaceId() const {
-    const QList<Workspace>& list = workspaces.get();
+    const QList<Workspace>& list = m_workspaces.get();
     const auto first =
         std::min_element(list.cbegin(), list.cend(), [](const Workspace& a, const Workspace& b) {
             return a.sortIndex != b.sortIndex ? a.sortIndex < b.sortIndex
@@ -283,7 +303,7 @@ WorkspaceList::workspacesContainingSession(const QString& sessionName, const QUu
                                            const std::optional<QString>& socketName) const {
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
     QList<Workspace> holding;
-    for (const Workspace& workspace : workspaces.get())
+    for (const Workspace& workspace : m_workspaces.get())
         if (std::any_of(workspace.items.cbegin(), workspace.items.cend(),
                         [&](const WorkspaceItem& item) {
                             return namesSession(item, serverId, sessionName, socket);
@@ -301,19 +321,19 @@ void WorkspaceList::loadWorkspaces() {
         QList<Workspace> repaired =
             withDeduplicatedItems(result.workspaces, key, m_sources.clock());
         std::stable_sort(repaired.begin(), repaired.end(), bySortIndex);
-        workspaces.set(repaired);
+        m_workspaces.set(repaired);
         if (result.recoveredFromBackup)
             m_sources.notices->reportWorkspaceLoadNotice(WorkspaceLoadNotice::restoredFromBackup);
         if (result.recoveredFromBackup || repaired != result.workspaces)
             saveWorkspaces();
     } catch (const std::exception&) {
-        workspaces.set({});
+        m_workspaces.set({});
         m_sources.notices->reportWorkspaceLoadNotice(WorkspaceLoadNotice::couldNotRead);
     }
-    if (!workspaces.get().isEmpty())
+    if (!m_workspaces.get().isEmpty())
         return;
     const QDateTime now = m_sources.clock();
-    workspaces.modify([&](QList<Workspace>& list) {
+    m_workspaces.modify([&](QList<Workspace>& list) {
         list.append(Workspace{.id = QUuid::createUuid(),
                               .name = QStringLiteral("Default"),
                               .items = {},
@@ -326,19 +346,19 @@ void WorkspaceList::loadWorkspaces() {
 }
 
 void WorkspaceList::restoreActiveWorkspace(const std::optional<QUuid>& stored) {
-    const QList<Workspace>& list = workspaces.get();
+    const QList<Workspace>& list = m_workspaces.get();
     const bool exists = stored && std::any_of(list.cbegin(), list.cend(),
                                               [&](const Workspace& w) { return w.id == *stored; });
     if (exists)
-        activeWorkspaceId.set(stored);
+        m_activeWorkspaceId.set(stored);
     else
-        activeWorkspaceId.set(list.isEmpty() ? std::nullopt : std::optional(list.first().id));
+        m_activeWorkspaceId.set(list.isEmpty() ? std::nullopt : std::optional(list.first().id));
 }
 
 void WorkspaceList::keepActiveWorkspaceIn(const std::shared_ptr<DefaultsStore>& preferences) {
     if (m_sources.notices->storageIsEphemeral())
         return;
-    DefaultsBinding::persistOnChange(activeWorkspaceId, preferences, activeWorkspaceKey,
+    DefaultsBinding::persistOnChange(m_activeWorkspaceId, preferences, activeWorkspaceKey,
                                      DefaultsBinding::uuidOrNothing);
 }
 
@@ -361,11 +381,11 @@ Workspace::ServerKey WorkspaceList::endpointServerKey() const {
 
 void WorkspaceList::saveWorkspaces() {
     const QList<Workspace> cleaned =
-        withDeduplicatedItems(workspaces.get(), endpointServerKey(), m_sources.clock());
-    if (cleaned != workspaces.get())
-        workspaces.set(cleaned);
+        withDeduplicatedItems(m_workspaces.get(), endpointServerKey(), m_sources.clock());
+    if (cleaned != m_workspaces.get())
+        m_workspaces.set(cleaned);
     try {
-        m_sources.workspaceStore->saveAll(workspaces.get());
+        m_sources.workspaceStore->saveAll(m_workspaces.get());
     } catch (const std::exception& error) {
         m_sources.notices->reportSaveFailure(
             workspacesSource,
@@ -382,7 +402,7 @@ void WorkspaceList::deduplicateWorkspaceItems() {
         QDateTime updatedAt;
         qint64 sortIndex;
     };
-    QList<Workspace> list = workspaces.get();
+    QList<Workspace> list = m_workspaces.get();
     QHash<SessionStateKey, QList<Placement>> placements;
     for (qsizetype index = 0; index < list.size(); ++index)
         for (const WorkspaceItem& item : list[index].items)
@@ -416,7 +436,7 @@ void WorkspaceList::deduplicateWorkspaceItems() {
     }
     if (!changed)
         return;
-    workspaces.set(list);
+    m_workspaces.set(list);
     saveWorkspaces();
 }
 
@@ -427,7 +447,7 @@ WorkspaceList::savedItemFields(const QUuid& serverId, const QString& sessionName
                                const std::optional<QString>& socketName) const {
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
     SavedItemFields fields;
-    for (const Workspace& workspace : workspaces.get())
+    for (const Workspace& workspace : m_workspaces.get())
         for (const WorkspaceItem& item : workspace.items) {
             if (!namesSession(item, serverId, sessionName, socket))
                 continue;
@@ -443,7 +463,7 @@ WorkspaceList::savedItemFields(const QUuid& serverId, const QString& sessionName
 
 bool WorkspaceList::mergeSavedFields(const WorkspaceItem& source, qsizetype itemIndex,
                                      qsizetype workspaceIndex) {
-    WorkspaceItem merged = workspaces.get().at(workspaceIndex).items.at(itemIndex);
+    WorkspaceItem merged = m_workspaces.get().at(workspaceIndex).items.at(itemIndex);
     if (isEmptyText(merged.cachedTitle) && !isEmptyText(source.cachedTitle))
         merged.cachedTitle = source.cachedTitle;
     if (isEmptyText(merged.claudeConversationId) && !isEmptyText(source.claudeConversationId))
@@ -454,9 +474,9 @@ bool WorkspaceList::mergeSavedFields(const WorkspaceItem& source, qsizetype item
         else
             merged.providerSessionRef->mergeMissingMetadata(*source.providerSessionRef);
     }
-    if (merged == workspaces.get().at(workspaceIndex).items.at(itemIndex))
+    if (merged == m_workspaces.get().at(workspaceIndex).items.at(itemIndex))
         return false;
-    workspaces.modify(
+    m_workspaces.modify(
         [&](QList<Workspace>& list) { list[workspaceIndex].items[itemIndex] = merged; });
     return true;
 }
@@ -481,10 +501,10 @@ void WorkspaceList::addItem(const WorkspaceItem& item, const QUuid& workspaceId)
 }
 
 bool WorkspaceList::placeItem(const WorkspaceItem& item, qsizetype target) {
-    const qsizetype existing = itemIndexOf(workspaces.get().at(target), item);
+    const qsizetype existing = itemIndexOf(m_workspaces.get().at(target), item);
     if (existing >= 0 && !mergeSavedFields(item, existing, target))
         return false;
-    workspaces.modify([&](QList<Workspace>& list) {
+    m_workspaces.modify([&](QList<Workspace>& list) {
         if (existing < 0)
             list[target].items.append(item);
         list[target].updatedAt = m_sources.clock();
@@ -501,7 +521,7 @@ void WorkspaceList::moveItem(const QUuid& serverId, const QString& sessionName,
     const WorkspaceItem arriving = movedItem(serverId, sessionName, socketName);
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
     if (const qsizetype source = from ? workspaceIndex(*from) : -1; source >= 0)
-        workspaces.modify([&](QList<Workspace>& list) {
+        m_workspaces.modify([&](QList<Workspace>& list) {
             list[source].items.removeIf([&](const WorkspaceItem& item) {
                 return namesSession(item, serverId, sessionName, socket);
             });
@@ -519,7 +539,7 @@ void WorkspaceList::moveItemAcrossWorkspaces(const QUuid& serverId, const QStrin
         return;
     const WorkspaceItem arriving = movedItem(serverId, sessionName, socketName);
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
-    QList<Workspace> list = workspaces.get();
+    QList<Workspace> list = m_workspaces.get();
     bool swept = false;
     for (Workspace& workspace : list) {
         if (workspace.id == to)
@@ -532,7 +552,7 @@ void WorkspaceList::moveItemAcrossWorkspaces(const QUuid& serverId, const QStrin
         }
     }
     if (swept)
-        workspaces.set(list);
+        m_workspaces.set(list);
     addItem(arriving, to);
     saveWorkspaces();
 }
@@ -541,7 +561,7 @@ void WorkspaceList::removeItem(const QUuid& itemId, const QUuid& workspaceId) {
     const qsizetype index = workspaceIndex(workspaceId);
     if (index < 0)
         return;
-    workspaces.modify([&](QList<Workspace>& list) {
+    m_workspaces.modify([&](QList<Workspace>& list) {
         list[index].items.removeIf([&](const WorkspaceItem& item) { return item.id == itemId; });
         list[index].updatedAt = m_sources.clock();
     });
@@ -551,11 +571,11 @@ void WorkspaceList::removeItem(const QUuid& itemId, const QUuid& workspaceId) {
 void WorkspaceList::moveAllItems(const QUuid& from, const QUuid& to) {
     const qsizetype source = workspaceIndex(from);
     const qsizetype target = workspaceIndex(to);
-    if (from == to || source < 0 || target < 0 || workspaces.get().at(source).items.isEmpty())
+    if (from == to || source < 0 || target < 0 || m_workspaces.get().at(source).items.isEmpty())
         return;
-    const QList<WorkspaceItem> items = workspaces.get().at(source).items;
+    const QList<WorkspaceItem> items = m_workspaces.get().at(source).items;
     for (const WorkspaceItem& item : items) {
-        if (const qsizetype existing = itemIndexOf(workspaces.get().at(target), item);
+        if (const qsizetype existing = itemIndexOf(m_workspaces.get().at(target), item);
             existing >= 0) {
             mergeSavedFields(item, existing, target);
             continue;
@@ -563,9 +583,9 @@ void WorkspaceList::moveAllItems(const QUuid& from, const QUuid& to) {
         WorkspaceItem copy = item;
         copy.id = QUuid::createUuid();
         copy.layout = std::nullopt;
-        workspaces.modify([&](QList<Workspace>& list) { list[target].items.append(copy); });
+        m_workspaces.modify([&](QList<Workspace>& list) { list[target].items.append(copy); });
     }
-    workspaces.modify([&](QList<Workspace>& list) {
+    m_workspaces.modify([&](QList<Workspace>& list) {
         list[source].items.clear();
         list[source].updatedAt = m_sources.clock();
         list[target].updatedAt = m_sources.clock();
@@ -578,17 +598,52 @@ void WorkspaceList::updatePaneLayout(const PaneLayout& layout, const QUuid& item
     const qsizetype index = workspaceIndex(workspaceId);
     if (index < 0)
         return;
-    const QList<WorkspaceItem>& items = workspaces.get().at(index).items;
+    const QList<WorkspaceItem>& items = m_workspaces.get().at(index).items;
     const auto found = std::find_if(items.cbegin(), items.cend(),
                                     [&](const WorkspaceItem& item) { return item.id == itemId; });
     if (found == items.cend())
         return;
     const qsizetype itemIndex = found - items.cbegin();
-    workspaces.modify([&](QList<Workspace>& list) {
+    m_workspaces.modify([&](QList<Workspace>& list) {
         list[index].items[itemIndex].layout = layout;
         list[index].updatedAt = m_sources.clock();
     });
     saveWorkspaces();
+}
+
+bool WorkspaceList::changeItems(const std::function<bool(WorkspaceItem&)>& change) {
+    QList<Workspace> list = m_workspaces.get();
+    bool changed = false;
+    for (Workspace& workspace : list) {
+        bool workspaceChanged = false;
+        for (WorkspaceItem& item : workspace.items)
+            if (change(item))
+                workspaceChanged = true;
+        if (workspaceChanged) {
+            workspace.updatedAt = m_sources.clock();
+            changed = true;
+        }
+    }
+    if (changed)
+        m_workspaces.set(list);
+    return changed;
+}
+
+bool WorkspaceList::removeItems(const std::function<bool(const WorkspaceItem&)>& matches,
+                                const std::optional<QUuid>& fromWorkspace) {
+    QList<Workspace> list = m_workspaces.get();
+    // One date for every workspace that lost an item.
+    std::optional<QDateTime> now;
+    for (Workspace& workspace : list)
+        if ((!fromWorkspace || workspace.id == *fromWorkspace) &&
+            workspace.items.removeIf(matches) > 0) {
+            if (!now)
+                now = m_sources.clock();
+            workspace.updatedAt = *now;
+        }
+    if (now)
+        m_workspaces.set(list);
+    return now.has_value();
 }
 
 QList<std::pair<QUuid, QList<WorkspaceItem>>>
@@ -608,7 +663,7 @@ WorkspaceList::itemsByServer(const QList<WorkspaceItem>& items) {
 // ---- Filing ----
 
 void WorkspaceList::fileSessionsBySyncedHash(const QUuid& serverId) {
-    QList<Workspace> list = workspaces.get();
+    QList<Workspace> list = m_workspaces.get();
     if (std::none_of(list.cbegin(), list.cend(), carriesHashes))
         return;
     const QList<Server>& servers = m_sources.savedServers->servers().get();
@@ -641,11 +696,12 @@ void WorkspaceList::fileSessionsBySyncedHash(const QUuid& serverId) {
     }
     if (!changed)
         return;
-    workspaces.set(list);
+    m_workspaces.set(list);
     saveWorkspaces();
 }
 
-void WorkspaceList::backfillUnfiledSessions(const QUuid& serverId) {
+void WorkspaceList::backfillUnfiledSessions(const QUuid& serverId,
+                                            const OtherTerminalsMembership& otherTerminals) {
     fileSessionsBySyncedHash(serverId);
     const std::optional<QUuid> defaultId = defaultWorkspaceId();
     const auto& rosters = m_sources.directory->sessionsByServerId.get();
@@ -653,14 +709,15 @@ void WorkspaceList::backfillUnfiledSessions(const QUuid& serverId) {
     if (!defaultId || roster == rosters.cend())
         return;
     const QList<TmuxSession> sessions = *roster;
-    QList<Workspace> list = workspaces.get();
+    QList<Workspace> list = m_workspaces.get();
     QSet<SessionStateKey> filed = filedSessions(list);
     bool changed = false;
     for (const TmuxSession& session : sessions) {
         const SessionStateKey key = filingKey(serverId, session.name, session.socketName);
         if (filed.contains(key) ||
             m_dismissedEndedSessions.contains({serverId, session.name, session.socketName}) ||
-            m_sources.onlyInOtherTerminals({serverId, session.name, session.socketName}))
+            otherTerminals.sessionBelongsOnlyInOtherTerminals(serverId, session.name,
+                                                              session.socketName))
             continue;
         const auto target = std::find_if(list.begin(), list.end(),
                                          [&](const Workspace& w) { return w.id == *defaultId; });
@@ -672,7 +729,7 @@ void WorkspaceList::backfillUnfiledSessions(const QUuid& serverId) {
         changed = true;
     }
     if (changed) {
-        workspaces.set(list);
+        m_workspaces.set(list);
         saveWorkspaces();
     }
     if (m_dismissedEndedSessions.isEmpty())
@@ -695,7 +752,7 @@ WorkspaceExportBundle WorkspaceList::buildExportBundle() const {
     WorkspaceExportBundle bundle;
     bundle.exportedAt = m_sources.clock();
     bundle.exportedFromHost = QSysInfo::machineHostName();
-    bundle.workspaces = workspaces.get();
+    bundle.workspaces = m_workspaces.get();
     for (const Server& server : m_sources.savedServers->servers().get()) {
         std::optional<QString> fingerprint;
         try {
@@ -744,7 +801,7 @@ WorkspaceImportResult WorkspaceList::importBundle(const QString& path, Workspace
                 return true;
             },
             makeServer);
-        importedWorkspaces = workspaces.get();
+        importedWorkspaces = m_workspaces.get();
         exportMergeById(
             importedWorkspaces, bundle.workspaces, result.workspacesAdded, result.workspacesUpdated,
             result.workspacesSkipped,
@@ -788,7 +845,7 @@ WorkspaceImportResult WorkspaceList::importBundle(const QString& path, Workspace
     m_sources.notices->noteSaveSucceeded(importedSource);
     m_sources.savedServers->replaceServers(servers);
     std::stable_sort(importedWorkspaces.begin(), importedWorkspaces.end(), bySortIndex);
-    workspaces.set(importedWorkspaces);
+    m_workspaces.set(importedWorkspaces);
     return result;
 }
 

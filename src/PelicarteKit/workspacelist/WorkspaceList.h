@@ -24,6 +24,7 @@ namespace pelicarte {
 
 class DefaultsStore;
 class KnownHostsStoring;
+class OtherTerminalsMembership;
 class SavedServers;
 struct SessionDirectory;
 class WorkspaceListNotices;
@@ -47,8 +48,6 @@ public:
         SavedServers* savedServers = nullptr;
         std::shared_ptr<WorkspaceStoring> workspaceStore;
         std::shared_ptr<KnownHostsStoring> knownHosts;
-        // Sessions that only the other terminals' group shows: never filed by default.
-        std::function<bool(const SessionStateKey& key)> onlyInOtherTerminals;
     };
 
     explicit WorkspaceList(Sources sources);
@@ -57,12 +56,29 @@ private:
     // First, since the published values are built on its model.
     const Sources m_sources;
 
+    Published<QList<Workspace>> m_workspaces{m_sources.model, {}};
+    Published<std::optional<QUuid>> m_activeWorkspaceId{m_sources.model, {}};
+    Published<QSet<QUuid>> m_bulkCategorizingWorkspaceIds{m_sources.model, {}};
+    Published<QSet<QUuid>> m_bulkCleaningWorkspaceIds{m_sources.model, {}};
+    Published<bool> m_isCategorizingAllWorkspaces{m_sources.model, false};
+
 public:
-    Published<QList<Workspace>> workspaces{m_sources.model, {}};
-    Published<std::optional<QUuid>> activeWorkspaceId{m_sources.model, {}};
-    Published<QSet<QUuid>> bulkCategorizingWorkspaceIds{m_sources.model, {}};
-    Published<QSet<QUuid>> bulkCleaningWorkspaceIds{m_sources.model, {}};
-    Published<bool> isCategorizingAllWorkspaces{m_sources.model, false};
+    const Published<QList<Workspace>>& workspaces() const { return m_workspaces; }
+    const Published<std::optional<QUuid>>& activeWorkspaceId() const { return m_activeWorkspaceId; }
+    // The workspaces whose sessions are being sorted or cleaned up now, and whether a sort of
+    // every workspace runs.
+    const Published<QSet<QUuid>>& bulkCategorizingWorkspaceIds() const {
+        return m_bulkCategorizingWorkspaceIds;
+    }
+    const Published<QSet<QUuid>>& bulkCleaningWorkspaceIds() const {
+        return m_bulkCleaningWorkspaceIds;
+    }
+    const Published<bool>& isCategorizingAllWorkspaces() const {
+        return m_isCategorizingAllWorkspaces;
+    }
+    void noteCategorizing(const QUuid& workspaceId, bool running);
+    void noteCleaning(const QUuid& workspaceId, bool running);
+    void noteCategorizingAll(bool running);
 
     // Workspaces: names are stored as given; a new one becomes active.
     QUuid addWorkspace(const QString& name);
@@ -70,7 +86,11 @@ public:
     void deleteWorkspace(const QUuid& workspaceId);
     // A list view's reorder: the workspaces at offsets go before the one at destination.
     void moveWorkspaces(const QSet<qsizetype>& offsets, qsizetype destination);
-    void setActiveWorkspace(const QUuid& workspaceId);
+    // None when absent.
+    void setActiveWorkspace(const std::optional<QUuid>& workspaceId);
+    // A list worked out from this one, such as a merge of a backup's: published as given, nothing
+    // repaired or saved.
+    void replaceWorkspaces(const QList<Workspace>& list);
     // The workspace's position in the list, -1 when none has that id.
     qsizetype workspaceIndex(const QUuid& workspaceId) const;
     // One more than the largest sortIndex of list; 0 for an empty list.
@@ -99,6 +119,11 @@ public:
     void removeItem(const QUuid& itemId, const QUuid& workspaceId);
     void moveAllItems(const QUuid& from, const QUuid& to);
     void updatePaneLayout(const PaneLayout& layout, const QUuid& itemId, const QUuid& workspaceId);
+    // Apply change to every item, or remove the items that match (from the one workspace given,
+    // else from all), dating the workspaces changed; true when any changed. Nothing is saved.
+    bool changeItems(const std::function<bool(WorkspaceItem&)>& change);
+    bool removeItems(const std::function<bool(const WorkspaceItem&)>& matches,
+                     const std::optional<QUuid>& fromWorkspace = std::nullopt);
     // The items grouped by server, the groups in the order their servers first appear and each
     // group in the items' order.
     static QList<std::pair<QUuid, QList<WorkspaceItem>>>
@@ -120,9 +145,10 @@ public:
     void deduplicateWorkspaceItems();
 
     // Filing listed sessions that no workspace holds: by synced hash, else into the default
-    // workspace.
+    // workspace unless only the other terminals' group shows them.
     void fileSessionsBySyncedHash(const QUuid& serverId);
-    void backfillUnfiledSessions(const QUuid& serverId);
+    void backfillUnfiledSessions(const QUuid& serverId,
+                                 const OtherTerminalsMembership& otherTerminals);
     // Ended sessions the user dismissed: never filed into the default workspace while listed.
     const QSet<SessionStateKey>& dismissedEndedSessions() const { return m_dismissedEndedSessions; }
     void dismissEndedSession(const SessionStateKey& key);

@@ -79,7 +79,7 @@ WorkspaceCanvasView::layoutChoice(const std::optional<Workspace>& workspace) {
 }
 
 std::optional<Workspace> WorkspaceCanvasView::workspace() const {
-    for (const Workspace& candidate : m_sources.workspaces.workspaces.get())
+    for (const Workspace& candidate : m_sources.workspaces.workspaces().get())
         if (candidate.id == m_workspaceId)
             return candidate;
     return std::nullopt;

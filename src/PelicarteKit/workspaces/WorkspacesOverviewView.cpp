@@ -114,7 +114,7 @@ QList<WorkspaceOverviewCard*> WorkspacesOverviewView::cards() const {
 }
 
 void WorkspacesOverviewView::refresh() {
-    const QList<Workspace>& workspaces = m_sources.workspaces.workspaces.get();
+    const QList<Workspace>& workspaces = m_sources.workspaces.workspaces().get();
     m_header->setTexts(tr("Workspaces"), countLine(workspaces.size()));
     m_empty->setVisible(workspaces.isEmpty());
     m_gridBox->setVisible(!workspaces.isEmpty());

@@ -104,7 +104,7 @@ TEST_F(FindSessionSearchTest, WorkspaceItemsListOnceWithTheirFirstLabelAndUnknow
     Workspace two;
     two.id = QUuid::createUuid();
     two.items = {again};
-    fixture.workspaceList().workspaces.set({one, two});
+    fixture.workspaceList().replaceWorkspaces({one, two});
     fixture.sessionDirectory().sessionsByServerId.set({{server.id, {liveSession("shared")}}});
     fixture.statusSampling().sessionStates.set(
         {{{server.id, "shared", std::nullopt}, AwaitingState::agentBusy}});

@@ -197,7 +197,7 @@ TEST_F(FindSessionsViewGuiTest, CtrlClickOpensTheSessionWindowAndPastRowsPostThe
     EXPECT_EQ(pastRow->secondLine(), "3 msgs · ~/src/api · on Alpha");
     QTest::mouseClick(view.rows()[1], Qt::LeftButton, Qt::ControlModifier);
     const QString windowId = server.id.toString(QUuid::WithoutBraces).toUpper() + "||solo";
-    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(windowId), 1u);
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal().get().epoch(windowId), 1u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }));
 
     FindSessionsView& again = showSheet();

@@ -182,13 +182,13 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, ClicksOpenHereOrInANewWindowAndTickInSele
     ASSERT_EQ(opens.size(), 1);
     EXPECT_EQ(opens.at(0).at(0).value<SessionNavigationTarget>().sessionName, "work");
     const quint64 epochBefore =
-        fixture.sessionWindows().sessionWindowExpandSignal.get().epoch(group[0].id());
+        fixture.sessionWindows().sessionWindowExpandSignal().get().epoch(group[0].id());
     first->singleClick(Qt::ControlModifier);
     first->doubleClick();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0].sessionName, "work");
     EXPECT_EQ(opened[0].title, first->navigationTarget().title);
-    EXPECT_GT(fixture.sessionWindows().sessionWindowExpandSignal.get().epoch(group[0].id()),
+    EXPECT_GT(fixture.sessionWindows().sessionWindowExpandSignal().get().epoch(group[0].id()),
               epochBefore);
     EXPECT_EQ(opens.size(), 1);
 
@@ -266,7 +266,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, TheMenuListsItsItemsMoveTargetsAndTheCrea
     for (const QString name : {"beta", "Alpha", "alpha"})
         workspaces.append(
             Workspace{QUuid::createUuid(), name, {}, 0, fixture.now, fixture.now, std::nullopt});
-    fixture.workspaceList().workspaces.set(workspaces);
+    fixture.workspaceList().replaceWorkspaces(workspaces);
 
     const std::unique_ptr<Row> filed = row(ref("work"), {.allowsWorkspaceFiling = true});
     EXPECT_EQ(filed->filingPayload(), (AdditiveSessionTarget{server.id, "work", std::nullopt,

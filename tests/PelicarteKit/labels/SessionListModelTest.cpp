@@ -186,10 +186,10 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          {"change 2 display"}},
         {"a session moves to another workspace",
          [](T& t) {
-             QList<Workspace> workspaces = t.model.workspaceList().workspaces.get();
+             QList<Workspace> workspaces = t.model.workspaceList().workspaces().get();
              workspaces[0].items.removeAt(0);
              workspaces.append(t.workspace("Other", {"a"}));
-             t.model.workspaceList().workspaces.set(workspaces);
+             t.model.workspaceList().replaceWorkspaces(workspaces);
          },
          {"b", "c"},
          {"remove 0"}},
@@ -236,8 +236,8 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
         SCOPED_TRACE(listChange.what);
         SessionsOfABox t;
         const Workspace active = t.workspace("Infra", {"a", "b", "c", "d", "bee"});
-        t.model.workspaceList().workspaces.set({active});
-        t.model.workspaceList().activeWorkspaceId.set(active.id);
+        t.model.workspaceList().replaceWorkspaces({active});
+        t.model.workspaceList().setActiveWorkspace(active.id);
         t.list({T::session("a"), T::session("b"), T::session("c")});
         t.setState("b", AwaitingState::agentBusy);
         SessionListModel rows(t.server.id, t.sources());

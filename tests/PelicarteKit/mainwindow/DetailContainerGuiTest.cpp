@@ -57,15 +57,15 @@ TEST_F(DetailContainerGuiTest, OpenRequestMovesOnlyItsOwnWindow) {
 // pushes all the same.
 TEST_F(DetailContainerGuiTest, PoppedOutSessionRaisesItsWindow) {
     FrameWindow& a = rig.open();
-    rig.model.sessionWindows().poppedOutSessions.set({{server.id, "work-1", "sock"}});
+    rig.model.sessionWindows().registerPoppedOutWindow(server.id, "work-1", QStringLiteral("sock"));
     const SessionNavigationTarget shown{server.id, "work-1", "sock", "Title"};
     Q_EMIT a.bus->openSession(shown);
     EXPECT_TRUE(a.path().isEmpty());
     const SessionWindowKey key{server.id, "work-1", "sock", "Title"};
-    const auto request = rig.model.sessionWindows().sessionWindowOpenRequest.get();
+    const auto request = rig.model.sessionWindows().sessionWindowOpenRequest().get();
     ASSERT_TRUE(request);
     EXPECT_EQ(request->key, key);
-    EXPECT_EQ(rig.model.sessionWindows().sessionWindowExpandSignal.get().epoch(key.id()), 1u);
+    EXPECT_EQ(rig.model.sessionWindows().sessionWindowExpandSignal().get().epoch(key.id()), 1u);
 
     Q_EMIT a.bus->adoptSession(shown);
     EXPECT_EQ(a.path(), QList{SidebarSelection::session(shown)});
@@ -80,7 +80,7 @@ TEST_F(DetailContainerGuiTest, SwitchReplacesTheTop) {
     EXPECT_EQ(a.path(), (QList{SidebarSelection::session(target("one")),
                                SidebarSelection::session(target("two"))}));
     // Not for a session with a window of its own.
-    rig.model.sessionWindows().poppedOutSessions.set({{server.id, "three", std::nullopt}});
+    rig.model.sessionWindows().registerPoppedOutWindow(server.id, "three", std::nullopt);
     Q_EMIT a.bus->switchSession(target("three"));
     EXPECT_EQ(a.path().last(), SidebarSelection::session(target("two")));
 }
@@ -151,11 +151,11 @@ TEST_F(DetailContainerGuiTest, PoppingOutTheShownSessionStepsBack) {
     item.serverId = server.id;
     item.tmuxSessionName = "work-1";
     holding.items = {item};
-    rig.model.workspaceList().workspaces.set({holding});
+    rig.model.workspaceList().replaceWorkspaces({holding});
     FrameWindow& a = rig.open();
     Q_EMIT a.bus->openSidebar(WindowRequestInfo::selection(SidebarSelection::settings()));
     Q_EMIT a.bus->openSession(target("work-1"));
-    rig.model.sessionWindows().poppedOutSessions.set({{server.id, "work-1", std::nullopt}});
+    rig.model.sessionWindows().registerPoppedOutWindow(server.id, "work-1", std::nullopt);
     EXPECT_EQ(a.path(), (QList{SidebarSelection::settings(),
                                SidebarSelection::workspaceOverview(holding.id)}));
 }

@@ -259,9 +259,9 @@ TEST_F(RootViewGuiTest, TheApprovalSheetFollowsTheWaitingChange) {
 TEST_F(RootViewGuiTest, AdoptsAHandedOverSessionOnce) {
     const Server box = rig.addServer("Box");
     const SessionNavigationTarget handed{box.id, "work-1", std::nullopt, "Handed"};
-    rig.model.sessionWindows().pendingSidebarSession.set(handed);
+    rig.model.sessionWindows().handSessionToSidebar(handed);
     FrameWindow& a = rig.open();
-    EXPECT_EQ(rig.model.sessionWindows().pendingSidebarSession.get(), std::nullopt);
+    EXPECT_EQ(rig.model.sessionWindows().pendingSidebarSession().get(), std::nullopt);
     rig.clock.advance(milliseconds(149));
     EXPECT_TRUE(a.path().isEmpty());
     rig.clock.advance(milliseconds(1));
@@ -364,8 +364,8 @@ TEST_F(RootViewGuiTest, TheWindowKeepsThePanesTitleThroughTheSidebarsRebuilds) {
     Workspace work;
     work.id = QUuid::createUuid();
     work.name = "W";
-    rig.model.workspaceList().workspaces.set({work});
-    rig.model.workspaceList().activeWorkspaceId.set(work.id);
+    rig.model.workspaceList().replaceWorkspaces({work});
+    rig.model.workspaceList().setActiveWorkspace(work.id);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return a.root->sidebar()->navigationTitle() == "Sessions in W"; }));
     QTest::qWait(50);

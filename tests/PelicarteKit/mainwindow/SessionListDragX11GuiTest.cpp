@@ -26,8 +26,8 @@ protected:
         box = rig.addServer("Box");
         alpha = workspace("Alpha", {});
         beta = workspace("Beta", {item("work")});
-        rig.model.workspaceList().workspaces.set({alpha, beta});
-        rig.model.workspaceList().activeWorkspaceId.set(beta.id);
+        rig.model.workspaceList().replaceWorkspaces({alpha, beta});
+        rig.model.workspaceList().setActiveWorkspace(beta.id);
         TmuxSession work;
         work.name = QStringLiteral("work");
         work.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600);

@@ -78,8 +78,8 @@ protected:
                     commands);
             };
         model = &makeModel();
-        model->workspaceList().workspaces.set({filing});
-        model->workspaceList().activeWorkspaceId.set(filing.id);
+        model->workspaceList().replaceWorkspaces({filing});
+        model->workspaceList().setActiveWorkspace(filing.id);
     }
 
     static QString screen(const QString& session, const QString& socket = "default") {
@@ -243,7 +243,7 @@ TEST_F(AgentTextIntegration, NewAgentSessionsStartUnderFreeNamesOnTheLaunchersSo
                   roster.cbegin(), roster.cend(),
                   [](const TmuxSession& session) { return session.socketName == QString("kc"); }),
               3);
-    const QList<WorkspaceItem> filed = model->workspaceList().workspaces.get()[0].items;
+    const QList<WorkspaceItem> filed = model->workspaceList().workspaces().get()[0].items;
     EXPECT_EQ(names(filed), QStringList({"a b c", "a b c-2", "work-1"}));
     for (const WorkspaceItem& item : filed)
         EXPECT_EQ(item.socketName, QString("kc"));

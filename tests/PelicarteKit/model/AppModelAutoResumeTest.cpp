@@ -138,7 +138,7 @@ TEST_F(AppModelAutoResumeTest, ASessionTheSweepsLoseStartsItsResumesAfresh) {
 
 TEST_F(AppModelAutoResumeTest, AFocusedSessionAbortsAndRefundsTheAttempt) {
     consider();
-    model->sessionWindows().poppedOutSessions.set({SessionIdentity{box.id, "work-1", "default"}});
+    model->sessionWindows().registerPoppedOutWindow(box.id, "work-1", QStringLiteral("default"));
     sleeper.advance(1500ms);
     EXPECT_EQ(messages("Aborted for 'work-1': no longer safe to resume").size(), 1);
     EXPECT_EQ(messages("\"outcome\":\"aborted\"").size(), 1);

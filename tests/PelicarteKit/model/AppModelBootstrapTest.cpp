@@ -93,12 +93,12 @@ TEST(AppModelBootstrap, FirstLaunchMakesOneDefaultWorkspaceSeedsThePromptsAndThe
 
     EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), std::nullopt);
     EXPECT_EQ(model.storageNotices().workspaceLoadNotice.get(), std::nullopt);
-    ASSERT_EQ(model.workspaceList().workspaces.get().size(), 1);
-    const Workspace& created = model.workspaceList().workspaces.get().first();
+    ASSERT_EQ(model.workspaceList().workspaces().get().size(), 1);
+    const Workspace& created = model.workspaceList().workspaces().get().first();
     EXPECT_EQ(created.name, "Default");
     EXPECT_EQ(created.createdAt, fixture.now);
-    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces.get());
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), created.id);
+    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces().get());
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), created.id);
     EXPECT_EQ(fixture.writtenStandard()->value("pelicarte.activeWorkspaceId").toString(),
               json::uuidText(created.id));
 
@@ -118,7 +118,7 @@ TEST(AppModelBootstrap, FirstLaunchMakesOneDefaultWorkspaceSeedsThePromptsAndThe
     const QString key = model.deviceKey().publicKeyOpenSSH().get();
     runTask(model.bootstrap());
     EXPECT_EQ(model.deviceKey().publicKeyOpenSSH().get(), key);
-    EXPECT_EQ(model.workspaceList().workspaces.get().size(), 1);
+    EXPECT_EQ(model.workspaceList().workspaces().get().size(), 1);
 }
 
 TEST(AppModelBootstrap, AnEmptyPromptsFileStaysEmptyAndAnEmptySteeringListIsReseeded) {
@@ -204,7 +204,7 @@ TEST(AppModelBootstrap, ServerAndWorkspaceLoadsReportWhatHappened) {
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
     EXPECT_EQ(model.storageNotices().workspaceLoadNotice.get(), WorkspaceLoadNotice::couldNotRead);
-    ASSERT_EQ(model.workspaceList().workspaces.get().size(), 1);
+    ASSERT_EQ(model.workspaceList().workspaces().get().size(), 1);
     EXPECT_EQ(unreadable->saved.size(), 1);
 }
 
@@ -228,9 +228,9 @@ TEST(AppModelBootstrap, WorkspacesAreSortedSavedOnlyWhenChangedAndTheActiveOneRe
         });
         AppModel& model = fixture.make();
         runTask(model.bootstrap());
-        EXPECT_EQ(model.workspaceList().workspaces.get(), inOrder) << c.name;
+        EXPECT_EQ(model.workspaceList().workspaces().get(), inOrder) << c.name;
         EXPECT_EQ(store->saved.size(), c.saved ? 1 : 0) << c.name;
-        EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), inOrder[1].id) << c.name;
+        EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), inOrder[1].id) << c.name;
     }
 
     // A stored id naming no workspace, and any stored id in an ephemeral run, give the first.
@@ -245,7 +245,7 @@ TEST(AppModelBootstrap, WorkspacesAreSortedSavedOnlyWhenChangedAndTheActiveOneRe
         });
         AppModel& model = fixture.make();
         runTask(model.bootstrap());
-        EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), inOrder[0].id) << ephemeral;
+        EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), inOrder[0].id) << ephemeral;
     }
 }
 

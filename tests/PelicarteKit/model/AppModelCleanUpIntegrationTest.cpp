@@ -70,14 +70,14 @@ protected:
     }
     QStringList filedNames(const QUuid& serverId) const {
         QStringList names;
-        for (const WorkspaceItem& each : model->workspaceList().workspaces.get().first().items)
+        for (const WorkspaceItem& each : model->workspaceList().workspaces().get().first().items)
             if (each.serverId == serverId)
                 names.append(each.tmuxSessionName);
         return names;
     }
     void file(const QList<WorkspaceItem>& items) {
         target = workspace(QStringLiteral("Main"), items);
-        model->workspaceList().workspaces.set({target});
+        model->workspaceList().replaceWorkspaces({target});
     }
     void cleanUp() { runTask(model->sessionUpkeep().cleanUpContentlessSessions(target.id, scope)); }
 
@@ -111,7 +111,7 @@ TEST_F(CleanUpIntegration, UnusedShellsCloseAndEverythingElseStays) {
     // Box lists the other server's session too (one tmux behind both), and files it.
     EXPECT_EQ(filedNames(box.id), QStringList({"output", "agentran", "unreached"}));
     EXPECT_EQ(filedNames(dark.id), QStringList{"unreached"});
-    EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds.get().isEmpty());
+    EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds().get().isEmpty());
 }
 
 TEST_F(CleanUpIntegration, SeventyUnusedShellsLeaveTenForTheNextRun) {
@@ -142,7 +142,7 @@ TEST_F(CleanUpIntegration, CancellingDuringAPauseRefreshesNoServer) {
     ASSERT_TRUE(StandInAgent::waitUntil([] { return liveSessions() == QStringList{"second"}; }));
     EXPECT_FALSE(model->sessionDirectory().sessionsByServerId.get().contains(box.id));
     EXPECT_EQ(filedNames(box.id), QStringList({"first", "second"}));
-    EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds.get().isEmpty());
+    EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds().get().isEmpty());
 }
 
 } // namespace

@@ -77,7 +77,7 @@ protected:
         fixture.dependencies.commandPollingSleep =
             [this](quint64 ns, CancellationToken token) -> QCoro::Task<void> {
             pauses.append(ns);
-            duringRun = model->workspaceList().bulkCleaningWorkspaceIds.get();
+            duringRun = model->workspaceList().bulkCleaningWorkspaceIds().get();
             if (pauses.size() == cancelAtPause)
                 cancellation.cancel();
             token.throwIfCancelled();
@@ -104,7 +104,7 @@ protected:
 
     void file(const QList<WorkspaceItem>& items) {
         target = workspace(QStringLiteral("Main"), items);
-        model->workspaceList().workspaces.set({target});
+        model->workspaceList().replaceWorkspaces({target});
     }
     void cleanUp() {
         runTask(upkeep->cleanUpContentlessSessions(
@@ -153,8 +153,8 @@ TEST_F(CleanUpTest, EachSessionComesToWhatItsScreensSay) {
     EXPECT_EQ(scripted.connects, 1);
     EXPECT_EQ(scripted.closes, 1);
     EXPECT_EQ(duringRun, QSet<QUuid>{target.id});
-    EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds.get().isEmpty());
-    EXPECT_EQ(model->workspaceList().workspaces.get(), QList<Workspace>{target})
+    EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds().get().isEmpty());
+    EXPECT_EQ(model->workspaceList().workspaces().get(), QList<Workspace>{target})
         << "the refresh, not the run, takes the items away";
 }
 
@@ -176,7 +176,7 @@ TEST_F(CleanUpTest, SixtyHandledSessionsEndTheRun) {
     EXPECT_EQ(scripted.connects, 2);
     EXPECT_EQ(scripted.closes, 2);
     EXPECT_EQ(refreshes.refreshed, QList<QUuid>{box.id});
-    EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds.get().isEmpty());
+    EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds().get().isEmpty());
 }
 
 TEST_F(CleanUpTest, CancellingDuringAPauseRefreshesNothing) {
@@ -189,12 +189,12 @@ TEST_F(CleanUpTest, CancellingDuringAPauseRefreshesNothing) {
     EXPECT_EQ(scripted.sent("has-session"), 0);
     EXPECT_TRUE(refreshes.refreshed.isEmpty());
     EXPECT_EQ(scripted.closes, 1);
-    EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds.get().isEmpty());
+    EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds().get().isEmpty());
 }
 
 TEST_F(CleanUpTest, RunsThatCannotStartOrReachAServerChangeNothing) {
     QList<QSet<QUuid>> flags;
-    model->workspaceList().bulkCleaningWorkspaceIds.subscribe(
+    model->workspaceList().bulkCleaningWorkspaceIds().subscribe(
         model, [&](const QSet<QUuid>& ids) { flags.append(ids); });
 
     // No such workspace.
@@ -222,7 +222,7 @@ TEST_F(CleanUpTest, RunsThatCannotStartOrReachAServerChangeNothing) {
     bool firstDone = false;
     auto first = cleanUpAndMark(*upkeep, target.id, firstDone);
     ManualSleeper::drain();
-    ASSERT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds.get().contains(target.id));
+    ASSERT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds().get().contains(target.id));
     const qsizetype flagWrites = flags.size();
     runTask(upkeep->cleanUpContentlessSessions(target.id));
     EXPECT_EQ(flags.size(), flagWrites);
@@ -230,7 +230,7 @@ TEST_F(CleanUpTest, RunsThatCannotStartOrReachAServerChangeNothing) {
     scripted.release();
     runTask(std::move(first));
     EXPECT_EQ(shells.exits, QStringList{"a"});
-    EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds.get().isEmpty());
+    EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds().get().isEmpty());
 }
 
 } // namespace

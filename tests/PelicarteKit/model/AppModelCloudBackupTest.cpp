@@ -177,7 +177,7 @@ TEST_F(AppModelCloudBackupTest, SnapshotTakesLaunchersAndSortedHashesOfSavedServ
     orphaned.name = QStringLiteral("Orphaned");
     orphaned.items = {item(deleted, "gone")};
     orphaned.syncedSessionHashes.reset();
-    model.workspaceList().workspaces.set({filed, orphaned});
+    model.workspaceList().replaceWorkspaces({filed, orphaned});
 
     const SettingsSyncPayload payload = model.settingsSync().snapshotSettingsForSync();
     EXPECT_EQ(payload.schemaVersion, 9);
@@ -469,13 +469,13 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     filed.serverId = atA.id;
     filed.tmuxSessionName = QStringLiteral("agent");
     saveServers(a.model->savedServers(), {atA});
-    a.model->workspaceList().workspaces.set({Workspace{.id = QUuid::createUuid(),
-                                                       .name = QStringLiteral("Work"),
-                                                       .items = {filed},
-                                                       .sortIndex = 0,
-                                                       .createdAt = created,
-                                                       .updatedAt = created,
-                                                       .syncedSessionHashes = std::nullopt}});
+    a.model->workspaceList().replaceWorkspaces({Workspace{.id = QUuid::createUuid(),
+                                                          .name = QStringLiteral("Work"),
+                                                          .items = {filed},
+                                                          .sortIndex = 0,
+                                                          .createdAt = created,
+                                                          .updatedAt = created,
+                                                          .syncedSessionHashes = std::nullopt}});
     a.model->curation().tags.set({tagNamed("from A")});
     a.model->curation().cannedPrompts.set({promptNamed("from A")});
     runTask(a.model->cloudBackup().backUpSettingsToCloud());
@@ -493,7 +493,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     runTask(b.model->settingsSync().autoSyncFromCloudOnLaunch());
     EXPECT_EQ(b.model->curation().tags.get(), a.model->curation().tags.get());
     EXPECT_EQ(b.model->curation().cannedPrompts.get(), a.model->curation().cannedPrompts.get());
-    const QList<Workspace> atBWorkspaces = b.model->workspaceList().workspaces.get();
+    const QList<Workspace> atBWorkspaces = b.model->workspaceList().workspaces().get();
     ASSERT_EQ(atBWorkspaces.size(), 1);
     ASSERT_EQ(atBWorkspaces[0].items.size(), 1);
     EXPECT_EQ(atBWorkspaces[0].items[0].serverId, atB.id);

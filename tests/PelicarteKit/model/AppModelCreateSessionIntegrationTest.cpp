@@ -79,8 +79,8 @@ protected:
                     connects);
             };
         model = &makeModel<ExtrasRecordingModel>();
-        model->workspaceList().workspaces.set({filing});
-        model->workspaceList().activeWorkspaceId.set(filing.id);
+        model->workspaceList().replaceWorkspaces({filing});
+        model->workspaceList().setActiveWorkspace(filing.id);
         model->preferences().replaceTerminalLaunchers(
             {{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("claude")}});
     }
@@ -96,7 +96,9 @@ protected:
     static QString tmux(const QString& command) {
         return QString::fromUtf8(server->runAsKeyUser(command)).trimmed();
     }
-    QList<WorkspaceItem> filed() const { return model->workspaceList().workspaces.get()[0].items; }
+    QList<WorkspaceItem> filed() const {
+        return model->workspaceList().workspaces().get()[0].items;
+    }
     ConnectionState state() const { return model->serverConnections().connectionState().get(); }
     // Lets detached follow-ups finish their remote steps.
     static void settle(std::chrono::milliseconds wait = 2500ms) {

@@ -47,8 +47,8 @@ protected:
         };
         model = &fixture.make<ExtrasRecordingModel>();
         saveServers(model->savedServers(), {box});
-        model->workspaceList().workspaces.set({filing});
-        model->workspaceList().activeWorkspaceId.set(filing.id);
+        model->workspaceList().replaceWorkspaces({filing});
+        model->workspaceList().setActiveWorkspace(filing.id);
         model->preferences().replaceTerminalLaunchers(
             {{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("claude")}});
         // The session shows at the first probe; panes and listings print nothing.
@@ -86,7 +86,7 @@ protected:
     QList<TmuxSession> roster() const {
         return model->sessionDirectory().sessionsByServerId.get().value(box.id);
     }
-    QStringList filed() const { return names(model->workspaceList().workspaces.get()[0].items); }
+    QStringList filed() const { return names(model->workspaceList().workspaces().get()[0].items); }
     ConnectionState state() const { return model->serverConnections().connectionState().get(); }
 
     AppModelFixture fixture;

@@ -34,13 +34,13 @@ protected:
         fixture.dependencies.starredSessionsStore =
             std::make_shared<InMemoryStarredSessionsStore>();
         model = &makeModel<ExtrasRecordingModel>();
-        model->workspaceList().workspaces.set({workspace("Default", {})});
+        model->workspaceList().replaceWorkspaces({workspace("Default", {})});
     }
     void TearDown() override {
         ManualSleeper::drain();
         ModelOverSshd::TearDown();
     }
-    QStringList filed() const { return names(model->workspaceList().workspaces.get()[0].items); }
+    QStringList filed() const { return names(model->workspaceList().workspaces().get()[0].items); }
 
     ExtrasRecordingModel* model = nullptr;
 };
@@ -126,8 +126,9 @@ TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
     model->favorites().recentlyUsedSessions.set(
         {recent(box.id, "alpha"), recent(elsewhere, "alpha")});
     model->favorites().starredSessions.set({star(box.id, "alpha"), star(elsewhere, "alpha")});
-    model->workspaceList().workspaces.modify(
-        [&](QList<Workspace>& list) { list[0].items.append(item(elsewhere, "alpha")); });
+    QList<Workspace> filing = model->workspaceList().workspaces().get();
+    filing[0].items.append(item(elsewhere, "alpha"));
+    model->workspaceList().replaceWorkspaces(filing);
     model->statusSampling().sessionStates.set(
         {{{box.id, "beta", QString("kc")}, AwaitingState::agentBusy}});
 

@@ -101,11 +101,12 @@ TEST_F(AppModelDiscovery, TheMergeKeepsMissedSessionsThatStillHaveAState) {
     // The stateful session's filed conversation, whose last turn the refresh reads.
     WorkspaceItem stateful = item(box.id, "stateful");
     stateful.claudeConversationId = QStringLiteral("cafe-1");
-    model->workspaceList().workspaces.set({workspace("A", {stateful, item(box.id, "stateless")})});
+    model->workspaceList().replaceWorkspaces(
+        {workspace("A", {stateful, item(box.id, "stateless")})});
     replyWithListing(listingLine("fresh"));
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     EXPECT_EQ(names(roster()), QStringList({"fresh", "stateful"}));
-    EXPECT_EQ(names(model->workspaceList().workspaces.get()[0].items),
+    EXPECT_EQ(names(model->workspaceList().workspaces().get()[0].items),
               QStringList({"stateful", "fresh"}));
     EXPECT_EQ(model->calls, QStringList({"sampled"}));
     EXPECT_EQ(model->statusSampling().lastIssuedPaneTailAuthorityEpoch(), 1u);

@@ -33,8 +33,8 @@ protected:
         fixture.useWallClock();
         useOutsideStoreConnections();
         model = &makeModel();
-        model->workspaceList().workspaces.set({filing});
-        model->workspaceList().activeWorkspaceId.set(filing.id);
+        model->workspaceList().replaceWorkspaces({filing});
+        model->workspaceList().setActiveWorkspace(filing.id);
         earlier = agents.submitted(QStringLiteral("Do Something For Me")).size();
     }
     // What the assistant took since the test began: its record outlives the tmux server.
@@ -81,7 +81,7 @@ TEST_F(DoSomethingForMeIntegration, TheFirstRequestPrimesAndFilesTheSecondGoesAl
         (QList<QByteArray>{(DoSomethingForMe::doSomethingForMePrimer() + "book a table").toUtf8(),
                            QByteArray("and a taxi")}));
 
-    const QList<WorkspaceItem> filed = model->workspaceList().workspaces.get().at(0).items;
+    const QList<WorkspaceItem> filed = model->workspaceList().workspaces().get().at(0).items;
     ASSERT_EQ(filed.size(), 1);
     EXPECT_EQ(filed.at(0).tmuxSessionName, QStringLiteral("Do Something For Me"));
     EXPECT_EQ(filed.at(0).socketName, QStringLiteral("kc"));

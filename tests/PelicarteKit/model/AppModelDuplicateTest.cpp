@@ -29,8 +29,8 @@ protected:
         model = &fixture.make<AppModel>();
         box.username = "dev";
         saveServers(model->savedServers(), {box});
-        model->workspaceList().workspaces.set({filing});
-        model->workspaceList().activeWorkspaceId.set(filing.id);
+        model->workspaceList().replaceWorkspaces({filing});
+        model->workspaceList().setActiveWorkspace(filing.id);
         model->preferences().replaceTerminalLaunchers(
             {{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("claude")}});
         model->statusSampling().sessionWorkingDirs.set(
@@ -90,7 +90,7 @@ TEST_F(AppModelDuplicateTest, ASuccessFilesListsAsksForAWindowAndClearsItsText) 
     EXPECT_FALSE(model->sessionCreation().duplicateInFlight().get());
     EXPECT_EQ(names(model->sessionDirectory().sessionsByServerId.get().value(box.id)),
               QStringList({"src", "work-1"}));
-    EXPECT_EQ(names(model->workspaceList().workspaces.get()[0].items), QStringList{"work-1"});
+    EXPECT_EQ(names(model->workspaceList().workspaces().get()[0].items), QStringList{"work-1"});
     EXPECT_EQ(model->sessionCreation().pendingDuplicateWindow().get(),
               SessionWindowKey({box.id, "work-1", std::nullopt, QString("work-1")}));
     EXPECT_EQ(completions, 1);
@@ -164,14 +164,14 @@ TEST_F(AppModelDuplicateTest, FailureReasonsBecomeSentences) {
 }
 
 TEST_F(AppModelDuplicateTest, AFreshCopyIsNotedAndWithoutAnActiveWorkspaceNothingIsFiled) {
-    model->workspaceList().activeWorkspaceId.set(std::nullopt);
+    model->workspaceList().setActiveWorkspace(std::nullopt);
     answer =
         DuplicateSession::Success{"work-7", "/d", "", "id", DuplicateSession::Transcript::fresh};
     duplicate();
     sleeper.advance(1s);
     EXPECT_EQ(status(), QString("Duplicated Src as work-7 (started fresh — its conversation "
                                 "couldn't be copied)."));
-    EXPECT_TRUE(model->workspaceList().workspaces.get()[0].items.isEmpty());
+    EXPECT_TRUE(model->workspaceList().workspaces().get()[0].items.isEmpty());
     EXPECT_EQ(names(model->sessionDirectory().sessionsByServerId.get().value(box.id)),
               QStringList{"work-7"});
 }

@@ -64,7 +64,7 @@ TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
     kept.authMethod = ServerAuthMethod::password(QStringLiteral("secret-account"));
     kept.isDefault = true;
     saveServers(model.savedServers(), {kept});
-    model.workspaceList().workspaces.set({workspaceNamed("Main", 1)});
+    model.workspaceList().replaceWorkspaces({workspaceNamed("Main", 1)});
     model.workspaceList().writeExportBundle(path("out.json"));
 
     QFile file(path("out.json"));
@@ -81,7 +81,7 @@ TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
     const Server extra = namedServer("Extra");
     const Workspace local = workspaceNamed("Local", 0);
     saveServers(model.savedServers(), {renamed, extra});
-    model.workspaceList().workspaces.set({local});
+    model.workspaceList().replaceWorkspaces({local});
     const WorkspaceImportResult merged =
         model.workspaceList().importBundle(path("out.json"), WorkspaceImportMode::merge);
     EXPECT_EQ(merged, (WorkspaceImportResult{.workspacesAdded = 1, .serversUpdated = 1}));
@@ -91,7 +91,7 @@ TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
     EXPECT_EQ(servers[0].authMethod, kept.authMethod);
     EXPECT_EQ(servers[0].lifetimeToken, kept.lifetimeToken);
     EXPECT_EQ(fixture.servers->loadAll(), servers);
-    EXPECT_EQ(model.workspaceList().workspaces.get().first().name, "Local"); // sorted by index
+    EXPECT_EQ(model.workspaceList().workspaces().get().first().name, "Local"); // sorted by index
 
     const WorkspaceImportResult replaced =
         model.workspaceList().importBundle(path("out.json"), WorkspaceImportMode::overwrite);
@@ -102,7 +102,7 @@ TEST_F(AppModelExportTest, ExportCarriesNoSecretAndImportsBackInEitherMode) {
     EXPECT_EQ(imported.authMethod, ServerAuthMethod::deviceKey(QString()));
     EXPECT_FALSE(imported.isDefault);
     EXPECT_EQ(imported.createdAt, fixture.now);
-    EXPECT_EQ(model.workspaceList().workspaces.get().size(), 1);
+    EXPECT_EQ(model.workspaceList().workspaces().get().size(), 1);
 }
 
 TEST_F(AppModelExportTest, ExportNamesTheLoginKindAndPinsOnlyWhatIsPinned) {
@@ -140,7 +140,7 @@ TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn
     Server upperUser = upper;
     upperUser.username = QStringLiteral("me");
     saveServers(source.savedServers(), {upperUser, lower});
-    source.workspaceList().workspaces.set(
+    source.workspaceList().replaceWorkspaces(
         {workspaceNamed("Twins", 0, {itemOn(upperUser.id, "s"), itemOn(lower.id, "s")})});
     source.workspaceList().writeExportBundle(path("twins.json"));
 
@@ -164,7 +164,7 @@ TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn
         EXPECT_EQ(model.storageNotices().serverLoadNotice.get().has_value(), c.kept);
     }
     // One login written in two letter cases is one machine: its two items fold into one.
-    EXPECT_EQ(model.workspaceList().workspaces.get().first().items.size(), 1);
+    EXPECT_EQ(model.workspaceList().workspaces().get().first().items.size(), 1);
 }
 
 TEST_F(AppModelExportTest, BadFilesChangeNothing) {
@@ -221,14 +221,14 @@ TEST_F(AppModelExportTest, ImportMergesDuplicateItemsAndAFailedSaveKeepsTheLists
         "Twice", 0, {itemOn(a.id, QStringLiteral("work")), itemOn(sameLogin.id, "work")});
     AppModel& source = fixture.make();
     saveServers(source.savedServers(), {a, sameLogin});
-    source.workspaceList().workspaces.set({twice});
+    source.workspaceList().replaceWorkspaces({twice});
     source.workspaceList().writeExportBundle(path("dupes.json"));
 
     testing::AppModelFixture other;
     AppModel& model = other.make();
     model.workspaceList().importBundle(path("dupes.json"), WorkspaceImportMode::merge);
     // Two saved servers for one login make one session.
-    EXPECT_EQ(model.workspaceList().workspaces.get().first().items.size(), 1);
+    EXPECT_EQ(model.workspaceList().workspaces().get().first().items.size(), 1);
 
     testing::AppModelFixture failing;
     failing.dependencies.serverStore = std::make_shared<FailingServerStore>();

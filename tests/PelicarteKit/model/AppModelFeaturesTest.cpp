@@ -40,7 +40,7 @@ const FeatureValue featureValues[] = {
      }},
     {"isCategorizingAllWorkspaces",
      [](AppModel& m) -> const PublishedNotifier& {
-         return m.workspaceList().isCategorizingAllWorkspaces;
+         return m.workspaceList().isCategorizingAllWorkspaces();
      }},
     {"starredSessions",
      [](AppModel& m) -> const PublishedNotifier& { return m.favorites().starredSessions; }},
@@ -68,7 +68,7 @@ const FeatureValue featureValues[] = {
      }},
     {"sessionsComposingReply",
      [](AppModel& m) -> const PublishedNotifier& {
-         return m.sessionWindows().sessionsComposingReply;
+         return m.sessionWindows().sessionsComposingReply();
      }},
     {"lastCloudSyncAt",
      [](AppModel& m) -> const PublishedNotifier& { return m.cloudBackup().lastCloudSyncAt(); }},

@@ -131,10 +131,10 @@ TEST_F(AppModelFocusRun, TheNextSessionCacheHoldsUntilTheNeedingSetChanges) {
     needing({"a", "b"});
     const QList<SessionRef> computed = model().focusRun().focusEligibleSessions();
     EXPECT_EQ(model().focusRun().peekNextMostImportantSession(std::nullopt), computed.first());
-    EXPECT_TRUE(model().sessionWindows().lastComputedFocusOrder.get().isEmpty())
+    EXPECT_TRUE(model().sessionWindows().lastComputedFocusOrder().get().isEmpty())
         << "the peek never stores an order";
     EXPECT_EQ(model().focusRun().nextMostImportantSession(computed.first()), computed.last());
-    EXPECT_EQ(model().sessionWindows().lastComputedFocusOrder.get(), computed);
+    EXPECT_EQ(model().sessionWindows().lastComputedFocusOrder().get(), computed);
 
     // A skip shows at once in the run but not in the cached order.
     model().focusRun().focusSkip(ref(computed.first().sessionName));
@@ -145,9 +145,9 @@ TEST_F(AppModelFocusRun, TheNextSessionCacheHoldsUntilTheNeedingSetChanges) {
     needing({"a", "b", "c"});
     EXPECT_EQ(model().focusRun().peekNextMostImportantSession(std::nullopt)->sessionName,
               model().focusRun().focusEligibleSessions().first().sessionName);
-    EXPECT_EQ(model().sessionWindows().lastComputedFocusOrder.get(), computed);
+    EXPECT_EQ(model().sessionWindows().lastComputedFocusOrder().get(), computed);
     model().focusRun().nextMostImportantSession(std::nullopt);
-    EXPECT_EQ(model().sessionWindows().lastComputedFocusOrder.get().size(), 3);
+    EXPECT_EQ(model().sessionWindows().lastComputedFocusOrder().get().size(), 3);
 }
 
 TEST_F(AppModelFocusRun, TheStreakOutlivesTheRunButNotAnEphemeralOne) {

@@ -131,16 +131,17 @@ TEST_F(AppModelNotificationsIntegration, TwoClicksAskForTheWindowTwice) {
     for (int click = 0; click < 2; ++click) {
         server->emitSignal(QStringLiteral("ActionInvoked"), {lastId(), QStringLiteral("default")});
         ASSERT_TRUE(pumpUntil([&] {
-            const auto& request = model->sessionWindows().sessionWindowOpenRequest.get();
+            const auto& request = model->sessionWindows().sessionWindowOpenRequest().get();
             return request && !requests.contains(request->id);
         }));
-        requests.append(model->sessionWindows().sessionWindowOpenRequest.get()->id);
+        requests.append(model->sessionWindows().sessionWindowOpenRequest().get()->id);
     }
     const SessionWindowOpenRequest request =
-        *model->sessionWindows().sessionWindowOpenRequest.get();
+        *model->sessionWindows().sessionWindowOpenRequest().get();
     EXPECT_EQ(request.key, (SessionWindowKey{serverId, QStringLiteral("api"), std::nullopt,
                                              QStringLiteral("api")}));
-    EXPECT_EQ(model->sessionWindows().sessionWindowExpandSignal.get().epoch(request.key.id()), 2u);
+    EXPECT_EQ(model->sessionWindows().sessionWindowExpandSignal().get().epoch(request.key.id()),
+              2u);
 }
 
 TEST_F(AppModelNotificationsIntegration, RepliesReachTheModelAsTypedAndBlankOnesOpenTheTask) {
@@ -150,12 +151,12 @@ TEST_F(AppModelNotificationsIntegration, RepliesReachTheModelAsTypedAndBlankOnes
     server->emitSignal(QStringLiteral("NotificationReplied"), {lastId(), QStringLiteral("  hi ")});
     ASSERT_TRUE(pumpUntil([&] { return !target->replies.isEmpty(); }));
     EXPECT_EQ(target->replies, QStringList{QStringLiteral("  hi ")});
-    EXPECT_EQ(model->sessionWindows().sessionWindowOpenRequest.get(), std::nullopt);
+    EXPECT_EQ(model->sessionWindows().sessionWindowOpenRequest().get(), std::nullopt);
 
     server->emitSignal(QStringLiteral("NotificationReplied"), {lastId(), QStringLiteral("  \n")});
     ASSERT_TRUE(pumpUntil(
-        [&] { return model->sessionWindows().sessionWindowOpenRequest.get().has_value(); }));
-    EXPECT_EQ(model->sessionWindows().sessionWindowOpenRequest.get()->key.sessionName,
+        [&] { return model->sessionWindows().sessionWindowOpenRequest().get().has_value(); }));
+    EXPECT_EQ(model->sessionWindows().sessionWindowOpenRequest().get()->key.sessionName,
               QStringLiteral("Do Something For Me"));
     EXPECT_EQ(target->replies.size(), 1);
 }

@@ -253,9 +253,8 @@ TEST_F(AppModelNotifications, ASessionIsOnScreenWhenViewedPoppedOutOrInAWindow) 
     AppModel& model = make();
     const SessionStateKey viewed = key(QStringLiteral("viewed"), QStringLiteral("default"));
     EXPECT_FALSE(model.sessionNotifications().isAttachedToFocusedSession(viewed));
-    model.sessionWindows().currentlyViewingServerId.set(server);
-    model.sessionWindows().currentlyViewingSessionName.set(QStringLiteral("viewed"));
-    model.sessionWindows().currentlyViewingSocketName.set(QStringLiteral("default"));
+    model.sessionWindows().noteCurrentlyViewing(server, QStringLiteral("viewed"),
+                                                QStringLiteral("default"));
     EXPECT_TRUE(model.sessionNotifications().isAttachedToFocusedSession(viewed));
     // Socket names compare as given.
     EXPECT_FALSE(

@@ -404,7 +404,7 @@ TEST_F(PaneSamples, LiveTitlesReachEveryWorkspaceFilingTheSessionOnce) {
         return item;
     };
     const QDateTime before = fixture.now.addDays(-1);
-    model.workspaceList().workspaces.set(
+    model.workspaceList().replaceWorkspaces(
         {Workspace{
              QUuid::createUuid(), "A", {filed("default", {})}, 0, before, before, std::nullopt},
          Workspace{QUuid::createUuid(), "B", {filed({}, {})}, 1, before, before, std::nullopt},
@@ -416,10 +416,10 @@ TEST_F(PaneSamples, LiveTitlesReachEveryWorkspaceFilingTheSessionOnce) {
     EXPECT_EQ(model.sessionTitles().liveSessionTitles.get().value({server, "work", std::nullopt}),
               "Fix tests");
     EXPECT_EQ(workspaceStore->saves, 1);
-    for (const Workspace& w : model.workspaceList().workspaces.get())
+    for (const Workspace& w : model.workspaceList().workspaces().get())
         EXPECT_EQ(w.items[0].cachedTitle, "Fix tests") << w.name.toStdString();
-    EXPECT_EQ(model.workspaceList().workspaces.get()[0].updatedAt, fixture.now);
-    EXPECT_EQ(model.workspaceList().workspaces.get()[2].updatedAt, before);
+    EXPECT_EQ(model.workspaceList().workspaces().get()[0].updatedAt, fixture.now);
+    EXPECT_EQ(model.workspaceList().workspaces().get()[2].updatedAt, before);
     EXPECT_EQ(
         model.sessionTitles().restoredSessionTitles().get().value({server, "work", std::nullopt}),
         "Fix tests");
@@ -461,7 +461,7 @@ TEST_F(PaneSamples, ASweepWritesEachTitleMapOnceAndOnlyForTheTitlesThatChanged) 
         items.append(item);
     }
     const QDateTime before = fixture.now.addDays(-1);
-    model.workspaceList().workspaces.set(
+    model.workspaceList().replaceWorkspaces(
         {Workspace{QUuid::createUuid(), "A", items, 0, before, before, std::nullopt}});
     int liveWrites = 0;
     int restoredWrites = 0;
@@ -470,10 +470,10 @@ TEST_F(PaneSamples, ASweepWritesEachTitleMapOnceAndOnlyForTheTitlesThatChanged) 
                      [&] { ++liveWrites; });
     QObject::connect(&titles.restoredSessionTitles(), &PublishedNotifier::aboutToChange,
                      [&] { ++restoredWrites; });
-    QObject::connect(&model.workspaceList().workspaces, &PublishedNotifier::aboutToChange,
+    QObject::connect(&model.workspaceList().workspaces(), &PublishedNotifier::aboutToChange,
                      [&] { ++workspaceWrites; });
     const auto cachedTitle = [&](int i) {
-        return model.workspaceList().workspaces.get()[0].items[i].cachedTitle.value_or("");
+        return model.workspaceList().workspaces().get()[0].items[i].cachedTitle.value_or("");
     };
 
     publish(model, rows);
@@ -514,8 +514,7 @@ TEST_F(PaneSamples, ViewModesOfSessionsNeitherLiveNorRestorableArePruned) {
     const QString elsewhere = SessionStateKey{QUuid::createUuid(), "x", std::nullopt}.identity();
     for (const QString& identity : {live, windowed, gone, elsewhere})
         model.sessionViewing().recordSessionViewMode(identity, SessionViewMode::reading);
-    model.sessionWindows().openSessionWindows.set(
-        {OpenSessionWindow{server, "windowed", std::nullopt, {}, {}, {}}});
+    model.sessionWindows().recordOpenSessionWindow(server, "windowed", std::nullopt, std::nullopt);
     publish(model, {}); // an empty sweep prunes no view mode
     EXPECT_EQ(model.sessionViewing().persistedSessionViewModes().size(), 4);
     publish(model, {screen("live", "claude-busy")});

@@ -150,7 +150,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
 
     model.preferences().setSwitch(Preferences::Switch::notifyOnSessionReady, true); // already true
     model.preferences().resetFocusStreak();                                         // already none
-    model.workspaceList().activeWorkspaceId.set(std::nullopt);
+    model.workspaceList().setActiveWorkspace(std::nullopt);
     model.savedServers().setServerHidden(serverA, false); // not hidden
     EXPECT_EQ(keysOf(*fixture.writtenStandard()), before);
 
@@ -158,7 +158,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
     for (int handled = 0; handled < 4; ++handled)
         model.preferences().extendFocusStreak();
     model.preferences().setSwitch(Preferences::Switch::hideContentWhileWorking, true);
-    model.workspaceList().activeWorkspaceId.set(serverA);
+    model.workspaceList().setActiveWorkspace(serverA);
     model.savedServers().setServerHidden(serverA, true);
     auto written = fixture.writtenStandard();
     EXPECT_FALSE(written->value("pelicarte.notifyOnSessionReady").toBool());
@@ -172,7 +172,7 @@ TEST(AppModelPreferences, ObserversWriteOnlyRealChanges) {
     // Hiding again writes nothing; clearing the workspace removes its key.
     fixture.dependencies.standardDefaults->remove("pelicarte.hiddenServerIds");
     model.savedServers().setServerHidden(serverA, true);
-    model.workspaceList().activeWorkspaceId.set(std::nullopt);
+    model.workspaceList().setActiveWorkspace(std::nullopt);
     written = fixture.writtenStandard();
     EXPECT_FALSE(written->contains("pelicarte.hiddenServerIds"));
     EXPECT_FALSE(written->contains("pelicarte.activeWorkspaceId"));

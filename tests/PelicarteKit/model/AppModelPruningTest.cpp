@@ -47,7 +47,7 @@ protected:
 TEST_F(AppModelPruning, AListingRemovesGoneSessionsInOnePassAndOnlyOfItsServer) {
     ExtrasRecordingModel& model = make();
     const QDateTime old = QDateTime::fromSecsSinceEpoch(1'000, Qt::UTC);
-    model.workspaceList().workspaces.set(
+    model.workspaceList().replaceWorkspaces(
         {workspace("A", {item(box.id, "gone"), item(box.id, "live")}),
          workspace("B", {item(box.id, "gone")}), workspace("C", {item(other.id, "gone")})});
     model.favorites().recentlyUsedSessions.set(
@@ -69,7 +69,7 @@ TEST_F(AppModelPruning, AListingRemovesGoneSessionsInOnePassAndOnlyOfItsServer) 
     EXPECT_TRUE(stars->loadAll().isEmpty());
 
     model.sessionDiscovery().pruneStaleWorkspaceItems(box.id, {});
-    EXPECT_TRUE(model.workspaceList().workspaces.get()[0].items.isEmpty());
+    EXPECT_TRUE(model.workspaceList().workspaces().get()[0].items.isEmpty());
     EXPECT_EQ(model.favorites().recentlyUsedSessions.get(), QList({recent(other.id, "gone")}));
     EXPECT_EQ(model.favorites().starredSessions.get(),
               QList({star(box.id, "gone"), star(other.id, "gone")}));
@@ -95,7 +95,7 @@ TEST_F(AppModelPruning, SocketsCompareCanonicallyAndAFailedSocketKeepsItsEntries
     for (const Case& c : cases) {
         ExtrasRecordingModel& model = make();
         // The listing has "s" on the default socket only; "t" is listed nowhere.
-        model.workspaceList().workspaces.set(
+        model.workspaceList().replaceWorkspaces(
             {workspace("A", {item(box.id, "s", c.stored), item(box.id, "t", c.stored)})});
         model.favorites().recentlyUsedSessions.set({recent(box.id, "s", c.stored)});
         model.favorites().starredSessions.set({star(box.id, "s", c.stored)});
@@ -104,13 +104,13 @@ TEST_F(AppModelPruning, SocketsCompareCanonicallyAndAFailedSocketKeepsItsEntries
             !Workspace::canonicalSocket(c.stored) ? QStringList{"s"} : QStringList{};
         const QString label = c.stored.value_or("<absent>");
         if (c.kept) {
-            EXPECT_EQ(model.workspaceList().workspaces.get()[0].items.size(),
+            EXPECT_EQ(model.workspaceList().workspaces().get()[0].items.size(),
                       c.unanswered.isEmpty() ? 1 : 2)
                 << label.toStdString();
             EXPECT_EQ(model.favorites().recentlyUsedSessions.get().size(), 1)
                 << label.toStdString();
         } else {
-            EXPECT_EQ(names(model.workspaceList().workspaces.get()[0].items), expected)
+            EXPECT_EQ(names(model.workspaceList().workspaces().get()[0].items), expected)
                 << label.toStdString();
             EXPECT_TRUE(model.favorites().recentlyUsedSessions.get().isEmpty())
                 << label.toStdString();
@@ -122,7 +122,7 @@ TEST_F(AppModelPruning, SocketsCompareCanonicallyAndAFailedSocketKeepsItsEntries
 TEST_F(AppModelPruning, ForgettingFoldsTheSocketForItemsButNotForRecents) {
     ExtrasRecordingModel& model = make();
     const QDateTime old = QDateTime::fromSecsSinceEpoch(1'000, Qt::UTC);
-    model.workspaceList().workspaces.set(
+    model.workspaceList().replaceWorkspaces(
         {workspace("A", {item(box.id, "s"), item(box.id, "s", "kc")}),
          workspace("B", {item(other.id, "s")})});
     model.favorites().recentlyUsedSessions.set(
@@ -130,16 +130,16 @@ TEST_F(AppModelPruning, ForgettingFoldsTheSocketForItemsButNotForRecents) {
     model.favorites().starredSessions.set({star(box.id, "s")});
 
     model.sessionDiscovery().forgetSessionEverywhere(box.id, "s", QString("default"));
-    EXPECT_EQ(model.workspaceList().workspaces.get()[0].items.size(), 1);
-    EXPECT_EQ(model.workspaceList().workspaces.get()[0].items[0].socketName, "kc");
-    EXPECT_EQ(model.workspaceList().workspaces.get()[0].updatedAt, fixture.now);
-    EXPECT_EQ(model.workspaceList().workspaces.get()[1].updatedAt, old);
+    EXPECT_EQ(model.workspaceList().workspaces().get()[0].items.size(), 1);
+    EXPECT_EQ(model.workspaceList().workspaces().get()[0].items[0].socketName, "kc");
+    EXPECT_EQ(model.workspaceList().workspaces().get()[0].updatedAt, fixture.now);
+    EXPECT_EQ(model.workspaceList().workspaces().get()[1].updatedAt, old);
     EXPECT_EQ(recents->loadAll(), QList({recent(box.id, "s")}));
     EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
 
     // Held by no workspace: no workspace changes, the recent entry still goes.
     model.sessionDiscovery().forgetSessionEverywhere(box.id, "s", std::nullopt);
-    EXPECT_EQ(model.workspaceList().workspaces.get()[0].items.size(), 1);
+    EXPECT_EQ(model.workspaceList().workspaces().get()[0].items.size(), 1);
     EXPECT_TRUE(model.favorites().recentlyUsedSessions.get().isEmpty());
 }
 

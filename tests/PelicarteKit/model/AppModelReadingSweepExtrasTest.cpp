@@ -83,10 +83,18 @@ TEST_F(AppModelReadingSweepExtras, EvictionDropsOnlyUntitledPlainTerminalsFromTh
         if (c.plainTerminal)
             model->sampleTail({box, QString::fromLatin1(c.name), std::nullopt});
     }
-    model->workspaceList().workspaces.set({catchAll});
+    // Another workspace keeps its plain terminals.
+    Workspace elsewhere = catchAll;
+    elsewhere.id = QUuid::createUuid();
+    elsewhere.name = QStringLiteral("Other");
+    elsewhere.sortIndex = catchAll.sortIndex + 1;
+    elsewhere.items = {itemOf(box, QStringLiteral("apart"), std::nullopt, std::nullopt)};
+    model->sampleTail({box, QStringLiteral("apart"), std::nullopt});
+    model->workspaceList().replaceWorkspaces({catchAll, elsewhere});
 
     model->sessionDiscovery().evictOtherTerminalsFromCatchAll();
-    const Workspace after = model->workspaceList().workspaces.get().first();
+    const Workspace after = model->workspaceList().workspaces().get().first();
+    EXPECT_EQ(model->workspaceList().workspaces().get().at(1), elsewhere);
     QStringList kept;
     for (const WorkspaceItem& item : after.items)
         kept.append(item.tmuxSessionName);
@@ -96,10 +104,12 @@ TEST_F(AppModelReadingSweepExtras, EvictionDropsOnlyUntitledPlainTerminalsFromTh
     // Nothing more to drop: the date stays and nothing is written.
     fixture.now = fixture.now.addSecs(60);
     int writes = 0;
-    model->workspaceList().workspaces.observe([&](const auto&) { ++writes; });
+    QObject watcher;
+    QObject::connect(&model->workspaceList().workspaces(), &PublishedNotifier::aboutToChange,
+                     &watcher, [&] { ++writes; });
     model->sessionDiscovery().evictOtherTerminalsFromCatchAll();
     EXPECT_EQ(writes, 0);
-    EXPECT_EQ(model->workspaceList().workspaces.get().first().updatedAt, after.updatedAt);
+    EXPECT_EQ(model->workspaceList().workspaces().get().first().updatedAt, after.updatedAt);
 }
 
 TEST_F(AppModelReadingSweepExtras, TheOtherTerminalsSetIsPublishedOnlyWhenItChanges) {

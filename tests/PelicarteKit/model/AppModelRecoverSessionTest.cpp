@@ -50,8 +50,8 @@ protected:
         };
         model = &fixture.make<AppModel>();
         saveServers(model->savedServers(), {box});
-        model->workspaceList().workspaces.set({filing});
-        model->workspaceList().activeWorkspaceId.set(filing.id);
+        model->workspaceList().replaceWorkspaces({filing});
+        model->workspaceList().setActiveWorkspace(filing.id);
         scripted.reply = [this](const QString& command) {
             if (command.contains("command -v kcr") || command.contains("command -v kxr"))
                 return ScriptedReply::text(launcherPath);
@@ -101,7 +101,7 @@ protected:
             refs.insert(LiveTitleKey{box.id, sessionName, std::nullopt}, ref);
         });
     }
-    QStringList filed() const { return names(model->workspaceList().workspaces.get()[0].items); }
+    QStringList filed() const { return names(model->workspaceList().workspaces().get()[0].items); }
     ConnectionState::Kind state() const {
         return model->serverConnections().connectionState().get().kind();
     }
@@ -142,7 +142,7 @@ TEST_F(AppModelRecoverSessionTest, ClaudeRecoveryStartsFilesAndRemembersTheConve
     Workspace other = workspace(QStringLiteral("Other"),
                                 {item(box.id, "recover-0123abcd", QStringLiteral("default")),
                                  item(box.id, "recover-0123abcd", QStringLiteral("kc"))});
-    model->workspaceList().workspaces.set({filing, other});
+    model->workspaceList().replaceWorkspaces({filing, other});
     const std::optional<QString> name = recoverClaude(uuid, QStringLiteral(" bob "));
     ASSERT_EQ(name, "recover-0123abcd");
     EXPECT_EQ(scripted.sent("tmux new-session -d -s 'recover-0123abcd' '/home/bob/bin/kcr "
@@ -151,7 +151,7 @@ TEST_F(AppModelRecoverSessionTest, ClaudeRecoveryStartsFilesAndRemembersTheConve
               1);
     EXPECT_EQ(state(), ConnectionState::Kind::connected);
     EXPECT_EQ(filed(), QStringList{"recover-0123abcd"});
-    const QList<Workspace> workspaces = model->workspaceList().workspaces.get();
+    const QList<Workspace> workspaces = model->workspaceList().workspaces().get();
     EXPECT_EQ(workspaces[0].items[0].claudeConversationId, uuid);
     EXPECT_EQ(workspaces[0].items[0].providerSessionRef->ownerUser, " bob ");
     EXPECT_EQ(workspaces[1].items[0].claudeConversationId, uuid);
@@ -313,7 +313,7 @@ TEST_F(AppModelRecoverSessionTest, OwnerAndHintLookups) {
     WorkspaceItem filedItem = item(box.id, "s", QStringLiteral("default"));
     filedItem.claudeConversationId = "ABC";
     filedItem.providerSessionRef = ProviderSessionRef::claude("abc", QStringLiteral(" carol "));
-    model->workspaceList().workspaces.set({workspace("W", {filedItem})});
+    model->workspaceList().replaceWorkspaces({workspace("W", {filedItem})});
     // A blank recorded owner gives way to the filed reference, whose id differs only in case.
     quickRecover("s");
     EXPECT_EQ(

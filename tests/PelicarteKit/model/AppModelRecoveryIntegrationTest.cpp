@@ -107,8 +107,8 @@ protected:
                     connects, commands, hook);
             };
         model = &makeModel();
-        model->workspaceList().workspaces.set({filing});
-        model->workspaceList().activeWorkspaceId.set(filing.id);
+        model->workspaceList().replaceWorkspaces({filing});
+        model->workspaceList().setActiveWorkspace(filing.id);
     }
     void TearDown() override {
         hook = nullptr;
@@ -148,13 +148,13 @@ protected:
         ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneCommand(name) == "bash"; }));
     }
     void fileConversation(const QString& name, const ProviderSessionRef& ref) {
-        model->workspaceList().workspaces.modify([&](QList<Workspace>& workspaces) {
-            WorkspaceItem filed = item(box.id, name);
-            filed.providerSessionRef = ref;
-            if (ref.agentKind == AgentKind::claude)
-                filed.claudeConversationId = ref.sessionId;
-            workspaces[0].items.append(filed);
-        });
+        QList<Workspace> workspaces = model->workspaceList().workspaces().get();
+        WorkspaceItem filed = item(box.id, name);
+        filed.providerSessionRef = ref;
+        if (ref.agentKind == AgentKind::claude)
+            filed.claudeConversationId = ref.sessionId;
+        workspaces[0].items.append(filed);
+        model->workspaceList().replaceWorkspaces(workspaces);
     }
     static ProviderSessionRef reference(AgentKind kind, const QString& id) {
         ProviderSessionRef ref = ProviderSessionRef::claude(id, std::nullopt);
@@ -235,8 +235,9 @@ TEST_F(RecoveryIntegration, RecoversAClaudeConversationIntoANumberedSessionAndFi
     // Filed elsewhere already: "default" is the default socket, "other" is another server.
     Workspace elsewhere = workspace("Elsewhere", {item(box.id, "recover-0123abcd-3", "default"),
                                                   item(box.id, "recover-0123abcd-3", "other")});
-    model->workspaceList().workspaces.modify(
-        [&](QList<Workspace>& workspaces) { workspaces.append(elsewhere); });
+    QList<Workspace> withElsewhere = model->workspaceList().workspaces().get();
+    withElsewhere.append(elsewhere);
+    model->workspaceList().replaceWorkspaces(withElsewhere);
     // A refresh of the server begins while the recovery starts its session: its list stands.
     const QList<TmuxSession> refreshed{listed("from-the-refresh")};
     hook = [&](const QString& command) {
@@ -255,7 +256,7 @@ TEST_F(RecoveryIntegration, RecoversAClaudeConversationIntoANumberedSessionAndFi
     EXPECT_EQ(roster(), refreshed);
 
     // Filed in the active workspace, beside what the backfill files of the server's sessions.
-    const QList<Workspace> workspaces = model->workspaceList().workspaces.get();
+    const QList<Workspace> workspaces = model->workspaceList().workspaces().get();
     const auto filed =
         std::find_if(workspaces[0].items.cbegin(), workspaces[0].items.cend(),
                      [&](const WorkspaceItem& item) { return item.tmuxSessionName == *name; });
@@ -287,7 +288,7 @@ TEST_F(RecoveryIntegration, AClaudeRecoveryWithoutALiveSessionGivesNothing) {
     EXPECT_EQ(launched("kcr").size(), 1);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::connected);
     EXPECT_FALSE(exists("recover-0123abcd"));
-    EXPECT_TRUE(model->workspaceList().workspaces.get()[0].items.isEmpty());
+    EXPECT_TRUE(model->workspaceList().workspaces().get()[0].items.isEmpty());
     EXPECT_TRUE(model->sessionTitles().claudeSessionIdsByTmux().get().isEmpty());
     EXPECT_TRUE(model->sessionTitles().claudeOwnerUsersByTmux().get().isEmpty());
 
@@ -312,7 +313,7 @@ TEST_F(RecoveryIntegration, RecoversAnotherAgentsConversationThroughItsLauncher)
               "recover-X");
     EXPECT_EQ(launched("kxr"), QStringList{"[bob][--profile][work][X]"});
     EXPECT_TRUE(exists("recover-X"));
-    EXPECT_EQ(model->workspaceList().workspaces.get()[0].items.size(), 1);
+    EXPECT_EQ(model->workspaceList().workspaces().get()[0].items.size(), 1);
 
     // An owner that is no single word starts nothing; so do kinds without a listed launcher.
     entry.ownerUser = "a b";
@@ -357,7 +358,7 @@ TEST_F(RecoveryIntegration, OneClickRecoveryStartsWhatTheEndedSessionHeld) {
     EXPECT_EQ(launched("kcr"), QStringList{"[" + upper + "]"});
     EXPECT_TRUE(
         StandInAgent::waitUntil([&] { return paneCommand("recover-0123ABCD") == "claude"; }));
-    EXPECT_EQ(model->workspaceList().workspaces.get()[0].items.last().tmuxSessionName,
+    EXPECT_EQ(model->workspaceList().workspaces().get()[0].items.last().tmuxSessionName,
               "recover-0123ABCD");
 
     fileConversation("work", ProviderSessionRef::claude(claudeId, std::nullopt));
@@ -368,9 +369,9 @@ TEST_F(RecoveryIntegration, OneClickRecoveryStartsWhatTheEndedSessionHeld) {
     // A launcher that ends at once: the session never shows.
     writeFile("kcr-fails", "");
     fileConversation("gone", ProviderSessionRef::claude("feedbeef-gone", std::nullopt));
-    const qsizetype filed = model->workspaceList().workspaces.get()[0].items.size();
+    const qsizetype filed = model->workspaceList().workspaces().get()[0].items.size();
     EXPECT_EQ(quick("gone"), (std::variant<QString, Kind>(Kind::sessionDidNotAppear)));
-    EXPECT_EQ(model->workspaceList().workspaces.get()[0].items.size(), filed);
+    EXPECT_EQ(model->workspaceList().workspaces().get()[0].items.size(), filed);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::connected);
 }
 
@@ -516,11 +517,11 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
             [&](QHash<SessionStateKey, AwaitingState>& states) {
                 states.insert(key, AwaitingState::shellAfterAgent);
             });
-        model->workspaceList().workspaces.modify([&](QList<Workspace>& workspaces) {
-            WorkspaceItem filed = item(key.serverId, key.sessionName);
-            filed.providerSessionRef = ref;
-            workspaces[0].items.append(filed);
-        });
+        QList<Workspace> workspaces = model->workspaceList().workspaces().get();
+        WorkspaceItem filed = item(key.serverId, key.sessionName);
+        filed.providerSessionRef = ref;
+        workspaces[0].items.append(filed);
+        model->workspaceList().replaceWorkspaces(workspaces);
     };
     const ProviderSessionRef claude = ProviderSessionRef::claude(claudeId, std::nullopt);
 
@@ -540,7 +541,7 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     const SessionStateKey focused{box.id, "f", std::nullopt};
     exited(focused, claude);
     model->accountResume().considerAutoResumeInPlace(focused, AutoResumeTrigger::deadShell);
-    model->sessionWindows().poppedOutSessions.set({SessionIdentity{box.id, "f", std::nullopt}});
+    model->sessionWindows().registerPoppedOutWindow(box.id, "f", std::nullopt);
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return completions == 1; }));
     EXPECT_EQ(logMessages(fixture.log, "auto-resume").filter("Aborted for 'f'").size(), 1);
     EXPECT_EQ(model->accountResume().autoResumeAttemptCount(focused), 0);

@@ -196,7 +196,7 @@ TEST_F(AppModelRecoveryTest, TheLaunchSyncMergesOnlyWhatItCanRead) {
                   c.versionRecorded);
         EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get().has_value(), c.merged);
         EXPECT_EQ(written->contains(QStringLiteral("pelicarte.cloudSyncAt")), c.merged);
-        const auto& workspaces = model.workspaceList().workspaces.get();
+        const auto& workspaces = model.workspaceList().workspaces().get();
         EXPECT_EQ(std::ranges::any_of(workspaces,
                                       [](const Workspace& w) { return w.name == "backed up"; }),
                   c.merged);

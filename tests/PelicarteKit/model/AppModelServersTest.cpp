@@ -114,7 +114,9 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     Workspace holder;
     holder.id = QUuid::createUuid();
     holder.items = {item};
-    model.workspaceList().workspaces.modify([&](QList<Workspace>& list) { list.append(holder); });
+    QList<Workspace> list = model.workspaceList().workspaces().get();
+    list.append(holder);
+    model.workspaceList().replaceWorkspaces(list);
     model.favorites().starredSessions.set(
         {StarredSession{gone.id, QStringLiteral("s"), {}, fixture.now}});
     const SessionStateKey goneKey{gone.id, QStringLiteral("s"), {}};
@@ -161,7 +163,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     EXPECT_FALSE(model.statusSampling().cachedPaneTailSample(goneKey).has_value());
     EXPECT_TRUE(model.statusSampling().cachedPaneTailSample(keptKey).has_value());
     // What the table does not name stays.
-    EXPECT_EQ(model.workspaceList().workspaces.get().last().items, QList<WorkspaceItem>{item});
+    EXPECT_EQ(model.workspaceList().workspaces().get().last().items, QList<WorkspaceItem>{item});
     EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
     EXPECT_TRUE(model.statusSampling().sessionAgentKinds.get().contains(goneKey));
 }

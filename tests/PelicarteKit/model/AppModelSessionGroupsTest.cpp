@@ -471,7 +471,7 @@ TEST_F(AppModelSessionGroupsTest, ShownWorkspaceItems) {
                        item("shell", {}, {}, QStringLiteral("conv")),
                        item("agent-build-2", kcstartup, QStringLiteral("Named"), {}),
                        item("unsampled", {}, {}, {})};
-    model.workspaceList().workspaces.set({workspace});
+    model.workspaceList().replaceWorkspaces({workspace});
     QStringList shown;
     for (const WorkspaceItem& i : model.sessionGroups().visibleWorkspaceItems(workspace))
         shown.append(i.claudeConversationId.value_or(i.tmuxSessionName));
@@ -488,7 +488,7 @@ TEST_F(AppModelSessionGroupsTest, DefaultWorkspaceIsTheLowestIndexCreatedFirst) 
                          fixture.now.addDays(day), fixture.now, std::nullopt};
     };
     const QList<Workspace> list{made(3, 0), made(1, 2), made(1, 1)};
-    model.workspaceList().workspaces.set(list);
+    model.workspaceList().replaceWorkspaces(list);
     EXPECT_EQ(model.workspaceList().defaultWorkspaceId(), list[2].id);
 }
 

@@ -54,7 +54,7 @@ TEST(SessionLookup, BestKnownConversationAndProviderReferences) {
         {{{server, "p", none}, ref(AgentKind::codex, "codex-id")},
          {{server, "skip", QStringLiteral("kc")}, ref(AgentKind::unknown, "x")},
          {{server, "skip", none}, ref(AgentKind::gemini, "  ")}});
-    model.workspaceList().workspaces.set(
+    model.workspaceList().replaceWorkspaces(
         {workspaceOf({item("live-empty", QStringLiteral("default"), "from-item"),
                       item("named", QStringLiteral("kc"), "kc-id"), item("walk", none, none),
                       item("skip", QStringLiteral("kc"), "skip-id")}),

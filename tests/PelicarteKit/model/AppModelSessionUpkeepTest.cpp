@@ -130,12 +130,14 @@ protected:
     }
     QUuid addWorkspace(const QString& name, QList<WorkspaceItem> items = {}) {
         Workspace made = workspace(name, std::move(items));
-        model->workspaceList().workspaces.modify([&](auto& list) { list.append(made); });
+        QList<Workspace> list = model->workspaceList().workspaces().get();
+        list.append(made);
+        model->workspaceList().replaceWorkspaces(list);
         return made.id;
     }
     QStringList filedIn(const QUuid& workspaceId) const {
         QStringList names;
-        for (const Workspace& w : model->workspaceList().workspaces.get())
+        for (const Workspace& w : model->workspaceList().workspaces().get())
             if (w.id == workspaceId)
                 for (const WorkspaceItem& i : w.items)
                     names.append(i.tmuxSessionName);
@@ -375,7 +377,7 @@ TEST_F(SessionUpkeepTest, ABulkRunAsksAboutEachFiledSessionWithEnoughActivityOnc
     bool runningMeanwhile = false;
     QTimer::singleShot(100, model, [&] {
         runningMeanwhile =
-            model->workspaceList().bulkCategorizingWorkspaceIds.get() == QSet<QUuid>{inbox};
+            model->workspaceList().bulkCategorizingWorkspaceIds().get() == QSet<QUuid>{inbox};
         model->workspaceList().moveItemAcrossWorkspaces(box.id, "moved", std::nullopt, build);
         runTask(upkeep->autoCategorizeAllSessions(inbox));
     });
@@ -388,7 +390,7 @@ TEST_F(SessionUpkeepTest, ABulkRunAsksAboutEachFiledSessionWithEnoughActivityOnc
     EXPECT_FALSE(asked().last().contains("START"));
     EXPECT_EQ(filedIn(docs), QStringList{"long"});
     EXPECT_EQ(filedIn(inbox), QStringList({"e40", "e39", "unsampled"}));
-    EXPECT_TRUE(model->workspaceList().bulkCategorizingWorkspaceIds.get().isEmpty());
+    EXPECT_TRUE(model->workspaceList().bulkCategorizingWorkspaceIds().get().isEmpty());
 }
 
 TEST_F(SessionUpkeepTest, ABulkRunEndsAfterAHundredCallsAndNeedsAKeyAndATarget) {
@@ -406,7 +408,7 @@ TEST_F(SessionUpkeepTest, ABulkRunEndsAfterAHundredCallsAndNeedsAKeyAndATarget) 
     runTask(upkeep->autoCategorizeAllSessions(busy));
     runTask(upkeep->autoCategorizeAllWorkspaces());
     EXPECT_EQ(gateway.requests().size(), 0) << "signed out";
-    EXPECT_FALSE(model->workspaceList().isCategorizingAllWorkspaces.get());
+    EXPECT_FALSE(model->workspaceList().isCategorizingAllWorkspaces().get());
 
     fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
     runTask(upkeep->autoCategorizeAllSessions(QUuid::createUuid()));
@@ -417,7 +419,7 @@ TEST_F(SessionUpkeepTest, ABulkRunEndsAfterAHundredCallsAndNeedsAKeyAndATarget) 
     runTask(upkeep->autoCategorizeAllSessions(busy));
     EXPECT_EQ(gateway.requests().size(), 100);
     EXPECT_TRUE(asked().filter("activity:\n100: ").isEmpty());
-    EXPECT_TRUE(model->workspaceList().bulkCategorizingWorkspaceIds.get().isEmpty());
+    EXPECT_TRUE(model->workspaceList().bulkCategorizingWorkspaceIds().get().isEmpty());
     EXPECT_EQ(filedIn(busy).size(), 101);
 }
 
@@ -432,7 +434,7 @@ TEST_F(SessionUpkeepTest, AnAllWorkspacesRunAsksAboutEachSessionOnce) {
                     answer(filingReply("A"))});
     bool flagged = false;
     QTimer::singleShot(100, model, [&] {
-        flagged = model->workspaceList().isCategorizingAllWorkspaces.get();
+        flagged = model->workspaceList().isCategorizingAllWorkspaces().get();
         runTask(upkeep->autoCategorizeAllWorkspaces());
     });
     runTask(upkeep->autoCategorizeAllWorkspaces());
@@ -441,7 +443,7 @@ TEST_F(SessionUpkeepTest, AnAllWorkspacesRunAsksAboutEachSessionOnce) {
     ASSERT_EQ(gateway.requests().size(), 3) << "a1 and twice in A's turn, b1 in B's";
     EXPECT_EQ(filedIn(a), QStringList({"twice", "b1"}));
     EXPECT_EQ(filedIn(b), QStringList({"twice", "a1"}));
-    EXPECT_FALSE(model->workspaceList().isCategorizingAllWorkspaces.get());
+    EXPECT_FALSE(model->workspaceList().isCategorizingAllWorkspaces().get());
     EXPECT_FALSE(upkeep->bulkSweepHandledKeys.has_value());
 
     // Without the all-workspaces run nothing is remembered: the same sessions are asked again.

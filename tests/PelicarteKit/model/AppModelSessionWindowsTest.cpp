@@ -80,19 +80,19 @@ TEST_F(AppModelSessionWindows, PopOutCountsAndTheRecordedList) {
     model.sessionWindows().recordOpenSessionWindow(server, "work", std::nullopt,
                                                    QStringLiteral("Other"));
     EXPECT_EQ(windowStore->saves, 2);
-    ASSERT_EQ(model.sessionWindows().openSessionWindows.get().size(), 1);
-    EXPECT_EQ(model.sessionWindows().openSessionWindows.get()[0].title, "Other");
-    EXPECT_EQ(model.sessionWindows().openSessionWindows.get()[0].claudeConversationId,
+    ASSERT_EQ(model.sessionWindows().openSessionWindows().get().size(), 1);
+    EXPECT_EQ(model.sessionWindows().openSessionWindows().get()[0].title, "Other");
+    EXPECT_EQ(model.sessionWindows().openSessionWindows().get()[0].claudeConversationId,
               std::nullopt);
     EXPECT_EQ(saved()[0].claudeConversationId, "conv-live");
     EXPECT_TRUE(model.sessionWindows().hasOpenSessionWindow(server, "work", std::nullopt));
 
-    const QString identity = model.sessionWindows().openSessionWindows.get()[0].identity();
-    model.sessionWindows().sessionWindowExpandSignal.modify(
-        [&](auto& signal) { signal.request(identity); });
+    const OpenSessionWindow window = model.sessionWindows().openSessionWindows().get()[0];
+    const QString identity = window.identity();
+    model.sessionWindows().requestExpandSessionWindow(window.windowKey());
     model.sessionWindows().forgetOpenSessionWindow(server, "work", std::nullopt);
     EXPECT_TRUE(saved().isEmpty());
-    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(identity), 0u);
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal().get().epoch(identity), 0u);
     model.sessionWindows().forgetOpenSessionWindow(server, "work", std::nullopt);
     EXPECT_EQ(windowStore->saves, 3);
 }
@@ -180,7 +180,7 @@ TEST(SessionCoordination, ReplyComposingNotifiesOnlyOnChange) {
     AppModel& model = fixture.make();
     int writes = 0;
     QObject context;
-    model.sessionWindows().sessionsComposingReply.subscribe(
+    model.sessionWindows().sessionsComposingReply().subscribe(
         &context, [&](const QSet<QString>&) { ++writes; });
     writes = 0;
     model.sessionViewing().noteReplyComposing("pane", true);

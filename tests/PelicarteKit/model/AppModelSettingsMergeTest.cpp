@@ -96,7 +96,7 @@ TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyL
                                           sessionName, std::nullopt);
     };
     const Workspace work = workspace(QStringLiteral("work"), 0, {filed});
-    model.workspaceList().workspaces.set(
+    model.workspaceList().replaceWorkspaces(
         {work, workspace(QStringLiteral("x"), 3), workspace("y", 1)});
     TmuxSession listed;
     listed.name = QStringLiteral("b");
@@ -109,7 +109,7 @@ TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyL
         {QStringLiteral("NEW"), 7, {"h4"}}};
     model.settingsSync().mergeSyncedWorkspaces(backup);
 
-    const QList<Workspace>& merged = model.workspaceList().workspaces.get();
+    const QList<Workspace>& merged = model.workspaceList().workspaces().get();
     ASSERT_EQ(merged.size(), 4);
     EXPECT_EQ(merged[0].syncedSessionHashes, QStringList{"h2"});
     ASSERT_EQ(merged[0].items.size(), 2);
@@ -125,16 +125,16 @@ TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyL
     const QList<Workspace> once = merged;
     fixture.workspaces->saveAll({});
     model.settingsSync().mergeSyncedWorkspaces(backup);
-    EXPECT_EQ(model.workspaceList().workspaces.get(), once);
+    EXPECT_EQ(model.workspaceList().workspaces().get(), once);
     EXPECT_TRUE(fixture.workspaces->loadAll().isEmpty());
 }
 
 TEST_F(AppModelSettingsMergeTest, ANegativeSortIndexOnAnEmptyListGivesZero) {
     AppModel& model = make();
     model.settingsSync().mergeSyncedWorkspaces({{QStringLiteral("solo"), -1, {}}});
-    ASSERT_EQ(model.workspaceList().workspaces.get().size(), 1);
-    EXPECT_EQ(model.workspaceList().workspaces.get()[0].sortIndex, 0);
-    EXPECT_EQ(model.workspaceList().workspaces.get()[0].syncedSessionHashes, std::nullopt);
+    ASSERT_EQ(model.workspaceList().workspaces().get().size(), 1);
+    EXPECT_EQ(model.workspaceList().workspaces().get()[0].sortIndex, 0);
+    EXPECT_EQ(model.workspaceList().workspaces().get()[0].syncedSessionHashes, std::nullopt);
 }
 
 } // namespace app_model_settings_merge_test

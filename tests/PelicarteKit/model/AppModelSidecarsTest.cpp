@@ -29,7 +29,7 @@ protected:
         saveServers(model->savedServers(), {box});
     }
     const WorkspaceItem& itemAt(qsizetype workspace, qsizetype index = 0) const {
-        return model->workspaceList().workspaces.get().at(workspace).items.at(index);
+        return model->workspaceList().workspaces().get().at(workspace).items.at(index);
     }
 
     AppModelFixture fixture;
@@ -41,8 +41,9 @@ protected:
 
 // A record with a conversation id is never dropped for its title; one without is, whole.
 TEST_F(AppModelSidecars, AConversationIdCarriesEvenATitleThatIsOnlyNoise) {
-    model->workspaceList().workspaces.set({workspace("A", {item(box.id, "s", QString("default"))}),
-                                           workspace("B", {item(box.id, "s")})});
+    model->workspaceList().replaceWorkspaces(
+        {workspace("A", {item(box.id, "s", QString("default"))}),
+         workspace("B", {item(box.id, "s")})});
     model->favorites().starredSessions.set({star(box.id, "s")});
     model->sessionTitles().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "box.example", QString("conv-1"), std::nullopt},
@@ -57,7 +58,7 @@ TEST_F(AppModelSidecars, AConversationIdCarriesEvenATitleThatIsOnlyNoise) {
         EXPECT_EQ(itemAt(w).cachedTitle, "box.example");
         EXPECT_EQ(itemAt(w).claudeConversationId, "conv-1");
         EXPECT_EQ(itemAt(w).providerSessionRef, ProviderSessionRef::claude("conv-1", std::nullopt));
-        EXPECT_EQ(model->workspaceList().workspaces.get()[w].updatedAt, fixture.now);
+        EXPECT_EQ(model->workspaceList().workspaces().get()[w].updatedAt, fixture.now);
     }
     EXPECT_EQ(model->favorites().starredSessions.get()[0].lastTitle, "box.example");
     EXPECT_EQ(stars->loadAll(), model->favorites().starredSessions.get());
@@ -77,8 +78,8 @@ TEST_F(AppModelSidecars, ANewConversationIdRebuildsTheDetachedRoster) {
 }
 
 TEST_F(AppModelSidecars, WithoutIdOrTitleOnlyTheOwnerAndTheFavouritesSightingChange) {
-    model->workspaceList().workspaces.set({workspace("A", {item(box.id, "s")})});
-    const Workspace before = model->workspaceList().workspaces.get()[0];
+    model->workspaceList().replaceWorkspaces({workspace("A", {item(box.id, "s")})});
+    const Workspace before = model->workspaceList().workspaces().get()[0];
     model->favorites().starredSessions.set({star(box.id, "s")});
     model->sessionTitles().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "  ", std::nullopt, QString("ann")}});
@@ -86,7 +87,7 @@ TEST_F(AppModelSidecars, WithoutIdOrTitleOnlyTheOwnerAndTheFavouritesSightingCha
         model->sessionTitles().claudeOwnerUsersByTmux().get().value({box.id, "s", std::nullopt}),
         "ann");
     EXPECT_TRUE(model->sessionTitles().liveSessionTitles.get().isEmpty());
-    EXPECT_EQ(model->workspaceList().workspaces.get()[0], before);
+    EXPECT_EQ(model->workspaceList().workspaces().get()[0], before);
     EXPECT_EQ(model->favorites().starredSessions.get()[0].lastSeenConnected, fixture.now);
 
     // Seen again 10 s later with nothing new: not rewritten; 30 s later it is.
@@ -105,7 +106,7 @@ TEST_F(AppModelSidecars, AKnownOwnerStaysForTheSameConversationAndGoesWithADiffe
     WorkspaceItem filed = item(box.id, "s");
     filed.claudeConversationId = QStringLiteral("conv-1");
     filed.providerSessionRef = ProviderSessionRef::claude("conv-1", QString("ann"));
-    model->workspaceList().workspaces.set({workspace("A", {filed})});
+    model->workspaceList().replaceWorkspaces({workspace("A", {filed})});
 
     model->sessionTitles().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "", QString("CONV-1 "), {}}});

@@ -146,7 +146,7 @@ TEST(AppModelState, SaveErrorsBelongToTheirSource) {
     workspaces->failing = false;
     model.workspaceList().saveWorkspaces();
     EXPECT_EQ(model.storageNotices().lastSaveError.get(), std::nullopt);
-    EXPECT_EQ(workspaces->saved, model.workspaceList().workspaces.get());
+    EXPECT_EQ(workspaces->saved, model.workspaceList().workspaces().get());
     EXPECT_EQ(workspaces->saved.size(), 1);
 }
 

@@ -132,7 +132,7 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
     // A filed conversation, whose last turn the slower half reads.
     WorkspaceItem filed = item(box.id, "main");
     filed.claudeConversationId = QStringLiteral("beef-2");
-    model->workspaceList().workspaces.set({workspace("A", {filed})});
+    model->workspaceList().replaceWorkspaces({workspace("A", {filed})});
     model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("main")}}});
     for (const double at : {0.0, 8.0, 16.0, 24.0})
         sweepAt(at);

@@ -79,7 +79,7 @@ TEST_F(AppModelTitles, TheTitleCapKeepsTheNewest2000) {
 }
 
 TEST_F(AppModelTitles, ListedTitlesFillEmptyCachedTitlesOnly) {
-    model->workspaceList().workspaces.set(
+    model->workspaceList().replaceWorkspaces(
         {workspace("A", {item(box.id, "empty", QString("default"), QString("")),
                          item(box.id, "kept", std::nullopt, QString("Mine")), item(box.id, "named"),
                          item(box.id, "spinner"), item(box.id, "host")})});
@@ -92,7 +92,7 @@ TEST_F(AppModelTitles, ListedTitlesFillEmptyCachedTitlesOnly) {
            listed("host", std::nullopt, QString("box.example"))}}});
 
     model->sessionTitles().backfillCachedTitles(box.id);
-    const QList<WorkspaceItem>& items = model->workspaceList().workspaces.get()[0].items;
+    const QList<WorkspaceItem>& items = model->workspaceList().workspaces().get()[0].items;
     EXPECT_EQ(items[0].cachedTitle, "Refactor parser");
     EXPECT_EQ(items[1].cachedTitle, "Mine");
     EXPECT_EQ(items[2].cachedTitle, std::nullopt);
@@ -100,7 +100,7 @@ TEST_F(AppModelTitles, ListedTitlesFillEmptyCachedTitlesOnly) {
     EXPECT_EQ(items[4].cachedTitle, std::nullopt);
     EXPECT_EQ(model->sessionTitles().restoredSessionTitles().get().size(), 2);
     EXPECT_EQ(store->loadAll().size(), 2);
-    EXPECT_EQ(fixture.workspaces->loadAll(), model->workspaceList().workspaces.get());
+    EXPECT_EQ(fixture.workspaces->loadAll(), model->workspaceList().workspaces().get());
 }
 
 // Once the server's own name is known, titles that are only that name are noise, for this server.
@@ -109,7 +109,7 @@ TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
     EXPECT_TRUE(model->sessionDirectory().remoteHostnamesByServerId.get().isEmpty());
 
     const QString noise = QStringLiteral("ip-10-0-0-7");
-    model->workspaceList().workspaces.set(
+    model->workspaceList().replaceWorkspaces(
         {workspace("A", {item(box.id, "a", std::nullopt, noise),
                          item(box.id, "b", std::nullopt, QString("Useful")),
                          item(other.id, "a", std::nullopt, noise)})});
@@ -120,7 +120,7 @@ TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
 
     model->sessionTitles().rememberRemoteHostname(noise + "\n", box.id);
     EXPECT_EQ(model->sessionDirectory().remoteHostnamesByServerId.get().value(box.id), noise);
-    const QList<WorkspaceItem>& items = model->workspaceList().workspaces.get()[0].items;
+    const QList<WorkspaceItem>& items = model->workspaceList().workspaces().get()[0].items;
     EXPECT_EQ(items[0].cachedTitle, std::nullopt);
     EXPECT_EQ(items[1].cachedTitle, "Useful");
     EXPECT_EQ(items[2].cachedTitle, noise);
@@ -132,7 +132,7 @@ TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
 }
 
 TEST_F(AppModelTitles, FirstCachedTitleLooksOnlyAtEachWorkspacesFirstMatch) {
-    model->workspaceList().workspaces.set(
+    model->workspaceList().replaceWorkspaces(
         {workspace("A", {item(box.id, "s", std::nullopt, QString("")),
                          item(box.id, "s", std::nullopt, QString("Later in A"))}),
          workspace("B", {item(box.id, "s", QString("default"), QString("Default spelling")),

@@ -32,7 +32,7 @@ protected:
         for (qsizetype i = 0; i < names.size(); ++i)
             list.append(Workspace{QUuid::createUuid(), names[i], items.value(i), i, earlier,
                                   earlier, std::nullopt});
-        model.workspaceList().workspaces.set(list);
+        model.workspaceList().replaceWorkspaces(list);
         QList<QUuid> ids;
         for (const Workspace& w : list)
             ids.append(w.id);
@@ -40,11 +40,11 @@ protected:
     }
 
     const Workspace& at(qsizetype index) const {
-        return model.workspaceList().workspaces.get().at(index);
+        return model.workspaceList().workspaces().get().at(index);
     }
     QStringList names() const {
         QStringList result;
-        for (const Workspace& w : model.workspaceList().workspaces.get())
+        for (const Workspace& w : model.workspaceList().workspaces().get())
             result.append(w.name);
         return result;
     }
@@ -63,36 +63,40 @@ protected:
 
 TEST_F(AppModelWorkspaceUpkeepTest, ANewWorkspaceTakesOneMoreThanTheLargestIndexAndBecomesActive) {
     seed({"a", "b"});
-    model.workspaceList().workspaces.modify([](QList<Workspace>& list) { list[1].sortIndex = 5; });
+    QList<Workspace> reordered = model.workspaceList().workspaces().get();
+    reordered[1].sortIndex = 5;
+    model.workspaceList().replaceWorkspaces(reordered);
     const QUuid id = model.workspaceList().addWorkspace(QStringLiteral("c"));
     EXPECT_EQ(at(2).sortIndex, 6);
     EXPECT_EQ(at(2).createdAt, fixture.now);
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), id);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), id);
     EXPECT_EQ(storedActive(), json::uuidText(id));
-    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces.get());
+    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces().get());
 
-    model.workspaceList().workspaces.set({});
+    model.workspaceList().replaceWorkspaces({});
     model.workspaceList().addWorkspace(QStringLiteral("first"));
     EXPECT_EQ(at(0).sortIndex, 0);
 }
 
 TEST_F(AppModelWorkspaceUpkeepTest, DeletingTheActiveWorkspaceActivatesTheFirstInListOrder) {
     const QList<QUuid> ids = seed({"a", "b", "c"});
-    model.workspaceList().workspaces.modify([](QList<Workspace>& list) { list[0].sortIndex = 9; });
+    QList<Workspace> resorted = model.workspaceList().workspaces().get();
+    resorted[0].sortIndex = 9;
+    model.workspaceList().replaceWorkspaces(resorted);
     model.workspaceList().setActiveWorkspace(ids[1]);
     model.workspaceList().deleteWorkspace(ids[2]);
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), ids[1]);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), ids[1]);
     model.workspaceList().deleteWorkspace(ids[1]);
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), ids[0]);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), ids[0]);
     EXPECT_EQ(at(0).sortIndex, 9);
 
     // A stale active id resets to the first workspace.
     model.workspaceList().setActiveWorkspace(ids[2]);
     model.workspaceList().deleteWorkspace(ids[2]);
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), ids[0]);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), ids[0]);
 
     model.workspaceList().deleteWorkspace(ids[0]);
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), std::nullopt);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), std::nullopt);
     EXPECT_EQ(storedActive(), std::nullopt);
     EXPECT_TRUE(fixture.workspaces->loadAll().isEmpty());
 }
@@ -104,7 +108,7 @@ TEST_F(AppModelWorkspaceUpkeepTest, RenameStoresTheNameAsGivenAndIgnoresUnknownI
     model.workspaceList().renameWorkspace(ids[0], QString());
     EXPECT_EQ(names(), QStringList{""});
     EXPECT_EQ(at(0).updatedAt, fixture.now);
-    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces.get());
+    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces().get());
 }
 
 TEST_F(AppModelWorkspaceUpkeepTest, MovingRenumbersEveryWorkspace) {
@@ -158,7 +162,7 @@ TEST_F(AppModelWorkspaceUpkeepTest, FilingAgainOnlyFillsEmptyFieldsAndSavesOnCha
     EXPECT_EQ(at(0).items[0].cachedTitle, QStringLiteral("Title"));
     EXPECT_EQ(at(0).items[0].id, existing.id);
     EXPECT_EQ(at(0).updatedAt, fixture.now);
-    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces.get());
+    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces().get());
 
     fixture.now = fixture.now.addSecs(60);
     model.workspaceList().addItem(item("s", std::nullopt, QStringLiteral("Other")), ids[0]);
@@ -223,17 +227,17 @@ TEST_F(AppModelWorkspaceUpkeepTest, MovingCarriesFieldsFromEveryWorkspace) {
     EXPECT_TRUE(at(1).items.isEmpty());
     EXPECT_TRUE(at(2).items.isEmpty());
     EXPECT_EQ(at(1).updatedAt, fixture.now);
-    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces.get());
+    EXPECT_EQ(fixture.workspaces->loadAll(), model.workspaceList().workspaces().get());
 }
 
 TEST_F(AppModelWorkspaceUpkeepTest, MovesToAMissingWorkspaceChangeNothing) {
     const QList<QUuid> ids = seed({"a", "b"}, {{item("s")}, {item("s")}});
-    const QList<Workspace> before = model.workspaceList().workspaces.get();
+    const QList<Workspace> before = model.workspaceList().workspaces().get();
     model.workspaceList().moveItem(serverA, QStringLiteral("s"), std::nullopt, ids[0],
                                    QUuid::createUuid());
     model.workspaceList().moveItemAcrossWorkspaces(serverA, QStringLiteral("s"), std::nullopt,
                                                    QUuid::createUuid());
-    EXPECT_EQ(model.workspaceList().workspaces.get(), before);
+    EXPECT_EQ(model.workspaceList().workspaces().get(), before);
 }
 
 TEST_F(AppModelWorkspaceUpkeepTest, MovingEverythingCollapsesDuplicatesAndEmptiesTheSource) {

@@ -62,13 +62,13 @@ TEST(AppModelWorkspaces, ASessionInTwoWorkspacesStaysInTheNewerOne) {
         AppModelFixture fixture;
         AppModel& model = fixture.make();
         // The same session with "default" and absent sockets is one session across workspaces.
-        model.workspaceList().workspaces.set(
+        model.workspaceList().replaceWorkspaces(
             {workspace("A", {item(serverA, "s", QString("default")), item(serverA, "t")},
                        c.updatedA, c.sortA),
              workspace("B", {item(serverA, "s")}, c.updatedB, c.sortB)});
         model.workspaceList().deduplicateWorkspaceItems();
 
-        const QList<Workspace>& result = model.workspaceList().workspaces.get();
+        const QList<Workspace>& result = model.workspaceList().workspaces().get();
         EXPECT_EQ(sessionsIn(result[0]).contains("s"), c.keptInA) << c.name;
         EXPECT_EQ(sessionsIn(result[1]).contains("s"), !c.keptInA) << c.name;
         EXPECT_EQ((c.keptInA ? result[1] : result[0]).updatedAt, fixture.now) << c.name;
@@ -79,14 +79,14 @@ TEST(AppModelWorkspaces, ASessionInTwoWorkspacesStaysInTheNewerOne) {
 TEST(AppModelWorkspaces, RepeatsInsideTheKeeperStayForTheSaveToMerge) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
-    model.workspaceList().workspaces.set(
+    model.workspaceList().replaceWorkspaces(
         {workspace("keeper", {item(serverA, "s"), item(serverA, "s")}, today),
          workspace("B", {item(serverA, "s")}, yesterday),
          workspace("C", {item(serverA, "s"), item(serverB, "s")}, yesterday)});
     fixture.workspaces->saveAll({});
     model.workspaceList().deduplicateWorkspaceItems();
     // The keeper's own repeat is then merged by the save that follows.
-    const QList<Workspace>& result = model.workspaceList().workspaces.get();
+    const QList<Workspace>& result = model.workspaceList().workspaces().get();
     EXPECT_EQ(sessionsIn(result[0]), QStringList{"s"});
     EXPECT_TRUE(result[1].items.isEmpty());
     EXPECT_EQ(result[2].items.size(), 1);
@@ -104,7 +104,7 @@ TEST(AppModelWorkspaces, SavingMergesItemsOfOneEndpointAndCanonicalisesSockets) 
     const QUuid unknown = QUuid::createUuid();
     saveServers(model.savedServers(),
                 {server(serverA, "Host.Example", "Me"), server(serverB, "host.example", "me")});
-    model.workspaceList().workspaces.set(
+    model.workspaceList().replaceWorkspaces(
         {workspace("W",
                    {item(serverA, "s"), item(serverB, "s", QString("default")), item(unknown, "s"),
                     item(unknown, "s", QString(""))},
@@ -113,7 +113,7 @@ TEST(AppModelWorkspaces, SavingMergesItemsOfOneEndpointAndCanonicalisesSockets) 
          workspace("Clean", {item(serverA, "y")}, yesterday)});
     model.workspaceList().saveWorkspaces();
 
-    const QList<Workspace>& result = model.workspaceList().workspaces.get();
+    const QList<Workspace>& result = model.workspaceList().workspaces().get();
     ASSERT_EQ(result[0].items.size(), 2);
     EXPECT_EQ(result[0].items[0].serverId, serverA);
     EXPECT_EQ(result[0].items[1].serverId, unknown);

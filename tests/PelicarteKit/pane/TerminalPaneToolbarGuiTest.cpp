@@ -375,9 +375,9 @@ TEST_F(TerminalPaneToolbarGuiTest, OverflowItemsFollowTheSidebarAndVoice) {
 
     menu.actions().at(0)->trigger();
     const QString identity = toolbarServer.toString(QUuid::WithoutBraces).toUpper() + "||work";
-    ASSERT_TRUE(fixture.sessionWindows().sessionWindowOpenRequest.get());
-    EXPECT_EQ(fixture.sessionWindows().sessionWindowOpenRequest.get()->key.id(), identity);
-    EXPECT_EQ(fixture.sessionWindows().sessionWindowExpandSignal.get().epoch(identity), 1u);
+    ASSERT_TRUE(fixture.sessionWindows().sessionWindowOpenRequest().get());
+    EXPECT_EQ(fixture.sessionWindows().sessionWindowOpenRequest().get()->key.id(), identity);
+    EXPECT_EQ(fixture.sessionWindows().sessionWindowExpandSignal().get().epoch(identity), 1u);
 
     menu.actions().at(5)->trigger();
     EXPECT_TRUE(pane->showingFind.get());

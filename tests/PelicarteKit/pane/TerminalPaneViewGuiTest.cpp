@@ -304,7 +304,7 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
     fixture.sessionViewing().requestCleanRepaint(paneServer, "work", std::nullopt);
     TerminalPaneView& view = make();
     EXPECT_EQ(view.paneSessionIdentity(), view.paneIdentity());
-    EXPECT_EQ(fixture.sessionWindows().currentlyViewingSessionName.get(), "work");
+    EXPECT_EQ(fixture.sessionWindows().currentlyViewingSessionName().get(), "work");
     EXPECT_EQ(focus.sessionName.get(), "work");
     EXPECT_FALSE(
         fixture.sessionViewing().consumeCleanRepaintIntent(paneServer, "work", std::nullopt));
@@ -324,7 +324,7 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
     fixture.sessionViewing().markCurrentlyViewing(other, "other", std::nullopt);
     focus.set(other, "other", std::nullopt);
     view.disappear();
-    EXPECT_EQ(fixture.sessionWindows().currentlyViewingSessionName.get(), "other");
+    EXPECT_EQ(fixture.sessionWindows().currentlyViewingSessionName().get(), "other");
     EXPECT_EQ(focus.sessionName.get(), "other");
 
     // Another pane is the shortcut's target: it stays so.
@@ -333,7 +333,7 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
     hotkey.setActiveToggle(QStringLiteral("other"), [] {});
     view.disappear();
     EXPECT_EQ(hotkey.activeId(), "other");
-    EXPECT_FALSE(fixture.sessionWindows().currentlyViewingSessionName.get());
+    EXPECT_FALSE(fixture.sessionWindows().currentlyViewingSessionName().get());
     EXPECT_FALSE(focus.sessionName.get());
 }
 

@@ -62,7 +62,7 @@ protected:
         WorkspaceItem filed = testing::item(box.id, QStringLiteral("w"));
         filed.providerSessionRef = ProviderSessionRef::claude(recoveryConversation, std::nullopt);
         filed.claudeConversationId = recoveryConversation;
-        fixture.workspaceList().workspaces.set(
+        fixture.workspaceList().replaceWorkspaces(
             {testing::workspace(QStringLiteral("Main"), {filed})});
         exitAgent(true);
     }

@@ -191,7 +191,8 @@ TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePe
 // longer needs goes with it.
 TEST_F(AppModelReadingIdentity, ARestoredTerminalViewDropsTheParseMemo) {
     const OpenSessionWindow window{box.id, QStringLiteral("work"), std::nullopt, {}, {}, {}};
-    model->sessionWindows().openSessionWindows.set({window});
+    model->sessionWindows().recordOpenSessionWindow(window.serverId, window.sessionName,
+                                                    window.socketName, window.title);
     TmuxSession listed;
     listed.name = window.sessionName;
     model->sessionDirectory().sessionsByServerId.set({{box.id, {listed}}});

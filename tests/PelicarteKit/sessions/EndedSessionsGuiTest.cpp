@@ -41,7 +41,7 @@ protected:
                 item.cachedTitle = "Fix the login bug";
             workspace.items << item;
         }
-        model.workspaceList().workspaces.set({workspace});
+        model.workspaceList().replaceWorkspaces({workspace});
         model.favorites().recentlyUsedSessions.set(
             {{server.id, "gone", std::nullopt, fixture.now}});
         QList<TmuxSession> sessions;
@@ -122,7 +122,7 @@ TEST_F(EndedSessionsGuiTest, PressesOpenWithTheBetterLabelAsTitle) {
 }
 
 TEST_F(EndedSessionsGuiTest, DismissForgetsTheSessionEverywhere) {
-    model.workspaceList().activeWorkspaceId.set(workspace.id);
+    model.workspaceList().setActiveWorkspace(workspace.id);
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     view.endedSection()->toggle();
     view.resize(560, 420);
@@ -142,7 +142,7 @@ TEST_F(EndedSessionsGuiTest, DismissForgetsTheSessionEverywhere) {
     const SessionStateKey key{server.id, "gone", std::nullopt};
     EXPECT_TRUE(model.workspaceList().dismissedEndedSessions().contains(key));
     EXPECT_TRUE(model.favorites().recentlyUsedSessions.get().isEmpty());
-    EXPECT_EQ(model.workspaceList().workspaces.get().at(0).items.size(), 2);
+    EXPECT_EQ(model.workspaceList().workspaces().get().at(0).items.size(), 2);
     // Filed nowhere now, so the active workspace no longer lists it.
     EXPECT_EQ(endedLabels(view), QStringList({"Fix the login bug"}));
 

@@ -90,7 +90,7 @@ protected:
     // The workspaces (by name) that file the session, compared exactly as stored.
     QStringList filing(const QString& name, std::optional<QString> socket = std::nullopt) {
         QStringList names;
-        for (const Workspace& w : model.workspaceList().workspaces.get())
+        for (const Workspace& w : model.workspaceList().workspaces().get())
             for (const WorkspaceItem& i : w.items)
                 if (i.tmuxSessionName == name && i.socketName == socket)
                     names << w.name;
@@ -180,8 +180,8 @@ TEST_F(SessionListMenusGuiTest, PickerNamesTheActiveWorkspaceAndChoosesOne) {
 
     const Workspace infra = workspace("Infra");
     const Workspace web = workspace("Web");
-    model.workspaceList().workspaces.set({infra, web});
-    model.workspaceList().activeWorkspaceId.set(QUuid::createUuid()); // deleted since
+    model.workspaceList().replaceWorkspaces({infra, web});
+    model.workspaceList().setActiveWorkspace(QUuid::createUuid()); // deleted since
     picker.fillMenu(menu);
     EXPECT_EQ(WorkspacePicker::activeWorkspaceName(model.workspaceList()), "All sessions");
     EXPECT_EQ(menuTexts(menu), QStringList({"Infra", "Web"}));
@@ -189,7 +189,7 @@ TEST_F(SessionListMenusGuiTest, PickerNamesTheActiveWorkspaceAndChoosesOne) {
     EXPECT_EQ(symbolOf(menu.actions().at(1)), "");
 
     menu.actions().at(1)->trigger();
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), web.id);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), web.id);
     QCoreApplication::processEvents();
     EXPECT_EQ(picker.button().text(), "Web");
     picker.fillMenu(menu);
@@ -199,7 +199,7 @@ TEST_F(SessionListMenusGuiTest, PickerNamesTheActiveWorkspaceAndChoosesOne) {
 // A same-named session on another socket is another session: toggling it must not unfile the
 // default socket's one.
 TEST_F(SessionListMenusGuiTest, MembershipMatchesTheSocketToo) {
-    model.workspaceList().workspaces.set({workspace("Infra", {item("work-1")})});
+    model.workspaceList().replaceWorkspaces({workspace("Infra", {item("work-1")})});
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1"), session("work-1", "kc")});
 
@@ -221,7 +221,7 @@ TEST_F(SessionListMenusGuiTest, MembershipMatchesTheSocketToo) {
 TEST_F(SessionListMenusGuiTest, MoveActsOnTheSelectionThatHoldsTheRightClickedRow) {
     const Workspace infra = workspace("Infra", {item("a"), item("b"), item("c"), item("d")});
     const Workspace web = workspace("Web");
-    model.workspaceList().workspaces.set({infra, web});
+    model.workspaceList().replaceWorkspaces({infra, web});
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("a"), session("b"), session("c"), session("d")});
     for (const char* name : {"a", "b", "c"})
@@ -260,8 +260,8 @@ TEST_F(SessionListMenusGuiTest, RowMenuOpensInANewWindowAndFixesTheDisplay) {
     const SessionWindowKey key{server.id, "work-1", "kc", std::nullopt};
     menuAction(*menu, "Open in new window")->trigger();
     menuAction(*menu, "Open in new window")->trigger();
-    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(key.id()), 2u);
-    ASSERT_TRUE(model.sessionWindows().sessionWindowOpenRequest.get());
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal().get().epoch(key.id()), 2u);
+    ASSERT_TRUE(model.sessionWindows().sessionWindowOpenRequest().get());
     EXPECT_TRUE(opened.isEmpty());
 
     menuAction(*menu, "Fix display")->trigger();

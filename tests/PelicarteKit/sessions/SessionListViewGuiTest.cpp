@@ -150,8 +150,8 @@ TEST_F(SessionListViewGuiTest, WorkspaceFiltersByExactIdentityWithAFooter) {
         item.tmuxSessionName = name;
         other.items.append(item);
     }
-    model.workspaceList().workspaces.set({workspace, other});
-    model.workspaceList().activeWorkspaceId.set(workspace.id);
+    model.workspaceList().replaceWorkspaces({workspace, other});
+    model.workspaceList().setActiveWorkspace(workspace.id);
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1"), session("work-2"), session("work-3"), session("work-4"),
           session("work-5")});
@@ -173,8 +173,8 @@ TEST_F(SessionListViewGuiTest, AWorkspaceItemOfAnotherServerShowsNothingHere) {
     elsewhere.serverId = QUuid::createUuid();
     elsewhere.tmuxSessionName = "work-1";
     workspace.items = {elsewhere};
-    model.workspaceList().workspaces.set({workspace});
-    model.workspaceList().activeWorkspaceId.set(workspace.id);
+    model.workspaceList().replaceWorkspaces({workspace});
+    model.workspaceList().setActiveWorkspace(workspace.id);
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1")});
     EXPECT_TRUE(labels(view).isEmpty());
@@ -204,11 +204,11 @@ TEST_F(SessionListViewGuiTest, PressesOpenSelectOrAskForAWindow) {
     EXPECT_EQ(opened.size(), 1);
     // The session's own window, asked to expand once; the default socket leaves "||" in its id.
     const QString windowId = server.id.toString(QUuid::WithoutBraces).toUpper() + "||work-2";
-    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(windowId), 1u);
-    ASSERT_TRUE(model.sessionWindows().sessionWindowOpenRequest.get());
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal().get().epoch(windowId), 1u);
+    ASSERT_TRUE(model.sessionWindows().sessionWindowOpenRequest().get());
     QTest::mouseClick(view.rows().at(1), Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_EQ(view.selection().size(), 1);
-    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(windowId), 1u);
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal().get().epoch(windowId), 1u);
 
     first->setFocus();
     QTest::keyClick(first, Qt::Key_Down);
@@ -227,13 +227,13 @@ TEST_F(SessionListViewGuiTest, EmptyServerShowsTheEmptyStateAndPausedBanner) {
     Workspace workspace;
     workspace.id = QUuid::createUuid();
     workspace.name = "Default";
-    model.workspaceList().workspaces.set({workspace});
-    model.workspaceList().activeWorkspaceId.set(workspace.id);
+    model.workspaceList().replaceWorkspaces({workspace});
+    model.workspaceList().setActiveWorkspace(workspace.id);
     list({session("unfiled")});
     auto* const unfiled = view.findChild<EmptySessionsView*>();
     ASSERT_NE(unfiled, nullptr);
     EXPECT_EQ(unfiled->titleLabel().text(), "Ready when you are.");
-    model.workspaceList().activeWorkspaceId.set(std::nullopt);
+    model.workspaceList().setActiveWorkspace(std::nullopt);
     list({});
     // Not shown: showing an empty page starts a refresh, which would connect.
     view.resize(560, 520);
@@ -263,8 +263,8 @@ TEST_F(SessionListViewGuiTest, TheEmptyStateLaysOutWholeAtEverySize) {
         other.items.append(item);
         sessions.append(session(name));
     }
-    model.workspaceList().workspaces.set({infra, other});
-    model.workspaceList().activeWorkspaceId.set(infra.id);
+    model.workspaceList().replaceWorkspaces({infra, other});
+    model.workspaceList().setActiveWorkspace(infra.id);
     pelicarte::testing::pauseRetries(model.serverConnections(), server.id);
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list(sessions);

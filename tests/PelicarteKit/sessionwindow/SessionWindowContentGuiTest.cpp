@@ -82,10 +82,7 @@ protected:
     void typedInThisPane(bool clearsLine) {
         typed(key.id(), {{AppEventBus::userTypedClearsInputLineKey, clearsLine}});
     }
-    void requestExpand() {
-        fixture.sessionWindows().sessionWindowExpandSignal.modify(
-            [&](SessionWindowExpandSignal& s) { s.request(key.id()); });
-    }
+    void requestExpand() { fixture.sessionWindows().requestExpandSessionWindow(key); }
     void composing(bool on) { fixture.sessionViewing().noteReplyComposing(key.id(), on); }
     // Working for the whole grace with the preference on: tucked.
     void workUntilTucked() {
@@ -218,8 +215,8 @@ TEST_F(SessionWindowContentGuiTest, OnlyExpandRequestsMadeAfterTheWindowAppeared
     make();
     workUntilTucked();
     // Another session's request changes the signal, and leaves this window alone.
-    fixture.sessionWindows().sessionWindowExpandSignal.modify(
-        [](SessionWindowExpandSignal& s) { s.request(QStringLiteral("other")); });
+    fixture.sessionWindows().requestExpandSessionWindow(
+        {key.serverId, QStringLiteral("other"), key.socketName, std::nullopt});
     EXPECT_TRUE(content->isCollapsed());
     requestExpand();
     EXPECT_FALSE(content->isCollapsed());
@@ -330,7 +327,7 @@ TEST_F(SessionWindowContentGuiTest, CompressWindowIsOfferedOnlyWhileTheAgentWork
 TEST_F(SessionWindowContentGuiTest, ShowInSidebarHandsTheSessionToAMainWindowAndCloses) {
     make();
     content->sidebarButton().click();
-    EXPECT_EQ(fixture.sessionWindows().pendingSidebarSession(),
+    EXPECT_EQ(fixture.sessionWindows().pendingSidebarSession().get(),
               (SessionNavigationTarget{key.serverId, key.sessionName, key.socketName, key.title}));
     EXPECT_EQ(opening.mainWindows, 1);
     EXPECT_FALSE(content->isVisible());

@@ -73,17 +73,18 @@ protected:
 
 TEST_F(SessionWindowOpeningTest, OpensEachRequestMadeAfterItAndClearsIt) {
     fixture.make();
-    auto& request = fixture.sessionWindows().sessionWindowOpenRequest;
+    SessionWindows& windows = fixture.sessionWindows();
+    const auto& request = windows.sessionWindowOpenRequest();
     const SessionWindowKey key{server.id, "api", std::nullopt, "API"};
-    request.set(SessionWindowOpenRequest::forKey(SessionWindowKey{server.id, "old", {}, {}}));
+    windows.publishSessionWindowOpenRequest(SessionWindowKey{server.id, "old", {}, {}});
     testing::RecordingWindowOpening requested;
     NotificationSessionOpener opener(fixture.sessionWindows(), requested, &owner);
     EXPECT_TRUE(requested.sessions.isEmpty())
         << "a request pending before the opener is left alone";
 
     // Two clicks on one session: two requests, each seen, the window opened (raised) twice.
-    request.set(SessionWindowOpenRequest::forKey(key));
-    request.set(SessionWindowOpenRequest::forKey(key));
+    windows.publishSessionWindowOpenRequest(key);
+    windows.publishSessionWindowOpenRequest(key);
     EXPECT_EQ(requested.sessions, (QList<SessionWindowKey>{key, key}));
     QCoreApplication::processEvents();
     EXPECT_EQ(request(), std::nullopt);

@@ -74,7 +74,7 @@ protected:
         };
         useOutsideStoreConnections();
         model = &makeModel();
-        model->workspaceList().workspaces.set({filing});
+        model->workspaceList().replaceWorkspaces({filing});
 
         SidebarView::Environment environment;
         environment.openWindow = [this](const SessionWindowKey& key) { windows.append(key); };
@@ -197,7 +197,7 @@ TEST_F(SidebarRecoveryIntegration, TheSheetListsNewestFirstAndReturnResumesIntoT
     EXPECT_TRUE(launched("kcr")[0].contains(fixLoginId));
     EXPECT_FALSE(sidebar->recoverTarget());
     // Filed into the workspace the request named.
-    const QList<WorkspaceItem>& items = model->workspaceList().workspaces.get()[0].items;
+    const QList<WorkspaceItem>& items = model->workspaceList().workspaces().get()[0].items;
     EXPECT_TRUE(std::any_of(items.cbegin(), items.cend(), [&](const WorkspaceItem& item) {
         return item.tmuxSessionName == posted[0].sessionName;
     }));
@@ -337,13 +337,13 @@ TEST_F(SidebarRecoveryIntegration, InANewWindowInBulkAndByQuickRecovery) {
     EXPECT_TRUE(tmuxSessions().contains(posted[0].sessionName));
 
     // An ended Codex terminal filed with its conversation: quick recovery resumes it.
-    model->workspaceList().workspaces.modify([&](QList<Workspace>& workspaces) {
-        WorkspaceItem filed = testing::item(box.id, "codex-work");
-        ProviderSessionRef ref = ProviderSessionRef::claude("C1", std::nullopt);
-        ref.agentKind = AgentKind::codex;
-        filed.providerSessionRef = ref;
-        workspaces[0].items.append(filed);
-    });
+    QList<Workspace> workspaces = model->workspaceList().workspaces().get();
+    WorkspaceItem filed = testing::item(box.id, "codex-work");
+    ProviderSessionRef ref = ProviderSessionRef::claude("C1", std::nullopt);
+    ref.agentKind = AgentKind::codex;
+    filed.providerSessionRef = ref;
+    workspaces[0].items.append(filed);
+    model->workspaceList().replaceWorkspaces(workspaces);
     Q_EMIT bus.requestQuickRecoverSession(
         WindowRequestInfo::session(box.id, "codex-work", std::nullopt));
     ASSERT_TRUE(waitForToasts(3));

@@ -47,7 +47,7 @@ protected:
     SidebarSelectBar& bar() const { return *sidebar->selectBarSection(); }
     SessionSelectionModel& selection() const { return sidebar->selection(); }
     quint64 epoch(const SessionRef& session) const {
-        return model.sessionWindows().sessionWindowExpandSignal.get().epoch(session.id());
+        return model.sessionWindows().sessionWindowExpandSignal().get().epoch(session.id());
     }
 
     testing::AppModelFixture fixture;
@@ -108,8 +108,8 @@ TEST_F(SidebarSelectBarGuiTest, OpensOneTitledWhenNeededWindowPerTickThenLeavesS
     selection().toggle(titledRef, group, "group.waiting", false);
     selection().toggle(plainRef, group, "group.waiting", false);
     // One of the two has its window already: it is asked to expand again.
-    model.sessionWindows().sessionWindowExpandSignal.modify(
-        [&](SessionWindowExpandSignal& signal) { signal.request(plainRef.id()); });
+    model.sessionWindows().requestExpandSessionWindow(
+        {plainRef.serverId, plainRef.sessionName, plainRef.socketName, std::nullopt});
     QTest::mouseClick(bar().openButton(), Qt::LeftButton);
 
     ASSERT_EQ(opened.size(), 2);

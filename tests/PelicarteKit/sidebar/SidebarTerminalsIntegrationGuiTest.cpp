@@ -171,7 +171,7 @@ TEST_F(SidebarTerminalsIntegration, NewTerminalsStartOnceOpenWhereAskedAndReport
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(openedHere.size(), 1);
     EXPECT_TRUE(sessions().contains(opened[0].sessionName));
-    EXPECT_EQ(model->sessionWindows().sessionWindowExpandSignal.get().epoch(opened[0].id()), 1u);
+    EXPECT_EQ(model->sessionWindows().sessionWindowExpandSignal().get().epoch(opened[0].id()), 1u);
 
     // "Start with…" makes the launcher the default, trimmed, even when its start fails; the
     // failure stays in the toast.

@@ -166,8 +166,8 @@ TEST_F(SidebarViewGuiTest, TitleNamesTheWorkspaceAndTheFocusedServerOnlyAmongSev
     Workspace work;
     work.id = QUuid::createUuid();
     work.name = "W";
-    model.workspaceList().workspaces.set({work});
-    model.workspaceList().activeWorkspaceId.set(work.id);
+    model.workspaceList().replaceWorkspaces({work});
+    model.workspaceList().setActiveWorkspace(work.id);
     const Server one = addServer("one");
     sidebarSettle();
     EXPECT_EQ(window.windowTitle(), "Sessions in W");
@@ -186,7 +186,7 @@ TEST_F(SidebarViewGuiTest, TitleNamesTheWorkspaceAndTheFocusedServerOnlyAmongSev
     sidebarSettle();
     EXPECT_EQ(window.windowTitle(), "Sessions in W");
     // A workspace that is gone falls back to all sessions.
-    model.workspaceList().workspaces.set({});
+    model.workspaceList().replaceWorkspaces({});
     sidebarSettle();
     EXPECT_EQ(window.windowTitle(), "Sessions in All sessions");
 }

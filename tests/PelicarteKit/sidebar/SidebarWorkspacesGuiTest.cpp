@@ -136,7 +136,7 @@ protected:
     }
 
     void setWorkspaces(const QList<Workspace>& workspaces) {
-        model.workspaceList().workspaces.set(workspaces);
+        model.workspaceList().replaceWorkspaces(workspaces);
         settle();
     }
 
@@ -153,7 +153,7 @@ protected:
         return names;
     }
     const Workspace& stored(const QUuid& id) const {
-        for (const Workspace& workspace : model.workspaceList().workspaces.get())
+        for (const Workspace& workspace : model.workspaceList().workspaces().get())
             if (workspace.id == id)
                 return workspace;
         static const Workspace none;
@@ -200,7 +200,7 @@ TEST_F(SidebarWorkspacesGuiTest, NewWorkspacesTakeTheFirstFreeUntitledNameAndSta
         QList<Workspace> workspaces;
         for (const QString& name : each.existing)
             workspaces << named(name);
-        model.workspaceList().workspaces.setQuietly(workspaces);
+        model.workspaceList().replaceWorkspaces(workspaces);
         EXPECT_EQ(view.defaultNewWorkspaceName(), each.expected)
             << each.existing.join(", ").left(40).toStdString();
     }
@@ -214,7 +214,7 @@ TEST_F(SidebarWorkspacesGuiTest, NewWorkspacesTakeTheFirstFreeUntitledNameAndSta
     const QUuid first = *view.pendingRenameWorkspaceId;
     ASSERT_TRUE(waitFor([&] { return !view.pendingRenameWorkspaceId.has_value(); }));
     EXPECT_EQ(stored(first).name, "Untitled");
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), first);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), first);
     EXPECT_TRUE(view.workspaceExpanded(first));
     EXPECT_TRUE(row(first).isEditingName());
     ASSERT_TRUE(waitFor([&] { return row(first).nameField()->hasFocus(); }));
@@ -260,14 +260,14 @@ TEST_F(SidebarWorkspacesGuiTest, TheWindowsSessionLiftsItsFirstWorkspaceAndWaiti
         section().fillAllWorkspacesMenu(menu);
         EXPECT_EQ(workspaceMenuText(menu), QStringList{"Auto-categorize all sessions"});
     }
-    model.workspaceList().isCategorizingAllWorkspaces.set(true);
+    model.workspaceList().noteCategorizingAll(true);
     {
         QMenu menu;
         section().fillAllWorkspacesMenu(menu);
         EXPECT_EQ(workspaceMenuText(menu), QStringList{"[Sorting sessions…]"});
     }
     setWorkspaces({zed});
-    model.workspaceList().isCategorizingAllWorkspaces.set(false);
+    model.workspaceList().noteCategorizingAll(false);
     {
         QMenu menu;
         section().fillAllWorkspacesMenu(menu);
@@ -314,7 +314,7 @@ TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneSessionRedrawsOnlyThatSessionsLineA
     two.cachedTitle = QStringLiteral("Docs");
     const Workspace a = named("A", {one});
     const Workspace b = named("B", {two});
-    model.workspaceList().workspaces.set({a, b});
+    model.workspaceList().replaceWorkspaces({a, b});
     SidebarView& view = open();
     view.setWorkspaceExpanded(a.id, true);
     view.setWorkspaceExpanded(b.id, true);
@@ -369,7 +369,7 @@ TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneOfAHundredSessionsRefreshesOnlyItsR
             named(QStringLiteral("W%1").arg(index, 3, 10, QChar('0')), {filed(server.id, name)}));
         tails.append(pane(name));
     }
-    model.workspaceList().workspaces.set(workspaces);
+    model.workspaceList().replaceWorkspaces(workspaces);
     open();
     model.statusSampling().applyPaneTails(tails, server.id);
     settle();
@@ -402,7 +402,7 @@ TEST_F(SidebarWorkspacesGuiTest, ASampleOfOneOfAHundredSessionsRefreshesOnlyItsR
 TEST_F(SidebarWorkspacesGuiTest, RenamingOneWorkspaceRedrawsOnlyItsRow) {
     const Workspace a = named("A", {filed(server.id, "one")});
     const Workspace b = named("B", {filed(server.id, "two")});
-    model.workspaceList().workspaces.set({a, b});
+    model.workspaceList().replaceWorkspaces({a, b});
     SidebarView& view = open();
     view.setWorkspaceExpanded(a.id, true);
     view.setWorkspaceExpanded(b.id, true);
@@ -428,10 +428,12 @@ TEST_F(SidebarWorkspacesGuiTest, ExpansionFollowsTheWindowsSessionAndANewSidebar
     const Workspace b = named("B", {filed(server.id, "two")});
     const Workspace c = named("C", {filed(server.id, "three"), filed(server.id, "one")});
     const Workspace d = named("D", {filed(server.id, "three")});
-    model.workspaceList().workspaces.set({a, b, c, d});
-    for (int n = 0; n < 30; ++n)
-        model.workspaceList().workspaces.modify(
-            [&](QList<Workspace>& list) { list.append(named("filler " + QString::number(n))); });
+    model.workspaceList().replaceWorkspaces({a, b, c, d});
+    for (int n = 0; n < 30; ++n) {
+        QList<Workspace> list = model.workspaceList().workspaces().get();
+        list.append(named("filler " + QString::number(n)));
+        model.workspaceList().replaceWorkspaces(list);
+    }
     SidebarView& view = open();
     EXPECT_TRUE(view.expandedWorkspaces.isEmpty());
     // Scrolled away before the queued scroll runs, it comes back to the top.
@@ -497,7 +499,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionLinesHighlightTheCurrentSessionAndOpenAs
     const WorkspaceItem otherSocket = filed(server.id, "work", QStringLiteral("ci"));
     const Workspace alpha = named("Alpha", {current, otherSocket});
     const Workspace beta = named("beta", {filed(server.id, "work")});
-    model.workspaceList().workspaces.set({alpha, beta});
+    model.workspaceList().replaceWorkspaces({alpha, beta});
     focus.set(server.id, "work", std::nullopt);
     SidebarView& view = open();
     ASSERT_TRUE(waitFor([&] { return view.expandedWorkspaces.size() == 2; }));
@@ -578,7 +580,7 @@ TEST_F(SidebarWorkspacesGuiTest, SelectModeTicksRangesAndIgnoresDoubleClicks) {
     const QList<WorkspaceItem> items{filed(server.id, "a"), filed(server.id, "b"),
                                      filed(server.id, "c"), filed(server.id, "d")};
     const Workspace alpha = named("Alpha", items);
-    model.workspaceList().workspaces.set({alpha});
+    model.workspaceList().replaceWorkspaces({alpha});
     SidebarView& view = open();
     view.setWorkspaceExpanded(alpha.id, true);
     settle();
@@ -628,7 +630,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
     const Workspace alpha = named("Alpha", {plain, socketed});
     const Workspace gamma = named("gamma");
     const Workspace beta = named("beta");
-    model.workspaceList().workspaces.set({alpha, gamma, beta});
+    model.workspaceList().replaceWorkspaces({alpha, gamma, beta});
     open();
     WorkspaceSidebarRow& owner = row(alpha.id);
     const QString favourite =
@@ -695,7 +697,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionMenuListsItsCommandsInOrderAndActs) {
 TEST_F(SidebarWorkspacesGuiTest, TagsShowAsPillsToggleFromTheMenuAndANewTagTagsItsSession) {
     const WorkspaceItem item = filed(server.id, "work");
     const Workspace alpha = named("Alpha", {item});
-    model.workspaceList().workspaces.set({alpha});
+    model.workspaceList().replaceWorkspaces({alpha});
     focus.set(server.id, "work", std::nullopt);
     SidebarView& view = open();
     ASSERT_TRUE(waitFor([&] { return row(alpha.id).lines().size() == 1; }));
@@ -741,12 +743,12 @@ TEST_F(SidebarWorkspacesGuiTest, HeaderRenamesInlineOpensTheWorkspaceAndTakesDro
     const Workspace beta =
         named("beta", {moved, filed(server.id, "two"), filed(server.id, "three")});
     const Workspace gamma = named("gamma", {filed(server.id, "one"), filed(server.id, "added")});
-    model.workspaceList().workspaces.set({alpha, beta, gamma});
+    model.workspaceList().replaceWorkspaces({alpha, beta, gamma});
     SidebarView& view = open();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     int publications = 0;
-    model.workspaceList().workspaces.subscribe(&window, [&](const auto&) { ++publications; });
+    model.workspaceList().workspaces().subscribe(&window, [&](const auto&) { ++publications; });
 
     WorkspaceSidebarRow& header = row(alpha.id);
     struct Rename {
@@ -790,7 +792,7 @@ TEST_F(SidebarWorkspacesGuiTest, HeaderRenamesInlineOpensTheWorkspaceAndTakesDro
     ASSERT_TRUE(waitFor([&] { return routes.size() == 1; }));
     EXPECT_EQ(WindowRequestInfo::selection(routes[0][0].toMap()),
               SidebarSelection::workspaceOverview(alpha.id));
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), alpha.id);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), alpha.id);
     EXPECT_TRUE(view.workspaceExpanded(alpha.id));
 
     // Moves leave every other workspace; an additive drop keeps the others.
@@ -885,7 +887,7 @@ TEST_F(SidebarWorkspacesGuiTest, HeaderMenuMovesAllAndDeletesAfterAConfirmation)
         five << filed(server.id, "s" + QString::number(n));
     const Workspace own = named("Own", five);
     const Workspace emptyOwn = named("Alpha");
-    model.workspaceList().workspaces.set({beta, own, gamma, alpha, emptyOwn});
+    model.workspaceList().replaceWorkspaces({beta, own, gamma, alpha, emptyOwn});
     open();
 
     QMenu menu;
@@ -901,8 +903,8 @@ TEST_F(SidebarWorkspacesGuiTest, HeaderMenuMovesAllAndDeletesAfterAConfirmation)
     EXPECT_EQ(workspaceMenuText(emptyMenu),
               (QStringList{"Rename workspace", "[Auto-categorize sessions]",
                            "[Clean up content-less sessions]", "--", "Delete workspace"}));
-    model.workspaceList().bulkCategorizingWorkspaceIds.set({own.id});
-    model.workspaceList().bulkCleaningWorkspaceIds.set({own.id});
+    model.workspaceList().noteCategorizing(own.id, true);
+    model.workspaceList().noteCleaning(own.id, true);
     QMenu busy;
     row(own.id).fillHeaderMenu(busy);
     EXPECT_TRUE(workspaceMenuText(busy).contains("[Sorting sessions…]"));
@@ -940,7 +942,7 @@ TEST_F(SidebarWorkspacesGuiTest, HeaderMenuMovesAllAndDeletesAfterAConfirmation)
             button->click();
     settle();
     EXPECT_TRUE(stored(own.id).id.isNull());
-    EXPECT_EQ(model.workspaceList().workspaces.get().size(), 4);
+    EXPECT_EQ(model.workspaceList().workspaces().get().size(), 4);
 }
 
 TEST_F(SidebarWorkspacesGuiTest, TheAutoCategorizeItemsFileSessionsWhereTheGatewayAnswers) {
@@ -949,7 +951,7 @@ TEST_F(SidebarWorkspacesGuiTest, TheAutoCategorizeItemsFileSessionsWhereTheGatew
     model.gatewaySession()->apiKey.set(QStringLiteral("key"));
     const Workspace inbox = named("Inbox", {filed(server.id, "one"), filed(server.id, "two")});
     const Workspace docs = named("Docs");
-    model.workspaceList().workspaces.set({inbox, docs});
+    model.workspaceList().replaceWorkspaces({inbox, docs});
     for (const QString name : {"one", "two"})
         model.statusSampling().noteScrollbackTail({server.id, name, std::nullopt},
                                                   name + QString(60, u'x'));
@@ -972,7 +974,7 @@ TEST_F(SidebarWorkspacesGuiTest, TheAutoCategorizeItemsFileSessionsWhereTheGatew
     workspaceMenuItem(rowMenu, "Auto-categorize sessions")->trigger();
     ASSERT_TRUE(waitFor([&] {
         return gateway.requests().size() == 2 &&
-               model.workspaceList().bulkCategorizingWorkspaceIds.get().isEmpty();
+               model.workspaceList().bulkCategorizingWorkspaceIds().get().isEmpty();
     }));
     EXPECT_EQ(names(docs.id), QStringList{"one"});
 
@@ -982,7 +984,7 @@ TEST_F(SidebarWorkspacesGuiTest, TheAutoCategorizeItemsFileSessionsWhereTheGatew
     workspaceMenuItem(allMenu, "Auto-categorize all sessions")->trigger();
     ASSERT_TRUE(waitFor([&] {
         return gateway.requests().size() == 4 &&
-               !model.workspaceList().isCategorizingAllWorkspaces.get();
+               !model.workspaceList().isCategorizingAllWorkspaces().get();
     }));
     EXPECT_EQ(names(docs.id), (QStringList{"one", "two"}));
     EXPECT_TRUE(stored(inbox.id).items.isEmpty());
@@ -991,7 +993,7 @@ TEST_F(SidebarWorkspacesGuiTest, TheAutoCategorizeItemsFileSessionsWhereTheGatew
 TEST_F(SidebarWorkspacesGuiTest, KeyboardReachesRowsRenameAndMenusAndTheAuditPasses) {
     const Workspace alpha = named("Alpha", {filed(server.id, "work")});
     const Workspace beta = named("beta");
-    model.workspaceList().workspaces.set({alpha, beta});
+    model.workspaceList().replaceWorkspaces({alpha, beta});
     SidebarView& view = open();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

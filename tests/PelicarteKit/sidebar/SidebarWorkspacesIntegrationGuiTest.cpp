@@ -43,7 +43,7 @@ protected:
             QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("kc")}});
         filing.id = QUuid::createUuid();
         filing.name = QStringLiteral("Filing");
-        model->workspaceList().workspaces.set({filing});
+        model->workspaceList().replaceWorkspaces({filing});
 
         sidebar = std::make_unique<SidebarView>(RootView::sidebarServices(*model), bus, focus);
         sidebar->resize(300, 600);
@@ -84,7 +84,7 @@ TEST_F(SidebarWorkspacesIntegration, AddTerminalHereFilesARealSessionAndItsDotFo
 
     ASSERT_EQ(openedHere.size(), 1);
     const QString name = openedHere[0][0].value<SessionNavigationTarget>().sessionName;
-    const QList<Workspace>& workspaces = model->workspaceList().workspaces.get();
+    const QList<Workspace>& workspaces = model->workspaceList().workspaces().get();
     ASSERT_EQ(workspaces.size(), 1);
     ASSERT_EQ(workspaces[0].items.size(), 1);
     EXPECT_EQ(workspaces[0].items[0].tmuxSessionName, name);

@@ -18,14 +18,14 @@ class AppModelViewing : public ::testing::Test {
 protected:
     AppModel& make(QList<Workspace> lists, std::optional<qsizetype> active) {
         AppModel& model = fixture.make();
-        model.workspaceList().workspaces.set(lists);
-        model.workspaceList().activeWorkspaceId.set(active ? std::optional(lists.at(*active).id)
-                                                           : std::nullopt);
+        model.workspaceList().replaceWorkspaces(lists);
+        model.workspaceList().setActiveWorkspace(active ? std::optional(lists.at(*active).id)
+                                                        : std::nullopt);
         return model;
     }
     static qsizetype itemCount(const AppModel& model) {
         qsizetype count = 0;
-        for (const Workspace& w : model.workspaceList().workspaces.get())
+        for (const Workspace& w : model.workspaceList().workspaces().get())
             count += w.items.size();
         return count;
     }
@@ -43,16 +43,16 @@ TEST_F(AppModelViewing, MarkingBringsTheFirstWorkspaceHoldingTheSessionForward) 
     AppModel& model = make(lists, 2);
     // The pane reports no socket; the item was filed under "default".
     model.sessionViewing().markCurrentlyViewing(server, QStringLiteral("api"), std::nullopt);
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), lists.at(1).id);
-    EXPECT_EQ(model.sessionWindows().currentlyViewingServerId.get(), server);
-    EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName.get(), QStringLiteral("api"));
-    EXPECT_EQ(model.sessionWindows().currentlyViewingSocketName.get(), std::nullopt);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), lists.at(1).id);
+    EXPECT_EQ(model.sessionWindows().currentlyViewingServerId().get(), server);
+    EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName().get(), QStringLiteral("api"));
+    EXPECT_EQ(model.sessionWindows().currentlyViewingSocketName().get(), std::nullopt);
     EXPECT_EQ(itemCount(model), 3);
 
     model.sessionViewing().clearCurrentlyViewing();
-    EXPECT_EQ(model.sessionWindows().currentlyViewingServerId.get(), std::nullopt);
-    EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName.get(), std::nullopt);
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), lists.at(1).id);
+    EXPECT_EQ(model.sessionWindows().currentlyViewingServerId().get(), std::nullopt);
+    EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName().get(), std::nullopt);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), lists.at(1).id);
 }
 
 TEST_F(AppModelViewing, AnUnfiledSessionIsFiledIntoTheActiveWorkspaceOnce) {
@@ -63,20 +63,20 @@ TEST_F(AppModelViewing, AnUnfiledSessionIsFiledIntoTheActiveWorkspaceOnce) {
                                                 QStringLiteral("kc"));
     model.sessionViewing().markCurrentlyViewing(server, QStringLiteral("new"),
                                                 QStringLiteral("kc"));
-    const Workspace& b = model.workspaceList().workspaces.get().at(1);
+    const Workspace& b = model.workspaceList().workspaces().get().at(1);
     ASSERT_EQ(b.items.size(), 1);
     EXPECT_EQ(b.items.at(0).tmuxSessionName, QStringLiteral("new"));
     EXPECT_EQ(b.items.at(0).socketName, QStringLiteral("kc"));
     EXPECT_EQ(itemCount(model), 1);
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), lists.at(1).id);
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), lists.at(1).id);
 }
 
 TEST_F(AppModelViewing, WithoutAnActiveWorkspaceOnlyTheMarksChange) {
     AppModel& model = make({workspace(QStringLiteral("A"), {})}, std::nullopt);
     model.sessionViewing().markCurrentlyViewing(server, QStringLiteral("new"), std::nullopt);
     EXPECT_EQ(itemCount(model), 0);
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), std::nullopt);
-    EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName.get(), QStringLiteral("new"));
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), std::nullopt);
+    EXPECT_EQ(model.sessionWindows().currentlyViewingSessionName().get(), QStringLiteral("new"));
 }
 
 TEST_F(AppModelViewing, CleanRepaintIntentsAreUsedOnceAndKeyedBySocketAsGiven) {
@@ -101,26 +101,26 @@ TEST_F(AppModelViewing, EveryOpenRequestIsNewAndRaisesTheWindowsEpoch) {
     const QString id = server.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral("||api");
     model.sessionWindows().requestOpenSessionWindow(key);
     const std::optional<SessionWindowOpenRequest> first =
-        model.sessionWindows().sessionWindowOpenRequest.get();
+        model.sessionWindows().sessionWindowOpenRequest().get();
     model.sessionWindows().requestOpenSessionWindow(key);
     const std::optional<SessionWindowOpenRequest> second =
-        model.sessionWindows().sessionWindowOpenRequest.get();
+        model.sessionWindows().sessionWindowOpenRequest().get();
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->id, second->id);
     EXPECT_EQ(second->key, key);
-    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(id), 2u);
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal().get().epoch(id), 2u);
 
     // The title takes no part in the window's id; expanding alone publishes no request.
     SessionWindowKey retitled = key;
     retitled.title = QStringLiteral("B");
     model.sessionWindows().requestExpandSessionWindow(retitled);
-    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(id), 3u);
-    EXPECT_EQ(model.sessionWindows().sessionWindowOpenRequest.get(), second);
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal().get().epoch(id), 3u);
+    EXPECT_EQ(model.sessionWindows().sessionWindowOpenRequest().get(), second);
 
     model.sessionWindows().clearSessionWindowOpenRequest();
     model.sessionWindows().clearSessionWindowOpenRequest();
-    EXPECT_EQ(model.sessionWindows().sessionWindowOpenRequest.get(), std::nullopt);
-    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(id), 3u);
+    EXPECT_EQ(model.sessionWindows().sessionWindowOpenRequest().get(), std::nullopt);
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal().get().epoch(id), 3u);
 }
 
 } // namespace app_model_viewing_test

@@ -548,7 +548,7 @@ TEST_F(WaitingCardGuiTest, OpenPostsOnItsOwnWindowAndNewWindowRaisesTheEpoch) {
     const QString id = SessionWindowKey{h.box.id, "work", QStringLiteral("pool"), {}}.id();
     card.newWindowButton().click();
     card.newWindowButton().click();
-    EXPECT_EQ(h.model->sessionWindows().sessionWindowExpandSignal.get().epoch(id), 2u);
+    EXPECT_EQ(h.model->sessionWindows().sessionWindowExpandSignal().get().epoch(id), 2u);
     ASSERT_EQ(h.openedWindows.size(), 2);
     EXPECT_EQ(h.openedWindows[0].id(), id);
 

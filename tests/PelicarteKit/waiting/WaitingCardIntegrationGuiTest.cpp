@@ -204,7 +204,7 @@ TEST_F(WaitingCardIntegration, ARateLimitedSessionResumesOnTheNextAccountOnce) {
     WorkspaceItem filed = testing::item(box.id, "limited");
     filed.providerSessionRef = ProviderSessionRef::claude(conversation, std::nullopt);
     filed.claudeConversationId = conversation;
-    model->workspaceList().workspaces.set({testing::workspace("Filing", {filed})});
+    model->workspaceList().replaceWorkspaces({testing::workspace("Filing", {filed})});
     sweep();
     model->statusSampling().rateLimitedSessionKeys.set({{box.id, "limited", std::nullopt}});
 
@@ -288,7 +288,7 @@ TEST_F(WaitingCardIntegration, ADisconnectedFavoriteOpensUnderItsNewName) {
     EXPECT_NE(opened[0].sessionName, "gone");
     EXPECT_EQ(opened[0].title, std::nullopt);
     EXPECT_TRUE(card->openButton().isEnabled());
-    EXPECT_TRUE(model->sessionWindows().sessionWindowExpandSignal.get().epochs.isEmpty());
+    EXPECT_TRUE(model->sessionWindows().sessionWindowExpandSignal().get().epochs.isEmpty());
 }
 
 } // namespace

@@ -354,17 +354,17 @@ TEST_F(WaitingDashboardGuiTest, AWorkspaceOverviewCountsItsTerminalsAndSurvivesD
     sample({{"a", AwaitingState::agentReady}, {"b", AwaitingState::agentBusy}});
     const QUuid id = model->workspaceList().addWorkspace(QStringLiteral("Project"));
     const auto file = [&](const QStringList& names) {
-        model->workspaceList().workspaces.modify([&](QList<Workspace>& list) {
-            list.first().items.clear();
-            for (const QString& name : names) {
-                WorkspaceItem item;
-                item.id = QUuid::createUuid();
-                item.serverId = box.id;
-                item.tmuxSessionName = name;
-                item.cachedTitle = name;
-                list.first().items.append(item);
-            }
-        });
+        QList<Workspace> list = model->workspaceList().workspaces().get();
+        list.first().items.clear();
+        for (const QString& name : names) {
+            WorkspaceItem item;
+            item.id = QUuid::createUuid();
+            item.serverId = box.id;
+            item.tmuxSessionName = name;
+            item.cachedTitle = name;
+            list.first().items.append(item);
+        }
+        model->workspaceList().replaceWorkspaces(list);
         settle();
     };
     file({"a"});

@@ -74,11 +74,11 @@ protected:
         return id;
     }
     void setItems(const QUuid& id, const QList<WorkspaceItem>& items) {
-        model.workspaceList().workspaces.modify([&](QList<Workspace>& list) {
-            for (Workspace& workspace : list)
-                if (workspace.id == id)
-                    workspace.items = items;
-        });
+        QList<Workspace> list = model.workspaceList().workspaces().get();
+        for (Workspace& workspace : list)
+            if (workspace.id == id)
+                workspace.items = items;
+        model.workspaceList().replaceWorkspaces(list);
         settle();
     }
     static void settle() {
@@ -241,16 +241,16 @@ TEST_F(WorkspaceViewsGuiTest, OpeningPostsOnThisWindowOnlyAndNewWindowsGetTheKey
               (SessionNavigationTarget{box.id, "plain", std::nullopt, "plain title"}));
     EXPECT_EQ(elsewhere, 0);
 
-    const quint64 before = model.sessionWindows().sessionWindowExpandSignal.get().epoch(
+    const quint64 before = model.sessionWindows().sessionWindowExpandSignal().get().epoch(
         box.id.toString(QUuid::WithoutBraces).toUpper() + "||plain");
     view.openTerminalInNewWindow(plain);
-    const auto request = model.sessionWindows().sessionWindowOpenRequest.get();
+    const auto request = model.sessionWindows().sessionWindowOpenRequest().get();
     ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal.get().epoch(
+    EXPECT_EQ(model.sessionWindows().sessionWindowExpandSignal().get().epoch(
                   box.id.toString(QUuid::WithoutBraces).toUpper() + "||plain"),
               before + 1);
     view.openTerminalInNewWindow(socketed);
-    EXPECT_GT(model.sessionWindows().sessionWindowExpandSignal.get().epoch(
+    EXPECT_GT(model.sessionWindows().sessionWindowExpandSignal().get().epoch(
                   box.id.toString(QUuid::WithoutBraces).toUpper() + "|work|sock"),
               0u);
     EXPECT_EQ(here.size(), 1);
@@ -399,17 +399,17 @@ TEST_F(WorkspaceViewsGuiTest, TheAddSheetCreatesOneTrimmedWorkspaceAndStaysPut) 
     QTest::keyClicks(&sheet.field(), QStringLiteral(" \t "));
     EXPECT_FALSE(sheet.createButton().isEnabled());
     QTest::keyClick(&sheet.field(), Qt::Key_Return);
-    EXPECT_TRUE(model.workspaceList().workspaces.get().isEmpty());
+    EXPECT_TRUE(model.workspaceList().workspaces().get().isEmpty());
     EXPECT_TRUE(view.addingWorkspace());
 
     // One Return in the field: exactly one workspace, trimmed, active; nothing navigates.
     sheet.field().setText(QStringLiteral("  Project  \n"));
     QTest::keyClick(&sheet.field(), Qt::Key_Return);
     settle();
-    const QList<Workspace> made = model.workspaceList().workspaces.get();
+    const QList<Workspace> made = model.workspaceList().workspaces().get();
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(made.first().name, "Project");
-    EXPECT_EQ(model.workspaceList().activeWorkspaceId.get(), std::optional(made.first().id));
+    EXPECT_EQ(model.workspaceList().activeWorkspaceId().get(), std::optional(made.first().id));
     EXPECT_FALSE(view.addingWorkspace());
     EXPECT_TRUE(navigations.isEmpty());
 
@@ -417,16 +417,16 @@ TEST_F(WorkspaceViewsGuiTest, TheAddSheetCreatesOneTrimmedWorkspaceAndStaysPut) 
     view.beginAddingWorkspace();
     QTest::keyClicks(&sheet.field(), QStringLiteral("Project"));
     QTest::mouseClick(&sheet.createButton(), Qt::LeftButton);
-    EXPECT_EQ(model.workspaceList().workspaces.get().size(), 2);
+    EXPECT_EQ(model.workspaceList().workspaces().get().size(), 2);
     view.beginAddingWorkspace();
     QTest::keyClicks(&sheet.field(), QStringLiteral("Draft"));
     QTest::keyClick(&sheet.field(), Qt::Key_Escape);
     EXPECT_FALSE(view.addingWorkspace());
-    EXPECT_EQ(model.workspaceList().workspaces.get().size(), 2);
+    EXPECT_EQ(model.workspaceList().workspaces().get().size(), 2);
     view.beginAddingWorkspace();
     EXPECT_EQ(sheet.draft(), "");
     QTest::mouseClick(&sheet.cancelButton(), Qt::LeftButton);
-    EXPECT_EQ(model.workspaceList().workspaces.get().size(), 2);
+    EXPECT_EQ(model.workspaceList().workspaces().get().size(), 2);
     settle();
     EXPECT_EQ(view.cards().size(), 2);
 }
@@ -612,7 +612,7 @@ TEST_F(WorkspaceViewsGuiTest, TheSheetWorksByKeyboardAndPassesTheAudit) {
     EXPECT_TRUE(audit.passed()) << audit.report();
     sheet.field().setFocus();
     QTest::keyClick(&sheet.field(), Qt::Key_Return);
-    EXPECT_EQ(model.workspaceList().workspaces.get().size(), 1);
+    EXPECT_EQ(model.workspaceList().workspaces().get().size(), 1);
 }
 
 TEST_F(WorkspaceViewsGuiTest, Screenshots) {
