@@ -11,6 +11,7 @@
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "support/model/SampledValues.h"
 
 #include <QApplication>
 
@@ -52,7 +53,7 @@ void sessionListRefreshesOnAPublication(benchmark::State& state) {
     for (int i = 0; i < roster.size(); ++i)
         states.insert({server.id, roster[i].name, roster[i].socketName},
                       i % 2 ? AwaitingState::agentBusy : AwaitingState::agentReady);
-    model->statusSampling().sessionStates.set(states);
+    testing::SampledValues(model->statusSampling()).states(states);
     model->sessionDirectory().sessionsByServerId.set({{server.id, roster}});
     WindowEventBus bus;
     SessionListView view(server.id, DetailRouteView::sessionListServices(*model), bus);
@@ -69,7 +70,7 @@ void sessionListRefreshesOnAPublication(benchmark::State& state) {
                 round % 2 ? AwaitingState::agentAwaitingDecision : AwaitingState::agentBusy;
         },
         [&](int round) {
-            model->statusSampling().sessionStates.set(states);
+            testing::SampledValues(model->statusSampling()).states(states);
             model->sessionDirectory().sessionsByServerId.set(
                 {{server.id, sessionListBenchRoster(start.addSecs(round))}});
         });

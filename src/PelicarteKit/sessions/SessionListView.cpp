@@ -120,7 +120,7 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
     m_services.directory.sessionsByServerId.subscribe(this, later);
     m_services.staleSnapshots.staleSnapshotSince.subscribe(this, later);
     m_services.directory.sessionLabelsByServerId.subscribe(this, later);
-    m_services.statusSampling.sessionStates.subscribe(this, later);
+    m_services.statusSampling.sessionStates().subscribe(this, later);
     m_services.workspaces.workspaces.subscribe(this, later);
     m_services.workspaces.activeWorkspaceId.subscribe(this, later);
     // Only this server's attempts and paused retries change what the list shows.
@@ -237,7 +237,7 @@ void SessionListView::refresh() {
     }
     setWindowTitle(server->displayName);
     const QList<TmuxSession> sessions = workspaceSessions();
-    const auto& states = m_services.statusSampling.sessionStates.get();
+    const auto& states = m_services.statusSampling.sessionStates().get();
     QList<TmuxSession> live;
     QList<TmuxSession> ended;
     for (const TmuxSession& session : sessions)
@@ -344,7 +344,7 @@ SessionRow::Inputs SessionListView::rowInputs(const TmuxSession& session,
     in.session = session;
     in.displayLabel = m_services.labels.displayLabel(session, m_serverId);
     const SessionStateKey key{m_serverId, session.name, session.socketName};
-    const auto& states = m_services.statusSampling.sessionStates.get();
+    const auto& states = m_services.statusSampling.sessionStates().get();
     if (const auto state = states.constFind(key); state != states.cend())
         in.status = *state;
     const auto& stale = m_services.staleSnapshots.staleSnapshotSince.get();

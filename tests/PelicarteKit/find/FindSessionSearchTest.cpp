@@ -8,6 +8,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
 
@@ -105,8 +106,8 @@ TEST_F(FindSessionSearchTest, WorkspaceItemsListOnceWithTheirFirstLabelAndUnknow
     two.items = {again};
     fixture.workspaceList().workspaces.set({one, two});
     fixture.sessionDirectory().sessionsByServerId.set({{server.id, {liveSession("shared")}}});
-    fixture.statusSampling().sessionStates.set(
-        {{{server.id, "shared", std::nullopt}, AwaitingState::agentBusy}});
+    testing::SampledValues(fixture.statusSampling())
+        .states({{{server.id, "shared", std::nullopt}, AwaitingState::agentBusy}});
 
     const QList<Search::KnownSession> known =
         Search(sources(), FindSessionSourceScope::both).allKnownSessions();

@@ -20,6 +20,7 @@
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/StandInAgent.h"
 #include "support/model/ModelOverSshd.h"
+#include "support/model/SampledValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -486,7 +487,7 @@ TEST_F(RecoveryIntegration, AutoResumeBringsAnExitedAgentBack) {
     fileConversation("w", ProviderSessionRef::claude(claudeId, std::nullopt));
     agents.start("w");
     runTask(sweep());
-    ASSERT_EQ(model->statusSampling().sessionStates.get().value(key), AwaitingState::agentReady);
+    ASSERT_EQ(model->statusSampling().sessionStates().get().value(key), AwaitingState::agentReady);
 
     sweepOnLongWaits = true;
     agents.control("w", "claude-exited");
@@ -512,8 +513,8 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     };
     model->accountResume().autoResumeInPlace().failurePause = 1ms;
     const auto exited = [&](const SessionStateKey& key, const ProviderSessionRef& ref) {
-        model->statusSampling().sessionStates.modify(
-            [&](QHash<SessionStateKey, AwaitingState>& states) {
+        pelicarte::testing::SampledValues(model->statusSampling())
+            .changeStates([&](QHash<SessionStateKey, AwaitingState>& states) {
                 states.insert(key, AwaitingState::shellAfterAgent);
             });
         model->workspaceList().workspaces.modify([&](QList<Workspace>& workspaces) {

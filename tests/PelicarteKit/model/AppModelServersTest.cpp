@@ -12,6 +12,7 @@
 
 #include "support/RunTask.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,8 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
         {DetachedConversationRef{gone.id, {}}});
     pelicarte::testing::pauseRetries(model.serverConnections(), gone.id);
     pelicarte::testing::pauseRetries(model.serverConnections(), kept.id);
-    model.statusSampling().sessionAgentKinds.set({{goneKey, AgentKind::claude}});
+    pelicarte::testing::SampledValues(model.statusSampling())
+        .agentKinds({{goneKey, AgentKind::claude}});
     const SessionStateKey keptKey{kept.id, QStringLiteral("s"), {}};
     PaneTail pane;
     pane.sessionName = QStringLiteral("s");
@@ -160,7 +162,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     // What the table does not name stays.
     EXPECT_EQ(model.workspaceList().workspaces.get().last().items, QList<WorkspaceItem>{item});
     EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
-    EXPECT_TRUE(model.statusSampling().sessionAgentKinds.get().contains(goneKey));
+    EXPECT_TRUE(model.statusSampling().sessionAgentKinds().get().contains(goneKey));
 }
 
 TEST_F(AppModelServersTest, ParentLinksAloneAreForgottenWithoutARebuild) {

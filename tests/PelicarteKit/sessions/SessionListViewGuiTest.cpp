@@ -15,6 +15,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -80,9 +81,9 @@ TEST_F(SessionListViewGuiTest, RowsFollowPublicationsAndAreReusedById) {
     ASSERT_EQ(labels(view), QStringList({"work-1", "work-2", "work-3"}));
     SessionRow* const kept = view.rows().at(1);
 
-    model.statusSampling().sessionStates.set(
-        {{{server.id, "work-2", "kc"}, AwaitingState::agentBusy},
-         {{server.id, "work-3", std::nullopt}, AwaitingState::shellAfterAgent}});
+    testing::SampledValues(model.statusSampling())
+        .states({{{server.id, "work-2", "kc"}, AwaitingState::agentBusy},
+                 {{server.id, "work-3", std::nullopt}, AwaitingState::shellAfterAgent}});
     QCoreApplication::processEvents();
     ASSERT_EQ(labels(view), QStringList({"work-1", "work-2"}));
     EXPECT_EQ(view.rows().at(1), kept);
@@ -257,9 +258,9 @@ TEST_F(SessionListViewGuiTest, ListLookedAtAndReachedByTheKeyboard) {
     TmuxSession attached = session("work-1");
     attached.isAttached = true;
     list({attached, session("work-2", "kc"), session("work-3")});
-    model.statusSampling().sessionStates.set(
-        {{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
-         {{server.id, "work-2", "kc"}, AwaitingState::agentAwaitingDecision}});
+    testing::SampledValues(model.statusSampling())
+        .states({{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
+                 {{server.id, "work-2", "kc"}, AwaitingState::agentAwaitingDecision}});
     QCoreApplication::processEvents();
     view.resize(560, 360);
     view.show();
@@ -290,9 +291,9 @@ TEST_F(SessionListViewGuiTest, ListLookedAtAndReachedByTheKeyboard) {
 TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1"), session("work-2")});
-    model.statusSampling().sessionStates.set(
-        {{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
-         {{server.id, "work-2", std::nullopt}, AwaitingState::agentAwaitingDecision}});
+    testing::SampledValues(model.statusSampling())
+        .states({{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
+                 {{server.id, "work-2", std::nullopt}, AwaitingState::agentAwaitingDecision}});
     const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-120);
     model.staleSnapshots().staleSnapshotSince.set({{server.id, since}});
     QCoreApplication::processEvents();
@@ -344,8 +345,8 @@ TEST_F(SessionListViewGuiTest, OneSessionsChangeAmongAHundredRedrawsThatRowAlone
     model.statusSampling().noteScrollbackTail({server.id, "work-42", std::nullopt},
                                               QStringLiteral("$ make\nlinking"));
     model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
-    model.statusSampling().sessionStates.set(
-        {{{server.id, "work-42", std::nullopt}, AwaitingState::agentBusy}});
+    testing::SampledValues(model.statusSampling())
+        .states({{{server.id, "work-42", std::nullopt}, AwaitingState::agentBusy}});
     QCoreApplication::processEvents();
     QStringList readAgain;
     QStringList redrawn;
