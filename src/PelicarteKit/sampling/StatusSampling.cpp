@@ -207,6 +207,13 @@ void StatusSampling::noteScrollbackTail(const SessionStateKey& key, const QStrin
     m_sampleChanges.note(key, facets);
 }
 
+void StatusSampling::noteAgentSeen(const SessionStateKey& key) {
+    if (m_sessionsEverSawAgent.contains(key))
+        return;
+    m_sessionsEverSawAgent.insert(key);
+    m_sampleChanges.note(key, SampleFacet::agentSeen);
+}
+
 void StatusSampling::noteSweepSucceeded(const QUuid& serverId, const QDateTime& at) {
     m_lastSuccessfulSweepAt.modify(
         [&](QHash<QUuid, QDateTime>& times) { times.insert(serverId, at); });

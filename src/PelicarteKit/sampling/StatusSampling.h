@@ -68,7 +68,8 @@ public:
 
     // What changed of one session: its state, its rate limit, its subagents (running and agent
     // children alike), its working directory, its agent's kind, whether its tool activity is
-    // hidden, the text of its last screen, or whether it has a last screen at all.
+    // hidden, the text of its last screen, whether it has a last screen at all, or that a sample
+    // showed an agent's traces.
     enum class SampleFacet {
         state = 0x1,
         rateLimit = 0x2,
@@ -78,6 +79,7 @@ public:
         toolActivity = 0x20,
         screenTail = 0x40,
         screenSeen = 0x80,
+        agentSeen = 0x100,
     };
     using SampleChanges = KeyedChanges<SessionStateKey, SampleFacet>;
 
@@ -181,7 +183,7 @@ public:
     bool hasEverSeenAgent(const SessionStateKey& key) const {
         return m_sessionsEverSawAgent.contains(key);
     }
-    void noteAgentSeen(const SessionStateKey& key) { m_sessionsEverSawAgent.insert(key); }
+    void noteAgentSeen(const SessionStateKey& key);
     // An agent that exited on request (its session marked done) leaves a shell that is done, not
     // broken: the session publishes no state while it shows that shell, until an agent runs
     // there again.

@@ -136,7 +136,7 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar,
     // The rows show neither what a screen says nor whether tool activity is hidden.
     using Facet = StatusSampling::SampleFacet;
     const auto shown = Facet::state | Facet::rateLimit | Facet::subagents | Facet::workingDir |
-                       Facet::agentKind | Facet::screenSeen;
+                       Facet::agentKind | Facet::screenSeen | Facet::agentSeen;
     m_services.statusSampling.sampleChanges().subscribe(
         this, [this, shown](const StatusSampling::SampleChanges::Changes& changes) {
             for (auto change = changes.cbegin(); change != changes.cend(); ++change)

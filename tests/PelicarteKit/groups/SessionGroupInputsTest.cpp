@@ -47,6 +47,7 @@ TEST(SessionGroupInputs, ASampledChangeRedrawsTheGroupsOnlyWhenTheyShowIt) {
         {"the state", [&] { sampling.setSessionState(key, AwaitingState::agentBusy); }, true},
         {"the rate limit", [&] { pelicarte::testing::SampledValues(sampling).rateLimited({key}); },
          true},
+        {"an agent's traces", [&] { sampling.noteAgentSeen(key); }, true},
         {"a first screen",
          [&] {
              sampling.noteScrollbackTail({key.serverId, QStringLiteral("new"), std::nullopt},

@@ -126,9 +126,11 @@ TEST_F(PaneSamples, ASweepNotesEachSessionItChangedOnceWithWhatChanged) {
     SeenChanges seen(model.statusSampling());
     const PaneTail busyA = screen("a", "claude-busy");
     const PaneTail busyB = screen("b", "claude-busy");
-    // The first sample sets the state, the agent kind and the tail of both.
+    // The first sample sets the state, the agent kind and the tail of both, and shows their
+    // agents.
     publish(model, {busyA, busyB});
-    const auto first = Facet::state | Facet::agentKind | Facet::screenTail | Facet::screenSeen;
+    const auto first =
+        Facet::state | Facet::agentKind | Facet::screenTail | Facet::screenSeen | Facet::agentSeen;
     EXPECT_EQ(seen.take(), (QList<Changes>{{{keyOf("a"), first}, {keyOf("b"), first}}}));
 
     publish(model, {busyA, busyB});
