@@ -3,6 +3,7 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/KeyedChanges.h"
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/sampling/AppliedSample.h"
 
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/status/AwaitingState.h"
@@ -52,19 +53,6 @@ public:
 
     // Sweeps in a row without a session's row before its samples go.
     static constexpr int missingSweepsBeforePruning = 2;
-
-    // A session's sample once published, for the features that react to it.
-    struct AppliedSample {
-        SessionStateKey key;
-        // As the sample reads it, and as the session shows now (an ambiguous sample keeps the
-        // last state a while).
-        std::optional<AwaitingState> sampled;
-        std::optional<AwaitingState> published;
-        QString rawTail;
-        QString cleanedTail;
-        // The activity notices the sample raises.
-        QList<SessionActivityNotifier::Event> activity;
-    };
 
     // What changed of one session: its state, its rate limit, its subagents (running and agent
     // children alike), its working directory, its agent's kind, whether its tool activity is
@@ -202,7 +190,7 @@ Q_SIGNALS:
     void samplesPruned(const QUuid& serverId, const QSet<QString>& liveIdentities,
                        const QSet<QString>& restorableIdentities);
     // A row's sample is published, its state and rate limit written.
-    void paneSampleApplied(const StatusSampling::AppliedSample& sample);
+    void paneSampleApplied(const AppliedSample& sample);
     // The pane's title as sampled, after the sample's own signal.
     void paneTitleSeen(const SessionStateKey& key, const QString& paneTitle);
     // The session became rate-limited.
