@@ -7,6 +7,7 @@
 #include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "support/model/SampledValues.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,7 +54,7 @@ std::unique_ptr<FocusBenchModel> needingModel(const QTemporaryDir& folder) {
     }
     model->savedServers().replaceServers(servers);
     model->sessionDirectory().sessionsByServerId.set(listed);
-    model->statusSampling().sessionStates.set(sampled);
+    testing::SampledValues(model->statusSampling()).states(sampled);
     for (qsizetype m = 0; m < marked.size(); ++m) {
         if (m % 3 == 0)
             model->focusRun().focusSnooze(marked[m], 1);

@@ -19,7 +19,7 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
-
+#include "support/model/SampledValues.h"
 
 #include <QApplication>
 
@@ -67,7 +67,7 @@ GroupsBenchSessions fillGroupsBenchModel(AppModel& model) {
     }
     model.savedServers().replaceServers(servers);
     model.sessionDirectory().sessionsByServerId.set(listed);
-    model.statusSampling().sessionStates.set(sessions.states);
+    testing::SampledValues(model.statusSampling()).states(sessions.states);
     model.favorites().recentlyUsedSessions.set(recents);
     model.favorites().starredSessions.set(stars);
     return sessions;
@@ -95,7 +95,7 @@ void groupsRefreshOnAPublication(benchmark::State& state, bool compact) {
             sessions.states[changed] =
                 round % 2 ? AwaitingState::agentAwaitingDecision : AwaitingState::agentBusy;
         },
-        [&](int) { model->statusSampling().sessionStates.set(sessions.states); });
+        [&](int) { testing::SampledValues(model->statusSampling()).states(sessions.states); });
     qsizetype rows = compact ? view.compactGroups().entryRows().size() : 0;
     for (const PseudoWorkspaceRow* group : view.specialGroups().shownGroupRows())
         rows += group->rows().size();
@@ -121,7 +121,7 @@ void groupsListRefreshAlone(benchmark::State& state) {
         const SessionStateKey& changed = sessions.keys[(++round * 5) % sessions.keys.size()];
         sessions.states[changed] =
             round % 2 ? AwaitingState::agentAwaitingDecision : AwaitingState::agentBusy;
-        model->statusSampling().sessionStates.set(sessions.states);
+        testing::SampledValues(model->statusSampling()).states(sessions.states);
         state.ResumeTiming();
         view.specialGroups().refresh();
         state.PauseTiming();

@@ -11,6 +11,7 @@
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteCore/diagnostics/DiagnosticsBundle.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
+#include "support/model/SampledValues.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,9 +54,9 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
         }
     }
     model->savedServers().replaceServers(servers);
-    model->statusSampling().sessionStates.set(states);
-    model->statusSampling().sessionWorkingDirs.set(folders);
-    model->statusSampling().sessionRunningSubagentCounts.set(subagents);
+    testing::SampledValues(model->statusSampling()).states(states);
+    testing::SampledValues(model->statusSampling()).workingDirs(folders);
+    testing::SampledValues(model->statusSampling()).runningSubagentCounts(subagents);
     model->deviceKey().ensureDeviceKey();
     for (int i = 0; i < logEntries; ++i)
         DiagnosticLog::shared().info(

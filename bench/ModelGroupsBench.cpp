@@ -10,6 +10,7 @@
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "support/model/SampledValues.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,8 +76,8 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
                                     items.mid(w * 200, 200), w, start, start, std::nullopt});
     model->savedServers().replaceServers(servers);
     model->sessionDirectory().sessionsByServerId.set(listed);
-    model->statusSampling().sessionStates.set(sampled);
-    model->statusSampling().rateLimitedSessionKeys.set(limited);
+    testing::SampledValues(model->statusSampling()).states(sampled);
+    testing::SampledValues(model->statusSampling()).rateLimited(limited);
     model->sessionTitles().liveSessionTitles.set(live);
     model->workspaceList().replaceWorkspaces(workspaces);
     return model;

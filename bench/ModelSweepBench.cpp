@@ -113,9 +113,9 @@ void firstPass(benchmark::State& state) {
         };
         QObject watch;
         directory.sessionsByServerId.subscribe(&watch, [&](const auto& rosters) {
-            check(rosters.value(box.id), sampling.sessionStates.get());
+            check(rosters.value(box.id), sampling.sessionStates().get());
         });
-        sampling.sessionStates.subscribe(&watch, [&](const auto& states) {
+        sampling.sessionStates().subscribe(&watch, [&](const auto& states) {
             check(directory.sessionsByServerId.get().value(box.id), states);
         });
         const double before = threadCpuMs();

@@ -13,6 +13,7 @@
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "support/model/SampledValues.h"
 
 #include <QApplication>
 
@@ -51,7 +52,7 @@ struct SessionListBenchPage {
         for (int i = 0; i < roster.size(); ++i)
             states.insert(key(roster[i]),
                           i % 2 ? AwaitingState::agentBusy : AwaitingState::agentReady);
-        model->statusSampling().sessionStates.set(states);
+        testing::SampledValues(model->statusSampling()).states(states);
         model->sessionDirectory().sessionsByServerId.set({{server.id, roster}});
         view = std::make_unique<SessionListView>(server.id,
                                                  DetailRouteView::sessionListServices(*model), bus);
@@ -102,7 +103,7 @@ void sessionListRefreshesOnAPublication(benchmark::State& state) {
     timePublications(
         state, *page.view, [&](int round) { page.flipState(round); },
         [&](int round) {
-            page.model->statusSampling().sessionStates.set(page.states);
+            testing::SampledValues(page.model->statusSampling()).states(page.states);
             page.model->sessionDirectory().sessionsByServerId.set(
                 {{page.server.id, sessionListBenchRoster(page.start.addSecs(round))}});
         });
@@ -116,7 +117,7 @@ void sessionListFollowsOneSessionsSample(benchmark::State& state) {
     page.rowsUpdated = 0;
     timePublications(
         state, *page.view, [&](int round) { page.flipState(round); },
-        [&](int) { page.model->statusSampling().sessionStates.set(page.states); });
+        [&](int) { testing::SampledValues(page.model->statusSampling()).states(page.states); });
     page.report(state);
 }
 BENCHMARK(sessionListFollowsOneSessionsSample)->Unit(benchmark::kMillisecond);

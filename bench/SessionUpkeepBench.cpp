@@ -10,6 +10,7 @@
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "support/model/SampledValues.h"
 
 #include <QFile>
 
@@ -95,7 +96,7 @@ std::unique_ptr<UpkeepBenchModel> populatedModel(const QTemporaryDir& folder) {
     }
     model->savedServers().replaceServers(servers);
     model->sessionDirectory().sessionsByServerId.set(listed);
-    model->statusSampling().sessionStates.set(states);
+    testing::SampledValues(model->statusSampling()).states(states);
     model->sessionTitles().liveSessionTitles.set(titles);
     model->workspaceList().replaceWorkspaces(workspaces);
     return model;

@@ -14,6 +14,7 @@
 #include "PelicarteKit/sidebar/WorkspaceSidebarRow.h"
 #include "PelicarteKit/sidebar/WorkspacesSection.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "support/model/SampledValues.h"
 
 #include <QApplication>
 
@@ -54,7 +55,7 @@ void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
         workspaces.append(workspace);
     }
     model->workspaceList().replaceWorkspaces(workspaces);
-    model->statusSampling().sessionStates.set(states);
+    testing::SampledValues(model->statusSampling()).states(states);
     WindowEventBus bus;
     WindowFocus focus;
     SidebarView view(RootView::sidebarServices(*model), bus, focus);
@@ -71,7 +72,7 @@ void sidebarWorkspacesRefreshOnAPublication(benchmark::State& state) {
             states[keys[round % keys.size()]] =
                 round % 2 ? AwaitingState::agentAwaitingDecision : AwaitingState::agentBusy;
         },
-        [&](int) { model->statusSampling().sessionStates.set(states); });
+        [&](int) { testing::SampledValues(model->statusSampling()).states(states); });
     qsizetype lines = 0;
     for (const WorkspaceSidebarRow* row : view.workspacesSection().rows())
         lines += row->lines().size();

@@ -5,14 +5,15 @@
 #include "OffscreenBenchMain.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/focus/FocusRun.h"
-#include "PelicarteKit/steering/SteeringTriggers.h"
+#include "PelicarteKit/mainwindow/WaitingCardServices.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/waiting/FocusRunHistory.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
+#include "support/model/SampledValues.h"
 
 #include <QCoreApplication>
 
@@ -64,7 +65,7 @@ Fleet waitingFleet(int count) {
 void publish(WaitingBenchModel& model, const Fleet& fleet) {
     model.savedServers().replaceServers({fleet.server});
     model.sessionDirectory().sessionsByServerId.set({{fleet.server.id, fleet.sessions}});
-    model.statusSampling().sessionStates.set(fleet.states);
+    testing::SampledValues(model.statusSampling()).states(fleet.states);
 }
 
 void WaitingCardRefreshOnPublication(benchmark::State& state) {
@@ -74,7 +75,8 @@ void WaitingCardRefreshOnPublication(benchmark::State& state) {
     publish(*model, fleet);
     const SessionStateKey key{fleet.server.id, fleet.sessions[0].name, std::nullopt};
     model->setTail(key, permissionTail());
-    model->statusSampling().sessionWorkingDirs.set({{key, QStringLiteral("/srv/projects/app")}});
+    testing::SampledValues(model->statusSampling())
+        .workingDirs({{key, QStringLiteral("/srv/projects/app")}});
     model->steeringTriggers().waitingDecisionSummaries.set(
         {{PerSessionSteeringConfig::storageKey(key.serverId, key.socketName, key.sessionName),
           {QStringLiteral("Asks to clean the build folder and rebuild."), QString(),
@@ -93,7 +95,7 @@ void WaitingCardRefreshOnPublication(benchmark::State& state) {
     qint64 step = 0;
     for (auto _ : state) {
         // A publication of the sampler's, then the card's redraw it schedules.
-        model->statusSampling().sessionRunningSubagentCounts.set({{key, ++step % 2}});
+        testing::SampledValues(model->statusSampling()).runningSubagentCounts({{key, ++step % 2}});
         QCoreApplication::processEvents();
     }
 }

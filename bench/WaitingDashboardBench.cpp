@@ -23,6 +23,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PelicarteKit/workspaces/TerminalRowList.h"
 #include "PelicarteKit/workspaces/WorkspaceCanvasView.h"
+#include "support/model/SampledValues.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -74,7 +75,7 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
                       i % 3 ? AwaitingState::agentReady : AwaitingState::agentAwaitingDecision);
     }
     model->sessionDirectory().sessionsByServerId.set({{server.id, listed}});
-    model->statusSampling().sessionStates.set(states);
+    testing::SampledValues(model->statusSampling()).states(states);
     WindowEventBus bus;
     WaitingCardEnvironment environment = waitingCardServices(*model);
     environment.windowEvents = &bus;
@@ -104,7 +105,7 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
                               : AwaitingState::agentReady;
         },
         [&](int) {
-            model->statusSampling().sessionStates.set(states);
+            testing::SampledValues(model->statusSampling()).states(states);
             QCoreApplication::processEvents();
             moved += moves.moved.size();
         });

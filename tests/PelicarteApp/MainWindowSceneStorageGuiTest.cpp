@@ -96,7 +96,7 @@ protected:
             [&] {
                 return model.sessionDirectory().sessionsByServerId.get().value(box.id).size() ==
                            sessions &&
-                       (!swept || model.statusSampling().sessionWorkingDirs.get().contains(
+                       (!swept || model.statusSampling().sessionWorkingDirs().get().contains(
                                       SessionStateKey{box.id, "kept", std::nullopt}));
             },
             20'000));

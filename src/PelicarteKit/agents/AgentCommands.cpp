@@ -86,7 +86,7 @@ AgentCommands::AgentCommands(Sources sources) : m_sources(std::move(sources)) {}
 QList<DispatchCandidate> AgentCommands::dispatchCandidates() const {
     const QList<RecentlyUsedSession>& recent = m_sources.favorites->recentlyUsedSessions.get();
     const QHash<SessionStateKey, QString>& workingDirs =
-        m_sources.statusSampling->sessionWorkingDirs.get();
+        m_sources.statusSampling->sessionWorkingDirs().get();
     const auto candidate = [&](const QUuid& serverId, const QString& sessionName,
                                const std::optional<QString>& socketName, bool preferred) {
         const auto dir = workingDirs.constFind({serverId, sessionName, socketName});
@@ -237,9 +237,9 @@ QCoro::Task<InstructionSendResult> AgentCommands::sendInstruction(QUuid serverId
         const std::shared_ptr<SSHConnection> connection =
             co_await whileAlive(this, m_sources.connections->connectTo(server));
         const BackgroundClose closing{connection};
-        const auto state = m_sources.statusSampling->sessionStates.get().constFind(
+        const auto state = m_sources.statusSampling->sessionStates().get().constFind(
             {serverId, sessionName, socketName});
-        if (state == m_sources.statusSampling->sessionStates.get().cend() ||
+        if (state == m_sources.statusSampling->sessionStates().get().cend() ||
             *state != AwaitingState::agentReady)
             co_await whileAlive(this, m_sources.delivery->waitForSessionTurn(
                                           connection, sessionName, socketName, scope));

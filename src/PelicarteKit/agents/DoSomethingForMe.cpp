@@ -9,6 +9,7 @@
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/servers/BackgroundClose.h"
 #include "PelicarteKit/servers/ConnectionState.h"
@@ -228,7 +229,7 @@ void DoSomethingForMe::stopWatchingTask() {
         QLatin1String(SessionNotifications::doSomethingForMeNotificationId));
 }
 
-void DoSomethingForMe::followWatchedTask(const StatusSampling::AppliedSample& sample) {
+void DoSomethingForMe::followWatchedTask(const AppliedSample& sample) {
     if (m_watchKey != sample.key)
         return;
     if (const auto event = DoSomethingForMeWatcher().step(m_watcherMemory, sample.published))

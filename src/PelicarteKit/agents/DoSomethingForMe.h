@@ -3,7 +3,7 @@
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/notifications/StandingAssistantSession.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/AppliedSample.h"
 #include "PelicarteKit/servers/ConnectionStateAttempt.h"
 #include "PelicarteKit/servers/ServerConnecting.h"
 
@@ -36,6 +36,7 @@ struct SessionDirectory;
 class SessionDiscovery;
 class SessionNotifications;
 class SessionTitles;
+class StatusSampling;
 
 // A request that did not reach the standing assistant: its text, to offer again, and why.
 struct DoSomethingForMeFailure {
@@ -128,7 +129,7 @@ public:
     void sendDoSomethingForMeReply(const QString& reply);
 
 private:
-    void followWatchedTask(const StatusSampling::AppliedSample& sample);
+    void followWatchedTask(const AppliedSample& sample);
     // The watch ends once the sweeps of its server no longer find its session.
     void noteSweep(const QUuid& serverId, const QSet<SessionStateKey>& sampled);
     void watchTask(const SessionStateKey& key);

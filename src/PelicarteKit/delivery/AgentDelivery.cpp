@@ -357,7 +357,7 @@ QCoro::Task<void> AgentDelivery::sendText(QUuid serverId, QString sessionName,
         co_await whileAlive(this, m_sources.connections->connectTo(server));
     const BackgroundClose closing{connection};
     const QHash<SessionStateKey, AwaitingState>& states =
-        m_sources.statusSampling->sessionStates.get();
+        m_sources.statusSampling->sessionStates().get();
     const auto state = states.constFind({serverId, sessionName, socketName});
     if (state == states.cend() || *state != AwaitingState::agentReady)
         co_await whileAlive(this, waitForSessionTurn(connection, sessionName, socketName, scope));

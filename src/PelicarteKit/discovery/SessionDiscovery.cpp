@@ -76,17 +76,6 @@ bool keepsCatchAllItem(const WorkspaceItem& item, bool onlyOtherTerminal) {
     return !onlyOtherTerminal;
 }
 
-// The map with this server's keys replaced by the given values, later ones winning.
-template <typename Value>
-QHash<SessionStateKey, Value>
-withServerSlice(QHash<SessionStateKey, Value> map, const QUuid& serverId,
-                const QList<std::pair<SessionStateKey, Value>>& slice) {
-    map.removeIf([&](const auto& entry) { return entry.key().serverId == serverId; });
-    for (const auto& [key, value] : slice)
-        map.insert(key, value);
-    return map;
-}
-
 // What a listing says of one server: its sessions by name and canonical socket, and the sockets
 // that failed to answer, whose sessions may well still run.
 class ListedSessions {
@@ -247,7 +236,7 @@ void SessionDiscovery::failRefresh(const Server& server, const ConnectionStateAt
 QList<TmuxSession> SessionDiscovery::mergeSessionList(const QUuid& serverId,
                                                       const QList<TmuxSession>& fresh) const {
     QSet<QString> activeNames;
-    const auto& states = m_sources.statusSampling->sessionStates.get();
+    const auto& states = m_sources.statusSampling->sessionStates().get();
     for (auto it = states.cbegin(); it != states.cend(); ++it)
         if (it.key().serverId == serverId)
             activeNames.insert(it.key().sessionName);
@@ -591,18 +580,14 @@ void SessionDiscovery::applyPaneExtras(const QUuid& serverId,
                  AgentChildCounts::parsePaneBindings(*extras.bindings),
                  AgentChildCounts::runningChildCountsByParent(*extras.agentList)))
             counts.append({{serverId, count.sessionName, count.socketName}, count.count});
-        const auto& current = sampling.sessionAgentChildCounts.get();
-        if (auto next = withServerSlice(current, serverId, counts); next != current)
-            sampling.sessionAgentChildCounts.set(std::move(next));
+        sampling.publishAgentChildCounts(serverId, counts);
     }
     if (!extras.workingDirs)
         return;
     QList<std::pair<SessionStateKey, QString>> dirs;
     for (const PaneWorkingDirs::Entry& entry : PaneWorkingDirs::parse(*extras.workingDirs))
         dirs.append({{serverId, entry.sessionName, entry.socketName}, entry.workingDirectory});
-    const auto& current = sampling.sessionWorkingDirs.get();
-    if (auto next = withServerSlice(current, serverId, dirs); next != current)
-        sampling.sessionWorkingDirs.set(std::move(next));
+    sampling.publishWorkingDirs(serverId, dirs);
 }
 
 void SessionDiscovery::evictOtherTerminalsFromCatchAll() {
@@ -709,9 +694,7 @@ QCoro::Task<bool> SessionDiscovery::checkAndPruneSession(const Server& server, Q
         if (!exists) {
             forgetSessionEverywhere(serverId, sessionName, socketName);
             const SessionStateKey key{serverId, sessionName, socketName};
-            if (sampling.sessionStates.get().contains(key))
-                sampling.sessionStates.modify(
-                    [&](QHash<SessionStateKey, AwaitingState>& states) { states.remove(key); });
+            sampling.setSessionState(key, std::nullopt);
         }
         const TmuxService::SessionListing listing =
             co_await whileAlive(this, service.listSessionsWithFailures(cancellation));

@@ -5,6 +5,7 @@
 #include <QFlags>
 #include <QHash>
 
+#include <algorithm>
 #include <utility>
 
 namespace pelicarte {
@@ -26,6 +27,12 @@ public:
             return;
         m_noted[key] |= facets;
         scheduleDelivery();
+    }
+
+    // Whether any key of a turn's changes changed in one of the facets.
+    static bool anyIn(const Changes& changes, Facets facets) {
+        return std::any_of(changes.cbegin(), changes.cend(),
+                           [facets](Facets noted) { return bool(noted & facets); });
     }
 
     // Calls handler with each turn's changes while context lives. A note made by the handler

@@ -164,7 +164,7 @@ QList<FindSessionSearch::KnownSession> FindSessionSearch::allKnownSessions() con
 
 FindSessionSearch::FindResult FindSessionSearch::openResult(const KnownSession& session, QString id,
                                                             QString subtitle) const {
-    const auto& states = m_sources.statusSampling.sessionStates.get();
+    const auto& states = m_sources.statusSampling.sessionStates().get();
     const auto state = states.constFind({session.serverId, session.name, session.socket});
     return {std::move(id),
             session.serverId,

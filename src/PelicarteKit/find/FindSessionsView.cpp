@@ -210,7 +210,11 @@ void FindSessionsView::followModel() {
     m_sources.savedServers.servers().subscribe(this, redraw);
     m_sources.directory.sessionsByServerId.subscribe(this, redraw);
     m_sources.workspaces.workspaces().subscribe(this, redraw);
-    m_sources.statusSampling.sessionStates.subscribe(this, redraw);
+    m_sources.statusSampling.sampleChanges().subscribe(
+        this, [this](const StatusSampling::SampleChanges::Changes& changes) {
+            if (StatusSampling::SampleChanges::anyIn(changes, StatusSampling::SampleFacet::state))
+                scheduleRefresh();
+        });
     m_sources.favorites.recentlyUsedSessions.subscribe(this, redraw);
     m_sources.detached.detachedClaudeSessions().subscribe(this, redraw);
     m_sources.detached.detachedRefreshInFlight().subscribe(this, redraw);

@@ -262,7 +262,7 @@ QString PseudoWorkspaceEntryRow::accessibilityRowValue() const {
     if (count >= 1)
         parts << QString::number(count) + (count == 1 ? tr(" sub-agent") : tr(" sub-agents")) +
                      tr(" still running");
-    else if (m_environment.statusSampling.sessionsWithRunningSubagents.get().contains(
+    else if (m_environment.statusSampling.sessionsWithRunningSubagents().get().contains(
                  {m_ref.serverId, m_ref.sessionName, m_ref.socketName}))
         parts << tr("Sub-agents still running");
     if (m_environment.selection.selectMode.get())
@@ -309,7 +309,7 @@ PseudoWorkspaceEntryRow::Look PseudoWorkspaceEntryRow::currentLook() const {
     look.socket = m_ref.socketName.value_or(QString());
     look.help = disconnectedHelpOf(look.disconnected);
     look.dot = {m_ref.state, SessionRowKind::active,
-                m_environment.statusSampling.sessionsWithRunningSubagents.get().contains(key),
+                m_environment.statusSampling.sessionsWithRunningSubagents().get().contains(key),
                 static_cast<int>(m_environment.labels.sessionRunningSubagentCount(
                     m_ref.serverId, m_ref.sessionName, m_ref.socketName))};
     look.isBroken = m_options.isBroken;

@@ -37,10 +37,17 @@ void SessionGroupInputs::follow(NextTurnRedraw& redraw) const {
     redraw.follow(favorites.recentlyUsedSessions);
     redraw.follow(windows.openSessionWindows());
     redraw.follow(workspaces.workspaces());
-    // Every sampled fact of a session, its screen included (which decides whether it counts as an
-    // agent's or only as another terminal).
-    QObject::connect(&statusSampling, &StatusSampling::sessionChanged, &redraw,
-                     &NextTurnRedraw::schedule);
+    // The sampled facts the groups and their rows show, and whether a session has a screen at all
+    // or showed an agent (which decides whether it counts as an agent's or only as another
+    // terminal); not what the screen says, its folder or its tool activity.
+    using Facet = StatusSampling::SampleFacet;
+    const auto shown = Facet::state | Facet::rateLimit | Facet::subagents | Facet::agentKind |
+                       Facet::screenSeen | Facet::agentSeen;
+    statusSampling.sampleChanges().subscribe(
+        &redraw, [&redraw, shown](const StatusSampling::SampleChanges::Changes& changes) {
+            if (StatusSampling::SampleChanges::anyIn(changes, shown))
+                redraw.schedule();
+        });
 }
 
 } // namespace pelicarte

@@ -96,7 +96,7 @@ SessionLabels::titleAcrossSocketSpellings(const QHash<LiveTitleKey, QString>& ti
 std::optional<AgentKind>
 SessionLabels::agentKindAcrossSocketSpellings(const QUuid& serverId, const QString& sessionName,
                                               const std::optional<QString>& socketName) const {
-    const auto& kinds = m_sources.statusSampling->sessionAgentKinds.get();
+    const auto& kinds = m_sources.statusSampling->sessionAgentKinds().get();
     for (const LiveTitleKey& key : LiveTitleKey::socketSpellings(serverId, sessionName, socketName))
         if (const auto kind = kinds.constFind({key.serverId, key.sessionName, key.socketName});
             kind != kinds.cend() && *kind != AgentKind::unknown)
@@ -128,7 +128,7 @@ SessionConnectionInfo SessionLabels::connectionInfo(const QUuid& serverId,
     }
     const SessionStateKey key{serverId, sessionName, socketName};
     const QHash<SessionStateKey, QString>& dirs =
-        m_sources.statusSampling->sessionWorkingDirs.get();
+        m_sources.statusSampling->sessionWorkingDirs().get();
     if (dirs.contains(key))
         info.workingDirectory = dirs.value(key);
     return info;
@@ -218,15 +218,15 @@ std::optional<QDateTime> SessionLabels::lastActivity(const WorkspaceItem& item) 
 
 bool SessionLabels::sessionHasRunningSubagents(const QUuid& serverId, const QString& sessionName,
                                                const std::optional<QString>& socketName) const {
-    return m_sources.statusSampling->sessionsWithRunningSubagents.get().contains(
+    return m_sources.statusSampling->sessionsWithRunningSubagents().get().contains(
         {serverId, sessionName, socketName});
 }
 
 qint64 SessionLabels::sessionRunningSubagentCount(const QUuid& serverId, const QString& sessionName,
                                                   const std::optional<QString>& socketName) const {
     const SessionStateKey key{serverId, sessionName, socketName};
-    return m_sources.statusSampling->sessionRunningSubagentCounts.get().value(key, 0) +
-           m_sources.statusSampling->sessionAgentChildCounts.get().value(key, 0);
+    return m_sources.statusSampling->sessionRunningSubagentCounts().get().value(key, 0) +
+           m_sources.statusSampling->sessionAgentChildCounts().get().value(key, 0);
 }
 
 // ---- Best-known conversation and provider references ----

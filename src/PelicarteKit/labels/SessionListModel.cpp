@@ -68,8 +68,11 @@ void SessionListModel::followSources() {
 }
 
 void SessionListModel::followSampling() {
-    connect(&m_sources.statusSampling, &StatusSampling::sessionChanged, this,
-            &SessionListModel::noteSessionChanged);
+    m_sources.statusSampling.sampleChanges().subscribe(
+        this, [this](const StatusSampling::SampleChanges::Changes& changes) {
+            for (auto change = changes.cbegin(); change != changes.cend(); ++change)
+                noteSessionChanged(change.key());
+        });
 }
 
 void SessionListModel::noteSessionChanged(const SessionStateKey& key) {
@@ -209,7 +212,7 @@ bool SessionListModel::isEnded(const TmuxSession& session) const {
 }
 
 bool SessionListModel::isEnded(const SessionStateKey& key) const {
-    return m_sources.statusSampling.sessionStates.get().value(key, AwaitingState::agentBusy) ==
+    return m_sources.statusSampling.sessionStates().get().value(key, AwaitingState::agentBusy) ==
            AwaitingState::shellAfterAgent;
 }
 
@@ -227,7 +230,7 @@ SessionListModel::Entry SessionListModel::entryFor(const TmuxSession& session,
     entry.session = session;
     entry.displayLabel = m_sources.labels.displayLabel(session, m_serverId);
     const SessionStateKey key{m_serverId, session.name, session.socketName};
-    const auto& states = m_sources.statusSampling.sessionStates.get();
+    const auto& states = m_sources.statusSampling.sessionStates().get();
     if (const auto state = states.constFind(key); state != states.cend())
         entry.status = *state;
     const auto& stale = m_sources.staleSnapshots.staleSnapshotSince.get();

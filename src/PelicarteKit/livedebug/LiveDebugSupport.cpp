@@ -104,8 +104,8 @@ AppStateSnapshot LiveDebugSupport::liveDebugSnapshot() const {
     for (const DiagnosticsServerSummary& server : std::as_const(snapshot.servers))
         names.insert(server.id, server.displayName);
     const StatusSampling& sampling = *m_sources.statusSampling;
-    const QHash<SessionStateKey, AwaitingState>& states = sampling.sessionStates.get();
-    const QHash<SessionStateKey, QString>& dirs = sampling.sessionWorkingDirs.get();
+    const QHash<SessionStateKey, AwaitingState>& states = sampling.sessionStates().get();
+    const QHash<SessionStateKey, QString>& dirs = sampling.sessionWorkingDirs().get();
     const QString unknownServer = QStringLiteral("(unknown server)");
     snapshot.sessions.reserve(states.size());
     for (auto it = states.cbegin(); it != states.cend(); ++it) {
@@ -114,7 +114,7 @@ AppStateSnapshot LiveDebugSupport::liveDebugSnapshot() const {
         snapshot.sessions.append({names.value(key.serverId, unknownServer), key.sessionName,
                                   SessionStatus::rawValue(it.value()),
                                   dir == dirs.cend() ? std::nullopt : std::optional<QString>(*dir),
-                                  sampling.sessionRunningSubagentCounts.get().value(key, 0)});
+                                  sampling.sessionRunningSubagentCounts().get().value(key, 0)});
     }
 
     if (m_liveDebugStartedAt)

@@ -5,6 +5,7 @@
 #include "PelicarteKit/notifications/DoSomethingForMeUpdate.h"
 #include "PelicarteKit/notifications/StandingAssistantSession.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
@@ -43,7 +44,7 @@ SessionNotifications::SessionNotifications(Sources sources) : m_sources(std::mov
 }
 
 // The standing assistant tells its progress through its own notice.
-void SessionNotifications::tellActivity(const StatusSampling::AppliedSample& sample) {
+void SessionNotifications::tellActivity(const AppliedSample& sample) {
     if (StandingAssistantSession::matches(sample.key))
         return;
     for (const SessionActivityNotifier::Event event : sample.activity)

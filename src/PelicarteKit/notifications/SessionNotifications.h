@@ -5,7 +5,7 @@
 #include "PelicarteKit/notifications/AutoResumeInPlace.h"
 #include "PelicarteKit/notifications/ReplyNotDeliveredNotificationPayload.h"
 #include "PelicarteKit/notifications/ReplyNotDeliveredReason.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/AppliedSample.h"
 
 #include "PelicarteCore/model/SessionWindowKey.h"
 #include "PelicarteCore/policy/DoSomethingForMeWatcher.h"
@@ -25,6 +25,7 @@ class Preferences;
 class SessionLabels;
 class SessionWindows;
 class SavedServers;
+class StatusSampling;
 struct SessionDirectory;
 
 // The notices a session raises: ready, stuck, stopped or asking; the task's progress; a server
@@ -88,7 +89,7 @@ signals:
     void agentExitNoticed(const SessionStateKey& key);
 
 private:
-    void tellActivity(const StatusSampling::AppliedSample& sample);
+    void tellActivity(const AppliedSample& sample);
     // Posts a notice about a reply at once: a new identifier, the default sound, no category.
     void postReplyDeliveryNotification(const ReplyNotDeliveredNotificationPayload& notice);
     // The session as a notice opens it, under its display name.

@@ -40,7 +40,7 @@ EndedConversationBanner::EndedConversationBanner(TerminalPaneView& pane, QWidget
 }
 
 bool EndedConversationBanner::shouldShow(const TerminalPaneView& pane) {
-    const auto& states = pane.services().sampling.sessionStates.get();
+    const auto& states = pane.services().sampling.sessionStates().get();
     const auto state = states.constFind(pane.stateKey());
     return state != states.cend() && *state == AwaitingState::shellAfterAgent &&
            !pane.reconnectBannerDismissed.get() && !pane.sessionModel().connectionEnded.get();

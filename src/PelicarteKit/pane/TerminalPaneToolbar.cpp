@@ -129,8 +129,12 @@ void TerminalPaneToolbar::watchChanges() {
     const auto later = [this](const auto&) { scheduleRefresh(); };
     services.favorites.starredSessions.subscribe(this, later);
     services.directory.sessionsByServerId.subscribe(this, later);
-    services.sampling.sessionStates.subscribe(this, later);
-    services.sampling.sessionsHidingToolActivity.subscribe(this, later);
+    services.sampling.sampleChanges().subscribe(
+        this, [this](const StatusSampling::SampleChanges::Changes& changes) {
+            using Facet = StatusSampling::SampleFacet;
+            if (StatusSampling::SampleChanges::anyIn(changes, Facet::state | Facet::toolActivity))
+                scheduleRefresh();
+        });
     services.steering.steeringConfigs.subscribe(this, later);
     m_pane.dictation().isRecording.subscribe(this, later);
     m_pane.dictation().isPaused.subscribe(this, later);

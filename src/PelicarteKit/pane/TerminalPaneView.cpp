@@ -79,7 +79,7 @@ TerminalPaneView::Seams paneViewHostSeams(std::function<void()> dismiss) {
 
 std::optional<AwaitingState> paneViewSampledState(const StatusSampling& sampling,
                                                   const SessionStateKey& key) {
-    const auto& states = sampling.sessionStates.get();
+    const auto& states = sampling.sessionStates().get();
     const auto found = states.constFind(key);
     return found == states.cend() ? std::nullopt : std::optional(*found);
 }
@@ -227,7 +227,7 @@ TerminalTheme TerminalPaneView::theme() const {
 }
 
 bool TerminalPaneView::readableViewOn() const {
-    return m_services.sampling.sessionsHidingToolActivity.get().contains(stateKey());
+    return m_services.sampling.sessionsHidingToolActivity().get().contains(stateKey());
 }
 
 // ---- Structure ----
@@ -601,7 +601,7 @@ void TerminalPaneView::installHandlers() {
                 m_sessionModel->serverAnswered();
         });
     onChange(
-        m_services.sampling.sessionStates,
+        m_services.sampling.sessionStates(),
         [this](const QHash<SessionStateKey, AwaitingState>& states) {
             const auto found = states.constFind(stateKey());
             return found == states.cend() ? std::nullopt : std::optional(*found);
@@ -612,7 +612,7 @@ void TerminalPaneView::installHandlers() {
             later([this] { updateBottomBanner(); });
         });
     onChange(
-        m_services.sampling.sessionsHidingToolActivity,
+        m_services.sampling.sessionsHidingToolActivity(),
         [this](const QSet<SessionStateKey>& hiding) { return hiding.contains(stateKey()); },
         [this, later](bool wasOn, bool on) {
             later([this] { showReadableOverlay(); });

@@ -58,7 +58,7 @@ void TerminalSessionModel::updateLiveTitle(const QString& title) {
 bool TerminalSessionModel::sampledStateShowsAgent() const {
     if (!services() || !hasSessionIdentity())
         return false;
-    const auto& states = services()->sampling.sessionStates();
+    const auto& states = services()->sampling.sessionStates().get();
     const auto state =
         states.constFind({*m_liveTitleServerId, *m_liveTitleSessionName, m_liveTitleSocketName});
     return state != states.constEnd() && *state != AwaitingState::shellAfterAgent;

@@ -148,7 +148,7 @@ void PerformanceSnapshots::sampleMemoryWatermark(const QDateTime& now) {
     DiagnosticLog& log = *m_sources.log;
     m_memoryWatermarkSampler->sample(
         int(m_sources.sessionWindows->openSessionWindows().get().size()),
-        int(m_sources.statusSampling->sessionsHidingToolActivity.get().size()), now,
+        int(m_sources.statusSampling->sessionsHidingToolActivity().get().size()), now,
         [&log](const TelemetryContext& context) {
             TelemetryEvents::emitLine(FleetEventType::crashMarker, QStringLiteral("memory"),
                                       context, log);

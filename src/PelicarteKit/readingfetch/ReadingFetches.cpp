@@ -239,7 +239,7 @@ ReadingFetches::readingFetchInputs(const Server& server, const QString& sessionN
         m_sources.labels->connectionInfo(server.id, sessionName, socketName, sessionName).sessionId;
     inputs.kind = m_sources.identity->readingAgentKind(server.id, sessionName, socketName);
     inputs.workingDirectory =
-        m_sources.statusSampling->sessionWorkingDirs.get().value(inputs.key).trimmed();
+        m_sources.statusSampling->sessionWorkingDirs().get().value(inputs.key).trimmed();
     const SessionTitles& titles = *m_sources.titles;
     const auto titleOf = [](const QHash<LiveTitleKey, QString>& byTmux,
                             const SessionStateKey& key) {
@@ -279,7 +279,7 @@ QCoro::Task<ReadingViewState> ReadingFetches::readingViewState(QUuid serverId, Q
     using namespace reading_fetches;
     const CancellationToken cancellation = scope.cancellation();
     const SessionStateKey key{serverId, sessionName, socketName};
-    const auto& states = m_sources.statusSampling->sessionStates.get();
+    const auto& states = m_sources.statusSampling->sessionStates().get();
     const std::optional<AwaitingState> lastSampled =
         states.contains(key) ? std::optional(states.value(key)) : std::nullopt;
     const Server* found = m_sources.savedServers->savedServer(serverId);
@@ -704,10 +704,8 @@ ReadingFetches::readingScrollbackStage(ReadingScrollbackRequest request,
     if (!alive)
         co_return std::nullopt;
     // The fresh look updates the session's status everywhere else too.
-    const auto& states = sampling.sessionStates.get();
-    const auto current = states.constFind(key);
-    if (fresh.state && (current == states.cend() || *current != *fresh.state))
-        sampling.sessionStates.modify([&](auto& map) { map.insert(key, *fresh.state); });
+    if (fresh.state)
+        sampling.setSessionState(key, fresh.state);
     state.content =
         ReadingIdentity::readingContentAfterFreshStatus(std::move(state.content), fresh.state);
     state.isWorking = fresh.state == AwaitingState::agentBusy;
@@ -734,7 +732,7 @@ ReadingFreshLook ReadingFetches::freshLook(const SessionStateKey& key,
                 look.currentCommand = session.currentCommand;
                 break;
             }
-    const auto& states = m_sources.statusSampling->sessionStates.get();
+    const auto& states = m_sources.statusSampling->sessionStates().get();
     if (const auto previous = states.constFind(key); previous != states.cend())
         look.previousState = *previous;
     look.hasEverSeenAgent = m_sources.statusSampling->hasEverSeenAgent(key);

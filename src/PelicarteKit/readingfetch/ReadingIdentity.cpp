@@ -45,7 +45,7 @@ ReadingIdentity::ReadingIdentity(Sources sources) : m_sources(std::move(sources)
 
 AgentKind ReadingIdentity::readingAgentKind(const QUuid& serverId, const QString& sessionName,
                                             const std::optional<QString>& socketName) const {
-    const auto& kinds = m_sources.statusSampling->sessionAgentKinds.get();
+    const auto& kinds = m_sources.statusSampling->sessionAgentKinds().get();
     if (const auto kind = kinds.constFind({serverId, sessionName, socketName});
         kind != kinds.cend() && *kind != AgentKind::unknown)
         return *kind;
@@ -62,7 +62,8 @@ bool ReadingIdentity::readingStructuredInputsResolved(
     const QUuid& serverId, const QString& sessionName,
     const std::optional<QString>& socketName) const {
     const AgentKind kind = readingAgentKind(serverId, sessionName, socketName);
-    const bool hasWorkingDir = !m_sources.statusSampling->sessionWorkingDirs.get()
+    const bool hasWorkingDir = !m_sources.statusSampling->sessionWorkingDirs()
+                                    .get()
                                     .value({serverId, sessionName, socketName})
                                     .trimmed()
                                     .isEmpty();
@@ -138,18 +139,19 @@ void ReadingIdentity::applyDefaultBriefIfNeeded(const QUuid& serverId, const QSt
     const bool useStored = restoring && stored != persisted.cend();
     const bool wantsReading = useStored ? *stored == SessionViewMode::reading
                                         : m_sources.preferences->defaultToBriefView().get();
-    auto& hiding = m_sources.statusSampling->sessionsHidingToolActivity;
+    StatusSampling& sampling = *m_sources.statusSampling;
+    const bool hiding = sampling.sessionsHidingToolActivity().get().contains(key);
     if (wantsReading) {
         defaultBriefAppliedSessions.insert(key);
-        if (hiding.get().contains(key))
+        if (hiding)
             return;
-        hiding.modify([&](auto& set) { set.insert(key); });
+        sampling.setHidingToolActivity(key, true);
         readingViewShown(key);
     } else if (useStored) {
         defaultBriefAppliedSessions.insert(key);
-        if (!hiding.get().contains(key))
+        if (!hiding)
             return;
-        hiding.modify([&](auto& set) { set.remove(key); });
+        sampling.setHidingToolActivity(key, false);
         readingViewLeft(key);
     }
 }

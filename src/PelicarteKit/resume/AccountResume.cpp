@@ -306,7 +306,8 @@ QCoro::Task<void> AccountResume::runAutoResumeAttempt(AutoResumeAttempt attempt)
     }
     if (m_sources.notifications->isAttachedToFocusedSession(key) ||
         !DeadAgentAutoResumePolicy::isStillStuck(
-            trigger, autoResumeSampledState(m_sources.statusSampling->sessionStates.get(), key))) {
+            trigger,
+            autoResumeSampledState(m_sources.statusSampling->sessionStates().get(), key))) {
         m_sources.log->info(
             autoResumeCategory,
             QStringLiteral("Aborted for '") + key.sessionName +
@@ -373,7 +374,7 @@ QCoro::Task<void> AccountResume::typeAutoResumeCommand(const AutoResumeAttempt& 
         this, m_sources.commandPollingSleep(autoResumeVerificationWait, attempt.cancellation));
 
     const std::optional<AwaitingState> state =
-        autoResumeSampledState(m_sources.statusSampling->sessionStates.get(), key);
+        autoResumeSampledState(m_sources.statusSampling->sessionStates().get(), key);
     if (DeadAgentAutoResumePolicy::didRecover(trigger, state)) {
         autoResumeOutcomeLine(*m_sources.log, key.sessionName, triggerText,
                               QStringLiteral("recovered"), std::nullopt);

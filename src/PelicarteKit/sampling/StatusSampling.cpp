@@ -133,17 +133,11 @@ QSet<SessionStateKey> changedKeys(const QHash<SessionStateKey, Value>& before,
     return keys;
 }
 
-QSet<SessionStateKey> changedKeys(const QSet<SessionStateKey>& before,
-                                  const QSet<SessionStateKey>& after) {
-    return (before - after) + (after - before);
-}
-
 } // namespace
 
 StatusSampling::StatusSampling(Sources sources) : m_sources(std::move(sources)) {
     connect(m_sources.savedServers, &SavedServers::serverDeleted, this,
             &StatusSampling::forgetServer);
-    watchKeyedValues();
 }
 
 QList<StatusSampling::PaneSampleClassification> StatusSampling::classifyPaneSamples(
@@ -205,8 +199,18 @@ void StatusSampling::noteScrollbackTail(const SessionStateKey& key, const QStrin
     const auto tail = m_recentScrollbackTails.constFind(key);
     if (tail != m_recentScrollbackTails.cend() && *tail == cleanedTail)
         return;
+    SampleChanges::Facets facets = SampleFacet::screenTail;
+    if (tail == m_recentScrollbackTails.cend())
+        facets |= SampleFacet::screenSeen;
     m_recentScrollbackTails.insert(key, cleanedTail);
-    noteChangedKeys({key});
+    m_sampleChanges.note(key, facets);
+}
+
+void StatusSampling::noteAgentSeen(const SessionStateKey& key) {
+    if (m_sessionsEverSawAgent.contains(key))
+        return;
+    m_sessionsEverSawAgent.insert(key);
+    m_sampleChanges.note(key, SampleFacet::agentSeen);
 }
 
 void StatusSampling::noteSweepSucceeded(const QUuid& serverId, const QDateTime& at) {
@@ -239,7 +243,6 @@ void StatusSampling::publishPaneSamples(const QList<PaneTail>& rows,
         return;
     m_publishing = false;
     announceSweepChanges();
-    announceChangedKeys();
 }
 
 void StatusSampling::publishPaneSample(const PaneTail& row,
@@ -255,7 +258,8 @@ void StatusSampling::publishPaneSample(const PaneTail& row,
              *authorityEpoch});
     const bool everSaw = m_sessionsEverSawAgent.contains(key);
     if (classification.agentKind != AgentKind::unknown)
-        writeEntry(sessionAgentKinds, key, std::optional(classification.agentKind));
+        writeEntry(m_sessionAgentKinds, SampleFacet::agentKind, key,
+                   std::optional(classification.agentKind));
     if (!everSaw && classification.scrollbackHasAgentTraces)
         noteAgentSeen(key);
     if (classification.consecutiveAgentDead == 0)
@@ -263,8 +267,8 @@ void StatusSampling::publishPaneSample(const PaneTail& row,
     else
         m_sessionsConsecutiveAgentDead.insert(key, classification.consecutiveAgentDead);
     const qint64 subagents = classification.subagentCount;
-    writeMembership(sessionsWithRunningSubagents, key, subagents > 0);
-    writeEntry(sessionRunningSubagentCounts, key,
+    writeMembership(m_sessionsWithRunningSubagents, SampleFacet::subagents, key, subagents > 0);
+    writeEntry(m_sessionRunningSubagentCounts, SampleFacet::subagents, key,
                subagents > 0 ? std::optional(subagents) : std::nullopt);
     publishSampledState(classification);
     followSampledState(row, classification);
@@ -276,14 +280,14 @@ std::optional<QString> StatusSampling::scrollbackText(const SessionStateKey& key
 }
 
 std::optional<AwaitingState> StatusSampling::publishedState(const SessionStateKey& key) const {
-    const auto published = sessionStates.get().constFind(key);
-    return published == sessionStates.get().cend() ? std::nullopt : std::optional(*published);
+    const auto published = m_sessionStates.get().constFind(key);
+    return published == m_sessionStates.get().cend() ? std::nullopt : std::optional(*published);
 }
 
 void StatusSampling::noteAgentEndedOnRequest(const SessionStateKey& key) {
     m_agentsEndedOnRequest.insert(key);
     if (publishedState(key) == AwaitingState::shellAfterAgent)
-        writeEntry(sessionStates, key, std::optional<AwaitingState>());
+        writeEntry(m_sessionStates, SampleFacet::state, key, std::optional<AwaitingState>());
 }
 
 void StatusSampling::publishSampledState(const PaneSampleClassification& classification) {
@@ -292,7 +296,8 @@ void StatusSampling::publishSampledState(const PaneSampleClassification& classif
     if (classification.state && m_agentsEndedOnRequest.contains(key)) {
         if (*classification.state == AwaitingState::shellAfterAgent) {
             if (previous)
-                writeEntry(sessionStates, key, std::optional<AwaitingState>());
+                writeEntry(m_sessionStates, SampleFacet::state, key,
+                           std::optional<AwaitingState>());
             return;
         }
         m_agentsEndedOnRequest.remove(key);
@@ -312,9 +317,9 @@ void StatusSampling::publishSampledState(const PaneSampleClassification& classif
         }
         statusDebugLine(key.sessionName,
                         QStringLiteral("clearing after %1 ambiguous samples").arg(count));
-        writeEntry(sessionStates, key, std::optional<AwaitingState>());
+        writeEntry(m_sessionStates, SampleFacet::state, key, std::optional<AwaitingState>());
         m_unclassifiedSampleCounts.remove(key);
-        writeMembership(rateLimitedSessionKeys, key, false);
+        writeMembership(m_rateLimitedSessionKeys, SampleFacet::rateLimit, key, false);
         return;
     }
     const AwaitingState state = *classification.state;
@@ -323,15 +328,15 @@ void StatusSampling::publishSampledState(const PaneSampleClassification& classif
                                              sampledStateText(state));
     if (previous == AwaitingState::shellAfterAgent && state != AwaitingState::shellAfterAgent)
         Q_EMIT autoResumeStartsAfresh(key);
-    writeEntry(sessionStates, key, std::optional(state));
+    writeEntry(m_sessionStates, SampleFacet::state, key, std::optional(state));
     m_unclassifiedSampleCounts.remove(key);
     const bool rateLimited = classification.awaitingPromptIsRateLimit;
-    const bool wasRateLimited = rateLimitedSessionKeys.get().contains(key);
+    const bool wasRateLimited = m_rateLimitedSessionKeys.get().contains(key);
     if (rateLimited && !wasRateLimited) {
-        writeMembership(rateLimitedSessionKeys, key, true);
+        writeMembership(m_rateLimitedSessionKeys, SampleFacet::rateLimit, key, true);
         Q_EMIT sessionRateLimited(key);
     } else if (!rateLimited && wasRateLimited) {
-        writeMembership(rateLimitedSessionKeys, key, false);
+        writeMembership(m_rateLimitedSessionKeys, SampleFacet::rateLimit, key, false);
         Q_EMIT autoResumeStartsAfresh(key);
     }
 }
@@ -353,13 +358,13 @@ void StatusSampling::followSampledState(const PaneTail& row,
 QSet<SessionStateKey> StatusSampling::confirmedMissing(const QUuid& serverId,
                                                        const QSet<SessionStateKey>& sampled) {
     QSet<SessionStateKey> candidates;
-    addSampledKeysOf(sessionStates.get(), serverId, candidates);
+    addSampledKeysOf(m_sessionStates.get(), serverId, candidates);
     addSampledKeysOf(m_activityNotifierMemory, serverId, candidates);
     addSampledKeysOf(m_recentScrollbackTails, serverId, candidates);
-    addSampledKeysOf(sessionAgentChildCounts.get(), serverId, candidates);
-    addSampledKeysOf(sessionWorkingDirs.get(), serverId, candidates);
-    addSampledKeysOf(sessionAgentKinds.get(), serverId, candidates);
-    addSampledMembersOf(sessionsHidingToolActivity.get(), serverId, candidates);
+    addSampledKeysOf(m_sessionAgentChildCounts.get(), serverId, candidates);
+    addSampledKeysOf(m_sessionWorkingDirs.get(), serverId, candidates);
+    addSampledKeysOf(m_sessionAgentKinds.get(), serverId, candidates);
+    addSampledMembersOf(m_sessionsHidingToolActivity.get(), serverId, candidates);
     addSampledKeysOf(m_recentPaneTailSamples, serverId, candidates);
     QSet<SessionStateKey> missing;
     for (const SessionStateKey& key : candidates) {
@@ -391,30 +396,31 @@ void StatusSampling::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& 
                (!hadRows || missing.contains(key));
     };
 
-    for (const SessionStateKey& key : sampledKeysWhere(sessionStates.get(), shouldPrune))
+    for (const SessionStateKey& key : sampledKeysWhere(m_sessionStates.get(), shouldPrune))
         forgetSessionState(key);
     for (const SessionStateKey& key : sampledKeysWhere(m_activityNotifierMemory, shouldPrune))
         m_activityNotifierMemory.remove(key);
     for (const SessionStateKey& key : sampledKeysWhere(m_recentScrollbackTails, shouldPrune))
         m_recentScrollbackTails.remove(key);
     QSet<SessionStateKey> viewKeys;
-    for (const SessionStateKey& key : sessionsHidingToolActivity.get())
+    for (const SessionStateKey& key : m_sessionsHidingToolActivity.get())
         if (shouldPrune(key))
             viewKeys.insert(key);
     for (const SessionStateKey& key : sampledKeysWhere(m_recentPaneTailSamples, shouldPrune))
         viewKeys.insert(key);
     for (const SessionStateKey& key : viewKeys) {
-        writeMembership(sessionsHidingToolActivity, key, false);
+        writeMembership(m_sessionsHidingToolActivity, SampleFacet::toolActivity, key, false);
         m_recentPaneTailSamples.remove(key);
         Q_EMIT sessionDropped(key);
     }
     Q_EMIT sweepPruned(serverId, sampled);
-    for (const SessionStateKey& key : sampledKeysWhere(sessionAgentChildCounts.get(), shouldPrune))
-        writeEntry(sessionAgentChildCounts, key, std::optional<qint64>());
-    for (const SessionStateKey& key : sampledKeysWhere(sessionWorkingDirs.get(), shouldPrune))
-        writeEntry(sessionWorkingDirs, key, std::optional<QString>());
-    for (const SessionStateKey& key : sampledKeysWhere(sessionAgentKinds.get(), shouldPrune))
-        writeEntry(sessionAgentKinds, key, std::optional<AgentKind>());
+    for (const SessionStateKey& key :
+         sampledKeysWhere(m_sessionAgentChildCounts.get(), shouldPrune))
+        writeEntry(m_sessionAgentChildCounts, SampleFacet::subagents, key, std::optional<qint64>());
+    for (const SessionStateKey& key : sampledKeysWhere(m_sessionWorkingDirs.get(), shouldPrune))
+        writeEntry(m_sessionWorkingDirs, SampleFacet::workingDir, key, std::optional<QString>());
+    for (const SessionStateKey& key : sampledKeysWhere(m_sessionAgentKinds.get(), shouldPrune))
+        writeEntry(m_sessionAgentKinds, SampleFacet::agentKind, key, std::optional<AgentKind>());
 
     if (hadRows) {
         QSet<QString> liveIdentities;
@@ -431,83 +437,96 @@ void StatusSampling::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& 
 
 // Every fact the publication keeps for a session whose state is forgotten.
 void StatusSampling::forgetSessionState(const SessionStateKey& key) {
-    writeEntry(sessionStates, key, std::optional<AwaitingState>());
+    writeEntry(m_sessionStates, SampleFacet::state, key, std::optional<AwaitingState>());
     m_sessionsEverSawAgent.remove(key);
     m_agentsEndedOnRequest.remove(key);
     m_sessionsConsecutiveAgentDead.remove(key);
     m_unclassifiedSampleCounts.remove(key);
     m_sessionsMissingFromSampleCounts.remove(key);
     m_activityNotifierMemory.remove(key);
-    writeMembership(rateLimitedSessionKeys, key, false);
+    writeMembership(m_rateLimitedSessionKeys, SampleFacet::rateLimit, key, false);
     Q_EMIT autoResumeStartsAfresh(key);
     Q_EMIT sessionDropped(key);
 }
 
-// ---- Keyed change notices ----
+// ---- Writes ----
 
-template <typename Visit> void StatusSampling::forEachKeyedValue(Visit visit) {
-    visit(sessionStates);
-    visit(rateLimitedSessionKeys);
-    visit(sessionsWithRunningSubagents);
-    visit(sessionRunningSubagentCounts);
-    visit(sessionAgentChildCounts);
-    visit(sessionWorkingDirs);
-    visit(sessionAgentKinds);
-    visit(sessionsHidingToolActivity);
+void StatusSampling::setSessionState(const SessionStateKey& key,
+                                     std::optional<AwaitingState> state) {
+    writeEntry(m_sessionStates, SampleFacet::state, key, state);
 }
 
-void StatusSampling::watchKeyedValues() {
-    forEachKeyedValue([this](auto& value) {
-        value.observe(
-            [this, &value](const auto& old) { noteChangedKeys(changedKeys(old, value.get())); });
-    });
+void StatusSampling::publishAgentChildCounts(
+    const QUuid& serverId, const QList<std::pair<SessionStateKey, qint64>>& counts) {
+    publishServerSlice(m_sessionAgentChildCounts, SampleFacet::subagents, serverId, counts);
+}
+
+void StatusSampling::publishWorkingDirs(const QUuid& serverId,
+                                        const QList<std::pair<SessionStateKey, QString>>& dirs) {
+    publishServerSlice(m_sessionWorkingDirs, SampleFacet::workingDir, serverId, dirs);
+}
+
+void StatusSampling::setHidingToolActivity(const SessionStateKey& key, bool hiding) {
+    writeMembership(m_sessionsHidingToolActivity, SampleFacet::toolActivity, key, hiding);
 }
 
 // A write of a sweep changes the value where it stands: copying the whole value and diffing it
 // for each row grew with the square of the sessions.
 template <typename Value>
-void StatusSampling::writeEntry(Published<QHash<SessionStateKey, Value>>& map,
+void StatusSampling::writeEntry(Published<QHash<SessionStateKey, Value>>& map, SampleFacet facet,
                                 const SessionStateKey& key, const std::optional<Value>& value) {
-    if (!m_publishing)
-        return setEntry(map, key, value);
     if (!entryDiffers(map.get(), key, value))
         return;
-    map.changeQuietly([&](auto& hash) { putEntry(hash, key, value); });
-    noteSweepChange(map, key);
+    m_sampleChanges.note(key, facet);
+    const auto put = [&](auto& hash) { putEntry(hash, key, value); };
+    if (!m_publishing)
+        return map.modify(put);
+    map.changeQuietly(put);
+    m_changedBySweep.insert(&map);
 }
 
-void StatusSampling::writeMembership(Published<QSet<SessionStateKey>>& set,
+void StatusSampling::writeMembership(Published<QSet<SessionStateKey>>& set, SampleFacet facet,
                                      const SessionStateKey& key, bool member) {
-    if (!m_publishing)
-        return setMembership(set, key, member);
     if (!membershipDiffers(set.get(), key, member))
         return;
-    set.changeQuietly([&](auto& members) { putMembership(members, key, member); });
-    noteSweepChange(set, key);
+    m_sampleChanges.note(key, facet);
+    const auto put = [&](auto& members) { putMembership(members, key, member); };
+    if (!m_publishing)
+        return set.modify(put);
+    set.changeQuietly(put);
+    m_changedBySweep.insert(&set);
 }
 
-void StatusSampling::noteSweepChange(const PublishedNotifier& value, const SessionStateKey& key) {
-    m_changedBySweep.insert(&value);
-    m_changedKeys.insert(key);
+// One write of the map with the server's entries replaced, later ones winning.
+template <typename Value>
+void StatusSampling::publishServerSlice(Published<QHash<SessionStateKey, Value>>& map,
+                                        SampleFacet facet, const QUuid& serverId,
+                                        const QList<std::pair<SessionStateKey, Value>>& slice) {
+    QHash<SessionStateKey, Value> next = map.get();
+    next.removeIf([&](const auto& entry) { return entry.key().serverId == serverId; });
+    for (const auto& [key, value] : slice)
+        next.insert(key, value);
+    const QSet<SessionStateKey> changed = changedKeys(map.get(), next);
+    if (changed.isEmpty())
+        return;
+    for (const SessionStateKey& key : changed)
+        m_sampleChanges.note(key, facet);
+    map.set(std::move(next));
 }
 
 void StatusSampling::announceSweepChanges() {
-    forEachKeyedValue([this](auto& value) {
+    const auto announce = [this](auto& value) {
         if (m_changedBySweep.remove(&value))
             value.announceChanges();
-    });
-}
-
-void StatusSampling::noteChangedKeys(const QSet<SessionStateKey>& keys) {
-    m_changedKeys += keys;
-    if (!m_publishing)
-        announceChangedKeys();
-}
-
-void StatusSampling::announceChangedKeys() {
-    const QSet<SessionStateKey> keys = std::exchange(m_changedKeys, {});
-    for (const SessionStateKey& key : keys)
-        Q_EMIT sessionChanged(key);
+    };
+    announce(m_sessionStates);
+    announce(m_rateLimitedSessionKeys);
+    announce(m_sessionsWithRunningSubagents);
+    announce(m_sessionRunningSubagentCounts);
+    announce(m_sessionAgentChildCounts);
+    announce(m_sessionWorkingDirs);
+    announce(m_sessionAgentKinds);
+    announce(m_sessionsHidingToolActivity);
 }
 
 } // namespace pelicarte

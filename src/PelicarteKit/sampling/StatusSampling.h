@@ -1,7 +1,9 @@
 #pragma once
 
 #include "PelicarteCore/model/SessionStateKey.h"
+#include "PelicarteKit/events/KeyedChanges.h"
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/sampling/AppliedSample.h"
 
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/status/AwaitingState.h"
@@ -19,11 +21,16 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace pelicarte {
 
 class SavedServers;
 struct SessionDirectory;
+
+namespace testing {
+class SampledValues;
+}
 
 // What the status sampler reads from each session's pane: the published facts per session, the
 // memory that keeps them steady between samples, and the publication of each sweep's rows.
@@ -45,32 +52,65 @@ public:
     // Sweeps in a row without a session's row before its samples go.
     static constexpr int missingSweepsBeforePruning = 2;
 
-    // A session's sample once published, for the features that react to it.
-    struct AppliedSample {
-        SessionStateKey key;
-        // As the sample reads it, and as the session shows now (an ambiguous sample keeps the
-        // last state a while).
-        std::optional<AwaitingState> sampled;
-        std::optional<AwaitingState> published;
-        QString rawTail;
-        QString cleanedTail;
-        // The activity notices the sample raises.
-        QList<SessionActivityNotifier::Event> activity;
+    // What changed of one session: its state, its rate limit, its subagents (running and agent
+    // children alike), its working directory, its agent's kind, whether its tool activity is
+    // hidden, the text of its last screen, whether it has a last screen at all, or that a sample
+    // showed an agent's traces.
+    enum class SampleFacet {
+        state = 0x1,
+        rateLimit = 0x2,
+        subagents = 0x4,
+        workingDir = 0x8,
+        agentKind = 0x10,
+        toolActivity = 0x20,
+        screenTail = 0x40,
+        screenSeen = 0x80,
+        agentSeen = 0x100,
     };
+    using SampleChanges = KeyedChanges<SessionStateKey, SampleFacet>;
 
 private:
     // First, since the published values are built on its model.
     const Sources m_sources;
 
 public:
-    Published<QHash<SessionStateKey, AwaitingState>> sessionStates{m_sources.model, {}};
-    Published<QSet<SessionStateKey>> rateLimitedSessionKeys{m_sources.model, {}};
-    Published<QSet<SessionStateKey>> sessionsWithRunningSubagents{m_sources.model, {}};
-    Published<QHash<SessionStateKey, qint64>> sessionRunningSubagentCounts{m_sources.model, {}};
-    Published<QHash<SessionStateKey, qint64>> sessionAgentChildCounts{m_sources.model, {}};
-    Published<QHash<SessionStateKey, QString>> sessionWorkingDirs{m_sources.model, {}};
-    Published<QHash<SessionStateKey, AgentKind>> sessionAgentKinds{m_sources.model, {}};
-    Published<QSet<SessionStateKey>> sessionsHidingToolActivity{m_sources.model, {}};
+    const Published<QHash<SessionStateKey, AwaitingState>>& sessionStates() const {
+        return m_sessionStates;
+    }
+    const Published<QSet<SessionStateKey>>& rateLimitedSessionKeys() const {
+        return m_rateLimitedSessionKeys;
+    }
+    const Published<QSet<SessionStateKey>>& sessionsWithRunningSubagents() const {
+        return m_sessionsWithRunningSubagents;
+    }
+    const Published<QHash<SessionStateKey, qint64>>& sessionRunningSubagentCounts() const {
+        return m_sessionRunningSubagentCounts;
+    }
+    const Published<QHash<SessionStateKey, qint64>>& sessionAgentChildCounts() const {
+        return m_sessionAgentChildCounts;
+    }
+    const Published<QHash<SessionStateKey, QString>>& sessionWorkingDirs() const {
+        return m_sessionWorkingDirs;
+    }
+    const Published<QHash<SessionStateKey, AgentKind>>& sessionAgentKinds() const {
+        return m_sessionAgentKinds;
+    }
+    const Published<QSet<SessionStateKey>>& sessionsHidingToolActivity() const {
+        return m_sessionsHidingToolActivity;
+    }
+    // The sessions whose published values or last screen changed, once per turn of the event
+    // loop, with what changed of each.
+    const SampleChanges& sampleChanges() const { return m_sampleChanges; }
+
+    // A state read outside a sweep (a fresh look at the pane), or none for a session found gone.
+    void setSessionState(const SessionStateKey& key, std::optional<AwaitingState> state);
+    // What the server's panes report besides their samples: these replace the server's entries.
+    void publishAgentChildCounts(const QUuid& serverId,
+                                 const QList<std::pair<SessionStateKey, qint64>>& counts);
+    void publishWorkingDirs(const QUuid& serverId,
+                            const QList<std::pair<SessionStateKey, QString>>& dirs);
+    void setHidingToolActivity(const SessionStateKey& key, bool hiding);
+
     // Per server, when its last status sweep succeeded: the sign that it answers again.
     const Published<QHash<QUuid, QDateTime>>& lastSuccessfulSweepAt() const {
         return m_lastSuccessfulSweepAt;
@@ -129,7 +169,7 @@ public:
     bool hasEverSeenAgent(const SessionStateKey& key) const {
         return m_sessionsEverSawAgent.contains(key);
     }
-    void noteAgentSeen(const SessionStateKey& key) { m_sessionsEverSawAgent.insert(key); }
+    void noteAgentSeen(const SessionStateKey& key);
     // An agent that exited on request (its session marked done) leaves a shell that is done, not
     // broken: the session publishes no state while it shows that shell, until an agent runs
     // there again.
@@ -140,16 +180,13 @@ public:
     std::optional<AwaitingState> publishedState(const SessionStateKey& key) const;
 
 Q_SIGNALS:
-    // After a write that changed what is published for the session or its last screen tail; a
-    // sweep's publication says so once per session, when all its values have landed.
-    void sessionChanged(const SessionStateKey& key);
     // The session left the dead shell or its rate limit, or was forgotten: automatic resume
     // starts afresh.
     void autoResumeStartsAfresh(const SessionStateKey& key);
     // A sweep with rows pruned the server's samples: the sessions live there.
     void samplesPruned(const QUuid& serverId, const QSet<QString>& liveIdentities);
     // A row's sample is published, its state and rate limit written.
-    void paneSampleApplied(const StatusSampling::AppliedSample& sample);
+    void paneSampleApplied(const AppliedSample& sample);
     // The pane's title as sampled, after the sample's own signal.
     void paneTitleSeen(const SessionStateKey& key, const QString& paneTitle);
     // The session became rate-limited.
@@ -175,20 +212,21 @@ private:
                                            const QSet<SessionStateKey>& sampled);
     void forgetSessionState(const SessionStateKey& key);
 
-    // Keyed change notices: every keyed value reports the keys a write changed.
-    template <typename Visit> void forEachKeyedValue(Visit visit);
-    void watchKeyedValues();
-    // A sweep's writes, each value announced once at its end with the keys written; other writes
-    // announce at once.
+    // Tests publish values as a sweep would.
+    friend class testing::SampledValues;
+
+    // A write of a sweep waits to be announced at its end; other writes announce at once. Each
+    // changed key is noted with the value's facet.
     template <typename Value>
-    void writeEntry(Published<QHash<SessionStateKey, Value>>& map, const SessionStateKey& key,
-                    const std::optional<Value>& value);
-    void writeMembership(Published<QSet<SessionStateKey>>& set, const SessionStateKey& key,
-                         bool member);
-    void noteSweepChange(const PublishedNotifier& value, const SessionStateKey& key);
+    void writeEntry(Published<QHash<SessionStateKey, Value>>& map, SampleFacet facet,
+                    const SessionStateKey& key, const std::optional<Value>& value);
+    void writeMembership(Published<QSet<SessionStateKey>>& set, SampleFacet facet,
+                         const SessionStateKey& key, bool member);
+    template <typename Value>
+    void publishServerSlice(Published<QHash<SessionStateKey, Value>>& map, SampleFacet facet,
+                            const QUuid& serverId,
+                            const QList<std::pair<SessionStateKey, Value>>& slice);
     void announceSweepChanges();
-    void noteChangedKeys(const QSet<SessionStateKey>& keys);
-    void announceChangedKeys();
 
     struct TimedPaneTail {
         PaneTail sample;
@@ -207,11 +245,21 @@ private:
     const SessionActivityNotifier m_activityNotifier{90, 30};
     QHash<QUuid, qsizetype> m_previousSessionCountsByServerId;
     quint64 m_lastIssuedPaneTailAuthorityEpoch = 0;
+    Published<QHash<SessionStateKey, AwaitingState>> m_sessionStates{m_sources.model, {}};
+    Published<QSet<SessionStateKey>> m_rateLimitedSessionKeys{m_sources.model, {}};
+    Published<QSet<SessionStateKey>> m_sessionsWithRunningSubagents{m_sources.model, {}};
+    Published<QHash<SessionStateKey, qint64>> m_sessionRunningSubagentCounts{m_sources.model, {}};
+    Published<QHash<SessionStateKey, qint64>> m_sessionAgentChildCounts{m_sources.model, {}};
+    Published<QHash<SessionStateKey, QString>> m_sessionWorkingDirs{m_sources.model, {}};
+    Published<QHash<SessionStateKey, AgentKind>> m_sessionAgentKinds{m_sources.model, {}};
+    Published<QSet<SessionStateKey>> m_sessionsHidingToolActivity{m_sources.model, {}};
     Published<QHash<QUuid, QDateTime>> m_lastSuccessfulSweepAt{m_sources.model, {}};
-    // While a sweep publishes, changed keys wait here and are announced once at its end.
-    QSet<SessionStateKey> m_changedKeys;
+    SampleChanges m_sampleChanges{this};
+    // The values a sweep changed, announced once at its end.
     QSet<const PublishedNotifier*> m_changedBySweep;
     bool m_publishing = false;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(StatusSampling::SampleChanges::Facets)
 
 } // namespace pelicarte

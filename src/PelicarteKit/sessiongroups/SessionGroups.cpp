@@ -66,7 +66,7 @@ template <typename Addressable>
 QList<SessionRef> SessionGroups::sessionRefsFrom(const QList<Addressable>& values) const {
     QList<SessionRef> refs;
     refs.reserve(values.size());
-    const auto& states = m_sources.statusSampling->sessionStates.get();
+    const auto& states = m_sources.statusSampling->sessionStates().get();
     for (const Addressable& value : values) {
         if (!shownInGroups(value.serverId, value.tmuxSessionName))
             continue;
@@ -253,8 +253,8 @@ quint64 SessionGroups::sampledGroupsInputsRevision() const {
     // Revisions only grow, so the sum changes with any of them. The listing stands for what
     // listedSessions reads, the servers for the endpoint keys of twins; of the live titles, twins
     // only ask which sessions have one.
-    return m_sources.statusSampling->sessionStates.revision() +
-           m_sources.statusSampling->rateLimitedSessionKeys.revision() +
+    return m_sources.statusSampling->sessionStates().revision() +
+           m_sources.statusSampling->rateLimitedSessionKeys().revision() +
            m_sources.directory->sessionsByServerId.revision() +
            m_sources.savedServers->hiddenServerIds().revision() +
            m_sources.savedServers->servers().revision() +
@@ -271,8 +271,8 @@ const SessionGroups::SampledGroups& SessionGroups::sampledGroups() const {
 }
 
 SessionGroups::SampledGroups SessionGroups::workedOutSampledGroups() const {
-    const auto& rateLimited = m_sources.statusSampling->rateLimitedSessionKeys.get();
-    const auto& states = m_sources.statusSampling->sessionStates.get();
+    const auto& rateLimited = m_sources.statusSampling->rateLimitedSessionKeys().get();
+    const auto& states = m_sources.statusSampling->sessionStates().get();
     SampledGroups groups;
     for (auto it = states.cbegin(); it != states.cend(); ++it) {
         const SessionStateKey& key = it.key();
@@ -333,7 +333,7 @@ QList<SessionRef> SessionGroups::otherTerminalSessions() const {
                 DeputySessionFilter::isDeputySession(session.socketName, session.name))
                 return;
             const SessionStateKey key{serverId, session.name, session.socketName};
-            if (m_sources.statusSampling->sessionStates.get().contains(key) ||
+            if (m_sources.statusSampling->sessionStates().get().contains(key) ||
                 m_sources.statusSampling->hasEverSeenAgent(key) ||
                 m_sources.titles->liveSessionTitles.get().contains(
                     {serverId, session.name, session.socketName}) ||
@@ -366,7 +366,7 @@ QList<SessionRef> SessionGroups::deputySessions() const {
             if (!DeputySessionFilter::isDeputySession(session.socketName, session.name) ||
                 !m_sources.viewer->sessionVisibleToCurrentViewer(serverId, session.name))
                 return;
-            const auto& states = m_sources.statusSampling->sessionStates.get();
+            const auto& states = m_sources.statusSampling->sessionStates().get();
             const auto state = states.constFind({serverId, session.name, session.socketName});
             refs.append({serverId, session.name, session.socketName,
                          state == states.cend() ? std::nullopt : std::optional(*state),
@@ -432,7 +432,7 @@ bool SessionGroups::sessionBelongsOnlyInOtherTerminals(
     const std::optional<QString>& socketName) const {
     const SessionStateKey key{serverId, sessionName, socketName};
     if (!m_sources.statusSampling->recentScrollbackTails().contains(key) ||
-        m_sources.statusSampling->sessionStates.get().contains(key) ||
+        m_sources.statusSampling->sessionStates().get().contains(key) ||
         m_sources.statusSampling->hasEverSeenAgent(key) ||
         m_sources.titles->liveSessionTitles.get().contains({serverId, sessionName, socketName}))
         return false;

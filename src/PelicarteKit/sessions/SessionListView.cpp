@@ -160,12 +160,15 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
 // A sample of a live row that stays live changes only that row, which the list model redraws;
 // any other sample of the server may change the ended section or the empty state.
 void SessionListView::followSampling() {
-    connect(&m_services.statusSampling, &StatusSampling::sessionChanged, this,
-            [this](const SessionStateKey& key) {
+    m_services.statusSampling.sampleChanges().subscribe(
+        this, [this](const StatusSampling::SampleChanges::Changes& changes) {
+            for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
+                const SessionStateKey& key = change.key();
                 if (key.serverId == m_serverId &&
                     (m_listModel->isEnded(key) || !m_listModel->showsRow(key)))
-                    scheduleRefresh();
-            });
+                    return scheduleRefresh();
+            }
+        });
 }
 
 void SessionListView::followListModel() {

@@ -117,16 +117,22 @@ void SessionWindowContent::buildPane() {
 
 void SessionWindowContent::subscribeToModel() {
     const SessionStateKey stateKey{m_key.serverId, m_key.sessionName, m_key.socketName};
-    m_services.pane.sampling.sessionStates.subscribe(
-        this, [this, stateKey](const QHash<SessionStateKey, AwaitingState>& states) {
-            const auto found = states.constFind(stateKey);
-            const std::optional<AwaitingState> state =
-                found == states.cend() ? std::nullopt : std::optional(*found);
-            const bool wasWorking = isWorking();
-            m_agentState = state;
-            if (m_appeared && wasWorking != isWorking())
-                workingChanged(isWorking());
-            evaluate();
+    const auto followState = [this, stateKey] {
+        const auto& states = m_services.pane.sampling.sessionStates().get();
+        const auto found = states.constFind(stateKey);
+        const std::optional<AwaitingState> state =
+            found == states.cend() ? std::nullopt : std::optional(*found);
+        const bool wasWorking = isWorking();
+        m_agentState = state;
+        if (m_appeared && wasWorking != isWorking())
+            workingChanged(isWorking());
+        evaluate();
+    };
+    followState();
+    m_services.pane.sampling.sampleChanges().subscribe(
+        this, [stateKey, followState](const StatusSampling::SampleChanges::Changes& changes) {
+            if (changes.value(stateKey).testFlag(StatusSampling::SampleFacet::state))
+                followState();
         });
     m_services.pane.preferences.hideContentWhileWorking().subscribe(this, [this](bool enabled) {
         m_hideWhileWorkingEnabled = enabled;

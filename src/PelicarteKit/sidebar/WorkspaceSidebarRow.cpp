@@ -200,8 +200,8 @@ void WorkspaceSidebarRow::refreshHeader(qsizetype shown) {
 }
 
 void WorkspaceSidebarRow::refreshLines(const QList<WorkspaceItem>& items) {
-    const auto& states = m_services.statusSampling.sessionStates.get();
-    const auto& withSubagents = m_services.statusSampling.sessionsWithRunningSubagents.get();
+    const auto& states = m_services.statusSampling.sessionStates().get();
+    const auto& withSubagents = m_services.statusSampling.sessionsWithRunningSubagents().get();
     QHash<QUuid, WorkspaceSessionLine*> kept;
     QList<WorkspaceSessionLine*> order;
     auto* const layout = static_cast<QVBoxLayout*>(m_content->layout());

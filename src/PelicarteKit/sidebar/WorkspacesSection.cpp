@@ -133,11 +133,18 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar,
         control->installEventFilter(&m_sidebar);
 
     m_workspacesRefresh->follow(m_services.workspaces.workspaces());
-    connect(&m_services.statusSampling, &StatusSampling::sessionChanged, this,
-            [this](const SessionStateKey& key) {
-                m_sampledSessions.insert(key);
+    // The rows show neither what a screen says nor whether tool activity is hidden.
+    using Facet = StatusSampling::SampleFacet;
+    const auto shown = Facet::state | Facet::rateLimit | Facet::subagents | Facet::workingDir |
+                       Facet::agentKind | Facet::screenSeen | Facet::agentSeen;
+    m_services.statusSampling.sampleChanges().subscribe(
+        this, [this, shown](const StatusSampling::SampleChanges::Changes& changes) {
+            for (auto change = changes.cbegin(); change != changes.cend(); ++change)
+                if (change.value() & shown)
+                    m_sampledSessions.insert(change.key());
+            if (!m_sampledSessions.isEmpty())
                 m_sampledRefresh->schedule();
-            });
+        });
     m_refresh->follow(m_services.curation.tags);
     m_refresh->follow(m_services.curation.sessionTags);
     m_refresh->follow(m_sidebar.selection().selectMode);

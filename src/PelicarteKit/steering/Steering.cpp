@@ -131,7 +131,7 @@ using DefaultsBinding::preferenceKey;
 
 Steering::Steering(Sources sources) : m_sources(std::move(sources)) {
     connect(m_sources.statusSampling, &StatusSampling::paneSampleApplied, this,
-            [this](const StatusSampling::AppliedSample& sample) {
+            [this](const AppliedSample& sample) {
                 considerSteering(sample.key, sample.sampled, sample.cleanedTail);
             });
     followSessionKey();

@@ -33,7 +33,7 @@ SteeringTriggers::SteeringTriggers(Sources sources, Summarizer requests)
 }
 
 // A session that waits on a decision, sits ready or is being typed into keeps its summary.
-void SteeringTriggers::followSample(const StatusSampling::AppliedSample& sample) {
+void SteeringTriggers::followSample(const AppliedSample& sample) {
     const std::optional<AwaitingState> state = sample.sampled;
     if (state == AwaitingState::agentAwaitingDecision || state == AwaitingState::agentReady ||
         state == AwaitingState::agentReadyUserTyping)

@@ -2,7 +2,7 @@
 
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteKit/events/Published.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/sampling/AppliedSample.h"
 
 #include "PelicarteCore/dispatch/WaitingDecisionSummarizer.h"
 #include "PelicarteCore/dispatch/WaitingDecisionSummary.h"
@@ -23,6 +23,7 @@ namespace pelicarte {
 
 class GatewaySession;
 class OpenAIChatClienting;
+class StatusSampling;
 class Steering;
 
 // Per steering key: the waiting summaries with the requests running for them. A session that
@@ -95,7 +96,7 @@ public:
                                           AwaitingState state);
 
 private:
-    void followSample(const StatusSampling::AppliedSample& sample);
+    void followSample(const AppliedSample& sample);
 
     // The screen and context a stored summary describes, and when a request last began.
     QHash<QString, size_t> m_fingerprints;

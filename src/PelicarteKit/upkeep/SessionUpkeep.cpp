@@ -169,7 +169,7 @@ QString SessionUpkeep::signedInKey() const {
 }
 
 bool SessionUpkeep::isAgentReady(const SessionStateKey& key) const {
-    const auto& states = m_sources.statusSampling->sessionStates.get();
+    const auto& states = m_sources.statusSampling->sessionStates().get();
     const auto state = states.constFind(key);
     return state != states.cend() && *state == AwaitingState::agentReady;
 }

@@ -114,7 +114,7 @@ std::optional<SessionStateKey> SessionViewing::activeTerminal() const {
 
 bool SessionViewing::isHidingToolActivity(const QUuid& serverId, const QString& sessionName,
                                           const std::optional<QString>& socketName) const {
-    return m_sources.statusSampling->sessionsHidingToolActivity.get().contains(
+    return m_sources.statusSampling->sessionsHidingToolActivity().get().contains(
         SessionStateKey{serverId, sessionName, socketName});
 }
 
@@ -122,14 +122,13 @@ void SessionViewing::toggleHideToolActivity(const QUuid& serverId, const QString
                                             const std::optional<QString>& socketName) {
     const SessionStateKey key{serverId, sessionName, socketName};
     const QString identity = StarredSession::rowId(serverId, socketName, sessionName);
-    auto& hiding = m_sources.statusSampling->sessionsHidingToolActivity;
     if (isHidingToolActivity(serverId, sessionName, socketName)) {
-        hiding.modify([&](QSet<SessionStateKey>& keys) { keys.remove(key); });
+        m_sources.statusSampling->setHidingToolActivity(key, false);
         recordSessionViewMode(identity, SessionViewMode::terminal);
         Q_EMIT readingViewLeft(key);
         return;
     }
-    hiding.modify([&](QSet<SessionStateKey>& keys) { keys.insert(key); });
+    m_sources.statusSampling->setHidingToolActivity(key, true);
     recordSessionViewMode(identity, SessionViewMode::reading);
     Q_EMIT readingViewShown(key);
 }

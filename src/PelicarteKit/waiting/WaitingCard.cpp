@@ -197,7 +197,7 @@ WaitingCardInputs WaitingCard::inputs() const {
     WaitingCardInputs read;
     read.ref = m_ref;
     read.dot = {m_ref.state, SessionRowKind::active,
-                m_environment.statusSampling->sessionsWithRunningSubagents.get().contains(key),
+                m_environment.statusSampling->sessionsWithRunningSubagents().get().contains(key),
                 static_cast<int>(m_environment.sessionLabels->sessionRunningSubagentCount(
                     m_ref.serverId, m_ref.sessionName, m_ref.socketName))};
     read.goal = goal();
@@ -291,7 +291,7 @@ QString WaitingCard::serverName() const {
 }
 
 std::optional<QString> WaitingCard::folderLabel() const {
-    const auto& dirs = m_environment.statusSampling->sessionWorkingDirs.get();
+    const auto& dirs = m_environment.statusSampling->sessionWorkingDirs().get();
     const auto found = dirs.constFind(sessionKey());
     return WaitingCardLabels::folderLabel(found == dirs.cend() ? std::nullopt
                                                                : std::optional(*found));
@@ -310,7 +310,7 @@ std::optional<QString> WaitingCard::steeringNote() const {
 }
 
 bool WaitingCard::isRateLimited() const {
-    return m_environment.statusSampling->rateLimitedSessionKeys.get().contains(sessionKey());
+    return m_environment.statusSampling->rateLimitedSessionKeys().get().contains(sessionKey());
 }
 
 bool WaitingCard::refreshInFlight() const {
@@ -380,11 +380,13 @@ void WaitingCard::leaveEvent(QEvent* event) {
 // The model announces before it stores: the card looks again once the change has landed.
 // The card redraws on its own session's samples and on the values it reads besides them.
 void WaitingCard::followModel() {
-    connect(m_environment.statusSampling, &StatusSampling::sessionChanged, this,
-            [this](const SessionStateKey& key) {
-                if (key == sessionKey())
-                    scheduleRefresh();
-            });
+    // The card shows every sampled fact of its session but whether its tool activity is hidden.
+    m_environment.statusSampling->sampleChanges().subscribe(
+        this, [this](const StatusSampling::SampleChanges::Changes& changes) {
+            if (changes.value(sessionKey()) &
+                ~StatusSampling::SampleChanges::Facets(StatusSampling::SampleFacet::toolActivity))
+                scheduleRefresh();
+        });
     const auto follow = [this](auto& value) {
         value.subscribe(this, [this](const auto&) { scheduleRefresh(); });
     };

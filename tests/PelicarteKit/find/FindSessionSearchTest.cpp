@@ -9,6 +9,7 @@
 
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"
+#include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
 
@@ -106,8 +107,8 @@ TEST_F(FindSessionSearchTest, WorkspaceItemsListOnceWithTheirFirstLabelAndUnknow
     two.items = {again};
     fixture.workspaceList().replaceWorkspaces({one, two});
     fixture.sessionDirectory().sessionsByServerId.set({{server.id, {liveSession("shared")}}});
-    fixture.statusSampling().sessionStates.set(
-        {{{server.id, "shared", std::nullopt}, AwaitingState::agentBusy}});
+    testing::SampledValues(fixture.statusSampling())
+        .states({{{server.id, "shared", std::nullopt}, AwaitingState::agentBusy}});
 
     const QList<Search::KnownSession> known =
         Search(sources(), FindSessionSourceScope::both).allKnownSessions();

@@ -15,6 +15,7 @@
 #include "support/PaintCount.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"
+#include "support/model/SampledValues.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -92,9 +93,10 @@ protected:
     }
 
     void sample(const QString& name, AwaitingState state) {
-        fixture.statusSampling().sessionStates.modify([&](auto& states) {
+        testing::SampledValues(fixture.statusSampling()).changeStates([&](auto& states) {
             states.insert({server.id, name, std::nullopt}, state);
         });
+        QCoreApplication::processEvents();
         QTest::qWait(5);
     }
     CompactSpecialGroupsBar& bar() const { return sidebar->compactGroups(); }

@@ -12,6 +12,7 @@
 #include "EntryRowEnvironment.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -91,10 +92,10 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, TheAccessibilityValueNamesEachPartUnderIt
 
     const SessionStateKey key{server.id, "busy-one", std::nullopt};
     const auto subagents = [&](std::optional<qint64> count) {
-        fixture.statusSampling().sessionsWithRunningSubagents.set({key});
-        fixture.statusSampling().sessionRunningSubagentCounts.set(
-            count ? QHash<SessionStateKey, qint64>{{key, *count}}
-                  : QHash<SessionStateKey, qint64>{});
+        testing::SampledValues(fixture.statusSampling()).withRunningSubagents({key});
+        testing::SampledValues(fixture.statusSampling())
+            .runningSubagentCounts(count ? QHash<SessionStateKey, qint64>{{key, *count}}
+                                         : QHash<SessionStateKey, qint64>{});
         return row(ref("busy-one", AwaitingState::agentReady))->accessibilityRowValue();
     };
     EXPECT_TRUE(
@@ -102,7 +103,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, TheAccessibilityValueNamesEachPartUnderIt
         << subagents(1).toStdString();
     EXPECT_TRUE(subagents(3).endsWith(", 3 sub-agents still running"));
     EXPECT_TRUE(subagents(std::nullopt).endsWith(", Sub-agents still running"));
-    fixture.statusSampling().sessionsWithRunningSubagents.set({});
+    testing::SampledValues(fixture.statusSampling()).withRunningSubagents({});
 
     // Broken, select mode, socket and subtitle in that order; an empty socket says nothing.
     selection.enterSelectMode();

@@ -8,6 +8,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -18,6 +19,12 @@
 
 namespace pelicarte {
 namespace {
+
+// The sampling tells of its writes a turn later, and the list follows a turn after that.
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
 
 // The model tester's complaints, as warnings of this thread.
 QStringList testerComplaints;
@@ -85,7 +92,7 @@ struct SessionsOfABox {
     }
 
     void setState(const QString& name, AwaitingState state) {
-        model.statusSampling().sessionStates.modify([&](auto& states) {
+        testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
             states.insert({server.id, name, std::nullopt}, state);
         });
     }
@@ -159,7 +166,7 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
         {"an ended session's agent starts again",
          [](T& t) {
              t.setState("c", AwaitingState::shellAfterAgent);
-             QCoreApplication::processEvents();
+             settle();
              t.setState("c", AwaitingState::agentBusy);
          },
          {"a", "b", "c"},
@@ -220,7 +227,7 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
                  t.model.sessionDirectory().sessionsByServerId.get();
              listed.insert(QUuid::createUuid(), {T::session("a")});
              t.model.sessionDirectory().sessionsByServerId.set(listed);
-             t.model.statusSampling().sessionStates.modify([](auto& states) {
+             testing::SampledValues(t.model.statusSampling()).changeStates([](auto& states) {
                  states.insert({QUuid::createUuid(), "a", std::nullopt},
                                AwaitingState::shellAfterAgent);
              });
@@ -242,7 +249,7 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
         t.setState("b", AwaitingState::agentBusy);
         SessionListModel rows(t.server.id, t.sources());
         ASSERT_EQ(T::shown(rows), QStringList({"a", "b", "c"}));
-        QCoreApplication::processEvents();
+        settle();
 
         testerComplaints.clear();
         const QtMessageHandler previous = qInstallMessageHandler(keepComplaint);
@@ -251,7 +258,7 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
                 &rows, QAbstractItemModelTester::FailureReportingMode::Warning);
             SignalLog log(rows);
             listChange.change(t);
-            QCoreApplication::processEvents();
+            settle();
             EXPECT_EQ(log.lines.join("; ").toStdString(),
                       listChange.signalLines.join("; ").toStdString());
         }
@@ -280,7 +287,7 @@ TEST(SessionListModelTest, OneTurnIsOneSyncAndAHeadlineFollowsItsTail) {
     TmuxSession attached = t.session("b");
     attached.isAttached = true;
     t.list({t.session("a"), attached});
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(log.lines.join("; ").toStdString(), "change 0 status; change 1 session,status");
     EXPECT_EQ(rows.data(rows.index(0), SessionListModel::statusRole).value<AwaitingState>(),
               AwaitingState::agentReady);
@@ -290,7 +297,7 @@ TEST(SessionListModelTest, OneTurnIsOneSyncAndAHeadlineFollowsItsTail) {
     TmuxSession codex = t.session("a");
     codex.currentCommand = QStringLiteral("codex");
     t.list({codex, attached});
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(rows.entry(0).agentKind, AgentKind::codex);
     EXPECT_EQ(rows.entry(0).lastOutputLine, QStringLiteral("building"));
 }

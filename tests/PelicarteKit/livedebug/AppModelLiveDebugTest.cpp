@@ -11,6 +11,7 @@
 #include "support/model/AppModelFixture.h"
 #include "support/model/FakeGatewayCredentials.h"
 #include "support/model/FakeLiveDebugSession.h"
+#include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
 
@@ -91,10 +92,12 @@ TEST(AppModelLiveDebug, TheSnapshotNamesEachLoginKindAndEverySampledSession) {
     saveServers(model.savedServers(), servers);
     const SessionStateKey known{config.id, QStringLiteral("build"), QStringLiteral("default")};
     const SessionStateKey orphan{QUuid::createUuid(), QStringLiteral("gone"), std::nullopt};
-    model.statusSampling().sessionStates.set(
-        {{known, AwaitingState::agentAwaitingDecision}, {orphan, AwaitingState::agentBusy}});
-    model.statusSampling().sessionWorkingDirs.set({{known, QStringLiteral("/srv/app")}});
-    model.statusSampling().sessionRunningSubagentCounts.set({{known, 3}});
+    pelicarte::testing::SampledValues(model.statusSampling())
+        .states(
+            {{known, AwaitingState::agentAwaitingDecision}, {orphan, AwaitingState::agentBusy}});
+    pelicarte::testing::SampledValues(model.statusSampling())
+        .workingDirs({{known, QStringLiteral("/srv/app")}});
+    pelicarte::testing::SampledValues(model.statusSampling()).runningSubagentCounts({{known, 3}});
 
     const AppStateSnapshot snapshot = model.liveDebugSupport().liveDebugSnapshot();
     QStringList labels;

@@ -14,6 +14,7 @@
 #include "PelicarteCore/tmux/TmuxCommands.h"
 #include "support/StandInAgent.h"
 #include "support/model/ModelOverSshd.h"
+#include "support/model/SampledValues.h"
 
 #include <QFile>
 
@@ -107,8 +108,8 @@ protected:
     }
     // Through the delivery into a listed session that the sampler last saw ready.
     std::optional<DispatchError::Kind> send(const QString& session, const QString& payload) {
-        model->statusSampling().sessionStates.modify(
-            [&](QHash<SessionStateKey, AwaitingState>& states) {
+        pelicarte::testing::SampledValues(model->statusSampling())
+            .changeStates([&](QHash<SessionStateKey, AwaitingState>& states) {
                 states.insert({box.id, session, std::nullopt}, AwaitingState::agentReady);
             });
         return outcome(model->agentDelivery().sendText(box.id, session, std::nullopt, payload));

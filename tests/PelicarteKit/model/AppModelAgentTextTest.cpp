@@ -17,6 +17,7 @@
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/SessionNameResolver.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
+#include "support/model/SampledValues.h"
 
 #include <QRegularExpression>
 
@@ -490,8 +491,8 @@ TEST_F(AgentTextTest, DisplayNamesAndTheWorkspaceOfASession) {
                                                   QStringLiteral("box.example")),
               "Pane title")
         << "a live title that is only the host name";
-    model->statusSampling().sessionAgentKinds.set(
-        {{SessionStateKey{box.id, "bare", std::nullopt}, AgentKind::codex}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .agentKinds({{SessionStateKey{box.id, "bare", std::nullopt}, AgentKind::codex}});
     EXPECT_EQ(model->sessionLabels().displayLabel(box.id, "bare", std::nullopt, std::nullopt),
               SessionNameResolver::resolve(
                   {.sessionName = "bare", .fallbackAgentLabel = QStringLiteral("OpenAI Codex")},

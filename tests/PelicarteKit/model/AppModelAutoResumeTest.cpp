@@ -11,6 +11,7 @@
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/ssh/SSHError.h"
+#include "support/model/SampledValues.h"
 
 #include <QTest>
 
@@ -54,7 +55,7 @@ protected:
         QHash<SessionStateKey, AwaitingState> states;
         if (state)
             states.insert(key, *state);
-        model->statusSampling().sessionStates.set(states);
+        pelicarte::testing::SampledValues(model->statusSampling()).states(states);
     }
     void consider(AutoResumeTrigger trigger = AutoResumeTrigger::deadShell) {
         model->accountResume().considerAutoResumeInPlace(key, trigger);
@@ -172,13 +173,14 @@ TEST_F(AppModelAutoResumeTest, AbortsOrGoesOnByTriggerAndStateAfterTheDelay) {
         local.sessionTitles().providerSessionRefsByTmux.set(
             {{LiveTitleKey{box.id, key.sessionName, key.socketName},
               ProviderSessionRef::claude("abc", std::nullopt)}});
-        local.statusSampling().sessionStates.set({{key, AwaitingState::shellAfterAgent}});
+        pelicarte::testing::SampledValues(local.statusSampling())
+            .states({{key, AwaitingState::shellAfterAgent}});
         local.accountResume().considerAutoResumeInPlace(key, c.trigger);
         ManualSleeper::drain();
         QHash<SessionStateKey, AwaitingState> after;
         if (c.state)
             after.insert(key, *c.state);
-        local.statusSampling().sessionStates.set(after);
+        pelicarte::testing::SampledValues(local.statusSampling()).states(after);
         localSleeper.advance(1500ms);
         EXPECT_EQ(localServer.commands.size(), c.typed);
         localSleeper.advance(9s);

@@ -23,6 +23,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/ModelOverSshd.h"
+#include "support/model/SampledValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -235,7 +236,7 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText)
               "{\"sessionId\":\"" + oldId.toUtf8() + "\"}\n");
     tmux("tmux new-session -d -s src -c '" + cwd + "' 'sleep 1000'");
     runTask(model->sessionDiscovery().refreshSessions(box.id));
-    model->statusSampling().sessionWorkingDirs.set({{SessionStateKey{box.id, "src", {}}, cwd}});
+    pelicarte::testing::SampledValues(model->statusSampling()).workingDirs({{SessionStateKey{box.id, "src", {}}, cwd}});
     model->sessionTitles().noteSessionConversation(LiveTitleKey{box.id, "src", {}}, oldId);
     bool done = false;
     model->sessionCreation().duplicateSessionDidComplete = [&] { done = true; };
@@ -288,8 +289,8 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesFoldersWhoseNamesHoldFormatsA
         ASSERT_NE(entry, sampled.end());
         EXPECT_EQ(entry->workingDirectory, cwd);
         runTask(model->sessionDiscovery().refreshSessions(box.id));
-        model->statusSampling().sessionWorkingDirs.set(
-            {{SessionStateKey{box.id, source, {}}, entry->workingDirectory}});
+        pelicarte::testing::SampledValues(model->statusSampling())
+            .workingDirs({{SessionStateKey{box.id, source, {}}, entry->workingDirectory}});
 
         done = false;
         model->sessionCreation().duplicateSession(box.id, source, std::nullopt, "Src");
@@ -418,8 +419,8 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
     // and filed.
     model->sessionDirectory().sessionsByServerId.modify(
         [&](QHash<QUuid, QList<TmuxSession>>& map) { map[box.id].append(listed("ghost")); });
-    model->statusSampling().sessionStates.set(
-        {{SessionStateKey{box.id, "ghost", std::nullopt}, AwaitingState::agentBusy}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .states({{SessionStateKey{box.id, "ghost", std::nullopt}, AwaitingState::agentBusy}});
     model->workspaceList().addItem(item(box.id, "ghost"), filing.id);
     EXPECT_EQ(runTask(model->tokenAccounts().reconnectSessionUsingToken(
                   box.id, {"ghost", std::nullopt, "dev@x.io", std::nullopt})),

@@ -14,6 +14,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/ModelOverSshd.h"
+#include "support/model/SampledValues.h"
 
 #include <QTcpServer>
 
@@ -129,7 +130,7 @@ TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
     QList<Workspace> filing = model->workspaceList().workspaces().get();
     filing[0].items.append(item(elsewhere, "alpha"));
     model->workspaceList().replaceWorkspaces(filing);
-    model->statusSampling().sessionStates.set(
+    pelicarte::testing::SampledValues(model->statusSampling()).states(
         {{{box.id, "beta", QString("kc")}, AwaitingState::agentBusy}});
 
     tmux("tmux kill-session -t alpha && tmux -L kc kill-session -t beta");
@@ -162,13 +163,13 @@ TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhat
 
     tmux("tmux kill-session -t alpha");
     model->favorites().recentlyUsedSessions.set({recent(box.id, "alpha")});
-    model->statusSampling().sessionStates.set(
-        {{{box.id, "alpha", std::nullopt}, AwaitingState::agentBusy}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .states({{{box.id, "alpha", std::nullopt}, AwaitingState::agentBusy}});
     EXPECT_TRUE(
         runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "alpha", std::nullopt)));
     EXPECT_EQ(filed(), QStringList{"beta"});
     EXPECT_TRUE(model->favorites().recentlyUsedSessions.get().isEmpty());
-    EXPECT_TRUE(model->statusSampling().sessionStates.get().isEmpty());
+    EXPECT_TRUE(model->statusSampling().sessionStates().get().isEmpty());
     EXPECT_EQ(names(roster()), QStringList{"beta"});
 
     // A paused server is not asked, yet its aliveness is.

@@ -9,6 +9,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/WaitUntil.h"
+#include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
 
@@ -96,8 +97,8 @@ TEST_F(AppModelDiscovery, ASupersededRefreshPublishesNoRoster) {
 TEST_F(AppModelDiscovery, TheMergeKeepsMissedSessionsThatStillHaveAState) {
     model->sessionDirectory().sessionsByServerId.set(
         {{box.id, {listed("stateful"), listed("stateless")}}});
-    model->statusSampling().sessionStates.set(
-        {{{box.id, "stateful", QString("kc")}, AwaitingState::agentBusy}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .states({{{box.id, "stateful", QString("kc")}, AwaitingState::agentBusy}});
     // The stateful session's filed conversation, whose last turn the refresh reads.
     WorkspaceItem stateful = item(box.id, "stateful");
     stateful.claudeConversationId = QStringLiteral("cafe-1");

@@ -15,6 +15,7 @@
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 #include "PelicarteCore/json/JsonCoding.h"
 #include "PelicarteCore/ssh/SSHError.h"
+#include "support/model/SampledValues.h"
 
 #include "fakes/FakeAIGateway.h"
 
@@ -85,8 +86,8 @@ protected:
         });
     }
     void ready(const QString& name) {
-        model->statusSampling().sessionStates.modify(
-            [&](QHash<SessionStateKey, AwaitingState>& states) {
+        pelicarte::testing::SampledValues(model->statusSampling())
+            .changeStates([&](QHash<SessionStateKey, AwaitingState>& states) {
                 states.insert({box.id, name, std::nullopt}, AwaitingState::agentReady);
             });
     }
@@ -112,8 +113,8 @@ TEST_F(DispatchTest, CandidatesPutDestinationsFirstAndKeepTwentyFour) {
         recent(QStringLiteral("s%1").arg(i, 2, 10, QChar('0')));
     model->curation().dispatchDestinations.set(
         {{box.id, "zeta", std::nullopt, fixture.now}, {box.id, "s07", std::nullopt, fixture.now}});
-    model->statusSampling().sessionWorkingDirs.set(
-        {{SessionStateKey{box.id, "zeta", std::nullopt}, "/srv/zeta"}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .workingDirs({{SessionStateKey{box.id, "zeta", std::nullopt}, "/srv/zeta"}});
 
     const QList<DispatchCandidate> candidates = model->agentCommands().dispatchCandidates();
     ASSERT_EQ(candidates.size(), 24);

@@ -10,6 +10,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,9 @@ protected:
         model->workspaceList().setActiveWorkspace(filing.id);
         model->preferences().replaceTerminalLaunchers(
             {{QUuid::createUuid(), QStringLiteral("Claude"), QStringLiteral("claude")}});
-        model->statusSampling().sessionWorkingDirs.set(
-            {{SessionStateKey{box.id, "src", std::nullopt}, QStringLiteral("/home/dev/proj")}});
+        pelicarte::testing::SampledValues(model->statusSampling())
+            .workingDirs(
+                {{SessionStateKey{box.id, "src", std::nullopt}, QStringLiteral("/home/dev/proj")}});
         model->sessionCreation().duplicateSessionAttempt =
             [this](DuplicateSession::Input input,
                    QUuid serverId) -> QCoro::Task<DuplicateSession::Result> {
@@ -126,8 +128,8 @@ TEST_F(AppModelDuplicateTest, RefusalsSayWhyAndSendNothing) {
         sleeper.advance(6s);
         EXPECT_EQ(status(), std::nullopt);
     }
-    model->statusSampling().sessionWorkingDirs.set(
-        {{SessionStateKey{box.id, "src", std::nullopt}, QString()}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .workingDirs({{SessionStateKey{box.id, "src", std::nullopt}, QString()}});
     duplicate();
     EXPECT_EQ(status(), QString("Couldn't duplicate Src: its folder isn't known yet. Open the "
                                 "terminal once, then try again."));
@@ -187,8 +189,8 @@ TEST_F(AppModelDuplicateTest, ConnectionInfoKeepsOnlyWhatTheModelKnows) {
     EXPECT_EQ(saved.workingDirectory, QString("/home/dev/proj"));
 
     const QUuid unsaved = QUuid::createUuid();
-    model->statusSampling().sessionWorkingDirs.set(
-        {{SessionStateKey{unsaved, "s", QString("kc")}, QStringLiteral("/w")}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .workingDirs({{SessionStateKey{unsaved, "s", QString("kc")}, QStringLiteral("/w")}});
     EXPECT_EQ(model->sessionLabels().connectionInfo(unsaved, "s", QString("kc"), "S"),
               SessionConnectionInfo({"S", "s", std::nullopt, std::nullopt, std::nullopt,
                                      std::nullopt, std::nullopt, QString("/w")}));

@@ -11,6 +11,7 @@
 #include "support/RunTask.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
 
@@ -190,8 +191,8 @@ TEST_F(AppModelFavorites, ASecondReconnectionWhileTheFirstRunsStartsNothing) {
 }
 
 TEST_F(AppModelFavorites, SessionStatusMatchesTheSocketExactly) {
-    model().statusSampling().sessionStates.set(
-        {{SessionStateKey{box.id, "s", std::nullopt}, AwaitingState::agentBusy}});
+    pelicarte::testing::SampledValues(model().statusSampling())
+        .states({{SessionStateKey{box.id, "s", std::nullopt}, AwaitingState::agentBusy}});
     EXPECT_EQ(model().statusSampling().publishedState({box.id, "s", std::nullopt}),
               AwaitingState::agentBusy);
     EXPECT_EQ(model().statusSampling().publishedState({box.id, "s", QString()}), std::nullopt);

@@ -60,7 +60,7 @@ const FeatureValue featureValues[] = {
      }},
     {"sessionsHidingToolActivity",
      [](AppModel& m) -> const PublishedNotifier& {
-         return m.statusSampling().sessionsHidingToolActivity;
+         return m.statusSampling().sessionsHidingToolActivity();
      }},
     {"lastHumanTurnBySessionId",
      [](AppModel& m) -> const PublishedNotifier& {

@@ -8,6 +8,7 @@
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ protected:
             states.insert({box.id, name, std::nullopt}, AwaitingState::agentAwaitingDecision);
         }
         model().sessionDirectory().sessionsByServerId.set({{box.id, sessions}});
-        model().statusSampling().sessionStates.set(states);
+        pelicarte::testing::SampledValues(model().statusSampling()).states(states);
     }
     QStringList order() {
         QStringList names;

@@ -2,20 +2,23 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/AppEventBus.h"
-#include "PelicarteKit/resume/AccountResume.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/titles/SessionTitles.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
+#include "support/model/SampledValues.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace pelicarte;
 using namespace pelicarte::testing;
@@ -49,9 +52,9 @@ SessionStateKey keyOf(const QString& session, std::optional<QString> socket = st
 }
 
 std::optional<AwaitingState> stateOf(const AppModel& model, const QString& session) {
-    const auto found = model.statusSampling().sessionStates.get().constFind(keyOf(session));
-    return found == model.statusSampling().sessionStates.get().cend() ? std::nullopt
-                                                                      : std::optional(*found);
+    const auto found = model.statusSampling().sessionStates().get().constFind(keyOf(session));
+    return found == model.statusSampling().sessionStates().get().cend() ? std::nullopt
+                                                                        : std::optional(*found);
 }
 
 TmuxSession listed(const QString& name) {
@@ -88,7 +91,7 @@ TEST_F(PaneSamples, AgentScreensMoveThePublishedState) {
         publish(model, {screen("work", fixtureName, command)});
         EXPECT_EQ(stateOf(model, "work"), expected) << fixtureName;
     }
-    EXPECT_EQ(model.statusSampling().sessionAgentKinds.get().value(keyOf("work")),
+    EXPECT_EQ(model.statusSampling().sessionAgentKinds().get().value(keyOf("work")),
               AgentKind::claude);
     EXPECT_EQ(model.callsTo("summary:"),
               (QStringList{"summary:work:agentAwaitingDecision", "summary:work:agentReady",
@@ -97,39 +100,73 @@ TEST_F(PaneSamples, AgentScreensMoveThePublishedState) {
     EXPECT_FALSE(model.callsTo("activity:").isEmpty());
 }
 
-TEST_F(PaneSamples, ASweepAnnouncesEachSessionItChangedOnceAndNothingElse) {
+using Facet = StatusSampling::SampleFacet;
+using Changes = StatusSampling::SampleChanges::Changes;
+
+// The sampling's keyed changes, turn by turn.
+class SeenChanges {
+public:
+    explicit SeenChanges(const StatusSampling& sampling) {
+        sampling.sampleChanges().subscribe(
+            &m_context, [this](const Changes& changes) { m_turns.append(changes); });
+    }
+    // The turns delivered since the last take, once the loop has run.
+    QList<Changes> take() {
+        QCoreApplication::processEvents();
+        return std::exchange(m_turns, {});
+    }
+
+private:
+    QObject m_context;
+    QList<Changes> m_turns;
+};
+
+TEST_F(PaneSamples, ASweepNotesEachSessionItChangedOnceWithWhatChanged) {
     PublishingAppModel& model = make();
-    QSignalSpy changed(&model.statusSampling(), &StatusSampling::sessionChanged);
-    const auto announced = [&] {
-        QSet<SessionStateKey> keys;
-        for (const QList<QVariant>& call : std::as_const(changed))
-            keys.insert(call[0].value<SessionStateKey>());
-        EXPECT_EQ(keys.size(), changed.size()) << "a session was announced twice";
-        changed.clear();
-        return keys;
-    };
+    SeenChanges seen(model.statusSampling());
     const PaneTail busyA = screen("a", "claude-busy");
     const PaneTail busyB = screen("b", "claude-busy");
-    // The first sample sets the state, the agent kind and the tail of both.
+    // The first sample sets the state, the agent kind and the tail of both, and shows their
+    // agents.
     publish(model, {busyA, busyB});
-    EXPECT_EQ(announced(), (QSet<SessionStateKey>{keyOf("a"), keyOf("b")}));
+    const auto first =
+        Facet::state | Facet::agentKind | Facet::screenTail | Facet::screenSeen | Facet::agentSeen;
+    EXPECT_EQ(seen.take(), (QList<Changes>{{{keyOf("a"), first}, {keyOf("b"), first}}}));
 
     publish(model, {busyA, busyB});
-    EXPECT_TRUE(announced().isEmpty()) << "an unchanged sample announced";
+    EXPECT_TRUE(seen.take().isEmpty()) << "an unchanged sample noted a change";
 
     publish(model, {screen("a", "claude-ready-after-turn"), busyB});
-    EXPECT_EQ(announced(), QSet<SessionStateKey>{keyOf("a")});
+    EXPECT_EQ(seen.take(), (QList<Changes>{{{keyOf("a"), Facet::state | Facet::screenTail}}}));
     EXPECT_EQ(stateOf(model, "a"), AwaitingState::agentReady);
+}
 
-    // A write outside a sweep is announced when it has landed.
+// Writes outside a sweep come the next turn, once per session with all they changed, when the
+// values have landed.
+TEST_F(PaneSamples, WritesOfOneTurnComeAsOneNoticePerSessionWithEveryFacet) {
+    PublishingAppModel& model = make();
+    StatusSampling& sampling = model.statusSampling();
     QObject reader;
-    std::optional<AwaitingState> seen;
-    QObject::connect(&model.statusSampling(), &StatusSampling::sessionChanged, &reader,
-                     [&](const SessionStateKey& key) { seen = stateOf(model, key.sessionName); });
-    model.statusSampling().sessionStates.modify(
-        [&](auto& states) { states.insert(keyOf("b"), AwaitingState::agentAwaitingDecision); });
-    EXPECT_EQ(announced(), QSet<SessionStateKey>{keyOf("b")});
-    EXPECT_EQ(seen, AwaitingState::agentAwaitingDecision);
+    std::optional<AwaitingState> read;
+    QList<Changes> turns;
+    sampling.sampleChanges().subscribe(&reader, [&](const Changes& changes) {
+        turns.append(changes);
+        read = stateOf(model, "b");
+    });
+    sampling.setSessionState(keyOf("b"), AwaitingState::agentAwaitingDecision);
+    sampling.setHidingToolActivity(keyOf("b"), true);
+    sampling.publishWorkingDirs(server, {{keyOf("c"), QStringLiteral("/srv")}});
+    EXPECT_TRUE(turns.isEmpty()) << "a write was noted before the turn ended";
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(turns, (QList<Changes>{{{keyOf("b"), Facet::state | Facet::toolActivity},
+                                      {keyOf("c"), Facet::workingDir}}}));
+    EXPECT_EQ(read, AwaitingState::agentAwaitingDecision);
+
+    sampling.setSessionState(keyOf("b"), AwaitingState::agentAwaitingDecision);
+    sampling.publishWorkingDirs(server, {{keyOf("c"), QStringLiteral("/srv")}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(turns.size(), 1) << "a write of what was published noted a change";
 }
 
 // Writing row by row copied every published value once per row.
@@ -144,39 +181,45 @@ TEST_F(PaneSamples, ASweepWritesEachPublishedValueOnceHoweverManyRowsItChanges) 
     }
     int stateWrites = 0;
     int kindWrites = 0;
-    QObject::connect(&sampling.sessionStates, &PublishedNotifier::aboutToChange,
+    QObject::connect(&sampling.sessionStates(), &PublishedNotifier::aboutToChange,
                      [&] { ++stateWrites; });
-    QObject::connect(&sampling.sessionAgentKinds, &PublishedNotifier::aboutToChange,
+    QObject::connect(&sampling.sessionAgentKinds(), &PublishedNotifier::aboutToChange,
                      [&] { ++kindWrites; });
     QObject context;
     QHash<SessionStateKey, AwaitingState> delivered;
-    sampling.sessionStates.subscribe(&context, [&](const auto& states) { delivered = states; });
-    QSignalSpy changed(&sampling, &StatusSampling::sessionChanged);
+    sampling.sessionStates().subscribe(&context, [&](const auto& states) { delivered = states; });
+    SeenChanges seen(sampling);
+    const auto changedKeys = [&] {
+        qsizetype keys = 0;
+        for (const Changes& turn : seen.take())
+            keys += turn.size();
+        return keys;
+    };
 
     publish(model, busy);
     EXPECT_EQ(stateWrites, 1);
     EXPECT_EQ(kindWrites, 1);
-    EXPECT_EQ(changed.size(), 100);
-    EXPECT_EQ(delivered, sampling.sessionStates.get());
+    EXPECT_EQ(changedKeys(), 100);
+    EXPECT_EQ(delivered, sampling.sessionStates().get());
     EXPECT_EQ(delivered.size(), 100);
-    EXPECT_EQ(sampling.sessionAgentKinds.get().size(), 100);
+    EXPECT_EQ(sampling.sessionAgentKinds().get().size(), 100);
 
     publish(model, ready);
     EXPECT_EQ(stateWrites, 2);
     EXPECT_EQ(kindWrites, 1) << "the unchanged kinds were written";
-    EXPECT_EQ(changed.size(), 200);
-    EXPECT_EQ(delivered, sampling.sessionStates.get());
+    EXPECT_EQ(changedKeys(), 100);
+    EXPECT_EQ(delivered, sampling.sessionStates().get());
     EXPECT_EQ(stateOf(model, "s99"), AwaitingState::agentReady);
 
     publish(model, ready);
     EXPECT_EQ(stateWrites, 2) << "an unchanged sweep wrote";
-    EXPECT_EQ(changed.size(), 200);
+    EXPECT_EQ(changedKeys(), 0);
 }
 
 TEST_F(PaneSamples, AmbiguousSamplesKeepTheStateTwiceAndClearItAtTheThird) {
     PublishingAppModel& model = make();
     publish(model, {row("quiet", QString())}); // ambiguous with no state: nothing at all
-    EXPECT_TRUE(model.statusSampling().sessionStates.get().isEmpty());
+    EXPECT_TRUE(model.statusSampling().sessionStates().get().isEmpty());
 
     publish(model, {screen("work", "claude-busy")});
     const PaneTail ambiguous = row("work", QString(), std::nullopt);
@@ -212,11 +255,11 @@ TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
     const PaneTail limited = screen("qwen", "qwen-rate-limit", QStringLiteral("qwen"));
     publish(model, {limited});
     publish(model, {limited});
-    EXPECT_TRUE(model.statusSampling().rateLimitedSessionKeys.get().contains(keyOf("qwen")));
+    EXPECT_TRUE(model.statusSampling().rateLimitedSessionKeys().get().contains(keyOf("qwen")));
     EXPECT_EQ(model.callsTo("rateLimited:"), QStringList{"rateLimited:qwen"});
     EXPECT_EQ(model.accountResume().autoResumeAttemptCount(keyOf("qwen")), 1);
     publish(model, {screen("qwen", "qwen-busy", QStringLiteral("qwen"))});
-    EXPECT_FALSE(model.statusSampling().rateLimitedSessionKeys.get().contains(keyOf("qwen")));
+    EXPECT_FALSE(model.statusSampling().rateLimitedSessionKeys().get().contains(keyOf("qwen")));
 
     // The standing "Do Something For Me" session is marked, never resumed; on another socket
     // the same name is an ordinary session.
@@ -226,7 +269,7 @@ TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
     PaneTail ordinary = standing;
     ordinary.socketName = "work";
     publish(model, {standing, ordinary});
-    EXPECT_TRUE(model.statusSampling().rateLimitedSessionKeys.get().contains(standingKey));
+    EXPECT_TRUE(model.statusSampling().rateLimitedSessionKeys().get().contains(standingKey));
     EXPECT_EQ(model.callsTo("rateLimited:").size(), 3);
     EXPECT_EQ(model.accountResume().autoResumeAttemptCount(standingKey), 0);
     EXPECT_EQ(model.accountResume().autoResumeAttemptCount(ordinaryKey), 1);
@@ -245,7 +288,7 @@ TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
     model.steeringTriggers().waitingSummaryInFlight.set({summaryOfB});
     publish(model, {screen("a", "claude-busy")});
     EXPECT_EQ(stateOf(model, "b"), std::nullopt);
-    EXPECT_FALSE(model.statusSampling().sessionAgentKinds.get().contains(keyOf("b")));
+    EXPECT_FALSE(model.statusSampling().sessionAgentKinds().get().contains(keyOf("b")));
     EXPECT_TRUE(model.callsTo("dropped:").contains("dropped:b"));
     EXPECT_FALSE(model.steeringTriggers().waitingSummaryInFlight.get().contains(summaryOfB));
 

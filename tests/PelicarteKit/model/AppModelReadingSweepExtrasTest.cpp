@@ -12,6 +12,7 @@
 #include "PelicarteCore/tmux/TmuxService.h"
 
 #include "support/WaitUntil.h"
+#include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
 
@@ -142,8 +143,9 @@ TEST_F(AppModelReadingSweepExtras, ASweepOfOneServerRedoesOnlyItsPartOfTheOtherT
     EXPECT_EQ(shown.get(), (QSet<SessionStateKey>{boxShell, boxAgent, otherShell, otherAgent}));
 
     const auto runAgent = [&](const SessionStateKey& key) {
-        model->statusSampling().sessionStates.modify(
-            [&](auto& states) { states.insert(key, AwaitingState::agentBusy); });
+        pelicarte::testing::SampledValues(model->statusSampling()).changeStates([&](auto& states) {
+            states.insert(key, AwaitingState::agentBusy);
+        });
     };
     runAgent(boxAgent);
     runAgent(otherAgent);
@@ -234,9 +236,10 @@ TEST_F(AppModelReadingSweepExtras, LastTurnsAskOncePerConversationWithin72Hours)
 
 TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServersSlice) {
     const SessionStateKey elsewhere{other, QStringLiteral("far"), std::nullopt};
-    model->statusSampling().sessionAgentChildCounts.set(
-        {{elsewhere, 4}, {{box, QStringLiteral("gone"), std::nullopt}, 1}});
-    model->statusSampling().sessionWorkingDirs.set({{elsewhere, QStringLiteral("/far")}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .agentChildCounts({{elsewhere, 4}, {{box, QStringLiteral("gone"), std::nullopt}, 1}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .workingDirs({{elsewhere, QStringLiteral("/far")}});
     bool agentListFails = false;
     scripted.reply = [&](const QString& command) {
         if (!isPaneExtras(command))
@@ -249,21 +252,21 @@ TEST_F(AppModelReadingSweepExtras, ChildCountsAndWorkingDirsReplaceOnlyThisServe
               0}}));
     };
     run(model->sessionDiscovery().refreshAgentChildCounts(box, service));
-    EXPECT_EQ(model->statusSampling().sessionAgentChildCounts.get(),
+    EXPECT_EQ(model->statusSampling().sessionAgentChildCounts().get(),
               (QHash<SessionStateKey, qint64>{{elsewhere, 4},
                                               {{box, QStringLiteral("main"), std::nullopt}, 1}}));
     const QHash<SessionStateKey, QString> dirs{
         {elsewhere, QStringLiteral("/far")},
         {{box, QStringLiteral("main"), std::nullopt}, QStringLiteral("/srv/app")},
         {{box, QStringLiteral("side"), QStringLiteral("kc")}, QStringLiteral("/home/x")}};
-    EXPECT_EQ(model->statusSampling().sessionWorkingDirs.get(), dirs);
+    EXPECT_EQ(model->statusSampling().sessionWorkingDirs().get(), dirs);
 
     // A failed agent list keeps the counts but still refreshes the working directories.
     agentListFails = true;
-    model->statusSampling().sessionWorkingDirs.set({});
+    pelicarte::testing::SampledValues(model->statusSampling()).workingDirs({});
     run(model->sessionDiscovery().refreshAgentChildCounts(box, service));
-    EXPECT_EQ(model->statusSampling().sessionAgentChildCounts.get().size(), 2);
-    EXPECT_EQ(model->statusSampling().sessionWorkingDirs.get().size(), 2);
+    EXPECT_EQ(model->statusSampling().sessionAgentChildCounts().get().size(), 2);
+    EXPECT_EQ(model->statusSampling().sessionWorkingDirs().get().size(), 2);
 }
 
 // The next binding run of a server sends the pane states of its last one, and a pane the server
@@ -282,9 +285,9 @@ TEST_F(AppModelReadingSweepExtras, ABindingRunSendsTheLastRunsPaneStates) {
     };
     const QHash<SessionStateKey, qint64> counted{{{box, QStringLiteral("main"), std::nullopt}, 1}};
     for (int round = 0; round < 2; ++round) {
-        model->statusSampling().sessionAgentChildCounts.set({});
+        pelicarte::testing::SampledValues(model->statusSampling()).agentChildCounts({});
         run(model->sessionDiscovery().refreshAgentChildCounts(box, service));
-        EXPECT_EQ(model->statusSampling().sessionAgentChildCounts.get(), counted) << round;
+        EXPECT_EQ(model->statusSampling().sessionAgentChildCounts().get(), counted) << round;
     }
     EXPECT_EQ(scripted.sent(keeping), 1);
 }

@@ -20,6 +20,7 @@
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/StandInAgent.h"
 #include "support/model/ModelOverSshd.h"
+#include "support/model/SampledValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -487,7 +488,7 @@ TEST_F(RecoveryIntegration, AutoResumeBringsAnExitedAgentBack) {
     fileConversation("w", ProviderSessionRef::claude(claudeId, std::nullopt));
     agents.start("w");
     runTask(sweep());
-    ASSERT_EQ(model->statusSampling().sessionStates.get().value(key), AwaitingState::agentReady);
+    ASSERT_EQ(model->statusSampling().sessionStates().get().value(key), AwaitingState::agentReady);
 
     sweepOnLongWaits = true;
     agents.control("w", "claude-exited");
@@ -513,8 +514,8 @@ TEST_F(RecoveryIntegration, AutoResumeHoldsBackWhereItMust) {
     };
     model->accountResume().autoResumeInPlace().failurePause = 1ms;
     const auto exited = [&](const SessionStateKey& key, const ProviderSessionRef& ref) {
-        model->statusSampling().sessionStates.modify(
-            [&](QHash<SessionStateKey, AwaitingState>& states) {
+        pelicarte::testing::SampledValues(model->statusSampling())
+            .changeStates([&](QHash<SessionStateKey, AwaitingState>& states) {
                 states.insert(key, AwaitingState::shellAfterAgent);
             });
         QList<Workspace> workspaces = model->workspaceList().workspaces().get();

@@ -13,7 +13,7 @@
 #include "support/RunTask.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"
-
+#include "support/model/SampledValues.h"
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -131,7 +131,8 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     ASSERT_EQ(model.detachedConversations().detachedClaudeSessions().get().size(), 1);
     pelicarte::testing::pauseRetries(model.serverConnections(), gone.id);
     pelicarte::testing::pauseRetries(model.serverConnections(), kept.id);
-    model.statusSampling().sessionAgentKinds.set({{goneKey, AgentKind::claude}});
+    pelicarte::testing::SampledValues(model.statusSampling())
+        .agentKinds({{goneKey, AgentKind::claude}});
     const SessionStateKey keptKey{kept.id, QStringLiteral("s"), {}};
     PaneTail pane;
     pane.sessionName = QStringLiteral("s");
@@ -165,7 +166,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     // What the table does not name stays.
     EXPECT_EQ(model.workspaceList().workspaces().get().last().items, QList<WorkspaceItem>{item});
     EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
-    EXPECT_TRUE(model.statusSampling().sessionAgentKinds.get().contains(goneKey));
+    EXPECT_TRUE(model.statusSampling().sessionAgentKinds().get().contains(goneKey));
 }
 
 TEST_F(AppModelServersTest, ParentLinksAloneAreForgottenWithoutARebuild) {

@@ -18,6 +18,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ protected:
 
     void sample(const QUuid& id, const QString& name, AwaitingState state,
                 std::optional<QString> socket = std::nullopt) {
-        model.statusSampling().sessionStates.modify([&](auto& states) {
+        pelicarte::testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
             states.insert({id, name, socket}, state);
         });
     }
@@ -96,8 +97,8 @@ TEST_F(AppModelSessionGroupsTest, SampledStatesFallIntoExactlyOneGroup) {
     sample(serverA, "typing", AwaitingState::agentReadyUserTyping);
     sample(serverA, "busy", AwaitingState::agentBusy);
     sample(serverA, "shell", AwaitingState::shellAfterAgent);
-    model.statusSampling().rateLimitedSessionKeys.set(
-        {{serverA, QStringLiteral("limited"), std::nullopt}});
+    pelicarte::testing::SampledValues(model.statusSampling())
+        .rateLimited({{serverA, QStringLiteral("limited"), std::nullopt}});
 
     EXPECT_EQ(namesOf(model.sessionGroups().rateLimitedSessions()), QStringList{"limited"});
     const QList<SessionRef> attention = model.sessionGroups().attentionNeededSessions();
@@ -124,9 +125,9 @@ TEST_F(AppModelSessionGroupsTest, SessionsNeedingYouListAttentionThenLimitsThenW
         sample(serverA, name, AwaitingState::agentReady);
     for (const char* name : {"a1", "r1", "r2"})
         sample(serverA, name, AwaitingState::agentAwaitingDecision);
-    model.statusSampling().rateLimitedSessionKeys.set(
-        {{serverA, QStringLiteral("r1"), std::nullopt},
-         {serverA, QStringLiteral("r2"), std::nullopt}});
+    pelicarte::testing::SampledValues(model.statusSampling())
+        .rateLimited({{serverA, QStringLiteral("r1"), std::nullopt},
+                      {serverA, QStringLiteral("r2"), std::nullopt}});
 
     const QStringList expected{"a1", "r1", "r2", "w1", "w2", "w3"};
     EXPECT_EQ(namesOf(model.sessionGroups().sessionsNeedingYou()), expected);
@@ -258,22 +259,24 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
     const Case cases[] = {
         {"a sample",
          [&](SampledAppModel& m, const QDateTime&) {
-             m.statusSampling().sessionStates.modify(
-                 [&](auto& states) { states[mine] = AwaitingState::shellAfterAgent; });
+             pelicarte::testing::SampledValues(m.statusSampling()).changeStates([&](auto& states) {
+                 states[mine] = AwaitingState::shellAfterAgent;
+             });
          },
          "attention:older@A; limited:; waiting:; busy:dup@A; broken:mine@A; needing:older@A"},
         {"a sample read while delivered",
          [&](SampledAppModel& m, const QDateTime&) {
              QObject reader;
-             m.statusSampling().sessionStates.subscribe(
+             m.statusSampling().sessionStates().subscribe(
                  &reader, [&m](const auto&) { (void)m.sessionGroups().sessionsNeedingYou(); });
-             m.statusSampling().sessionStates.modify(
-                 [&](auto& states) { states[mine] = AwaitingState::shellAfterAgent; });
+             pelicarte::testing::SampledValues(m.statusSampling()).changeStates([&](auto& states) {
+                 states[mine] = AwaitingState::shellAfterAgent;
+             });
          },
          "attention:older@A; limited:; waiting:; busy:dup@A; broken:mine@A; needing:older@A"},
         {"rate limits",
          [&](SampledAppModel& m, const QDateTime&) {
-             m.statusSampling().rateLimitedSessionKeys.set({mine});
+             pelicarte::testing::SampledValues(m.statusSampling()).rateLimited({mine});
          },
          "attention:older@A; limited:mine@A; waiting:; busy:dup@A; broken:; "
          "needing:older@A mine@A"},
@@ -338,12 +341,12 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
         TmuxSession recent = listed("mine");
         recent.lastActivityAt = fixture.now;
         m.sessionDirectory().sessionsByServerId.set({{serverA, {older, recent}}});
-        m.statusSampling().sessionStates.set(
-            {{mine, AwaitingState::agentAwaitingDecision},
-             {{serverA, "older", std::nullopt}, AwaitingState::agentAwaitingDecision},
-             {{serverA, "theirs", std::nullopt}, AwaitingState::agentReady},
-             {{serverA, "dup", std::nullopt}, AwaitingState::agentBusy},
-             {{serverB, "dup", std::nullopt}, AwaitingState::agentBusy}});
+        pelicarte::testing::SampledValues(m.statusSampling())
+            .states({{mine, AwaitingState::agentAwaitingDecision},
+                     {{serverA, "older", std::nullopt}, AwaitingState::agentAwaitingDecision},
+                     {{serverA, "theirs", std::nullopt}, AwaitingState::agentReady},
+                     {{serverA, "dup", std::nullopt}, AwaitingState::agentBusy},
+                     {{serverB, "dup", std::nullopt}, AwaitingState::agentBusy}});
         ASSERT_EQ(sampledGroupsText(m.sessionGroups()),
                   "attention:mine@A older@A; limited:; waiting:; busy:dup@A; broken:; "
                   "needing:mine@A older@A")
@@ -611,13 +614,13 @@ TEST_F(AppModelSessionGroupsTest, DisplayLabelPicksTheMostTellingName) {
     item.socketName = QStringLiteral("default");
     const SessionStateKey exact{serverA, QStringLiteral("box"), QStringLiteral("default")};
     const SessionStateKey absent{serverA, QStringLiteral("box"), std::nullopt};
-    model.statusSampling().sessionAgentKinds.set(
-        {{exact, AgentKind::unknown}, {absent, AgentKind::claude}});
+    pelicarte::testing::SampledValues(model.statusSampling())
+        .agentKinds({{exact, AgentKind::unknown}, {absent, AgentKind::claude}});
     EXPECT_EQ(model.sessionLabels().displayLabel(item), QStringLiteral("Claude Code"));
 
     WorkspaceItem hostTitled = item;
     hostTitled.cachedTitle = QStringLiteral("box.example");
-    model.statusSampling().sessionAgentKinds.set({});
+    pelicarte::testing::SampledValues(model.statusSampling()).agentKinds({});
     EXPECT_EQ(model.sessionLabels().displayLabel(hostTitled), QStringLiteral("box"))
         << "friendly fallback";
 
@@ -644,9 +647,9 @@ TEST_F(AppModelSessionGroupsTest, DisplayLabelPicksTheMostTellingName) {
 
 TEST_F(AppModelSessionGroupsTest, SubagentCountsUseExactKeys) {
     const SessionStateKey key{serverA, QStringLiteral("s"), std::nullopt};
-    model.statusSampling().sessionRunningSubagentCounts.set({{key, 2}});
-    model.statusSampling().sessionAgentChildCounts.set({{key, 3}});
-    model.statusSampling().sessionsWithRunningSubagents.set({key});
+    pelicarte::testing::SampledValues(model.statusSampling()).runningSubagentCounts({{key, 2}});
+    pelicarte::testing::SampledValues(model.statusSampling()).agentChildCounts({{key, 3}});
+    pelicarte::testing::SampledValues(model.statusSampling()).withRunningSubagents({key});
     EXPECT_EQ(model.sessionLabels().sessionRunningSubagentCount(serverA, "s", std::nullopt), 5);
     EXPECT_TRUE(model.sessionLabels().sessionHasRunningSubagents(serverA, "s", std::nullopt));
     EXPECT_EQ(

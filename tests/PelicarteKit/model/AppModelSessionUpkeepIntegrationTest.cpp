@@ -52,7 +52,7 @@ protected:
         model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
     }
     std::optional<AwaitingState> state(const QString& session) const {
-        const auto& states = model->statusSampling().sessionStates.get();
+        const auto& states = model->statusSampling().sessionStates().get();
         const auto found = states.constFind({box.id, session, std::nullopt});
         return found == states.cend() ? std::nullopt : std::optional(*found);
     }

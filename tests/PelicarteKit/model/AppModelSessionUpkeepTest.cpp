@@ -15,6 +15,7 @@
 
 #include "fakes/FakeAIGateway.h"
 #include "support/WaitUntil.h"
+#include "support/model/SampledValues.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,8 +96,8 @@ protected:
             [&](auto& rosters) { rosters[box.id].append(session); });
         const SessionStateKey key{box.id, s.name, s.socket};
         if (s.state)
-            model->statusSampling().sessionStates.modify(
-                [&](auto& states) { states.insert(key, *s.state); });
+            pelicarte::testing::SampledValues(model->statusSampling())
+                .changeStates([&](auto& states) { states.insert(key, *s.state); });
         if (s.shownAs)
             model->sessionDirectory().sessionLabelsByServerId.modify(
                 [&](auto& labels) { labels[box.id].insert(s.name, *s.shownAs); });
@@ -248,7 +249,7 @@ TEST_F(SessionUpkeepTest, TheOrganizerNamesTwoSessionsARunAndNeverAsksTwiceAbout
     gateway.script({answer(namingReply("Late name"))});
     noteTail({box.id, "s2", std::nullopt}, activity(60, "changed"));
     QTimer::singleShot(0, model, [this] {
-        model->statusSampling().sessionStates.modify([&](auto& states) {
+        pelicarte::testing::SampledValues(model->statusSampling()).changeStates([&](auto& states) {
             states.insert({box.id, "s2", std::nullopt}, AwaitingState::agentBusy);
         });
     });

@@ -46,7 +46,7 @@ protected:
         return condition();
     }
     std::optional<AwaitingState> state(const QString& session) const {
-        const auto& states = model->statusSampling().sessionStates.get();
+        const auto& states = model->statusSampling().sessionStates().get();
         const auto found = states.constFind({box.id, session, std::nullopt});
         return found == states.cend() ? std::nullopt : std::optional(*found);
     }
@@ -63,13 +63,14 @@ TEST_F(StatusSampler, DrivingTheAgentsMovesTheirStates) {
         EXPECT_TRUE(eventually([&] { return state("work") == expected; }))
             << screen << ": " << (state("work") ? int(*state("work")) : -1);
     }
-    EXPECT_EQ(model->statusSampling().sessionAgentKinds.get().value({box.id, "work", std::nullopt}),
-              AgentKind::claude);
+    EXPECT_EQ(
+        model->statusSampling().sessionAgentKinds().get().value({box.id, "work", std::nullopt}),
+        AgentKind::claude);
 
     show("limits", "qwen-rate-limit");
     const SessionStateKey limits{box.id, "limits", std::nullopt};
     EXPECT_TRUE(eventually(
-        [&] { return model->statusSampling().rateLimitedSessionKeys.get().contains(limits); }));
+        [&] { return model->statusSampling().rateLimitedSessionKeys().get().contains(limits); }));
     const quint64 epochAtLimit = model->statusSampling().lastIssuedPaneTailAuthorityEpoch();
     EXPECT_TRUE(eventually([&] {
         return model->statusSampling().lastIssuedPaneTailAuthorityEpoch() > epochAtLimit + 2;
@@ -78,9 +79,9 @@ TEST_F(StatusSampler, DrivingTheAgentsMovesTheirStates) {
 
     // A killed session's facts go at the second sweep without it.
     tmux("tmux kill-session -t '=limits'");
-    EXPECT_TRUE(
-        eventually([&] { return !model->statusSampling().sessionStates.get().contains(limits); }));
-    EXPECT_FALSE(model->statusSampling().rateLimitedSessionKeys.get().contains(limits));
+    EXPECT_TRUE(eventually(
+        [&] { return !model->statusSampling().sessionStates().get().contains(limits); }));
+    EXPECT_FALSE(model->statusSampling().rateLimitedSessionKeys().get().contains(limits));
     EXPECT_TRUE(state("work").has_value());
 }
 

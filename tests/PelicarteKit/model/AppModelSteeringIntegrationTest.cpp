@@ -85,7 +85,7 @@ TEST_F(SteeringIntegration, AutoSteerPicksTheMenuOptionOnceTheScreenSettled) {
     gateway.script({answer, answer, answer});
 
     sweep();
-    ASSERT_EQ(model->statusSampling().sessionStates.get().value({box.id, "steer", std::nullopt}),
+    ASSERT_EQ(model->statusSampling().sessionStates().get().value({box.id, "steer", std::nullopt}),
               AwaitingState::agentAwaitingDecision);
     fixture.now = fixture.now.addMSecs(5900);
     sweep();

@@ -2,6 +2,7 @@
 #include "SessionEntries.h"
 
 #include "support/WaitUntil.h"
+#include "support/model/SampledValues.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
@@ -335,13 +336,13 @@ TEST_F(AppModelSweep, TheSlowerHalfPublishesTheChildCountsItsRoundRead) {
     };
     const SessionStateKey main{box.id, QStringLiteral("main"), std::nullopt};
     for (const double at : {0.0, 16.0}) {
-        model->statusSampling().sessionAgentChildCounts.set({});
-        model->statusSampling().sessionWorkingDirs.set({});
+        pelicarte::testing::SampledValues(model->statusSampling()).agentChildCounts({});
+        pelicarte::testing::SampledValues(model->statusSampling()).workingDirs({});
         sweepAt(at);
-        EXPECT_EQ(model->statusSampling().sessionAgentChildCounts.get(),
+        EXPECT_EQ(model->statusSampling().sessionAgentChildCounts().get(),
                   (QHash<SessionStateKey, qint64>{{main, 1}}))
             << at;
-        EXPECT_EQ(model->statusSampling().sessionWorkingDirs.get(),
+        EXPECT_EQ(model->statusSampling().sessionWorkingDirs().get(),
                   (QHash<SessionStateKey, QString>{{main, QStringLiteral("/srv/app")}}))
             << at;
     }

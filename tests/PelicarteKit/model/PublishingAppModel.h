@@ -30,7 +30,7 @@ public:
         };
         StatusSampling* sampling = &statusSampling();
         connect(sampling, &StatusSampling::paneSampleApplied, this,
-                [this](const StatusSampling::AppliedSample& sample) {
+                [this](const AppliedSample& sample) {
                     calls.append("sample:" + sample.key.sessionName);
                     for (qsizetype i = 0; i < sample.activity.size(); ++i)
                         calls.append("activity:" + sample.key.sessionName);

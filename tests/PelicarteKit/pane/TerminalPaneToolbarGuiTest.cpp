@@ -27,6 +27,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -98,7 +99,11 @@ protected:
     }
     TerminalPaneToolbar& toolbar() const { return pane->toolbar(); }
     SessionStateKey key() const { return pane->stateKey(); }
-    static void settle() { QCoreApplication::processEvents(); }
+    // The turn's changes come, then the refresh they ask for.
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
     // Another server's sessions, each waiting for the user.
     void needing(const QStringList& names) {
         Server other = testing::namedServer(QStringLiteral("Other"));
@@ -113,7 +118,7 @@ protected:
             states.insert({otherServer, name, std::nullopt}, AwaitingState::agentAwaitingDecision);
         }
         fixture.sessionDirectory().sessionsByServerId.set({{otherServer, sessions}});
-        fixture.statusSampling().sessionStates.set(states);
+        testing::SampledValues(fixture.statusSampling()).states(states);
         settle();
     }
     void listPaneSession(const QString& currentCommand) {
@@ -347,7 +352,7 @@ TEST_F(TerminalPaneToolbarGuiTest, PromptsMenuTypesOnlyToAnAgent) {
     prompts.actions().first()->trigger();
     EXPECT_EQ(pane->sessionModel().channelWarning.get(),
               TerminalSessionModel::noAgentNothingTypedMessage());
-    fixture.statusSampling().sessionStates.set({{key(), AwaitingState::agentReady}});
+    testing::SampledValues(fixture.statusSampling()).states({{key(), AwaitingState::agentReady}});
     prompts.actions().first()->trigger();
     EXPECT_TRUE(waitUntil([&] {
         return pane->sessionModel().channelWarning.get() ==
@@ -464,7 +469,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         settle();
         testing::keepScreenshot(toolbar().grab().toImage(), toolbarShot(dark, "idle"));
         pane->dictation().isRecording.set(true);
-        fixture.statusSampling().sessionsHidingToolActivity.set({key()});
+        testing::SampledValues(fixture.statusSampling()).hidingToolActivity({key()});
         settle();
         testing::keepScreenshot(toolbar().grab().toImage(),
                                 toolbarShot(dark, "recording-readable"));
@@ -473,7 +478,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         testing::keepScreenshot(toolbar().grab().toImage(), toolbarShot(dark, "paused"));
         pane->dictation().isPaused.set(false);
         pane->dictation().isRecording.set(false);
-        fixture.statusSampling().sessionsHidingToolActivity.set({});
+        testing::SampledValues(fixture.statusSampling()).hidingToolActivity({});
         settle();
 
         const auto audit = testing::auditAccessibility(window);

@@ -40,6 +40,7 @@
 #include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -164,7 +165,7 @@ protected:
     }
     SessionStateKey key() const { return pane->stateKey(); }
     void setState(std::optional<AwaitingState> state) {
-        fixture.statusSampling().sessionStates.modify([&](auto& states) {
+        testing::SampledValues(fixture.statusSampling()).changeStates([&](auto& states) {
             if (state)
                 states.insert(key(), *state);
             else
@@ -172,7 +173,7 @@ protected:
         });
     }
     void setReadable(bool on) {
-        fixture.statusSampling().sessionsHidingToolActivity.modify([&](auto& set) {
+        testing::SampledValues(fixture.statusSampling()).changeHidingToolActivity([&](auto& set) {
             if (on)
                 set.insert(key());
             else
@@ -454,11 +455,11 @@ TEST_F(TerminalPaneViewGuiTest, AHostsPaneClosesTheReadableViewThroughTheModel) 
     TerminalPaneView view({paneServer, QStringLiteral("work"), std::nullopt, std::nullopt},
                           terminalPaneServicesOf(fixture), bus, focus, [] {});
     const SessionStateKey shown = view.stateKey();
-    fixture.statusSampling().sessionsHidingToolActivity.set({shown});
+    testing::SampledValues(fixture.statusSampling()).hidingToolActivity({shown});
     fixture.readingOverlay().readableOpenedAt.insert(shown,
                                                      QDateTime::currentDateTimeUtc().addSecs(-5));
     view.sessionModel().userTypedTick.set(view.sessionModel().userTypedTick.get() + 1);
-    EXPECT_FALSE(fixture.statusSampling().sessionsHidingToolActivity.get().contains(shown));
+    EXPECT_FALSE(fixture.statusSampling().sessionsHidingToolActivity().get().contains(shown));
 }
 
 // Closing the readable view types a kept draft only while an agent runs; in a bare shell a
@@ -487,7 +488,7 @@ TEST_F(TerminalPaneViewGuiTest, AnotherSessionInPlaceKeepsTheModel) {
     TerminalSessionModel* const sessionModel = &view.sessionModel();
     setReadable(true);
     ASSERT_TRUE(waitUntil([&] { return view.readableOverlay() != nullptr; }));
-    fixture.statusSampling().sessionsHidingToolActivity.modify([&](auto& set) {
+    testing::SampledValues(fixture.statusSampling()).changeHidingToolActivity([&](auto& set) {
         set.insert({paneServer, "play", std::nullopt});
     });
     view.setSession({paneServer, QStringLiteral("play"), std::nullopt, std::nullopt});

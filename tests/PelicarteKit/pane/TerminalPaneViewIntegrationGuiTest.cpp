@@ -25,6 +25,7 @@
 #include "support/LoopbackConnectionFactory.h"
 #include "support/SecretServiceBus.h"
 #include "support/SuiteWindowManager.h"
+#include "support/model/SampledValues.h"
 #include "support/model/WindowedModelOverSshd.h"
 
 #include <QClipboard>
@@ -182,7 +183,8 @@ TEST_F(TerminalPaneViewLive, ASavedPromptIsTypedExactlyWithoutAReturn) {
     prompt.label = QStringLiteral("Sum");
     prompt.body = QStringLiteral("echo saved-$((6*7))");
     fixture.curation().cannedPrompts.set({prompt});
-    fixture.statusSampling().sessionStates.set({{view.stateKey(), AwaitingState::agentReady}});
+    testing::SampledValues(fixture.statusSampling())
+        .states({{view.stateKey(), AwaitingState::agentReady}});
     QMenu& prompts = view.toolbar().promptsMenu();
     Q_EMIT prompts.aboutToShow();
     prompts.actions().first()->trigger();

@@ -17,6 +17,7 @@
 
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
+#include "support/model/SampledValues.h"
 #include "support/model/WindowedModelOverSshd.h"
 
 #include <QDir>
@@ -85,7 +86,7 @@ protected:
         sample(AwaitingState::shellAfterAgent);
     }
     void sample(AwaitingState state) {
-        fixture.statusSampling().sessionStates.modify([&](auto& states) {
+        testing::SampledValues(fixture.statusSampling()).changeStates([&](auto& states) {
             states.insert({box.id, QStringLiteral("w"), std::nullopt}, state);
         });
     }

@@ -14,6 +14,7 @@
 #include "support/FreezableTcpRelay.h"
 #include "support/SshServer.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <QRegularExpression>
 
@@ -835,9 +836,9 @@ TEST_F(TerminalSessionModelIntegration, VoiceMarkersReachTheSessionByteForByte) 
     TerminalSessionModel& model = pane();
     runTask(model.start(request(server, "voice"), services()));
     ASSERT_TRUE(model.channel());
-    fixture.statusSampling().sessionStates.set(
-        {{SessionStateKey{server.id, QStringLiteral("voice"), std::nullopt},
-          AwaitingState::agentBusy}});
+    pelicarte::testing::SampledValues(fixture.statusSampling())
+        .states({{SessionStateKey{server.id, QStringLiteral("voice"), std::nullopt},
+                  AwaitingState::agentBusy}});
 
     model.setVoiceEnabled(true);
     model.setVoiceEnabled(false);

@@ -13,6 +13,7 @@
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -676,18 +677,20 @@ TEST_F(TerminalSessionModelTest, VoiceMarkersAreTypedOnlyForASampledAgent) {
     EXPECT_FALSE(pane.honorsVoiceControlMarkers()); // no session yet
     startUnknownServer(pane);
     const SessionStateKey key{serverId, QStringLiteral("build"), std::nullopt};
-    auto& states = appModel().statusSampling().sessionStates;
+    const auto states = [this](const QHash<SessionStateKey, AwaitingState>& published) {
+        pelicarte::testing::SampledValues(appModel().statusSampling()).states(published);
+    };
 
     pane.setVoiceEnabled(true);
     EXPECT_TRUE(pane.voiceEnabled());
     EXPECT_EQ(pane.channelWarning(), TerminalSessionModel::noAgentNothingTypedMessage());
-    states.set({{key, AwaitingState::shellAfterAgent}});
+    states({{key, AwaitingState::shellAfterAgent}});
     EXPECT_FALSE(pane.honorsVoiceControlMarkers());
     pane.setVoiceEnabled(false);
     EXPECT_EQ(stops, 1);
 
     // Claude Code when nothing else tells; without a channel the marker finds none.
-    states.set({{key, AwaitingState::agentReady}});
+    states({{key, AwaitingState::agentReady}});
     EXPECT_TRUE(pane.honorsVoiceControlMarkers());
     pane.setVoiceEnabled(true);
     EXPECT_EQ(stops, 1);

@@ -9,6 +9,7 @@
 #include "PelicarteCore/services/PerformanceTracker.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,8 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
     // One session listed twice counts once; one name under two sockets counts twice.
     model.sessionDirectory().sessionsByServerId.set(
         {{server, {listed("a"), listed("a"), listed("b"), listed("b", QStringLiteral("kc"))}}});
-    model.statusSampling().sessionStates.set(
-        {{{server, "b", std::nullopt}, AwaitingState::agentBusy}});
+    pelicarte::testing::SampledValues(model.statusSampling())
+        .states({{{server, "b", std::nullopt}, AwaitingState::agentBusy}});
 
     model.performanceSnapshots().startPerformanceSnapshotLoop();
     settle();

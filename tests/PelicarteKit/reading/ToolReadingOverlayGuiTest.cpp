@@ -645,7 +645,7 @@ TEST_F(ToolReadingOverlayGuiTest,
     EXPECT_FALSE(enter.isAccepted());
     shown->findChild<QPushButton*>(QStringLiteral("detailedView"))->click();
     const SessionStateKey key{overlayServer, QStringLiteral("work"), std::nullopt};
-    EXPECT_FALSE(fixture.statusSampling().sessionsHidingToolActivity.get().contains(key));
+    EXPECT_FALSE(fixture.statusSampling().sessionsHidingToolActivity().get().contains(key));
     EXPECT_EQ(
         Preferences::loadSessionViewModes(*fixture.standardDefaults()).value(pane->paneIdentity()),
         SessionViewMode::terminal);

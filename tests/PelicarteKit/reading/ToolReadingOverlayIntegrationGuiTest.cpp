@@ -12,6 +12,7 @@
 #include "support/StandInAgent.h"
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
+#include "support/model/SampledValues.h"
 #include "support/model/WindowedModelOverSshd.h"
 
 #include <QDir>
@@ -51,7 +52,7 @@ protected:
         model = &makeModel();
         agents.start(QStringLiteral("work"));
         const SessionStateKey key{remote.id, QStringLiteral("work"), std::nullopt};
-        fixture.statusSampling().sessionAgentKinds.set({{key, AgentKind::claude}});
+        testing::SampledValues(fixture.statusSampling()).agentKinds({{key, AgentKind::claude}});
         fixture.sessionTitles().noteSessionConversation(
             LiveTitleKey{remote.id, QStringLiteral("work"), std::nullopt}, conversationId);
         writeFile(QStringLiteral(".claude/projects/-home-dev-app/") + conversationId +

@@ -12,6 +12,7 @@
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/tmux/TmuxCommands.h"
+#include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,8 @@ TEST_F(AppModelReadingIdentity, InputsAreResolvedByWhatEachAgentsFetchNeeds) {
             paths.append({"gemini", std::nullopt, live.sessionName, {}, "/p.json", {}, {}});
         }
     }
-    model->statusSampling().sessionAgentKinds.set(kinds);
-    model->statusSampling().sessionWorkingDirs.set(dirs);
+    pelicarte::testing::SampledValues(model->statusSampling()).agentKinds(kinds);
+    pelicarte::testing::SampledValues(model->statusSampling()).workingDirs(dirs);
     for (auto id = ids.cbegin(); id != ids.cend(); ++id)
         model->sessionTitles().noteSessionConversation(id.key(), id.value());
     model->sessionTitles().ingestAgentSessionIds(paths, box.id);
@@ -95,7 +96,8 @@ TEST_F(AppModelReadingIdentity, AnUnknownSampledKindFallsBackToTheListedCommand)
     listed.name = QStringLiteral("work");
     listed.currentCommand = QStringLiteral("codex");
     model->sessionDirectory().sessionsByServerId.set({{box.id, {listed}}});
-    model->statusSampling().sessionAgentKinds.set({{key("work"), AgentKind::unknown}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .agentKinds({{key("work"), AgentKind::unknown}});
     EXPECT_EQ(
         model->readingIdentity().readingAgentKind(box.id, QStringLiteral("work"), std::nullopt),
         AgentKind::codex);
@@ -161,7 +163,7 @@ TEST_F(AppModelReadingIdentity, UnknownOrPausedServersAreNotContactedButStartThe
 
 TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePerLaunch) {
     const SessionStateKey fresh = key("fresh");
-    auto& hiding = model->statusSampling().sessionsHidingToolActivity;
+    auto& hiding = model->statusSampling().sessionsHidingToolActivity();
 
     // Setting off: nothing is left behind, so turning it on later takes effect.
     model->readingIdentity().applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName,
@@ -181,7 +183,7 @@ TEST_F(AppModelReadingIdentity, TheFirstViewOfANewSessionFollowsTheSettingOncePe
               QStringLiteral("loading"));
 
     // Decided once per launch: the user's later switch is not undone.
-    hiding.modify([&](auto& set) { set.remove(fresh); });
+    model->statusSampling().setHidingToolActivity(fresh, false);
     model->readingIdentity().applyDefaultBriefIfNeeded(fresh.serverId, fresh.sessionName,
                                                        std::nullopt);
     EXPECT_FALSE(hiding.get().contains(fresh));
@@ -200,13 +202,13 @@ TEST_F(AppModelReadingIdentity, ARestoredTerminalViewDropsTheParseMemo) {
     ASSERT_EQ(model->sessionWindows().forceConsumeSessionWindowsToRestore().size(), 1);
 
     const SessionStateKey work = key("work");
-    model->statusSampling().sessionsHidingToolActivity.set({work});
+    pelicarte::testing::SampledValues(model->statusSampling()).hidingToolActivity({work});
     model->readingFetches().readingParseMemos.insert(
         work, {QStringLiteral("1:1"), {}, {}, {}, 0, 0, false});
     model->readingFetches().readingParseMemos.insert(key("other"), {});
     model->readingIdentity().applyDefaultBriefIfNeeded(box.id, QStringLiteral("work"),
                                                        std::nullopt);
-    EXPECT_FALSE(model->statusSampling().sessionsHidingToolActivity.get().contains(work));
+    EXPECT_FALSE(model->statusSampling().sessionsHidingToolActivity().get().contains(work));
     EXPECT_FALSE(model->readingFetches().readingParseMemos.contains(work));
     EXPECT_TRUE(model->readingFetches().readingParseMemos.contains(key("other")));
 }

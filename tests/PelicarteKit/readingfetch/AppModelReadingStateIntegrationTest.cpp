@@ -13,6 +13,7 @@
 #include "support/StandInAgent.h"
 #include "support/SystemSshTestConnection.h"
 #include "support/model/ModelOverSshd.h"
+#include "support/model/SampledValues.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -84,7 +85,8 @@ const QList<ReadingMessage>& messagesOf(const ReadingViewState& state) {
 
 TEST_F(ReadingState, AClaudeCodeConversationFromLoadingToItsLatestRecord) {
     agents.start(QStringLiteral("work"));
-    model->statusSampling().sessionAgentKinds.set({{key("work"), AgentKind::claude}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .agentKinds({{key("work"), AgentKind::claude}});
 
     // The conversation is not known yet: a short capture, loading, and one eager resolution.
     const ReadingViewState loading = read("work");
@@ -134,7 +136,7 @@ TEST_F(ReadingState, AClaudeCodeConversationFromLoadingToItsLatestRecord) {
     const ReadingViewState ended = read("work");
     EXPECT_EQ(ended.content, ReadingViewContent{ReadingViewContent::SessionEnded{}});
     EXPECT_FALSE(ended.isWorking);
-    EXPECT_EQ(model->statusSampling().sessionStates.get().value(key("work")),
+    EXPECT_EQ(model->statusSampling().sessionStates().get().value(key("work")),
               AwaitingState::shellAfterAgent);
 }
 
@@ -150,7 +152,7 @@ TEST_F(ReadingState, TheOwnersConversationIsReadWhenTheLoginUserHasNone) {
             readingFixture("claude-code.jsonl"));
     server->runAsKeyUser("tmux new-session -d -s owned");
     const LiveTitleKey live{remote.id, "owned", std::nullopt};
-    model->statusSampling().sessionAgentKinds.set({{key("owned"), AgentKind::claude}});
+    pelicarte::testing::SampledValues(model->statusSampling()).agentKinds({{key("owned"), AgentKind::claude}});
     model->sessionTitles().noteSessionConversation(live, owned);
     model->sessionTitles().noteSessionConversationOwner(live, owner + "\n");
     const ReadingViewState state = read("owned");
@@ -161,8 +163,10 @@ TEST_F(ReadingState, TheOwnersConversationIsReadWhenTheLoginUserHasNone) {
 
 TEST_F(ReadingState, ACodexConversationFoundOnlyAsTheNewestSaysSo) {
     server->runAsKeyUser("tmux new-session -d -s cx");
-    model->statusSampling().sessionAgentKinds.set({{key("cx"), AgentKind::codex}});
-    model->statusSampling().sessionWorkingDirs.set({{key("cx"), QStringLiteral(" /nowhere\n")}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .agentKinds({{key("cx"), AgentKind::codex}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .workingDirs({{key("cx"), QStringLiteral(" /nowhere\n")}});
     const QByteArray rollout = readingFixture("codex-rollout.jsonl");
     writeFile(".codex/sessions/2026/12/17/"
               "rollout-2026-12-17T10-00-00-0199a3f2-5b7e-7c31-9d2a-4e8f1b6c0a57.jsonl",

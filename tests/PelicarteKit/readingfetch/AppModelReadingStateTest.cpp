@@ -12,6 +12,7 @@
 #include "PelicarteCore/reading/ReadingFallbackDecision.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
+#include "support/model/SampledValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +64,7 @@ protected:
         box.username = QStringLiteral("dev");
         model = &fixture.make();
         saveServers(model->savedServers(), {box});
-        model->statusSampling().sessionAgentKinds.set({{key("work"), AgentKind::claude}});
+        pelicarte::testing::SampledValues(model->statusSampling()).agentKinds({{key("work"), AgentKind::claude}});
         model->sessionTitles().noteSessionConversation(
             LiveTitleKey{box.id, QStringLiteral("work"), std::nullopt}, conversation);
     }
@@ -107,8 +108,9 @@ TEST_F(AppModelReadingState, UnavailableStatesAttemptNoConnection) {
     EXPECT_EQ(
         runTask(model->readingFetches().readingViewState(unknown, "work", std::nullopt)).content,
         unreachable);
-    model->statusSampling().sessionStates.set(
-        {{{unknown, QStringLiteral("work"), std::nullopt}, AwaitingState::shellAfterAgent}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .states(
+            {{{unknown, QStringLiteral("work"), std::nullopt}, AwaitingState::shellAfterAgent}});
     EXPECT_EQ(
         runTask(model->readingFetches().readingViewState(unknown, "work", std::nullopt)).content,
         ended)
@@ -345,8 +347,10 @@ class AppModelReadingGemini : public AppModelReadingState {
 protected:
     void SetUp() override {
         AppModelReadingState::SetUp();
-        model->statusSampling().sessionAgentKinds.set({{key("gem"), AgentKind::gemini}});
-        model->statusSampling().sessionWorkingDirs.set({{key("gem"), QStringLiteral("/srv/site")}});
+        pelicarte::testing::SampledValues(model->statusSampling())
+            .agentKinds({{key("gem"), AgentKind::gemini}});
+        pelicarte::testing::SampledValues(model->statusSampling())
+            .workingDirs({{key("gem"), QStringLiteral("/srv/site")}});
     }
     void recordPath(const QString& path) {
         model->sessionTitles().ingestAgentSessionIds(

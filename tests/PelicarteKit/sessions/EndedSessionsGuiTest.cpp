@@ -12,6 +12,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -51,10 +52,10 @@ protected:
             sessions << s;
         }
         model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
-        model.statusSampling().sessionStates.set(
-            {{{server.id, "live", std::nullopt}, AwaitingState::agentBusy},
-             {{server.id, "gone", std::nullopt}, AwaitingState::shellAfterAgent},
-             {{server.id, "titled", std::nullopt}, AwaitingState::shellAfterAgent}});
+        testing::SampledValues(model.statusSampling())
+            .states({{{server.id, "live", std::nullopt}, AwaitingState::agentBusy},
+                     {{server.id, "gone", std::nullopt}, AwaitingState::shellAfterAgent},
+                     {{server.id, "titled", std::nullopt}, AwaitingState::shellAfterAgent}});
     }
 
     static QStringList endedLabels(const SessionListView& view) {
@@ -87,7 +88,7 @@ TEST_F(EndedSessionsGuiTest, SectionStartsCollapsedCountsAndToggles) {
     EXPECT_EQ(endedLabels(view), QStringList({"gone", "Fix the login bug"}));
 
     // No ended session, no section.
-    model.statusSampling().sessionStates.set({});
+    testing::SampledValues(model.statusSampling()).states({});
     QCoreApplication::processEvents();
     EXPECT_TRUE(section.isHidden());
     EXPECT_EQ(view.rows().size(), 3);

@@ -16,6 +16,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -27,6 +28,12 @@
 
 namespace pelicarte {
 namespace {
+
+// The sampling tells of its writes a turn later, and the list follows a turn after that.
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
 
 class SessionListViewGuiTest : public ::testing::Test {
 protected:
@@ -47,7 +54,7 @@ protected:
 
     void list(const QList<TmuxSession>& sessions) {
         model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
-        QCoreApplication::processEvents();
+        settle();
     }
 
     static QStringList labels(const SessionListView& view) {
@@ -82,20 +89,20 @@ TEST_F(SessionListViewGuiTest, RowsFollowPublicationsAndAreReusedById) {
     ASSERT_EQ(labels(view), QStringList({"work-1", "work-2", "work-3"}));
     SessionRow* const kept = view.rows().at(1);
 
-    model.statusSampling().sessionStates.set(
-        {{{server.id, "work-2", "kc"}, AwaitingState::agentBusy},
-         {{server.id, "work-3", std::nullopt}, AwaitingState::shellAfterAgent}});
-    QCoreApplication::processEvents();
+    testing::SampledValues(model.statusSampling())
+        .states({{{server.id, "work-2", "kc"}, AwaitingState::agentBusy},
+                 {{server.id, "work-3", std::nullopt}, AwaitingState::shellAfterAgent}});
+    settle();
     ASSERT_EQ(labels(view), QStringList({"work-1", "work-2"}));
     EXPECT_EQ(view.rows().at(1), kept);
     EXPECT_EQ(kept->statusWordLabel().text(), "Working…");
     EXPECT_EQ(view.endedSection()->header().text(), "Ended (1)");
 
     // The ended session's agent starts again: its row comes back and the section goes.
-    model.statusSampling().sessionStates.modify([&](auto& states) {
+    testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
         states.insert({server.id, "work-3", std::nullopt}, AwaitingState::agentBusy);
     });
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(labels(view), QStringList({"work-1", "work-2", "work-3"}));
     EXPECT_TRUE(view.endedSection()->isHidden());
 }
@@ -220,7 +227,7 @@ TEST_F(SessionListViewGuiTest, PressesOpenSelectOrAskForAWindow) {
 TEST_F(SessionListViewGuiTest, EmptyServerShowsTheEmptyStateAndPausedBanner) {
     pelicarte::testing::pauseRetries(model.serverConnections(), server.id);
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(view.findChild<EmptySessionsView*>(), nullptr) << "not listed yet";
     EXPECT_NE(view.findChild<AuthRetriesPausedBanner*>(), nullptr);
     // Sessions that no workspace holds are not in "other workspaces".
@@ -295,10 +302,10 @@ TEST_F(SessionListViewGuiTest, ListLookedAtAndReachedByTheKeyboard) {
     TmuxSession attached = session("work-1");
     attached.isAttached = true;
     list({attached, session("work-2", "kc"), session("work-3")});
-    model.statusSampling().sessionStates.set(
-        {{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
-         {{server.id, "work-2", "kc"}, AwaitingState::agentAwaitingDecision}});
-    QCoreApplication::processEvents();
+    testing::SampledValues(model.statusSampling())
+        .states({{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
+                 {{server.id, "work-2", "kc"}, AwaitingState::agentAwaitingDecision}});
+    settle();
     view.resize(560, 360);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -328,12 +335,12 @@ TEST_F(SessionListViewGuiTest, ListLookedAtAndReachedByTheKeyboard) {
 TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
     SessionListView view(server.id, DetailRouteView::sessionListServices(model), bus);
     list({session("work-1"), session("work-2")});
-    model.statusSampling().sessionStates.set(
-        {{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
-         {{server.id, "work-2", std::nullopt}, AwaitingState::agentAwaitingDecision}});
+    testing::SampledValues(model.statusSampling())
+        .states({{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
+                 {{server.id, "work-2", std::nullopt}, AwaitingState::agentAwaitingDecision}});
     const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-120);
     model.staleSnapshots().staleSnapshotSince.set({{server.id, since}});
-    QCoreApplication::processEvents();
+    settle();
     view.resize(560, 300);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -347,7 +354,7 @@ TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
     EXPECT_TRUE(working->toolTip().contains(StaleSnapshotBanner::message(since)));
 
     model.staleSnapshots().staleSnapshotSince.set({});
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(view.rows().at(1)->statusWordLabel().text(), "Waiting for your input");
     EXPECT_EQ(view.rows().at(0)->statusWordLabel().palette().color(QPalette::WindowText),
               SessionRow::statusColor(AwaitingState::agentBusy));
@@ -382,9 +389,9 @@ TEST_F(SessionListViewGuiTest, OneSessionsChangeAmongAHundredRedrawsThatRowAlone
     model.statusSampling().noteScrollbackTail({server.id, "work-42", std::nullopt},
                                               QStringLiteral("$ make\nlinking"));
     model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
-    model.statusSampling().sessionStates.set(
-        {{{server.id, "work-42", std::nullopt}, AwaitingState::agentBusy}});
-    QCoreApplication::processEvents();
+    testing::SampledValues(model.statusSampling())
+        .states({{{server.id, "work-42", std::nullopt}, AwaitingState::agentBusy}});
+    settle();
     QStringList readAgain;
     QStringList redrawn;
     for (const SessionRow* row : view.rows()) {

@@ -22,8 +22,10 @@
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -66,12 +68,14 @@ protected:
     }
 
     void setState(std::optional<AwaitingState> state) {
-        fixture.statusSampling().sessionStates.modify([&](auto& states) {
+        testing::SampledValues(fixture.statusSampling()).changeStates([&](auto& states) {
             if (state)
                 states.insert(stateKey, *state);
             else
                 states.remove(stateKey);
         });
+        // The window reads its session's state when the turn's changes come.
+        QCoreApplication::processEvents();
     }
     void hideWhileWorking(bool on) {
         fixture.preferences().setSwitch(Preferences::Switch::hideContentWhileWorking, on);

@@ -35,6 +35,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -279,7 +280,7 @@ TEST_F(SidebarWorkspacesGuiTest, TheWindowsSessionLiftsItsFirstWorkspaceAndWaiti
     QHash<SessionStateKey, AwaitingState> states;
     states.insert(waiting, AwaitingState::agentReady);
     states.insert({server.id, "two", std::nullopt}, AwaitingState::agentAwaitingDecision);
-    model.statusSampling().sessionStates.set(states);
+    testing::SampledValues(model.statusSampling()).states(states);
     settle();
     const qsizetype needing =
         SessionGroups::orderedNeedingYou(model.sessionGroups().attentionNeededSessions(),

@@ -25,6 +25,7 @@
 #include "support/PaintCount.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"
+#include "support/model/SampledValues.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -70,7 +71,7 @@ protected:
                 states.insert({server.id, name, std::nullopt}, *state);
         }
         model.sessionDirectory().sessionsByServerId.set({{server.id, listed}});
-        model.statusSampling().sessionStates.set(states);
+        testing::SampledValues(model.statusSampling()).states(states);
     }
     void useList() {
         model.standardDefaults().set("pelicarte.compactSpecialGroups", false);
@@ -218,7 +219,7 @@ TEST_F(SpecialGroupsSectionGuiTest, ASampleKeepsTheOpenDetachedRowsAsTheyAre) {
     }
     ASSERT_TRUE(testing::paintsFallQuiet({&paints}));
 
-    model.statusSampling().sessionStates.modify([&](auto& states) {
+    testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
         states.insert({server.id, QStringLiteral("busy"), std::nullopt}, AwaitingState::agentReady);
     });
     section().refresh();
@@ -247,8 +248,8 @@ TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
     };
     model.sessionDirectory().sessionsByServerId.set(
         {{server.id, {session("shell"), session("ready")}}, {live.id, {session("live-shell")}}});
-    model.statusSampling().sessionStates.set(
-        {{{server.id, QStringLiteral("ready"), std::nullopt}, AwaitingState::agentReady}});
+    testing::SampledValues(model.statusSampling())
+        .states({{{server.id, QStringLiteral("ready"), std::nullopt}, AwaitingState::agentReady}});
     showSidebar();
     useList();
     sidebar->setPseudoExpansion(Kind::otherTerminals, true);

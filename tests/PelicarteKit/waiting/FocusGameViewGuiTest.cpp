@@ -9,6 +9,7 @@
 #include "../pane/DarkPaletteScope.h"
 #include "support/AccessibilityAudit.h"
 #include "support/WaitUntil.h"
+#include "support/model/SampledValues.h"
 
 #include <QAction>
 #include <QLabel>
@@ -40,7 +41,7 @@ protected:
                              QStringLiteral("Do you want to proceed? [y/n]\n"));
         }
         h.listSessions(sessions);
-        h.model->statusSampling().sessionStates.set(states);
+        testing::SampledValues(h.model->statusSampling()).states(states);
         WaitingCardHarness::settle();
     }
     FocusGameView& show() {
@@ -204,7 +205,7 @@ TEST_F(FocusGameViewGuiTest, KeyboardAndLooks) {
     const testing::DarkPaletteScope dark(true);
     show();
     keep("dark");
-    h.model->statusSampling().sessionStates.set({});
+    testing::SampledValues(h.model->statusSampling()).states({});
     view->redraw();
     keep("all-clear-dark");
 }

@@ -14,6 +14,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"
 #include "support/WaitUntil.h"
+#include "support/model/SampledValues.h"
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -144,8 +145,9 @@ TEST_F(WaitingCardGuiTest, RowsReadTheModelAndShowServerTextsAsText) {
     TmuxSession listed = testing::listed("work", QStringLiteral("pool"));
     listed.lastActivityAt = h.fixture.now.addSecs(-59);
     h.listSessions({listed});
-    h.model->statusSampling().sessionWorkingDirs.set(
-        {{{h.box.id, "work", QStringLiteral("pool")}, QStringLiteral("/srv/projects/app/")}});
+    testing::SampledValues(h.model->statusSampling())
+        .workingDirs(
+            {{{h.box.id, "work", QStringLiteral("pool")}, QStringLiteral("/srv/projects/app/")}});
     WaitingCard& card = show(ref);
 
     EXPECT_EQ(card.serverName(), "Build box");
@@ -170,8 +172,8 @@ TEST_F(WaitingCardGuiTest, RowsReadTheModelAndShowServerTextsAsText) {
     // A removed server, a folder of only a slash and a future activity.
     listed.lastActivityAt = h.fixture.now.addSecs(600);
     h.listSessions({listed});
-    h.model->statusSampling().sessionWorkingDirs.set(
-        {{{h.box.id, "work", QStringLiteral("pool")}, QStringLiteral("/")}});
+    testing::SampledValues(h.model->statusSampling())
+        .workingDirs({{{h.box.id, "work", QStringLiteral("pool")}, QStringLiteral("/")}});
     saveServers(h.model->savedServers(), {});
     WaitingCardHarness::settle();
     EXPECT_EQ(card.findChild<QLabel*>("waitingServer")->text(), "server");
@@ -180,7 +182,7 @@ TEST_F(WaitingCardGuiTest, RowsReadTheModelAndShowServerTextsAsText) {
 
     // Nothing known: no detail rows; no state: gray and "On screen now".
     h.listSessions({});
-    h.model->statusSampling().sessionWorkingDirs.set({});
+    testing::SampledValues(h.model->statusSampling()).workingDirs({});
     card.setRef(h.ref("work", std::nullopt, QStringLiteral("pool")));
     EXPECT_FALSE(card.findChild<QLabel*>("waitingFolder")->isVisible());
     EXPECT_EQ(quoteLabels[0]->text(), "On screen now");
@@ -197,23 +199,24 @@ TEST_F(WaitingCardGuiTest, APublicationRedrawsTheCardOnlyWhenItConcernsIt) {
     card.installEventFilter(&counted);
 
     const SessionStateKey other{h.box.id, "other", std::nullopt};
-    h.model->statusSampling().sessionWorkingDirs.set({{other, QStringLiteral("/srv/other")}});
-    h.model->statusSampling().sessionRunningSubagentCounts.set({{other, 2}});
+    testing::SampledValues(h.model->statusSampling())
+        .workingDirs({{other, QStringLiteral("/srv/other")}});
+    testing::SampledValues(h.model->statusSampling()).runningSubagentCounts({{other, 2}});
     WaitingCardHarness::settle();
     EXPECT_EQ(counted.paints, 0) << "another session's publication redrew the card";
     EXPECT_FALSE(folder->isVisible());
 
-    h.model->statusSampling().sessionWorkingDirs.set(
-        {{other, QStringLiteral("/srv/other")},
-         {{h.box.id, "work", std::nullopt}, QStringLiteral("/srv/app")}});
+    testing::SampledValues(h.model->statusSampling())
+        .workingDirs({{other, QStringLiteral("/srv/other")},
+                      {{h.box.id, "work", std::nullopt}, QStringLiteral("/srv/app")}});
     WaitingCardHarness::settle();
     EXPECT_GT(counted.paints, 0);
     EXPECT_TRUE(folder->isVisible());
     EXPECT_EQ(folder->fullText(), "/srv/app");
 
     h.model->setTail(ref, QStringLiteral("Two tests fail\n"));
-    h.model->statusSampling().sessionRunningSubagentCounts.set(
-        {{other, 2}, {{h.box.id, "work", std::nullopt}, 1}});
+    testing::SampledValues(h.model->statusSampling())
+        .runningSubagentCounts({{other, 2}, {{h.box.id, "work", std::nullopt}, 1}});
     WaitingCardHarness::settle();
     EXPECT_EQ(quote->text(), "Two tests fail");
 }
@@ -566,7 +569,8 @@ TEST_F(WaitingCardGuiTest, ResumeOnlyWhenRateLimitedWithOneRequestAndTheModelsEr
     EXPECT_FALSE(card.resumeSection().isVisible());
 
     // A conversation the model cannot identify: it says so in its error map.
-    h.model->statusSampling().rateLimitedSessionKeys.set({{h.box.id, "work", std::nullopt}});
+    testing::SampledValues(h.model->statusSampling())
+        .rateLimited({{h.box.id, "work", std::nullopt}});
     WaitingCardHarness::settle();
     ASSERT_TRUE(card.resumeSection().isVisible());
     EXPECT_EQ(card.resumeButton().text(), "Resume on another account");
@@ -587,7 +591,8 @@ TEST_F(WaitingCardGuiTest, ResumeOnlyWhenRateLimitedWithOneRequestAndTheModelsEr
 TEST_F(WaitingCardGuiTest, KeyboardReachesEveryControl) {
     const SessionRef ref = h.ref("work", AwaitingState::agentAwaitingDecision);
     h.setSummary(ref, {"Asks to run make.", "", "", 1});
-    h.model->statusSampling().rateLimitedSessionKeys.set({{h.box.id, "work", std::nullopt}});
+    testing::SampledValues(h.model->statusSampling())
+        .rateLimited({{h.box.id, "work", std::nullopt}});
     WaitingCard& card = show(ref);
     card.headerRow().setFocus();
     QTest::keyClick(&card.headerRow(), Qt::Key_Space);

@@ -27,6 +27,7 @@
 #include "support/StandInAgent.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/ModelOverSshd.h"
+#include "support/model/SampledValues.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -177,8 +178,8 @@ TEST_F(WaitingCardIntegration, TheFocusRunCountsADeliveredReplyAndAMarkDone) {
     ASSERT_TRUE(StandInAgent::waitUntil([&] {
         runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
         const AwaitingState ready = AwaitingState::agentReady;
-        return model->statusSampling().sessionStates.get().value({box.id, "ready", std::nullopt}) ==
-                   ready &&
+        return model->statusSampling().sessionStates().get().value(
+                   {box.id, "ready", std::nullopt}) == ready &&
                run.card() && run.card()->ref().state == ready;
     }));
     // A ready agent is marked done without a question; the session goes by its done name.
@@ -206,7 +207,8 @@ TEST_F(WaitingCardIntegration, ARateLimitedSessionResumesOnTheNextAccountOnce) {
     filed.claudeConversationId = conversation;
     model->workspaceList().replaceWorkspaces({testing::workspace("Filing", {filed})});
     sweep();
-    model->statusSampling().rateLimitedSessionKeys.set({{box.id, "limited", std::nullopt}});
+    testing::SampledValues(model->statusSampling())
+        .rateLimited({{box.id, "limited", std::nullopt}});
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Waiting"));

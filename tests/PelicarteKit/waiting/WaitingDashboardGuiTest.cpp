@@ -28,6 +28,7 @@
 #include "fakes/FakeAIGateway.h"
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/SampledValues.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -90,8 +91,8 @@ protected:
             model->showTail(key, QStringLiteral("screen of ") + sampled.name);
         }
         model->sessionDirectory().sessionsByServerId.set({{box.id, listed}});
-        model->statusSampling().rateLimitedSessionKeys.set(limited);
-        model->statusSampling().sessionStates.set(states);
+        testing::SampledValues(model->statusSampling()).rateLimited(limited);
+        testing::SampledValues(model->statusSampling()).states(states);
         settle();
     }
     static void settle() {
@@ -210,8 +211,8 @@ TEST_F(WaitingDashboardGuiTest, ASampledStateAloneAddsAndRemovesCards) {
     // The roster stays as it is: only the sampled states move.
     const SessionStateKey work{box.id, "work", std::nullopt};
     const SessionStateKey docs{box.id, "docs", std::nullopt};
-    model->statusSampling().sessionStates.set(
-        {{work, AwaitingState::agentAwaitingDecision}, {docs, AwaitingState::agentBusy}});
+    testing::SampledValues(model->statusSampling())
+        .states({{work, AwaitingState::agentAwaitingDecision}, {docs, AwaitingState::agentBusy}});
     settle();
     EXPECT_EQ(cardNames(view.gridPage()), QStringList{"work"});
 }
