@@ -156,7 +156,7 @@ void SessionContextEditor::save() {
                                           text());
     if (m_services.storageNotices.saveErrorSource() ==
         QLatin1String(Steering::steeringConfigsSaveSource))
-        m_saveError = m_services.storageNotices.lastSaveError.get();
+        m_saveError = m_services.storageNotices.lastSaveError().get();
     else
         m_justSaved = true;
     render();

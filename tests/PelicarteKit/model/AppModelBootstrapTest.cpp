@@ -91,8 +91,8 @@ TEST(AppModelBootstrap, FirstLaunchMakesOneDefaultWorkspaceSeedsThePromptsAndThe
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
 
-    EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), std::nullopt);
-    EXPECT_EQ(model.storageNotices().workspaceLoadNotice.get(), std::nullopt);
+    EXPECT_EQ(model.storageNotices().serverLoadNotice().get(), std::nullopt);
+    EXPECT_EQ(model.storageNotices().workspaceLoadNotice().get(), std::nullopt);
     ASSERT_EQ(model.workspaceList().workspaces.get().size(), 1);
     const Workspace& created = model.workspaceList().workspaces.get().first();
     EXPECT_EQ(created.name, "Default");
@@ -111,7 +111,7 @@ TEST(AppModelBootstrap, FirstLaunchMakesOneDefaultWorkspaceSeedsThePromptsAndThe
     EXPECT_TRUE(model.deviceKey().publicKeyOpenSSH().get().startsWith("ssh-ed25519 "));
     EXPECT_TRUE(model.deviceKey().publicKeyOpenSSH().get().endsWith(" Pelicarte@device"));
     EXPECT_TRUE(fixture.secretStore->load(DeviceKey::secretStoreAccount));
-    EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning.get(), std::nullopt);
+    EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning().get(), std::nullopt);
     EXPECT_TRUE(model.sessionWindows().openSessionWindowsLoaded());
 
     // A second pass keeps the same key and the same single workspace.
@@ -194,7 +194,7 @@ TEST(AppModelBootstrap, ServerAndWorkspaceLoadsReportWhatHappened) {
         fixture.dependencies.serverStore = std::make_shared<ScriptedServerStore>(c.servers);
         AppModel& model = fixture.make();
         runTask(model.bootstrap());
-        EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), c.notice) << c.name;
+        EXPECT_EQ(model.storageNotices().serverLoadNotice().get(), c.notice) << c.name;
     }
 
     // An unreadable workspace list starts a fresh, saved Default workspace.
@@ -203,7 +203,8 @@ TEST(AppModelBootstrap, ServerAndWorkspaceLoadsReportWhatHappened) {
     fixture.dependencies.workspaceStore = unreadable;
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    EXPECT_EQ(model.storageNotices().workspaceLoadNotice.get(), WorkspaceLoadNotice::couldNotRead);
+    EXPECT_EQ(model.storageNotices().workspaceLoadNotice().get(),
+              WorkspaceLoadNotice::couldNotRead);
     ASSERT_EQ(model.workspaceList().workspaces.get().size(), 1);
     EXPECT_EQ(unreadable->saved.size(), 1);
 }
@@ -288,7 +289,7 @@ TEST(AppModelBootstrap, AnUnreadableSecretStoreKeepsItsItemAndTheKeyFileKeepsANe
     fixture.dependencies.secretStore = secretStore;
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning.get(), std::nullopt);
+    EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning().get(), std::nullopt);
     EXPECT_EQ(secretStore->writes, 0);
     const std::optional<QByteArray> filed = fixture.dependencies.deviceKeyFileStore()->load();
     ASSERT_TRUE(filed);
@@ -306,7 +307,7 @@ TEST(AppModelBootstrap, AnUnreadableSecretStoreKeepsItsItemAndTheKeyFileKeepsANe
     };
     AppModel& second = broken.make();
     runTask(second.bootstrap());
-    EXPECT_EQ(second.storageNotices().secretStorePersistenceWarning.get(), "no folder");
+    EXPECT_EQ(second.storageNotices().secretStorePersistenceWarning().get(), "no folder");
     EXPECT_EQ(second.deviceKey().publicKeyOpenSSH().get(),
               DeviceKey::publicKeyOpenSSHString(stored, "Pelicarte@device"));
 }

@@ -41,7 +41,7 @@ protected:
         return labels;
     }
     std::optional<QString> saveError() const {
-        return fixture.model->storageNotices().lastSaveError.get();
+        return fixture.model->storageNotices().lastSaveError().get();
     }
 
     AppModelFixture fixture;
@@ -233,7 +233,7 @@ TEST(AppModelCurationWithoutStores, ChangesStayInMemoryWithoutAMessage) {
     model.favorites().toggleStar(QUuid::createUuid(), "s", std::nullopt);
     EXPECT_EQ(model.curation().tags.get().size(), 1);
     EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
-    EXPECT_FALSE(model.storageNotices().lastSaveError.get());
+    EXPECT_FALSE(model.storageNotices().lastSaveError().get());
 }
 
 } // namespace app_model_curation_test

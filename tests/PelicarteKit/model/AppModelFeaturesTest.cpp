@@ -1,13 +1,13 @@
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/backup/CloudBackup.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/events/PublishedNotifier.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
-#include "PelicarteKit/resume/AccountResume.h"
-#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -74,7 +74,7 @@ const FeatureValue featureValues[] = {
      [](AppModel& m) -> const PublishedNotifier& { return m.cloudBackup().lastCloudSyncAt(); }},
     {"secretStorePersistenceWarning",
      [](AppModel& m) -> const PublishedNotifier& {
-         return m.storageNotices().secretStorePersistenceWarning;
+         return m.storageNotices().secretStorePersistenceWarning();
      }},
     {"steeringModelName",
      [](AppModel& m) -> const PublishedNotifier& { return m.steering().steeringModelName; }},

@@ -151,10 +151,10 @@ TEST_F(AppModelPruning, FailedSavesKeepTheChangeAndSayWhichList) {
     model.favorites().recentlyUsedSessions.set({recent(box.id, "gone")});
 
     model.favorites().saveRecentlyUsed();
-    EXPECT_EQ(model.storageNotices().lastSaveError.get(),
+    EXPECT_EQ(model.storageNotices().lastSaveError().get(),
               "Couldn't save your recently-used sessions: disk full.");
     model.favorites().saveStarred();
-    EXPECT_EQ(model.storageNotices().lastSaveError.get(),
+    EXPECT_EQ(model.storageNotices().lastSaveError().get(),
               "Couldn't save your starred sessions: disk full.");
     EXPECT_EQ(model.storageNotices().saveErrorSource(), "starred");
 }

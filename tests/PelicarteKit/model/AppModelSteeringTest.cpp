@@ -318,11 +318,11 @@ TEST_F(AppModelSteeringTest, SettingsLookUpDefaultsAndSaveOnlyChanges) {
 
     // The library: a failed save is shown under its source, the next success clears it.
     model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
-    EXPECT_EQ(model->storageNotices().lastSaveError.get(),
+    EXPECT_EQ(model->storageNotices().lastSaveError().get(),
               "Couldn't save steering prompts: disk full");
     promptStore->failing = false;
     model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
-    EXPECT_EQ(model->storageNotices().lastSaveError.get(), std::nullopt);
+    EXPECT_EQ(model->storageNotices().lastSaveError().get(), std::nullopt);
 
     fixture.dependencies.gatewaySession->sessionExpired.set(true);
     EXPECT_EQ(model->steering().loadOpenAIAPIKey(), std::nullopt);

@@ -229,13 +229,20 @@ TEST(SettingsView, BannerFollowsTheModelWhileOpenAndStaysAcrossTabs) {
     SettingsRig rig;
     SettingsView& view = rig.open();
     StorageNotices& notices = rig.model->storageNotices();
-    notices.secretStorePersistenceWarning.set(QStringLiteral("the Secret Service did not answer"));
+    // An unreadable server list shows until a readable one forgets it.
+    notices.reportServerLoadNotice(ServerLoadNotice::couldNotRead());
+    EXPECT_EQ(bannerTitles(view), QStringList{"About your saved servers"});
+    notices.forgetUnreadableServerList();
+    EXPECT_TRUE(view.banner().isHidden());
+
+    notices.reportSecretStorePersistenceFailure(
+        QStringLiteral("the Secret Service did not answer"));
     EXPECT_FALSE(view.banner().isHidden());
     EXPECT_EQ(bannerTitles(view), QStringList{"Your device key isn't being saved"});
     QTest::qWait(20);
     EXPECT_GT(view.tabs().y(), view.banner().y());
 
-    notices.serverLoadNotice.set(ServerLoadNotice::restoredFromBackup());
+    notices.reportServerLoadNotice(ServerLoadNotice::restoredFromBackup());
     view.tabs().setCurrentIndex(2);
     EXPECT_EQ(bannerTitles(view).size(), 2);
     // The rows' tints: orange, then blue, probed at each row's left edge inside its box.
@@ -252,10 +259,6 @@ TEST(SettingsView, BannerFollowsTheModelWhileOpenAndStaysAcrossTabs) {
     EXPECT_GT(orangeRow.red(), orangeRow.blue()) << orangeRow.name().toStdString();
     EXPECT_GT(blueRow.blue(), blueRow.red()) << blueRow.name().toStdString();
     EXPECT_NE(orangeRow, base);
-
-    notices.secretStorePersistenceWarning.set(std::nullopt);
-    notices.serverLoadNotice.set(std::nullopt);
-    EXPECT_TRUE(view.banner().isHidden());
 }
 
 TEST(SettingsView, EphemeralStorageShowsTheBannerAndSavesNoSwitch) {
