@@ -118,7 +118,7 @@ QList<DispatchCandidate> AgentCommands::dispatchCandidates() const {
             made.recencyRank = *rank;
         candidates.append(std::move(made));
     };
-    for (const DispatchDestination& destination : m_sources.curation->dispatchDestinations.get())
+    for (const DispatchDestination& destination : m_sources.curation->dispatchDestinations().get())
         offer(candidate(destination.serverId, destination.tmuxSessionName, destination.socketName,
                         true));
     for (const RecentlyUsedSession& entry : recent)

@@ -371,7 +371,7 @@ void TerminalPaneToolbar::clickDictate() {
 
 void TerminalPaneToolbar::fillPromptsMenu() {
     m_promptsMenu->clear();
-    const QList<CannedPrompt>& prompts = m_pane.services().curation.cannedPrompts.get();
+    const QList<CannedPrompt>& prompts = m_pane.services().curation.cannedPrompts().get();
     if (prompts.isEmpty()) {
         m_promptsMenu->addAction(tr("No saved prompts yet"))->setEnabled(false);
         return;

@@ -138,8 +138,8 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar,
                 m_sampledSessions.insert(key);
                 m_sampledRefresh->schedule();
             });
-    m_refresh->follow(m_services.curation.tags);
-    m_refresh->follow(m_services.curation.sessionTags);
+    m_refresh->follow(m_services.curation.tags());
+    m_refresh->follow(m_services.curation.sessionTags());
     m_refresh->follow(m_sidebar.selection().selectMode);
     m_refresh->follow(m_sidebar.selection().selected);
     m_refresh->follow(m_windowFocus.serverId);

@@ -102,7 +102,7 @@ TEST(AppModelBootstrap, FirstLaunchMakesOneDefaultWorkspaceSeedsThePromptsAndThe
     EXPECT_EQ(fixture.writtenStandard()->value("pelicarte.activeWorkspaceId").toString(),
               json::uuidText(created.id));
 
-    EXPECT_EQ(model.curation().cannedPrompts.get(), CannedPromptSeed::starter());
+    EXPECT_EQ(model.curation().cannedPrompts().get(), CannedPromptSeed::starter());
     EXPECT_EQ(canned->loadAll(), CannedPromptSeed::starter());
     EXPECT_EQ(model.steering().steeringPrompts.get(),
               QList<SteeringPrompt>{SteeringPrompt::seedBuiltIn()});
@@ -131,7 +131,7 @@ TEST(AppModelBootstrap, AnEmptyPromptsFileStaysEmptyAndAnEmptySteeringListIsRese
     fixture.dependencies.steeringPromptStore = steering;
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    EXPECT_TRUE(model.curation().cannedPrompts.get().isEmpty());
+    EXPECT_TRUE(model.curation().cannedPrompts().get().isEmpty());
     EXPECT_TRUE(canned->loadAll().isEmpty());
     EXPECT_EQ(steering->loadAll().size(), 1);
 
@@ -140,7 +140,7 @@ TEST(AppModelBootstrap, AnEmptyPromptsFileStaysEmptyAndAnEmptySteeringListIsRese
     fixture.dependencies.cannedPromptsStore = unreadable;
     AppModel& second = fixture.make();
     runTask(second.bootstrap());
-    EXPECT_EQ(second.curation().cannedPrompts.get(), CannedPromptSeed::starter());
+    EXPECT_EQ(second.curation().cannedPrompts().get(), CannedPromptSeed::starter());
     EXPECT_EQ(unreadable->saves, 0);
 }
 
@@ -267,7 +267,7 @@ TEST(AppModelBootstrap, OptionalListsLoadSortedAndKeyed) {
     fixture.dependencies.tagStore = std::make_shared<UnreadableListStore<Tag>>();
     fixture.dependencies.frontmostWindowStore = std::make_shared<InMemoryFrontmostWindowStore>();
     AppModel& model = fixture.make();
-    model.curation().tags.set({Tag{}});
+    model.curation().replaceTags({Tag{}});
     runTask(model.bootstrap());
 
     EXPECT_EQ(model.favorites().recentlyUsedSessions.get(),
@@ -278,7 +278,7 @@ TEST(AppModelBootstrap, OptionalListsLoadSortedAndKeyed) {
     EXPECT_EQ(model.sessionTitles().restoredSessionTitleSeenAt().value(key), day2);
     EXPECT_EQ(model.sessionWindows().sessionIdentitiesRestoringThisLaunch(),
               QSet<QString>{"12345678-9ABC-DEF0-1234-56789ABCDEF0||w"});
-    EXPECT_TRUE(model.curation().tags.get().isEmpty());
+    EXPECT_TRUE(model.curation().tags().get().isEmpty());
     EXPECT_EQ(model.sessionWindows().loadedFrontmostMarker(), std::nullopt);
 }
 

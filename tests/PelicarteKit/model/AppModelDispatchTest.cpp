@@ -110,8 +110,8 @@ protected:
 TEST_F(DispatchTest, CandidatesPutDestinationsFirstAndKeepTwentyFour) {
     for (int i = 0; i < 30; ++i)
         recent(QStringLiteral("s%1").arg(i, 2, 10, QChar('0')));
-    model->curation().dispatchDestinations.set(
-        {{box.id, "zeta", std::nullopt, fixture.now}, {box.id, "s07", std::nullopt, fixture.now}});
+    model->curation().toggleDispatchDestination(box.id, "s07", std::nullopt);
+    model->curation().toggleDispatchDestination(box.id, "zeta", std::nullopt);
     model->statusSampling().sessionWorkingDirs.set(
         {{SessionStateKey{box.id, "zeta", std::nullopt}, "/srv/zeta"}});
 

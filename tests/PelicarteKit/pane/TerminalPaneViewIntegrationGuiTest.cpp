@@ -181,7 +181,7 @@ TEST_F(TerminalPaneViewLive, ASavedPromptIsTypedExactlyWithoutAReturn) {
     prompt.id = QUuid::createUuid();
     prompt.label = QStringLiteral("Sum");
     prompt.body = QStringLiteral("echo saved-$((6*7))");
-    fixture.curation().cannedPrompts.set({prompt});
+    fixture.curation().replaceCannedPrompts({prompt});
     fixture.statusSampling().sessionStates.set({{view.stateKey(), AwaitingState::agentReady}});
     QMenu& prompts = view.toolbar().promptsMenu();
     Q_EMIT prompts.aboutToShow();
