@@ -84,7 +84,7 @@ AgentCommands::AgentCommands(Sources sources) : m_sources(std::move(sources)) {}
 // ---- Candidates ----
 
 QList<DispatchCandidate> AgentCommands::dispatchCandidates() const {
-    const QList<RecentlyUsedSession>& recent = m_sources.favorites->recentlyUsedSessions.get();
+    const QList<RecentlyUsedSession>& recent = m_sources.favorites->recentlyUsedSessions().get();
     const QHash<SessionStateKey, QString>& workingDirs =
         m_sources.statusSampling->sessionWorkingDirs.get();
     const auto candidate = [&](const QUuid& serverId, const QString& sessionName,

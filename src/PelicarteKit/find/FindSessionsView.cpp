@@ -211,7 +211,7 @@ void FindSessionsView::followModel() {
     m_sources.directory.sessionsByServerId.subscribe(this, redraw);
     m_sources.workspaces.workspaces.subscribe(this, redraw);
     m_sources.statusSampling.sessionStates.subscribe(this, redraw);
-    m_sources.favorites.recentlyUsedSessions.subscribe(this, redraw);
+    m_sources.favorites.recentlyUsedSessions().subscribe(this, redraw);
     m_sources.detached.detachedClaudeSessions.subscribe(this, redraw);
     m_sources.detached.detachedRefreshInFlight.subscribe(this, redraw);
 }

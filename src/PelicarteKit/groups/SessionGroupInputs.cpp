@@ -33,8 +33,8 @@ void SessionGroupInputs::follow(NextTurnRedraw& redraw) const {
     redraw.follow(titles.provisionalTitleInFlight);
     redraw.follow(titles.liveSessionTitles);
     redraw.follow(titles.restoredSessionTitles);
-    redraw.follow(favorites.starredSessions);
-    redraw.follow(favorites.recentlyUsedSessions);
+    redraw.follow(favorites.starredSessions());
+    redraw.follow(favorites.recentlyUsedSessions());
     redraw.follow(windows.openSessionWindows);
     redraw.follow(workspaces.workspaces);
     // Every sampled fact of a session, its screen included (which decides whether it counts as an

@@ -127,7 +127,7 @@ void TerminalPaneToolbar::showSession() {
 void TerminalPaneToolbar::watchChanges() {
     const TerminalPaneServices& services = m_pane.services();
     const auto later = [this](const auto&) { scheduleRefresh(); };
-    services.favorites.starredSessions.subscribe(this, later);
+    services.favorites.starredSessions().subscribe(this, later);
     services.directory.sessionsByServerId.subscribe(this, later);
     services.sampling.sessionStates.subscribe(this, later);
     services.sampling.sessionsHidingToolActivity.subscribe(this, later);

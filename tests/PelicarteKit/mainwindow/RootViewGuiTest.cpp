@@ -393,14 +393,14 @@ TEST_F(RootViewGuiTest, NewSessionChoosesTheServer) {
     const Server recent = rig.addServer("Recent");
     const Server shown = rig.addServer("Shown");
     EXPECT_EQ(chooseServer(*a.focus), marked.id);
-    rig.model.favorites().recentlyUsedSessions.set(
-        {{recent.id, "r", std::nullopt, rig.model.runStartedAt().addSecs(5)}});
+    showRecentlyUsed(rig.fixture,
+                     {{recent.id, "r", std::nullopt, rig.model.runStartedAt().addSecs(5)}});
     EXPECT_EQ(chooseServer(*a.focus), recent.id);
     a.focus->set(shown.id, "s", std::nullopt);
     EXPECT_EQ(chooseServer(*a.focus), shown.id);
     saveServers(rig.model.savedServers(), {first, recent});
     EXPECT_EQ(chooseServer(*a.focus), recent.id);
-    rig.model.favorites().recentlyUsedSessions.set({});
+    showRecentlyUsed(rig.fixture, {});
     EXPECT_EQ(chooseServer(*a.focus), first.id);
 }
 

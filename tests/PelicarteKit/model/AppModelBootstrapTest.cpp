@@ -270,7 +270,7 @@ TEST(AppModelBootstrap, OptionalListsLoadSortedAndKeyed) {
     model.curation().replaceTags({Tag{}});
     runTask(model.bootstrap());
 
-    EXPECT_EQ(model.favorites().recentlyUsedSessions.get(),
+    EXPECT_EQ(model.favorites().recentlyUsedSessions().get(),
               (QList<RecentlyUsedSession>{newer, older}));
     const LiveTitleKey key{serverA, "s", std::nullopt};
     EXPECT_EQ(model.sessionTitles().restoredSessionTitles.get(),

@@ -233,7 +233,7 @@ TEST(AppModelCurationWithoutStores, ChangesStayInMemoryWithoutAMessage) {
     ASSERT_TRUE(model.curation().createTag(QStringLiteral("Kept"), TagColor::purple));
     model.favorites().toggleStar(QUuid::createUuid(), "s", std::nullopt);
     EXPECT_EQ(model.curation().tags().get().size(), 1);
-    EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
+    EXPECT_EQ(model.favorites().starredSessions().get().size(), 1);
     EXPECT_FALSE(model.storageNotices().lastSaveError().get());
 }
 

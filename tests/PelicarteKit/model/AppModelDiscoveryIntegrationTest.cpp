@@ -123,9 +123,8 @@ TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     ASSERT_EQ(filed().size(), 3);
     const QUuid elsewhere = QUuid::createUuid();
-    model->favorites().recentlyUsedSessions.set(
-        {recent(box.id, "alpha"), recent(elsewhere, "alpha")});
-    model->favorites().starredSessions.set({star(box.id, "alpha"), star(elsewhere, "alpha")});
+    showRecentlyUsed(fixture, {recent(box.id, "alpha"), recent(elsewhere, "alpha")});
+    showStarred(fixture, {star(box.id, "alpha"), star(elsewhere, "alpha")});
     model->workspaceList().workspaces.modify(
         [&](QList<Workspace>& list) { list[0].items.append(item(elsewhere, "alpha")); });
     model->statusSampling().sessionStates.set(
@@ -139,9 +138,9 @@ TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
     QStringList kept = filed();
     kept.sort();
     EXPECT_EQ(kept, QStringList({"alpha", "beta", "keep"}));
-    EXPECT_EQ(model->favorites().recentlyUsedSessions.get(), QList({recent(elsewhere, "alpha")}));
+    EXPECT_EQ(model->favorites().recentlyUsedSessions().get(), QList({recent(elsewhere, "alpha")}));
     // A star outlives its session: that is when it offers to reconnect.
-    EXPECT_EQ(model->favorites().starredSessions.get(),
+    EXPECT_EQ(model->favorites().starredSessions().get(),
               QList({star(box.id, "alpha"), star(elsewhere, "alpha")}));
 }
 
@@ -160,13 +159,13 @@ TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhat
     EXPECT_EQ(kept, QStringList({"alpha", "beta"}));
 
     tmux("tmux kill-session -t alpha");
-    model->favorites().recentlyUsedSessions.set({recent(box.id, "alpha")});
+    showRecentlyUsed(fixture, {recent(box.id, "alpha")});
     model->statusSampling().sessionStates.set(
         {{{box.id, "alpha", std::nullopt}, AwaitingState::agentBusy}});
     EXPECT_TRUE(
         runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "alpha", std::nullopt)));
     EXPECT_EQ(filed(), QStringList{"beta"});
-    EXPECT_TRUE(model->favorites().recentlyUsedSessions.get().isEmpty());
+    EXPECT_TRUE(model->favorites().recentlyUsedSessions().get().isEmpty());
     EXPECT_TRUE(model->statusSampling().sessionStates.get().isEmpty());
     EXPECT_EQ(names(roster()), QStringList{"beta"});
 

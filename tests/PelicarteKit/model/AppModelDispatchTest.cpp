@@ -80,9 +80,9 @@ protected:
         };
     }
     void recent(const QString& name, const std::optional<QString>& socket = std::nullopt) {
-        model->favorites().recentlyUsedSessions.modify([&](QList<RecentlyUsedSession>& list) {
-            list.append({box.id, name, socket, fixture.now});
-        });
+        showRecentlyUsed(fixture,
+                         model->favorites().recentlyUsedSessions().get() +
+                             QList<RecentlyUsedSession>{{box.id, name, socket, fixture.now}});
     }
     void ready(const QString& name) {
         model->statusSampling().sessionStates.modify(

@@ -43,7 +43,7 @@ const FeatureValue featureValues[] = {
          return m.workspaceList().isCategorizingAllWorkspaces;
      }},
     {"starredSessions",
-     [](AppModel& m) -> const PublishedNotifier& { return m.favorites().starredSessions; }},
+     [](AppModel& m) -> const PublishedNotifier& { return m.favorites().starredSessions(); }},
     {"dispatchHistory",
      [](AppModel& m) -> const PublishedNotifier& { return m.agentCommands().dispatchHistory; }},
     {"resumeOnAnotherAccountErrors",

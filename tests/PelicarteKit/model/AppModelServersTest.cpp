@@ -111,8 +111,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     holder.id = QUuid::createUuid();
     holder.items = {item};
     model.workspaceList().workspaces.modify([&](QList<Workspace>& list) { list.append(holder); });
-    model.favorites().starredSessions.set(
-        {StarredSession{gone.id, QStringLiteral("s"), {}, fixture.now}});
+    showStarred(fixture, {StarredSession{gone.id, QStringLiteral("s"), {}, fixture.now}});
     const SessionStateKey goneKey{gone.id, QStringLiteral("s"), {}};
     TmuxSession listed;
     listed.name = QStringLiteral("s");
@@ -159,7 +158,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     EXPECT_TRUE(model.statusSampling().cachedPaneTailSample(keptKey).has_value());
     // What the table does not name stays.
     EXPECT_EQ(model.workspaceList().workspaces.get().last().items, QList<WorkspaceItem>{item});
-    EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
+    EXPECT_EQ(model.favorites().starredSessions().get().size(), 1);
     EXPECT_TRUE(model.statusSampling().sessionAgentKinds.get().contains(goneKey));
 }
 
