@@ -145,10 +145,10 @@ SettingsSyncPayload SettingsSync::snapshotSettingsForSync() const {
     payload.schemaVersion = SettingsSyncPayload::currentSchemaVersion;
     payload.tags = m_sources.curation->tags().get();
     payload.cannedPrompts = m_sources.curation->cannedPrompts().get();
-    payload.steeringPrompts = m_sources.steering->steeringPrompts.get();
+    payload.steeringPrompts = m_sources.steering->steeringPrompts().get();
     payload.defaultNewTerminalCommand = defaultOne ? defaultOne->command : QString();
-    payload.steeringModelName = m_sources.steering->steeringModelName.get();
-    payload.steeringEscalationEnabled = m_sources.steering->steeringEscalationEnabled.get();
+    payload.steeringModelName = m_sources.steering->steeringModelName().get();
+    payload.steeringEscalationEnabled = m_sources.steering->steeringEscalationEnabled().get();
     payload.autoFileSessionsEnabled = prefs.autoFileSessionsEnabled().get();
     payload.autoNameUnnamedSessionsEnabled = prefs.autoNameUnnamedSessionsEnabled().get();
     payload.workspaces = snapshotWorkspacesForSync();
@@ -190,7 +190,7 @@ void SettingsSync::applySyncedSettings(const SettingsSyncPayload& payload,
     const QList<CannedPrompt> prompts = restoredOr(
         "cannedPrompts", m_sources.curation->cannedPrompts().get(), payload.cannedPrompts);
     const QList<SteeringPrompt> steeringPrompts = restoredOr(
-        "steeringPrompts", m_sources.steering->steeringPrompts.get(), payload.steeringPrompts);
+        "steeringPrompts", m_sources.steering->steeringPrompts().get(), payload.steeringPrompts);
     Preferences::LaunchersAtLaunch launchers;
     if (!payload.terminalLaunchers.isEmpty()) {
         const std::optional<QUuid> named = json::uuidFromText(payload.defaultLauncherId);
@@ -216,7 +216,7 @@ void SettingsSync::applySyncedSettings(const SettingsSyncPayload& payload,
         syncWriteRestoredList(m_sources.cannedPromptsStore,
                               m_sources.curation->cannedPrompts().get(), prompts, undo);
         syncWriteRestoredList(m_sources.steeringPromptStore,
-                              m_sources.steering->steeringPrompts.get(), steeringPrompts, undo);
+                              m_sources.steering->steeringPrompts().get(), steeringPrompts, undo);
     } catch (const std::exception& error) {
         for (auto step = undo.rbegin(); step != undo.rend(); ++step) {
             try {
@@ -231,13 +231,13 @@ void SettingsSync::applySyncedSettings(const SettingsSyncPayload& payload,
 
     m_sources.curation->replaceTags(tags);
     m_sources.curation->replaceCannedPrompts(prompts);
-    m_sources.steering->steeringPrompts.set(steeringPrompts);
+    m_sources.steering->replaceSteeringPrompts(steeringPrompts);
     Preferences& prefs = *m_sources.preferences;
     prefs.replaceTerminalLaunchers(launchers.launchers);
     prefs.chooseDefaultLauncher(launchers.defaultId);
     if (!payload.steeringModelName.isEmpty())
-        m_sources.steering->steeringModelName.set(payload.steeringModelName);
-    m_sources.steering->steeringEscalationEnabled.set(payload.steeringEscalationEnabled);
+        m_sources.steering->setSteeringModelName(payload.steeringModelName);
+    m_sources.steering->setSteeringEscalationEnabled(payload.steeringEscalationEnabled);
     prefs.setSwitch(Preferences::Switch::autoFileSessionsEnabled, payload.autoFileSessionsEnabled);
     prefs.setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
                     payload.autoNameUnnamedSessionsEnabled);
@@ -266,8 +266,8 @@ void SettingsSync::mergeCannedPromptsAdditively(const QList<CannedPrompt>& incom
 }
 
 void SettingsSync::mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& incoming) {
-    if (auto merged = mergedAdditively(m_sources.steering->steeringPrompts.get(), incoming)) {
-        m_sources.steering->steeringPrompts.set(*merged);
+    if (auto merged = mergedAdditively(m_sources.steering->steeringPrompts().get(), incoming)) {
+        m_sources.steering->replaceSteeringPrompts(*merged);
         saveMerged(m_sources.steeringPromptStore, *merged);
     }
 }
@@ -381,11 +381,11 @@ void SettingsSync::startAutoCloudBackup() {
     m_sources.workspaceList->workspaces.subscribe(context, changed);
     m_sources.curation->tags().subscribe(context, changed);
     m_sources.curation->cannedPrompts().subscribe(context, changed);
-    steering.steeringPrompts.subscribe(context, changed);
+    steering.steeringPrompts().subscribe(context, changed);
     prefs.terminalLaunchers().subscribe(context, changed);
     prefs.defaultLauncherId().subscribe(context, changed);
-    steering.steeringModelName.subscribe(context, changed);
-    steering.steeringEscalationEnabled.subscribe(context, changed);
+    steering.steeringModelName().subscribe(context, changed);
+    steering.steeringEscalationEnabled().subscribe(context, changed);
     for (const Published<bool>* property :
          {&prefs.autoFileSessionsEnabled(), &prefs.autoNameUnnamedSessionsEnabled(),
           &prefs.notifyOnSessionReady(), &prefs.notifyOnSessionStuck(),

@@ -131,7 +131,7 @@ void TerminalPaneToolbar::watchChanges() {
     services.directory.sessionsByServerId.subscribe(this, later);
     services.sampling.sessionStates.subscribe(this, later);
     services.sampling.sessionsHidingToolActivity.subscribe(this, later);
-    services.steering.steeringConfigs.subscribe(this, later);
+    services.steering.steeringConfigs().subscribe(this, later);
     m_pane.dictation().isRecording.subscribe(this, later);
     m_pane.dictation().isPaused.subscribe(this, later);
     m_pane.sessionModel().liveTitle.subscribe(this, later);
@@ -258,7 +258,7 @@ TerminalPaneToolbar::Look TerminalPaneToolbar::favoriteLook() const {
 
 SteeringMode TerminalPaneToolbar::steeringMode() const {
     const TerminalPaneView::Session& s = m_pane.session();
-    const auto& configs = m_pane.services().steering.steeringConfigs.get();
+    const auto& configs = m_pane.services().steering.steeringConfigs().get();
     const auto found = configs.constFind(
         PerSessionSteeringConfig::storageKey(s.serverId, s.socketName, s.sessionName));
     return found == configs.cend() ? SteeringMode::off : found->mode;

@@ -111,7 +111,7 @@ SessionContextEditor::SessionContextEditor(Services services, SessionRef ref,
         QMetaObject::invokeMethod(
             this, [this] { render(); }, Qt::QueuedConnection);
     };
-    m_services.steering.steeringConfigs.subscribe(this, later);
+    m_services.steering.steeringConfigs().subscribe(this, later);
     m_dictation->isRecording.subscribe(this, later);
     m_dictation->partialText.subscribe(this, later);
     render();

@@ -62,7 +62,7 @@ protected:
         return PerSessionSteeringConfig::storageKey(popoverServer, std::nullopt, "work");
     }
     PerSessionSteeringConfig stored() const {
-        return fixture.steering().steeringConfigs.get().value(key());
+        return fixture.steering().steeringConfigs().get().value(key());
     }
     void store(SteeringMode mode, std::optional<QUuid> prompt, QString extras, QString context) {
         fixture.steering().updateSteeringConfig({popoverServer, std::nullopt, "work", mode, prompt,

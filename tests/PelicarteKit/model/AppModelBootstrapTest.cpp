@@ -104,9 +104,9 @@ TEST(AppModelBootstrap, FirstLaunchMakesOneDefaultWorkspaceSeedsThePromptsAndThe
 
     EXPECT_EQ(model.curation().cannedPrompts().get(), CannedPromptSeed::starter());
     EXPECT_EQ(canned->loadAll(), CannedPromptSeed::starter());
-    EXPECT_EQ(model.steering().steeringPrompts.get(),
+    EXPECT_EQ(model.steering().steeringPrompts().get(),
               QList<SteeringPrompt>{SteeringPrompt::seedBuiltIn()});
-    EXPECT_EQ(steering->loadAll(), model.steering().steeringPrompts.get());
+    EXPECT_EQ(steering->loadAll(), model.steering().steeringPrompts().get());
 
     EXPECT_TRUE(model.deviceKey().publicKeyOpenSSH().get().startsWith("ssh-ed25519 "));
     EXPECT_TRUE(model.deviceKey().publicKeyOpenSSH().get().endsWith(" Pelicarte@device"));
@@ -170,9 +170,9 @@ TEST(AppModelBootstrap, SteeringSettingsFoldSocketsKeepTheSteeringOneAndAreWritt
         ASSERT_EQ(written.size(), 1) << c.name;
         EXPECT_EQ(written[0].mode, c.kept) << c.name;
         EXPECT_EQ(written[0].socketName, std::nullopt) << c.name;
-        EXPECT_EQ(
-            model.steering().steeringConfigs.get().value("12345678-9ABC-DEF0-1234-56789ABCDEF0||s"),
-            written[0])
+        EXPECT_EQ(model.steering().steeringConfigs().get().value(
+                      "12345678-9ABC-DEF0-1234-56789ABCDEF0||s"),
+                  written[0])
             << c.name;
     }
 }

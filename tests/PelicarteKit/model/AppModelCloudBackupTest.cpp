@@ -208,7 +208,7 @@ TEST_F(AppModelCloudBackupTest, RestoreReplacesListsAndSwitchesAndRebuildsLaunch
     const CannedPrompt localPrompt = promptNamed("local");
     model.curation().replaceTags({localTag});
     model.curation().replaceCannedPrompts({localPrompt});
-    model.steering().steeringModelName.set(QStringLiteral("local-model"));
+    model.steering().setSteeringModelName(QStringLiteral("local-model"));
 
     SettingsSyncPayload backup;
     backup.tags = {tagNamed("backed up")};
@@ -229,10 +229,10 @@ TEST_F(AppModelCloudBackupTest, RestoreReplacesListsAndSwitchesAndRebuildsLaunch
     EXPECT_EQ(model.curation().tags().get(), backup.tags);
     EXPECT_EQ(device.tags->loadAll(), backup.tags);
     EXPECT_EQ(model.curation().cannedPrompts().get(), QList<CannedPrompt>{localPrompt});
-    EXPECT_EQ(model.steering().steeringPrompts.get(), backup.steeringPrompts);
-    EXPECT_EQ(model.steering().steeringModelName.get(), "local-model");
+    EXPECT_EQ(model.steering().steeringPrompts().get(), backup.steeringPrompts);
+    EXPECT_EQ(model.steering().steeringModelName().get(), "local-model");
     const Preferences& prefs = model.preferences();
-    EXPECT_FALSE(model.steering().steeringEscalationEnabled.get());
+    EXPECT_FALSE(model.steering().steeringEscalationEnabled().get());
     EXPECT_TRUE(prefs.autoFileSessionsEnabled().get());
     EXPECT_FALSE(prefs.autoNameUnnamedSessionsEnabled().get() ||
                  prefs.notifyOnSessionReady().get() || prefs.notifyOnSessionStuck().get() ||

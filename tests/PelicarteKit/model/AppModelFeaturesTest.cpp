@@ -77,7 +77,7 @@ const FeatureValue featureValues[] = {
          return m.storageNotices().secretStorePersistenceWarning();
      }},
     {"steeringModelName",
-     [](AppModel& m) -> const PublishedNotifier& { return m.steering().steeringModelName; }},
+     [](AppModel& m) -> const PublishedNotifier& { return m.steering().steeringModelName(); }},
     {"autoSubmitRequests",
      [](AppModel& m) -> const PublishedNotifier& { return m.steering().autoSubmitRequests; }},
     {"dictationSilenceTimeoutMinutes",
@@ -106,7 +106,7 @@ TEST(AppModelFeatures, ValuesStartFromTheModelsConstants) {
     AppModelFixture fixture;
     fixture.dependencies.storageIsEphemeral = true;
     AppModel& model = fixture.make();
-    EXPECT_EQ(model.steering().steeringModelName.get(), Steering::defaultSteeringModelName);
+    EXPECT_EQ(model.steering().steeringModelName().get(), Steering::defaultSteeringModelName);
     EXPECT_EQ(model.preferences().dictationSilenceTimeoutMinutes().get(),
               Preferences::defaultDictationSilenceTimeoutMinutes);
 }

@@ -202,7 +202,7 @@ TEST_F(AppModelRecoveryTest, TheLaunchSyncMergesOnlyWhatItCanRead) {
                   c.merged);
         EXPECT_EQ(model.curation().tags().get().contains(tag), c.merged);
         EXPECT_EQ(model.curation().cannedPrompts().get().contains(prompt), c.merged);
-        EXPECT_EQ(model.steering().steeringPrompts.get().contains(steering), c.merged);
+        EXPECT_EQ(model.steering().steeringPrompts().get().contains(steering), c.merged);
         if (c.merged) {
             EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), local.now);
         }

@@ -78,9 +78,9 @@ TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenT
     // Without a store the merged list lives in memory.
     const SteeringPrompt steering{QUuid::createUuid(), QStringLiteral("S"), QStringLiteral("b"),
                                   false, false};
-    model.steering().steeringPrompts.set({});
+    model.steering().replaceSteeringPrompts({});
     model.settingsSync().mergeSteeringPromptsAdditively({steering});
-    EXPECT_EQ(model.steering().steeringPrompts.get(), QList<SteeringPrompt>{steering});
+    EXPECT_EQ(model.steering().steeringPrompts().get(), QList<SteeringPrompt>{steering});
 }
 
 TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyLack) {

@@ -270,7 +270,7 @@ TEST_F(TerminalPaneToolbarGuiTest, SteeringLooksAndThePopoverSeam) {
         config.serverId = toolbarServer;
         config.sessionName = "work";
         config.mode = c.mode;
-        fixture.steering().steeringConfigs.set({{config.storageKey(), config}});
+        fixture.steering().updateSteeringConfig(config);
         settle();
         EXPECT_EQ(toolbar().steerButton().property("symbolName").toString(), c.symbol);
         EXPECT_EQ(toolbar().steerButton().property("tint").value<QColor>(), c.tint);

@@ -268,7 +268,7 @@ TEST(SettingsView, EphemeralStorageShowsTheBannerAndSavesNoSwitch) {
     EXPECT_EQ(bannerTitles(view), QStringList{"Changes won't survive quit"});
     rig.shot(QStringLiteral("ephemeral"));
     rig.tab<SteeringTab>().escalationSwitch().click();
-    EXPECT_FALSE(rig.model->steering().steeringEscalationEnabled.get());
+    EXPECT_FALSE(rig.model->steering().steeringEscalationEnabled().get());
     EXPECT_FALSE(rig.fixture.writtenStandard()->contains("pelicarte.steeringEscalationEnabled"));
 }
 
@@ -282,12 +282,12 @@ TEST(SettingsView, SteeringSwitchIsSavedAndAccountCardFollowsTheSession) {
     rig.shot(QStringLiteral("steering"));
 
     steering.escalationSwitch().click();
-    EXPECT_FALSE(rig.model->steering().steeringEscalationEnabled.get());
+    EXPECT_FALSE(rig.model->steering().steeringEscalationEnabled().get());
     EXPECT_EQ(rig.fixture.writtenStandard()->value("pelicarte.steeringEscalationEnabled").toBool(),
               false);
     // A model of the next run reads it back off.
     AppModel& next = rig.fixture.make();
-    EXPECT_FALSE(next.steering().steeringEscalationEnabled.get());
+    EXPECT_FALSE(next.steering().steeringEscalationEnabled().get());
 
     rig.gateway().apiKey.set(QStringLiteral("key"));
     EXPECT_EQ(rig.text("steeringAccountTitle"), "Signed in to Norvanta");
@@ -600,7 +600,7 @@ TEST(SettingsView, KeyboardReachesEveryControlAndTheAuditPasses) {
     auto& escalation = rig.tab<SteeringTab>().escalationSwitch();
     escalation.setFocus();
     QTest::keyClick(&escalation, Qt::Key_Space);
-    EXPECT_FALSE(rig.model->steering().steeringEscalationEnabled.get());
+    EXPECT_FALSE(rig.model->steering().steeringEscalationEnabled().get());
 }
 
 TEST(SettingsView, TheMainWindowsSettingsRouteShowsItOnAccount) {
