@@ -323,7 +323,7 @@ void Steering::saveList(const std::shared_ptr<ListStoring<T>>& store, const QLis
 }
 
 void Steering::forgetSteering(const QString& key) {
-    ss::removeKey(steeringSuggestions, key);
+    ss::removeKey(m_steeringSuggestions, key);
     ss::removeKey(steeringErrors, key);
     steeringEngine().reset(key);
 }
@@ -333,7 +333,7 @@ void Steering::forgetSteering(const QString& key) {
 std::optional<SteeringSuggestion>
 Steering::latestSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
                                    const std::optional<QString>& socketName) const {
-    return ss::valueAt(steeringSuggestions, ss::keyOf(serverId, sessionName, socketName));
+    return ss::valueAt(m_steeringSuggestions, ss::keyOf(serverId, sessionName, socketName));
 }
 
 bool Steering::isSteeringInFlight(const QUuid& serverId, const QString& sessionName,
@@ -349,14 +349,14 @@ std::optional<QString> Steering::steeringError(const QUuid& serverId, const QStr
 void Steering::dismissSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
                                          const std::optional<QString>& socketName) {
     const QString key = ss::keyOf(serverId, sessionName, socketName);
-    ss::removeKey(steeringSuggestions, key);
+    ss::removeKey(m_steeringSuggestions, key);
     ss::removeKey(steeringErrors, key);
 }
 
 void Steering::restageSteeringSuggestion(const SteeringSuggestion& suggestion,
                                          const QUuid& serverId, const QString& sessionName,
                                          const std::optional<QString>& socketName) {
-    ss::insertKey(steeringSuggestions, ss::keyOf(serverId, sessionName, socketName), suggestion);
+    ss::insertKey(m_steeringSuggestions, ss::keyOf(serverId, sessionName, socketName), suggestion);
 }
 
 std::optional<SteeringSuggestion>
@@ -369,7 +369,7 @@ Steering::consumeAutoSubmit(const QUuid& serverId, const QString& sessionName,
         return std::nullopt;
     const SteeringSuggestion taken = *found;
     ss::removeKey(autoSubmitRequests, key);
-    ss::removeKey(steeringSuggestions, key);
+    ss::removeKey(m_steeringSuggestions, key);
     return taken;
 }
 
@@ -417,12 +417,12 @@ void Steering::regenerateSteeringSuggestion(const QUuid& serverId, const QString
         if (failure) {
             self->showSteeringFailure(key, failure);
         } else if (ss::isEmpty(*suggestion)) {
-            ss::removeKey(self->steeringSuggestions, key);
+            ss::removeKey(self->m_steeringSuggestions, key);
             ss::insertKey(self->steeringErrors, key,
                           suggestion->reason.isEmpty() ? ss::nothingToSendError
                                                        : suggestion->reason);
         } else {
-            ss::insertKey(self->steeringSuggestions, key, *suggestion);
+            ss::insertKey(self->m_steeringSuggestions, key, *suggestion);
         }
     });
 }
@@ -524,10 +524,10 @@ void Steering::applySteeringReply(const SteeringRun& run, const SteeringSuggesti
                    current && current->allowsAutoSubmit) &&
         suggestion.action == SteeringSuggestion::Action::submit && !ss::isEmpty(suggestion);
     if (queue) {
-        ss::insertKey(steeringSuggestions, run.steeringKey, suggestion);
+        ss::insertKey(m_steeringSuggestions, run.steeringKey, suggestion);
         ss::insertKey(autoSubmitRequests, run.steeringKey, suggestion);
     } else if (suggestion.action != SteeringSuggestion::Action::nothing) {
-        ss::insertKey(steeringSuggestions, run.steeringKey, suggestion);
+        ss::insertKey(m_steeringSuggestions, run.steeringKey, suggestion);
     }
 }
 

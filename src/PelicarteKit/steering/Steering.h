@@ -82,7 +82,9 @@ public:
     Published<QHash<QString, SteeringSuggestion>> autoSubmitRequests{m_sources.model, {}};
     // Per steering key: the latest suggestion shown, the requests running for one, and the
     // steering problems shown to the user.
-    Published<QHash<QString, SteeringSuggestion>> steeringSuggestions{m_sources.model, {}};
+    const Published<QHash<QString, SteeringSuggestion>>& steeringSuggestions() const {
+        return m_steeringSuggestions;
+    }
     Published<QSet<QString>> steeringInFlight{m_sources.model, {}};
     Published<QHash<QString, QString>> steeringErrors{m_sources.model, {}};
 
@@ -170,6 +172,7 @@ private:
                                            QString::fromLatin1(defaultSteeringModelName)};
     Published<QList<SteeringPrompt>> m_steeringPrompts{m_sources.model, {}};
     Published<QHash<QString, PerSessionSteeringConfig>> m_steeringConfigs{m_sources.model, {}};
+    Published<QHash<QString, SteeringSuggestion>> m_steeringSuggestions{m_sources.model, {}};
     Published<bool> m_steeringEscalationEnabled{m_sources.model, true};
     Published<bool> m_hasSteeringAPIKey{m_sources.model, signedInWithUsableKey()};
     // Made at the first steering sample, over the steering client.

@@ -162,7 +162,7 @@ TEST_F(SteerPopoverGuiTest, OffRemovesTheBannerAndTheRedLineAtOnce) {
     SteeringSuggestion suggestion;
     suggestion.producedAt = fixture.now;
     suggestion.text = QStringLiteral("go on");
-    fixture.steering().steeringSuggestions.set({{key(), suggestion}});
+    fixture.steering().restageSteeringSuggestion(suggestion, popoverServer, "work", std::nullopt);
     fixture.steering().steeringErrors.set({{key(), QStringLiteral("Something failed.")}});
     host.show();
     SteerPopover& view = open();

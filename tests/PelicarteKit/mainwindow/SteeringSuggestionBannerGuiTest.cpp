@@ -62,8 +62,8 @@ protected:
         return PerSessionSteeringConfig::storageKey(bannerServer, std::nullopt, session);
     }
     void stage(const SteeringSuggestion& suggestion, const QString& session = "work") {
-        fixture.steering().steeringSuggestions.modify(
-            [&](auto& all) { all.insert(key(session), suggestion); });
+        fixture.steering().restageSteeringSuggestion(suggestion, bannerServer, session,
+                                                     std::nullopt);
     }
 
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
@@ -146,9 +146,9 @@ TEST_F(SteeringSuggestionBannerGuiTest, DismissRemovesBothEntriesOfThisSessionOn
         {{key(), QStringLiteral("Pick a prompt.")}, {key("other"), QStringLiteral("Other.")}});
     banner->dismissButton().click();
     EXPECT_FALSE(banner->isVisible());
-    EXPECT_FALSE(fixture.steering().steeringSuggestions.get().contains(key()));
+    EXPECT_FALSE(fixture.steering().steeringSuggestions().get().contains(key()));
     EXPECT_FALSE(fixture.steering().steeringErrors.get().contains(key()));
-    EXPECT_TRUE(fixture.steering().steeringSuggestions.get().contains(key("other")));
+    EXPECT_TRUE(fixture.steering().steeringSuggestions().get().contains(key("other")));
     EXPECT_TRUE(fixture.steering().steeringErrors.get().contains(key("other")));
     EXPECT_TRUE(sent.isEmpty());
 }

@@ -39,7 +39,7 @@ protected:
         QStringList texts;
         for (const QAction* action : menu.actions())
             texts.append(action->isSeparator() && action->text().isEmpty() ? QStringLiteral("--")
-                                                                           : action->text());
+                                                                            : action->text());
         return texts;
     }
 
