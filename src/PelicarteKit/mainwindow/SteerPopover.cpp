@@ -228,7 +228,7 @@ void SteerPopover::followModel() {
     });
     m_steering.hasSteeringAPIKey().subscribe(
         this, [this](bool hasKey) { m_signInRow->setVisible(!hasKey); });
-    m_steering.steeringErrors.subscribe(this, [this](const QHash<QString, QString>& errors) {
+    m_steering.steeringErrors().subscribe(this, [this](const QHash<QString, QString>& errors) {
         const auto found = errors.constFind(steeringKey());
         m_error->setVisible(found != errors.cend());
         m_error->setText(found == errors.cend() ? QString() : *found);

@@ -324,7 +324,7 @@ void Steering::saveList(const std::shared_ptr<ListStoring<T>>& store, const QLis
 
 void Steering::forgetSteering(const QString& key) {
     ss::removeKey(m_steeringSuggestions, key);
-    ss::removeKey(steeringErrors, key);
+    ss::removeKey(m_steeringErrors, key);
     steeringEngine().reset(key);
 }
 
@@ -343,14 +343,14 @@ bool Steering::isSteeringInFlight(const QUuid& serverId, const QString& sessionN
 
 std::optional<QString> Steering::steeringError(const QUuid& serverId, const QString& sessionName,
                                                const std::optional<QString>& socketName) const {
-    return ss::valueAt(steeringErrors, ss::keyOf(serverId, sessionName, socketName));
+    return ss::valueAt(m_steeringErrors, ss::keyOf(serverId, sessionName, socketName));
 }
 
 void Steering::dismissSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
                                          const std::optional<QString>& socketName) {
     const QString key = ss::keyOf(serverId, sessionName, socketName);
     ss::removeKey(m_steeringSuggestions, key);
-    ss::removeKey(steeringErrors, key);
+    ss::removeKey(m_steeringErrors, key);
 }
 
 void Steering::restageSteeringSuggestion(const SteeringSuggestion& suggestion,
@@ -379,7 +379,7 @@ void Steering::regenerateSteeringSuggestion(const QUuid& serverId, const QString
     const QString key = ss::keyOf(serverId, sessionName, socketName);
     if (steeringInFlight.get().contains(key))
         return;
-    Published<QHash<QString, QString>>& errors = steeringErrors;
+    Published<QHash<QString, QString>>& errors = m_steeringErrors;
     const std::optional<QString> apiKey = loadOpenAIAPIKey();
     if (!apiKey) {
         ss::insertKey(errors, key, ss::signedOutError);
@@ -418,7 +418,7 @@ void Steering::regenerateSteeringSuggestion(const QUuid& serverId, const QString
             self->showSteeringFailure(key, failure);
         } else if (ss::isEmpty(*suggestion)) {
             ss::removeKey(self->m_steeringSuggestions, key);
-            ss::insertKey(self->steeringErrors, key,
+            ss::insertKey(self->m_steeringErrors, key,
                           suggestion->reason.isEmpty() ? ss::nothingToSendError
                                                        : suggestion->reason);
         } else {
@@ -448,12 +448,12 @@ void Steering::considerSteering(const SessionStateKey& key, std::optional<Awaiti
     config.mode = PerSessionSteeringConfig::effectiveMode(config.mode, key.sessionName);
     const SteeringPrompt* prompt = ss::promptWithId(m_steeringPrompts.get(), config.promptId);
     if (!prompt) {
-        ss::setError(steeringErrors, steeringKey, ss::missingPromptError);
+        ss::setError(m_steeringErrors, steeringKey, ss::missingPromptError);
         return;
     }
     const std::optional<QString> apiKey = loadOpenAIAPIKey();
     if (!apiKey) {
-        ss::setError(steeringErrors, steeringKey, ss::steeringSignedOutError);
+        ss::setError(m_steeringErrors, steeringKey, ss::steeringSignedOutError);
         return;
     }
     SteeringRun run{steeringKey,
@@ -512,7 +512,7 @@ bool Steering::steeringStillApplies(const SteeringRun& run) const {
 void Steering::applySteeringReply(const SteeringRun& run, const SteeringSuggestion& suggestion) {
     if (!steeringStillApplies(run))
         return;
-    ss::removeKey(steeringErrors, run.steeringKey);
+    ss::removeKey(m_steeringErrors, run.steeringKey);
     const PerSessionSteeringConfig stored = m_steeringConfigs.get().value(run.steeringKey);
     const SteeringPrompt* current = ss::promptWithId(m_steeringPrompts.get(), stored.promptId);
     const auto autoSteers = [&](SteeringMode mode, bool allowsAutoSubmit) {
@@ -541,7 +541,7 @@ void Steering::showSteeringFailure(const QString& key, const std::exception_ptr&
     else
         text = ss::failureDescription(failure);
     if (!run || steeringStillApplies(*run))
-        ss::insertKey(steeringErrors, key, *text);
+        ss::insertKey(m_steeringErrors, key, *text);
 }
 
 } // namespace pelicarte

@@ -86,7 +86,7 @@ public:
         return m_steeringSuggestions;
     }
     Published<QSet<QString>> steeringInFlight{m_sources.model, {}};
-    Published<QHash<QString, QString>> steeringErrors{m_sources.model, {}};
+    const Published<QHash<QString, QString>>& steeringErrors() const { return m_steeringErrors; }
 
     // When set, takes each run of the automatic road in place of the engine.
     std::function<void(SteeringRun)> steeringRunner;
@@ -173,6 +173,7 @@ private:
     Published<QList<SteeringPrompt>> m_steeringPrompts{m_sources.model, {}};
     Published<QHash<QString, PerSessionSteeringConfig>> m_steeringConfigs{m_sources.model, {}};
     Published<QHash<QString, SteeringSuggestion>> m_steeringSuggestions{m_sources.model, {}};
+    Published<QHash<QString, QString>> m_steeringErrors{m_sources.model, {}};
     Published<bool> m_steeringEscalationEnabled{m_sources.model, true};
     Published<bool> m_hasSteeringAPIKey{m_sources.model, signedInWithUsableKey()};
     // Made at the first steering sample, over the steering client.

@@ -390,7 +390,7 @@ void WaitingCard::followModel() {
     };
     follow(m_environment.steeringTriggers->waitingDecisionSummaries);
     follow(m_environment.steeringTriggers->waitingSummaryInFlight);
-    follow(m_environment.steering->steeringErrors);
+    follow(m_environment.steering->steeringErrors());
     follow(m_environment.steering->steeringSuggestions());
     follow(m_environment.steering->steeringInFlight);
     follow(m_environment.accountResume->resumeOnAnotherAccountErrors);

@@ -129,8 +129,9 @@ TEST_F(SteerPopoverGuiTest, TheWarningShowsForAutoSteerWithAPromptThatOnlySugges
         EXPECT_EQ(view.warning().isVisible(), c.warns) << c.prompt << int(c.mode);
         EXPECT_EQ(stored().mode, c.mode);
     }
-    fixture.steering().steeringErrors.set(
-        {{key(), QStringLiteral("Pick a steering prompt for this session in the Steer popover.")}});
+    // Signed out, a request fails at once with its error.
+    fixture.steering().regenerateSteeringSuggestion(popoverServer, "work", std::nullopt,
+                                                    AwaitingState::agentReady);
     fixture.steering().steeringInFlight.set({key()});
     EXPECT_TRUE(view.errorLine().isVisible());
     EXPECT_EQ(view.errorLine().textFormat(), Qt::PlainText);
@@ -163,7 +164,8 @@ TEST_F(SteerPopoverGuiTest, OffRemovesTheBannerAndTheRedLineAtOnce) {
     suggestion.producedAt = fixture.now;
     suggestion.text = QStringLiteral("go on");
     fixture.steering().restageSteeringSuggestion(suggestion, popoverServer, "work", std::nullopt);
-    fixture.steering().steeringErrors.set({{key(), QStringLiteral("Something failed.")}});
+    fixture.steering().regenerateSteeringSuggestion(popoverServer, "work", std::nullopt,
+                                                    AwaitingState::agentReady);
     host.show();
     SteerPopover& view = open();
     EXPECT_TRUE(banner.isVisible());

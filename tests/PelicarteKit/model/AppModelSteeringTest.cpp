@@ -310,7 +310,10 @@ TEST_F(AppModelSteeringTest, SettingsLookUpDefaultsAndSaveOnlyChanges) {
     shown.text = "go";
     for (const SteeringMode mode : {SteeringMode::suggest, SteeringMode::off}) {
         model->steering().restageSteeringSuggestion(shown, server, "s", std::nullopt);
-        model->steering().steeringErrors.set({{keyOf(s), "e"}});
+        // Expired, the request fails at once with its error.
+        fixture.dependencies.gatewaySession->sessionExpired.set(true);
+        regenerate(s);
+        fixture.dependencies.gatewaySession->sessionExpired.set(false);
         configure(mode, s);
         EXPECT_EQ(suggestion(s).has_value(), mode != SteeringMode::off);
         EXPECT_EQ(error(s).has_value(), mode != SteeringMode::off);

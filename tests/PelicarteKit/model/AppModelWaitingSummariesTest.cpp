@@ -159,9 +159,10 @@ TEST_F(AppModelWaitingSummariesTest, SteeringRunsWithTheEffectiveModeOrShowsWhyN
     const QUuid deleted = QUuid::createUuid();
     setConfig(SteeringMode::autoSteer, {}, deleted);
     for (int sample = 0; sample < 2; ++sample) {
-        model->steering().steeringErrors.set({});
+        model->steering().dismissSteeringSuggestion(session.serverId, session.sessionName,
+                                                    session.socketName);
         model->steering().considerSteering(session, AwaitingState::agentReady, "screen");
-        EXPECT_EQ(model->steering().steeringErrors.get().value(key),
+        EXPECT_EQ(model->steering().steeringErrors().get().value(key),
                   "Pick a steering prompt for this session in the Steer popover.");
     }
 
@@ -171,7 +172,7 @@ TEST_F(AppModelWaitingSummariesTest, SteeringRunsWithTheEffectiveModeOrShowsWhyN
     model->steering().replaceSteeringPrompts({prompt});
     fixture.dependencies.gatewaySession->sessionExpired.set(true);
     model->steering().considerSteering(session, AwaitingState::agentReady, "screen");
-    EXPECT_EQ(model->steering().steeringErrors.get().value(key),
+    EXPECT_EQ(model->steering().steeringErrors().get().value(key),
               "Sign in to your Norvanta account in Settings > Account to enable steering.");
     fixture.dependencies.gatewaySession->sessionExpired.set(false);
 
