@@ -20,6 +20,8 @@
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 #include "support/model/SampledValues.h"
+#include "PelicarteCore/persistence/RecentlyUsedStore.h"
+#include "PelicarteCore/persistence/StarredSessionsStore.h"
 
 #include <QApplication>
 
@@ -40,7 +42,21 @@ struct GroupsBenchSessions {
     QHash<SessionStateKey, AwaitingState> states;
 };
 
-GroupsBenchSessions fillGroupsBenchModel(AppModel& model) {
+// The favourites' stores a bench model is made over: the fill writes the lists there for the
+// model to load.
+struct GroupsBenchStores {
+    std::shared_ptr<InMemoryStarredSessionsStore> stars =
+        std::make_shared<InMemoryStarredSessionsStore>();
+    std::shared_ptr<InMemoryRecentlyUsedStore> recents =
+        std::make_shared<InMemoryRecentlyUsedStore>();
+
+    void use(AppModelDependencies& dependencies) const {
+        dependencies.starredSessionsStore = stars;
+        dependencies.recentlyUsedStore = recents;
+    }
+};
+
+GroupsBenchSessions fillGroupsBenchModel(AppModel& model, const GroupsBenchStores& stores) {
     const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
     QList<Server> servers;
     QHash<QUuid, QList<TmuxSession>> listed;
@@ -68,16 +84,19 @@ GroupsBenchSessions fillGroupsBenchModel(AppModel& model) {
     model.savedServers().replaceServers(servers);
     model.sessionDirectory().sessionsByServerId.set(listed);
     testing::SampledValues(model.statusSampling()).states(sessions.states);
-    model.favorites().recentlyUsedSessions.set(recents);
-    model.favorites().starredSessions.set(stars);
+    stores.recents->saveAll(recents);
+    stores.stars->saveAll(stars);
+    model.favorites().loadStoredLists();
     return sessions;
 }
 
 void groupsRefreshOnAPublication(benchmark::State& state, bool compact) {
     const QTemporaryDir folder;
-    const auto model = ephemeralModel(folder);
+    const GroupsBenchStores stores;
+    const auto model = ephemeralModel(
+        folder, [&](AppModelDependencies& dependencies) { stores.use(dependencies); });
     model->standardDefaults().set(QStringLiteral("pelicarte.compactSpecialGroups"), compact);
-    GroupsBenchSessions sessions = fillGroupsBenchModel(*model);
+    GroupsBenchSessions sessions = fillGroupsBenchModel(*model, stores);
     WindowEventBus bus;
     WindowFocus focus;
     SidebarView view(RootView::sidebarServices(*model), bus, focus);
@@ -106,9 +125,11 @@ void groupsRefreshOnAPublication(benchmark::State& state, bool compact) {
 // nothing else of the sidebar; the publication before it is untimed.
 void groupsListRefreshAlone(benchmark::State& state) {
     const QTemporaryDir folder;
-    const auto model = ephemeralModel(folder);
+    const GroupsBenchStores stores;
+    const auto model = ephemeralModel(
+        folder, [&](AppModelDependencies& dependencies) { stores.use(dependencies); });
     model->standardDefaults().set(QStringLiteral("pelicarte.compactSpecialGroups"), false);
-    GroupsBenchSessions sessions = fillGroupsBenchModel(*model);
+    GroupsBenchSessions sessions = fillGroupsBenchModel(*model, stores);
     WindowEventBus bus;
     WindowFocus focus;
     SidebarView view(RootView::sidebarServices(*model), bus, focus);

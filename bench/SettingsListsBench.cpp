@@ -43,11 +43,11 @@ QList<CannedPrompt> benchPrompts() {
 // Opens the settings on the tab, publishes the list once per round with one entry renamed, and
 // lets the tab lay itself out and paint.
 template <typename Tab, typename Item>
-void publishIntoOpenTab(benchmark::State& state, Published<QList<Item>>& (*list)(AppModel&),
+void publishIntoOpenTab(benchmark::State& state, void (*publish)(AppModel&, QList<Item>),
                         QList<Item> items, QString Item::*name) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
-    list(*model).set(items);
+    publish(*model, items);
     QWidget window;
     auto* const layout = new QVBoxLayout(&window);
     auto* const view = new SettingsView(settingsViewServices(*model), &window);
@@ -59,7 +59,7 @@ void publishIntoOpenTab(benchmark::State& state, Published<QList<Item>>& (*list)
     for (auto _ : state) {
         items[round % listLength].*name = QStringLiteral("renamed %1").arg(round);
         ++round;
-        list(*model).set(items);
+        publish(*model, items);
         QCoreApplication::processEvents();
         // Paints what the window shows, as the next frame would.
         window.repaint();
@@ -68,7 +68,8 @@ void publishIntoOpenTab(benchmark::State& state, Published<QList<Item>>& (*list)
 
 void tagsPublicationRefreshesTheOpenTab(benchmark::State& state) {
     publishIntoOpenTab<TagsTab, Tag>(
-        state, [](AppModel& model) -> Published<QList<Tag>>& { return model.curation().tags; },
+        state,
+        [](AppModel& model, QList<Tag> tags) { model.curation().replaceTags(std::move(tags)); },
         benchTags(), &Tag::name);
 }
 BENCHMARK(tagsPublicationRefreshesTheOpenTab)->Unit(benchmark::kMillisecond);
@@ -76,8 +77,8 @@ BENCHMARK(tagsPublicationRefreshesTheOpenTab)->Unit(benchmark::kMillisecond);
 void promptsPublicationRefreshesTheOpenTab(benchmark::State& state) {
     publishIntoOpenTab<PromptsTab, CannedPrompt>(
         state,
-        [](AppModel& model) -> Published<QList<CannedPrompt>>& {
-            return model.curation().cannedPrompts;
+        [](AppModel& model, QList<CannedPrompt> prompts) {
+            model.curation().replaceCannedPrompts(std::move(prompts));
         },
         benchPrompts(), &CannedPrompt::label);
 }

@@ -63,10 +63,11 @@ void settingsBannerRelaysOnASecretStoreWarning(benchmark::State& state) {
         new pelicarte::SettingsView(pelicarte::settingsViewServices(*model), &window));
     window.show();
     QCoreApplication::processEvents();
-    auto& warning = model->storageNotices().secretStorePersistenceWarning;
+    auto& notices = model->storageNotices();
     int round = 0;
     for (auto _ : state) {
-        warning.set(QStringLiteral("no Secret Service answered (%1)").arg(++round));
+        notices.reportSecretStorePersistenceFailure(
+            QStringLiteral("no Secret Service answered (%1)").arg(++round));
         layout->activate();
     }
 }

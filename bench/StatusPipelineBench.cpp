@@ -145,7 +145,6 @@ void ApplySweepSteering(benchmark::State& state) {
         ephemeralModel(folder, [&](AppModelDependencies& d) { d.clock = [&] { return now; }; });
     appModel->gatewaySession()->apiKey.set(QStringLiteral("key"));
     const QList<PaneTail> rows = sweep();
-    QHash<QString, PerSessionSteeringConfig> configs;
     for (const PaneTail& row : rows) {
         const PerSessionSteeringConfig config{serverId,
                                               std::nullopt,
@@ -154,9 +153,8 @@ void ApplySweepSteering(benchmark::State& state) {
                                               SteeringPrompt::seedBuiltIn().id,
                                               {},
                                               {}};
-        configs.insert(config.storageKey(), config);
+        appModel->steering().updateSteeringConfig(config);
     }
-    appModel->steering().steeringConfigs.set(configs);
     const auto idle = [&] {
         return appModel->steering().steeringInFlight.get().isEmpty() &&
                appModel->steeringTriggers().waitingSummaryInFlight.get().isEmpty();

@@ -40,10 +40,10 @@ void BM_KeystrokeSaveWith500Configs(benchmark::State& state) {
         d.storageIsEphemeral = false;
         d.steeringConfigStore = store;
     });
-    QHash<QString, PerSessionSteeringConfig> configs;
-    for (const PerSessionSteeringConfig& config : storedConfigs(500))
-        configs.insert(config.storageKey(), config);
-    model->steering().steeringConfigs.set(configs);
+    store->saveAll(storedConfigs(500));
+    model->steering().loadSteeringConfigs();
+    const QHash<QString, PerSessionSteeringConfig>& configs =
+        model->steering().steeringConfigs().get();
     model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
     const PerSessionSteeringConfig first = configs.cbegin().value();
     SteerPopover popover(model->steering(), *model->gatewaySession(),
@@ -54,7 +54,7 @@ void BM_KeystrokeSaveWith500Configs(benchmark::State& state) {
         if (extras.toPlainText().size() > 200)
             extras.clear();
     }
-    state.counters["configs"] = double(model->steering().steeringConfigs.get().size());
+    state.counters["configs"] = double(model->steering().steeringConfigs().get().size());
 }
 BENCHMARK(BM_KeystrokeSaveWith500Configs)->Unit(benchmark::kMillisecond);
 

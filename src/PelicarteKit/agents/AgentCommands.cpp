@@ -84,7 +84,7 @@ AgentCommands::AgentCommands(Sources sources) : m_sources(std::move(sources)) {}
 // ---- Candidates ----
 
 QList<DispatchCandidate> AgentCommands::dispatchCandidates() const {
-    const QList<RecentlyUsedSession>& recent = m_sources.favorites->recentlyUsedSessions.get();
+    const QList<RecentlyUsedSession>& recent = m_sources.favorites->recentlyUsedSessions().get();
     const QHash<SessionStateKey, QString>& workingDirs =
         m_sources.statusSampling->sessionWorkingDirs().get();
     const auto candidate = [&](const QUuid& serverId, const QString& sessionName,
@@ -118,7 +118,7 @@ QList<DispatchCandidate> AgentCommands::dispatchCandidates() const {
             made.recencyRank = *rank;
         candidates.append(std::move(made));
     };
-    for (const DispatchDestination& destination : m_sources.curation->dispatchDestinations.get())
+    for (const DispatchDestination& destination : m_sources.curation->dispatchDestinations().get())
         offer(candidate(destination.serverId, destination.tmuxSessionName, destination.socketName,
                         true));
     for (const RecentlyUsedSession& entry : recent)

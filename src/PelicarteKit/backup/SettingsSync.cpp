@@ -28,26 +28,29 @@ namespace {
 
 constexpr std::chrono::seconds autoBackupDebounceInterval{5};
 
-// Appends, as one change, the incoming entries whose ids the list did not hold, then saves the
-// list; a local entry always wins over an incoming one with its id. A failed save keeps the
-// merged list in memory for the next save to write.
+// The list with the incoming entries whose ids it did not hold appended; none when it held them
+// all. A local entry always wins over an incoming one with its id.
 template <typename T>
-void mergeAdditively(Published<QList<T>>& list, const QList<T>& incoming,
-                     const std::shared_ptr<ListStoring<T>>& store) {
+std::optional<QList<T>> mergedAdditively(const QList<T>& list, const QList<T>& incoming) {
     QSet<QUuid> known;
-    for (const T& entry : list.get())
+    for (const T& entry : list)
         known.insert(entry.id);
     QList<T> picked;
     for (const T& entry : incoming)
         if (!known.contains(entry.id))
             picked.append(entry);
     if (picked.isEmpty())
-        return;
-    list.modify([&](QList<T>& entries) { entries.append(picked); });
+        return std::nullopt;
+    return list + picked;
+}
+
+// A failed save keeps the merged list in memory for the next save to write.
+template <typename T>
+void saveMerged(const std::shared_ptr<ListStoring<T>>& store, const QList<T>& merged) {
     if (!store)
         return;
     try {
-        store->saveAll(list.get());
+        store->saveAll(merged);
     } catch (const std::exception&) {
     }
 }
@@ -140,12 +143,12 @@ SettingsSyncPayload SettingsSync::snapshotSettingsForSync() const {
     const std::optional<QUuid> defaultId = prefs.defaultLauncherId().get();
     SettingsSyncPayload payload;
     payload.schemaVersion = SettingsSyncPayload::currentSchemaVersion;
-    payload.tags = m_sources.curation->tags.get();
-    payload.cannedPrompts = m_sources.curation->cannedPrompts.get();
-    payload.steeringPrompts = m_sources.steering->steeringPrompts.get();
+    payload.tags = m_sources.curation->tags().get();
+    payload.cannedPrompts = m_sources.curation->cannedPrompts().get();
+    payload.steeringPrompts = m_sources.steering->steeringPrompts().get();
     payload.defaultNewTerminalCommand = defaultOne ? defaultOne->command : QString();
-    payload.steeringModelName = m_sources.steering->steeringModelName.get();
-    payload.steeringEscalationEnabled = m_sources.steering->steeringEscalationEnabled.get();
+    payload.steeringModelName = m_sources.steering->steeringModelName().get();
+    payload.steeringEscalationEnabled = m_sources.steering->steeringEscalationEnabled().get();
     payload.autoFileSessionsEnabled = prefs.autoFileSessionsEnabled().get();
     payload.autoNameUnnamedSessionsEnabled = prefs.autoNameUnnamedSessionsEnabled().get();
     payload.workspaces = snapshotWorkspacesForSync();
@@ -183,11 +186,11 @@ void SettingsSync::applySyncedSettings(const SettingsSyncPayload& payload,
                                              const auto& backedUp) {
         return absentMembers.contains(QLatin1String(member)) ? local : backedUp;
     };
-    const QList<Tag> tags = restoredOr("tags", m_sources.curation->tags.get(), payload.tags);
-    const QList<CannedPrompt> prompts =
-        restoredOr("cannedPrompts", m_sources.curation->cannedPrompts.get(), payload.cannedPrompts);
+    const QList<Tag> tags = restoredOr("tags", m_sources.curation->tags().get(), payload.tags);
+    const QList<CannedPrompt> prompts = restoredOr(
+        "cannedPrompts", m_sources.curation->cannedPrompts().get(), payload.cannedPrompts);
     const QList<SteeringPrompt> steeringPrompts = restoredOr(
-        "steeringPrompts", m_sources.steering->steeringPrompts.get(), payload.steeringPrompts);
+        "steeringPrompts", m_sources.steering->steeringPrompts().get(), payload.steeringPrompts);
     Preferences::LaunchersAtLaunch launchers;
     if (!payload.terminalLaunchers.isEmpty()) {
         const std::optional<QUuid> named = json::uuidFromText(payload.defaultLauncherId);
@@ -209,11 +212,11 @@ void SettingsSync::applySyncedSettings(const SettingsSyncPayload& payload,
     // already written, so memory and disk keep the local settings.
     std::vector<std::function<void()>> undo;
     try {
-        syncWriteRestoredList(m_sources.tagStore, m_sources.curation->tags.get(), tags, undo);
-        syncWriteRestoredList(m_sources.cannedPromptsStore, m_sources.curation->cannedPrompts.get(),
-                              prompts, undo);
+        syncWriteRestoredList(m_sources.tagStore, m_sources.curation->tags().get(), tags, undo);
+        syncWriteRestoredList(m_sources.cannedPromptsStore,
+                              m_sources.curation->cannedPrompts().get(), prompts, undo);
         syncWriteRestoredList(m_sources.steeringPromptStore,
-                              m_sources.steering->steeringPrompts.get(), steeringPrompts, undo);
+                              m_sources.steering->steeringPrompts().get(), steeringPrompts, undo);
     } catch (const std::exception& error) {
         for (auto step = undo.rbegin(); step != undo.rend(); ++step) {
             try {
@@ -226,15 +229,15 @@ void SettingsSync::applySyncedSettings(const SettingsSyncPayload& payload,
                                      .toStdString());
     }
 
-    m_sources.curation->tags.set(tags);
-    m_sources.curation->cannedPrompts.set(prompts);
-    m_sources.steering->steeringPrompts.set(steeringPrompts);
+    m_sources.curation->replaceTags(tags);
+    m_sources.curation->replaceCannedPrompts(prompts);
+    m_sources.steering->replaceSteeringPrompts(steeringPrompts);
     Preferences& prefs = *m_sources.preferences;
     prefs.replaceTerminalLaunchers(launchers.launchers);
     prefs.chooseDefaultLauncher(launchers.defaultId);
     if (!payload.steeringModelName.isEmpty())
-        m_sources.steering->steeringModelName.set(payload.steeringModelName);
-    m_sources.steering->steeringEscalationEnabled.set(payload.steeringEscalationEnabled);
+        m_sources.steering->setSteeringModelName(payload.steeringModelName);
+    m_sources.steering->setSteeringEscalationEnabled(payload.steeringEscalationEnabled);
     prefs.setSwitch(Preferences::Switch::autoFileSessionsEnabled, payload.autoFileSessionsEnabled);
     prefs.setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled,
                     payload.autoNameUnnamedSessionsEnabled);
@@ -249,15 +252,24 @@ void SettingsSync::applySyncedSettings(const SettingsSyncPayload& payload,
 }
 
 void SettingsSync::mergeTagsAdditively(const QList<Tag>& incoming) {
-    mergeAdditively(m_sources.curation->tags, incoming, m_sources.tagStore);
+    if (auto merged = mergedAdditively(m_sources.curation->tags().get(), incoming)) {
+        m_sources.curation->replaceTags(*merged);
+        saveMerged(m_sources.tagStore, *merged);
+    }
 }
 
 void SettingsSync::mergeCannedPromptsAdditively(const QList<CannedPrompt>& incoming) {
-    mergeAdditively(m_sources.curation->cannedPrompts, incoming, m_sources.cannedPromptsStore);
+    if (auto merged = mergedAdditively(m_sources.curation->cannedPrompts().get(), incoming)) {
+        m_sources.curation->replaceCannedPrompts(*merged);
+        saveMerged(m_sources.cannedPromptsStore, *merged);
+    }
 }
 
 void SettingsSync::mergeSteeringPromptsAdditively(const QList<SteeringPrompt>& incoming) {
-    mergeAdditively(m_sources.steering->steeringPrompts, incoming, m_sources.steeringPromptStore);
+    if (auto merged = mergedAdditively(m_sources.steering->steeringPrompts().get(), incoming)) {
+        m_sources.steering->replaceSteeringPrompts(*merged);
+        saveMerged(m_sources.steeringPromptStore, *merged);
+    }
 }
 
 // Workspaces match by name whatever its letter case; a matched one only learns the backup's
@@ -367,13 +379,13 @@ void SettingsSync::startAutoCloudBackup() {
     const Preferences& prefs = *m_sources.preferences;
     Steering& steering = *m_sources.steering;
     m_sources.workspaceList->workspaces().subscribe(context, changed);
-    m_sources.curation->tags.subscribe(context, changed);
-    m_sources.curation->cannedPrompts.subscribe(context, changed);
-    steering.steeringPrompts.subscribe(context, changed);
+    m_sources.curation->tags().subscribe(context, changed);
+    m_sources.curation->cannedPrompts().subscribe(context, changed);
+    steering.steeringPrompts().subscribe(context, changed);
     prefs.terminalLaunchers().subscribe(context, changed);
     prefs.defaultLauncherId().subscribe(context, changed);
-    steering.steeringModelName.subscribe(context, changed);
-    steering.steeringEscalationEnabled.subscribe(context, changed);
+    steering.steeringModelName().subscribe(context, changed);
+    steering.steeringEscalationEnabled().subscribe(context, changed);
     for (const Published<bool>* property :
          {&prefs.autoFileSessionsEnabled(), &prefs.autoNameUnnamedSessionsEnabled(),
           &prefs.notifyOnSessionReady(), &prefs.notifyOnSessionStuck(),

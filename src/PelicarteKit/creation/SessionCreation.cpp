@@ -656,7 +656,7 @@ QCoro::Task<QString> SessionCreation::freeSessionName(std::shared_ptr<SSHConnect
 
 std::optional<QUuid> SessionCreation::doSomethingForMeTargetServerId() const {
     const QList<Server>& servers = m_sources.savedServers->servers().get();
-    const QList<RecentlyUsedSession>& recent = m_sources.favorites->recentlyUsedSessions.get();
+    const QList<RecentlyUsedSession>& recent = m_sources.favorites->recentlyUsedSessions().get();
     if (!recent.isEmpty() && m_sources.savedServers->savedServer(recent.first().serverId))
         return recent.first().serverId;
     if (servers.isEmpty())
@@ -666,7 +666,7 @@ std::optional<QUuid> SessionCreation::doSomethingForMeTargetServerId() const {
 
 std::optional<QUuid> SessionCreation::newSessionRecentServerId() const {
     const RecentlyUsedSession* latest = nullptr;
-    for (const RecentlyUsedSession& entry : m_sources.favorites->recentlyUsedSessions.get())
+    for (const RecentlyUsedSession& entry : m_sources.favorites->recentlyUsedSessions().get())
         if (entry.lastUsedAt >= m_sources.runStartedAt &&
             (!latest || entry.lastUsedAt > latest->lastUsedAt))
             latest = &entry;

@@ -32,22 +32,22 @@ Curation::Curation(Sources sources) : m_sources(std::move(sources)) {}
 
 void Curation::loadDispatchDestinations() {
     if (auto list = curatedlists::storedOrEmpty(m_sources.destinationsStore))
-        dispatchDestinations.set(
+        m_dispatchDestinations.set(
             curatedlists::newestFirst(std::move(*list), &DispatchDestination::markedAt));
 }
 
 void Curation::loadTags() {
     if (auto list = curatedlists::storedOrEmpty(m_sources.tagStore))
-        tags.set(std::move(*list));
+        m_tags.set(std::move(*list));
     if (auto list = curatedlists::storedOrEmpty(m_sources.sessionTagsStore))
-        sessionTags.set(std::move(*list));
+        m_sessionTags.set(std::move(*list));
 }
 
 void Curation::loadCannedPrompts() {
     const auto& store = m_sources.cannedPromptsStore;
     const std::optional<QList<CannedPrompt>> loaded = curatedlists::loadedList(store);
     if (!loaded) {
-        cannedPrompts.set(CannedPromptSeed::starter());
+        m_cannedPrompts.set(CannedPromptSeed::starter());
         return;
     }
     // A user who deleted every prompt keeps an empty library: only a missing file is seeded.
@@ -58,18 +58,18 @@ void Curation::loadCannedPrompts() {
     } catch (const std::exception&) {
     }
     if (!loaded->isEmpty() || fileExists) {
-        cannedPrompts.set(*loaded);
+        m_cannedPrompts.set(*loaded);
         return;
     }
-    cannedPrompts.set(CannedPromptSeed::starter());
-    curatedlists::saveSeed(store, cannedPrompts.get());
+    m_cannedPrompts.set(CannedPromptSeed::starter());
+    curatedlists::saveSeed(store, m_cannedPrompts.get());
 }
 
 // ---- Dispatch destinations ----
 
 bool Curation::isDispatchDestination(const QUuid& serverId, const QString& sessionName,
                                      const std::optional<QString>& socketName) const {
-    const QList<DispatchDestination>& list = dispatchDestinations.get();
+    const QList<DispatchDestination>& list = m_dispatchDestinations.get();
     return std::any_of(
         list.cbegin(), list.cend(),
         curatedlists::sameSessionAs<DispatchDestination>(serverId, sessionName, socketName));
@@ -78,7 +78,7 @@ bool Curation::isDispatchDestination(const QUuid& serverId, const QString& sessi
 void Curation::toggleDispatchDestination(const QUuid& serverId, const QString& sessionName,
                                          const std::optional<QString>& socketName) {
     const QDateTime now = m_sources.clock();
-    dispatchDestinations.modify([&](QList<DispatchDestination>& list) {
+    m_dispatchDestinations.modify([&](QList<DispatchDestination>& list) {
         if (list.removeIf(curatedlists::sameSessionAs<DispatchDestination>(serverId, sessionName,
                                                                            socketName)) == 0)
             list.prepend(DispatchDestination{serverId, sessionName, socketName, now});
@@ -89,7 +89,7 @@ void Curation::toggleDispatchDestination(const QUuid& serverId, const QString& s
 void Curation::saveDispatchDestinations() {
     m_sources.saves->saveList(
         destinationsSource, QStringLiteral("Couldn't save your Dispatch destinations: "),
-        curatedlists::writerOf(m_sources.destinationsStore, dispatchDestinations.get()));
+        curatedlists::writerOf(m_sources.destinationsStore, m_dispatchDestinations.get()));
 }
 
 // ---- Tags ----
@@ -99,35 +99,35 @@ std::optional<Tag> Curation::createTag(const QString& name, TagColor color) {
     if (trimmed.isEmpty())
         return std::nullopt;
     const Tag tag{QUuid::createUuid(), trimmed, color, m_sources.clock()};
-    tags.modify([&](QList<Tag>& list) { list.append(tag); });
+    m_tags.modify([&](QList<Tag>& list) { list.append(tag); });
     saveTags();
     return tag;
 }
 
 void Curation::renameTag(const QUuid& id, const QString& name) {
     const QString trimmed = name.trimmed();
-    const QList<Tag>& current = tags.get();
+    const QList<Tag>& current = m_tags.get();
     const auto found = std::find_if(current.cbegin(), current.cend(), withId<Tag>(id));
     if (trimmed.isEmpty() || found == current.cend())
         return;
     const qsizetype index = found - current.cbegin();
-    tags.modify([&](QList<Tag>& list) { list[index].name = trimmed; });
+    m_tags.modify([&](QList<Tag>& list) { list[index].name = trimmed; });
     saveTags();
 }
 
 void Curation::recolorTag(const QUuid& id, TagColor color) {
-    const QList<Tag>& current = tags.get();
+    const QList<Tag>& current = m_tags.get();
     const auto found = std::find_if(current.cbegin(), current.cend(), withId<Tag>(id));
     if (found == current.cend())
         return;
     const qsizetype index = found - current.cbegin();
-    tags.modify([&](QList<Tag>& list) { list[index].color = color; });
+    m_tags.modify([&](QList<Tag>& list) { list[index].color = color; });
     saveTags();
 }
 
 void Curation::deleteTag(const QUuid& id) {
-    tags.modify([&](QList<Tag>& list) { list.removeIf(withId<Tag>(id)); });
-    sessionTags.modify([&](QList<SessionTag>& list) {
+    m_tags.modify([&](QList<Tag>& list) { list.removeIf(withId<Tag>(id)); });
+    m_sessionTags.modify([&](QList<SessionTag>& list) {
         list.removeIf([&](const SessionTag& membership) { return membership.tagId == id; });
     });
     saveTags();
@@ -137,11 +137,11 @@ void Curation::deleteTag(const QUuid& id) {
 QList<Tag> Curation::tagsForSession(const QUuid& serverId, const QString& sessionName,
                                     const std::optional<QString>& socketName) const {
     QSet<QUuid> ids;
-    for (const SessionTag& membership : sessionTags.get())
+    for (const SessionTag& membership : m_sessionTags.get())
         if (curatedlists::isSameSession(membership, serverId, sessionName, socketName))
             ids.insert(membership.tagId);
     QList<Tag> result;
-    for (const Tag& tag : tags.get())
+    for (const Tag& tag : m_tags.get())
         if (ids.contains(tag.id))
             result.append(tag);
     return result;
@@ -149,7 +149,7 @@ QList<Tag> Curation::tagsForSession(const QUuid& serverId, const QString& sessio
 
 bool Curation::sessionHasTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
                              const std::optional<QString>& socketName) const {
-    const QList<SessionTag>& list = sessionTags.get();
+    const QList<SessionTag>& list = m_sessionTags.get();
     const auto sameSession =
         curatedlists::sameSessionAs<SessionTag>(serverId, sessionName, socketName);
     return std::any_of(list.cbegin(), list.cend(), [&](const SessionTag& membership) {
@@ -160,7 +160,7 @@ bool Curation::sessionHasTag(const QUuid& tagId, const QUuid& serverId, const QS
 void Curation::toggleTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
                          const std::optional<QString>& socketName) {
     const QDateTime now = m_sources.clock();
-    sessionTags.modify([&](QList<SessionTag>& list) {
+    m_sessionTags.modify([&](QList<SessionTag>& list) {
         const auto sameSession =
             curatedlists::sameSessionAs<SessionTag>(serverId, sessionName, socketName);
         if (list.removeIf([&](const SessionTag& membership) {
@@ -173,13 +173,17 @@ void Curation::toggleTag(const QUuid& tagId, const QUuid& serverId, const QStrin
 
 void Curation::saveTags() {
     m_sources.saves->saveList(tagsSource, QStringLiteral("Couldn't save your tags: "),
-                              curatedlists::writerOf(m_sources.tagStore, tags.get()));
+                              curatedlists::writerOf(m_sources.tagStore, m_tags.get()));
 }
 
 void Curation::saveSessionTags() {
     m_sources.saves->saveList(
         sessionTagsSource, QStringLiteral("Couldn't save the tag membership list: "),
-        curatedlists::writerOf(m_sources.sessionTagsStore, sessionTags.get()));
+        curatedlists::writerOf(m_sources.sessionTagsStore, m_sessionTags.get()));
+}
+
+void Curation::replaceTags(QList<Tag> tags) {
+    m_tags.set(std::move(tags));
 }
 
 // ---- Canned prompts ----
@@ -190,19 +194,19 @@ std::optional<CannedPrompt> Curation::createCannedPrompt(const QString& label,
     if (trimmed.isEmpty())
         return std::nullopt;
     const CannedPrompt prompt{QUuid::createUuid(), trimmed, body, m_sources.clock()};
-    cannedPrompts.modify([&](QList<CannedPrompt>& list) { list.append(prompt); });
+    m_cannedPrompts.modify([&](QList<CannedPrompt>& list) { list.append(prompt); });
     saveCannedPrompts();
     return prompt;
 }
 
 void Curation::updateCannedPrompt(const QUuid& id, const QString& label, const QString& body) {
     const QString trimmed = label.trimmed();
-    const QList<CannedPrompt>& prompts = cannedPrompts.get();
+    const QList<CannedPrompt>& prompts = m_cannedPrompts.get();
     const auto found = std::find_if(prompts.cbegin(), prompts.cend(), withId<CannedPrompt>(id));
     if (trimmed.isEmpty() || found == prompts.cend())
         return;
     const qsizetype index = found - prompts.cbegin();
-    cannedPrompts.modify([&](QList<CannedPrompt>& list) {
+    m_cannedPrompts.modify([&](QList<CannedPrompt>& list) {
         list[index].label = trimmed;
         list[index].body = body;
     });
@@ -210,13 +214,13 @@ void Curation::updateCannedPrompt(const QUuid& id, const QString& label, const Q
 }
 
 void Curation::deleteCannedPrompt(const QUuid& id) {
-    cannedPrompts.modify(
+    m_cannedPrompts.modify(
         [&](QList<CannedPrompt>& list) { list.removeIf(withId<CannedPrompt>(id)); });
     saveCannedPrompts();
 }
 
 void Curation::moveCannedPrompt(const QList<qsizetype>& from, qsizetype destination) {
-    cannedPrompts.modify([&](QList<CannedPrompt>& list) {
+    m_cannedPrompts.modify([&](QList<CannedPrompt>& list) {
         const qsizetype count = list.size();
         QList<bool> moving(count, false);
         for (const qsizetype index : from)
@@ -236,7 +240,11 @@ void Curation::moveCannedPrompt(const QList<qsizetype>& from, qsizetype destinat
 void Curation::saveCannedPrompts() {
     m_sources.saves->saveList(
         cannedPromptsSource, QStringLiteral("Couldn't save your prompts: "),
-        curatedlists::writerOf(m_sources.cannedPromptsStore, cannedPrompts.get()));
+        curatedlists::writerOf(m_sources.cannedPromptsStore, m_cannedPrompts.get()));
+}
+
+void Curation::replaceCannedPrompts(QList<CannedPrompt> prompts) {
+    m_cannedPrompts.set(std::move(prompts));
 }
 
 } // namespace pelicarte

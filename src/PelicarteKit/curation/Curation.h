@@ -48,10 +48,12 @@ private:
     const Sources m_sources;
 
 public:
-    Published<QList<Tag>> tags{m_sources.model, {}};
-    Published<QList<SessionTag>> sessionTags{m_sources.model, {}};
-    Published<QList<CannedPrompt>> cannedPrompts{m_sources.model, {}};
-    Published<QList<DispatchDestination>> dispatchDestinations{m_sources.model, {}};
+    const Published<QList<Tag>>& tags() const { return m_tags; }
+    const Published<QList<SessionTag>>& sessionTags() const { return m_sessionTags; }
+    const Published<QList<CannedPrompt>>& cannedPrompts() const { return m_cannedPrompts; }
+    const Published<QList<DispatchDestination>>& dispatchDestinations() const {
+        return m_dispatchDestinations;
+    }
 
     // Each load replaces its lists with the stored ones (newest destination first), empty when a
     // store cannot be read, untouched without a store.
@@ -79,6 +81,8 @@ public:
     void toggleTag(const QUuid& tagId, const QUuid& serverId, const QString& sessionName,
                    const std::optional<QString>& socketName);
     void saveTags();
+    // Shows a list that is already in the store, as a restore wrote it.
+    void replaceTags(QList<Tag> tags);
     void saveSessionTags();
     std::optional<CannedPrompt> createCannedPrompt(const QString& label, const QString& body);
     void updateCannedPrompt(const QUuid& id, const QString& label, const QString& body);
@@ -87,6 +91,14 @@ public:
     // prompt at destination (counted before the move, clamped), keeping their order.
     void moveCannedPrompt(const QList<qsizetype>& from, qsizetype destination);
     void saveCannedPrompts();
+    // Shows a list that is already in the store, as a restore wrote it.
+    void replaceCannedPrompts(QList<CannedPrompt> prompts);
+
+private:
+    Published<QList<Tag>> m_tags{m_sources.model, {}};
+    Published<QList<SessionTag>> m_sessionTags{m_sources.model, {}};
+    Published<QList<CannedPrompt>> m_cannedPrompts{m_sources.model, {}};
+    Published<QList<DispatchDestination>> m_dispatchDestinations{m_sources.model, {}};
 };
 
 } // namespace pelicarte

@@ -370,7 +370,7 @@ QCoro::Task<void> AgentDelivery::sendText(QUuid serverId, QString sessionName,
 std::optional<double>
 AgentDelivery::secondsSinceLastHumanKeystroke(const QUuid& serverId, const QString& sessionName,
                                               const std::optional<QString>& socketName) const {
-    for (const RecentlyUsedSession& entry : m_sources.favorites->recentlyUsedSessions.get())
+    for (const RecentlyUsedSession& entry : m_sources.favorites->recentlyUsedSessions().get())
         if (entry.serverId == serverId && entry.tmuxSessionName == sessionName &&
             entry.socketName == socketName)
             return entry.lastUsedAt.msecsTo(m_sources.clock()) / 1000.0;

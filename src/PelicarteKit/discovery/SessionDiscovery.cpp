@@ -105,24 +105,6 @@ private:
     QList<std::optional<QString>> m_unanswered;
 };
 
-// Removes the entries of the list that match; true when any went.
-template <typename Entry, typename Match>
-bool removeEntries(Published<QList<Entry>>& list, Match matches) {
-    QList<Entry> kept = list.get();
-    if (kept.removeIf(matches) == 0)
-        return false;
-    list.set(kept);
-    return true;
-}
-
-template <typename Entry>
-bool removeGone(Published<QList<Entry>>& list, const QUuid& serverId,
-                const ListedSessions& listed) {
-    return removeEntries(list, [&](const Entry& entry) {
-        return entry.serverId == serverId && !listed.keeps(entry.tmuxSessionName, entry.socketName);
-    });
-}
-
 } // namespace session_discovery
 
 using namespace session_discovery;
@@ -746,8 +728,10 @@ void SessionDiscovery::pruneStaleWorkspaceItems(
                    !listed.keeps(item.tmuxSessionName, item.socketName);
         }))
         workspaceList.saveWorkspaces();
-    if (removeGone(favorites.recentlyUsedSessions, serverId, listed))
-        favorites.saveRecentlyUsed();
+    favorites.forgetRecentlyUsedNoLongerListed(
+        serverId, [&](const QString& sessionName, const std::optional<QString>& socketName) {
+            return listed.keeps(sessionName, socketName);
+        });
     // Stars outlive their sessions: an ended favourite is shown and reconnected from its star.
 }
 

@@ -13,6 +13,7 @@ namespace pelicarte {
 
 namespace {
 
+constexpr qsizetype recentlyUsedLimit = 25;
 // Starred entries are not rewritten for a fresher sighting alone more often than this.
 constexpr double favoriteRestampSeconds = 30;
 
@@ -33,10 +34,10 @@ Favorites::Favorites(Sources sources) : m_sources(std::move(sources)) {}
 
 void Favorites::loadStoredLists() {
     if (auto list = curatedlists::storedOrEmpty(m_sources.recentlyUsedStore))
-        recentlyUsedSessions.set(
+        m_recentlyUsedSessions.set(
             curatedlists::newestFirst(std::move(*list), &RecentlyUsedSession::lastUsedAt));
     if (auto list = curatedlists::storedOrEmpty(m_sources.starredStore))
-        starredSessions.set(
+        m_starredSessions.set(
             curatedlists::newestFirst(std::move(*list), &StarredSession::starredAt));
 }
 
@@ -44,12 +45,12 @@ void Favorites::loadStoredLists() {
 
 bool Favorites::isStarred(const QUuid& serverId, const QString& sessionName,
                           const std::optional<QString>& socketName) const {
-    return indexOfStar(starredSessions.get(), serverId, sessionName, socketName) >= 0;
+    return indexOfStar(m_starredSessions.get(), serverId, sessionName, socketName) >= 0;
 }
 
 std::optional<int> Favorites::starPriority(const QUuid& serverId, const QString& sessionName,
                                            const std::optional<QString>& socketName) const {
-    const QList<StarredSession>& starred = starredSessions.get();
+    const QList<StarredSession>& starred = m_starredSessions.get();
     const qsizetype index = indexOfStar(starred, serverId, sessionName, socketName);
     if (index < 0 || !starred.at(index).priority)
         return std::nullopt;
@@ -59,7 +60,7 @@ std::optional<int> Favorites::starPriority(const QUuid& serverId, const QString&
 void Favorites::toggleStar(const QUuid& serverId, const QString& sessionName,
                            const std::optional<QString>& socketName) {
     const QDateTime now = m_sources.clock();
-    starredSessions.modify([&](QList<StarredSession>& list) {
+    m_starredSessions.modify([&](QList<StarredSession>& list) {
         if (list.removeIf(curatedlists::sameSessionAs<StarredSession>(serverId, sessionName,
                                                                       socketName)) == 0)
             list.prepend(StarredSession{serverId, sessionName, socketName, now});
@@ -69,14 +70,14 @@ void Favorites::toggleStar(const QUuid& serverId, const QString& sessionName,
 
 void Favorites::setStar(const QUuid& serverId, const QString& sessionName,
                         const std::optional<QString>& socketName, std::optional<int> priority) {
-    const QList<StarredSession>& starred = starredSessions.get();
+    const QList<StarredSession>& starred = m_starredSessions.get();
     const qsizetype index = indexOfStar(starred, serverId, sessionName, socketName);
     // The new star keeps what the old one remembered; only identity and number are set here.
     StarredSession star =
         index >= 0 ? starred.at(index)
                    : StarredSession{serverId, sessionName, socketName, m_sources.clock()};
     star.priority = priority ? std::optional<qint64>(std::clamp(*priority, 1, 9)) : std::nullopt;
-    starredSessions.modify([&](QList<StarredSession>& list) {
+    m_starredSessions.modify([&](QList<StarredSession>& list) {
         list.removeIf(
             curatedlists::sameSessionAs<StarredSession>(serverId, sessionName, socketName));
         list.prepend(star);
@@ -88,7 +89,7 @@ void Favorites::unstar(const QUuid& serverId, const QString& sessionName,
                        const std::optional<QString>& socketName) {
     if (!isStarred(serverId, sessionName, socketName))
         return;
-    starredSessions.modify([&](QList<StarredSession>& list) {
+    m_starredSessions.modify([&](QList<StarredSession>& list) {
         list.removeIf(
             curatedlists::sameSessionAs<StarredSession>(serverId, sessionName, socketName));
     });
@@ -98,7 +99,7 @@ void Favorites::unstar(const QUuid& serverId, const QString& sessionName,
 void Favorites::saveStarred() {
     m_sources.saves->saveList(
         starredSource, QStringLiteral("Couldn't save your starred sessions: "),
-        curatedlists::writerOf(m_sources.starredStore, starredSessions.get()));
+        curatedlists::writerOf(m_sources.starredStore, m_starredSessions.get()));
 }
 
 // ---- Recently used ----
@@ -106,16 +107,28 @@ void Favorites::saveStarred() {
 void Favorites::saveRecentlyUsed() {
     m_sources.saves->saveList(
         recentlyUsedSource, QStringLiteral("Couldn't save your recently-used sessions: "),
-        curatedlists::writerOf(m_sources.recentlyUsedStore, recentlyUsedSessions.get()));
+        curatedlists::writerOf(m_sources.recentlyUsedStore, m_recentlyUsedSessions.get()));
+}
+
+void Favorites::noteRecentlyUsed(const QUuid& serverId, const QString& sessionName,
+                                 const std::optional<QString>& socketName, const QDateTime& at) {
+    m_recentlyUsedSessions.modify([&](QList<RecentlyUsedSession>& list) {
+        list.removeIf(
+            curatedlists::sameSessionAs<RecentlyUsedSession>(serverId, sessionName, socketName));
+        list.prepend(RecentlyUsedSession{serverId, sessionName, socketName, at});
+        if (list.size() > recentlyUsedLimit)
+            list.resize(recentlyUsedLimit);
+    });
+    saveRecentlyUsed();
 }
 
 void Favorites::forgetRecentlyUsed(const QUuid& serverId, const QString& sessionName,
                                    const std::optional<QString>& socketName) {
-    QList<RecentlyUsedSession> list = recentlyUsedSessions.get();
+    QList<RecentlyUsedSession> list = m_recentlyUsedSessions.get();
     if (list.removeIf(curatedlists::sameSessionAs<RecentlyUsedSession>(serverId, sessionName,
                                                                        socketName)) == 0)
         return;
-    recentlyUsedSessions.set(list);
+    m_recentlyUsedSessions.set(list);
     saveRecentlyUsed();
 }
 
@@ -131,7 +144,7 @@ QSet<QString> Favorites::liveStarredSessionIds() const {
 }
 
 std::optional<StarredSession> Favorites::favorite(const SessionRef& ref) const {
-    const QList<StarredSession>& starred = starredSessions.get();
+    const QList<StarredSession>& starred = m_starredSessions.get();
     const qsizetype index = indexOfStar(starred, ref.serverId, ref.sessionName, ref.socketName);
     return index < 0 ? std::nullopt : std::optional(starred.at(index));
 }
@@ -173,7 +186,7 @@ std::optional<QString> Favorites::rememberedFavoriteTitle(const SessionRef& ref)
 bool Favorites::captureFavoriteSnapshot(const QUuid& serverId, const QString& sessionName,
                                         const std::optional<QString>& socketName,
                                         const FavoriteReconnect::LiveSnapshot& live) {
-    const QList<StarredSession>& starred = starredSessions.get();
+    const QList<StarredSession>& starred = m_starredSessions.get();
     const std::optional<QString> socket = Workspace::canonicalSocket(socketName);
     const auto entry =
         std::find_if(starred.cbegin(), starred.cend(), [&](const StarredSession& candidate) {
@@ -187,7 +200,7 @@ bool Favorites::captureFavoriteSnapshot(const QUuid& serverId, const QString& se
     if (!FavoriteReconnect::snapshotWorthPersisting(*entry, snapshot, favoriteRestampSeconds))
         return false;
     const qsizetype index = entry - starred.cbegin();
-    starredSessions.modify([&](QList<StarredSession>& list) { list[index] = snapshot; });
+    m_starredSessions.modify([&](QList<StarredSession>& list) { list[index] = snapshot; });
     return true;
 }
 
@@ -207,12 +220,12 @@ SessionRef Favorites::rekeyFavoriteOntoNewSession(const SessionRef& oldRef,
                             std::nullopt};
 
     // Found afresh: the star may have gone or been renumbered while the session started.
-    const qsizetype index =
-        indexOfStar(starredSessions.get(), oldRef.serverId, oldRef.sessionName, oldRef.socketName);
+    const qsizetype index = indexOfStar(m_starredSessions.get(), oldRef.serverId,
+                                        oldRef.sessionName, oldRef.socketName);
     if (index < 0)
         return result;
     const QDateTime now = m_sources.clock();
-    starredSessions.modify([&](QList<StarredSession>& list) {
+    m_starredSessions.modify([&](QList<StarredSession>& list) {
         StarredSession& star = list[index];
         star.tmuxSessionName = newName;
         star.socketName = socket;

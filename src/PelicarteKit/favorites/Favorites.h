@@ -50,8 +50,10 @@ private:
     const Sources m_sources;
 
 public:
-    Published<QList<RecentlyUsedSession>> recentlyUsedSessions{m_sources.model, {}};
-    Published<QList<StarredSession>> starredSessions{m_sources.model, {}};
+    const Published<QList<RecentlyUsedSession>>& recentlyUsedSessions() const {
+        return m_recentlyUsedSessions;
+    }
+    const Published<QList<StarredSession>>& starredSessions() const { return m_starredSessions; }
 
     // Replaces both lists with the stored ones, newest first; empty when a store cannot be read,
     // untouched without a store.
@@ -74,9 +76,26 @@ public:
                 const std::optional<QString>& socketName);
     void saveStarred();
     void saveRecentlyUsed();
+    // Puts the session first in the recent list, used at that time (the list keeps the 25
+    // latest), and saves it.
+    void noteRecentlyUsed(const QUuid& serverId, const QString& sessionName,
+                          const std::optional<QString>& socketName, const QDateTime& at);
     // Removes recent entries of exactly this server, name and stored socket spelling.
     void forgetRecentlyUsed(const QUuid& serverId, const QString& sessionName,
                             const std::optional<QString>& socketName);
+    // Removes the server's recent entries whose session stillListed(name, socket) rejects, and
+    // saves the list when any went.
+    template <typename Listed>
+    void forgetRecentlyUsedNoLongerListed(const QUuid& serverId, Listed stillListed) {
+        QList<RecentlyUsedSession> kept = m_recentlyUsedSessions.get();
+        if (kept.removeIf([&](const RecentlyUsedSession& entry) {
+                return entry.serverId == serverId &&
+                       !stillListed(entry.tmuxSessionName, entry.socketName);
+            }) == 0)
+            return;
+        m_recentlyUsedSessions.set(kept);
+        saveRecentlyUsed();
+    }
 
     // The row ids of every session listed now, starred or not.
     QSet<QString> liveStarredSessionIds() const;
@@ -94,6 +113,10 @@ public:
 
     // Moves the star of oldRef onto the new session in place; the new session's reference.
     SessionRef rekeyFavoriteOntoNewSession(const SessionRef& oldRef, const QString& newName);
+
+private:
+    Published<QList<RecentlyUsedSession>> m_recentlyUsedSessions{m_sources.model, {}};
+    Published<QList<StarredSession>> m_starredSessions{m_sources.model, {}};
 };
 
 } // namespace pelicarte

@@ -243,7 +243,7 @@ QList<FindSessionSearch::UnifiedResult> FindSessionSearch::openRows(const QStrin
             open.append({result, MatchClass::content});
     }
     QHash<QString, QDateTime> lastUsed;
-    for (const RecentlyUsedSession& recent : m_sources.favorites.recentlyUsedSessions.get()) {
+    for (const RecentlyUsedSession& recent : m_sources.favorites.recentlyUsedSessions().get()) {
         const QString id = sessionRowId(recent.serverId, recent.socketName, recent.tmuxSessionName);
         if (!lastUsed.contains(id))
             lastUsed.insert(id, recent.lastUsedAt);

@@ -215,7 +215,7 @@ void FindSessionsView::followModel() {
             if (StatusSampling::SampleChanges::anyIn(changes, StatusSampling::SampleFacet::state))
                 scheduleRefresh();
         });
-    m_sources.favorites.recentlyUsedSessions.subscribe(this, redraw);
+    m_sources.favorites.recentlyUsedSessions().subscribe(this, redraw);
     m_sources.detached.detachedClaudeSessions().subscribe(this, redraw);
     m_sources.detached.detachedRefreshInFlight().subscribe(this, redraw);
 }

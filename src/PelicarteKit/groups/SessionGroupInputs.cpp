@@ -33,8 +33,8 @@ void SessionGroupInputs::follow(NextTurnRedraw& redraw) const {
     redraw.follow(titles.provisionalTitleInFlight());
     redraw.follow(titles.liveSessionTitles);
     redraw.follow(titles.restoredSessionTitles());
-    redraw.follow(favorites.starredSessions);
-    redraw.follow(favorites.recentlyUsedSessions);
+    redraw.follow(favorites.starredSessions());
+    redraw.follow(favorites.recentlyUsedSessions());
     redraw.follow(windows.openSessionWindows());
     redraw.follow(workspaces.workspaces());
     // The sampled facts the groups and their rows show, and whether a session has a screen at all

@@ -63,7 +63,7 @@ SessionLabels::switchableOtherSessions(const QUuid& serverId, const QString& exc
 }
 
 QList<RecentlyUsedSession> SessionLabels::switchableRecentSessions() const {
-    QList<RecentlyUsedSession> recents = m_sources.favorites->recentlyUsedSessions.get();
+    QList<RecentlyUsedSession> recents = m_sources.favorites->recentlyUsedSessions().get();
     recents.removeIf([this](const RecentlyUsedSession& recent) {
         return !m_sources.groups->shownInGroups(recent.serverId, recent.tmuxSessionName);
     });

@@ -68,7 +68,7 @@ ManageSteeringPromptsSheet::ManageSteeringPromptsSheet(Steering& steering, QWidg
     body->addWidget(promptDivider(Qt::Vertical, this));
     body->addWidget(buildEditor(), 1);
     column->addLayout(body, 1);
-    m_steering.steeringPrompts.subscribe(
+    m_steering.steeringPrompts().subscribe(
         this, [this](const QList<SteeringPrompt>& prompts) { fillList(prompts); });
     showDraft();
 }
@@ -267,7 +267,7 @@ ManageSteeringPromptsSheet::Mode ManageSteeringPromptsSheet::mode() const {
 }
 
 std::optional<SteeringPrompt> ManageSteeringPromptsSheet::promptWithId(const QUuid& id) const {
-    for (const SteeringPrompt& prompt : m_steering.steeringPrompts.get())
+    for (const SteeringPrompt& prompt : m_steering.steeringPrompts().get())
         if (prompt.id == id)
             return prompt;
     return std::nullopt;
@@ -280,7 +280,7 @@ void ManageSteeringPromptsSheet::commitDraft() {
     const ManageSteeringPromptDraft draft{m_selection, m_isAdding, m_draftLabel, m_draftBody,
                                           m_draftAllowsAuto};
     const std::optional<ManageSteeringPromptDraft::Result> result =
-        draft.apply(m_steering.steeringPrompts.get());
+        draft.apply(m_steering.steeringPrompts().get());
     if (!result)
         return;
     if (m_isAdding) {
@@ -305,7 +305,7 @@ void ManageSteeringPromptsSheet::select(const std::optional<QUuid>& id) {
     commitDraft();
     m_selection = id;
     hydrateFromSelection();
-    fillList(m_steering.steeringPrompts.get());
+    fillList(m_steering.steeringPrompts().get());
 }
 
 void ManageSteeringPromptsSheet::add() {
@@ -315,7 +315,7 @@ void ManageSteeringPromptsSheet::add() {
     m_draftLabel = QStringLiteral("New prompt");
     m_draftBody.clear();
     m_draftAllowsAuto = false;
-    fillList(m_steering.steeringPrompts.get());
+    fillList(m_steering.steeringPrompts().get());
     showDraft();
     m_label->setFocus(Qt::OtherFocusReason);
 }
@@ -332,7 +332,7 @@ void ManageSteeringPromptsSheet::deleteSelected() {
         return;
     const QUuid id = *m_selection;
     commitDraft();
-    QList<SteeringPrompt> remaining = m_steering.steeringPrompts.get();
+    QList<SteeringPrompt> remaining = m_steering.steeringPrompts().get();
     const qsizetype removed = remaining.removeIf(
         [&id](const SteeringPrompt& prompt) { return prompt.id == id && !prompt.isBuiltIn; });
     m_steering.updateSteeringPrompts(remaining);

@@ -48,8 +48,8 @@ PersistenceBanner::PersistenceBanner(AppModel& model, QWidget* parent)
     row->setSpacing(8);
     row->addWidget(m_symbol, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
-    m_model.storageNotices().lastSaveError.subscribe(this,
-                                                     [this](const auto&) { scheduleRefresh(); });
+    m_model.storageNotices().lastSaveError().subscribe(this,
+                                                       [this](const auto&) { scheduleRefresh(); });
     refresh();
 }
 
@@ -63,7 +63,7 @@ void PersistenceBanner::scheduleRefresh() {
 }
 
 void PersistenceBanner::refresh() {
-    const std::optional<QString>& saveError = m_model.storageNotices().lastSaveError.get();
+    const std::optional<QString>& saveError = m_model.storageNotices().lastSaveError().get();
     m_shown = m_model.storageNotices().storageIsEphemeral() ? Shown::ephemeral
               : saveError                                   ? Shown::saveError
                                                             : Shown::none;

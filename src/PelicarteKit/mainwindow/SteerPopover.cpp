@@ -228,16 +228,16 @@ void SteerPopover::followModel() {
     });
     m_steering.hasSteeringAPIKey().subscribe(
         this, [this](bool hasKey) { m_signInRow->setVisible(!hasKey); });
-    m_steering.steeringErrors.subscribe(this, [this](const QHash<QString, QString>& errors) {
+    m_steering.steeringErrors().subscribe(this, [this](const QHash<QString, QString>& errors) {
         const auto found = errors.constFind(steeringKey());
         m_error->setVisible(found != errors.cend());
         m_error->setText(found == errors.cend() ? QString() : *found);
     });
-    m_steering.steeringPrompts.subscribe(this, [this](const QList<SteeringPrompt>& prompts) {
+    m_steering.steeringPrompts().subscribe(this, [this](const QList<SteeringPrompt>& prompts) {
         fillPicker(prompts);
         renderWarning();
     });
-    m_steering.steeringConfigs.subscribe(
+    m_steering.steeringConfigs().subscribe(
         this, [this](const QHash<QString, PerSessionSteeringConfig>& configs) {
             const auto stored = configs.constFind(steeringKey());
             if (stored == configs.cend() || m_hydrating)
@@ -268,10 +268,10 @@ QString SteerPopover::steeringKey() const {
 }
 
 PerSessionSteeringConfig SteerPopover::storedOrDefault() const {
-    const auto& configs = m_steering.steeringConfigs.get();
+    const auto& configs = m_steering.steeringConfigs().get();
     if (const auto stored = configs.constFind(steeringKey()); stored != configs.cend())
         return *stored;
-    const QList<SteeringPrompt>& prompts = m_steering.steeringPrompts.get();
+    const QList<SteeringPrompt>& prompts = m_steering.steeringPrompts().get();
     return {m_session.serverId,
             m_session.socketName,
             m_session.sessionName,
@@ -283,7 +283,7 @@ PerSessionSteeringConfig SteerPopover::storedOrDefault() const {
 
 void SteerPopover::hydrateLocalsFromModel() {
     const PerSessionSteeringConfig config = storedOrDefault();
-    const QList<SteeringPrompt>& prompts = m_steering.steeringPrompts.get();
+    const QList<SteeringPrompt>& prompts = m_steering.steeringPrompts().get();
     m_localMode = config.mode;
     m_localPromptId = config.promptId;
     if (!m_localPromptId && !prompts.isEmpty())
@@ -304,7 +304,7 @@ void SteerPopover::showLocals() {
 }
 
 void SteerPopover::pushChanges() {
-    const auto& configs = m_steering.steeringConfigs.get();
+    const auto& configs = m_steering.steeringConfigs().get();
     const auto stored = configs.constFind(steeringKey());
     const QString context = stored == configs.cend() ? QString() : stored->context;
     m_steering.updateSteeringConfig({m_session.serverId, m_session.socketName,
@@ -315,7 +315,7 @@ void SteerPopover::pushChanges() {
 std::optional<SteeringPrompt> SteerPopover::selectedPrompt() const {
     if (!m_localPromptId)
         return std::nullopt;
-    for (const SteeringPrompt& prompt : m_steering.steeringPrompts.get())
+    for (const SteeringPrompt& prompt : m_steering.steeringPrompts().get())
         if (prompt.id == *m_localPromptId)
             return prompt;
     return std::nullopt;

@@ -58,7 +58,7 @@ SteeringSuggestionBanner::SteeringSuggestionBanner(Steering& steering, Session s
     column->addWidget(m_proposal);
     column->addWidget(buildButtons());
     column->addWidget(buildError());
-    m_steering.steeringSuggestions.subscribe(
+    m_steering.steeringSuggestions().subscribe(
         this, [this](const QHash<QString, SteeringSuggestion>& suggestions) {
             const auto found = suggestions.constFind(steeringKey());
             present(found == suggestions.cend() ? std::nullopt : std::optional(*found));

@@ -127,7 +127,7 @@ void TerminalPaneToolbar::showSession() {
 void TerminalPaneToolbar::watchChanges() {
     const TerminalPaneServices& services = m_pane.services();
     const auto later = [this](const auto&) { scheduleRefresh(); };
-    services.favorites.starredSessions.subscribe(this, later);
+    services.favorites.starredSessions().subscribe(this, later);
     services.directory.sessionsByServerId.subscribe(this, later);
     services.sampling.sampleChanges().subscribe(
         this, [this](const StatusSampling::SampleChanges::Changes& changes) {
@@ -135,7 +135,7 @@ void TerminalPaneToolbar::watchChanges() {
             if (StatusSampling::SampleChanges::anyIn(changes, Facet::state | Facet::toolActivity))
                 scheduleRefresh();
         });
-    services.steering.steeringConfigs.subscribe(this, later);
+    services.steering.steeringConfigs().subscribe(this, later);
     m_pane.dictation().isRecording.subscribe(this, later);
     m_pane.dictation().isPaused.subscribe(this, later);
     m_pane.sessionModel().liveTitle.subscribe(this, later);
@@ -262,7 +262,7 @@ TerminalPaneToolbar::Look TerminalPaneToolbar::favoriteLook() const {
 
 SteeringMode TerminalPaneToolbar::steeringMode() const {
     const TerminalPaneView::Session& s = m_pane.session();
-    const auto& configs = m_pane.services().steering.steeringConfigs.get();
+    const auto& configs = m_pane.services().steering.steeringConfigs().get();
     const auto found = configs.constFind(
         PerSessionSteeringConfig::storageKey(s.serverId, s.socketName, s.sessionName));
     return found == configs.cend() ? SteeringMode::off : found->mode;
@@ -375,7 +375,7 @@ void TerminalPaneToolbar::clickDictate() {
 
 void TerminalPaneToolbar::fillPromptsMenu() {
     m_promptsMenu->clear();
-    const QList<CannedPrompt>& prompts = m_pane.services().curation.cannedPrompts.get();
+    const QList<CannedPrompt>& prompts = m_pane.services().curation.cannedPrompts().get();
     if (prompts.isEmpty()) {
         m_promptsMenu->addAction(tr("No saved prompts yet"))->setEnabled(false);
         return;

@@ -287,8 +287,6 @@ private:
     QWidget* buildAccountSwitchMenu();
     QLabel* buildPasteToast();
     void showPasteToast();
-    // The steering key of the pane's session, which leaves the socket "default" out too.
-    QString steeringKey() const;
     void clearSteeringSuggestion();
     void takeAutoSubmit();
     void openSession(const QString& sessionName, const std::optional<QString>& socketName);

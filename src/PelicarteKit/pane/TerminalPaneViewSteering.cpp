@@ -4,7 +4,6 @@
 #include "PelicarteKit/steering/Steering.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
-#include "PelicarteCore/model/PerSessionSteeringConfig.h"
 
 #include <QPointer>
 
@@ -27,16 +26,9 @@ QString steeringTextFailure(InstructionSendResult result) {
 
 } // namespace
 
-QString TerminalPaneView::steeringKey() const {
-    return PerSessionSteeringConfig::storageKey(m_session.serverId, m_session.socketName,
-                                                m_session.sessionName);
-}
-
 void TerminalPaneView::clearSteeringSuggestion() {
-    const QString key = steeringKey();
-    m_services.steering.steeringSuggestions.modify(
-        [&](auto& suggestions) { suggestions.remove(key); });
-    m_services.steering.steeringErrors.modify([&](auto& errors) { errors.remove(key); });
+    m_services.steering.dismissSteeringSuggestion(m_session.serverId, m_session.sessionName,
+                                                  m_session.socketName);
 }
 
 QCoro::Task<void> TerminalPaneView::deliverSteeringSuggestion(SteeringSuggestion suggestion) {

@@ -160,7 +160,7 @@ LiveSessionCounts PerformanceSnapshots::liveSessionCounts() const {
             .inProgress = m_sources.groups->inProgressSessions().size(),
             .broken = m_sources.groups->brokenConnectionSessions().size(),
             .detached = m_sources.detachedConversations->detachedSessionCount(),
-            .starred = m_sources.favorites->starredSessions.get().size(),
+            .starred = m_sources.favorites->starredSessions().get().size(),
             .totalSessions = m_sources.directory->totalLiveSessionCount()};
 }
 

@@ -265,7 +265,7 @@ AddServerView::AddServerView(Services services, std::optional<Server> editing, O
 
     m_services.deviceKey.publicKeyOpenSSH().subscribe(
         this, [this](const QString&) { QTimer::singleShot(0, this, [this] { refresh(); }); });
-    m_services.storageNotices.secretStorePersistenceWarning.subscribe(
+    m_services.storageNotices.secretStorePersistenceWarning().subscribe(
         this, [this](const std::optional<QString>&) {
             QTimer::singleShot(0, this, [this] { refresh(); });
         });
@@ -1143,7 +1143,7 @@ void AddServerView::refreshSignIn() {
     m_installMethod->setChecked(m_signInMethod.kind == SignInMethod::Kind::installKeyAutomatically);
     m_manualMethod->setChecked(m_signInMethod.kind == SignInMethod::Kind::pasteKeyManually);
 
-    const bool warn = m_services.storageNotices.secretStorePersistenceWarning.get().has_value();
+    const bool warn = m_services.storageNotices.secretStorePersistenceWarning().get().has_value();
     for (SymbolLabel* warning : std::as_const(m_keyWarnings)) {
         warning->set(QStringLiteral("key.slash"),
                      tr("This device key isn't being saved permanently: no keyring is unlocked to "

@@ -81,12 +81,12 @@ QList<SessionRef> SessionGroups::sessionRefsFrom(const QList<Addressable>& value
 
 QList<SessionRef> SessionGroups::starredSessionRefs() const {
     return sessionRefsFrom(SidebarFavoritesPlan::prioritySorted(
-        m_sources.favorites->starredSessions.get(),
+        m_sources.favorites->starredSessions().get(),
         [](const StarredSession& star) { return star.priority; }));
 }
 
 QList<SessionRef> SessionGroups::recentlyUsedSessionRefs() const {
-    return sessionRefsFrom(m_sources.favorites->recentlyUsedSessions.get());
+    return sessionRefsFrom(m_sources.favorites->recentlyUsedSessions().get());
 }
 
 QHash<QString, QDateTime> SessionGroups::recentlyUsedHumanTurnById() const {
@@ -94,7 +94,7 @@ QHash<QString, QDateTime> SessionGroups::recentlyUsedHumanTurnById() const {
     const auto& lastTurns = m_sources.titles->lastHumanTurnBySessionId().get();
     if (lastTurns.isEmpty())
         return turns;
-    for (const RecentlyUsedSession& recent : m_sources.favorites->recentlyUsedSessions.get()) {
+    for (const RecentlyUsedSession& recent : m_sources.favorites->recentlyUsedSessions().get()) {
         const auto conversation = m_sources.titles->resolvedClaudeSessionId(
             recent.serverId, recent.tmuxSessionName, recent.socketName,
             {recent.serverId, recent.tmuxSessionName, recent.socketName});
@@ -127,7 +127,7 @@ QList<SessionRef> SessionGroups::recentlyUsedSessionRefsOrdered() const {
 
 QHash<QString, QDateTime> SessionGroups::recentlyUsedLastUsedById() const {
     QHash<QString, QDateTime> lastUsed;
-    for (const RecentlyUsedSession& recent : m_sources.favorites->recentlyUsedSessions.get())
+    for (const RecentlyUsedSession& recent : m_sources.favorites->recentlyUsedSessions().get())
         if (const QString id = recent.id(); !lastUsed.contains(id))
             lastUsed.insert(id, recent.lastUsedAt);
     return lastUsed;

@@ -111,7 +111,7 @@ SessionContextEditor::SessionContextEditor(Services services, SessionRef ref,
         QMetaObject::invokeMethod(
             this, [this] { render(); }, Qt::QueuedConnection);
     };
-    m_services.steering.steeringConfigs.subscribe(this, later);
+    m_services.steering.steeringConfigs().subscribe(this, later);
     m_dictation->isRecording.subscribe(this, later);
     m_dictation->partialText.subscribe(this, later);
     render();
@@ -156,7 +156,7 @@ void SessionContextEditor::save() {
                                           text());
     if (m_services.storageNotices.saveErrorSource() ==
         QLatin1String(Steering::steeringConfigsSaveSource))
-        m_saveError = m_services.storageNotices.lastSaveError.get();
+        m_saveError = m_services.storageNotices.lastSaveError().get();
     else
         m_justSaved = true;
     render();

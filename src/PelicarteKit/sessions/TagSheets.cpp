@@ -29,11 +29,11 @@ NewTagSheet* TagSheets::openNewTag(Curation& curation, const SessionStateKey& ta
 }
 
 ManageTagsSheet* TagSheets::openManageTags(Curation& curation, QWidget* parent) {
-    auto* const sheet = new ManageTagsSheet(curation.tags.get(), parent);
+    auto* const sheet = new ManageTagsSheet(curation.tags().get(), parent);
     QObject::connect(sheet, &ManageTagsSheet::renameRequested, &curation, &Curation::renameTag);
     QObject::connect(sheet, &ManageTagsSheet::recolorRequested, &curation, &Curation::recolorTag);
     QObject::connect(sheet, &ManageTagsSheet::deleteRequested, &curation, &Curation::deleteTag);
-    curation.tags.subscribe(sheet, [sheet](const QList<Tag>& tags) { sheet->setTags(tags); });
+    curation.tags().subscribe(sheet, [sheet](const QList<Tag>& tags) { sheet->setTags(tags); });
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
     return sheet;

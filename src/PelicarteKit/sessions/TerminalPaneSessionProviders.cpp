@@ -21,7 +21,7 @@ void paneTagMenu(QMenu& menu, TerminalPaneView& pane) {
     Curation& curation = pane.services().curation;
     const TerminalPaneView::Session s = pane.session();
     const SessionStateKey target{s.serverId, s.sessionName, s.socketName};
-    TagPickerMenu{curation.tags.get(),
+    TagPickerMenu{curation.tags().get(),
                   [&curation, s](const Tag& tag) {
                       return curation.sessionHasTag(tag.id, s.serverId, s.sessionName,
                                                     s.socketName);

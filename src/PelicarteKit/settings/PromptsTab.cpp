@@ -116,9 +116,9 @@ PromptsTab::PromptsTab(Curation& curation, QWidget* parent)
     column.addWidget(m_list);
     add(card);
 
-    curation.cannedPrompts.subscribe(
+    curation.cannedPrompts().subscribe(
         this, [this](const QList<CannedPrompt>& prompts) { showPrompts(prompts); });
-    showPrompts(curation.cannedPrompts.get());
+    showPrompts(curation.cannedPrompts().get());
 }
 
 QList<PromptRow*> PromptsTab::rows() const {

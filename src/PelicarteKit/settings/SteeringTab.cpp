@@ -139,14 +139,13 @@ QWidget* SteeringTab::makeEscalationCard(Steering& steering) {
                                               SettingsStyle::pixelSize(TextStyle::callout)));
     m_escalation->setFont(
         SettingsStyle::font(m_escalation->font(), TextStyle::callout, QFont::Medium));
-    Published<bool>& enabled = steering.steeringEscalationEnabled;
-    enabled.subscribe(m_escalation, [this](bool on) {
+    steering.steeringEscalationEnabled().subscribe(m_escalation, [this](bool on) {
         const QSignalBlocker quiet(m_escalation);
         m_escalation->setChecked(on);
     });
-    connect(m_escalation, &QCheckBox::toggled, this, [&enabled](bool on) {
-        if (enabled.get() != on)
-            enabled.set(on);
+    connect(m_escalation, &QCheckBox::toggled, this, [&steering](bool on) {
+        if (steering.steeringEscalationEnabled().get() != on)
+            steering.setSteeringEscalationEnabled(on);
     });
     card->content().addWidget(m_escalation);
     card->content().addWidget(SettingsStyle::label(

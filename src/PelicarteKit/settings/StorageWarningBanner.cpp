@@ -38,9 +38,9 @@ private:
 
 StorageWarningBanner::Facts storageBannerFacts(const StorageNotices& notices) {
     return {.storageIsEphemeral = notices.storageIsEphemeral(),
-            .secretStorePersistenceWarning = notices.secretStorePersistenceWarning.get(),
-            .serverLoadNotice = notices.serverLoadNotice.get(),
-            .workspaceLoadNotice = notices.workspaceLoadNotice.get()};
+            .secretStorePersistenceWarning = notices.secretStorePersistenceWarning().get(),
+            .serverLoadNotice = notices.serverLoadNotice().get(),
+            .workspaceLoadNotice = notices.workspaceLoadNotice().get()};
 }
 
 } // namespace
@@ -52,22 +52,23 @@ StorageWarningBanner::StorageWarningBanner(StorageNotices& notices, QWidget* par
     m_rows->setContentsMargins(36, 24, 36, 0);
     m_rows->setSpacing(8);
     // A write hands subscribers the new value before storing it: take it from the handler.
-    notices.secretStorePersistenceWarning.subscribe(this, [this](const std::optional<QString>& v) {
-        Facts facts = storageBannerFacts(m_notices);
-        facts.secretStorePersistenceWarning = v;
-        showRows(facts);
-    });
-    notices.serverLoadNotice.subscribe(this, [this](const std::optional<ServerLoadNotice>& v) {
+    notices.secretStorePersistenceWarning().subscribe(
+        this, [this](const std::optional<QString>& v) {
+            Facts facts = storageBannerFacts(m_notices);
+            facts.secretStorePersistenceWarning = v;
+            showRows(facts);
+        });
+    notices.serverLoadNotice().subscribe(this, [this](const std::optional<ServerLoadNotice>& v) {
         Facts facts = storageBannerFacts(m_notices);
         facts.serverLoadNotice = v;
         showRows(facts);
     });
-    notices.workspaceLoadNotice.subscribe(this,
-                                          [this](const std::optional<WorkspaceLoadNotice>& v) {
-                                              Facts facts = storageBannerFacts(m_notices);
-                                              facts.workspaceLoadNotice = v;
-                                              showRows(facts);
-                                          });
+    notices.workspaceLoadNotice().subscribe(this,
+                                            [this](const std::optional<WorkspaceLoadNotice>& v) {
+                                                Facts facts = storageBannerFacts(m_notices);
+                                                facts.workspaceLoadNotice = v;
+                                                showRows(facts);
+                                            });
 }
 
 QList<StorageWarningBanner::Row> StorageWarningBanner::rows(const Facts& facts) {

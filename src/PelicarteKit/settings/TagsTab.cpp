@@ -66,8 +66,8 @@ TagsTab::TagsTab(Curation& curation, QWidget* parent) : SettingsPage(parent), m_
     m_rows->setSpacing(0);
     column.addLayout(m_rows);
     add(card);
-    curation.tags.subscribe(this, [this](const QList<Tag>& tags) { showTags(tags); });
-    showTags(curation.tags.get());
+    curation.tags().subscribe(this, [this](const QList<Tag>& tags) { showTags(tags); });
+    showTags(curation.tags().get());
 }
 
 QList<TagRow*> TagsTab::rows() const {

@@ -394,7 +394,7 @@ void WorkspaceSidebarRow::fillSessionMenu(QMenu& menu, const WorkspaceItem& item
                                                           item.socketName);
         });
     const SessionStateKey tagTarget{item.serverId, item.tmuxSessionName, item.socketName};
-    TagPickerMenu{m_services.curation.tags.get(),
+    TagPickerMenu{m_services.curation.tags().get(),
                   [this, item](const Tag& tag) {
                       return m_services.curation.sessionHasTag(
                           tag.id, item.serverId, item.tmuxSessionName, item.socketName);

@@ -145,8 +145,8 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar,
             if (!m_sampledSessions.isEmpty())
                 m_sampledRefresh->schedule();
         });
-    m_refresh->follow(m_services.curation.tags);
-    m_refresh->follow(m_services.curation.sessionTags);
+    m_refresh->follow(m_services.curation.tags());
+    m_refresh->follow(m_services.curation.sessionTags());
     m_refresh->follow(m_sidebar.selection().selectMode);
     m_refresh->follow(m_sidebar.selection().selected);
     m_refresh->follow(m_windowFocus.serverId);

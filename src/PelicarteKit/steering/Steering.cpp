@@ -165,12 +165,12 @@ void Steering::keepPreferencesIn(const std::shared_ptr<DefaultsStore>& standard)
     // An ephemeral run leaves no trace.
     if (m_sources.storageNotices->storageIsEphemeral())
         return;
-    persistOnChange(steeringModelName, standard, steeringModelKey, plain<QString>);
-    persistOnChange(steeringEscalationEnabled, standard, preferenceKey(steeringEscalationName),
+    persistOnChange(m_steeringModelName, standard, steeringModelKey, plain<QString>);
+    persistOnChange(m_steeringEscalationEnabled, standard, preferenceKey(steeringEscalationName),
                     plain<bool>);
     if (const auto model = standard->string(steeringModelKey); model && !model->isEmpty())
-        steeringModelName.set(*model);
-    DefaultsBinding::readSwitch(steeringEscalationEnabled, *standard, steeringEscalationName);
+        m_steeringModelName.set(*model);
+    DefaultsBinding::readSwitch(m_steeringEscalationEnabled, *standard, steeringEscalationName);
 }
 
 bool Steering::signedInWithUsableKey() const {
@@ -193,11 +193,11 @@ std::optional<QString> Steering::loadOpenAIAPIKey() const {
 
 PerSessionSteeringConfig Steering::steeringConfig(const QUuid& serverId, const QString& sessionName,
                                                   const std::optional<QString>& socketName) const {
-    const auto& configs = steeringConfigs.get();
+    const auto& configs = m_steeringConfigs.get();
     if (const auto stored = configs.constFind(ss::keyOf(serverId, sessionName, socketName));
         stored != configs.cend())
         return *stored;
-    const QList<SteeringPrompt>& prompts = steeringPrompts.get();
+    const QList<SteeringPrompt>& prompts = m_steeringPrompts.get();
     return {serverId,
             socketName,
             sessionName,
@@ -209,7 +209,7 @@ PerSessionSteeringConfig Steering::steeringConfig(const QUuid& serverId, const Q
 
 QString Steering::sessionContext(const QUuid& serverId, const QString& sessionName,
                                  const std::optional<QString>& socketName) const {
-    return steeringConfigs.get().value(ss::keyOf(serverId, sessionName, socketName)).context;
+    return m_steeringConfigs.get().value(ss::keyOf(serverId, sessionName, socketName)).context;
 }
 
 void Steering::setSessionContext(const QUuid& serverId, const QString& sessionName,
@@ -218,13 +218,13 @@ void Steering::setSessionContext(const QUuid& serverId, const QString& sessionNa
     if (config.context == context)
         return;
     config.context = context;
-    ss::insertKey(steeringConfigs, config.storageKey(), config);
+    ss::insertKey(m_steeringConfigs, config.storageKey(), config);
     persistSteeringConfigs();
 }
 
 void Steering::updateSteeringConfig(const PerSessionSteeringConfig& config) {
     const QString key = config.storageKey();
-    ss::insertKey(steeringConfigs, key, config);
+    ss::insertKey(m_steeringConfigs, key, config);
     persistSteeringConfigs();
     if (config.mode == SteeringMode::off)
         forgetSteering(key);
@@ -235,10 +235,10 @@ void Steering::loadSteeringPrompts() {
     const QList<SteeringPrompt> seeded{SteeringPrompt::seedBuiltIn()};
     const std::optional<QList<SteeringPrompt>> loaded = curatedlists::loadedList(store);
     if (loaded && !loaded->isEmpty()) {
-        steeringPrompts.set(*loaded);
+        m_steeringPrompts.set(*loaded);
         return;
     }
-    steeringPrompts.set(seeded);
+    m_steeringPrompts.set(seeded);
     // An empty stored list is reseeded at every launch.
     if (loaded)
         curatedlists::saveSeed(store, seeded);
@@ -268,30 +268,42 @@ void Steering::loadSteeringConfigs() {
         }
         configs.insert(key, config);
     }
-    steeringConfigs.set(configs);
+    m_steeringConfigs.set(configs);
     if (changed)
         persistSteeringConfigs();
 }
 
+void Steering::setSteeringModelName(const QString& name) {
+    m_steeringModelName.set(name);
+}
+
+void Steering::setSteeringEscalationEnabled(bool enabled) {
+    m_steeringEscalationEnabled.set(enabled);
+}
+
+void Steering::replaceSteeringPrompts(const QList<SteeringPrompt>& prompts) {
+    m_steeringPrompts.set(prompts);
+}
+
 void Steering::updateSteeringPrompts(const QList<SteeringPrompt>& prompts) {
-    steeringPrompts.set(prompts);
+    m_steeringPrompts.set(prompts);
     saveList(m_sources.promptStore, prompts, ss::promptsSource,
              QStringLiteral("Couldn't save steering prompts: "));
 }
 
 void Steering::handleSteeringPromptDeleted(const QUuid& promptId) {
     const PerSessionSteeringConfig::PromptDeletionHealing healing =
-        PerSessionSteeringConfig::healingAfterPromptDeletion(steeringConfigs.get(), promptId);
-    if (healing.configs == steeringConfigs.get())
+        PerSessionSteeringConfig::healingAfterPromptDeletion(m_steeringConfigs.get(), promptId);
+    if (healing.configs == m_steeringConfigs.get())
         return;
-    steeringConfigs.set(healing.configs);
+    m_steeringConfigs.set(healing.configs);
     persistSteeringConfigs();
     for (const QString& key : healing.disabledKeys)
         forgetSteering(key);
 }
 
 void Steering::persistSteeringConfigs() {
-    saveList(m_sources.configStore, steeringConfigs.get().values(), ss::configsSource,
+    saveList(m_sources.configStore, m_steeringConfigs.get().values(), ss::configsSource,
              QStringLiteral("Couldn't save steering settings: "));
 }
 
@@ -311,8 +323,8 @@ void Steering::saveList(const std::shared_ptr<ListStoring<T>>& store, const QLis
 }
 
 void Steering::forgetSteering(const QString& key) {
-    ss::removeKey(steeringSuggestions, key);
-    ss::removeKey(steeringErrors, key);
+    ss::removeKey(m_steeringSuggestions, key);
+    ss::removeKey(m_steeringErrors, key);
     steeringEngine().reset(key);
 }
 
@@ -321,7 +333,7 @@ void Steering::forgetSteering(const QString& key) {
 std::optional<SteeringSuggestion>
 Steering::latestSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
                                    const std::optional<QString>& socketName) const {
-    return ss::valueAt(steeringSuggestions, ss::keyOf(serverId, sessionName, socketName));
+    return ss::valueAt(m_steeringSuggestions, ss::keyOf(serverId, sessionName, socketName));
 }
 
 bool Steering::isSteeringInFlight(const QUuid& serverId, const QString& sessionName,
@@ -331,20 +343,20 @@ bool Steering::isSteeringInFlight(const QUuid& serverId, const QString& sessionN
 
 std::optional<QString> Steering::steeringError(const QUuid& serverId, const QString& sessionName,
                                                const std::optional<QString>& socketName) const {
-    return ss::valueAt(steeringErrors, ss::keyOf(serverId, sessionName, socketName));
+    return ss::valueAt(m_steeringErrors, ss::keyOf(serverId, sessionName, socketName));
 }
 
 void Steering::dismissSteeringSuggestion(const QUuid& serverId, const QString& sessionName,
                                          const std::optional<QString>& socketName) {
     const QString key = ss::keyOf(serverId, sessionName, socketName);
-    ss::removeKey(steeringSuggestions, key);
-    ss::removeKey(steeringErrors, key);
+    ss::removeKey(m_steeringSuggestions, key);
+    ss::removeKey(m_steeringErrors, key);
 }
 
 void Steering::restageSteeringSuggestion(const SteeringSuggestion& suggestion,
                                          const QUuid& serverId, const QString& sessionName,
                                          const std::optional<QString>& socketName) {
-    ss::insertKey(steeringSuggestions, ss::keyOf(serverId, sessionName, socketName), suggestion);
+    ss::insertKey(m_steeringSuggestions, ss::keyOf(serverId, sessionName, socketName), suggestion);
 }
 
 std::optional<SteeringSuggestion>
@@ -357,7 +369,7 @@ Steering::consumeAutoSubmit(const QUuid& serverId, const QString& sessionName,
         return std::nullopt;
     const SteeringSuggestion taken = *found;
     ss::removeKey(autoSubmitRequests, key);
-    ss::removeKey(steeringSuggestions, key);
+    ss::removeKey(m_steeringSuggestions, key);
     return taken;
 }
 
@@ -367,14 +379,14 @@ void Steering::regenerateSteeringSuggestion(const QUuid& serverId, const QString
     const QString key = ss::keyOf(serverId, sessionName, socketName);
     if (steeringInFlight.get().contains(key))
         return;
-    Published<QHash<QString, QString>>& errors = steeringErrors;
+    Published<QHash<QString, QString>>& errors = m_steeringErrors;
     const std::optional<QString> apiKey = loadOpenAIAPIKey();
     if (!apiKey) {
         ss::insertKey(errors, key, ss::signedOutError);
         return;
     }
     const PerSessionSteeringConfig config = steeringConfig(serverId, sessionName, socketName);
-    const QList<SteeringPrompt>& prompts = steeringPrompts.get();
+    const QList<SteeringPrompt>& prompts = m_steeringPrompts.get();
     if (prompts.isEmpty()) {
         ss::insertKey(errors, key, ss::noPromptError);
         return;
@@ -390,8 +402,8 @@ void Steering::regenerateSteeringSuggestion(const QUuid& serverId, const QString
     SteeringContext context{config,
                             chosen ? *chosen : prompts.first(),
                             *apiKey,
-                            steeringModelName.get(),
-                            steeringEscalationEnabled.get(),
+                            m_steeringModelName.get(),
+                            m_steeringEscalationEnabled.get(),
                             QString::fromLatin1(steeringEscalationUseCase)};
     ss::removeKey(errors, key);
     ss::markInFlight(steeringInFlight, key, true);
@@ -405,12 +417,12 @@ void Steering::regenerateSteeringSuggestion(const QUuid& serverId, const QString
         if (failure) {
             self->showSteeringFailure(key, failure);
         } else if (ss::isEmpty(*suggestion)) {
-            ss::removeKey(self->steeringSuggestions, key);
-            ss::insertKey(self->steeringErrors, key,
+            ss::removeKey(self->m_steeringSuggestions, key);
+            ss::insertKey(self->m_steeringErrors, key,
                           suggestion->reason.isEmpty() ? ss::nothingToSendError
                                                        : suggestion->reason);
         } else {
-            ss::insertKey(self->steeringSuggestions, key, *suggestion);
+            ss::insertKey(self->m_steeringSuggestions, key, *suggestion);
         }
     });
 }
@@ -428,20 +440,20 @@ SteeringEngine& Steering::steeringEngine() {
 void Steering::considerSteering(const SessionStateKey& key, std::optional<AwaitingState> state,
                                 const QString& scrollbackTail) {
     const QString steeringKey = ss::keyOf(key.serverId, key.sessionName, key.socketName);
-    const auto& configs = steeringConfigs.get();
+    const auto& configs = m_steeringConfigs.get();
     const auto found = configs.constFind(steeringKey);
     if (found == configs.cend() || found->mode == SteeringMode::off)
         return;
     PerSessionSteeringConfig config = *found;
     config.mode = PerSessionSteeringConfig::effectiveMode(config.mode, key.sessionName);
-    const SteeringPrompt* prompt = ss::promptWithId(steeringPrompts.get(), config.promptId);
+    const SteeringPrompt* prompt = ss::promptWithId(m_steeringPrompts.get(), config.promptId);
     if (!prompt) {
-        ss::setError(steeringErrors, steeringKey, ss::missingPromptError);
+        ss::setError(m_steeringErrors, steeringKey, ss::missingPromptError);
         return;
     }
     const std::optional<QString> apiKey = loadOpenAIAPIKey();
     if (!apiKey) {
-        ss::setError(steeringErrors, steeringKey, ss::steeringSignedOutError);
+        ss::setError(m_steeringErrors, steeringKey, ss::steeringSignedOutError);
         return;
     }
     SteeringRun run{steeringKey,
@@ -452,8 +464,8 @@ void Steering::considerSteering(const SessionStateKey& key, std::optional<Awaiti
                     config,
                     *prompt,
                     *apiKey,
-                    steeringModelName.get(),
-                    steeringEscalationEnabled.get(),
+                    m_steeringModelName.get(),
+                    m_steeringEscalationEnabled.get(),
                     QString::fromLatin1(steeringEscalationUseCase)};
     if (steeringRunner)
         steeringRunner(std::move(run));
@@ -489,7 +501,7 @@ void Steering::runSteering(SteeringRun run) {
 }
 
 bool Steering::steeringStillApplies(const SteeringRun& run) const {
-    const auto& configs = steeringConfigs.get();
+    const auto& configs = m_steeringConfigs.get();
     const auto stored = configs.constFind(run.steeringKey);
     return stored != configs.cend() && stored->mode != SteeringMode::off &&
            stored->promptId == run.prompt.id;
@@ -500,9 +512,9 @@ bool Steering::steeringStillApplies(const SteeringRun& run) const {
 void Steering::applySteeringReply(const SteeringRun& run, const SteeringSuggestion& suggestion) {
     if (!steeringStillApplies(run))
         return;
-    ss::removeKey(steeringErrors, run.steeringKey);
-    const PerSessionSteeringConfig stored = steeringConfigs.get().value(run.steeringKey);
-    const SteeringPrompt* current = ss::promptWithId(steeringPrompts.get(), stored.promptId);
+    ss::removeKey(m_steeringErrors, run.steeringKey);
+    const PerSessionSteeringConfig stored = m_steeringConfigs.get().value(run.steeringKey);
+    const SteeringPrompt* current = ss::promptWithId(m_steeringPrompts.get(), stored.promptId);
     const auto autoSteers = [&](SteeringMode mode, bool allowsAutoSubmit) {
         return mode == SteeringMode::autoSteer && allowsAutoSubmit;
     };
@@ -512,10 +524,10 @@ void Steering::applySteeringReply(const SteeringRun& run, const SteeringSuggesti
                    current && current->allowsAutoSubmit) &&
         suggestion.action == SteeringSuggestion::Action::submit && !ss::isEmpty(suggestion);
     if (queue) {
-        ss::insertKey(steeringSuggestions, run.steeringKey, suggestion);
+        ss::insertKey(m_steeringSuggestions, run.steeringKey, suggestion);
         ss::insertKey(autoSubmitRequests, run.steeringKey, suggestion);
     } else if (suggestion.action != SteeringSuggestion::Action::nothing) {
-        ss::insertKey(steeringSuggestions, run.steeringKey, suggestion);
+        ss::insertKey(m_steeringSuggestions, run.steeringKey, suggestion);
     }
 }
 
@@ -529,7 +541,7 @@ void Steering::showSteeringFailure(const QString& key, const std::exception_ptr&
     else
         text = ss::failureDescription(failure);
     if (!run || steeringStillApplies(*run))
-        ss::insertKey(steeringErrors, key, *text);
+        ss::insertKey(m_steeringErrors, key, *text);
 }
 
 } // namespace pelicarte

@@ -70,18 +70,23 @@ private:
     const Sources m_sources;
 
 public:
-    Published<QString> steeringModelName{m_sources.model,
-                                         QString::fromLatin1(defaultSteeringModelName)};
-    Published<QList<SteeringPrompt>> steeringPrompts{m_sources.model, {}};
-    Published<QHash<QString, PerSessionSteeringConfig>> steeringConfigs{m_sources.model, {}};
-    Published<bool> steeringEscalationEnabled{m_sources.model, true};
+    const Published<QString>& steeringModelName() const { return m_steeringModelName; }
+    const Published<QList<SteeringPrompt>>& steeringPrompts() const { return m_steeringPrompts; }
+    const Published<QHash<QString, PerSessionSteeringConfig>>& steeringConfigs() const {
+        return m_steeringConfigs;
+    }
+    const Published<bool>& steeringEscalationEnabled() const { return m_steeringEscalationEnabled; }
+    void setSteeringModelName(const QString& name);
+    void setSteeringEscalationEnabled(bool enabled);
     // Steering suggestions staged to be sent by their terminal pane, by steering key.
     Published<QHash<QString, SteeringSuggestion>> autoSubmitRequests{m_sources.model, {}};
     // Per steering key: the latest suggestion shown, the requests running for one, and the
     // steering problems shown to the user.
-    Published<QHash<QString, SteeringSuggestion>> steeringSuggestions{m_sources.model, {}};
+    const Published<QHash<QString, SteeringSuggestion>>& steeringSuggestions() const {
+        return m_steeringSuggestions;
+    }
     Published<QSet<QString>> steeringInFlight{m_sources.model, {}};
-    Published<QHash<QString, QString>> steeringErrors{m_sources.model, {}};
+    const Published<QHash<QString, QString>>& steeringErrors() const { return m_steeringErrors; }
 
     // When set, takes each run of the automatic road in place of the engine.
     std::function<void(SteeringRun)> steeringRunner;
@@ -104,6 +109,8 @@ public:
                            const std::optional<QString>& socketName, const QString& context);
     void updateSteeringConfig(const PerSessionSteeringConfig& config);
     void updateSteeringPrompts(const QList<SteeringPrompt>& prompts);
+    // Shows a library that is already in the store, as a restore wrote it.
+    void replaceSteeringPrompts(const QList<SteeringPrompt>& prompts);
     // After the prompt left the library: the sessions that used it lose it, and stop steering.
     void handleSteeringPromptDeleted(const QUuid& promptId);
     void persistSteeringConfigs();
@@ -161,6 +168,13 @@ private:
     void saveList(const std::shared_ptr<ListStoring<T>>& store, const QList<T>& list,
                   const QString& source, const QString& prefix);
 
+    Published<QString> m_steeringModelName{m_sources.model,
+                                           QString::fromLatin1(defaultSteeringModelName)};
+    Published<QList<SteeringPrompt>> m_steeringPrompts{m_sources.model, {}};
+    Published<QHash<QString, PerSessionSteeringConfig>> m_steeringConfigs{m_sources.model, {}};
+    Published<QHash<QString, SteeringSuggestion>> m_steeringSuggestions{m_sources.model, {}};
+    Published<QHash<QString, QString>> m_steeringErrors{m_sources.model, {}};
+    Published<bool> m_steeringEscalationEnabled{m_sources.model, true};
     Published<bool> m_hasSteeringAPIKey{m_sources.model, signedInWithUsableKey()};
     // Made at the first steering sample, over the steering client.
     std::unique_ptr<SteeringEngine> m_engine;

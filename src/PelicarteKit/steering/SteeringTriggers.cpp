@@ -57,7 +57,7 @@ void SteeringTriggers::ensureWaitingDecisionSummary(const QUuid& serverId,
     if (tail.isEmpty())
         return;
     const QString key = PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName);
-    const QString context = m_sources.steering->steeringConfigs.get().value(key).context;
+    const QString context = m_sources.steering->steeringConfigs().get().value(key).context;
     if (waitingSummaryInFlight.get().contains(key))
         return;
     const size_t fingerprint = waiting_summaries::fingerprintOf(tail, context);
@@ -73,7 +73,7 @@ void SteeringTriggers::ensureWaitingDecisionSummary(const QUuid& serverId,
     m_lastAttemptAt.insert(key, now);
     OpenAIChatRequest request;
     request.systemPrompt = summarizer.systemPrompt(idle);
-    request.model = m_sources.steering->steeringModelName.get();
+    request.model = m_sources.steering->steeringModelName().get();
     request.userContent = summarizer.userContent(tail, idle, context);
     request.requireJSON = true;
     request.timeoutSeconds = waiting_summaries::summaryTimeoutSeconds;

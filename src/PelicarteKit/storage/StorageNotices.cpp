@@ -9,31 +9,31 @@ StorageNotices::StorageNotices(Sources sources) : m_sources(std::move(sources)) 
 void StorageNotices::noteSaveSucceeded(const QString& source) {
     if (m_saveErrorSource != source)
         return;
-    lastSaveError.set(std::nullopt);
+    m_lastSaveError.set(std::nullopt);
     m_saveErrorSource.reset();
 }
 
 void StorageNotices::reportSaveFailure(const QString& source, const QString& message) {
-    lastSaveError.set(message);
+    m_lastSaveError.set(message);
     m_saveErrorSource = source;
 }
 
 void StorageNotices::reportServerLoadNotice(const ServerLoadNotice& notice) {
-    serverLoadNotice.set(notice);
+    m_serverLoadNotice.set(notice);
 }
 
 void StorageNotices::reportSecretStorePersistenceFailure(const QString& message) {
-    secretStorePersistenceWarning.set(message);
+    m_secretStorePersistenceWarning.set(message);
 }
 
 void StorageNotices::forgetUnreadableServerList() {
-    const auto& notice = serverLoadNotice.get();
+    const auto& notice = m_serverLoadNotice.get();
     if (notice && notice->kind() == ServerLoadNotice::Kind::couldNotRead)
-        serverLoadNotice.set(std::nullopt);
+        m_serverLoadNotice.set(std::nullopt);
 }
 
 void StorageNotices::reportWorkspaceLoadNotice(WorkspaceLoadNotice notice) {
-    workspaceLoadNotice.set(notice);
+    m_workspaceLoadNotice.set(notice);
 }
 
 void StorageNotices::saveList(const QString& source, const QString& prefix,

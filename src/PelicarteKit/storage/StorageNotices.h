@@ -40,10 +40,16 @@ private:
     const Sources m_sources;
 
 public:
-    Published<std::optional<ServerLoadNotice>> serverLoadNotice{m_sources.model, {}};
-    Published<std::optional<WorkspaceLoadNotice>> workspaceLoadNotice{m_sources.model, {}};
-    Published<std::optional<QString>> lastSaveError{m_sources.model, {}};
-    Published<std::optional<QString>> secretStorePersistenceWarning{m_sources.model, {}};
+    const Published<std::optional<ServerLoadNotice>>& serverLoadNotice() const {
+        return m_serverLoadNotice;
+    }
+    const Published<std::optional<WorkspaceLoadNotice>>& workspaceLoadNotice() const {
+        return m_workspaceLoadNotice;
+    }
+    const Published<std::optional<QString>>& lastSaveError() const { return m_lastSaveError; }
+    const Published<std::optional<QString>>& secretStorePersistenceWarning() const {
+        return m_secretStorePersistenceWarning;
+    }
 
     bool storageIsEphemeral() const override { return m_sources.storageIsEphemeral; }
     const std::optional<QString>& saveErrorSource() const { return m_saveErrorSource; }
@@ -58,6 +64,10 @@ public:
                   const std::function<void()>& write) override;
 
 private:
+    Published<std::optional<ServerLoadNotice>> m_serverLoadNotice{m_sources.model, {}};
+    Published<std::optional<WorkspaceLoadNotice>> m_workspaceLoadNotice{m_sources.model, {}};
+    Published<std::optional<QString>> m_lastSaveError{m_sources.model, {}};
+    Published<std::optional<QString>> m_secretStorePersistenceWarning{m_sources.model, {}};
     std::optional<QString> m_saveErrorSource;
 };
 

@@ -426,7 +426,7 @@ SessionTitles::resolvedClaudeSessionId(const QUuid& serverId, const QString& ses
             if (sameSession(item.serverId, item.tmuxSessionName, item.socketName) &&
                 !item.claudeConversationId.value_or(QString()).isEmpty())
                 return item.claudeConversationId;
-    for (const StarredSession& star : m_sources.favorites->starredSessions.get())
+    for (const StarredSession& star : m_sources.favorites->starredSessions().get())
         if (sameSession(star.serverId, star.tmuxSessionName, star.socketName) &&
             !star.claudeConversationId.value_or(QString()).isEmpty())
             return star.claudeConversationId;

@@ -19,7 +19,6 @@ namespace pelicarte {
 
 namespace {
 
-constexpr qsizetype recentlyUsedLimit = 25;
 constexpr qint64 typingRewriteIntervalMs = 1000;
 
 // The socket as given: an absent socket and "default" are different intents.
@@ -139,19 +138,12 @@ void SessionViewing::noteUserTyped(const QUuid& serverId, const QString& session
                                    const std::optional<QString>& socketName) {
     const QDateTime now = m_sources.clock();
     Favorites& favorites = *m_sources.favorites;
-    const QList<RecentlyUsedSession>& recents = favorites.recentlyUsedSessions.get();
+    const QList<RecentlyUsedSession>& recents = favorites.recentlyUsedSessions().get();
     if (!recents.isEmpty() &&
         curatedlists::isSameSession(recents.first(), serverId, sessionName, socketName) &&
         recents.first().lastUsedAt.msecsTo(now) < typingRewriteIntervalMs)
         return;
-    favorites.recentlyUsedSessions.modify([&](QList<RecentlyUsedSession>& list) {
-        list.removeIf(
-            curatedlists::sameSessionAs<RecentlyUsedSession>(serverId, sessionName, socketName));
-        list.prepend(RecentlyUsedSession{serverId, sessionName, socketName, now});
-        if (list.size() > recentlyUsedLimit)
-            list.resize(recentlyUsedLimit);
-    });
-    favorites.saveRecentlyUsed();
+    favorites.noteRecentlyUsed(serverId, sessionName, socketName, now);
 }
 
 void SessionViewing::noteReplyComposing(const QString& paneIdentity, bool hasText) {

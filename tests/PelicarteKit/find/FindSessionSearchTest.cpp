@@ -143,9 +143,10 @@ TEST_F(FindSessionSearchTest, ContentMatchesNeedTwoCharactersAndFollowTitleMatch
 TEST_F(FindSessionSearchTest, RecencyOrdersWithinAClassAcrossOpenAndPast) {
     fixture.sessionDirectory().sessionsByServerId.set(
         {{server.id, {liveSession("never"), liveSession("hour")}}});
-    fixture.favorites().recentlyUsedSessions.set(
-        {{server.id, "hour", std::nullopt, fixture.now.addSecs(-3600)},
-         {server.id, "hour", std::nullopt, fixture.now}});
+    // Two spellings of one session's socket: the later use goes second.
+    fixture.favorites().noteRecentlyUsed(server.id, "hour", QString(), fixture.now);
+    fixture.favorites().noteRecentlyUsed(server.id, "hour", std::nullopt,
+                                         fixture.now.addSecs(-3600));
     const DetachedConversationRef past =
         pastConversation(server.id, "c1", "old chat", "10 min ago · 4 msgs · ~/src");
     testing::listDetachedRoster(fixture.detachedConversations(), {past});

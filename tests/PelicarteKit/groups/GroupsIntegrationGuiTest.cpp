@@ -109,7 +109,8 @@ TEST_F(GroupsIntegration, TheSampledAgentsFillTheChipsAndTheirTaps) {
 }
 
 TEST_F(GroupsIntegration, AFavoriteReconnectsOnceWhileItsReconnectRunsInAnyWindow) {
-    fixture.favorites().starredSessions.set(
+    showStarred(
+        fixture,
         {StarredSession{box.id, "gone", std::nullopt, QDateTime::currentDateTimeUtc()},
          StarredSession{box.id, "gone-too", std::nullopt, QDateTime::currentDateTimeUtc()}});
     WindowEventBus otherBus;

@@ -149,7 +149,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, NamesBadgesHeightsAndTheCurrentRow) {
 TEST_F(PseudoWorkspaceEntryRowGuiTest, ADisconnectedFavoriteShowsItsRememberedTitleAndLastSeen) {
     StarredSession star{server.id, "gone", std::nullopt, fixture.now};
     star.lastTitle = "Refactor the parser";
-    fixture.favorites().starredSessions.set({star});
+    showStarred(fixture, {star});
     const std::unique_ptr<Row> favorite = row(ref("gone"), {.showsDisconnectedState = true});
     EXPECT_TRUE(favorite->isDisconnectedFavorite());
     EXPECT_EQ(favorite->displayName(), "Refactor the parser");
@@ -164,7 +164,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, ADisconnectedFavoriteShowsItsRememberedTi
     EXPECT_FALSE(row(ref("gone"))->isDisconnectedFavorite());
 
     star.lastSeenConnected = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
-    fixture.favorites().starredSessions.set({star});
+    showStarred(fixture, {star});
     favorite->refresh();
     EXPECT_EQ(favorite->disconnectedFavoriteHelp(),
               "Disconnected (last active 3 hours ago). Click to reconnect and resume the "

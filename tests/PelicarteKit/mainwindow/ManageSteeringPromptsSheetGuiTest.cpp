@@ -48,7 +48,7 @@ protected:
     }
 
     const QList<SteeringPrompt>& prompts() const {
-        return fixture.steering().steeringPrompts.get();
+        return fixture.steering().steeringPrompts().get();
     }
     void clickRow(int row) {
         QListWidget& list = sheet->list();

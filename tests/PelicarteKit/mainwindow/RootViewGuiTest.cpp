@@ -140,7 +140,8 @@ TEST_F(RootViewGuiTest, KeyboardReachesEveryControl) {
 TEST_F(RootViewGuiTest, SaveErrorBannerShowsTheMessageUntilCleared) {
     rig.addServer("Box");
     FrameWindow& a = rig.open();
-    rig.model.storageNotices().lastSaveError.set(
+    rig.model.storageNotices().reportSaveFailure(
+        QStringLiteral("workspaces"),
         QStringLiteral("Couldn't save your workspaces: the disk is full."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return a.root->persistenceBanner().isVisible(); }));
     EXPECT_EQ(a.root->persistenceBanner().shown(), PersistenceBanner::Shown::saveError);
@@ -149,7 +150,7 @@ TEST_F(RootViewGuiTest, SaveErrorBannerShowsTheMessageUntilCleared) {
         return label->isVisible() && label->text().contains("the disk is full");
     }));
     testing::keepScreenshot(rootShot(a), "banner-save-error");
-    rig.model.storageNotices().lastSaveError.set(std::nullopt);
+    rig.model.storageNotices().noteSaveSucceeded(QStringLiteral("workspaces"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !a.root->persistenceBanner().isVisible(); }));
 }
 
@@ -180,7 +181,8 @@ TEST_F(RootViewGuiTest, EphemeralStorageShowsOnlyTheRedBanner) {
     window.root->resize(1280, 800);
     window.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.window.get()));
-    ephemeral.storageNotices().lastSaveError.set(QStringLiteral("Couldn't save."));
+    ephemeral.storageNotices().reportSaveFailure(QStringLiteral("workspaces"),
+                                                 QStringLiteral("Couldn't save."));
     QApplication::processEvents();
     EXPECT_EQ(window.root->persistenceBanner().shown(), PersistenceBanner::Shown::ephemeral);
     const QImage shot = rootShot(window);
@@ -391,14 +393,14 @@ TEST_F(RootViewGuiTest, NewSessionChoosesTheServer) {
     const Server recent = rig.addServer("Recent");
     const Server shown = rig.addServer("Shown");
     EXPECT_EQ(chooseServer(*a.focus), marked.id);
-    rig.model.favorites().recentlyUsedSessions.set(
-        {{recent.id, "r", std::nullopt, rig.model.runStartedAt().addSecs(5)}});
+    showRecentlyUsed(rig.fixture,
+                     {{recent.id, "r", std::nullopt, rig.model.runStartedAt().addSecs(5)}});
     EXPECT_EQ(chooseServer(*a.focus), recent.id);
     a.focus->set(shown.id, "s", std::nullopt);
     EXPECT_EQ(chooseServer(*a.focus), shown.id);
     saveServers(rig.model.savedServers(), {first, recent});
     EXPECT_EQ(chooseServer(*a.focus), recent.id);
-    rig.model.favorites().recentlyUsedSessions.set({});
+    showRecentlyUsed(rig.fixture, {});
     EXPECT_EQ(chooseServer(*a.focus), first.id);
 }
 

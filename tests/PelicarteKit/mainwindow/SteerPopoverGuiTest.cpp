@@ -62,7 +62,7 @@ protected:
         return PerSessionSteeringConfig::storageKey(popoverServer, std::nullopt, "work");
     }
     PerSessionSteeringConfig stored() const {
-        return fixture.steering().steeringConfigs.get().value(key());
+        return fixture.steering().steeringConfigs().get().value(key());
     }
     void store(SteeringMode mode, std::optional<QUuid> prompt, QString extras, QString context) {
         fixture.steering().updateSteeringConfig({popoverServer, std::nullopt, "work", mode, prompt,
@@ -129,8 +129,9 @@ TEST_F(SteerPopoverGuiTest, TheWarningShowsForAutoSteerWithAPromptThatOnlySugges
         EXPECT_EQ(view.warning().isVisible(), c.warns) << c.prompt << int(c.mode);
         EXPECT_EQ(stored().mode, c.mode);
     }
-    fixture.steering().steeringErrors.set(
-        {{key(), QStringLiteral("Pick a steering prompt for this session in the Steer popover.")}});
+    // Signed out, a request fails at once with its error.
+    fixture.steering().regenerateSteeringSuggestion(popoverServer, "work", std::nullopt,
+                                                    AwaitingState::agentReady);
     fixture.steering().steeringInFlight.set({key()});
     EXPECT_TRUE(view.errorLine().isVisible());
     EXPECT_EQ(view.errorLine().textFormat(), Qt::PlainText);
@@ -162,8 +163,9 @@ TEST_F(SteerPopoverGuiTest, OffRemovesTheBannerAndTheRedLineAtOnce) {
     SteeringSuggestion suggestion;
     suggestion.producedAt = fixture.now;
     suggestion.text = QStringLiteral("go on");
-    fixture.steering().steeringSuggestions.set({{key(), suggestion}});
-    fixture.steering().steeringErrors.set({{key(), QStringLiteral("Something failed.")}});
+    fixture.steering().restageSteeringSuggestion(suggestion, popoverServer, "work", std::nullopt);
+    fixture.steering().regenerateSteeringSuggestion(popoverServer, "work", std::nullopt,
+                                                    AwaitingState::agentReady);
     host.show();
     SteerPopover& view = open();
     EXPECT_TRUE(banner.isVisible());

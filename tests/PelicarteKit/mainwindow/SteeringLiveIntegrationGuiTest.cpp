@@ -107,8 +107,7 @@ protected:
     }
     void stage(SteeringSuggestion suggestion) {
         suggestion.producedAt = QDateTime::currentDateTimeUtc();
-        fixture.steering().steeringSuggestions.set(
-            {{PerSessionSteeringConfig::storageKey(box.id, std::nullopt, "work"), suggestion}});
+        fixture.steering().restageSteeringSuggestion(suggestion, box.id, "work", std::nullopt);
     }
 
     FakeAIGateway gateway;

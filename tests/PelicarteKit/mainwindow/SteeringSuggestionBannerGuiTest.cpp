@@ -62,8 +62,8 @@ protected:
         return PerSessionSteeringConfig::storageKey(bannerServer, std::nullopt, session);
     }
     void stage(const SteeringSuggestion& suggestion, const QString& session = "work") {
-        fixture.steering().steeringSuggestions.modify(
-            [&](auto& all) { all.insert(key(session), suggestion); });
+        fixture.steering().restageSteeringSuggestion(suggestion, bannerServer, session,
+                                                     std::nullopt);
     }
 
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
@@ -142,14 +142,16 @@ TEST_F(SteeringSuggestionBannerGuiTest, ModelTextsStayPlainAndNothingToSendLeave
 TEST_F(SteeringSuggestionBannerGuiTest, DismissRemovesBothEntriesOfThisSessionOnly) {
     stage(suggestionAt(fixture.now));
     stage(suggestionAt(fixture.now), "other");
-    fixture.steering().steeringErrors.set(
-        {{key(), QStringLiteral("Pick a prompt.")}, {key("other"), QStringLiteral("Other.")}});
+    // Signed out, a request fails at once with its error.
+    for (const QString session : {"work", "other"})
+        fixture.steering().regenerateSteeringSuggestion(bannerServer, session, std::nullopt,
+                                                        AwaitingState::agentReady);
     banner->dismissButton().click();
     EXPECT_FALSE(banner->isVisible());
-    EXPECT_FALSE(fixture.steering().steeringSuggestions.get().contains(key()));
-    EXPECT_FALSE(fixture.steering().steeringErrors.get().contains(key()));
-    EXPECT_TRUE(fixture.steering().steeringSuggestions.get().contains(key("other")));
-    EXPECT_TRUE(fixture.steering().steeringErrors.get().contains(key("other")));
+    EXPECT_FALSE(fixture.steering().steeringSuggestions().get().contains(key()));
+    EXPECT_FALSE(fixture.steering().steeringErrors().get().contains(key()));
+    EXPECT_TRUE(fixture.steering().steeringSuggestions().get().contains(key("other")));
+    EXPECT_TRUE(fixture.steering().steeringErrors().get().contains(key("other")));
     EXPECT_TRUE(sent.isEmpty());
 }
 

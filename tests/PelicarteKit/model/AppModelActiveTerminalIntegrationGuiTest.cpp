@@ -75,7 +75,7 @@ protected:
         overlay().activeTerminalInput(bytes);
     }
     std::optional<QString> frontRecent() const {
-        const auto& recents = model->favorites().recentlyUsedSessions.get();
+        const auto& recents = model->favorites().recentlyUsedSessions().get();
         return recents.isEmpty() ? std::nullopt : std::optional(recents.first().tmuxSessionName);
     }
 

@@ -456,7 +456,7 @@ TEST_F(AgentTextTest, NamesAndTheServerForNewWork) {
     gone.lastUsedAt = model->runStartedAt();
     RecentlyUsedSession same = recent(other.id, "w", QStringLiteral("kc"));
     same.lastUsedAt = model->runStartedAt();
-    model->favorites().recentlyUsedSessions.set({gone, same});
+    showRecentlyUsed(fixture, {gone, same});
     EXPECT_EQ(model->sessionCreation().doSomethingForMeTargetServerId(), box.id)
         << "a deleted server's recent";
     EXPECT_EQ(model->sessionCreation().newSessionRecentServerId(), gone.serverId)

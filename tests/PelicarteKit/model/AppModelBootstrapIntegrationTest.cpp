@@ -26,7 +26,7 @@ TEST(AppModelBootstrapSecretStore, TheDeviceKeyLivesInTheSecretServiceAcrossLaun
         runTask(model.bootstrap());
         firstLine = model.deviceKey().publicKeyOpenSSH().get();
         EXPECT_TRUE(firstLine.endsWith(" Pelicarte@device"));
-        EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning.get(), std::nullopt);
+        EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning().get(), std::nullopt);
         const auto stored = secretStore->load(DeviceKey::secretStoreAccount);
         ASSERT_TRUE(stored);
         EXPECT_EQ(DeviceKey::publicKeyOpenSSHString(
@@ -47,7 +47,7 @@ TEST(AppModelBootstrapSecretStore, WithoutASecretServiceTheKeyFileKeepsTheKey) {
     fixture.dependencies.secretStore = std::make_shared<SecretStore>();
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning.get(), std::nullopt);
+    EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning().get(), std::nullopt);
     const std::optional<QByteArray> filed = fixture.dependencies.deviceKeyFileStore()->load();
     ASSERT_TRUE(filed);
     EXPECT_EQ(model.deviceKey().publicKeyOpenSSH().get(),

@@ -91,8 +91,8 @@ TEST(AppModelBootstrap, FirstLaunchMakesOneDefaultWorkspaceSeedsThePromptsAndThe
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
 
-    EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), std::nullopt);
-    EXPECT_EQ(model.storageNotices().workspaceLoadNotice.get(), std::nullopt);
+    EXPECT_EQ(model.storageNotices().serverLoadNotice().get(), std::nullopt);
+    EXPECT_EQ(model.storageNotices().workspaceLoadNotice().get(), std::nullopt);
     ASSERT_EQ(model.workspaceList().workspaces().get().size(), 1);
     const Workspace& created = model.workspaceList().workspaces().get().first();
     EXPECT_EQ(created.name, "Default");
@@ -102,16 +102,16 @@ TEST(AppModelBootstrap, FirstLaunchMakesOneDefaultWorkspaceSeedsThePromptsAndThe
     EXPECT_EQ(fixture.writtenStandard()->value("pelicarte.activeWorkspaceId").toString(),
               json::uuidText(created.id));
 
-    EXPECT_EQ(model.curation().cannedPrompts.get(), CannedPromptSeed::starter());
+    EXPECT_EQ(model.curation().cannedPrompts().get(), CannedPromptSeed::starter());
     EXPECT_EQ(canned->loadAll(), CannedPromptSeed::starter());
-    EXPECT_EQ(model.steering().steeringPrompts.get(),
+    EXPECT_EQ(model.steering().steeringPrompts().get(),
               QList<SteeringPrompt>{SteeringPrompt::seedBuiltIn()});
-    EXPECT_EQ(steering->loadAll(), model.steering().steeringPrompts.get());
+    EXPECT_EQ(steering->loadAll(), model.steering().steeringPrompts().get());
 
     EXPECT_TRUE(model.deviceKey().publicKeyOpenSSH().get().startsWith("ssh-ed25519 "));
     EXPECT_TRUE(model.deviceKey().publicKeyOpenSSH().get().endsWith(" Pelicarte@device"));
     EXPECT_TRUE(fixture.secretStore->load(DeviceKey::secretStoreAccount));
-    EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning.get(), std::nullopt);
+    EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning().get(), std::nullopt);
     EXPECT_TRUE(model.sessionWindows().openSessionWindowsLoaded());
 
     // A second pass keeps the same key and the same single workspace.
@@ -131,7 +131,7 @@ TEST(AppModelBootstrap, AnEmptyPromptsFileStaysEmptyAndAnEmptySteeringListIsRese
     fixture.dependencies.steeringPromptStore = steering;
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    EXPECT_TRUE(model.curation().cannedPrompts.get().isEmpty());
+    EXPECT_TRUE(model.curation().cannedPrompts().get().isEmpty());
     EXPECT_TRUE(canned->loadAll().isEmpty());
     EXPECT_EQ(steering->loadAll().size(), 1);
 
@@ -140,7 +140,7 @@ TEST(AppModelBootstrap, AnEmptyPromptsFileStaysEmptyAndAnEmptySteeringListIsRese
     fixture.dependencies.cannedPromptsStore = unreadable;
     AppModel& second = fixture.make();
     runTask(second.bootstrap());
-    EXPECT_EQ(second.curation().cannedPrompts.get(), CannedPromptSeed::starter());
+    EXPECT_EQ(second.curation().cannedPrompts().get(), CannedPromptSeed::starter());
     EXPECT_EQ(unreadable->saves, 0);
 }
 
@@ -170,9 +170,9 @@ TEST(AppModelBootstrap, SteeringSettingsFoldSocketsKeepTheSteeringOneAndAreWritt
         ASSERT_EQ(written.size(), 1) << c.name;
         EXPECT_EQ(written[0].mode, c.kept) << c.name;
         EXPECT_EQ(written[0].socketName, std::nullopt) << c.name;
-        EXPECT_EQ(
-            model.steering().steeringConfigs.get().value("12345678-9ABC-DEF0-1234-56789ABCDEF0||s"),
-            written[0])
+        EXPECT_EQ(model.steering().steeringConfigs().get().value(
+                      "12345678-9ABC-DEF0-1234-56789ABCDEF0||s"),
+                  written[0])
             << c.name;
     }
 }
@@ -194,7 +194,7 @@ TEST(AppModelBootstrap, ServerAndWorkspaceLoadsReportWhatHappened) {
         fixture.dependencies.serverStore = std::make_shared<ScriptedServerStore>(c.servers);
         AppModel& model = fixture.make();
         runTask(model.bootstrap());
-        EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), c.notice) << c.name;
+        EXPECT_EQ(model.storageNotices().serverLoadNotice().get(), c.notice) << c.name;
     }
 
     // An unreadable workspace list starts a fresh, saved Default workspace.
@@ -203,7 +203,7 @@ TEST(AppModelBootstrap, ServerAndWorkspaceLoadsReportWhatHappened) {
     fixture.dependencies.workspaceStore = unreadable;
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    EXPECT_EQ(model.storageNotices().workspaceLoadNotice.get(), WorkspaceLoadNotice::couldNotRead);
+    EXPECT_EQ(model.storageNotices().workspaceLoadNotice().get(), WorkspaceLoadNotice::couldNotRead);
     ASSERT_EQ(model.workspaceList().workspaces().get().size(), 1);
     EXPECT_EQ(unreadable->saved.size(), 1);
 }
@@ -266,10 +266,10 @@ TEST(AppModelBootstrap, OptionalListsLoadSortedAndKeyed) {
     fixture.dependencies.tagStore = std::make_shared<UnreadableListStore<Tag>>();
     fixture.dependencies.frontmostWindowStore = std::make_shared<InMemoryFrontmostWindowStore>();
     AppModel& model = fixture.make();
-    model.curation().tags.set({Tag{}});
+    model.curation().replaceTags({Tag{}});
     runTask(model.bootstrap());
 
-    EXPECT_EQ(model.favorites().recentlyUsedSessions.get(),
+    EXPECT_EQ(model.favorites().recentlyUsedSessions().get(),
               (QList<RecentlyUsedSession>{newer, older}));
     const LiveTitleKey key{serverA, "s", std::nullopt};
     EXPECT_EQ(model.sessionTitles().restoredSessionTitles().get(),
@@ -277,7 +277,7 @@ TEST(AppModelBootstrap, OptionalListsLoadSortedAndKeyed) {
     EXPECT_EQ(model.sessionTitles().restoredSessionTitleSeenAt().value(key), day2);
     EXPECT_EQ(model.sessionWindows().sessionIdentitiesRestoringThisLaunch(),
               QSet<QString>{"12345678-9ABC-DEF0-1234-56789ABCDEF0||w"});
-    EXPECT_TRUE(model.curation().tags.get().isEmpty());
+    EXPECT_TRUE(model.curation().tags().get().isEmpty());
     EXPECT_EQ(model.sessionWindows().loadedFrontmostMarker(), std::nullopt);
 }
 
@@ -288,7 +288,7 @@ TEST(AppModelBootstrap, AnUnreadableSecretStoreKeepsItsItemAndTheKeyFileKeepsANe
     fixture.dependencies.secretStore = secretStore;
     AppModel& model = fixture.make();
     runTask(model.bootstrap());
-    EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning.get(), std::nullopt);
+    EXPECT_EQ(model.storageNotices().secretStorePersistenceWarning().get(), std::nullopt);
     EXPECT_EQ(secretStore->writes, 0);
     const std::optional<QByteArray> filed = fixture.dependencies.deviceKeyFileStore()->load();
     ASSERT_TRUE(filed);
@@ -306,7 +306,7 @@ TEST(AppModelBootstrap, AnUnreadableSecretStoreKeepsItsItemAndTheKeyFileKeepsANe
     };
     AppModel& second = broken.make();
     runTask(second.bootstrap());
-    EXPECT_EQ(second.storageNotices().secretStorePersistenceWarning.get(), "no folder");
+    EXPECT_EQ(second.storageNotices().secretStorePersistenceWarning().get(), "no folder");
     EXPECT_EQ(second.deviceKey().publicKeyOpenSSH().get(),
               DeviceKey::publicKeyOpenSSHString(stored, "Pelicarte@device"));
 }

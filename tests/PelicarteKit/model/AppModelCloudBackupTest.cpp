@@ -206,9 +206,9 @@ TEST_F(AppModelCloudBackupTest, RestoreReplacesListsAndSwitchesAndRebuildsLaunch
     AppModel& model = *device.model;
     const Tag localTag = tagNamed("local");
     const CannedPrompt localPrompt = promptNamed("local");
-    model.curation().tags.set({localTag});
-    model.curation().cannedPrompts.set({localPrompt});
-    model.steering().steeringModelName.set(QStringLiteral("local-model"));
+    model.curation().replaceTags({localTag});
+    model.curation().replaceCannedPrompts({localPrompt});
+    model.steering().setSteeringModelName(QStringLiteral("local-model"));
 
     SettingsSyncPayload backup;
     backup.tags = {tagNamed("backed up")};
@@ -226,13 +226,13 @@ TEST_F(AppModelCloudBackupTest, RestoreReplacesListsAndSwitchesAndRebuildsLaunch
     // The document held no canned prompts at all: the local ones stay.
     model.settingsSync().applySyncedSettings(backup, {QStringLiteral("cannedPrompts")});
 
-    EXPECT_EQ(model.curation().tags.get(), backup.tags);
+    EXPECT_EQ(model.curation().tags().get(), backup.tags);
     EXPECT_EQ(device.tags->loadAll(), backup.tags);
-    EXPECT_EQ(model.curation().cannedPrompts.get(), QList<CannedPrompt>{localPrompt});
-    EXPECT_EQ(model.steering().steeringPrompts.get(), backup.steeringPrompts);
-    EXPECT_EQ(model.steering().steeringModelName.get(), "local-model");
+    EXPECT_EQ(model.curation().cannedPrompts().get(), QList<CannedPrompt>{localPrompt});
+    EXPECT_EQ(model.steering().steeringPrompts().get(), backup.steeringPrompts);
+    EXPECT_EQ(model.steering().steeringModelName().get(), "local-model");
     const Preferences& prefs = model.preferences();
-    EXPECT_FALSE(model.steering().steeringEscalationEnabled.get());
+    EXPECT_FALSE(model.steering().steeringEscalationEnabled().get());
     EXPECT_TRUE(prefs.autoFileSessionsEnabled().get());
     EXPECT_FALSE(prefs.autoNameUnnamedSessionsEnabled().get() ||
                  prefs.notifyOnSessionReady().get() || prefs.notifyOnSessionStuck().get() ||
@@ -253,7 +253,7 @@ TEST_F(AppModelCloudBackupTest, RestoreReplacesListsAndSwitchesAndRebuildsLaunch
     model.settingsSync().applySyncedSettings(backup);
     EXPECT_EQ(prefs.terminalLaunchers().get(), backup.terminalLaunchers);
     EXPECT_EQ(prefs.defaultLauncherId().get(), backup.terminalLaunchers[0].id);
-    EXPECT_TRUE(model.curation().cannedPrompts.get().isEmpty());
+    EXPECT_TRUE(model.curation().cannedPrompts().get().isEmpty());
 }
 
 TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
@@ -290,7 +290,7 @@ TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
     runTask(model.cloudBackup().restoreSettingsFromCloud());
     EXPECT_EQ(device.status(),
               "These settings were saved by a newer Pelicarte. Update this app to use them.");
-    EXPECT_TRUE(model.curation().tags.get().isEmpty());
+    EXPECT_TRUE(model.curation().tags().get().isEmpty());
     EXPECT_EQ(device.storedVersion(), 5);
 
     struct Case {
@@ -343,9 +343,9 @@ TEST_F(AppModelCloudBackupTest, AFailedRestoreWriteLeavesEverythingAsItWas) {
     AppModel& model = *device.model;
     const Tag localTag = tagNamed("local");
     const CannedPrompt localPrompt = promptNamed("local");
-    model.curation().tags.set({localTag});
+    model.curation().replaceTags({localTag});
     device.tags->saveAll({localTag});
-    model.curation().cannedPrompts.set({localPrompt});
+    model.curation().replaceCannedPrompts({localPrompt});
     device.prompts->saveAll({localPrompt});
     const QList<TerminalLauncher> localLaunchers = model.preferences().terminalLaunchers().get();
 
@@ -361,7 +361,7 @@ TEST_F(AppModelCloudBackupTest, AFailedRestoreWriteLeavesEverythingAsItWas) {
     runTask(model.cloudBackup().restoreSettingsFromCloud());
 
     EXPECT_EQ(device.status(), "Couldn't save the restored settings: disk full");
-    EXPECT_EQ(model.curation().tags.get(), QList<Tag>{localTag});
+    EXPECT_EQ(model.curation().tags().get(), QList<Tag>{localTag});
     EXPECT_EQ(device.tags->loadAll(), QList<Tag>{localTag});
     EXPECT_EQ(device.prompts->loadAll(), QList<CannedPrompt>{localPrompt});
     EXPECT_EQ(model.preferences().terminalLaunchers().get(), localLaunchers);
@@ -375,7 +375,7 @@ TEST_F(AppModelCloudBackupTest, AFailedRestoreWriteLeavesEverythingAsItWas) {
     account.data = broken;
     runTask(model.cloudBackup().restoreSettingsFromCloud());
     EXPECT_TRUE(device.status().startsWith("Couldn't read the settings from your account: "));
-    EXPECT_EQ(model.curation().tags.get(), QList<Tag>{localTag});
+    EXPECT_EQ(model.curation().tags().get(), QList<Tag>{localTag});
     EXPECT_EQ(device.storedVersion(), 0);
 }
 
@@ -393,7 +393,7 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), device.fixture.now);
 
     for (const char* name : {"a", "b", "c"}) {
-        model.curation().tags.modify([&](QList<Tag>& tags) { tags.append(tagNamed(name)); });
+        model.curation().createTag(QString::fromLatin1(name), TagColor::green);
         device.settle(2s);
     }
     EXPECT_EQ(account.countOf("PUT"), 1);
@@ -409,7 +409,7 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     EXPECT_EQ(account.countOf("PUT"), 2);
 
     // A manual backup leaves the last automatic payload, so the next trigger compares with it.
-    model.curation().tags.set({});
+    model.curation().replaceTags({});
     runTask(model.cloudBackup().backUpSettingsToCloud());
     EXPECT_EQ(model.cloudBackup().lastPushedPayload->tags.size(), 3);
     device.settle();
@@ -476,8 +476,8 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
                                                           .createdAt = created,
                                                           .updatedAt = created,
                                                           .syncedSessionHashes = std::nullopt}});
-    a.model->curation().tags.set({tagNamed("from A")});
-    a.model->curation().cannedPrompts.set({promptNamed("from A")});
+    a.model->curation().replaceTags({tagNamed("from A")});
+    a.model->curation().replaceCannedPrompts({promptNamed("from A")});
     runTask(a.model->cloudBackup().backUpSettingsToCloud());
     EXPECT_EQ(a.status(), "Backed up to your account.");
 
@@ -491,8 +491,8 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     saveServers(b.model->savedServers(), {atB});
     b.model->sessionDirectory().sessionsByServerId.set({{atB.id, {listed}}});
     runTask(b.model->settingsSync().autoSyncFromCloudOnLaunch());
-    EXPECT_EQ(b.model->curation().tags.get(), a.model->curation().tags.get());
-    EXPECT_EQ(b.model->curation().cannedPrompts.get(), a.model->curation().cannedPrompts.get());
+    EXPECT_EQ(b.model->curation().tags().get(), a.model->curation().tags().get());
+    EXPECT_EQ(b.model->curation().cannedPrompts().get(), a.model->curation().cannedPrompts().get());
     const QList<Workspace> atBWorkspaces = b.model->workspaceList().workspaces().get();
     ASSERT_EQ(atBWorkspaces.size(), 1);
     ASSERT_EQ(atBWorkspaces[0].items.size(), 1);
@@ -503,7 +503,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     b.model->settingsSync().startAutoCloudBackup();
     b.settle();
     const int putsBefore = account.countOf("PUT");
-    b.model->curation().tags.modify([](QList<Tag>& tags) { tags[0].name = "edited at B"; });
+    b.model->curation().renameTag(b.model->curation().tags().get()[0].id, "edited at B");
     b.settle(4s);
     EXPECT_EQ(account.countOf("PUT"), putsBefore);
     b.settle(1s);
@@ -511,19 +511,19 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
 
     // A's next automatic backup meets the conflict, merges B's document and writes once.
     a.model->settingsSync().startAutoCloudBackup();
-    a.model->curation().tags.modify([](QList<Tag>& tags) { tags.append(tagNamed("later at A")); });
+    a.model->curation().createTag("later at A", TagColor::green);
     a.settle();
     const QList<QJsonObject> bodies = account.pushedBodies();
     EXPECT_EQ(account.countOf("PUT"), putsBefore + 3); // refused, then merged and written
     EXPECT_EQ(bodies.last()["expected_version"].toInteger(), account.version - 1);
-    EXPECT_EQ(a.model->curation().tags.get().size(), 2);
+    EXPECT_EQ(a.model->curation().tags().get().size(), 2);
 
     // A second conflict is not retried.
     const int putsAfterRetry = account.countOf("PUT");
     account.script({{409, {}, R"({"detail": {"current_version": 99}})"},
                     {200, {}, R"({"version": 99, "data": {}})"},
                     {409, {}, R"({"detail": {"current_version": 100}})"}});
-    a.model->curation().tags.modify([](QList<Tag>& tags) { tags.append(tagNamed("again")); });
+    a.model->curation().createTag("again", TagColor::green);
     a.settle();
     EXPECT_EQ(account.countOf("PUT"), putsAfterRetry + 2);
 }

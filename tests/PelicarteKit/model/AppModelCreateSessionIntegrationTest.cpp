@@ -370,7 +370,7 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
     EXPECT_EQ(state().kind(), ConnectionState::Kind::failed);
     EXPECT_FALSE(names(filed()).contains("kc-dev"));
     runTask(model->sessionDiscovery().refreshSessions(box.id));
-    model->favorites().recentlyUsedSessions.set({recent(box.id, "old")});
+    showRecentlyUsed(fixture, {recent(box.id, "old")});
     ASSERT_TRUE(names(filed()).contains("old"));
 
     EXPECT_EQ(
@@ -411,7 +411,7 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
               std::optional<QString>("kc-pro"));
     EXPECT_FALSE(exists("old"));
     EXPECT_FALSE(names(filed()).contains("old"));
-    EXPECT_TRUE(model->favorites().recentlyUsedSessions.get().isEmpty());
+    EXPECT_TRUE(model->favorites().recentlyUsedSessions().get().isEmpty());
     EXPECT_FALSE(names(roster()).contains("old"));
     EXPECT_TRUE(names(roster()).contains("kc-pro"));
 

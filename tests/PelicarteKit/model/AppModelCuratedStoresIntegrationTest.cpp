@@ -75,7 +75,7 @@ protected:
     }
     AppModel& model() const { return *fixture.model; }
     std::optional<QString> saveError() const {
-        return model().storageNotices().lastSaveError.get();
+        return model().storageNotices().lastSaveError().get();
     }
 
     QTemporaryDir scratch;

@@ -30,18 +30,18 @@ protected:
     AppModel& model() { return *fixture.model; }
     QStringList tagNames() const {
         QStringList names;
-        for (const Tag& tag : fixture.model->curation().tags.get())
+        for (const Tag& tag : fixture.model->curation().tags().get())
             names.append(tag.name);
         return names;
     }
     QStringList promptLabels() const {
         QStringList labels;
-        for (const CannedPrompt& prompt : fixture.model->curation().cannedPrompts.get())
+        for (const CannedPrompt& prompt : fixture.model->curation().cannedPrompts().get())
             labels.append(prompt.label);
         return labels;
     }
     std::optional<QString> saveError() const {
-        return fixture.model->storageNotices().lastSaveError.get();
+        return fixture.model->storageNotices().lastSaveError().get();
     }
 
     AppModelFixture fixture;
@@ -69,7 +69,7 @@ TEST_F(AppModelCurationTest, TagNamesAreTrimmedBlanksRefusedAndDuplicatesAllowed
     EXPECT_EQ(tagStore->writes, 1);
     ASSERT_TRUE(model().curation().createTag(QStringLiteral("Work"), TagColor::blue));
     EXPECT_EQ(tagNames(), QStringList({"Work", "Work"}));
-    EXPECT_EQ(tagStore->entries, model().curation().tags.get());
+    EXPECT_EQ(tagStore->entries, model().curation().tags().get());
 
     model().curation().renameTag(work->id, QStringLiteral("   "));
     EXPECT_EQ(tagStore->writes, 2);
@@ -80,7 +80,7 @@ TEST_F(AppModelCurationTest, TagNamesAreTrimmedBlanksRefusedAndDuplicatesAllowed
     model().curation().renameTag(QUuid::createUuid(), QStringLiteral("Lost"));
     model().curation().recolorTag(QUuid::createUuid(), TagColor::gray);
     EXPECT_EQ(tagNames(), QStringList({"Home", "Work"}));
-    EXPECT_EQ(model().curation().tags.get().first().color, TagColor::green);
+    EXPECT_EQ(model().curation().tags().get().first().color, TagColor::green);
     EXPECT_EQ(tagStore->writes, 5);
 }
 
@@ -129,7 +129,7 @@ TEST_F(AppModelCurationTest, DestinationsToggleAtTheFrontAndWriteBothWays) {
 }
 
 TEST_F(AppModelCurationTest, PromptsKeepTheirPlaceAndBodyAsTyped) {
-    model().curation().cannedPrompts.set({});
+    model().curation().replaceCannedPrompts({});
     const CannedPrompt prompt =
         *model().curation().createCannedPrompt(QStringLiteral("  Go on \n"), {});
     EXPECT_EQ(prompt.label, "Go on");
@@ -141,7 +141,7 @@ TEST_F(AppModelCurationTest, PromptsKeepTheirPlaceAndBodyAsTyped) {
                                           QStringLiteral("ignored"));
     model().curation().updateCannedPrompt(prompt.id, QStringLiteral(" First "),
                                           QStringLiteral(" one \n"));
-    const QList<CannedPrompt>& prompts = model().curation().cannedPrompts.get();
+    const QList<CannedPrompt>& prompts = model().curation().cannedPrompts().get();
     EXPECT_EQ(promptLabels(), QStringList({"First", "Second"}));
     EXPECT_EQ(prompts.first().id, prompt.id);
     EXPECT_EQ(prompts.first().body, " one \n");
@@ -150,7 +150,7 @@ TEST_F(AppModelCurationTest, PromptsKeepTheirPlaceAndBodyAsTyped) {
     EXPECT_EQ(promptStore->writes, 4);
     model().curation().deleteCannedPrompt(prompt.id);
     EXPECT_EQ(promptLabels(), QStringList({"Second"}));
-    EXPECT_EQ(promptStore->entries, model().curation().cannedPrompts.get());
+    EXPECT_EQ(promptStore->entries, model().curation().cannedPrompts().get());
 }
 
 TEST_F(AppModelCurationTest, PromptMovesFollowTheListMoveRule) {
@@ -165,7 +165,7 @@ TEST_F(AppModelCurationTest, PromptMovesFollowTheListMoveRule) {
         {{3}, -5, {"D", "A", "B", "C"}},   {{7}, 1, {"A", "B", "C", "D"}},
     };
     for (const auto& c : cases) {
-        model().curation().cannedPrompts.set({});
+        model().curation().replaceCannedPrompts({});
         for (const char* label : {"A", "B", "C", "D"})
             model().curation().createCannedPrompt(QString::fromLatin1(label), {});
         const int writes = promptStore->writes;
@@ -208,7 +208,8 @@ TEST_F(AppModelCurationTest, EachListsSaveErrorIsClearedOnlyByItsOwnNextGoodSave
         EXPECT_EQ(saveError(), QString::fromLatin1(list.prefix) + "disk full.") << list.source;
         EXPECT_EQ(model().storageNotices().saveErrorSource(), QString::fromLatin1(list.source));
         if (&list == &lists[0]) {
-            EXPECT_EQ(model().curation().tags.get().size(), 1) << "a failed save keeps the change";
+            EXPECT_EQ(model().curation().tags().get().size(), 1)
+                << "a failed save keeps the change";
         }
         list.failure->clear();
         // Another list's good save leaves the message.
@@ -221,7 +222,7 @@ TEST_F(AppModelCurationTest, EachListsSaveErrorIsClearedOnlyByItsOwnNextGoodSave
 
     tagStore->failure = "tags gone";
     membershipStore->failure = "memberships gone";
-    model().curation().deleteTag(model().curation().tags.get().first().id);
+    model().curation().deleteTag(model().curation().tags().get().first().id);
     EXPECT_EQ(saveError(), "Couldn't save the tag membership list: memberships gone.");
     EXPECT_EQ(model().storageNotices().saveErrorSource(), "sessionTags");
 }
@@ -231,9 +232,9 @@ TEST(AppModelCurationWithoutStores, ChangesStayInMemoryWithoutAMessage) {
     AppModel& model = fixture.make();
     ASSERT_TRUE(model.curation().createTag(QStringLiteral("Kept"), TagColor::purple));
     model.favorites().toggleStar(QUuid::createUuid(), "s", std::nullopt);
-    EXPECT_EQ(model.curation().tags.get().size(), 1);
-    EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
-    EXPECT_FALSE(model.storageNotices().lastSaveError.get());
+    EXPECT_EQ(model.curation().tags().get().size(), 1);
+    EXPECT_EQ(model.favorites().starredSessions().get().size(), 1);
+    EXPECT_FALSE(model.storageNotices().lastSaveError().get());
 }
 
 } // namespace app_model_curation_test

@@ -124,14 +124,13 @@ TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     ASSERT_EQ(filed().size(), 3);
     const QUuid elsewhere = QUuid::createUuid();
-    model->favorites().recentlyUsedSessions.set(
-        {recent(box.id, "alpha"), recent(elsewhere, "alpha")});
-    model->favorites().starredSessions.set({star(box.id, "alpha"), star(elsewhere, "alpha")});
+    showRecentlyUsed(fixture, {recent(box.id, "alpha"), recent(elsewhere, "alpha")});
+    showStarred(fixture, {star(box.id, "alpha"), star(elsewhere, "alpha")});
     QList<Workspace> filing = model->workspaceList().workspaces().get();
     filing[0].items.append(item(elsewhere, "alpha"));
     model->workspaceList().replaceWorkspaces(filing);
-    pelicarte::testing::SampledValues(model->statusSampling()).states(
-        {{{box.id, "beta", QString("kc")}, AwaitingState::agentBusy}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .states({{{box.id, "beta", QString("kc")}, AwaitingState::agentBusy}});
 
     tmux("tmux kill-session -t alpha && tmux -L kc kill-session -t beta");
     runTask(model->sessionDiscovery().refreshSessions(box.id));
@@ -141,9 +140,9 @@ TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
     QStringList kept = filed();
     kept.sort();
     EXPECT_EQ(kept, QStringList({"alpha", "beta", "keep"}));
-    EXPECT_EQ(model->favorites().recentlyUsedSessions.get(), QList({recent(elsewhere, "alpha")}));
+    EXPECT_EQ(model->favorites().recentlyUsedSessions().get(), QList({recent(elsewhere, "alpha")}));
     // A star outlives its session: that is when it offers to reconnect.
-    EXPECT_EQ(model->favorites().starredSessions.get(),
+    EXPECT_EQ(model->favorites().starredSessions().get(),
               QList({star(box.id, "alpha"), star(elsewhere, "alpha")}));
 }
 
@@ -162,13 +161,13 @@ TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhat
     EXPECT_EQ(kept, QStringList({"alpha", "beta"}));
 
     tmux("tmux kill-session -t alpha");
-    model->favorites().recentlyUsedSessions.set({recent(box.id, "alpha")});
+    showRecentlyUsed(fixture, {recent(box.id, "alpha")});
     pelicarte::testing::SampledValues(model->statusSampling())
         .states({{{box.id, "alpha", std::nullopt}, AwaitingState::agentBusy}});
     EXPECT_TRUE(
         runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "alpha", std::nullopt)));
     EXPECT_EQ(filed(), QStringList{"beta"});
-    EXPECT_TRUE(model->favorites().recentlyUsedSessions.get().isEmpty());
+    EXPECT_TRUE(model->favorites().recentlyUsedSessions().get().isEmpty());
     EXPECT_TRUE(model->statusSampling().sessionStates().get().isEmpty());
     EXPECT_EQ(names(roster()), QStringList{"beta"});
 

@@ -4,9 +4,9 @@
 #include "SessionEntries.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 
@@ -81,9 +81,9 @@ protected:
         };
     }
     void recent(const QString& name, const std::optional<QString>& socket = std::nullopt) {
-        model->favorites().recentlyUsedSessions.modify([&](QList<RecentlyUsedSession>& list) {
-            list.append({box.id, name, socket, fixture.now});
-        });
+        showRecentlyUsed(fixture,
+                         model->favorites().recentlyUsedSessions().get() +
+                             QList<RecentlyUsedSession>{{box.id, name, socket, fixture.now}});
     }
     void ready(const QString& name) {
         pelicarte::testing::SampledValues(model->statusSampling())
@@ -111,8 +111,8 @@ protected:
 TEST_F(DispatchTest, CandidatesPutDestinationsFirstAndKeepTwentyFour) {
     for (int i = 0; i < 30; ++i)
         recent(QStringLiteral("s%1").arg(i, 2, 10, QChar('0')));
-    model->curation().dispatchDestinations.set(
-        {{box.id, "zeta", std::nullopt, fixture.now}, {box.id, "s07", std::nullopt, fixture.now}});
+    model->curation().toggleDispatchDestination(box.id, "s07", std::nullopt);
+    model->curation().toggleDispatchDestination(box.id, "zeta", std::nullopt);
     pelicarte::testing::SampledValues(model->statusSampling())
         .workingDirs({{SessionStateKey{box.id, "zeta", std::nullopt}, "/srv/zeta"}});
 

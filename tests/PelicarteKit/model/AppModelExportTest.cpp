@@ -158,10 +158,10 @@ TEST_F(AppModelExportTest, AnUnreadableServerListNoticeGoesOnlyWhenServersComeIn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        model.storageNotices().serverLoadNotice.set(c.notice);
+        model.storageNotices().reportServerLoadNotice(c.notice);
         model.workspaceList().importBundle(path(QString::fromLatin1(c.file)),
                                            WorkspaceImportMode::overwrite);
-        EXPECT_EQ(model.storageNotices().serverLoadNotice.get().has_value(), c.kept);
+        EXPECT_EQ(model.storageNotices().serverLoadNotice().get().has_value(), c.kept);
     }
     // One login written in two letter cases is one machine: its two items fold into one.
     EXPECT_EQ(model.workspaceList().workspaces().get().first().items.size(), 1);
@@ -237,7 +237,7 @@ TEST_F(AppModelExportTest, ImportMergesDuplicateItemsAndAFailedSaveKeepsTheLists
         refused.workspaceList().importBundle(path("dupes.json"), WorkspaceImportMode::overwrite),
         std::runtime_error);
     EXPECT_TRUE(savedServerList(refused.savedServers()).isEmpty());
-    EXPECT_EQ(refused.storageNotices().lastSaveError.get(),
+    EXPECT_EQ(refused.storageNotices().lastSaveError().get(),
               "Couldn't save the imported data: disk full");
     EXPECT_EQ(refused.storageNotices().saveErrorSource(), "imported");
 }

@@ -31,7 +31,7 @@ protected:
     }
 
     AppModel& model() { return *fixture.model; }
-    const QList<StarredSession>& starred() { return model().favorites().starredSessions.get(); }
+    const QList<StarredSession>& starred() { return model().favorites().starredSessions().get(); }
     // A favourite that remembers its conversation and when it was last seen.
     StarredSession remembering(const QString& name, Socket socket = {}) {
         StarredSession result = star(box.id, name, std::move(socket));
@@ -70,7 +70,7 @@ TEST_F(AppModelFavorites, SetStarClampsKeepsWhatItRemembersAndMovesToTheFront) {
     EXPECT_EQ(starred().first().starredAt, fixture.now);
 
     const StarredSession old = remembering("old");
-    model().favorites().starredSessions.set({star(box.id, "other"), old});
+    showStarred(fixture, {star(box.id, "other"), old});
     fixture.now = fixture.now.addSecs(60);
     model().favorites().setStar(box.id, "old", std::nullopt, 3);
     StarredSession expected = old;
@@ -83,17 +83,17 @@ TEST_F(AppModelFavorites, SetStarClampsKeepsWhatItRemembersAndMovesToTheFront) {
     EXPECT_EQ(starred(), QList({star(box.id, "other")}));
     model().favorites().toggleStar(box.id, "old", std::nullopt);
     EXPECT_EQ(starred().first(), (StarredSession{box.id, "old", std::nullopt, fixture.now}));
-    EXPECT_EQ(stars->writes, 5 + 3);
+    EXPECT_EQ(stars->writes, 5 + 1 + 3) << "the five numbers, the list shown, three changes";
 }
 
 TEST_F(AppModelFavorites, UnknownSessionsAreNotWrittenAndSocketsCompareExactly) {
-    model().favorites().starredSessions.set({star(box.id, "s", QString())});
-    model().favorites().recentlyUsedSessions.set({recent(box.id, "s", QString())});
+    showStarred(fixture, {star(box.id, "s", QString())});
+    showRecentlyUsed(fixture, {recent(box.id, "s", QString())});
     model().favorites().unstar(box.id, "s", std::nullopt);
     model().favorites().forgetRecentlyUsed(box.id, "s", std::nullopt);
     model().favorites().unstar(box.id, "S", QString());
-    EXPECT_EQ(stars->writes, 0);
-    EXPECT_EQ(recents->writes, 0);
+    EXPECT_EQ(stars->writes, 1) << "the list shown";
+    EXPECT_EQ(recents->writes, 1) << "the list shown";
     EXPECT_FALSE(model().favorites().isStarred(box.id, "s", std::nullopt));
     EXPECT_TRUE(model().favorites().isStarred(box.id, "s", QString()));
     EXPECT_FALSE(model().favorites().favorite({box.id, "s", std::nullopt, {}, {}}));
@@ -108,7 +108,7 @@ TEST_F(AppModelFavorites, UnknownSessionsAreNotWrittenAndSocketsCompareExactly) 
     model().favorites().unstar(box.id, "s", QString());
     model().favorites().forgetRecentlyUsed(box.id, "s", QString());
     EXPECT_TRUE(stars->entries.isEmpty());
-    EXPECT_EQ(recents->writes, 1);
+    EXPECT_EQ(recents->writes, 2);
 }
 
 TEST_F(AppModelFavorites, AnEndedFavouriteShowsWhatItRemembered) {
@@ -119,7 +119,7 @@ TEST_F(AppModelFavorites, AnEndedFavouriteShowsWhatItRemembered) {
     spaces.providerSessionRef = ProviderSessionRef{AgentKind::codex, " \n", {}, {}};
     StarredSession codex = star(box.id, "codex");
     codex.providerSessionRef = ProviderSessionRef{AgentKind::codex, "abc", {}, {}};
-    model().favorites().starredSessions.set({remembering("claude"), blank, spaces, codex});
+    showStarred(fixture, {remembering("claude"), blank, spaces, codex});
     const auto ref = [&](const QString& name) { return SessionRef{box.id, name, {}, {}, {}}; };
     EXPECT_TRUE(model().favorites().liveStarredSessionIds().isEmpty());
 
@@ -144,20 +144,20 @@ TEST_F(AppModelFavorites, AnEndedFavouriteShowsWhatItRemembered) {
 }
 
 TEST_F(AppModelFavorites, ReconnectingWhatNeedsNoneRunsNothing) {
-    model().favorites().starredSessions.set({remembering("live")});
+    showStarred(fixture, {remembering("live")});
     list({listed("live")});
     const SessionRef live{box.id, "live", {}, AwaitingState::agentReady, {}};
     const SessionRef unstarred{box.id, "nobody", {}, {}, {}};
     EXPECT_EQ(runTask(model().favoriteReconnection().reconnectFavorite(live)), live);
     EXPECT_EQ(runTask(model().favoriteReconnection().reconnectFavorite(unstarred)), unstarred);
     EXPECT_EQ(starred(), QList({remembering("live")}));
-    EXPECT_EQ(stars->writes, 0);
+    EXPECT_EQ(stars->writes, 1) << "the list shown";
 }
 
 // A model destroyed while a reconnection waits for its server does nothing more, and the star's
 // claim goes with the model instead of being let go in it afterwards.
 TEST_F(AppModelFavorites, AModelDestroyedWhileAReconnectionWaitsDoesNothingMore) {
-    model().favorites().starredSessions.set({star(box.id, "ended")});
+    showStarred(fixture, {star(box.id, "ended")});
     scripted.hold = [](const QString&) { return true; };
     QCoro::Task<std::optional<SessionRef>> reconnecting =
         model().favoriteReconnection().reconnectFavorite({box.id, "ended", {}, {}, {}});
@@ -168,12 +168,12 @@ TEST_F(AppModelFavorites, AModelDestroyedWhileAReconnectionWaitsDoesNothingMore)
     scripted.release();
     ASSERT_TRUE(waitUntil([&] { return reconnecting.isReady(); }));
     EXPECT_EQ(scripted.commands.size(), sentBefore) << "nothing is sent for a destroyed model";
-    EXPECT_EQ(stars->writes, 0);
+    EXPECT_EQ(stars->writes, 1) << "the list shown";
 }
 
 // A second click on an ended favourite while its fresh start runs starts no second session.
 TEST_F(AppModelFavorites, ASecondReconnectionWhileTheFirstRunsStartsNothing) {
-    model().favorites().starredSessions.set({star(box.id, "ended")});
+    showStarred(fixture, {star(box.id, "ended")});
     scripted.hold = [](const QString&) { return true; };
     QCoro::Task<std::optional<SessionRef>> first =
         model().favoriteReconnection().reconnectFavorite({box.id, "ended", {}, {}, {}});

@@ -1,13 +1,13 @@
 #include "PelicarteKit/model/AppModel.h"
 
+#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/backup/CloudBackup.h"
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/events/PublishedNotifier.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/instructions/AgentInstructionFiles.h"
-#include "PelicarteKit/resume/AccountResume.h"
-#include "PelicarteKit/agents/AgentCommands.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -43,7 +43,7 @@ const FeatureValue featureValues[] = {
          return m.workspaceList().isCategorizingAllWorkspaces();
      }},
     {"starredSessions",
-     [](AppModel& m) -> const PublishedNotifier& { return m.favorites().starredSessions; }},
+     [](AppModel& m) -> const PublishedNotifier& { return m.favorites().starredSessions(); }},
     {"dispatchHistory",
      [](AppModel& m) -> const PublishedNotifier& { return m.agentCommands().dispatchHistory; }},
     {"resumeOnAnotherAccountErrors",
@@ -74,10 +74,10 @@ const FeatureValue featureValues[] = {
      [](AppModel& m) -> const PublishedNotifier& { return m.cloudBackup().lastCloudSyncAt(); }},
     {"secretStorePersistenceWarning",
      [](AppModel& m) -> const PublishedNotifier& {
-         return m.storageNotices().secretStorePersistenceWarning;
+         return m.storageNotices().secretStorePersistenceWarning();
      }},
     {"steeringModelName",
-     [](AppModel& m) -> const PublishedNotifier& { return m.steering().steeringModelName; }},
+     [](AppModel& m) -> const PublishedNotifier& { return m.steering().steeringModelName(); }},
     {"autoSubmitRequests",
      [](AppModel& m) -> const PublishedNotifier& { return m.steering().autoSubmitRequests; }},
     {"dictationSilenceTimeoutMinutes",
@@ -106,7 +106,7 @@ TEST(AppModelFeatures, ValuesStartFromTheModelsConstants) {
     AppModelFixture fixture;
     fixture.dependencies.storageIsEphemeral = true;
     AppModel& model = fixture.make();
-    EXPECT_EQ(model.steering().steeringModelName.get(), Steering::defaultSteeringModelName);
+    EXPECT_EQ(model.steering().steeringModelName().get(), Steering::defaultSteeringModelName);
     EXPECT_EQ(model.preferences().dictationSilenceTimeoutMinutes().get(),
               Preferences::defaultDictationSilenceTimeoutMinutes);
 }

@@ -56,8 +56,8 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     EXPECT_EQ(model.preferences().terminalThemeOverrides().get().value("pane"), TerminalTheme::sky);
     EXPECT_EQ(hiddenServers(model.savedServers()), QSet<QUuid>{serverA});
     EXPECT_TRUE(model.preferences().notifyOnSessionReady().get());
-    EXPECT_EQ(model.steering().steeringModelName.get(), "pelicarte_steering");
-    EXPECT_TRUE(model.steering().steeringEscalationEnabled.get());
+    EXPECT_EQ(model.steering().steeringModelName().get(), "pelicarte_steering");
+    EXPECT_TRUE(model.steering().steeringEscalationEnabled().get());
     EXPECT_TRUE(model.sessionViewing().persistedSessionViewModes().isEmpty());
     EXPECT_FALSE(model.cloudBackup().lastCloudSyncAt().get());
     EXPECT_EQ(model.preferences().focusStreak().get(), 0);
@@ -130,7 +130,7 @@ TEST(AppModelPreferences, StoredValuesReadBackFromTheIniFileAsStored) {
               (QHash<QString, SessionViewMode>{{"a", SessionViewMode::reading},
                                                {"b", SessionViewMode::terminal}}));
     EXPECT_EQ(model.preferences().terminalTheme().get(), TerminalTheme::light);
-    EXPECT_EQ(model.steering().steeringModelName.get(), "pelicarte_steering");
+    EXPECT_EQ(model.steering().steeringModelName().get(), "pelicarte_steering");
     EXPECT_EQ(model.preferences().dictationSilenceTimeoutMinutes().get(), 0); // no range check
     EXPECT_EQ(model.preferences().focusStreak().get(), 0);
     EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), std::nullopt);

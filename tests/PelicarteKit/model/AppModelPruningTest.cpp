@@ -1,3 +1,4 @@
+#include "CuratedListStore.h"
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
@@ -38,8 +39,8 @@ protected:
     AppModelFixture fixture;
     std::shared_ptr<InMemoryRecentlyUsedStore> recents =
         std::make_shared<InMemoryRecentlyUsedStore>();
-    std::shared_ptr<InMemoryStarredSessionsStore> stars =
-        std::make_shared<InMemoryStarredSessionsStore>();
+    std::shared_ptr<CuratedListStore<StarredSession>> stars =
+        std::make_shared<CuratedListStore<StarredSession>>();
     const Server box = namedServer(QStringLiteral("Box"));
     const Server other = namedServer(QStringLiteral("Other"));
 };
@@ -50,9 +51,9 @@ TEST_F(AppModelPruning, AListingRemovesGoneSessionsInOnePassAndOnlyOfItsServer) 
     model.workspaceList().replaceWorkspaces(
         {workspace("A", {item(box.id, "gone"), item(box.id, "live")}),
          workspace("B", {item(box.id, "gone")}), workspace("C", {item(other.id, "gone")})});
-    model.favorites().recentlyUsedSessions.set(
-        {recent(box.id, "gone"), recent(box.id, "live"), recent(other.id, "gone")});
-    model.favorites().starredSessions.set({star(box.id, "gone"), star(other.id, "gone")});
+    showRecentlyUsed(fixture,
+                     {recent(box.id, "gone"), recent(box.id, "live"), recent(other.id, "gone")});
+    showStarred(fixture, {star(box.id, "gone"), star(other.id, "gone")});
 
     model.sessionDiscovery().pruneStaleWorkspaceItems(box.id, {listed("live")});
 
@@ -66,12 +67,12 @@ TEST_F(AppModelPruning, AListingRemovesGoneSessionsInOnePassAndOnlyOfItsServer) 
     EXPECT_EQ(saved[2].updatedAt, old);
     EXPECT_EQ(recents->loadAll(), QList({recent(box.id, "live"), recent(other.id, "gone")}));
     // Stars outlive their sessions, to be shown and reconnected; no listing writes them.
-    EXPECT_TRUE(stars->loadAll().isEmpty());
+    EXPECT_EQ(stars->writes, 1) << "the list shown";
 
     model.sessionDiscovery().pruneStaleWorkspaceItems(box.id, {});
     EXPECT_TRUE(model.workspaceList().workspaces().get()[0].items.isEmpty());
-    EXPECT_EQ(model.favorites().recentlyUsedSessions.get(), QList({recent(other.id, "gone")}));
-    EXPECT_EQ(model.favorites().starredSessions.get(),
+    EXPECT_EQ(model.favorites().recentlyUsedSessions().get(), QList({recent(other.id, "gone")}));
+    EXPECT_EQ(model.favorites().starredSessions().get(),
               QList({star(box.id, "gone"), star(other.id, "gone")}));
 }
 
@@ -97,8 +98,8 @@ TEST_F(AppModelPruning, SocketsCompareCanonicallyAndAFailedSocketKeepsItsEntries
         // The listing has "s" on the default socket only; "t" is listed nowhere.
         model.workspaceList().replaceWorkspaces(
             {workspace("A", {item(box.id, "s", c.stored), item(box.id, "t", c.stored)})});
-        model.favorites().recentlyUsedSessions.set({recent(box.id, "s", c.stored)});
-        model.favorites().starredSessions.set({star(box.id, "s", c.stored)});
+        showRecentlyUsed(fixture, {recent(box.id, "s", c.stored)});
+        showStarred(fixture, {star(box.id, "s", c.stored)});
         model.sessionDiscovery().pruneStaleWorkspaceItems(box.id, {listed("s")}, c.unanswered);
         const QStringList expected =
             !Workspace::canonicalSocket(c.stored) ? QStringList{"s"} : QStringList{};
@@ -107,15 +108,15 @@ TEST_F(AppModelPruning, SocketsCompareCanonicallyAndAFailedSocketKeepsItsEntries
             EXPECT_EQ(model.workspaceList().workspaces().get()[0].items.size(),
                       c.unanswered.isEmpty() ? 1 : 2)
                 << label.toStdString();
-            EXPECT_EQ(model.favorites().recentlyUsedSessions.get().size(), 1)
+            EXPECT_EQ(model.favorites().recentlyUsedSessions().get().size(), 1)
                 << label.toStdString();
         } else {
             EXPECT_EQ(names(model.workspaceList().workspaces().get()[0].items), expected)
                 << label.toStdString();
-            EXPECT_TRUE(model.favorites().recentlyUsedSessions.get().isEmpty())
+            EXPECT_TRUE(model.favorites().recentlyUsedSessions().get().isEmpty())
                 << label.toStdString();
         }
-        EXPECT_EQ(model.favorites().starredSessions.get().size(), 1) << label.toStdString();
+        EXPECT_EQ(model.favorites().starredSessions().get().size(), 1) << label.toStdString();
     }
 }
 
@@ -125,9 +126,8 @@ TEST_F(AppModelPruning, ForgettingFoldsTheSocketForItemsButNotForRecents) {
     model.workspaceList().replaceWorkspaces(
         {workspace("A", {item(box.id, "s"), item(box.id, "s", "kc")}),
          workspace("B", {item(other.id, "s")})});
-    model.favorites().recentlyUsedSessions.set(
-        {recent(box.id, "s"), recent(box.id, "s", "default")});
-    model.favorites().starredSessions.set({star(box.id, "s")});
+    showRecentlyUsed(fixture, {recent(box.id, "s"), recent(box.id, "s", "default")});
+    showStarred(fixture, {star(box.id, "s")});
 
     model.sessionDiscovery().forgetSessionEverywhere(box.id, "s", QString("default"));
     EXPECT_EQ(model.workspaceList().workspaces().get()[0].items.size(), 1);
@@ -135,26 +135,26 @@ TEST_F(AppModelPruning, ForgettingFoldsTheSocketForItemsButNotForRecents) {
     EXPECT_EQ(model.workspaceList().workspaces().get()[0].updatedAt, fixture.now);
     EXPECT_EQ(model.workspaceList().workspaces().get()[1].updatedAt, old);
     EXPECT_EQ(recents->loadAll(), QList({recent(box.id, "s")}));
-    EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
+    EXPECT_EQ(model.favorites().starredSessions().get().size(), 1);
 
     // Held by no workspace: no workspace changes, the recent entry still goes.
     model.sessionDiscovery().forgetSessionEverywhere(box.id, "s", std::nullopt);
     EXPECT_EQ(model.workspaceList().workspaces().get()[0].items.size(), 1);
-    EXPECT_TRUE(model.favorites().recentlyUsedSessions.get().isEmpty());
+    EXPECT_TRUE(model.favorites().recentlyUsedSessions().get().isEmpty());
 }
 
 TEST_F(AppModelPruning, FailedSavesKeepTheChangeAndSayWhichList) {
     fixture.dependencies.starredSessionsStore = std::make_shared<RefusingStore<StarredSession>>();
     fixture.dependencies.recentlyUsedStore = std::make_shared<RefusingStore<RecentlyUsedSession>>();
     ExtrasRecordingModel& model = make();
-    model.favorites().starredSessions.set({star(box.id, "gone")});
-    model.favorites().recentlyUsedSessions.set({recent(box.id, "gone")});
+    model.favorites().toggleStar(box.id, "gone", std::nullopt);
+    model.favorites().noteRecentlyUsed(box.id, "gone", std::nullopt, fixture.now);
 
     model.favorites().saveRecentlyUsed();
-    EXPECT_EQ(model.storageNotices().lastSaveError.get(),
+    EXPECT_EQ(model.storageNotices().lastSaveError().get(),
               "Couldn't save your recently-used sessions: disk full.");
     model.favorites().saveStarred();
-    EXPECT_EQ(model.storageNotices().lastSaveError.get(),
+    EXPECT_EQ(model.storageNotices().lastSaveError().get(),
               "Couldn't save your starred sessions: disk full.");
     EXPECT_EQ(model.storageNotices().saveErrorSource(), "starred");
 }

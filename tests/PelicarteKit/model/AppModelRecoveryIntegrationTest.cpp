@@ -582,17 +582,17 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     model->favorites().setStar(box.id, "fav", std::nullopt, 3);
     model->favorites().setStar(box.id, "first", std::nullopt, std::nullopt);
-    EXPECT_FALSE(model->favorites().starredSessions.get()[1].claudeConversationId);
+    EXPECT_FALSE(model->favorites().starredSessions().get()[1].claudeConversationId);
     const QDateTime listedAt = fixture.dependencies.clock();
     runTask(model->sessionDiscovery().refreshSessions(box.id));
-    const StarredSession before = model->favorites().starredSessions.get()[1];
+    const StarredSession before = model->favorites().starredSessions().get()[1];
     EXPECT_EQ(before.claudeConversationId, claudeId);
     EXPECT_EQ(before.lastTitle, "Fix the parser");
     ASSERT_TRUE(before.lastSeenConnected);
     EXPECT_GE(*before.lastSeenConnected, listedAt);
     // The listing knows no launcher command: none is remembered.
     EXPECT_FALSE(before.launcherCommand);
-    EXPECT_EQ(model->favorites().starredSessions.get()[0].claudeConversationId, std::nullopt);
+    EXPECT_EQ(model->favorites().starredSessions().get()[0].claudeConversationId, std::nullopt);
     const SessionRef fav{box.id, "fav", std::nullopt, {}, {}};
     EXPECT_EQ(model->favorites().favoriteLiveState(fav), FavoriteReconnect::LiveState::connected);
     const qsizetype ran = commands.size();
@@ -603,7 +603,7 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
 
     tmux("tmux kill-session -t =fav");
     runTask(model->sessionDiscovery().refreshSessions(box.id));
-    ASSERT_EQ(model->favorites().starredSessions.get().size(), 2) << "the listing keeps stars";
+    ASSERT_EQ(model->favorites().starredSessions().get().size(), 2) << "the listing keeps stars";
     EXPECT_EQ(model->favorites().favoriteLiveState(fav),
               FavoriteReconnect::LiveState::disconnectedResumable);
     EXPECT_EQ(model->favorites().rememberedFavoriteTitle(fav), "Fix the parser");
@@ -625,7 +625,7 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     EXPECT_EQ(launched("kcr").size(), 1);
     EXPECT_TRUE(exists("recover-0123abcd"));
 
-    const QList<StarredSession> stars = model->favorites().starredSessions.get();
+    const QList<StarredSession> stars = model->favorites().starredSessions().get();
     ASSERT_EQ(stars.size(), 2);
     EXPECT_EQ(stars[0].tmuxSessionName, "first");
     const StarredSession& moved = stars[1];
@@ -642,7 +642,7 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteIsResumedAndItsStarMovesOntoTheNewSe
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     const SessionRef recovered{box.id, "recover-0123abcd", moved.socketName, {}, {}};
     EXPECT_EQ(runTask(model->favoriteReconnection().reconnectFavorite(recovered)), std::nullopt);
-    EXPECT_EQ(model->favorites().starredSessions.get()[1].tmuxSessionName, "recover-0123abcd");
+    EXPECT_EQ(model->favorites().starredSessions().get()[1].tmuxSessionName, "recover-0123abcd");
 }
 
 // A favourite with nothing to resume starts afresh with what launched it, or the default launch.
@@ -651,7 +651,7 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
     StarredSession withLauncher = star(box.id, "launched");
     withLauncher.launcherCommand = QStringLiteral("claude");
     withLauncher.priority = 2;
-    model->favorites().starredSessions.set({withLauncher, star(box.id, "bare")});
+    showStarred(fixture, {withLauncher, star(box.id, "bare")});
 
     const std::optional<SessionRef> back = runTask(model->favoriteReconnection().reconnectFavorite(
         {box.id, "launched", std::nullopt, {}, {}}));
@@ -667,7 +667,7 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
     ASSERT_EQ(sent("tmux new-session").size(), 2);
     EXPECT_FALSE(sent("tmux new-session")[1].contains("claude")) << "a plain shell";
 
-    const QList<StarredSession> stars = model->favorites().starredSessions.get();
+    const QList<StarredSession> stars = model->favorites().starredSessions().get();
     ASSERT_EQ(stars.size(), 2);
     EXPECT_EQ(stars[0].tmuxSessionName, back->sessionName);
     EXPECT_EQ(stars[0].priority, 2);
@@ -682,15 +682,14 @@ TEST_F(RecoveryIntegration, AnEndedFavouriteWithoutAConversationStartsAfresh) {
     closed.port = 1;
     saveServers(model->savedServers(), {box, closed});
     const StarredSession refused = star(closed.id, "refused");
-    model->favorites().starredSessions.modify(
-        [&](QList<StarredSession>& list) { list.append(refused); });
-    const QList<StarredSession> beforeFailure = model->favorites().starredSessions.get();
+    showStarred(fixture, model->favorites().starredSessions().get() + QList{refused});
+    const QList<StarredSession> beforeFailure = model->favorites().starredSessions().get();
     EXPECT_EQ(runTask(model->favoriteReconnection().reconnectFavorite(
                   {closed.id, "refused", std::nullopt, {}, {}})),
               std::nullopt);
     EXPECT_EQ(state().kind(), ConnectionState::Kind::failed);
     EXPECT_EQ(state().serverId(), closed.id);
-    EXPECT_EQ(model->favorites().starredSessions.get(), beforeFailure);
+    EXPECT_EQ(model->favorites().starredSessions().get(), beforeFailure);
 }
 
 } // namespace app_model_recovery_integration_test

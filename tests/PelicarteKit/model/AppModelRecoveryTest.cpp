@@ -200,9 +200,9 @@ TEST_F(AppModelRecoveryTest, TheLaunchSyncMergesOnlyWhatItCanRead) {
         EXPECT_EQ(std::ranges::any_of(workspaces,
                                       [](const Workspace& w) { return w.name == "backed up"; }),
                   c.merged);
-        EXPECT_EQ(model.curation().tags.get().contains(tag), c.merged);
-        EXPECT_EQ(model.curation().cannedPrompts.get().contains(prompt), c.merged);
-        EXPECT_EQ(model.steering().steeringPrompts.get().contains(steering), c.merged);
+        EXPECT_EQ(model.curation().tags().get().contains(tag), c.merged);
+        EXPECT_EQ(model.curation().cannedPrompts().get().contains(prompt), c.merged);
+        EXPECT_EQ(model.steering().steeringPrompts().get().contains(steering), c.merged);
         if (c.merged) {
             EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), local.now);
         }

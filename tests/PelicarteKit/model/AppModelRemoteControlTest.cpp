@@ -179,7 +179,7 @@ TEST_F(AppModelRemoteControl, TypingKeepsRecentsCurrentAtMostOnceASecond) {
     for (int i = 0; i < 25; ++i)
         model().sessionViewing().noteUserTyped(first.id, QStringLiteral("n%1").arg(i),
                                                std::nullopt);
-    const QList<RecentlyUsedSession>& list = model().favorites().recentlyUsedSessions.get();
+    const QList<RecentlyUsedSession>& list = model().favorites().recentlyUsedSessions().get();
     ASSERT_EQ(list.size(), 25);
     EXPECT_EQ(list.first().tmuxSessionName, "n24");
     EXPECT_EQ(list.last().tmuxSessionName, "n0") << "the two oldest dropped off";

@@ -117,8 +117,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     QList<Workspace> list = model.workspaceList().workspaces().get();
     list.append(holder);
     model.workspaceList().replaceWorkspaces(list);
-    model.favorites().starredSessions.set(
-        {StarredSession{gone.id, QStringLiteral("s"), {}, fixture.now}});
+    showStarred(fixture, {StarredSession{gone.id, QStringLiteral("s"), {}, fixture.now}});
     const SessionStateKey goneKey{gone.id, QStringLiteral("s"), {}};
     TmuxSession listed;
     listed.name = QStringLiteral("s");
@@ -165,7 +164,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     EXPECT_TRUE(model.statusSampling().cachedPaneTailSample(keptKey).has_value());
     // What the table does not name stays.
     EXPECT_EQ(model.workspaceList().workspaces().get().last().items, QList<WorkspaceItem>{item});
-    EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
+    EXPECT_EQ(model.favorites().starredSessions().get().size(), 1);
     EXPECT_TRUE(model.statusSampling().sessionAgentKinds().get().contains(goneKey));
 }
 
@@ -196,36 +195,36 @@ TEST_F(AppModelServersTest, MakeDefaultMarksExactlyTheNamedServer) {
 
 TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
     SampledAppModel& model = make();
-    model.storageNotices().serverLoadNotice.set(ServerLoadNotice::couldNotRead());
+    model.storageNotices().reportServerLoadNotice(ServerLoadNotice::couldNotRead());
 
     // An empty list saved keeps the notice.
     model.savedServers().makeDefault(QUuid());
-    EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), ServerLoadNotice::couldNotRead());
+    EXPECT_EQ(model.storageNotices().serverLoadNotice().get(), ServerLoadNotice::couldNotRead());
 
     // Shown as the file holds it, a list drops the notice; a failed save does not.
     saveServers(model.savedServers(), {server(QStringLiteral("a"))});
-    EXPECT_FALSE(model.storageNotices().serverLoadNotice.get().has_value());
-    model.storageNotices().serverLoadNotice.set(ServerLoadNotice::couldNotRead());
+    EXPECT_FALSE(model.storageNotices().serverLoadNotice().get().has_value());
+    model.storageNotices().reportServerLoadNotice(ServerLoadNotice::couldNotRead());
     store->failing = true;
     model.savedServers().makeDefault(QUuid());
-    EXPECT_EQ(model.storageNotices().lastSaveError.get(),
+    EXPECT_EQ(model.storageNotices().lastSaveError().get(),
               QStringLiteral("Couldn't save your server list: disk full. Recent changes may be "
                              "lost when the app quits."));
     EXPECT_EQ(model.storageNotices().saveErrorSource(), QStringLiteral("servers"));
-    EXPECT_EQ(model.storageNotices().serverLoadNotice.get(), ServerLoadNotice::couldNotRead());
+    EXPECT_EQ(model.storageNotices().serverLoadNotice().get(), ServerLoadNotice::couldNotRead());
 
     // A workspace save does not clear the server list's error; a server save does.
     model.workspaceList().saveWorkspaces();
-    EXPECT_TRUE(model.storageNotices().lastSaveError.get().has_value());
+    EXPECT_TRUE(model.storageNotices().lastSaveError().get().has_value());
     store->failing = false;
     model.savedServers().makeDefault(QUuid());
-    EXPECT_FALSE(model.storageNotices().lastSaveError.get().has_value());
-    EXPECT_FALSE(model.storageNotices().serverLoadNotice.get().has_value());
+    EXPECT_FALSE(model.storageNotices().lastSaveError().get().has_value());
+    EXPECT_FALSE(model.storageNotices().serverLoadNotice().get().has_value());
 
     // A restored-from-backup notice is never cleared here.
-    model.storageNotices().serverLoadNotice.set(ServerLoadNotice::restoredFromBackup());
+    model.storageNotices().reportServerLoadNotice(ServerLoadNotice::restoredFromBackup());
     model.savedServers().makeDefault(QUuid());
-    EXPECT_EQ(model.storageNotices().serverLoadNotice.get(),
+    EXPECT_EQ(model.storageNotices().serverLoadNotice().get(),
               ServerLoadNotice::restoredFromBackup());
 }
 

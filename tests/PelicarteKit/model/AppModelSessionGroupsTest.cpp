@@ -503,9 +503,8 @@ TEST_F(AppModelSessionGroupsTest, StarredAndRecentReferences) {
         s.priority = priority;
         return s;
     };
-    model.favorites().starredSessions.set(
-        {star("none", std::nullopt), star("two", 2), star("one", 1),
-         StarredSession{serverB, "hidden", std::nullopt, fixture.now}});
+    showStarred(fixture, {star("none", std::nullopt), star("two", 2), star("one", 1),
+                          StarredSession{serverB, "hidden", std::nullopt, fixture.now}});
     model.savedServers().setServerHidden(serverB, true);
     EXPECT_EQ(namesOf(model.sessionGroups().starredSessionRefs()),
               (QStringList{"one", "two", "none"}));
@@ -513,8 +512,8 @@ TEST_F(AppModelSessionGroupsTest, StarredAndRecentReferences) {
     const auto recent = [&](const QUuid& id, const QString& name) {
         return RecentlyUsedSession{id, name, std::nullopt, fixture.now};
     };
-    model.favorites().recentlyUsedSessions.set({recent(serverA, "r1"), recent(serverA, "r2"),
-                                                recent(serverA, "r3"), recent(serverB, "h")});
+    showRecentlyUsed(fixture, {recent(serverA, "r1"), recent(serverA, "r2"), recent(serverA, "r3"),
+                               recent(serverB, "h")});
     EXPECT_EQ(namesOf(model.sessionGroups().recentlyUsedSessionRefsOrdered()),
               (QStringList{"r1", "r2", "r3"}));
     EXPECT_EQ(model.sessionGroups().recentlyUsedLastUsedById().size(), 4)
@@ -599,8 +598,8 @@ TEST_F(AppModelSessionGroupsTest, SwitcherLists) {
     EXPECT_EQ(others[0].socketName, std::nullopt);
 
     model.savedServers().setServerHidden(serverB, true);
-    model.favorites().recentlyUsedSessions.set(
-        {{serverA, "s", std::nullopt, fixture.now}, {serverB, "s", std::nullopt, fixture.now}});
+    showRecentlyUsed(fixture, {{serverA, "s", std::nullopt, fixture.now},
+                               {serverB, "s", std::nullopt, fixture.now}});
     EXPECT_EQ(model.sessionLabels().switchableRecentSessions().size(), 1);
 }
 

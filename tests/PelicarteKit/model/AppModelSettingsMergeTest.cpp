@@ -57,11 +57,11 @@ TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenT
     Tag backedUp = mine;
     backedUp.name = QStringLiteral("old name");
     const Tag added = tag(QStringLiteral("from the backup"));
-    model.curation().tags.set({mine});
+    model.curation().replaceTags({mine});
 
     model.settingsSync().mergeTagsAdditively({backedUp, added});
-    EXPECT_EQ(model.curation().tags.get(), QList<Tag>({mine, added}));
-    EXPECT_EQ(tagStore->loadAll(), model.curation().tags.get());
+    EXPECT_EQ(model.curation().tags().get(), QList<Tag>({mine, added}));
+    EXPECT_EQ(tagStore->loadAll(), model.curation().tags().get());
 
     // The same backup again changes, announces and saves nothing.
     tagStore->saveAll({});
@@ -72,15 +72,15 @@ TEST_F(AppModelSettingsMergeTest, MergesOnlyAddEntriesWhoseIdsAreNewAndSaveWhenT
 
     const CannedPrompt prompt{QUuid::createUuid(), QStringLiteral("Go"), QStringLiteral("go on"),
                               QDateTime()};
-    model.curation().cannedPrompts.set({});
+    model.curation().replaceCannedPrompts({});
     model.settingsSync().mergeCannedPromptsAdditively({prompt});
     EXPECT_EQ(promptStore->loadAll(), QList<CannedPrompt>{prompt});
     // Without a store the merged list lives in memory.
     const SteeringPrompt steering{QUuid::createUuid(), QStringLiteral("S"), QStringLiteral("b"),
                                   false, false};
-    model.steering().steeringPrompts.set({});
+    model.steering().replaceSteeringPrompts({});
     model.settingsSync().mergeSteeringPromptsAdditively({steering});
-    EXPECT_EQ(model.steering().steeringPrompts.get(), QList<SteeringPrompt>{steering});
+    EXPECT_EQ(model.steering().steeringPrompts().get(), QList<SteeringPrompt>{steering});
 }
 
 TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyLack) {

@@ -3,9 +3,9 @@
 
 #include "PelicarteCore/persistence/StarredSessionsStore.h"
 #include "PelicarteCore/tmux/TmuxService.h"
+#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
-#include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -44,7 +44,7 @@ TEST_F(AppModelSidecars, AConversationIdCarriesEvenATitleThatIsOnlyNoise) {
     model->workspaceList().replaceWorkspaces(
         {workspace("A", {item(box.id, "s", QString("default"))}),
          workspace("B", {item(box.id, "s")})});
-    model->favorites().starredSessions.set({star(box.id, "s")});
+    showStarred(fixture, {star(box.id, "s")});
     model->sessionTitles().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "box.example", QString("conv-1"), std::nullopt},
                  Sidecar{std::nullopt, "t", "box.example", std::nullopt, std::nullopt}});
@@ -60,8 +60,8 @@ TEST_F(AppModelSidecars, AConversationIdCarriesEvenATitleThatIsOnlyNoise) {
         EXPECT_EQ(itemAt(w).providerSessionRef, ProviderSessionRef::claude("conv-1", std::nullopt));
         EXPECT_EQ(model->workspaceList().workspaces().get()[w].updatedAt, fixture.now);
     }
-    EXPECT_EQ(model->favorites().starredSessions.get()[0].lastTitle, "box.example");
-    EXPECT_EQ(stars->loadAll(), model->favorites().starredSessions.get());
+    EXPECT_EQ(model->favorites().starredSessions().get()[0].lastTitle, "box.example");
+    EXPECT_EQ(stars->loadAll(), model->favorites().starredSessions().get());
     EXPECT_FALSE(
         model->sessionTitles().restoredSessionTitles().get().contains({box.id, "t", std::nullopt}));
 }
@@ -80,7 +80,7 @@ TEST_F(AppModelSidecars, ANewConversationIdRebuildsTheDetachedRoster) {
 TEST_F(AppModelSidecars, WithoutIdOrTitleOnlyTheOwnerAndTheFavouritesSightingChange) {
     model->workspaceList().replaceWorkspaces({workspace("A", {item(box.id, "s")})});
     const Workspace before = model->workspaceList().workspaces().get()[0];
-    model->favorites().starredSessions.set({star(box.id, "s")});
+    showStarred(fixture, {star(box.id, "s")});
     model->sessionTitles().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "  ", std::nullopt, QString("ann")}});
     EXPECT_EQ(
@@ -88,18 +88,18 @@ TEST_F(AppModelSidecars, WithoutIdOrTitleOnlyTheOwnerAndTheFavouritesSightingCha
         "ann");
     EXPECT_TRUE(model->sessionTitles().liveSessionTitles.get().isEmpty());
     EXPECT_EQ(model->workspaceList().workspaces().get()[0], before);
-    EXPECT_EQ(model->favorites().starredSessions.get()[0].lastSeenConnected, fixture.now);
+    EXPECT_EQ(model->favorites().starredSessions().get()[0].lastSeenConnected, fixture.now);
 
     // Seen again 10 s later with nothing new: not rewritten; 30 s later it is.
     const QDateTime firstSighting = fixture.now;
     fixture.now = firstSighting.addSecs(10);
     model->sessionTitles().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "", std::nullopt, QString("ann")}});
-    EXPECT_EQ(model->favorites().starredSessions.get()[0].lastSeenConnected, firstSighting);
+    EXPECT_EQ(model->favorites().starredSessions().get()[0].lastSeenConnected, firstSighting);
     fixture.now = firstSighting.addSecs(30);
     model->sessionTitles().applySidecarRecords(
         box.id, {Sidecar{std::nullopt, "s", "", std::nullopt, QString("ann")}});
-    EXPECT_EQ(model->favorites().starredSessions.get()[0].lastSeenConnected, fixture.now);
+    EXPECT_EQ(model->favorites().starredSessions().get()[0].lastSeenConnected, fixture.now);
 }
 
 TEST_F(AppModelSidecars, AKnownOwnerStaysForTheSameConversationAndGoesWithADifferentOne) {

@@ -125,27 +125,27 @@ TEST(AppModelState, SaveErrorsBelongToTheirSource) {
     AppModel& model = fixture.make();
 
     model.workspaceList().saveWorkspaces();
-    EXPECT_EQ(model.storageNotices().lastSaveError.get(),
+    EXPECT_EQ(model.storageNotices().lastSaveError().get(),
               "Couldn't save your workspaces: disk full. Recent "
               "changes may be lost when the app quits.");
     EXPECT_EQ(model.storageNotices().saveErrorSource(), "workspaces");
 
     // The steering repair at bootstrap saves, fails, and takes the error over.
     runTask(model.bootstrap());
-    EXPECT_EQ(model.storageNotices().lastSaveError.get(),
+    EXPECT_EQ(model.storageNotices().lastSaveError().get(),
               "Couldn't save steering settings: read-only");
     EXPECT_EQ(model.storageNotices().saveErrorSource(), "steeringConfigs");
     model.storageNotices().noteSaveSucceeded("workspaces");
     EXPECT_EQ(model.storageNotices().saveErrorSource(), "steeringConfigs");
     model.storageNotices().noteSaveSucceeded("steeringConfigs");
-    EXPECT_EQ(model.storageNotices().lastSaveError.get(), std::nullopt);
+    EXPECT_EQ(model.storageNotices().lastSaveError().get(), std::nullopt);
     EXPECT_EQ(model.storageNotices().saveErrorSource(), std::nullopt);
 
     // A save with nothing to repair still writes the list and clears its own error.
     model.workspaceList().saveWorkspaces();
     workspaces->failing = false;
     model.workspaceList().saveWorkspaces();
-    EXPECT_EQ(model.storageNotices().lastSaveError.get(), std::nullopt);
+    EXPECT_EQ(model.storageNotices().lastSaveError().get(), std::nullopt);
     EXPECT_EQ(workspaces->saved, model.workspaceList().workspaces().get());
     EXPECT_EQ(workspaces->saved.size(), 1);
 }

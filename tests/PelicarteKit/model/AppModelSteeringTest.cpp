@@ -70,7 +70,7 @@ protected:
         fixture.dependencies.steeringConfigStore = configStore;
         fixture.dependencies.steeringPromptStore = promptStore;
         model = &fixture.make<ScreenModel>();
-        model->steering().steeringPrompts.set({SteeringPrompt::seedBuiltIn()});
+        model->steering().replaceSteeringPrompts({SteeringPrompt::seedBuiltIn()});
     }
 
     SessionStateKey session(const QString& name = QStringLiteral("work")) const {
@@ -288,13 +288,13 @@ TEST_F(AppModelSteeringTest, OnDemandSuggestionsAreShownNeverQueued) {
 }
 
 TEST_F(AppModelSteeringTest, SettingsLookUpDefaultsAndSaveOnlyChanges) {
-    model->steering().steeringPrompts.set({});
+    model->steering().replaceSteeringPrompts({});
     const PerSessionSteeringConfig fresh =
         model->steering().steeringConfig(server, "s", std::nullopt);
     EXPECT_EQ(fresh, (PerSessionSteeringConfig{server, {}, "s", SteeringMode::off, {}, {}, {}}));
-    EXPECT_TRUE(model->steering().steeringConfigs.get().isEmpty());
+    EXPECT_TRUE(model->steering().steeringConfigs().get().isEmpty());
 
-    model->steering().steeringPrompts.set({SteeringPrompt::seedBuiltIn()});
+    model->steering().replaceSteeringPrompts({SteeringPrompt::seedBuiltIn()});
     model->steering().setSessionContext(server, "s", QString("default"), "Ships the parser");
     model->steering().setSessionContext(server, "s", QString(""), "Ships the parser");
     EXPECT_EQ(configStore->saves, 1) << "the same note again saves nothing";
@@ -310,7 +310,10 @@ TEST_F(AppModelSteeringTest, SettingsLookUpDefaultsAndSaveOnlyChanges) {
     shown.text = "go";
     for (const SteeringMode mode : {SteeringMode::suggest, SteeringMode::off}) {
         model->steering().restageSteeringSuggestion(shown, server, "s", std::nullopt);
-        model->steering().steeringErrors.set({{keyOf(s), "e"}});
+        // Expired, the request fails at once with its error.
+        fixture.dependencies.gatewaySession->sessionExpired.set(true);
+        regenerate(s);
+        fixture.dependencies.gatewaySession->sessionExpired.set(false);
         configure(mode, s);
         EXPECT_EQ(suggestion(s).has_value(), mode != SteeringMode::off);
         EXPECT_EQ(error(s).has_value(), mode != SteeringMode::off);
@@ -318,11 +321,11 @@ TEST_F(AppModelSteeringTest, SettingsLookUpDefaultsAndSaveOnlyChanges) {
 
     // The library: a failed save is shown under its source, the next success clears it.
     model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
-    EXPECT_EQ(model->storageNotices().lastSaveError.get(),
+    EXPECT_EQ(model->storageNotices().lastSaveError().get(),
               "Couldn't save steering prompts: disk full");
     promptStore->failing = false;
     model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
-    EXPECT_EQ(model->storageNotices().lastSaveError.get(), std::nullopt);
+    EXPECT_EQ(model->storageNotices().lastSaveError().get(), std::nullopt);
 
     fixture.dependencies.gatewaySession->sessionExpired.set(true);
     EXPECT_EQ(model->steering().loadOpenAIAPIKey(), std::nullopt);
@@ -349,7 +352,7 @@ TEST_F(AppModelSteeringTest, DeletingAPromptHealsEverySessionThatUsedIt) {
     model->steering().considerSteering(on, AwaitingState::agentReady, menu);
     model->steering().handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
     EXPECT_EQ(configStore->saves, saves + 1);
-    const auto& configs = model->steering().steeringConfigs.get();
+    const auto& configs = model->steering().steeringConfigs().get();
     EXPECT_EQ(configs.value(keyOf(on)).mode, SteeringMode::off);
     EXPECT_FALSE(configs.value(keyOf(on)).promptId || configs.value(keyOf(off)).promptId);
     EXPECT_FALSE(suggestion(on));

@@ -88,7 +88,7 @@ protected:
         config.mode = mode;
         config.context = context;
         config.promptId = promptId;
-        model->steering().steeringConfigs.set({{key, config}});
+        model->steering().updateSteeringConfig(config);
     }
     QHash<QString, WaitingDecisionSummary> summaries() const {
         return model->steeringTriggers().waitingDecisionSummaries.get();
@@ -108,7 +108,7 @@ TEST_F(AppModelWaitingSummariesTest, OneRequestPerScreenAndContextWithACooldown)
 
     sample(AwaitingState::agentAwaitingDecision, "Allow edit? 1. Yes 2. No");
     ASSERT_EQ(chat->requests.size(), 1);
-    EXPECT_EQ(chat->requests[0].model, model->steering().steeringModelName.get());
+    EXPECT_EQ(chat->requests[0].model, model->steering().steeringModelName().get());
     EXPECT_TRUE(chat->requests[0].requireJSON);
     EXPECT_EQ(chat->requests[0].timeoutSeconds, 25);
     EXPECT_EQ(summaries().value(key).summary, "summary of Allow edit? 1. Yes 2. No");
@@ -159,19 +159,20 @@ TEST_F(AppModelWaitingSummariesTest, SteeringRunsWithTheEffectiveModeOrShowsWhyN
     const QUuid deleted = QUuid::createUuid();
     setConfig(SteeringMode::autoSteer, {}, deleted);
     for (int sample = 0; sample < 2; ++sample) {
-        model->steering().steeringErrors.set({});
+        model->steering().dismissSteeringSuggestion(session.serverId, session.sessionName,
+                                                    session.socketName);
         model->steering().considerSteering(session, AwaitingState::agentReady, "screen");
-        EXPECT_EQ(model->steering().steeringErrors.get().value(key),
+        EXPECT_EQ(model->steering().steeringErrors().get().value(key),
                   "Pick a steering prompt for this session in the Steer popover.");
     }
 
     SteeringPrompt prompt;
     prompt.id = deleted;
     prompt.allowsAutoSubmit = true;
-    model->steering().steeringPrompts.set({prompt});
+    model->steering().replaceSteeringPrompts({prompt});
     fixture.dependencies.gatewaySession->sessionExpired.set(true);
     model->steering().considerSteering(session, AwaitingState::agentReady, "screen");
-    EXPECT_EQ(model->steering().steeringErrors.get().value(key),
+    EXPECT_EQ(model->steering().steeringErrors().get().value(key),
               "Sign in to your Norvanta account in Settings > Account to enable steering.");
     fixture.dependencies.gatewaySession->sessionExpired.set(false);
 
@@ -183,11 +184,9 @@ TEST_F(AppModelWaitingSummariesTest, SteeringRunsWithTheEffectiveModeOrShowsWhyN
 
     // A deputy session is only ever steered by suggestion.
     const SessionStateKey deputy{session.serverId, QStringLiteral("agent-review"), std::nullopt};
-    PerSessionSteeringConfig config = model->steering().steeringConfigs.get().value(key);
+    PerSessionSteeringConfig config = model->steering().steeringConfigs().get().value(key);
     config.sessionName = deputy.sessionName;
-    model->steering().steeringConfigs.set(
-        {{PerSessionSteeringConfig::storageKey(deputy.serverId, std::nullopt, deputy.sessionName),
-          config}});
+    model->steering().updateSteeringConfig(config);
     model->steering().considerSteering(deputy, AwaitingState::agentReady, "screen");
     ASSERT_EQ(model->runs.size(), 2);
     EXPECT_EQ(model->runs[1].config.mode, SteeringMode::suggest);

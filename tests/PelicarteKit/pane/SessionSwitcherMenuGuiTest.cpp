@@ -69,7 +69,7 @@ TEST_F(SessionSwitcherMenuGuiTest, RecentRowsLeaveOutThePaneKeepSixAndNameOtherS
     recent.append({other.id, "lab", std::nullopt, now});
     for (int i = 0; i < 6; ++i)
         recent.append({own.id, QStringLiteral("old-%1").arg(i), std::nullopt, now});
-    fixture.favorites().recentlyUsedSessions.set(recent);
+    showRecentlyUsed(fixture, recent);
 
     SessionSwitcherMenu menu(pane(), fixture.savedServers(), fixture.sessionDirectory(),
                              fixture.workspaceList(), fixture.sessionLabels(), bus, {});

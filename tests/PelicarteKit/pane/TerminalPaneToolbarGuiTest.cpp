@@ -275,7 +275,7 @@ TEST_F(TerminalPaneToolbarGuiTest, SteeringLooksAndThePopoverSeam) {
         config.serverId = toolbarServer;
         config.sessionName = "work";
         config.mode = c.mode;
-        fixture.steering().steeringConfigs.set({{config.storageKey(), config}});
+        fixture.steering().updateSteeringConfig(config);
         settle();
         EXPECT_EQ(toolbar().steerButton().property("symbolName").toString(), c.symbol);
         EXPECT_EQ(toolbar().steerButton().property("tint").value<QColor>(), c.tint);
@@ -346,7 +346,7 @@ TEST_F(TerminalPaneToolbarGuiTest, PromptsMenuTypesOnlyToAnAgent) {
     prompt.id = QUuid::createUuid();
     prompt.label = "Run the tests";
     prompt.body = "run the tests";
-    fixture.curation().cannedPrompts.set({prompt});
+    fixture.curation().replaceCannedPrompts({prompt});
     Q_EMIT prompts.aboutToShow();
     ASSERT_EQ(menuTitles(prompts), QStringList{"Run the tests"});
     prompts.actions().first()->trigger();
@@ -392,7 +392,7 @@ TEST_F(TerminalPaneToolbarGuiTest, ATagChosenTwiceLeavesTheListAsItWas) {
     make();
     const std::optional<Tag> tag = fixture.curation().createTag("Billing", TagColor::blue);
     ASSERT_TRUE(tag);
-    const QList<SessionTag> before = fixture.curation().sessionTags.get();
+    const QList<SessionTag> before = fixture.curation().sessionTags().get();
     TerminalPaneOverflowMenu& menu = toolbar().overflowMenu();
     for (int round = 0; round < 2; ++round) {
         menu.rebuild();
@@ -402,7 +402,7 @@ TEST_F(TerminalPaneToolbarGuiTest, ATagChosenTwiceLeavesTheListAsItWas) {
         EXPECT_EQ(tags->actions().first()->property("symbolName") == "checkmark", round == 1);
         tags->actions().first()->trigger();
     }
-    EXPECT_EQ(fixture.curation().sessionTags.get(), before);
+    EXPECT_EQ(fixture.curation().sessionTags().get(), before);
 }
 
 TEST_F(TerminalPaneToolbarGuiTest, SessionInfoAndCloseLeavingRunning) {
@@ -542,7 +542,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         prompt.id = QUuid::createUuid();
         prompt.label = "Continue";
         prompt.body = "continue";
-        fixture.curation().cannedPrompts.set({prompt});
+        fixture.curation().replaceCannedPrompts({prompt});
         whenMenuOpens([&](QMenu& menu) {
             QTest::keyClick(&menu, Qt::Key_Down);
             QTest::keyClick(&menu, Qt::Key_Return);
@@ -550,7 +550,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         QTest::keyClick(&toolbar().promptsButton(), Qt::Key_Space);
         EXPECT_EQ(pane->sessionModel().channelWarning.get(),
                   TerminalSessionModel::noAgentNothingTypedMessage());
-        fixture.curation().cannedPrompts.set({});
+        fixture.curation().replaceCannedPrompts({});
         fixture.favorites().unstar(toolbarServer, "work", std::nullopt);
     }
 }

@@ -999,7 +999,7 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     const QString key =
         PerSessionSteeringConfig::storageKey(paneServer, std::nullopt, QStringLiteral("work"));
     const auto suggest = [&](SteeringSuggestion suggestion) {
-        fixture.steering().steeringSuggestions.set({{key, suggestion}});
+        fixture.steering().restageSteeringSuggestion(suggestion, paneServer, "work", std::nullopt);
     };
     SteeringSuggestion choice;
     choice.text = QStringLiteral("yes, go on");
@@ -1008,7 +1008,7 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     testing::runTask(view.deliverSteeringSuggestion(choice));
     EXPECT_EQ(view.steeringSendError.get(),
               "Couldn’t send that choice — it’s still here to try again.");
-    EXPECT_TRUE(fixture.steering().steeringSuggestions.get().contains(key));
+    EXPECT_TRUE(fixture.steering().steeringSuggestions().get().contains(key));
     EXPECT_FALSE(view.steeringSendInFlight.get());
 
     SteeringSuggestion reply;
@@ -1019,7 +1019,7 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     // Nothing to send: the old error goes, the suggestion stays.
     testing::runTask(view.deliverSteeringSuggestion(SteeringSuggestion()));
     EXPECT_FALSE(view.steeringSendError.get());
-    EXPECT_TRUE(fixture.steering().steeringSuggestions.get().contains(key));
+    EXPECT_TRUE(fixture.steering().steeringSuggestions().get().contains(key));
 
     view.steeringSendInFlight.set(true);
     testing::runTask(view.deliverSteeringSuggestion(reply));
@@ -1028,11 +1028,11 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
 
     // An automatic request is taken at the map's next change, and its failure comes back as a
     // suggestion without an error text.
-    fixture.steering().steeringSuggestions.set({});
+    fixture.steering().dismissSteeringSuggestion(paneServer, "work", std::nullopt);
     fixture.steering().autoSubmitRequests.set({{key, reply}});
     ASSERT_TRUE(waitUntil([&] {
         return fixture.steering().autoSubmitRequests.get().isEmpty() &&
-               fixture.steering().steeringSuggestions.get().value(key) == reply;
+               fixture.steering().steeringSuggestions().get().value(key) == reply;
     }));
     EXPECT_FALSE(view.steeringSendError.get());
     // Another session's request stays where it is.

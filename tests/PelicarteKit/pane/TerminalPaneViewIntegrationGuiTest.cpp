@@ -182,7 +182,7 @@ TEST_F(TerminalPaneViewLive, ASavedPromptIsTypedExactlyWithoutAReturn) {
     prompt.id = QUuid::createUuid();
     prompt.label = QStringLiteral("Sum");
     prompt.body = QStringLiteral("echo saved-$((6*7))");
-    fixture.curation().cannedPrompts.set({prompt});
+    fixture.curation().replaceCannedPrompts({prompt});
     testing::SampledValues(fixture.statusSampling())
         .states({{view.stateKey(), AwaitingState::agentReady}});
     QMenu& prompts = view.toolbar().promptsMenu();

@@ -396,13 +396,13 @@ TEST_F(TerminalSessionModelIntegration, AVanishedSessionIsForgottenWithoutRecove
     recent.serverId = server.id;
     recent.tmuxSessionName = "gone";
     recent.lastUsedAt = QDateTime::currentDateTimeUtc();
-    fixture.favorites().recentlyUsedSessions.set({recent});
+    showRecentlyUsed(fixture, {recent});
     TerminalSessionModel& model = pane();
     runTask(model.start(request(server, "gone"), services()));
     EXPECT_EQ(model.startupError(),
               QStringLiteral("The session \u201cgone\u201d isn't running on the server anymore."));
     EXPECT_EQ(model.startupDiagnostic(), std::nullopt);
-    EXPECT_TRUE(fixture.favorites().recentlyUsedSessions().isEmpty()); // forgotten everywhere
+    EXPECT_TRUE(fixture.favorites().recentlyUsedSessions()().isEmpty()); // forgotten everywhere
     EXPECT_FALSE(model.awaitingConnectivityRecovery());
     EXPECT_FALSE(model.hasPeriodicRecoveryRearmTask());
     EXPECT_FALSE(model.channel());

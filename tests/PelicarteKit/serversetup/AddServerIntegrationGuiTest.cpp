@@ -227,7 +227,7 @@ TEST(AddServerIntegration, WithoutAKeyringTheDeviceKeySignsInFromItsFile) {
     SshServer server;
     server.start();
     AddServerRig rig(SecretServiceBus::LoginCollection::absent);
-    EXPECT_EQ(rig.fixture.storageNotices().secretStorePersistenceWarning.get(), std::nullopt);
+    EXPECT_EQ(rig.fixture.storageNotices().secretStorePersistenceWarning().get(), std::nullopt);
     const std::unique_ptr<DeviceKeyFileStoring> files =
         rig.fixture.dependencies.deviceKeyFileStore();
     auto* const keyFile = dynamic_cast<DeviceKeyFileStore*>(files.get());

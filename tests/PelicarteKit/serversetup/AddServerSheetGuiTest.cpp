@@ -280,7 +280,7 @@ TEST(AddServerSheet, TypingMovesNoField) {
 // it away, and going back brings it back. Without a keyring the warning says what to do.
 TEST(AddServerSheet, AFailureGoesWithTheDetailsItWasMetWith) {
     AddServerRig rig;
-    rig.fixture.storageNotices().secretStorePersistenceWarning.set(QStringLiteral("no keyring"));
+    rig.fixture.storageNotices().reportSecretStorePersistenceFailure(QStringLiteral("no keyring"));
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const QString closedPort = QString::number(probe.serverPort());

@@ -43,8 +43,7 @@ protected:
             workspace.items << item;
         }
         model.workspaceList().replaceWorkspaces({workspace});
-        model.favorites().recentlyUsedSessions.set(
-            {{server.id, "gone", std::nullopt, fixture.now}});
+        showRecentlyUsed(fixture, {{server.id, "gone", std::nullopt, fixture.now}});
         QList<TmuxSession> sessions;
         for (const char* name : {"live", "gone", "titled"}) {
             TmuxSession s;
@@ -142,7 +141,7 @@ TEST_F(EndedSessionsGuiTest, DismissForgetsTheSessionEverywhere) {
     QCoreApplication::processEvents();
     const SessionStateKey key{server.id, "gone", std::nullopt};
     EXPECT_TRUE(model.workspaceList().dismissedEndedSessions().contains(key));
-    EXPECT_TRUE(model.favorites().recentlyUsedSessions.get().isEmpty());
+    EXPECT_TRUE(model.favorites().recentlyUsedSessions().get().isEmpty());
     EXPECT_EQ(model.workspaceList().workspaces().get().at(0).items.size(), 2);
     // Filed nowhere now, so the active workspace no longer lists it.
     EXPECT_EQ(endedLabels(view), QStringList({"Fix the login bug"}));

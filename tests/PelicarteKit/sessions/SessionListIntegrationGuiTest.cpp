@@ -159,11 +159,11 @@ TEST_F(SessionListIntegration, ShowsLiveAndEndedAgentsAndActsOnThem) {
     EXPECT_EQ(opened.at(0).socketName, QString("kc"));
 
     // Dismissing the ended session forgets it here; tmux keeps it.
-    model->favorites().recentlyUsedSessions.set({{box.id, "done", std::nullopt, {}}});
+    showRecentlyUsed(fixture, {{box.id, "done", std::nullopt, {}}});
     view.endedSection()->rows().at(0)->dismissButton().click();
     EXPECT_TRUE(
         model->workspaceList().dismissedEndedSessions().contains({box.id, "done", std::nullopt}));
-    EXPECT_TRUE(model->favorites().recentlyUsedSessions.get().isEmpty());
+    EXPECT_TRUE(model->favorites().recentlyUsedSessions().get().isEmpty());
     EXPECT_EQ(tmux("tmux has-session -t '=done' && echo kept"), "kept");
 
     // Two quick presses of "New session" start one session and open it.

@@ -158,7 +158,7 @@ TEST_F(SessionListMenusGuiTest, FavouriteActionsStarRenumberAndUnstar) {
     EXPECT_TRUE(model.favorites().isStarred(server.id, "work-1", "kc"));
     EXPECT_EQ(model.favorites().starPriority(server.id, "work-1", "kc"), std::nullopt);
     EXPECT_FALSE(model.favorites().isStarred(server.id, "work-1", std::nullopt));
-    EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
+    EXPECT_EQ(model.favorites().starredSessions().get().size(), 1);
     choose("Remove favorite");
     EXPECT_FALSE(model.favorites().isStarred(server.id, "work-1", "kc"));
 
@@ -168,7 +168,7 @@ TEST_F(SessionListMenusGuiTest, FavouriteActionsStarRenumberAndUnstar) {
     EXPECT_EQ(model.favorites().starPriority(server.id, "work-2", "default"), std::nullopt);
     model.favorites().setStar(server.id, "work-2", std::nullopt, 12);
     EXPECT_EQ(model.favorites().starPriority(server.id, "work-2", std::nullopt), 9);
-    EXPECT_EQ(model.favorites().starredSessions.get().size(), 1);
+    EXPECT_EQ(model.favorites().starredSessions().get().size(), 1);
 }
 
 TEST_F(SessionListMenusGuiTest, PickerNamesTheActiveWorkspaceAndChoosesOne) {

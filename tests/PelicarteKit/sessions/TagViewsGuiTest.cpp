@@ -242,16 +242,16 @@ TEST(TagSheetWiring, ANewTagIsTrimmedAppendedAndTagsItsTargetOnce) {
     AppModel& model = fixture.make();
     const SessionStateKey target{QUuid::createUuid(), "work", std::nullopt};
     TagSheets::createAndApply(model.curation(), target, " \n ", TagColor::red);
-    EXPECT_TRUE(model.curation().tags.get().isEmpty());
-    EXPECT_TRUE(model.curation().sessionTags.get().isEmpty());
+    EXPECT_TRUE(model.curation().tags().get().isEmpty());
+    EXPECT_TRUE(model.curation().sessionTags().get().isEmpty());
 
     const std::optional<Tag> first = model.curation().createTag("First", TagColor::gray);
     TagSheets::createAndApply(model.curation(), target, "  Second ", TagColor::blue);
-    const QList<Tag> tags = model.curation().tags.get();
+    const QList<Tag> tags = model.curation().tags().get();
     ASSERT_EQ(tags.size(), 2);
     EXPECT_EQ(tags[0].id, first->id);
     EXPECT_EQ(tags[1].name, "Second");
-    const QList<SessionTag> memberships = model.curation().sessionTags.get();
+    const QList<SessionTag> memberships = model.curation().sessionTags().get();
     ASSERT_EQ(memberships.size(), 1);
     EXPECT_EQ(memberships[0].tagId, tags[1].id);
     EXPECT_EQ(memberships[0].tmuxSessionName, "work");
@@ -266,13 +266,13 @@ TEST(TagSheetWiring, ANewTagIsTrimmedAppendedAndTagsItsTargetOnce) {
     ManageTagsSheet* const sheet = TagSheets::openManageTags(model.curation(), &parent);
     ASSERT_EQ(sheet->rows().size(), 2);
     QTest::mouseClick(sheet->rows()[0]->colorPicker()->swatches()[1], Qt::LeftButton);
-    EXPECT_EQ(model.curation().tags.get()[0].color, TagColor::orange);
+    EXPECT_EQ(model.curation().tags().get()[0].color, TagColor::orange);
     sheet->rows()[1]->deleteButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->rows().size() == 1; }));
-    EXPECT_TRUE(model.curation().sessionTags.get().isEmpty());
+    EXPECT_TRUE(model.curation().sessionTags().get().isEmpty());
     sheet->rows()[0]->nameField()->setText("Renamed");
     sheet->rows()[0]->commitRename();
-    EXPECT_EQ(model.curation().tags.get()[0].name, "Renamed");
+    EXPECT_EQ(model.curation().tags().get()[0].name, "Renamed");
 
     // Swatches and the sheet's controls are reachable and named.
     const auto audit = testing::auditAccessibility(*sheet);

@@ -35,7 +35,7 @@ class PromptsRig {
 public:
     PromptsRig() {
         model = &fixture.make();
-        model->curation().cannedPrompts.set({});
+        model->curation().replaceCannedPrompts({});
         window = std::make_unique<QWidget>();
         window->setWindowTitle(QStringLiteral("Settings"));
         view = new SettingsView(settingsViewServices(*model), window.get());
@@ -48,7 +48,7 @@ public:
     }
 
     PromptsTab& tab() const { return *view->findChild<PromptsTab*>(); }
-    const QList<CannedPrompt>& prompts() const { return model->curation().cannedPrompts.get(); }
+    const QList<CannedPrompt>& prompts() const { return model->curation().cannedPrompts().get(); }
     QString count() const { return tab().findChild<QLabel*>("promptCount")->text(); }
     bool showsEmptySentence() const { return tab().findChild<QLabel*>("noPrompts")->isVisible(); }
     PromptEditorSheet& openNew() const {

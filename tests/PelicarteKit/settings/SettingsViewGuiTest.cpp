@@ -230,13 +230,20 @@ TEST(SettingsView, BannerFollowsTheModelWhileOpenAndStaysAcrossTabs) {
     SettingsRig rig;
     SettingsView& view = rig.open();
     StorageNotices& notices = rig.model->storageNotices();
-    notices.secretStorePersistenceWarning.set(QStringLiteral("the Secret Service did not answer"));
+    // An unreadable server list shows until a readable one forgets it.
+    notices.reportServerLoadNotice(ServerLoadNotice::couldNotRead());
+    EXPECT_EQ(bannerTitles(view), QStringList{"About your saved servers"});
+    notices.forgetUnreadableServerList();
+    EXPECT_TRUE(view.banner().isHidden());
+
+    notices.reportSecretStorePersistenceFailure(
+        QStringLiteral("the Secret Service did not answer"));
     EXPECT_FALSE(view.banner().isHidden());
     EXPECT_EQ(bannerTitles(view), QStringList{"Your device key isn't being saved"});
     QTest::qWait(20);
     EXPECT_GT(view.tabs().y(), view.banner().y());
 
-    notices.serverLoadNotice.set(ServerLoadNotice::restoredFromBackup());
+    notices.reportServerLoadNotice(ServerLoadNotice::restoredFromBackup());
     view.tabs().setCurrentIndex(2);
     EXPECT_EQ(bannerTitles(view).size(), 2);
     // The rows' tints: orange, then blue, probed at each row's left edge inside its box.
@@ -253,10 +260,6 @@ TEST(SettingsView, BannerFollowsTheModelWhileOpenAndStaysAcrossTabs) {
     EXPECT_GT(orangeRow.red(), orangeRow.blue()) << orangeRow.name().toStdString();
     EXPECT_GT(blueRow.blue(), blueRow.red()) << blueRow.name().toStdString();
     EXPECT_NE(orangeRow, base);
-
-    notices.secretStorePersistenceWarning.set(std::nullopt);
-    notices.serverLoadNotice.set(std::nullopt);
-    EXPECT_TRUE(view.banner().isHidden());
 }
 
 TEST(SettingsView, EphemeralStorageShowsTheBannerAndSavesNoSwitch) {
@@ -266,7 +269,7 @@ TEST(SettingsView, EphemeralStorageShowsTheBannerAndSavesNoSwitch) {
     EXPECT_EQ(bannerTitles(view), QStringList{"Changes won't survive quit"});
     rig.shot(QStringLiteral("ephemeral"));
     rig.tab<SteeringTab>().escalationSwitch().click();
-    EXPECT_FALSE(rig.model->steering().steeringEscalationEnabled.get());
+    EXPECT_FALSE(rig.model->steering().steeringEscalationEnabled().get());
     EXPECT_FALSE(rig.fixture.writtenStandard()->contains("pelicarte.steeringEscalationEnabled"));
 }
 
@@ -280,12 +283,12 @@ TEST(SettingsView, SteeringSwitchIsSavedAndAccountCardFollowsTheSession) {
     rig.shot(QStringLiteral("steering"));
 
     steering.escalationSwitch().click();
-    EXPECT_FALSE(rig.model->steering().steeringEscalationEnabled.get());
+    EXPECT_FALSE(rig.model->steering().steeringEscalationEnabled().get());
     EXPECT_EQ(rig.fixture.writtenStandard()->value("pelicarte.steeringEscalationEnabled").toBool(),
               false);
     // A model of the next run reads it back off.
     AppModel& next = rig.fixture.make();
-    EXPECT_FALSE(next.steering().steeringEscalationEnabled.get());
+    EXPECT_FALSE(next.steering().steeringEscalationEnabled().get());
 
     rig.gateway().apiKey.set(QStringLiteral("key"));
     EXPECT_EQ(rig.text("steeringAccountTitle"), "Signed in to Norvanta");
@@ -598,7 +601,7 @@ TEST(SettingsView, KeyboardReachesEveryControlAndTheAuditPasses) {
     auto& escalation = rig.tab<SteeringTab>().escalationSwitch();
     escalation.setFocus();
     QTest::keyClick(&escalation, Qt::Key_Space);
-    EXPECT_FALSE(rig.model->steering().steeringEscalationEnabled.get());
+    EXPECT_FALSE(rig.model->steering().steeringEscalationEnabled().get());
 }
 
 TEST(SettingsView, TheMainWindowsSettingsRouteShowsItOnAccount) {

@@ -67,7 +67,7 @@ public:
     }
     QString count() const { return tab().findChild<QLabel*>("tagCount")->text(); }
     bool showsEmptySentence() const { return tab().findChild<QLabel*>("noTags")->isVisible(); }
-    const QList<Tag>& tags() const { return model->curation().tags.get(); }
+    const QList<Tag>& tags() const { return model->curation().tags().get(); }
     TagRow& row(int index) const { return *tab().rows().at(index); }
     QString pillName(int index) const { return row(index).findChild<TagPill*>()->tag().name; }
     QLineEdit& nameField(int index) const {
@@ -174,7 +174,7 @@ TEST(TagsTabGuiTest, RenameCommitsOnlyARealChangeOnceByReturnOrFocusLoss) {
         EXPECT_EQ(rig.row(0).tag().id, id);
     }
 
-    rig.model->curation().tags.set({Tag{id, QString(), TagColor::green, QDateTime()}});
+    rig.model->curation().replaceTags({Tag{id, QString(), TagColor::green, QDateTime()}});
     EXPECT_EQ(rig.pillName(0), "tag");
     rig.startRename(0);
     EXPECT_TRUE(rig.nameField(0).text().isEmpty());

@@ -720,11 +720,11 @@ TEST_F(SidebarWorkspacesGuiTest, TagsShowAsPillsToggleFromTheMenuAndANewTagTagsI
     sheet->nameField()->setText("  Frontend ");
     sheet->createButton()->click();
     ASSERT_TRUE(waitFor([&] { return !view.newTagTarget().has_value(); }));
-    const QList<Tag> all = model.curation().tags.get();
+    const QList<Tag> all = model.curation().tags().get();
     ASSERT_EQ(all.size(), 2);
     EXPECT_EQ(all[1].name, "Frontend");
     EXPECT_EQ(all[1].color, TagColor::blue);
-    const QList<SessionTag> memberships = model.curation().sessionTags.get();
+    const QList<SessionTag> memberships = model.curation().sessionTags().get();
     ASSERT_EQ(memberships.size(), 2);
     EXPECT_EQ(memberships[1].tagId, all[1].id);
     EXPECT_FALSE(memberships[1].socketName.has_value());

@@ -19,7 +19,6 @@
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
 
-
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"
@@ -73,6 +72,13 @@ protected:
         model.sessionDirectory().sessionsByServerId.set({{server.id, listed}});
         testing::SampledValues(model.statusSampling()).states(states);
     }
+    // Uses the sessions from the last to the first, each at its own time (as after a clock
+    // change), so that the recent list holds them in the order given.
+    void useInOrder(const QList<RecentlyUsedSession>& recents) {
+        for (auto recent = recents.crbegin(); recent != recents.crend(); ++recent)
+            model.favorites().noteRecentlyUsed(recent->serverId, recent->tmuxSessionName,
+                                               recent->socketName, recent->lastUsedAt);
+    }
     void useList() {
         model.standardDefaults().set("pelicarte.compactSpecialGroups", false);
         section().refresh();
@@ -115,7 +121,7 @@ TEST_F(SpecialGroupsSectionGuiTest, EightRecentsShowTheCappedStarredAndActiveOne
         {"r5", 9000000}, {"starred", 47 * 3600}, {"active", 30 * 60}, {"exited", 30 * 60}};
     for (const auto& [name, age] : ages)
         recents.append({server.id, name, std::nullopt, fixture.now.addSecs(-age)});
-    model.favorites().recentlyUsedSessions.set(recents);
+    useInOrder(recents);
     model.favorites().setStar(server.id, "starred", std::nullopt, std::nullopt);
     model.favorites().setStar(server.id, "r2", std::nullopt, 1);
 
@@ -128,20 +134,20 @@ TEST_F(SpecialGroupsSectionGuiTest, EightRecentsShowTheCappedStarredAndActiveOne
 
     // Forty-nine hours is beyond both windows: hidden from recents, back under favourites.
     recents[5].lastUsedAt = fixture.now.addSecs(-49 * 3600);
-    model.favorites().recentlyUsedSessions.set(recents);
+    useInOrder(recents);
     const QStringList later =
         SidebarFavorites::recentlyUsedVisibleIds(model.sessionGroups(), fixture.now);
     EXPECT_EQ(later.size(), 6);
     EXPECT_EQ(names(SidebarFavorites::moreFavoriteEntries(model.sessionGroups(), later)),
               QStringList{"starred"});
-    model.favorites().recentlyUsedSessions.set({});
+    showRecentlyUsed(fixture, {});
     EXPECT_EQ(names(SidebarFavorites::moreFavoriteEntries(model.sessionGroups(), {})),
               (QStringList{"r2", "starred"}));
 
     showSidebar();
     useList();
     PseudoWorkspaceRow* const recent = section().groupRow(Kind::recentlyUsed);
-    model.favorites().recentlyUsedSessions.set(recents);
+    useInOrder(recents);
     section().refresh();
     EXPECT_EQ(recent->visibleEntries().size(), 6);
     EXPECT_EQ(recent->moreButton()->text(), "Show 2 more");

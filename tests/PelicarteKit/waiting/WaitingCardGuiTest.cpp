@@ -313,7 +313,7 @@ TEST_F(WaitingCardGuiTest, DisconnectedFavoriteShowsItsRememberedTitleAndHelp) {
     StarredSession star = testing::star(h.box.id, "fav");
     star.lastTitle = QStringLiteral("Billing migration");
     star.lastSeenConnected = h.fixture.now.addSecs(-3 * 3600);
-    h.model->favorites().starredSessions.set({star});
+    showStarred(h.fixture, {star});
     WaitingCard& card = show(ref);
     ASSERT_TRUE(card.isDisconnectedFavorite());
     EXPECT_EQ(card.goal(), "Billing migration");
@@ -328,7 +328,7 @@ TEST_F(WaitingCardGuiTest, DisconnectedFavoriteShowsItsRememberedTitleAndHelp) {
     tip.setHtml(mark->toolTip());
     EXPECT_EQ(tip.toPlainText().simplified(), card.disconnectedFavoriteHelp());
     star.lastSeenConnected.reset();
-    h.model->favorites().starredSessions.set({star});
+    showStarred(h.fixture, {star});
     EXPECT_EQ(card.disconnectedFavoriteHelp(),
               "Disconnected. Open reconnects it and resumes the conversation.");
 

@@ -80,8 +80,8 @@ public:
         suggestion.text = std::move(text);
         suggestion.selectionNumber = number;
         suggestion.reason = QStringLiteral("The tests pass with it");
-        model->steering().steeringSuggestions.modify(
-            [&](QHash<QString, SteeringSuggestion>& map) { map.insert(key(ref), suggestion); });
+        model->steering().restageSteeringSuggestion(suggestion, ref.serverId, ref.sessionName,
+                                                    ref.socketName);
     }
     // Lets scheduled redraws run and the layouts they asked for settle.
     static void settle() {

@@ -260,7 +260,7 @@ TEST_F(WaitingCardIntegration, ADisconnectedFavoriteOpensUnderItsNewName) {
     star.starredAt = fixture.now;
     star.launcherCommand = QStringLiteral("claude");
     star.lastTitle = QStringLiteral("Parser work");
-    model->favorites().starredSessions.set({star});
+    showStarred(fixture, {star});
     sweep();
     QList<SessionNavigationTarget> opened;
     QObject::connect(&bus, &WindowEventBus::openSession,

@@ -345,8 +345,7 @@ TEST_F(WaitingDashboardGuiTest, StarredSessionsListByPriority) {
         starred.priority = priority;
         return starred;
     };
-    model->favorites().starredSessions.set(
-        {star("two", 2), star("none", std::nullopt), star("one", 1)});
+    showStarred(fixture, {star("two", 2), star("none", std::nullopt), star("one", 1)});
     WorkspaceOverviewView& view = overview(Source::group(PseudoWorkspaceKind::starred));
     EXPECT_EQ(cardNames(view.page()), (QStringList{"one", "two", "none"}));
 }

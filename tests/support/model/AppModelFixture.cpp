@@ -4,12 +4,15 @@
 #include "support/model/IsolatedGatewaySession.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 
 #include "PelicarteCore/persistence/InMemoryKnownHostsStore.h"
+#include "PelicarteCore/persistence/RecentlyUsedStore.h"
+#include "PelicarteCore/persistence/StarredSessionsStore.h"
 #include "PelicarteCore/ssh/DeviceKeyFileStore.h"
 
 #include <QFile>
@@ -22,6 +25,8 @@ AppModelFixture::AppModelFixture()
     qputenv("XDG_DATA_HOME", m_folder.filePath(QStringLiteral("data")).toUtf8());
     dependencies.serverStore = servers;
     dependencies.workspaceStore = workspaces;
+    dependencies.starredSessionsStore = std::make_shared<InMemoryStarredSessionsStore>();
+    dependencies.recentlyUsedStore = std::make_shared<InMemoryRecentlyUsedStore>();
     dependencies.secretStore = secretStore;
     dependencies.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
     gatewayCredentials = std::make_shared<FakeGatewayCredentials>();
@@ -247,6 +252,16 @@ void hideServers(SavedServers& saved, QSet<QUuid> serverIds) {
 
 const QSet<QUuid>& hiddenServers(const SavedServers& saved) {
     return saved.hiddenServerIds().get();
+}
+
+void showStarred(AppModelFixture& fixture, const QList<StarredSession>& stars) {
+    fixture.dependencies.starredSessionsStore->saveAll(stars);
+    fixture.favorites().loadStoredLists();
+}
+
+void showRecentlyUsed(AppModelFixture& fixture, const QList<RecentlyUsedSession>& recents) {
+    fixture.dependencies.recentlyUsedStore->saveAll(recents);
+    fixture.favorites().loadStoredLists();
 }
 
 void pauseRetries(ServerConnections& connections, const QUuid& serverId) {

@@ -3,7 +3,9 @@
 #include "PelicarteKit/events/RecoveryTriggerSources.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
+#include "PelicarteCore/model/RecentlyUsedSession.h"
 #include "PelicarteCore/model/Server.h"
+#include "PelicarteCore/model/StarredSession.h"
 #include "PelicarteCore/persistence/InMemorySecretStore.h"
 #include "PelicarteCore/persistence/InMemoryServerStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
@@ -196,6 +198,10 @@ void editSavedServers(SavedServers& saved, const std::function<void(QList<Server
 const QList<Server>& savedServerList(const SavedServers& saved);
 void hideServers(SavedServers& saved, QSet<QUuid> serverIds);
 const QSet<QUuid>& hiddenServers(const SavedServers& saved);
+// The favourites' lists as a launch reads them: written to the stores the newest model was made
+// with, then loaded, both lists at once.
+void showStarred(AppModelFixture& fixture, const QList<StarredSession>& stars);
+void showRecentlyUsed(AppModelFixture& fixture, const QList<RecentlyUsedSession>& recents);
 // Pauses the server's automatic retries as three rejected logins in a row do.
 void pauseRetries(ServerConnections& connections, const QUuid& serverId);
 // A connection attempt of the server that ends connected.
