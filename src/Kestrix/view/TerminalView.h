@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QMetaObject>
 #include <QPointer>
+#include <QRegion>
 #include <QStringList>
 #include <QWidget>
 
@@ -242,7 +243,8 @@ public:
 
     // Row layout and drawing.
     ViewLineInfo buildAttributedString(int row, const BufferLine& line, int cols);
-    void drawTerminalContents(const QRect& dirtyRect, QPainter& painter, int bufferOffset);
+    // Draws the rows the region reaches, the glyphs of cells near it only.
+    void drawTerminalContents(const QRegion& dirty, QPainter& painter, int bufferOffset);
 
     // Keyboard input (legacy and Kitty encodings).
     struct PendingKittyKeyEvent {
@@ -422,7 +424,9 @@ private:
     // Asks the GPU view for a frame: at once during an immediate paint, else on a later turn.
     void markGpuViewForDisplay();
     // After an echo's repaint: spares the next echo a wait for the window system.
-    void settleBackingStoreAfter(const QRect& painted);
+    void settleBackingStoreAfter(const QRegion& painted);
+    // The screen rows' changed cells from start to end, in pixels, right being the rows' edge.
+    QRegion damagedCellsRegion(int start, int end, int right) const;
     void setup();
     GpuView* makeGpuView(const QRect& frame);
     void insertGpuView(GpuView* view);
@@ -454,7 +458,7 @@ private:
                            QPointF lineOrigin) const;
     void drawBoxDrawings(QPainter& painter, const std::vector<BoxDrawingRenderItem>& items,
                          QPointF lineOrigin) const;
-    void drawRow(QPainter& painter, const QRect& dirtyRect, int row, double rowTop,
+    void drawRow(QPainter& painter, const QRegion& dirty, int row, double rowTop,
                  const KittyVirtualPlacements& virtualPlacements, ImageCache& placeholderCache);
     void drawLineImages(QPainter& painter, const std::vector<TerminalImagePtr>& images,
                         double rowTop, bool withOffsets) const;
