@@ -117,7 +117,8 @@ public:
     void feed(std::span<const uint8_t> byteArray);
     void feed(std::string_view text, uint64_t generation);
     void feed(std::string_view text);
-    void feedFinish();
+    // After a feed of that many bytes.
+    void feedFinish(std::size_t fedBytes);
     void send(std::span<const uint8_t> bytes);
     void send(std::string_view txt);
     void resize(int cols, int rows);
@@ -204,10 +205,13 @@ public:
 
     // Redraw scheduling. Output this soon after a keystroke counts as its echo, and this soon after
     // a new generation's first feed as its first screen: it is drawn on the next turn of the event
-    // loop rather than with the next frame.
+    // loop rather than with the next frame. An echo no longer than echoPaintedAtOnceBytes, a key
+    // or a line editor's redraw around it, is drawn before its feed returns.
     static constexpr std::chrono::milliseconds echoWindow{250};
+    static constexpr std::size_t echoPaintedAtOnceBytes = 256;
     bool pendingDisplay() const { return pendingDisplay_; }
-    void queuePendingDisplay();
+    // smallOutput: what was fed since the last paint may be an echo painted at once.
+    void queuePendingDisplay(bool smallOutput = false);
     void updateDisplay(bool notifyAccessibility);
     void updateCursorPosition();
     void queueGpuDisplay();

@@ -29,7 +29,7 @@ constexpr std::chrono::milliseconds redrawDelay{17};
 
 // MARK: - Redraw scheduling
 
-void TerminalView::queuePendingDisplay() {
+void TerminalView::queuePendingDisplay(bool smallOutput) {
     if (terminal_->synchronizedOutputActive) {
         syncTrace("queue-blocked sync=true");
         return;
@@ -56,6 +56,13 @@ void TerminalView::queuePendingDisplay() {
         paintingAtOnce_ = false;
         pendingDisplay_ = false;
     };
+    // A small echo does not wait for the turn either: the pump that fed it has its own upkeep to
+    // do first. Only while no immediate paint is queued, which would draw it anyway.
+    if (echo && smallOutput) {
+        syncTrace("queue-painted (now, small echo of input)");
+        paint();
+        return;
+    }
     if (atOnce) {
         syncTrace(echo ? "queue-scheduled (now, echo of input)"
                        : "queue-scheduled (now, first screen of a generation)");
