@@ -56,6 +56,10 @@ public:
     // The glyphs of font at dpi, the resolution the painter's device gave the font.
     FontGlyphs& forFont(const QFont& font, int dpi);
 
+    // The one every view paints with, on the GUI thread: a new window's view finds the characters
+    // the others shaped, and its first keys' echoes shape none.
+    static CellGlyphCache& shared();
+
 private:
     RecentFonts<std::pair<QFont, int>, std::unique_ptr<FontGlyphs>> fonts_;
 };

@@ -8,7 +8,6 @@
 #include "Kestrix/engine/SearchOptions.h"
 #include "Kestrix/engine/Terminal.h"
 #include "Kestrix/engine/TerminalDelegate.h"
-#include "Kestrix/view/CellGlyphCache.h"
 #include "Kestrix/view/ClickCounter.h"
 #include "Kestrix/view/EditingCommand.h"
 #include "Kestrix/view/KeyInput.h"
@@ -574,7 +573,6 @@ private:
     std::unordered_map<Attribute::Color, QColor> trueColors_;
     size_t attributeCacheHits_ = 0;
     size_t attributeCacheMisses_ = 0;
-    CellGlyphCache cellGlyphs_;
 };
 
 } // namespace kestrix

@@ -3,6 +3,7 @@
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/BlockElementMapping.h"
 #include "Kestrix/view/BoxDrawingRenderer.h"
+#include "Kestrix/view/CellGlyphCache.h"
 #include "Kestrix/view/ColorConversions.h"
 #include "Kestrix/view/LineImageLayers.h"
 #include "Kestrix/view/TerminalView.h"
@@ -413,7 +414,8 @@ void TerminalView::drawRow(QPainter& painter, const QRegion& dirty, int row, dou
             }
             painter.setFont(attributes.font);
             painter.setPen(attributes.foregroundColor.value_or(nativeFg_));
-            CellGlyphCache::FontGlyphs& fontGlyphs = cellGlyphs_.forFont(painter.font(), dpi);
+            CellGlyphCache::FontGlyphs& fontGlyphs =
+                CellGlyphCache::shared().forFont(painter.font(), dpi);
             std::vector<QPointF> positions;
             positions.reserve(run.run->characterCount());
             for (size_t i = 0; i < run.run->characterCount(); ++i) {
