@@ -3,8 +3,10 @@
 // paint answered from the view's cache. BM_EchoRepaint times a typed key's echo from the feed to
 // the end of its paint in a shown 100 × 30 view, the echo as tmux sends it when the program also
 // writes the key far to the right of the row: the letter, a cursor move, the letter, a cursor
-// move back (run it with QT_QPA_PLATFORM=xcb under an X server to include the window system).
+// move back (run it with QT_QPA_PLATFORM=xcb under an X server to include the window system); its
+// argument 1 draws the caret as in a focused window, a block with the cell's character on it.
 #include "BusyScreen.h"
+#include "Kestrix/view/CaretView.h"
 #include "Kestrix/view/TerminalView.h"
 
 #include <QApplication>
@@ -51,6 +53,7 @@ void BM_EchoRepaint(benchmark::State& state) {
     const auto cell = view.cellDimension();
     view.QWidget::resize(static_cast<int>(cell.width * 100) + view.scrollerWidth(),
                          static_cast<int>(cell.height * 30));
+    view.caretView().tracksFocus = state.range(0) == 0;
     view.show();
     view.feed(busyScreen(100, 30) + "\x1b[H\x1b[2K");
     while (view.pendingDisplay())
@@ -67,7 +70,7 @@ void BM_EchoRepaint(benchmark::State& state) {
         QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
     }
 }
-BENCHMARK(BM_EchoRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EchoRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
