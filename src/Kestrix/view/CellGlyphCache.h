@@ -61,7 +61,8 @@ public:
     static CellGlyphCache& shared();
 
 private:
-    RecentFonts<std::pair<QFont, int>, std::unique_ptr<FontGlyphs>> fonts_;
+    // Every view's fonts, each in up to four styles, at each resolution the views are shown at.
+    RecentFonts<std::pair<QFont, int>, std::unique_ptr<FontGlyphs>, 32> fonts_;
 };
 
 } // namespace kestrix
