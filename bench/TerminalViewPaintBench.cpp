@@ -1,7 +1,12 @@
 // One full repaint of a 200 × 60 terminal view into an image through the QPainter path, with a
 // screen of mixed colours, styles and box characters. Also reports how many attribute lookups the
-// paint answered from the view's cache.
+// paint answered from the view's cache. BM_EchoRepaint times a typed key's echo from the feed to
+// the end of its paint in a shown 100 × 30 view, the echo as tmux sends it when the program also
+// writes the key far to the right of the row: the letter, a cursor move, the letter, a cursor
+// move back (run it with QT_QPA_PLATFORM=xcb under an X server to include the window system); its
+// argument 1 draws the caret as in a focused window, a block with the cell's character on it.
 #include "BusyScreen.h"
+#include "Kestrix/view/CaretView.h"
 #include "Kestrix/view/TerminalView.h"
 
 #include <QApplication>
@@ -38,6 +43,34 @@ void BM_FullRepaint(benchmark::State& state) {
     state.counters["attributeMisses"] = misses;
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_EchoRepaint(benchmark::State& state) {
+    QFont font("DejaVu Sans Mono");
+    font.setPixelSize(13);
+    kestrix::TerminalView view(font);
+    view.getTerminal().logSink = [](std::string_view) {};
+    view.resize(100, 30);
+    const auto cell = view.cellDimension();
+    view.QWidget::resize(static_cast<int>(cell.width * 100) + view.scrollerWidth(),
+                         static_cast<int>(cell.height * 30));
+    view.caretView().tracksFocus = state.range(0) == 0;
+    view.show();
+    view.feed(busyScreen(100, 30) + "\x1b[H\x1b[2K");
+    while (view.pendingDisplay())
+        QCoreApplication::processEvents();
+    int column = 0;
+    for (auto _ : state) {
+        const char key = static_cast<char>('a' + column % 26);
+        const std::string far = std::to_string(93 - column);
+        const std::string echo = std::string(1, key) + "\x1b[" + far + "C" + key + "\x1b[" +
+                                 std::to_string(column + 2) + "G";
+        column = (column + 1) % 60;
+        view.send(std::string_view(&key, 1));
+        view.feed(std::string_view(column == 0 ? "\r\x1b[2K" : echo));
+        QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    }
+}
+BENCHMARK(BM_EchoRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

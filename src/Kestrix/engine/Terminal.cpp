@@ -283,6 +283,7 @@ void Terminal::updateFullScreen() {
     scrollInvariantRefreshStart_ = buffer_->yDisp();
     scrollInvariantRefreshEnd_ = buffer_->yDisp() + rows_;
     lastMarkedRow_ = noMarkedRow;
+    damagedCells_.markWholeRows();
 }
 
 std::optional<std::pair<int, int>> Terminal::getUpdateRange() const {
@@ -304,6 +305,7 @@ void Terminal::clearUpdateRange() {
     refreshStart_ = scrollInvariantRefreshStart_ = std::numeric_limits<int>::max();
     refreshEnd_ = scrollInvariantRefreshEnd_ = -1;
     lastMarkedRow_ = noMarkedRow;
+    damagedCells_.reset(rows_, cols_);
 }
 
 // MARK: - Lines and cells

@@ -9,6 +9,7 @@
 #include "Kestrix/buffer/Position.h"
 #include "Kestrix/engine/BufferTextRows.h"
 #include "Kestrix/engine/ClusterTable.h"
+#include "Kestrix/engine/DamagedCells.h"
 #include "Kestrix/engine/EscapeSequenceParser.h"
 #include "Kestrix/engine/ImageSizeRequest.h"
 #include "Kestrix/engine/ImplicitLineMap.h"
@@ -158,6 +159,7 @@ public:
     // twice in a row (the cursor moves there, then text goes there), so the last one is kept
     // until the ranges are reset, and marking it again costs a comparison.
     void updateRange(int y, bool scrolling = false) {
+        damagedCells_.markWholeRows();
         if (!scrolling) {
             const int e = buffer_->yDisp() + y;
             if (y == lastMarkedRow_.screen && e == lastMarkedRow_.scrollInvariant) {
@@ -172,6 +174,19 @@ public:
             widen(refreshStart_, refreshEnd_, y);
         }
     }
+    // Marks columns from to to (exclusive) of a screen row, and the row as updateRange does.
+    void updateCells(int y, int from, int to) {
+        damagedCells_.mark(y, from, to);
+        const int e = buffer_->yDisp() + y;
+        if (e >= 0) {
+            widen(scrollInvariantRefreshStart_, scrollInvariantRefreshEnd_, e);
+        }
+        if (y >= 0) {
+            widen(refreshStart_, refreshEnd_, y);
+        }
+    }
+    // The cursor's cell, and the cells a wide character under it takes.
+    void updateCursorCells() { updateCells(buffer_->y(), buffer_->x() - 1, buffer_->x() + 2); }
     // Stores only when the range grows: once it spans the screen, marking a row writes nothing.
     static void widen(int& start, int& end, int row) {
         if (row < start) {
@@ -186,6 +201,9 @@ public:
     std::optional<std::pair<int, int>> getUpdateRange() const;
     std::optional<std::pair<int, int>> getScrollInvariantUpdateRange() const;
     void clearUpdateRange();
+    // The cells within the update range that changed, while every change since the last clear
+    // named its cells.
+    const DamagedCells& damagedCells() const { return damagedCells_; }
     std::pair<int, int> getCursorLocation() const { return {buffer_->x(), buffer_->y()}; }
     int getTopVisibleRow() const { return buffer_->yDisp(); }
 
@@ -615,6 +633,7 @@ private:
     };
     static constexpr MarkedRow noMarkedRow{std::numeric_limits<int>::min(), 0};
     MarkedRow lastMarkedRow_ = noMarkedRow;
+    DamagedCells damagedCells_;
 
     ClusterTable clusters_;
     std::array<LastBufferStorage, 2> lastBufferStorage_{};

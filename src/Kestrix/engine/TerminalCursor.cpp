@@ -99,7 +99,7 @@ void Terminal::restrictCursor(bool limitCols) {
 
 void Terminal::setCursor(int col, int row) {
     Buffer& b = *buffer_;
-    updateRange(b.y());
+    updateCursorCells();
     int x = col;
     int y = row;
     int top = 0;
@@ -113,7 +113,7 @@ void Terminal::setCursor(int col, int row) {
     // Negative positions leave the cursor where it was, as the buffer's setters do.
     b.setX(std::clamp(x < 0 ? b.x() : x, 0, cols_ - 1));
     b.setY(std::clamp(y < 0 ? b.y() : y, top, bottom));
-    updateRange(b.y());
+    updateCursorCells();
 }
 
 void Terminal::cursorForward(int64_t n) {

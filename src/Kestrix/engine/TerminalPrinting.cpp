@@ -70,12 +70,15 @@ inline void Terminal::rememberGraphic(int32_t code, int8_t width) {
 
 void Terminal::printAscii(ByteSlice run) {
     Buffer& b = *buffer_;
-    // The starting row; wrapCursor marks each row it moves to.
-    updateRange(b.y());
     // Most runs end on the row they start on: one store and no wrapping loop.
     if (b.x() + static_cast<std::ptrdiff_t>(run.size()) <= cols_) [[likely]] {
+        const int from = b.x();
         b.insertAsciiRun(run, curAttr);
+        // A neighbour on each side too: a wide character the run cut in half changed with it.
+        updateCells(b.y(), from - 1, b.x() + 1);
     } else {
+        // The starting row; wrapCursor marks each row it moves to.
+        updateRange(b.y());
         printAsciiWrapping(run);
     }
     lastBufferStorage_[&b == altBuffer_.get() ? 1 : 0] = {b.yBase() + b.y(), b.x() - 1, cols_,

@@ -5,6 +5,12 @@
 
 namespace kestrix {
 
+CellGlyphCache& CellGlyphCache::shared() {
+    // Never destroyed: its fonts would go after the application's font database at exit.
+    static auto* const cache = new CellGlyphCache;
+    return *cache;
+}
+
 CellGlyphCache::FontGlyphs& CellGlyphCache::forFont(const QFont& font, int dpi) {
     return *fonts_.valueOf({font, dpi}, [](const std::pair<QFont, int>& key) {
         return std::make_unique<FontGlyphs>(key.first);

@@ -56,8 +56,13 @@ public:
     // The glyphs of font at dpi, the resolution the painter's device gave the font.
     FontGlyphs& forFont(const QFont& font, int dpi);
 
+    // The one every view paints with, on the GUI thread: a new window's view finds the characters
+    // the others shaped, and its first keys' echoes shape none.
+    static CellGlyphCache& shared();
+
 private:
-    RecentFonts<std::pair<QFont, int>, std::unique_ptr<FontGlyphs>> fonts_;
+    // Every view's fonts, each in up to four styles, at each resolution the views are shown at.
+    RecentFonts<std::pair<QFont, int>, std::unique_ptr<FontGlyphs>, 32> fonts_;
 };
 
 } // namespace kestrix

@@ -10,9 +10,9 @@ namespace kestrix {
 
 // Values made from the last few fonts asked for, such as their names. Making one costs a string or
 // two, and a frame asks for the same two or three fonts once per run or glyph.
-template <typename Font, typename Value = QString> class RecentFonts {
+template <typename Font, typename Value = QString, std::size_t Capacity = 8> class RecentFonts {
 public:
-    static constexpr std::size_t capacity = 8;
+    static constexpr std::size_t capacity = Capacity;
 
     // The remembered value of an equal font, else make(font), remembered. The reference holds
     // until capacity other fonts have been asked for.

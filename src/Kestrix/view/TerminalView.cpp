@@ -121,7 +121,7 @@ void TerminalView::feed(std::span<const uint8_t> byteArray, uint64_t generation)
         sinceGenerationBegan_.start();
     }
     terminal_->parse(byteArray);
-    feedFinish();
+    feedFinish(byteArray.size());
 }
 
 void TerminalView::feed(std::span<const uint8_t> byteArray) {
@@ -136,10 +136,10 @@ void TerminalView::feed(std::string_view text) {
     feed(text, outboundGeneration());
 }
 
-void TerminalView::feedFinish() {
+void TerminalView::feedFinish(std::size_t fedBytes) {
     syncTrace(std::string("feedFinish sync=") +
               (terminal_->synchronizedOutputActive ? "true" : "false"));
-    queuePendingDisplay();
+    queuePendingDisplay(fedBytes <= echoPaintedAtOnceBytes);
 }
 
 void TerminalView::send(std::span<const uint8_t> bytes) {

@@ -8,7 +8,6 @@
 #include "Kestrix/engine/SearchOptions.h"
 #include "Kestrix/engine/Terminal.h"
 #include "Kestrix/engine/TerminalDelegate.h"
-#include "Kestrix/view/CellGlyphCache.h"
 #include "Kestrix/view/ClickCounter.h"
 #include "Kestrix/view/EditingCommand.h"
 #include "Kestrix/view/KeyInput.h"
@@ -23,6 +22,7 @@
 #include <QImage>
 #include <QMetaObject>
 #include <QPointer>
+#include <QRegion>
 #include <QStringList>
 #include <QWidget>
 
@@ -116,7 +116,8 @@ public:
     void feed(std::span<const uint8_t> byteArray);
     void feed(std::string_view text, uint64_t generation);
     void feed(std::string_view text);
-    void feedFinish();
+    // After a feed of that many bytes.
+    void feedFinish(std::size_t fedBytes);
     void send(std::span<const uint8_t> bytes);
     void send(std::string_view txt);
     void resize(int cols, int rows);
@@ -203,10 +204,13 @@ public:
 
     // Redraw scheduling. Output this soon after a keystroke counts as its echo, and this soon after
     // a new generation's first feed as its first screen: it is drawn on the next turn of the event
-    // loop rather than with the next frame.
+    // loop rather than with the next frame. An echo no longer than echoPaintedAtOnceBytes, a key
+    // or a line editor's redraw around it, is drawn before its feed returns.
     static constexpr std::chrono::milliseconds echoWindow{250};
+    static constexpr std::size_t echoPaintedAtOnceBytes = 256;
     bool pendingDisplay() const { return pendingDisplay_; }
-    void queuePendingDisplay();
+    // smallOutput: what was fed since the last paint may be an echo painted at once.
+    void queuePendingDisplay(bool smallOutput = false);
     void updateDisplay(bool notifyAccessibility);
     void updateCursorPosition();
     void queueGpuDisplay();
@@ -242,7 +246,8 @@ public:
 
     // Row layout and drawing.
     ViewLineInfo buildAttributedString(int row, const BufferLine& line, int cols);
-    void drawTerminalContents(const QRect& dirtyRect, QPainter& painter, int bufferOffset);
+    // Draws the rows the region reaches, the glyphs of cells near it only.
+    void drawTerminalContents(const QRegion& dirty, QPainter& painter, int bufferOffset);
 
     // Keyboard input (legacy and Kitty encodings).
     struct PendingKittyKeyEvent {
@@ -422,7 +427,9 @@ private:
     // Asks the GPU view for a frame: at once during an immediate paint, else on a later turn.
     void markGpuViewForDisplay();
     // After an echo's repaint: spares the next echo a wait for the window system.
-    void settleBackingStoreAfter(const QRect& painted);
+    void settleBackingStoreAfter(const QRegion& painted);
+    // The screen rows' changed cells from start to end, in pixels, right being the rows' edge.
+    QRegion damagedCellsRegion(int start, int end, int right) const;
     void setup();
     GpuView* makeGpuView(const QRect& frame);
     void insertGpuView(GpuView* view);
@@ -454,7 +461,7 @@ private:
                            QPointF lineOrigin) const;
     void drawBoxDrawings(QPainter& painter, const std::vector<BoxDrawingRenderItem>& items,
                          QPointF lineOrigin) const;
-    void drawRow(QPainter& painter, const QRect& dirtyRect, int row, double rowTop,
+    void drawRow(QPainter& painter, const QRegion& dirty, int row, double rowTop,
                  const KittyVirtualPlacements& virtualPlacements, ImageCache& placeholderCache);
     void drawLineImages(QPainter& painter, const std::vector<TerminalImagePtr>& images,
                         double rowTop, bool withOffsets) const;
@@ -566,7 +573,6 @@ private:
     std::unordered_map<Attribute::Color, QColor> trueColors_;
     size_t attributeCacheHits_ = 0;
     size_t attributeCacheMisses_ = 0;
-    CellGlyphCache cellGlyphs_;
 };
 
 } // namespace kestrix

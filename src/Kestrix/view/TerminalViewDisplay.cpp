@@ -29,7 +29,7 @@ constexpr std::chrono::milliseconds redrawDelay{17};
 
 // MARK: - Redraw scheduling
 
-void TerminalView::queuePendingDisplay() {
+void TerminalView::queuePendingDisplay(bool smallOutput) {
     if (terminal_->synchronizedOutputActive) {
         syncTrace("queue-blocked sync=true");
         return;
@@ -56,6 +56,13 @@ void TerminalView::queuePendingDisplay() {
         paintingAtOnce_ = false;
         pendingDisplay_ = false;
     };
+    // A small echo does not wait for the turn either: the pump that fed it has its own upkeep to
+    // do first. Only while no immediate paint is queued, which would draw it anyway.
+    if (echo && smallOutput) {
+        syncTrace("queue-painted (now, small echo of input)");
+        paint();
+        return;
+    }
     if (atOnce) {
         syncTrace(echo ? "queue-scheduled (now, echo of input)"
                        : "queue-scheduled (now, first screen of a generation)");
@@ -94,7 +101,6 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
         delegate->rangeChanged(*this, start, end);
     }
     syncTrace("paint rows=" + std::to_string(start) + "-" + std::to_string(end));
-    terminal_->clearUpdateRange();
     // Flipped coordinates: rows start at the top; a range reaching the last row also takes the
     // strip below it. The scroller covers the right edge, where rows paint only the background:
     // repainting under it would repaint the scroller as well, with every row.
@@ -104,7 +110,10 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
                            ? QWidget::height()
                            : static_cast<int>(std::ceil(cellHeight * (end + 1)));
     const int right = scroller_->isVisible() ? scroller_->x() : QWidget::width();
-    const QRect dirty(0, top, right, std::max(0, bottom - top));
+    const QRegion dirty = terminal_->damagedCells().precise()
+                              ? damagedCellsRegion(start, end, right)
+                              : QRegion(0, top, right, std::max(0, bottom - top));
+    terminal_->clearUpdateRange();
     if (gpuView_) {
         const int maxLine = buffer.lines().count() - 1;
         const int visibleEnd = std::min(buffer.yDisp() + terminal_->rows() - 1, maxLine);
@@ -137,6 +146,30 @@ void TerminalView::updateDisplay(bool notifyAccessibility) {
     pendingDisplay_ = false;
 }
 
+QRegion TerminalView::damagedCellsRegion(int start, int end, int right) const {
+    Buffer& buffer = terminal_->buffer();
+    const double cellWidth = cellDimension_.width;
+    const double cellHeight = cellDimension_.height;
+    QRegion region;
+    for (int row = std::max(start, 0); row <= std::min(end, terminal_->rows() - 1); ++row) {
+        const int line = buffer.yDisp() + row;
+        const bool single = line < 0 || line >= buffer.lines().count() ||
+                            buffer.lines()[line]->renderMode == BufferLine::RenderLineMode::single;
+        const int top = static_cast<int>(std::floor(cellHeight * row));
+        const int bottom = static_cast<int>(std::ceil(cellHeight * (row + 1)));
+        for (const auto& [from, to] : terminal_->damagedCells().columnRuns(row)) {
+            // A doubled row's cells are twice as wide; its last cell's background reaches the
+            // right edge.
+            const int left = single ? static_cast<int>(std::floor(cellWidth * from)) : 0;
+            const int past = single && to < terminal_->cols()
+                                 ? static_cast<int>(std::ceil(cellWidth * to))
+                                 : right;
+            region += QRect(left, top, std::max(std::min(past, right) - left, 0), bottom - top);
+        }
+    }
+    return region;
+}
+
 void TerminalView::markGpuViewForDisplay() {
     if (paintingAtOnce_) {
         gpuView_->repaint();
@@ -145,7 +178,7 @@ void TerminalView::markGpuViewForDisplay() {
     }
 }
 
-void TerminalView::settleBackingStoreAfter(const QRect& painted) {
+void TerminalView::settleBackingStoreAfter(const QRegion& painted) {
     // X11's shared-memory backing store makes a round trip to the server before a paint may
     // write where its last flush could still be read. An echo repaints the row of the one before,
     // so that round trip is made here, once this one is on screen, rather than at the next echo.
@@ -156,7 +189,7 @@ void TerminalView::settleBackingStoreAfter(const QRect& painted) {
         window()->testAttribute(Qt::WA_TranslucentBackground)) {
         return;
     }
-    const QRegion pixel(QRect(mapTo(window(), painted.topLeft()), QSize(1, 1)));
+    const QRegion pixel(QRect(mapTo(window(), painted.boundingRect().topLeft()), QSize(1, 1)));
     QTimer::singleShot(0, this, [this, pixel] {
         if (QBackingStore* store = backingStore()) {
             store->beginPaint(pixel);
@@ -565,7 +598,7 @@ void TerminalView::paintEvent(QPaintEvent* event) {
         return;
     }
     QPainter painter(this);
-    drawTerminalContents(event->rect(), painter, terminal_->buffer().yDisp());
+    drawTerminalContents(event->region(), painter, terminal_->buffer().yDisp());
 }
 
 // MARK: - Engine callbacks

@@ -3,6 +3,7 @@
 #include "Kestrix/engine/SelectionService.h"
 #include "Kestrix/view/BlockElementMapping.h"
 #include "Kestrix/view/BoxDrawingRenderer.h"
+#include "Kestrix/view/CellGlyphCache.h"
 #include "Kestrix/view/ColorConversions.h"
 #include "Kestrix/view/LineImageLayers.h"
 #include "Kestrix/view/TerminalView.h"
@@ -14,6 +15,7 @@
 #include <QRawFont>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -216,6 +218,38 @@ std::vector<GlyphRun> gridRuns(const ViewLineSegment& segment) {
     return runs;
 }
 
+// How far from the cells being repainted a glyph is still drawn, in cells: one that reaches
+// past its own cell (italic, or a wide one) would otherwise leave its overhang out.
+constexpr double spanMargin = 2;
+
+// The horizontal spans of a region within one row, each widened by a margin: where the cells
+// being repainted are.
+class DirtySpans {
+public:
+    DirtySpans(const QRegion& region, double top, double bottom, double margin) {
+        for (const QRect& rect : region) {
+            if (rect.top() < bottom && rect.bottom() + 1 > top) {
+                spans_.emplace_back(rect.left() - margin, rect.right() + 1 + margin);
+            }
+        }
+    }
+    // Every cell, as for a doubled row, whose cells are drawn scaled.
+    static DirtySpans everywhere() {
+        DirtySpans spans(QRegion(), 0, 0, 0);
+        spans.spans_.emplace_back(-std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::infinity());
+        return spans;
+    }
+    bool reaches(double left, double right) const {
+        return std::any_of(spans_.begin(), spans_.end(), [&](const auto& span) {
+            return left < span.second && span.first < right;
+        });
+    }
+
+private:
+    std::vector<std::pair<double, double>> spans_;
+};
+
 // Glyphs of one font in drawing order, drawn in one call until the font changes.
 class GlyphBatch {
 public:
@@ -261,8 +295,8 @@ private:
 
 } // namespace
 
-void TerminalView::drawTerminalContents(const QRect& dirtyRect, QPainter& painter,
-                                        int bufferOffset) {
+void TerminalView::drawTerminalContents(const QRegion& dirty, QPainter& painter, int bufferOffset) {
+    const QRect dirtyRect = dirty.boundingRect();
     const double cellHeight = cellDimension_.height;
     const Buffer& buffer = terminal_->buffer();
     const int first = buffer.yDisp() + static_cast<int>(dirtyRect.top() / cellHeight);
@@ -275,7 +309,7 @@ void TerminalView::drawTerminalContents(const QRect& dirtyRect, QPainter& painte
         if (row < 0 || row >= buffer.lines().count()) {
             continue;
         }
-        drawRow(painter, dirtyRect, row, cellHeight * (row - bufferOffset), virtualPlacements,
+        drawRow(painter, dirty, row, cellHeight * (row - bufferOffset), virtualPlacements,
                 placeholderCache);
     }
     const QRect rowsArea(0, 0, QWidget::width(), static_cast<int>(cellHeight * terminal_->rows()));
@@ -287,12 +321,17 @@ void TerminalView::drawTerminalContents(const QRect& dirtyRect, QPainter& painte
     }
 }
 
-void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, double rowTop,
+void TerminalView::drawRow(QPainter& painter, const QRegion& dirty, int row, double rowTop,
                            const KittyVirtualPlacements& virtualPlacements,
                            ImageCache& placeholderCache) {
     const double cellWidth = cellDimension_.width;
     const double cellHeight = cellDimension_.height;
     const BufferLine& line = *terminal_->buffer().lines()[row];
+    const QRect dirtyRect = dirty.boundingRect();
+    const DirtySpans spans =
+        line.renderMode == BufferLine::RenderLineMode::single
+            ? DirtySpans(dirty, rowTop, rowTop + cellHeight, spanMargin * cellWidth)
+            : DirtySpans::everywhere();
     painter.save();
     switch (line.renderMode) {
     case BufferLine::RenderLineMode::single:
@@ -375,14 +414,15 @@ void TerminalView::drawRow(QPainter& painter, const QRect& dirtyRect, int row, d
             }
             painter.setFont(attributes.font);
             painter.setPen(attributes.foregroundColor.value_or(nativeFg_));
-            CellGlyphCache::FontGlyphs& fontGlyphs = cellGlyphs_.forFont(painter.font(), dpi);
+            CellGlyphCache::FontGlyphs& fontGlyphs =
+                CellGlyphCache::shared().forFont(painter.font(), dpi);
             std::vector<QPointF> positions;
             positions.reserve(run.run->characterCount());
             for (size_t i = 0; i < run.run->characterCount(); ++i) {
                 const QPointF at(cellWidth * (run.start + int(i) * columnWidth), baseline);
                 positions.push_back(at);
                 const QStringView character = run.run->character(i);
-                if (character == u" ") {
+                if (character == u" " || !spans.reaches(at.x(), at.x() + cellWidth * columnWidth)) {
                     continue;
                 }
                 const CellGlyphCache::Glyphs& glyphs = fontGlyphs.glyphs(character);

@@ -357,6 +357,52 @@ TEST(TerminalTest, RedrawRangesAccumulateUntilCleared) {
     EXPECT_EQ(scrolled.getScrollInvariantUpdateRange(), std::make_pair(1, 6));
 }
 
+// What changed since the last redraw, cell by cell while every change named its cells: a run of
+// letters takes its cells and one on each side, a cursor position its old and new cells; anything
+// that takes whole rows leaves the rows alone to count.
+TEST(TerminalTest, DamagedCellsFollowTheCellsThatChanged) {
+    using Runs = std::vector<std::pair<int, int>>;
+    struct Case {
+        std::string before;
+        std::string input;
+        int row;
+        std::optional<Runs> runs; // nothing: whole rows
+    };
+    const std::vector<Case> cases = {
+        {"", "ab", 0, Runs{{0, 3}}},
+        {"\x1b[1;5H", "a\x1b[8Cb", 0, Runs{{3, 6}, {12, 15}}},
+        {"\x1b[2;3H", "\x1b[2;15Hx", 1, Runs{{1, 4}, {13, 16}}},
+        // The last column's neighbour on the right is past the row.
+        {"\x1b[1;20H", "z", 0, Runs{{18, 20}}},
+        // The wide character the run cuts in half loses its other half with it.
+        {"\xe6\x97\xa5\r", "q", 0, Runs{{0, 2}}},
+        {"", "\x1b[K", 0, std::nullopt},
+        {"", "a\r\n\x1b[2Kb", 1, std::nullopt},
+        {"\x1b[1;20H", "yz", 0, std::nullopt},
+        {"", "\x1b[?1049h", 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Terminal terminal(nullptr, smallOptions(20, 4));
+        terminal.feed(c.before);
+        terminal.clearUpdateRange();
+        terminal.feed(c.input);
+        const DamagedCells& damaged = terminal.damagedCells();
+        EXPECT_EQ(damaged.precise(), c.runs.has_value()) << c.input;
+        if (c.runs && damaged.precise()) {
+            EXPECT_EQ(damaged.columnRuns(c.row), *c.runs) << c.input;
+            EXPECT_TRUE(terminal.getUpdateRange()) << c.input;
+        }
+    }
+    // A clear starts afresh; past 64 columns a mark takes whole blocks of columns.
+    Terminal wide(nullptr, smallOptions(200, 4));
+    wide.feed("\x1b[K");
+    wide.clearUpdateRange();
+    wide.feed("\x1b[1;11Hab\x1b[1;200Hc");
+    ASSERT_TRUE(wide.damagedCells().precise());
+    EXPECT_EQ(wide.damagedCells().columnRuns(0), (Runs{{0, 4}, {8, 16}, {196, 200}}));
+    EXPECT_EQ(wide.damagedCells().columnRuns(1), Runs{});
+}
+
 TEST(TerminalTest, ColourSettersNotifyOnceAndRebuildByStrategy) {
     struct ColourHost : RecordingDelegate {
         int foregroundCalls = 0;

@@ -4,9 +4,12 @@
 
 #include "ViewFixture.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,53 @@ TEST(TerminalViewDrawingTest, APaintDrawsOnlyTheRowsUnderItsRectangle) {
     EXPECT_EQ(paintedRows(16, 32), (std::vector<int>{1, 2}));
     // One pixel row into the next text row takes that row too.
     EXPECT_EQ(paintedRows(16, 17), (std::vector<int>{1, 2}));
+}
+
+// The regions the view was asked to paint, from its paint events.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget& widget) { widget.installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            region += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+// Output that changes a few cells repaints those cells, not their rows: the window then shows
+// what a whole repaint draws, though the cells between the changes were left alone. The letter
+// over the first half of a wide character takes its second half away too.
+TEST(TerminalViewDrawingTest, SmallChangesRepaintTheirCellsAndNoOthers) {
+    auto view = shownView();
+    view->feed(std::string_view("\x1b[?25l\x1b[44mwide \xe6\x97\xa5\x1b[0m text\r\n"
+                                "\x1b[1mbold\x1b[0m row"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->pendingDisplay(); }, 10000));
+    QApplication::processEvents();
+    const PaintedRegion painted(*view);
+    view->feed(std::string_view("x\x1b[8Cy\x1b[2;3Hz\x1b[A\x1b[6Gq"));
+    // The frame's paint comes with the window's next update request.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !painted.region.isEmpty(); }, 10000));
+    // The region before the whole repaint that grab() makes.
+    const QRegion repainted = painted.region;
+    const double ratio = view->devicePixelRatioF();
+    const QRect cells(0, 0, static_cast<int>(cw * 20 * ratio), static_cast<int>(ch * 5 * ratio));
+    const QImage shown = view->screen()
+                             ->grabWindow(view->winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32)
+                             .copy(cells);
+    const QImage whole = view->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(cells);
+    EXPECT_EQ(shown, whole);
+    EXPECT_TRUE(repainted.contains(QPoint(cw * 17 + cw / 2, ch + ch / 2)));
+    EXPECT_TRUE(repainted.contains(QPoint(cw * 6 + cw / 2, ch / 2)));
+    for (const auto& [col, row] : {std::pair{12, 1}, {0, 0}, {15, 0}, {3, 2}}) {
+        EXPECT_FALSE(repainted.contains(QPoint(cw * col + cw / 2, ch * row + ch / 2)))
+            << col << "," << row;
+    }
 }
 
 TEST(TerminalViewDrawingTest, BoldPaletteColoursBrighten) {
@@ -402,7 +452,7 @@ TEST(TerminalViewDrawingTest, TextLooksExactlyAsQtDrawsAtAFractionalScaleFactor)
 // The pixel tests again at device pixel ratio 2, in a child run of this binary.
 TEST(TerminalViewDrawingTest, PixelTestsHoldAtScaleFactorTwo) {
     testing::expectPassingAtScaleFactor(
-        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "12 tests");
+        "2", QStringLiteral("TerminalViewDrawingTest.*-*ScaleFactorTwo"), "13 tests");
 }
 
 } // namespace

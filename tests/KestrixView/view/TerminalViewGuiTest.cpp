@@ -191,9 +191,10 @@ TEST(TerminalViewTest, TwoFeedsWithinOneFrameTraceOnceAndPaintOnce) {
 
 // Output that follows a keystroke is drawn on the next turn of the event loop, even when a frame
 // was already scheduled for earlier output: it never waits for the frame timer, and the paint
-// itself comes within that turn, not from an update request posted for a later one. The row's
-// repaint leaves the scroller beside it alone.
-TEST(TerminalViewTest, AnEchoOfAKeystrokeIsPaintedOnTheNextTurn) {
+// itself comes within that turn, not from an update request posted for a later one. An echo of a
+// few bytes is drawn before its feed returns. The row's repaint leaves the scroller beside it
+// alone.
+TEST(TerminalViewTest, AnEchoOfAKeystrokeIsPaintedAtOnce) {
     TerminalView view(pinnedFont());
     showSettled(view);
     ASSERT_TRUE(view.scroller().isVisible());
@@ -203,20 +204,26 @@ TEST(TerminalViewTest, AnEchoOfAKeystrokeIsPaintedOnTheNextTurn) {
     view.scroller().installEventFilter(&scrollerPaints);
     std::vector<std::string> lines;
     view.getTerminal().logSink = [&](std::string_view line) { lines.emplace_back(line); };
+    const auto logged = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
     view.feed(std::string_view("busy "));
     view.send(std::string_view("x"));
-    view.feed(std::string_view("x"));
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "[Kestrix sync] queue-scheduled (now, echo of input)"),
-              lines.end());
+    const std::string redraw(TerminalView::echoPaintedAtOnceBytes + 1, 'r');
+    view.feed(std::string_view(redraw));
+    EXPECT_TRUE(logged("[Kestrix sync] queue-scheduled (now, echo of input)"));
     EXPECT_EQ(paints.paints, 0);
     QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
     EXPECT_EQ(paints.paints, 1);
+    EXPECT_FALSE(view.pendingDisplay());
+    view.feed(std::string_view("x"));
+    EXPECT_TRUE(logged("[Kestrix sync] queue-painted (now, small echo of input)"));
+    EXPECT_EQ(paints.paints, 2);
     EXPECT_EQ(scrollerPaints.paints, 0);
     EXPECT_FALSE(view.pendingDisplay());
     QCoreApplication::processEvents();
     lines.clear();
-    // The frame scheduled before it finds its work done.
+    // The frame scheduled before them finds its work done.
     QTest::qWait(50);
     EXPECT_EQ(
         std::count_if(lines.begin(), lines.end(),
