@@ -1,5 +1,5 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PublishingAppModel.h"
+#include "PublicationRecorder.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
