@@ -34,7 +34,8 @@ protected:
         fixture.dependencies.recentlyUsedStore = std::make_shared<InMemoryRecentlyUsedStore>();
         fixture.dependencies.starredSessionsStore =
             std::make_shared<InMemoryStarredSessionsStore>();
-        model = &makeModel<ExtrasRecordingModel>();
+        model = &makeModel();
+        recorder = std::make_unique<ExtrasRecorder>(*model);
         model->workspaceList().replaceWorkspaces({workspace("Default", {})});
     }
     void TearDown() override {
@@ -43,7 +44,8 @@ protected:
     }
     QStringList filed() const { return names(model->workspaceList().workspaces().get()[0].items); }
 
-    ExtrasRecordingModel* model = nullptr;
+    AppModel* model = nullptr;
+    std::unique_ptr<ExtrasRecorder> recorder;
 };
 
 TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyOwnerMaps) {
@@ -65,8 +67,8 @@ TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyO
     EXPECT_TRUE(model->sessionDirectory().sessionLabelsByServerId.get().contains(box.id));
     EXPECT_TRUE(model->sessionDirectory().sessionLabelsByServerId.get().value(box.id).isEmpty());
     EXPECT_EQ(filed().size(), 2);
-    EXPECT_EQ(model->count("sampled"), 1);
-    QStringList granted = model->calls.filter("authority@");
+    EXPECT_EQ(recorder->count("sampled"), 1);
+    QStringList granted = recorder->calls.filter("authority@");
     EXPECT_EQ(granted.size(), 2) << "one per sampled pane";
     granted.removeDuplicates();
     EXPECT_EQ(granted, QStringList{"authority@1"});
@@ -130,8 +132,8 @@ TEST_F(AppModelDiscoveryIntegration, KilledSessionsArePrunedByTheNextRefresh) {
     QList<Workspace> filing = model->workspaceList().workspaces().get();
     filing[0].items.append(item(elsewhere, "alpha"));
     model->workspaceList().replaceWorkspaces(filing);
-    pelicarte::testing::SampledValues(model->statusSampling()).states(
-        {{{box.id, "beta", QString("kc")}, AwaitingState::agentBusy}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .states({{{box.id, "beta", QString("kc")}, AwaitingState::agentBusy}});
 
     tmux("tmux kill-session -t alpha && tmux -L kc kill-session -t beta");
     runTask(model->sessionDiscovery().refreshSessions(box.id));
