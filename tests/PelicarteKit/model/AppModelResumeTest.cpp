@@ -82,7 +82,7 @@ protected:
         fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
-        model = &fixture.make<AppModel>();
+        model = &fixture.make();
         saveServers(model->savedServers(), {box});
         scripted.reply = [this](const QString& command) {
             if (command.contains("capture-pane"))
