@@ -17,10 +17,9 @@
 #include <functional>
 #include <memory>
 
-// An empty application model (or a subclass of it) over in-memory stores that writes nothing but
-// its defaults file in folder, for the model benchmarks; adjust changes its dependencies first.
-template <typename Model = pelicarte::AppModel>
-std::unique_ptr<Model>
+// An empty application model over in-memory stores that writes nothing but its defaults file in
+// folder, for the model benchmarks; adjust changes its dependencies first.
+inline std::unique_ptr<pelicarte::AppModel>
 ephemeralModel(const QTemporaryDir& folder,
                const std::function<void(pelicarte::AppModelDependencies&)>& adjust = {}) {
     using namespace pelicarte;
@@ -35,5 +34,5 @@ ephemeralModel(const QTemporaryDir& folder,
     d.recoveryTriggers = std::make_shared<RecoveryTriggerSources>();
     if (adjust)
         adjust(d);
-    return std::make_unique<Model>(d);
+    return std::make_unique<AppModel>(d);
 }

@@ -19,16 +19,8 @@ constexpr int serverCount = 3;
 constexpr int sessionsPerServer = 100;
 constexpr int tailBytes = 8 * 1024;
 
-class FocusBenchModel : public AppModel {
-public:
-    using AppModel::AppModel;
-    void setTail(const SessionStateKey& key, const QString& text) {
-        statusSampling().noteScrollbackTail(key, text);
-    }
-};
-
-std::unique_ptr<FocusBenchModel> needingModel(const QTemporaryDir& folder) {
-    auto model = ephemeralModel<FocusBenchModel>(folder);
+std::unique_ptr<AppModel> needingModel(const QTemporaryDir& folder) {
+    auto model = ephemeralModel(folder);
     const QDateTime start = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     QList<Server> servers;
     QHash<QUuid, QList<TmuxSession>> listed;
@@ -47,7 +39,8 @@ std::unique_ptr<FocusBenchModel> needingModel(const QTemporaryDir& folder) {
             const SessionStateKey key{server.id, session.name, std::nullopt};
             sampled.insert(key, i % 2 ? AwaitingState::agentReady
                                       : AwaitingState::agentAwaitingDecision);
-            model->setTail(key, QString(tailBytes, QLatin1Char('a' + i % 26)));
+            model->statusSampling().noteScrollbackTail(
+                key, QString(tailBytes, QLatin1Char('a' + i % 26)));
             if (i % 10 == 0)
                 marked.append({server.id, session.name, std::nullopt, {}, {}});
         }

@@ -26,14 +26,6 @@ const char* const screens[] = {"claude-ready-after-turn", "claude-busy",
                                "codex-ready-after-turn",  "codex-busy",
                                "gemini-typing",           "qwen-ready"};
 
-class UpkeepBenchModel : public AppModel {
-public:
-    using AppModel::AppModel;
-    void noteTail(const SessionStateKey& key, const QString& text) {
-        statusSampling().noteScrollbackTail(key, text);
-    }
-};
-
 QString screen(const char* name) {
     QFile file(QStringLiteral(PELICARTE_STATUS_FIXTURES "/") + QLatin1String(name) +
                QStringLiteral(".txt"));
@@ -43,8 +35,8 @@ QString screen(const char* name) {
 // Every session filed in a workspace of the user's and shown under a name its agent carries, but
 // a fifth of them in "Default" already asked about on this screen, and a seventh showing only a
 // default title under a name the organizer already delivered.
-std::unique_ptr<UpkeepBenchModel> populatedModel(const QTemporaryDir& folder) {
-    auto model = ephemeralModel<UpkeepBenchModel>(folder);
+std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
+    auto model = ephemeralModel(folder);
     model->gatewaySession()->apiKey.set(QStringLiteral("key"));
     model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, true);
     model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
@@ -74,7 +66,7 @@ std::unique_ptr<UpkeepBenchModel> populatedModel(const QTemporaryDir& folder) {
             const SessionStateKey key{server.id, session.name, std::nullopt};
             const QString tail =
                 session.name + QLatin1Char('\n') + screen(screens[(s + i) % std::size(screens)]);
-            model->noteTail(key, tail);
+            model->statusSampling().noteScrollbackTail(key, tail);
             if (i % 3 != 2)
                 states.insert(key, i % 3 ? AwaitingState::agentBusy : AwaitingState::agentReady);
             const bool generic = i % 7 == 0;
@@ -109,7 +101,7 @@ bool runsThrough(QCoro::Task<void> task) {
 
 void UpkeepAfterEverySweep(benchmark::State& state) {
     const QTemporaryDir folder;
-    const std::unique_ptr<UpkeepBenchModel> model = populatedModel(folder);
+    const std::unique_ptr<AppModel> model = populatedModel(folder);
     const QList<Server> servers = model->savedServers().servers().get();
     for (auto _ : state) {
         for (const Server& server : servers) {

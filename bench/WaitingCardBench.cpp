@@ -21,14 +21,6 @@ using namespace pelicarte;
 
 namespace {
 
-class WaitingBenchModel : public AppModel {
-public:
-    using AppModel::AppModel;
-    void setTail(const SessionStateKey& key, const QString& text) {
-        statusSampling().noteScrollbackTail(key, text);
-    }
-};
-
 // Two hundred lines of build output ending at a numbered permission menu.
 QString permissionTail() {
     QString tail;
@@ -62,7 +54,7 @@ Fleet waitingFleet(int count) {
     return fleet;
 }
 
-void publish(WaitingBenchModel& model, const Fleet& fleet) {
+void publish(AppModel& model, const Fleet& fleet) {
     model.savedServers().replaceServers({fleet.server});
     model.sessionDirectory().sessionsByServerId.set({{fleet.server.id, fleet.sessions}});
     testing::SampledValues(model.statusSampling()).states(fleet.states);
@@ -70,11 +62,11 @@ void publish(WaitingBenchModel& model, const Fleet& fleet) {
 
 void WaitingCardRefreshOnPublication(benchmark::State& state) {
     const QTemporaryDir folder;
-    const auto model = ephemeralModel<WaitingBenchModel>(folder);
+    const auto model = ephemeralModel(folder);
     const Fleet fleet = waitingFleet(1);
     publish(*model, fleet);
     const SessionStateKey key{fleet.server.id, fleet.sessions[0].name, std::nullopt};
-    model->setTail(key, permissionTail());
+    model->statusSampling().noteScrollbackTail(key, permissionTail());
     testing::SampledValues(model->statusSampling())
         .workingDirs({{key, QStringLiteral("/srv/projects/app")}});
     model->steeringTriggers().waitingDecisionSummaries.set(
@@ -103,11 +95,12 @@ BENCHMARK(WaitingCardRefreshOnPublication)->Unit(benchmark::kMicrosecond);
 
 void FocusQueueRead(benchmark::State& state) {
     const QTemporaryDir folder;
-    const auto model = ephemeralModel<WaitingBenchModel>(folder);
+    const auto model = ephemeralModel(folder);
     const Fleet fleet = waitingFleet(100);
     publish(*model, fleet);
     for (const TmuxSession& session : fleet.sessions)
-        model->setTail({fleet.server.id, session.name, std::nullopt}, permissionTail());
+        model->statusSampling().noteScrollbackTail({fleet.server.id, session.name, std::nullopt},
+                                                   permissionTail());
     FocusRunHistory history;
     for (int i = 0; i < 40; ++i)
         history.noteShownChanged(SessionRef{fleet.server.id, fleet.sessions[i].name, std::nullopt,

@@ -262,13 +262,15 @@ AppModel::AppModel(WithProcessDefaults, AppModelDependencies dependencies, QObje
                             .statusSampling = m_statusSampling.get(),
                             .storageNotices = m_storageNotices.get(),
                             .chatClient = steeringClientOf(m_dependencies, *m_gatewayClients),
-                            .clock = m_dependencies.clock})),
+                            .clock = m_dependencies.clock,
+                            .runner = nullptr})),
       m_steeringTriggers(std::make_unique<SteeringTriggers>(
           SteeringTriggers::Sources{.model = this,
                                     .session = m_dependencies.gatewaySession,
                                     .statusSampling = m_statusSampling.get(),
                                     .steering = m_steering.get(),
-                                    .clock = m_dependencies.clock},
+                                    .clock = m_dependencies.clock,
+                                    .asker = m_dependencies.waitingSummaryAsker},
           SteeringTriggers::Summarizer{.chat = waitingSummaryChat(*m_gatewayClients)})),
       m_sessionLabels(std::make_unique<SessionLabels>(
           SessionLabels::Sources{.directory = m_sessionDirectory.get(),

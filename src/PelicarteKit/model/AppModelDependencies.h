@@ -47,6 +47,7 @@ class LiveDebugSessioning;
 class RecoveryTriggerSources;
 class SettingsSyncFetching;
 class SignInPresenting;
+class WaitingSummaryAsking;
 
 // The pause between two polls of a remote command; throws CancellationError once the token is
 // cancelled.
@@ -138,6 +139,8 @@ struct AppModelDependencies {
     // The desktop's notifications; none: the process has no notification service and nothing
     // is posted.
     std::shared_ptr<SystemNotificationPosting> notifications;
+    // Takes the asks for waiting summaries; none: the steering triggers' own request.
+    std::shared_ptr<WaitingSummaryAsking> waitingSummaryAsker;
 };
 
 } // namespace pelicarte

@@ -6,6 +6,7 @@
 #include "PelicarteKit/preferences/DefaultsBinding.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/steering/SteeringRunning.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -467,8 +468,8 @@ void Steering::considerSteering(const SessionStateKey& key, std::optional<Awaiti
                     m_steeringModelName.get(),
                     m_steeringEscalationEnabled.get(),
                     QString::fromLatin1(steeringEscalationUseCase)};
-    if (steeringRunner)
-        steeringRunner(std::move(run));
+    if (m_sources.runner)
+        m_sources.runner->run(std::move(run));
     else
         runSteering(std::move(run));
 }

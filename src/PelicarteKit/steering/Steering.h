@@ -31,6 +31,7 @@ namespace pelicarte {
 class DefaultsStore;
 class GatewaySession;
 class StatusSampling;
+class SteeringRunning;
 class StorageNotices;
 
 // Steering: the model, its prompts, per-session settings and the context note, and the
@@ -59,6 +60,8 @@ public:
         StorageNotices* storageNotices = nullptr;
         std::shared_ptr<OpenAIChatClienting> chatClient;
         std::function<QDateTime()> clock;
+        // Takes each run of the automatic road; none: the engine.
+        std::shared_ptr<SteeringRunning> runner;
     };
 
     // Follows the session's key and expiry from here on, each change applied on a later turn of
@@ -87,9 +90,6 @@ public:
     }
     Published<QSet<QString>> steeringInFlight{m_sources.model, {}};
     const Published<QHash<QString, QString>>& steeringErrors() const { return m_steeringErrors; }
-
-    // When set, takes each run of the automatic road in place of the engine.
-    std::function<void(SteeringRun)> steeringRunner;
 
     // Whether steering can use the account: a gateway key, not expired.
     const Published<bool>& hasSteeringAPIKey() const { return m_hasSteeringAPIKey; }

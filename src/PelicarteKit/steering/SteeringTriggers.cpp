@@ -3,6 +3,7 @@
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/steering/WaitingSummaryAsking.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
@@ -25,7 +26,7 @@ size_t fingerprintOf(const QString& scrollbackTail, const QString& context) {
 } // namespace waiting_summaries
 
 SteeringTriggers::SteeringTriggers(Sources sources, Summarizer requests)
-    : m_sources(std::move(sources)), summarizer(std::move(requests)) {
+    : m_sources(std::move(sources)), m_summarizer(std::move(requests)) {
     connect(m_sources.statusSampling, &StatusSampling::paneSampleApplied, this,
             &SteeringTriggers::followSample);
     connect(m_sources.statusSampling, &StatusSampling::sessionDropped, this,
@@ -72,19 +73,20 @@ void SteeringTriggers::ensureWaitingDecisionSummary(const QUuid& serverId,
     const bool idle = state != AwaitingState::agentAwaitingDecision;
     m_lastAttemptAt.insert(key, now);
     OpenAIChatRequest request;
-    request.systemPrompt = summarizer.systemPrompt(idle);
+    request.systemPrompt = m_summarizer.systemPrompt(idle);
     request.model = m_sources.steering->steeringModelName().get();
-    request.userContent = summarizer.userContent(tail, idle, context);
+    request.userContent = m_summarizer.userContent(tail, idle, context);
     request.requireJSON = true;
     request.timeoutSeconds = waiting_summaries::summaryTimeoutSeconds;
     waitingSummaryInFlight.modify([&](QSet<QString>& keys) { keys.insert(key); });
-    TaskHandle::start([self = QPointer<SteeringTriggers>(this), client = summarizer.chat(), request,
-                       apiKey = *apiKey, key, fingerprint](CancellationToken) -> QCoro::Task<void> {
+    TaskHandle::start([self = QPointer<SteeringTriggers>(this), client = m_summarizer.chat(),
+                       request, apiKey = *apiKey, key,
+                       fingerprint](CancellationToken) -> QCoro::Task<void> {
         std::optional<WaitingDecisionSummary> summary;
         try {
             const QString reply = co_await client->send(request, apiKey);
             if (self)
-                summary = self->summarizer.decode(reply);
+                summary = self->m_summarizer.decode(reply);
         } catch (...) {
             // Not shown: a later sample asks again.
         }
@@ -97,6 +99,13 @@ void SteeringTriggers::ensureWaitingDecisionSummary(const QUuid& serverId,
             [&](QHash<QString, WaitingDecisionSummary>& map) { map.insert(key, *summary); });
         self->m_fingerprints.insert(key, fingerprint);
     });
+}
+
+void SteeringTriggers::askForSummary(const SessionStateKey& key, AwaitingState state) {
+    if (m_sources.asker)
+        m_sources.asker->askForSummary(key, state);
+    else
+        ensureWaitingDecisionSummary(key.serverId, key.sessionName, key.socketName, state);
 }
 
 void SteeringTriggers::clearWaitingDecisionSummary(const QUuid& serverId,

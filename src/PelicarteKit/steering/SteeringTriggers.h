@@ -25,6 +25,7 @@ class GatewaySession;
 class OpenAIChatClienting;
 class StatusSampling;
 class Steering;
+class WaitingSummaryAsking;
 
 // Per steering key: the waiting summaries with the requests running for them. A session that
 // waits on a decision or sits ready gets one summary per screen and context, asked again at most
@@ -44,6 +45,8 @@ public:
         // The session's steering context note, by steering key, and the model asked.
         const Steering* steering = nullptr;
         std::function<QDateTime()> clock;
+        // Takes every ask for a summary; none: the request below.
+        std::shared_ptr<WaitingSummaryAsking> asker;
     };
 
     // The request's client and texts and the reading of its reply; tests put their own.
@@ -65,7 +68,6 @@ private:
 public:
     Published<QHash<QString, WaitingDecisionSummary>> waitingDecisionSummaries{m_sources.model, {}};
     Published<QSet<QString>> waitingSummaryInFlight{m_sources.model, {}};
-    Summarizer summarizer;
 
     // Asks for a summary of a session that waits on a decision or sits ready, unless one runs,
     // the screen and context are those of the stored one, or the last ask is too recent.
@@ -73,11 +75,8 @@ public:
                                       const std::optional<QString>& socketName,
                                       AwaitingState state);
     // How the samples, the regeneration, the waiting cards and the reading view ask for a
-    // summary; tests replace it to record the asks.
-    std::function<void(const SessionStateKey&, AwaitingState)> askForSummary =
-        [this](const SessionStateKey& key, AwaitingState state) {
-            ensureWaitingDecisionSummary(key.serverId, key.sessionName, key.socketName, state);
-        };
+    // summary: through the asker when there is one.
+    void askForSummary(const SessionStateKey& key, AwaitingState state);
     // Forgets the stored summary; a request still running lands afterwards.
     void clearWaitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
                                      const std::optional<QString>& socketName);
@@ -97,6 +96,8 @@ public:
 
 private:
     void followSample(const AppliedSample& sample);
+
+    const Summarizer m_summarizer;
 
     // The screen and context a stored summary describes, and when a request last began.
     QHash<QString, size_t> m_fingerprints;

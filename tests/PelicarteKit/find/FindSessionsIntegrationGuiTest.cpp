@@ -1,13 +1,13 @@
-#include "../model/PublishingAppModel.h"
+#include "../model/PublicationRecorder.h"
 #include "../onboarding/ManualDelayedActions.h"
 #include "../onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/find/FindResultRow.h"
 #include "PelicarteKit/find/FindSessionsView.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 
 #include "support/RunTask.h"
@@ -40,7 +40,9 @@ protected:
         fixture.useWallClock();
         // The sheet names the server in its rows.
         box.displayName = QStringLiteral("Loopback");
-        model = &makeModel<testing::PublishingAppModel>();
+        // Summaries are only recorded, never asked of the gateway.
+        fixture.dependencies.waitingSummaryAsker = std::make_shared<testing::PublicationRecorder>();
+        model = &makeModel();
         // Something past is known, so opening the sheet starts no listing of its own.
         DetachedConversationRef past;
         past.serverId = box.id;
@@ -60,9 +62,7 @@ protected:
             QTest::qWait(50);
         return condition();
     }
-    FindSessionSearch::Sources sources() const {
-        return FindSessionSearch::Sources::of(*model);
-    }
+    FindSessionSearch::Sources sources() const { return FindSessionSearch::Sources::of(*model); }
     QStringList shownIds(const QString& query) const {
         QStringList ids;
         for (const auto& row : FindSessionSearch(sources(), FindSessionSourceScope::open)
@@ -72,7 +72,7 @@ protected:
     }
 
     testing::StandInAgent agents{*server};
-    testing::PublishingAppModel* model = nullptr;
+    AppModel* model = nullptr;
     testing::ManualDelayedActions delays;
     WindowEventBus bus;
     QPointer<FindSessionsView> sheet;

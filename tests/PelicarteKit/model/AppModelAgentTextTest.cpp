@@ -1,5 +1,5 @@
 #include "ManualSleeper.h"
-#include "PublishingAppModel.h"
+#include "PublicationRecorder.h"
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
@@ -55,7 +55,7 @@ protected:
             fixture.now = fixture.now.addMSecs(static_cast<qint64>(ns / 1'000'000));
             co_return;
         };
-        model = &fixture.make<AppModel>();
+        model = &fixture.make();
         saveServers(model->savedServers(), {box});
         connection = std::make_shared<ScriptedServer::Connection>(scripted);
     }

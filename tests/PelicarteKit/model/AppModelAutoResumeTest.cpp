@@ -30,7 +30,7 @@ protected:
         fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
-        model = &fixture.make<AppModel>();
+        model = &fixture.make();
         saveServers(model->savedServers(), {box});
         model->preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
         model->accountResume().autoResumeInPlace().automaticResumeAttemptDidComplete = [this] {
@@ -167,7 +167,7 @@ TEST_F(AppModelAutoResumeTest, AbortsOrGoesOnByTriggerAndStateAfterTheDelay) {
         localFixture.dependencies.commandPollingSleep = [&](quint64 ns, CancellationToken token) {
             return localSleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
-        AppModel& local = localFixture.make<AppModel>();
+        AppModel& local = localFixture.make();
         saveServers(local.savedServers(), {box});
         local.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
         local.sessionTitles().providerSessionRefsByTmux.set(

@@ -51,7 +51,7 @@ protected:
         dark.port = cleanUpClosedPort();
         dark.username = box.username;
         dark.authMethod = box.authMethod;
-        model = &fixture.make<AppModel>();
+        model = &fixture.make();
         saveServers(model->savedServers(), {box, dark});
     }
 

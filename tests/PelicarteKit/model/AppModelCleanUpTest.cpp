@@ -1,4 +1,4 @@
-#include "PublishingAppModel.h"
+#include "PublicationRecorder.h"
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 

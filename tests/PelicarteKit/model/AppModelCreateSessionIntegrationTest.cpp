@@ -9,12 +9,12 @@
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
+#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/model/AppModel.h"
-#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ConnectionState.h"
@@ -79,7 +79,7 @@ protected:
                     std::make_shared<SSHConnectionFactory>(secretStore, knownHosts, false),
                     connects);
             };
-        model = &makeModel<ExtrasRecordingModel>();
+        model = &makeModel();
         model->workspaceList().replaceWorkspaces({filing});
         model->workspaceList().setActiveWorkspace(filing.id);
         model->preferences().replaceTerminalLaunchers(
@@ -112,7 +112,7 @@ protected:
     QString home;
     ManualSleeper sleeper{fixture.now};
     int connects = 0;
-    ExtrasRecordingModel* model = nullptr;
+    AppModel* model = nullptr;
     Workspace filing = workspace(QStringLiteral("Main"), {});
 };
 
@@ -236,7 +236,8 @@ TEST_F(AppModelCreateSessionIntegration, DuplicatesARealSessionAndClearsItsText)
               "{\"sessionId\":\"" + oldId.toUtf8() + "\"}\n");
     tmux("tmux new-session -d -s src -c '" + cwd + "' 'sleep 1000'");
     runTask(model->sessionDiscovery().refreshSessions(box.id));
-    pelicarte::testing::SampledValues(model->statusSampling()).workingDirs({{SessionStateKey{box.id, "src", {}}, cwd}});
+    pelicarte::testing::SampledValues(model->statusSampling())
+        .workingDirs({{SessionStateKey{box.id, "src", {}}, cwd}});
     model->sessionTitles().noteSessionConversation(LiveTitleKey{box.id, "src", {}}, oldId);
     bool done = false;
     model->sessionCreation().duplicateSessionDidComplete = [&] { done = true; };

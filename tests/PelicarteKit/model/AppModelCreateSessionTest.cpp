@@ -2,9 +2,9 @@
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
+#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/servers/ConnectionState.h"
 #include "PelicarteKit/servers/ServerConnections.h"
@@ -45,7 +45,7 @@ protected:
             sleepTokens.append(token);
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
-        model = &fixture.make<ExtrasRecordingModel>();
+        model = &fixture.make();
         saveServers(model->savedServers(), {box});
         model->workspaceList().replaceWorkspaces({filing});
         model->workspaceList().setActiveWorkspace(filing.id);
@@ -92,7 +92,7 @@ protected:
     AppModelFixture fixture;
     ManualSleeper sleeper{fixture.now};
     ScriptedServer scripted;
-    ExtrasRecordingModel* model = nullptr;
+    AppModel* model = nullptr;
     Server box = namedServer(QStringLiteral("Box"));
     Workspace filing = workspace(QStringLiteral("Main"), {});
     QStringList sites;

@@ -34,7 +34,8 @@ protected:
         fixture.dependencies.recentlyUsedStore = std::make_shared<InMemoryRecentlyUsedStore>();
         fixture.dependencies.starredSessionsStore =
             std::make_shared<InMemoryStarredSessionsStore>();
-        model = &makeModel<ExtrasRecordingModel>();
+        model = &makeModel();
+        recorder = std::make_unique<ExtrasRecorder>(*model);
         model->workspaceList().replaceWorkspaces({workspace("Default", {})});
     }
     void TearDown() override {
@@ -43,7 +44,8 @@ protected:
     }
     QStringList filed() const { return names(model->workspaceList().workspaces().get()[0].items); }
 
-    ExtrasRecordingModel* model = nullptr;
+    AppModel* model = nullptr;
+    std::unique_ptr<ExtrasRecorder> recorder;
 };
 
 TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyOwnerMaps) {
@@ -65,8 +67,8 @@ TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyO
     EXPECT_TRUE(model->sessionDirectory().sessionLabelsByServerId.get().contains(box.id));
     EXPECT_TRUE(model->sessionDirectory().sessionLabelsByServerId.get().value(box.id).isEmpty());
     EXPECT_EQ(filed().size(), 2);
-    EXPECT_EQ(model->count("sampled"), 1);
-    QStringList granted = model->calls.filter("authority@");
+    EXPECT_EQ(recorder->count("sampled"), 1);
+    QStringList granted = recorder->calls.filter("authority@");
     EXPECT_EQ(granted.size(), 2) << "one per sampled pane";
     granted.removeDuplicates();
     EXPECT_EQ(granted, QStringList{"authority@1"});

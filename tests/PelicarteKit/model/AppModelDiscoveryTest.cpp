@@ -28,7 +28,8 @@ class AppModelDiscovery : public ::testing::Test {
 protected:
     void SetUp() override {
         scripted.install(fixture);
-        model = &fixture.make<ExtrasRecordingModel>();
+        model = &fixture.make();
+        recorder = std::make_unique<ExtrasRecorder>(*model);
         saveServers(model->savedServers(), {box});
     }
     void replyWithListing(QString listing) {
@@ -42,7 +43,8 @@ protected:
 
     AppModelFixture fixture;
     ScriptedServer scripted;
-    ExtrasRecordingModel* model = nullptr;
+    AppModel* model = nullptr;
+    std::unique_ptr<ExtrasRecorder> recorder;
     const Server box = namedServer(QStringLiteral("Box"));
 };
 
@@ -60,7 +62,7 @@ TEST(AppModelKeptConnections, ARecoveryRetiresTheKeptConnection) {
     scripted.install(fixture);
     fixture.dependencies.connectionQuietSpell = std::chrono::minutes(2);
     const Server box = namedServer(QStringLiteral("Box"));
-    AppModel& model = fixture.make<ExtrasRecordingModel>();
+    AppModel& model = fixture.make();
     saveServers(model.savedServers(), {box});
     runTask(model.sessionDiscovery().refreshSessions(box.id));
     runTask(model.sessionDiscovery().refreshSessions(box.id));
@@ -109,7 +111,7 @@ TEST_F(AppModelDiscovery, TheMergeKeepsMissedSessionsThatStillHaveAState) {
     EXPECT_EQ(names(roster()), QStringList({"fresh", "stateful"}));
     EXPECT_EQ(names(model->workspaceList().workspaces().get()[0].items),
               QStringList({"stateful", "fresh"}));
-    EXPECT_EQ(model->calls, QStringList({"sampled"}));
+    EXPECT_EQ(recorder->calls, QStringList({"sampled"}));
     EXPECT_EQ(model->statusSampling().lastIssuedPaneTailAuthorityEpoch(), 1u);
     EXPECT_EQ(scripted.commands.count(TmuxCommands::lastHumanTurns({{"cafe-1", std::nullopt}})), 1)
         << "the last turns of the merged roster were read";
@@ -149,7 +151,7 @@ TEST_F(AppModelDiscovery, AFailedPaneSampleStillShowsTheServerConnected) {
     };
     runTask(model->sessionDiscovery().refreshSessions(box.id));
     EXPECT_TRUE(model->serverConnections().presentationProjection(box.id).isConnected());
-    EXPECT_EQ(model->count("sampled"), 0);
+    EXPECT_EQ(recorder->count("sampled"), 0);
     EXPECT_EQ(model->statusSampling().lastIssuedPaneTailAuthorityEpoch(), 1u);
 }
 
@@ -218,7 +220,7 @@ TEST_F(AppModelDiscovery, TrustingANewIdentityPinsTheReportedKey) {
 
 TEST_F(AppModelDiscovery, ARevokeTheStoreRefusesDoesNotReconnect) {
     fixture.dependencies.knownHosts = std::make_shared<ThrowingRevoke>();
-    model = &fixture.make<ExtrasRecordingModel>();
+    model = &fixture.make();
     saveServers(model->savedServers(), {box});
     scripted.connectFailure =
         std::make_exception_ptr(SSHError::hostKeyMismatch("SHA256:old", "SHA256:new"));

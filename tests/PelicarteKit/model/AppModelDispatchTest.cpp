@@ -1,4 +1,4 @@
-#include "PublishingAppModel.h"
+#include "PublicationRecorder.h"
 #include "RecordingNotifications.h"
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
@@ -60,7 +60,7 @@ protected:
             co_return;
         };
         fixture.dependencies.notifications = notices;
-        model = &fixture.make<AppModel>();
+        model = &fixture.make();
         saveServers(model->savedServers(), {box});
         model->gatewaySession()->apiKey.set(QStringLiteral("key-1"));
         screens({agentScreen("claude-ready-after-turn")});
@@ -319,7 +319,7 @@ TEST(DispatchNotices, AnEphemeralRunPostsNone) {
     fixture.dependencies.storageIsEphemeral = true;
     const auto notices = std::make_shared<RecordingNotifications>();
     fixture.dependencies.notifications = notices;
-    AppModel& model = fixture.make<AppModel>();
+    AppModel& model = fixture.make();
     model.sessionNotifications().postReplyNotDeliveredNotification(
         QUuid::createUuid(), "web", std::nullopt, std::nullopt,
         ReplyNotDeliveredReason::unreachable);

@@ -1,5 +1,5 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PublishingAppModel.h"
+#include "PublicationRecorder.h"
 #include "RecordingNotifications.h"
 #include "SessionEntries.h"
 

@@ -27,7 +27,7 @@ class AppModelDuplicateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fixture.dependencies.loopSleep = sleeper.function();
-        model = &fixture.make<AppModel>();
+        model = &fixture.make();
         box.username = "dev";
         saveServers(model->savedServers(), {box});
         model->workspaceList().replaceWorkspaces({filing});

@@ -16,7 +16,7 @@ namespace app_model_filing_test {
 class AppModelFiling : public ::testing::Test {
 protected:
     void SetUp() override {
-        model = &fixture.make<ExtrasRecordingModel>();
+        model = &fixture.make();
         saveServers(model->savedServers(), {box});
     }
     void list(QList<TmuxSession> sessions) {
@@ -31,7 +31,7 @@ protected:
     }
 
     AppModelFixture fixture;
-    ExtrasRecordingModel* model = nullptr;
+    AppModel* model = nullptr;
     const Server box = namedServer(QStringLiteral("Box"));
 };
 
@@ -70,7 +70,7 @@ TEST_F(AppModelFiling, ASyncedHashFilesIntoTheFirstWorkspaceCarryingItWhateverTh
     model->workspaceList().replaceWorkspaces({workspace("Main", {}, 0), first, second, third});
     list({listed("dismissed"), listed("shell")});
     model->workspaceList().dismissEndedSession({box.id, "dismissed", std::nullopt});
-    model->noteSampledShell({box.id, "shell", std::nullopt});
+    noteSampledShell(*model, {box.id, "shell", std::nullopt});
 
     model->workspaceList().backfillUnfiledSessions(box.id, model->sessionGroups());
     EXPECT_EQ(namesIn(0), QStringList{});
@@ -90,7 +90,7 @@ TEST_F(AppModelFiling, DismissedAndShellOnlySessionsStayOutOfTheDefaultWorkspace
     model->workspaceList().dismissEndedSession({box.id, "dismissed", std::nullopt});
     const SessionStateKey elsewhere{QUuid::createUuid(), "x", std::nullopt};
     model->workspaceList().dismissEndedSession(elsewhere);
-    model->noteSampledShell({box.id, "shell", std::nullopt});
+    noteSampledShell(*model, {box.id, "shell", std::nullopt});
     model->workspaceList().backfillUnfiledSessions(box.id, model->sessionGroups());
     EXPECT_EQ(namesIn(0), QStringList{"kept"});
 

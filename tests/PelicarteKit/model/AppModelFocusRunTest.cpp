@@ -17,23 +17,19 @@ using namespace pelicarte::testing;
 
 namespace app_model_focus_run_test {
 
-// A model whose screen tails the test writes, as the sampler would.
-class TailedModel : public AppModel {
-public:
-    using AppModel::AppModel;
-    void setTail(const SessionRef& ref, const QString& text) {
-        statusSampling().noteScrollbackTail({ref.serverId, ref.sessionName, ref.socketName}, text);
-    }
-};
-
 class AppModelFocusRun : public ::testing::Test {
 protected:
-    TailedModel& make() {
-        TailedModel& made = fixture.make<TailedModel>();
+    AppModel& make() {
+        AppModel& made = fixture.make();
         saveServers(made.savedServers(), {box});
         return made;
     }
-    TailedModel& model() { return static_cast<TailedModel&>(*fixture.model); }
+    AppModel& model() { return *fixture.model; }
+    // The session's screen tail, as the sampler would write it.
+    void setTail(const SessionRef& ref, const QString& text) {
+        model().statusSampling().noteScrollbackTail({ref.serverId, ref.sessionName, ref.socketName},
+                                                    text);
+    }
     SessionRef ref(const QString& name) const { return {box.id, name, {}, {}, {}}; }
     // These sessions wait for the user; every other one is gone.
     void needing(const QStringList& names) {
@@ -98,11 +94,11 @@ TEST_F(AppModelFocusRun, AHiddenSessionReturnsWhileItsScreenDiffers) {
               static_cast<qint64>(qHash(QString())));
     model().focusRun().focusHideUntilChanged(ref("a"));
     EXPECT_EQ(order(), QStringList({"b"}));
-    model().setTail(ref("a"), QString());
+    setTail(ref("a"), QString());
     EXPECT_EQ(order(), QStringList({"b"}));
-    model().setTail(ref("a"), QStringLiteral("new output"));
+    setTail(ref("a"), QStringLiteral("new output"));
     EXPECT_EQ(order(), all);
-    model().setTail(ref("a"), QString());
+    setTail(ref("a"), QString());
     EXPECT_EQ(order(), QStringList({"b"}));
 }
 
@@ -116,7 +112,7 @@ TEST_F(AppModelFocusRun, SkipsQueueBehindInSkipOrderUntilTheScreenChanges) {
     EXPECT_EQ(order(), QStringList({third, first, second}));
     model().focusRun().focusSkip(ref(first));
     EXPECT_EQ(order(), QStringList({third, second, first}));
-    model().setTail(ref(second), QStringLiteral("changed"));
+    setTail(ref(second), QStringLiteral("changed"));
     EXPECT_EQ(order(), QStringList({second, third, first}));
 
     // Leaving the needing set forgets every mark.
@@ -157,7 +153,7 @@ TEST_F(AppModelFocusRun, TheStreakOutlivesTheRunButNotAnEphemeralOne) {
     model().focusRun().focusRegisterHandled();
     model().focusRun().focusResetStreakOnCloseIfNeeded();
     EXPECT_EQ(model().preferences().focusStreak().get(), 2);
-    fixture.make<TailedModel>();
+    fixture.make();
     EXPECT_EQ(model().preferences().focusStreak().get(), 2);
     model().preferences().setSwitch(Preferences::Switch::focusStreakResetsOnClose, true);
     model().focusRun().focusResetStreakOnCloseIfNeeded();

@@ -1,8 +1,8 @@
+#include "CallLog.h"
 #include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/livedebug/LiveDebugSupport.h"
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
-#include "RecordingAppModel.h"
 
 #include "support/model/FakeLiveDebugSession.h"
 
@@ -12,8 +12,8 @@
 
 using namespace pelicarte;
 using namespace std::chrono_literals;
+using pelicarte::testing::CallLog;
 using pelicarte::testing::namedServer;
-using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
 using pelicarte::testing::saveServers;
 using pelicarte::testing::SleepingModelFixture;
@@ -23,21 +23,21 @@ namespace app_model_loops_test {
 class AppModelLoopsTest : public ::testing::Test, protected SleepingModelFixture {};
 
 TEST_F(AppModelLoopsTest, SnapshotsAreTakenAtOnceThenEverySixtySecondsAndAfreshOnRestart) {
-    RecordingAppModel& model = make();
+    AppModel& model = make();
     // Snapshots are taken only while some server is saved.
     saveServers(model.savedServers(), {namedServer(QStringLiteral("A"))});
     model.performanceSnapshots().startPerformanceSnapshotLoop();
     sleeper.advance(130s);
-    EXPECT_EQ(model.callsTo(QStringLiteral("snapshot")),
+    EXPECT_EQ(log->callsTo(QStringLiteral("snapshot")),
               QStringList({"snapshot@0", "snapshot@60", "snapshot@120"}));
     model.performanceSnapshots().startPerformanceSnapshotLoop();
     sleeper.advance(70s);
-    EXPECT_EQ(model.callsTo(QStringLiteral("snapshot")).mid(3),
+    EXPECT_EQ(log->callsTo(QStringLiteral("snapshot")).mid(3),
               QStringList({"snapshot@130", "snapshot@190"}));
 }
 
 TEST_F(AppModelLoopsTest, BootstrapStartsEachLoopWithItsInterval) {
-    RecordingAppModel& model = make();
+    AppModel& model = make();
     int detachedRefreshes = 0;
     model.detachedConversations().detachedRefreshInFlight().subscribe(
         &model, [&](bool inFlight) { detachedRefreshes += inFlight ? 1 : 0; });
@@ -45,7 +45,7 @@ TEST_F(AppModelLoopsTest, BootstrapStartsEachLoopWithItsInterval) {
     runTask(model.bootstrap());
     EXPECT_TRUE(model.backgroundWork().statusSamplerRunning());
     EXPECT_EQ(detachedRefreshes, 1);
-    EXPECT_EQ(model.callsTo(QStringLiteral("snapshot")), QStringList({"snapshot@0"}));
+    EXPECT_EQ(log->callsTo(QStringLiteral("snapshot")), QStringList({"snapshot@0"}));
     const auto asked = [&](std::chrono::nanoseconds interval) {
         return std::count(sleeper.requested.begin(), sleeper.requested.end(), interval);
     };
@@ -58,7 +58,7 @@ TEST_F(AppModelLoopsTest, BootstrapStartsEachLoopWithItsInterval) {
 }
 
 TEST_F(AppModelLoopsTest, LoopsEndWithTheModel) {
-    RecordingAppModel& model = make();
+    AppModel& model = make();
     model.backgroundWork().startStatusSampler(8s);
     model.backgroundWork().startDeputyDirectoryRefreshLoop(180s);
     model.performanceSnapshots().startPerformanceSnapshotLoop();
@@ -68,7 +68,7 @@ TEST_F(AppModelLoopsTest, LoopsEndWithTheModel) {
 }
 
 TEST_F(AppModelLoopsTest, StoppingLiveDebugAndQuittingStopTheSession) {
-    RecordingAppModel& model = make();
+    AppModel& model = make();
     model.liveDebugSupport().stopLiveDebug();
     EXPECT_EQ(fixture.liveDebug->stops, 1);
     EXPECT_FALSE(model.liveDebugSupport().liveDebugStartedAt());

@@ -1,10 +1,11 @@
-#include "PublishingAppModel.h"
+#include "PublicationRecorder.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
@@ -65,13 +66,10 @@ TmuxSession listed(const QString& name) {
 
 class PaneSamples : public ::testing::Test {
 protected:
-    PublishingAppModel& make() {
-        PublishingAppModel& made = fixture.make<PublishingAppModel>();
-        return made;
-    }
+    AppModel& make() { return PublicationRecorder::make(fixture, recorder); }
     // Publishes as the sampler does, lets what waits for the next turn land, and returns what it
     // printed.
-    std::string publish(PublishingAppModel& model, const QList<PaneTail>& rows) {
+    std::string publish(AppModel& model, const QList<PaneTail>& rows) {
         ::testing::internal::CaptureStdout();
         runTask(model.statusSampling().applyPaneTailsDetached(
             rows, server, model.statusSampling().issuePaneTailAuthorityEpoch()));
@@ -80,11 +78,12 @@ protected:
     }
 
     AppModelFixture fixture;
+    const std::shared_ptr<PublicationRecorder> recorder = std::make_shared<PublicationRecorder>();
 };
 
 TEST_F(PaneSamples, AgentScreensMoveThePublishedState) {
     ASSERT_TRUE(debugLinesOn);
-    PublishingAppModel& model = make();
+    AppModel& model = make();
     for (const auto& [fixtureName, expected] : claudeScreenSteps) {
         const std::optional<QString> command =
             expected == AwaitingState::shellAfterAgent ? std::nullopt : std::optional("claude");
@@ -93,11 +92,11 @@ TEST_F(PaneSamples, AgentScreensMoveThePublishedState) {
     }
     EXPECT_EQ(model.statusSampling().sessionAgentKinds().get().value(keyOf("work")),
               AgentKind::claude);
-    EXPECT_EQ(model.callsTo("summary:"),
+    EXPECT_EQ(recorder->callsTo("summary:"),
               (QStringList{"summary:work:agentAwaitingDecision", "summary:work:agentReady",
                            "summary:work:agentReadyUserTyping"}));
-    EXPECT_EQ(model.callsTo("sample:").size(), 5);
-    EXPECT_FALSE(model.callsTo("activity:").isEmpty());
+    EXPECT_EQ(recorder->callsTo("sample:").size(), 5);
+    EXPECT_FALSE(recorder->callsTo("activity:").isEmpty());
 }
 
 using Facet = StatusSampling::SampleFacet;
@@ -122,7 +121,7 @@ private:
 };
 
 TEST_F(PaneSamples, ASweepNotesEachSessionItChangedOnceWithWhatChanged) {
-    PublishingAppModel& model = make();
+    AppModel& model = make();
     SeenChanges seen(model.statusSampling());
     const PaneTail busyA = screen("a", "claude-busy");
     const PaneTail busyB = screen("b", "claude-busy");
@@ -144,7 +143,7 @@ TEST_F(PaneSamples, ASweepNotesEachSessionItChangedOnceWithWhatChanged) {
 // Writes outside a sweep come the next turn, once per session with all they changed, when the
 // values have landed.
 TEST_F(PaneSamples, WritesOfOneTurnComeAsOneNoticePerSessionWithEveryFacet) {
-    PublishingAppModel& model = make();
+    AppModel& model = make();
     StatusSampling& sampling = model.statusSampling();
     QObject reader;
     std::optional<AwaitingState> read;
@@ -171,7 +170,7 @@ TEST_F(PaneSamples, WritesOfOneTurnComeAsOneNoticePerSessionWithEveryFacet) {
 
 // Writing row by row copied every published value once per row.
 TEST_F(PaneSamples, ASweepWritesEachPublishedValueOnceHoweverManyRowsItChanges) {
-    PublishingAppModel& model = make();
+    AppModel& model = make();
     StatusSampling& sampling = model.statusSampling();
     QList<PaneTail> busy;
     QList<PaneTail> ready;
@@ -217,7 +216,7 @@ TEST_F(PaneSamples, ASweepWritesEachPublishedValueOnceHoweverManyRowsItChanges) 
 }
 
 TEST_F(PaneSamples, AmbiguousSamplesKeepTheStateTwiceAndClearItAtTheThird) {
-    PublishingAppModel& model = make();
+    AppModel& model = make();
     publish(model, {row("quiet", QString())}); // ambiguous with no state: nothing at all
     EXPECT_TRUE(model.statusSampling().sessionStates().get().isEmpty());
 
@@ -242,7 +241,7 @@ TEST_F(PaneSamples, AmbiguousSamplesKeepTheStateTwiceAndClearItAtTheThird) {
 }
 
 TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
-    PublishingAppModel& model = make();
+    AppModel& model = make();
     model.preferences().setSwitch(Preferences::Switch::autoResumeExitedAgents, true);
     const SessionStateKey standingKey = keyOf("Do Something For Me", "kc");
     const SessionStateKey ordinaryKey = keyOf("Do Something For Me", "work");
@@ -256,7 +255,7 @@ TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
     publish(model, {limited});
     publish(model, {limited});
     EXPECT_TRUE(model.statusSampling().rateLimitedSessionKeys().get().contains(keyOf("qwen")));
-    EXPECT_EQ(model.callsTo("rateLimited:"), QStringList{"rateLimited:qwen"});
+    EXPECT_EQ(recorder->callsTo("rateLimited:"), QStringList{"rateLimited:qwen"});
     EXPECT_EQ(model.accountResume().autoResumeAttemptCount(keyOf("qwen")), 1);
     publish(model, {screen("qwen", "qwen-busy", QStringLiteral("qwen"))});
     EXPECT_FALSE(model.statusSampling().rateLimitedSessionKeys().get().contains(keyOf("qwen")));
@@ -270,13 +269,13 @@ TEST_F(PaneSamples, RateLimitIsMarkedAndResumedOnce) {
     ordinary.socketName = "work";
     publish(model, {standing, ordinary});
     EXPECT_TRUE(model.statusSampling().rateLimitedSessionKeys().get().contains(standingKey));
-    EXPECT_EQ(model.callsTo("rateLimited:").size(), 3);
+    EXPECT_EQ(recorder->callsTo("rateLimited:").size(), 3);
     EXPECT_EQ(model.accountResume().autoResumeAttemptCount(standingKey), 0);
     EXPECT_EQ(model.accountResume().autoResumeAttemptCount(ordinaryKey), 1);
 }
 
 TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
-    PublishingAppModel& model = make();
+    AppModel& model = make();
     publish(model, {screen("a", "claude-busy"), screen("b", "claude-busy")});
     publish(model, {screen("a", "claude-busy")});
     EXPECT_EQ(stateOf(model, "b"), AwaitingState::agentBusy); // one absence is tolerated
@@ -289,7 +288,7 @@ TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
     publish(model, {screen("a", "claude-busy")});
     EXPECT_EQ(stateOf(model, "b"), std::nullopt);
     EXPECT_FALSE(model.statusSampling().sessionAgentKinds().get().contains(keyOf("b")));
-    EXPECT_TRUE(model.callsTo("dropped:").contains("dropped:b"));
+    EXPECT_TRUE(recorder->callsTo("dropped:").contains("dropped:b"));
     EXPECT_FALSE(model.steeringTriggers().waitingSummaryInFlight.get().contains(summaryOfB));
 
     // An empty sweep forgets at once every session the roster no longer lists.
@@ -306,7 +305,8 @@ TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
     for (const Case& c :
          {Case{{5, 3}, {"reboot:2"}}, Case{{5, 4}, {}}, Case{{1, 0}, {}}, Case{{3}, {}}}) {
         AppModelFixture other;
-        auto& fresh = other.make<PublishingAppModel>();
+        const auto freshCalls = std::make_shared<PublicationRecorder>();
+        AppModel& fresh = PublicationRecorder::make(other, freshCalls);
         for (const qsizetype count : c.listedCounts) {
             QList<TmuxSession> roster;
             for (qsizetype i = 0; i < count; ++i)
@@ -314,12 +314,12 @@ TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
             fresh.sessionDirectory().sessionsByServerId.set({{server, roster}});
             fresh.statusSampling().applyPaneTails({}, server);
         }
-        EXPECT_EQ(fresh.callsTo("reboot:"), c.reboots) << c.listedCounts.first();
+        EXPECT_EQ(freshCalls->callsTo("reboot:"), c.reboots) << c.listedCounts.first();
     }
 }
 
 TEST_F(PaneSamples, OneAuthorityPerSampleOnlyWithAnEpoch) {
-    PublishingAppModel& model = make();
+    AppModel& model = make();
     QList<TerminalPaneSampleAuthority> granted;
     QObject context;
     QObject::connect(
@@ -348,7 +348,7 @@ TEST_F(PaneSamples, OneAuthorityPerSampleOnlyWithAnEpoch) {
 // An unchanged row's last classification stands only while the session's memory that went into
 // it (the dead probes counted, an agent once seen) stands too.
 TEST_F(PaneSamples, AnUnchangedRowIsReadAgainOnceTheSessionsMemoryMoved) {
-    PublishingAppModel& model = make();
+    AppModel& model = make();
     PaneTail dying = screen("dying", "claude-busy");
     dying.agentAlive = false;
     PaneTail gone = row("gone", QStringLiteral("$ "), std::nullopt);
@@ -436,7 +436,7 @@ TEST_F(PaneSamples, LiveTitlesReachEveryWorkspaceFilingTheSessionOnce) {
     fixture.dependencies.workspaceStore = workspaceStore;
     auto titleStore = std::make_shared<CountingListStore<PersistedSessionTitle>>();
     fixture.dependencies.sessionTitleStore = titleStore;
-    PublishingAppModel& model = make();
+    AppModel& model = make();
     const auto filed = [](std::optional<QString> socket, std::optional<QString> title) {
         WorkspaceItem item;
         item.id = QUuid::createUuid();
@@ -490,7 +490,7 @@ TEST_F(PaneSamples, ASweepWritesEachTitleMapOnceAndOnlyForTheTitlesThatChanged) 
     fixture.dependencies.workspaceStore = workspaceStore;
     auto titleStore = std::make_shared<CountingListStore<PersistedSessionTitle>>();
     fixture.dependencies.sessionTitleStore = titleStore;
-    PublishingAppModel& model = make();
+    AppModel& model = make();
     SessionTitles& titles = model.sessionTitles();
     QList<PaneTail> rows;
     QList<WorkspaceItem> items;
@@ -550,7 +550,7 @@ TEST_F(PaneSamples, ASweepWritesEachTitleMapOnceAndOnlyForTheTitlesThatChanged) 
 }
 
 TEST_F(PaneSamples, ViewModesOfSessionsNeitherLiveNorRestorableArePruned) {
-    PublishingAppModel& model = make();
+    AppModel& model = make();
     const QString live = keyOf("live").identity();
     const QString windowed = keyOf("windowed").identity();
     const QString gone = keyOf("gone").identity();

@@ -30,8 +30,8 @@ protected:
         fixture.dependencies.recentlyUsedStore = recents;
         fixture.dependencies.starredSessionsStore = stars;
     }
-    ExtrasRecordingModel& make() {
-        ExtrasRecordingModel& model = fixture.make<ExtrasRecordingModel>();
+    AppModel& make() {
+        AppModel& model = fixture.make();
         saveServers(model.savedServers(), {box, other});
         return model;
     }
@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(AppModelPruning, AListingRemovesGoneSessionsInOnePassAndOnlyOfItsServer) {
-    ExtrasRecordingModel& model = make();
+    AppModel& model = make();
     const QDateTime old = QDateTime::fromSecsSinceEpoch(1'000, Qt::UTC);
     model.workspaceList().replaceWorkspaces(
         {workspace("A", {item(box.id, "gone"), item(box.id, "live")}),
@@ -94,7 +94,7 @@ TEST_F(AppModelPruning, SocketsCompareCanonicallyAndAFailedSocketKeepsItsEntries
         {QString("default"), {std::nullopt}, true},
     };
     for (const Case& c : cases) {
-        ExtrasRecordingModel& model = make();
+        AppModel& model = make();
         // The listing has "s" on the default socket only; "t" is listed nowhere.
         model.workspaceList().replaceWorkspaces(
             {workspace("A", {item(box.id, "s", c.stored), item(box.id, "t", c.stored)})});
@@ -121,7 +121,7 @@ TEST_F(AppModelPruning, SocketsCompareCanonicallyAndAFailedSocketKeepsItsEntries
 }
 
 TEST_F(AppModelPruning, ForgettingFoldsTheSocketForItemsButNotForRecents) {
-    ExtrasRecordingModel& model = make();
+    AppModel& model = make();
     const QDateTime old = QDateTime::fromSecsSinceEpoch(1'000, Qt::UTC);
     model.workspaceList().replaceWorkspaces(
         {workspace("A", {item(box.id, "s"), item(box.id, "s", "kc")}),
@@ -146,7 +146,7 @@ TEST_F(AppModelPruning, ForgettingFoldsTheSocketForItemsButNotForRecents) {
 TEST_F(AppModelPruning, FailedSavesKeepTheChangeAndSayWhichList) {
     fixture.dependencies.starredSessionsStore = std::make_shared<RefusingStore<StarredSession>>();
     fixture.dependencies.recentlyUsedStore = std::make_shared<RefusingStore<RecentlyUsedSession>>();
-    ExtrasRecordingModel& model = make();
+    AppModel& model = make();
     model.favorites().toggleStar(box.id, "gone", std::nullopt);
     model.favorites().noteRecentlyUsed(box.id, "gone", std::nullopt, fixture.now);
 

@@ -2,11 +2,11 @@
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/discovery/SessionDiscovery.h"
-#include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/readingstate/ReadingPaths.h"
 #include "PelicarteKit/sampling/SamplingExtras.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/tmux/TmuxService.h"
@@ -21,25 +21,20 @@ using namespace pelicarte::testing;
 
 namespace app_model_reading_sweep_extras_test {
 
-// Opens the sampled pane tails so that a test can make plain terminals.
-class TailsModel : public AppModel {
-public:
-    using AppModel::AppModel;
-    void sampleTail(const SessionStateKey& key) {
-        statusSampling().noteScrollbackTail(key, QStringLiteral("$ "));
-    }
-};
-
 class AppModelReadingSweepExtras : public ::testing::Test {
 protected:
-    void SetUp() override { model = &fixture.make<TailsModel>(); }
+    void SetUp() override { model = &fixture.make(); }
 
     void run(QCoro::Task<void> task) { runTask(std::move(task)); }
+    // A sampled pane tail, so that the session is a plain terminal.
+    void sampleTail(const SessionStateKey& key) {
+        model->statusSampling().noteScrollbackTail(key, QStringLiteral("$ "));
+    }
 
     AppModelFixture fixture;
     ScriptedServer scripted;
     TmuxService service{std::make_shared<ScriptedServer::Connection>(scripted)};
-    TailsModel* model = nullptr;
+    AppModel* model = nullptr;
     const QUuid box = QUuid::createUuid();
     const QUuid other = QUuid::createUuid();
 };
@@ -82,7 +77,7 @@ TEST_F(AppModelReadingSweepExtras, EvictionDropsOnlyUntitledPlainTerminalsFromTh
     for (const Case& c : cases) {
         catchAll.items.append(itemOf(box, QString::fromLatin1(c.name), c.title, c.conversation));
         if (c.plainTerminal)
-            model->sampleTail({box, QString::fromLatin1(c.name), std::nullopt});
+            sampleTail({box, QString::fromLatin1(c.name), std::nullopt});
     }
     // Another workspace keeps its plain terminals.
     Workspace elsewhere = catchAll;
@@ -90,7 +85,7 @@ TEST_F(AppModelReadingSweepExtras, EvictionDropsOnlyUntitledPlainTerminalsFromTh
     elsewhere.name = QStringLiteral("Other");
     elsewhere.sortIndex = catchAll.sortIndex + 1;
     elsewhere.items = {itemOf(box, QStringLiteral("apart"), std::nullopt, std::nullopt)};
-    model->sampleTail({box, QStringLiteral("apart"), std::nullopt});
+    sampleTail({box, QStringLiteral("apart"), std::nullopt});
     model->workspaceList().replaceWorkspaces({catchAll, elsewhere});
 
     model->sessionDiscovery().evictOtherTerminalsFromCatchAll();
@@ -121,7 +116,7 @@ TEST_F(AppModelReadingSweepExtras, TheOtherTerminalsSetIsPublishedOnlyWhenItChan
     model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
     EXPECT_EQ(writes, 0);
     const SessionStateKey shell{box, QStringLiteral("shell"), std::nullopt};
-    model->sampleTail(shell);
+    sampleTail(shell);
     model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
     model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
     EXPECT_EQ(writes, 1);
@@ -138,7 +133,7 @@ TEST_F(AppModelReadingSweepExtras, ASweepOfOneServerRedoesOnlyItsPartOfTheOtherT
     const SessionStateKey otherShell{other, QStringLiteral("shell"), std::nullopt};
     const SessionStateKey otherAgent{other, QStringLiteral("agent"), std::nullopt};
     for (const SessionStateKey& key : {boxShell, boxAgent, otherShell, otherAgent})
-        model->sampleTail(key);
+        sampleTail(key);
     discovery.refreshOtherTerminalDisplayIfChanged(box);
     EXPECT_EQ(shown.get(), (QSet<SessionStateKey>{boxShell, boxAgent, otherShell, otherAgent}));
 
@@ -149,7 +144,7 @@ TEST_F(AppModelReadingSweepExtras, ASweepOfOneServerRedoesOnlyItsPartOfTheOtherT
     };
     runAgent(boxAgent);
     runAgent(otherAgent);
-    model->sampleTail(boxNew);
+    sampleTail(boxNew);
     int writes = 0;
     shown.observe([&](const auto&) { ++writes; });
     // The other server's part stays as its own last sweep left it.
@@ -304,24 +299,24 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
     struct Case {
         const char* name;
         std::function<bool(const QString&)> hold;
-        std::function<QCoro::Task<void>(TailsModel&, const TmuxService&)> step;
+        std::function<QCoro::Task<void>(AppModel&, const TmuxService&)> step;
     };
     const auto every = [](const QString&) { return true; };
     const QList<Case> cases{
         {"deputy-directory", every,
-         [&](TailsModel& m, const TmuxService& s) {
+         [&](AppModel& m, const TmuxService& s) {
              return m.sessionDiscovery().refreshDeputyDirectory(box, s);
          }},
         {"last-turns", every,
-         [&](TailsModel& m, const TmuxService& s) {
+         [&](AppModel& m, const TmuxService& s) {
              return m.sessionDiscovery().refreshLastHumanTurns(box, s);
          }},
         {"child-counts", isPaneExtras,
-         [&](TailsModel& m, const TmuxService& s) {
+         [&](AppModel& m, const TmuxService& s) {
              return m.sessionDiscovery().refreshAgentChildCounts(box, s);
          }},
         {"download", [](const QString& command) { return command.contains("wc -c"); },
-         [&](TailsModel& m, const TmuxService&) {
+         [&](AppModel& m, const TmuxService&) {
              return downloadStep(m, std::make_shared<ScriptedServer::Connection>(scripted));
          }},
     };
@@ -338,7 +333,7 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        model = &fixture.make<TailsModel>();
+        model = &fixture.make();
         TmuxSession session;
         session.name = QStringLiteral("edge");
         session.lastActivityAt = fixture.now;

@@ -48,7 +48,7 @@ protected:
         fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
-        model = &fixture.make<AppModel>();
+        model = &fixture.make();
         saveServers(model->savedServers(), {box});
         model->workspaceList().replaceWorkspaces({filing});
         model->workspaceList().setActiveWorkspace(filing.id);

@@ -1,5 +1,5 @@
+#include "CallLog.h"
 #include "PelicarteKit/account/GatewaySession.h"
-#include "RecordingAppModel.h"
 
 #include "PelicarteKit/account/ProfileAvatar.h"
 #include "PelicarteKit/account/SettingsSyncFetching.h"
@@ -19,8 +19,8 @@
 using namespace pelicarte;
 using namespace std::chrono_literals;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::CallLog;
 using pelicarte::testing::ManualSleeper;
-using pelicarte::testing::RecordingAppModel;
 using pelicarte::testing::runTask;
 using pelicarte::testing::SleepingModelFixture;
 
@@ -98,7 +98,7 @@ TEST_F(AppModelRecoveryTest, OnlyARealChangeOfTheApiKeyRefreshesTheAvatar) {
         return IdentityServiceConnection{};
     };
     fixture.dependencies.loopSleep = sleeper.function();
-    RecordingAppModel& model = fixture.make<RecordingAppModel>();
+    AppModel& model = CallLog::make(fixture);
     EXPECT_EQ(profileLookups, 0); // delivered later
     ManualSleeper::drain();
     EXPECT_EQ(profileLookups, 1);
@@ -131,7 +131,7 @@ TEST_F(AppModelRecoveryTest, OneBackupFollowsTheStartAndABurstOfEditsGivesOneMor
     client->sleeper = &sleeper;
     fixture.dependencies.settingsSyncClient = client;
     fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("k"));
-    RecordingAppModel& model = make();
+    AppModel& model = make();
     model.settingsSync().startAutoCloudBackup();
     model.settingsSync().startAutoCloudBackup();
     sleeper.advance(6s);

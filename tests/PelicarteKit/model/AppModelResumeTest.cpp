@@ -1,5 +1,5 @@
 #include "ManualSleeper.h"
-#include "PublishingAppModel.h"
+#include "PublicationRecorder.h"
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 
@@ -82,7 +82,7 @@ protected:
         fixture.dependencies.commandPollingSleep = [this](quint64 ns, CancellationToken token) {
             return sleeper.sleep(std::chrono::nanoseconds(ns), std::move(token));
         };
-        model = &fixture.make<AppModel>();
+        model = &fixture.make();
         saveServers(model->savedServers(), {box});
         scripted.reply = [this](const QString& command) {
             if (command.contains("capture-pane"))

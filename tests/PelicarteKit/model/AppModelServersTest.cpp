@@ -1,3 +1,4 @@
+#include "CallLog.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
@@ -8,7 +9,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
-#include "SampledAppModel.h"
+#include "SampledPanes.h"
 
 #include "support/RunTask.h"
 #include "support/model/AppModelFixture.h"
@@ -20,9 +21,11 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::CallLog;
 using pelicarte::testing::listDetachedRoster;
+using pelicarte::testing::noteSampled;
+using pelicarte::testing::remembersTail;
 using pelicarte::testing::runTask;
-using pelicarte::testing::SampledAppModel;
 using pelicarte::testing::savedServerList;
 using pelicarte::testing::saveServers;
 
@@ -75,7 +78,7 @@ protected:
         fixture.dependencies.serverStore = store;
     }
 
-    SampledAppModel& make() { return fixture.make<SampledAppModel>(); }
+    AppModel& make() { return CallLog::make(fixture, log); }
 
     static Server server(const QString& name, bool isDefault = false) {
         Server s;
@@ -92,12 +95,13 @@ protected:
     }
 
     AppModelFixture fixture;
+    const std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
     std::shared_ptr<RecordingSecretStore> secretStore = std::make_shared<RecordingSecretStore>();
     std::shared_ptr<FailableServerStore> store = std::make_shared<FailableServerStore>();
 };
 
 TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccountsOnly) {
-    SampledAppModel& model = make();
+    AppModel& model = make();
     const Server gone = server(QStringLiteral("gone"));
     const Server kept = server(QStringLiteral("kept"));
     // The check of a server not saved yet settles at once, and is remembered.
@@ -137,8 +141,8 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     pane.sessionName = QStringLiteral("s");
     model.statusSampling().applyPaneTails({pane}, gone.id);
     model.statusSampling().applyPaneTails({pane}, kept.id);
-    model.noteSampled(goneKey);
-    model.noteSampled(keptKey);
+    noteSampled(model, goneKey);
+    noteSampled(model, keptKey);
 
     model.savedServers().deleteServer(gone.id);
 
@@ -152,10 +156,10 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     EXPECT_TRUE(model.detachedConversations().detachedClaudeSessionsByServerId().get().isEmpty());
     EXPECT_TRUE(model.detachedConversations().detachedParentLinksByServerId().get().isEmpty());
     EXPECT_TRUE(model.detachedConversations().detachedClaudeSessions().get().isEmpty());
-    EXPECT_TRUE(model.calls.isEmpty());
+    EXPECT_TRUE(log->calls.isEmpty());
     EXPECT_EQ(model.serverConnections().authRetryPausedServerIds().get(), QSet<QUuid>{kept.id});
-    EXPECT_FALSE(model.remembersTail(goneKey));
-    EXPECT_TRUE(model.remembersTail(keptKey));
+    EXPECT_FALSE(remembersTail(model, goneKey));
+    EXPECT_TRUE(remembersTail(model, keptKey));
     EXPECT_EQ(remembersInstructionCheck(model.agentInstructionFiles(), gone.id),
               (std::array{false, false, false}));
     EXPECT_EQ(remembersInstructionCheck(model.agentInstructionFiles(), kept.id),
@@ -169,7 +173,7 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
 }
 
 TEST_F(AppModelServersTest, ParentLinksAloneAreForgottenWithoutARebuild) {
-    SampledAppModel& model = make();
+    AppModel& model = make();
     const QUuid id = QUuid::createUuid();
     model.detachedConversations().noteParentLinks(id, {{QStringLiteral("c"), QStringLiteral("p")}});
     const QSignalSpy rebuilds(&model.detachedConversations(),
@@ -180,7 +184,7 @@ TEST_F(AppModelServersTest, ParentLinksAloneAreForgottenWithoutARebuild) {
 }
 
 TEST_F(AppModelServersTest, MakeDefaultMarksExactlyTheNamedServer) {
-    SampledAppModel& model = make();
+    AppModel& model = make();
     const Server a = server(QStringLiteral("a"), true);
     const Server b = server(QStringLiteral("b"));
     saveServers(model.savedServers(), {a, b});
@@ -194,7 +198,7 @@ TEST_F(AppModelServersTest, MakeDefaultMarksExactlyTheNamedServer) {
 }
 
 TEST_F(AppModelServersTest, SaveErrorsAndTheUnreadableListNotice) {
-    SampledAppModel& model = make();
+    AppModel& model = make();
     model.storageNotices().reportServerLoadNotice(ServerLoadNotice::couldNotRead());
 
     // An empty list saved keeps the notice.

@@ -1,5 +1,5 @@
-#include "RecordingAppModel.h"
-#include "SampledAppModel.h"
+#include "CallLog.h"
+#include "SampledPanes.h"
 #include "TrackerThread.h"
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
@@ -28,10 +28,11 @@ using namespace pelicarte;
 using namespace std::chrono_literals;
 using pelicarte::fakes::FakeAIGateway;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::CallLog;
 using pelicarte::testing::ManualSleeper;
-using pelicarte::testing::RecordingAppModel;
+using pelicarte::testing::noteSampled;
+using pelicarte::testing::remembersTail;
 using pelicarte::testing::runTask;
-using pelicarte::testing::SampledAppModel;
 
 namespace app_model_services_test {
 
@@ -107,7 +108,7 @@ TEST(AppModelServices, GatewayClientsPostTheirUseCaseAndCostTagToTheConfiguredGa
 
 TEST(AppModelServices, TheLiveDebugSessionServesTheModelWhileItLives) {
     AppModelFixture fixture;
-    fixture.make<RecordingAppModel>();
+    CallLog::make(fixture);
     const LiveDebugSessionCallbacks& callbacks = fixture.liveDebug->callbacks;
     EXPECT_EQ(callbacks.sessionTTL, 1800s);
     EXPECT_EQ(callbacks.snapshotProvider().connectionState, "idle");
@@ -146,9 +147,9 @@ TEST(AppModelServices, AChangeAwaitingApprovalIsDroppedWhenLiveDebugEnds) {
 
 TEST(AppModelServices, ScrollbackTextIsFoundUnderExactlyItsSocketSpelling) {
     AppModelFixture fixture;
-    SampledAppModel& model = fixture.make<SampledAppModel>();
+    AppModel& model = CallLog::make(fixture);
     const QUuid server = QUuid::createUuid();
-    model.noteSampled({server, QStringLiteral("s"), std::nullopt});
+    noteSampled(model, {server, QStringLiteral("s"), std::nullopt});
     const StatusSampling& sampling = model.statusSampling();
     EXPECT_EQ(sampling.scrollbackText({server, QStringLiteral("s"), std::nullopt}), "$ ");
     for (const std::optional<QString>& socket :
@@ -170,7 +171,7 @@ TEST(AppModelServices, TheSnapshotLoopFirstShowsTheHistoryOfEarlierRuns) {
                R"("timestamp":"2026-12-01T10:01:00Z","totalSessions":4,"waitingForYou":2}])");
     file.close();
 
-    RecordingAppModel& model = fixture.make<RecordingAppModel>();
+    AppModel& model = CallLog::make(fixture);
     // A saved server not listed yet: the loop's own first snapshot is left out, as a gap.
     pelicarte::testing::saveServers(model.savedServers(),
                                     {pelicarte::testing::namedServer(QStringLiteral("A"))});

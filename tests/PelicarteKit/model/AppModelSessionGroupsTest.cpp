@@ -1,6 +1,7 @@
+#include "CallLog.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
-#include "SampledAppModel.h"
+#include "SampledPanes.h"
 #include "SessionEntries.h"
 
 #include "PelicarteCore/json/JsonCoding.h"
@@ -24,8 +25,10 @@
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::CallLog;
 using pelicarte::testing::editSavedServers;
-using pelicarte::testing::SampledAppModel;
+using pelicarte::testing::noteSampled;
+using pelicarte::testing::remembersTail;
 using pelicarte::testing::saveServers;
 
 namespace app_model_session_groups_test {
@@ -62,7 +65,7 @@ QStringList namesOf(const QList<SessionRef>& refs) {
 
 class AppModelSessionGroupsTest : public ::testing::Test {
 protected:
-    AppModelSessionGroupsTest() : model(fixture.make<SampledAppModel>()) {
+    AppModelSessionGroupsTest() : model(CallLog::make(fixture)) {
         saveServers(model.savedServers(), {server(serverA, QStringLiteral("alice")),
                                            server(serverB, QStringLiteral("bob"))});
     }
@@ -85,7 +88,7 @@ protected:
     }
 
     AppModelFixture fixture;
-    SampledAppModel& model;
+    AppModel& model;
 };
 
 // ---- Groups from sampled states ----
@@ -253,19 +256,19 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
     const SessionStateKey mine{serverA, QStringLiteral("mine"), std::nullopt};
     struct Case {
         const char* input;
-        std::function<void(SampledAppModel&, const QDateTime& now)> change;
+        std::function<void(AppModel&, const QDateTime& now)> change;
         QString expected;
     };
     const Case cases[] = {
         {"a sample",
-         [&](SampledAppModel& m, const QDateTime&) {
+         [&](AppModel& m, const QDateTime&) {
              pelicarte::testing::SampledValues(m.statusSampling()).changeStates([&](auto& states) {
                  states[mine] = AwaitingState::shellAfterAgent;
              });
          },
          "attention:older@A; limited:; waiting:; busy:dup@A; broken:mine@A; needing:older@A"},
         {"a sample read while delivered",
-         [&](SampledAppModel& m, const QDateTime&) {
+         [&](AppModel& m, const QDateTime&) {
              QObject reader;
              m.statusSampling().sessionStates().subscribe(
                  &reader, [&m](const auto&) { (void)m.sessionGroups().sessionsNeedingYou(); });
@@ -275,13 +278,13 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
          },
          "attention:older@A; limited:; waiting:; busy:dup@A; broken:mine@A; needing:older@A"},
         {"rate limits",
-         [&](SampledAppModel& m, const QDateTime&) {
+         [&](AppModel& m, const QDateTime&) {
              pelicarte::testing::SampledValues(m.statusSampling()).rateLimited({mine});
          },
          "attention:older@A; limited:mine@A; waiting:; busy:dup@A; broken:; "
          "needing:older@A mine@A"},
         {"a new listing",
-         [](SampledAppModel& m, const QDateTime& now) {
+         [](AppModel& m, const QDateTime& now) {
              TmuxSession older = listed("older");
              older.lastActivityAt = now;
              m.sessionDirectory().sessionsByServerId.set({{serverA, {older, listed("mine")}}});
@@ -289,46 +292,44 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
          "attention:older@A mine@A; limited:; waiting:; busy:dup@A; broken:; "
          "needing:older@A mine@A"},
         {"owners",
-         [](SampledAppModel& m, const QDateTime&) {
+         [](AppModel& m, const QDateTime&) {
              m.sessionDirectory().sessionOwnersByServerId.set(
                  {{serverA, {{"mine", {"alice"}}, {"theirs", {"alice"}}}}});
          },
          "attention:mine@A older@A; limited:; waiting:theirs@A; busy:dup@A; broken:; "
          "needing:mine@A older@A theirs@A"},
         {"show all users",
-         [](SampledAppModel& m, const QDateTime&) {
+         [](AppModel& m, const QDateTime&) {
              m.preferences().setSwitch(Preferences::Switch::showAllUsersSessions, true);
          },
          "attention:mine@A older@A; limited:; waiting:theirs@A; busy:dup@A; broken:; "
          "needing:mine@A older@A theirs@A"},
         {"identity",
-         [](SampledAppModel& m, const QDateTime&) {
+         [](AppModel& m, const QDateTime&) {
              m.sharedServerViewer().setMultiuserIdentity(IdentityResolver({}, {}));
          },
          "attention:mine@A; limited:; waiting:; busy:dup@B; broken:; needing:mine@A"},
         {"servers",
-         [](SampledAppModel& m, const QDateTime&) {
+         [](AppModel& m, const QDateTime&) {
              saveServers(m.savedServers(), {server(serverA, QStringLiteral("alice")),
                                             server(serverB, QStringLiteral("bob"))});
          },
          "attention:mine@A older@A; limited:; waiting:; busy:dup@A dup@B; broken:; "
          "needing:mine@A older@A"},
         {"live titles",
-         [](SampledAppModel& m, const QDateTime&) {
+         [](AppModel& m, const QDateTime&) {
              m.sessionTitles().liveSessionTitles.set(
                  {{{serverB, QStringLiteral("dup"), std::nullopt}, "Live"}});
          },
          "attention:mine@A older@A; limited:; waiting:; busy:dup@B; broken:; "
          "needing:mine@A older@A"},
         {"hidden servers",
-         [](SampledAppModel& m, const QDateTime&) {
-             m.savedServers().setServerHidden(serverA, true);
-         },
+         [](AppModel& m, const QDateTime&) { m.savedServers().setServerHidden(serverA, true); },
          "attention:; limited:; waiting:; busy:dup@B; broken:; needing:"},
     };
     for (const Case& c : cases) {
         AppModelFixture fixture;
-        auto& m = fixture.make<SampledAppModel>();
+        auto& m = CallLog::make(fixture);
         // Alice administers both servers; server B is a saved twin of server A's endpoint.
         m.sharedServerViewer().setMultiuserIdentity(
             IdentityResolver({}, {QStringLiteral("alice")}));
@@ -372,10 +373,10 @@ TEST_F(AppModelSessionGroupsTest, PlainShellsAreOtherTerminalsUntilAnAgentOrTitl
     EXPECT_FALSE(
         model.sessionGroups().sessionBelongsOnlyInOtherTerminals(serverA, "shell", std::nullopt))
         << "never sampled";
-    model.noteSampled(shell);
+    noteSampled(model, shell);
     EXPECT_TRUE(
         model.sessionGroups().sessionBelongsOnlyInOtherTerminals(serverA, "shell", std::nullopt));
-    model.noteSampled(shell, true);
+    noteSampled(model, shell, true);
     EXPECT_FALSE(
         model.sessionGroups().sessionBelongsOnlyInOtherTerminals(serverA, "shell", std::nullopt));
     EXPECT_EQ(namesOf(model.sessionGroups().otherTerminalSessions()), QStringList{"agent-x_y"});
@@ -467,7 +468,7 @@ TEST_F(AppModelSessionGroupsTest, ShownWorkspaceItems) {
         return filed;
     };
     model.sessionDirectory().sessionsByServerId.set({{serverA, {listed("shell")}}});
-    model.noteSampled({serverA, QStringLiteral("shell"), std::nullopt});
+    noteSampled(model, {serverA, QStringLiteral("shell"), std::nullopt});
     Workspace workspace;
     workspace.id = QUuid::createUuid();
     workspace.items = {item("shell", {}, QStringLiteral("  "), {}),

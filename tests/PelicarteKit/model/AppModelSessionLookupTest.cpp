@@ -3,7 +3,7 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
-#include "PublishingAppModel.h"
+#include "PublicationRecorder.h"
 #include "SessionEntries.h"
 
 #include <gtest/gtest.h>

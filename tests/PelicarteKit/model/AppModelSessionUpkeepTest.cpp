@@ -1,5 +1,5 @@
 #include "PelicarteKit/account/GatewaySession.h"
-#include "PublishingAppModel.h"
+#include "PublicationRecorder.h"
 #include "ScriptedServer.h"
 #include "SessionEntries.h"
 

@@ -1,6 +1,7 @@
-#include "PublishingAppModel.h"
+#include "PublicationRecorder.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/events/SessionNotificationCoordinator.h"
 #include "PelicarteKit/servers/SharedServerViewer.h"
 #include "PelicarteKit/titles/SessionTitles.h"
@@ -123,7 +124,7 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     const QUuid removedServer = QUuid::createUuid();
     windowStore->saveAll(
         {savedWindow(configured.id, "old", "conv"), savedWindow(removedServer, "elsewhere", "x")});
-    auto& model = fixture.make<PublishingAppModel>();
+    AppModel& model = fixture.make();
     EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
                   model.sessionDiscovery().sweptServerIds()),
               std::nullopt); // not loaded yet
@@ -141,7 +142,7 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
                   model.sessionDiscovery().sweptServerIds()),
               std::nullopt); // not swept yet
-    model.noteSwept(configured.id);
+    model.sessionDiscovery().noteSwept(configured.id);
     const auto windows = model.sessionWindows().consumeSessionWindowsToRestore(
         model.sessionDiscovery().sweptServerIds());
     ASSERT_TRUE(windows.has_value());

@@ -1,4 +1,4 @@
-#include "PublishingAppModel.h"
+#include "PublicationRecorder.h"
 
 #include "PelicarteKit/background/BackgroundWork.h"
 #include "PelicarteKit/model/AppModel.h"
@@ -25,7 +25,9 @@ protected:
     // The model's own sweep, through the real connection factory, on a short interval.
     void SetUp() override {
         ModelOverSshd::SetUp();
-        model = &makeModel<PublishingAppModel>();
+        fixture.dependencies.waitingSummaryAsker = recorder;
+        model = &makeModel();
+        recorder->follow(model->statusSampling());
         model->backgroundWork().startStatusSampler(100ms);
     }
     void TearDown() override {
@@ -52,7 +54,8 @@ protected:
     }
 
     StandInAgent agents{*server};
-    PublishingAppModel* model = nullptr;
+    const std::shared_ptr<PublicationRecorder> recorder = std::make_shared<PublicationRecorder>();
+    AppModel* model = nullptr;
 };
 
 TEST_F(StatusSampler, DrivingTheAgentsMovesTheirStates) {
@@ -75,7 +78,7 @@ TEST_F(StatusSampler, DrivingTheAgentsMovesTheirStates) {
     EXPECT_TRUE(eventually([&] {
         return model->statusSampling().lastIssuedPaneTailAuthorityEpoch() > epochAtLimit + 2;
     }));
-    EXPECT_EQ(model->callsTo("rateLimited:"), QStringList{"rateLimited:limits"});
+    EXPECT_EQ(recorder->callsTo("rateLimited:"), QStringList{"rateLimited:limits"});
 
     // A killed session's facts go at the second sweep without it.
     tmux("tmux kill-session -t '=limits'");

@@ -1,5 +1,5 @@
 #include "PelicarteKit/model/AppModel.h"
-#include "PublishingAppModel.h"
+#include "PublicationRecorder.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -34,14 +34,6 @@ using Action = SteeringSuggestion::Action;
 
 namespace app_model_steering_test {
 
-class ScreenModel : public AppModel {
-public:
-    using AppModel::AppModel;
-    void show(const SessionStateKey& key, const QString& screen) {
-        statusSampling().noteScrollbackTail(key, screen);
-    }
-};
-
 class FailingPromptStore final : public InMemorySteeringPromptStore {
 public:
     void saveAll(const QList<SteeringPrompt>& prompts) override {
@@ -69,7 +61,7 @@ protected:
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
         fixture.dependencies.steeringConfigStore = configStore;
         fixture.dependencies.steeringPromptStore = promptStore;
-        model = &fixture.make<ScreenModel>();
+        model = &fixture.make();
         model->steering().replaceSteeringPrompts({SteeringPrompt::seedBuiltIn()});
     }
 
@@ -86,7 +78,7 @@ protected:
     }
     // One sample at the clock's time; waits for the call it starts, if any.
     void sample(const SessionStateKey& s, AwaitingState state, const QString& screen) {
-        model->show(s, screen);
+        model->statusSampling().noteScrollbackTail(s, screen);
         const qsizetype before = gateway.requests().size();
         model->steering().considerSteering(s, state, screen);
         ASSERT_TRUE(StandInAgent::waitUntil(
@@ -118,7 +110,7 @@ protected:
     std::shared_ptr<CountingListStore<PerSessionSteeringConfig>> configStore =
         std::make_shared<CountingListStore<PerSessionSteeringConfig>>();
     std::shared_ptr<FailingPromptStore> promptStore = std::make_shared<FailingPromptStore>();
-    ScreenModel* model = nullptr;
+    AppModel* model = nullptr;
     QUuid server = QUuid::createUuid();
 };
 
@@ -202,7 +194,7 @@ TEST_F(AppModelSteeringTest, ALateReplyIsDroppedOnceSteeringChanged) {
         configure(SteeringMode::autoSteer, s);
         gateway.script({{FakeAIGateway::textReply(pickTwo), std::chrono::milliseconds(300)}});
         const qsizetype before = gateway.requests().size();
-        model->show(s, menu);
+        model->statusSampling().noteScrollbackTail(s, menu);
         model->steering().considerSteering(s, AwaitingState::agentBusy, "busy");
         model->steering().considerSteering(s, AwaitingState::agentAwaitingDecision, menu);
         after(6);
@@ -256,7 +248,7 @@ TEST_F(AppModelSteeringTest, FailuresBecomeTextsAndA401SignsOut) {
 
 TEST_F(AppModelSteeringTest, OnDemandSuggestionsAreShownNeverQueued) {
     const SessionStateKey s = session();
-    model->show(s, menu);
+    model->statusSampling().noteScrollbackTail(s, menu);
     gateway.script({reply(pickTwo), reply(R"({"action": "nothing", "text": "", "reason": ""})"),
                     reply(R"({"action": "nothing", "reason": "Waiting on CI."})")});
     regenerate(s);
@@ -348,7 +340,7 @@ TEST_F(AppModelSteeringTest, DeletingAPromptHealsEverySessionThatUsedIt) {
     EXPECT_EQ(configStore->saves, saves) << "a prompt no session uses";
 
     // The engine remembers a first stop for "on"; the heal forgets it.
-    model->show(on, menu);
+    model->statusSampling().noteScrollbackTail(on, menu);
     model->steering().considerSteering(on, AwaitingState::agentReady, menu);
     model->steering().handleSteeringPromptDeleted(SteeringPrompt::seedBuiltIn().id);
     EXPECT_EQ(configStore->saves, saves + 1);
@@ -367,7 +359,7 @@ TEST_F(AppModelSteeringTest, DeletingAPromptHealsEverySessionThatUsedIt) {
 TEST_F(AppModelSteeringTest, SummariesGoThroughTheirOwnClient) {
     const SessionStateKey s = session();
     const auto summarize = [&](AwaitingState state) {
-        model->show(s, menu);
+        model->statusSampling().noteScrollbackTail(s, menu);
         model->steeringTriggers().ensureWaitingDecisionSummary(s.serverId, s.sessionName,
                                                                s.socketName, state);
         ASSERT_TRUE(StandInAgent::waitUntil([&] {

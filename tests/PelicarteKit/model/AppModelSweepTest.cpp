@@ -26,7 +26,8 @@ class AppModelSweep : public ::testing::Test {
 protected:
     void SetUp() override {
         scripted.install(fixture);
-        model = &fixture.make<ExtrasRecordingModel>();
+        model = &fixture.make();
+        recorder = std::make_unique<ExtrasRecorder>(*model);
         saveServers(model->savedServers(), {box});
     }
 
@@ -44,7 +45,8 @@ protected:
 
     AppModelFixture fixture;
     ScriptedServer scripted;
-    ExtrasRecordingModel* model = nullptr;
+    AppModel* model = nullptr;
+    std::unique_ptr<ExtrasRecorder> recorder;
     const Server box = namedServer(QStringLiteral("Box"));
     const QDateTime start = fixture.now;
 };
@@ -54,7 +56,7 @@ TEST_F(AppModelSweep, PausedOrUnknownServersOpenNothing) {
     sweepAt(0);
     runTask(model->sessionDiscovery().sampleSessionStatuses(QUuid::createUuid()));
     EXPECT_EQ(scripted.connects, 0);
-    EXPECT_TRUE(model->calls.isEmpty());
+    EXPECT_TRUE(recorder->calls.isEmpty());
 }
 
 // A sweep that began 119 s ago still holds the server; at 120 s it no longer does.
@@ -76,7 +78,7 @@ TEST_F(AppModelSweep, ASweepInFlightHoldsOffOthersFor120Seconds) {
     runTask(std::move(second));
     ManualSleeper::drain();
     EXPECT_EQ(scripted.closes, 1);
-    EXPECT_EQ(model->count("sampled"), 2);
+    EXPECT_EQ(recorder->count("sampled"), 2);
 }
 
 TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSuccess) {
@@ -137,7 +139,7 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
     model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("main")}}});
     for (const double at : {0.0, 8.0, 16.0, 24.0})
         sweepAt(at);
-    EXPECT_EQ(model->count("sampled"), 4);
+    EXPECT_EQ(recorder->count("sampled"), 4);
     EXPECT_EQ(model->statusSampling().lastIssuedPaneTailAuthorityEpoch(), 4u);
     EXPECT_EQ(scripted.sent(TmuxCommands::discoveryRound({}, {}, {})), 2);
     EXPECT_EQ(scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {})), 2);
@@ -256,7 +258,7 @@ TEST_F(AppModelSweep, AServerWithoutARosterIsListedBesideItsFirstSample) {
     };
     scripted.hold = isDiscoveryRound;
     auto held = model->sessionDiscovery().sampleSessionStatuses(box.id);
-    EXPECT_TRUE(waitUntil([&] { return model->count(QStringLiteral("sampled")) == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return recorder->count(QStringLiteral("sampled")) == 1; }));
     const QList<TmuxSession> roster =
         model->sessionDirectory().sessionsByServerId.get().value(box.id);
     ASSERT_EQ(roster.size(), 1);
@@ -365,7 +367,7 @@ TEST_F(AppModelSweep, FullSweepsAreAnnouncedAndTheDeputyDirectoryIsAskedOnce) {
     };
     for (const double at : {0.0, 8.0, 16.0, 32.0})
         sweepAt(at);
-    EXPECT_EQ(model->count("sweptInFull"), 3);
+    EXPECT_EQ(recorder->count("sweptInFull"), 3);
     EXPECT_EQ(scripted.sent(deputyDirectoryRead()), 1);
 }
 
@@ -378,8 +380,8 @@ TEST_F(AppModelSweep, ACancelledSweepCountsNothing) {
     scripted.release();
     runTask(std::move(sweep));
     ManualSleeper::drain();
-    EXPECT_EQ(model->count("sampled"), 0);
-    EXPECT_EQ(model->count("sweptInFull"), 0);
+    EXPECT_EQ(recorder->count("sampled"), 0);
+    EXPECT_EQ(recorder->count("sweptInFull"), 0);
     for (int again = 0; again < 3; ++again) {
         runTask(model->sessionDiscovery().sampleSessionStatuses(
             box.id, AppModelTaskScope().withCancellation(cancellation)));

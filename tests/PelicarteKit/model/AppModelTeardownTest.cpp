@@ -15,7 +15,7 @@ TEST(AppModelTeardown, OperationsSuspendedWhenTheModelGoesStopQuietly) {
     ScriptedServer scripted;
     scripted.install(fixture);
     const Server box = namedServer(QStringLiteral("Box"));
-    AppModel& model = fixture.make<ExtrasRecordingModel>();
+    AppModel& model = fixture.make();
     saveServers(model.savedServers(), {box});
     scripted.hold = [](const QString&) { return true; };
 

@@ -3,7 +3,9 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/SteeringRun.h"
+#include "PelicarteKit/steering/SteeringRunning.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
+#include "PelicarteKit/storage/StorageNotices.h"
 
 #include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
@@ -47,38 +49,25 @@ private:
     }();
 };
 
-// The summarizer reads the reply as the summary; steering runs are recorded.
-class SummaryModel : public AppModel {
+// Records the runs of the automatic road.
+class RecordedRuns final : public SteeringRunning {
 public:
-    explicit SummaryModel(AppModelDependencies dependencies) : AppModel(std::move(dependencies)) {
-        steering().steeringRunner = [this](SteeringRun run) { runs.append(run); };
-        steeringTriggers().summarizer = {
-            .chat = [this] { return chat; },
-            .systemPrompt = [](bool) { return QStringLiteral("Summarize the decision."); },
-            .userContent = [](const QString& scrollbackTail, bool,
-                              const QString&) { return scrollbackTail; },
-            .decode = [](const QString& reply) -> std::optional<WaitingDecisionSummary> {
-                return WaitingDecisionSummary{reply, {}, {}, std::nullopt};
-            }};
-    }
-    void show(const SessionStateKey& key, const QString& screen) {
-        statusSampling().noteScrollbackTail(key, screen);
-    }
+    void run(SteeringRun run) override { runs.append(std::move(run)); }
     QList<SteeringRun> runs;
-    std::shared_ptr<OpenAIChatClienting> chat;
 };
 
+// The steering and its triggers built alone over the model's sampling: the runs are recorded and
+// the summarizer reads the reply as the summary.
 class AppModelWaitingSummariesTest : public ::testing::Test {
 protected:
-    AppModelWaitingSummariesTest() {
+    static AppModel& signedInModel(AppModelFixture& fixture) {
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
-        model = &fixture.make<SummaryModel>();
-        model->chat = chat;
+        return fixture.make();
     }
     void sample(AwaitingState state, const QString& screen) {
-        model->show(session, screen);
-        model->steeringTriggers().ensureWaitingDecisionSummary(
-            session.serverId, session.sessionName, session.socketName, state);
+        model->statusSampling().noteScrollbackTail(session, screen);
+        triggers.ensureWaitingDecisionSummary(session.serverId, session.sessionName,
+                                              session.socketName, state);
     }
     void setConfig(SteeringMode mode, const QString& context = {},
                    std::optional<QUuid> promptId = std::nullopt) {
@@ -88,15 +77,41 @@ protected:
         config.mode = mode;
         config.context = context;
         config.promptId = promptId;
-        model->steering().updateSteeringConfig(config);
+        steering.updateSteeringConfig(config);
     }
     QHash<QString, WaitingDecisionSummary> summaries() const {
-        return model->steeringTriggers().waitingDecisionSummaries.get();
+        return triggers.waitingDecisionSummaries.get();
     }
 
     AppModelFixture fixture;
+    AppModel* model = &signedInModel(fixture);
     std::shared_ptr<HeldChat> chat = std::make_shared<HeldChat>();
-    SummaryModel* model = nullptr;
+    std::shared_ptr<RecordedRuns> runs = std::make_shared<RecordedRuns>();
+    QObject owner;
+    Steering steering{Steering::Sources{.model = &owner,
+                                        .promptStore = nullptr,
+                                        .configStore = nullptr,
+                                        .session = fixture.dependencies.gatewaySession,
+                                        .statusSampling = &model->statusSampling(),
+                                        .storageNotices = &model->storageNotices(),
+                                        .chatClient = chat,
+                                        .clock = [this] { return fixture.now; },
+                                        .runner = runs}};
+    SteeringTriggers triggers{
+        SteeringTriggers::Sources{.model = &owner,
+                                  .session = fixture.dependencies.gatewaySession,
+                                  .statusSampling = &model->statusSampling(),
+                                  .steering = &steering,
+                                  .clock = [this] { return fixture.now; },
+                                  .asker = nullptr},
+        SteeringTriggers::Summarizer{
+            .chat = [this] { return chat; },
+            .systemPrompt = [](bool) { return QStringLiteral("Summarize the decision."); },
+            .userContent = [](const QString& scrollbackTail, bool,
+                              const QString&) { return scrollbackTail; },
+            .decode = [](const QString& reply) -> std::optional<WaitingDecisionSummary> {
+                return WaitingDecisionSummary{reply, {}, {}, std::nullopt};
+            }}};
     SessionStateKey session{QUuid::createUuid(), QStringLiteral("work-1"), std::nullopt};
     QString key = PerSessionSteeringConfig::storageKey(session.serverId, std::nullopt,
                                                        QStringLiteral("work-1"));
@@ -108,7 +123,7 @@ TEST_F(AppModelWaitingSummariesTest, OneRequestPerScreenAndContextWithACooldown)
 
     sample(AwaitingState::agentAwaitingDecision, "Allow edit? 1. Yes 2. No");
     ASSERT_EQ(chat->requests.size(), 1);
-    EXPECT_EQ(chat->requests[0].model, model->steering().steeringModelName().get());
+    EXPECT_EQ(chat->requests[0].model, steering.steeringModelName().get());
     EXPECT_TRUE(chat->requests[0].requireJSON);
     EXPECT_EQ(chat->requests[0].timeoutSeconds, 25);
     EXPECT_EQ(summaries().value(key).summary, "summary of Allow edit? 1. Yes 2. No");
@@ -128,9 +143,8 @@ TEST_F(AppModelWaitingSummariesTest, OneRequestPerScreenAndContextWithACooldown)
     EXPECT_EQ(chat->requests.size(), 3) << "30 s after it";
 
     // Signed out: no request.
-    model->steeringTriggers().waitingDecisionSummaries.set({});
-    model->steeringTriggers().clearWaitingDecisionSummary(session.serverId, session.sessionName,
-                                                          std::nullopt);
+    triggers.waitingDecisionSummaries.set({});
+    triggers.clearWaitingDecisionSummary(session.serverId, session.sessionName, std::nullopt);
     fixture.dependencies.gatewaySession->apiKey.set(QString());
     sample(AwaitingState::agentReady, "Another screen");
     EXPECT_EQ(chat->requests.size(), 3);
@@ -139,57 +153,56 @@ TEST_F(AppModelWaitingSummariesTest, OneRequestPerScreenAndContextWithACooldown)
 TEST_F(AppModelWaitingSummariesTest, AReplyLandsAfterAClearButNotAfterAnEviction) {
     chat->held = true;
     sample(AwaitingState::agentAwaitingDecision, "Proceed?");
-    EXPECT_TRUE(model->steeringTriggers().waitingSummaryInFlight.get().contains(key));
+    EXPECT_TRUE(triggers.waitingSummaryInFlight.get().contains(key));
     sample(AwaitingState::agentAwaitingDecision, "Proceed? (still)");
     EXPECT_EQ(chat->requests.size(), 1) << "one request in flight per session";
-    model->steeringTriggers().clearWaitingDecisionSummary(session.serverId, session.sessionName,
-                                                          std::nullopt);
+    triggers.clearWaitingDecisionSummary(session.serverId, session.sessionName, std::nullopt);
     chat->release();
     EXPECT_EQ(summaries().value(key).summary, "summary of Proceed?") << "the summary reappears";
-    EXPECT_TRUE(model->steeringTriggers().waitingSummaryInFlight.get().isEmpty());
+    EXPECT_TRUE(triggers.waitingSummaryInFlight.get().isEmpty());
 
-    model->steeringTriggers().evictWaitingDecisionState(session);
+    triggers.evictWaitingDecisionState(session);
     EXPECT_TRUE(summaries().isEmpty());
 }
 
 TEST_F(AppModelWaitingSummariesTest, SteeringRunsWithTheEffectiveModeOrShowsWhyNot) {
-    model->steering().considerSteering(session, AwaitingState::agentReady, "screen");
-    EXPECT_TRUE(model->runs.isEmpty()) << "no configuration";
+    steering.considerSteering(session, AwaitingState::agentReady, "screen");
+    EXPECT_TRUE(runs->runs.isEmpty()) << "no configuration";
 
     const QUuid deleted = QUuid::createUuid();
     setConfig(SteeringMode::autoSteer, {}, deleted);
     for (int sample = 0; sample < 2; ++sample) {
-        model->steering().dismissSteeringSuggestion(session.serverId, session.sessionName,
-                                                    session.socketName);
-        model->steering().considerSteering(session, AwaitingState::agentReady, "screen");
-        EXPECT_EQ(model->steering().steeringErrors().get().value(key),
+        steering.dismissSteeringSuggestion(session.serverId, session.sessionName,
+                                           session.socketName);
+        steering.considerSteering(session, AwaitingState::agentReady, "screen");
+        EXPECT_EQ(steering.steeringErrors().get().value(key),
                   "Pick a steering prompt for this session in the Steer popover.");
     }
 
     SteeringPrompt prompt;
     prompt.id = deleted;
     prompt.allowsAutoSubmit = true;
-    model->steering().replaceSteeringPrompts({prompt});
+    steering.replaceSteeringPrompts({prompt});
     fixture.dependencies.gatewaySession->sessionExpired.set(true);
-    model->steering().considerSteering(session, AwaitingState::agentReady, "screen");
-    EXPECT_EQ(model->steering().steeringErrors().get().value(key),
+    steering.considerSteering(session, AwaitingState::agentReady, "screen");
+    EXPECT_EQ(steering.steeringErrors().get().value(key),
               "Sign in to your Norvanta account in Settings > Account to enable steering.");
     fixture.dependencies.gatewaySession->sessionExpired.set(false);
 
-    model->steering().considerSteering(session, AwaitingState::agentReady, "screen");
-    ASSERT_EQ(model->runs.size(), 1);
-    EXPECT_EQ(model->runs[0].config.mode, SteeringMode::autoSteer);
-    EXPECT_EQ(model->runs[0].apiKey, "key");
-    EXPECT_EQ(model->runs[0].escalationUseCase, "heavy");
+    steering.considerSteering(session, AwaitingState::agentReady, "screen");
+    ASSERT_EQ(runs->runs.size(), 1);
+    EXPECT_EQ(runs->runs[0].config.mode, SteeringMode::autoSteer);
+    EXPECT_EQ(runs->runs[0].apiKey, "key");
+    EXPECT_EQ(runs->runs[0].escalationUseCase, "heavy");
 
     // A deputy session is only ever steered by suggestion.
     const SessionStateKey deputy{session.serverId, QStringLiteral("agent-review"), std::nullopt};
-    PerSessionSteeringConfig config = model->steering().steeringConfigs().get().value(key);
+    PerSessionSteeringConfig config = steering.steeringConfigs().get().value(key);
     config.sessionName = deputy.sessionName;
-    model->steering().updateSteeringConfig(config);
-    model->steering().considerSteering(deputy, AwaitingState::agentReady, "screen");
-    ASSERT_EQ(model->runs.size(), 2);
-    EXPECT_EQ(model->runs[1].config.mode, SteeringMode::suggest);
+    steering.updateSteeringConfig(config);
+    steering.considerSteering(deputy, AwaitingState::agentReady, "screen");
+    ASSERT_EQ(runs->runs.size(), 2);
+    EXPECT_EQ(runs->runs[1].config.mode, SteeringMode::suggest);
 }
 
 } // namespace app_model_waiting_summaries_test

@@ -174,27 +174,20 @@ inline QString discoveryRoundOutput(const QString& listing, const QString& ids =
     return partsOutput(QList<std::pair<QString, int>>{{listing, 0}, {{}, 0}, {ids, 0}} + extras);
 }
 
-// A model that notes each sample its sampling publishes ("sampled", once its prune has run), the
-// reply authority each sampled row was granted ("authority@<epoch>") and its discovery's full
-// sweeps ("sweptInFull").
-class ExtrasRecordingModel : public AppModel {
+// Notes each sample a model's sampling publishes ("sampled", once its prune has run), the reply
+// authority each sampled row was granted ("authority@<epoch>") and its discovery's full sweeps
+// ("sweptInFull").
+class ExtrasRecorder : public QObject {
 public:
-    explicit ExtrasRecordingModel(AppModelDependencies dependencies)
-        : AppModel(std::move(dependencies)) {
-        QObject::connect(&statusSampling(), &StatusSampling::sweepPruned, this,
-                         [this] { calls.append(QStringLiteral("sampled")); });
-        QObject::connect(&AppEventBus::shared(), &AppEventBus::terminalPaneSampleAccepted, this,
-                         [this](const TerminalPaneSampleAuthority& authority) {
-                             calls.append(QStringLiteral("authority@") +
-                                          QString::number(authority.epoch));
-                         });
-        QObject::connect(&sessionDiscovery(), &SessionRefreshing::serverSweptInFull, this,
-                         [this] { calls.append(QStringLiteral("sweptInFull")); });
-    }
-
-    // A sampled pane with no agent and no title: the session belongs only under Other terminals.
-    void noteSampledShell(const SessionStateKey& key) {
-        statusSampling().noteScrollbackTail(key, QStringLiteral("$ "));
+    explicit ExtrasRecorder(AppModel& model) {
+        connect(&model.statusSampling(), &StatusSampling::sweepPruned, this,
+                [this] { calls.append(QStringLiteral("sampled")); });
+        connect(&AppEventBus::shared(), &AppEventBus::terminalPaneSampleAccepted, this,
+                [this](const TerminalPaneSampleAuthority& authority) {
+                    calls.append(QStringLiteral("authority@") + QString::number(authority.epoch));
+                });
+        connect(&model.sessionDiscovery(), &SessionRefreshing::serverSweptInFull, this,
+                [this] { calls.append(QStringLiteral("sweptInFull")); });
     }
 
     qsizetype count(const QString& prefix) const {
@@ -204,5 +197,10 @@ public:
 
     QStringList calls;
 };
+
+// A sampled pane with no agent and no title: the session belongs only under Other terminals.
+inline void noteSampledShell(AppModel& model, const SessionStateKey& key) {
+    model.statusSampling().noteScrollbackTail(key, QStringLiteral("$ "));
+}
 
 } // namespace pelicarte::testing

@@ -1,4 +1,4 @@
-#include "../model/PublishingAppModel.h"
+#include "../model/PublicationRecorder.h"
 #include "../onboarding/OnboardingScreenshots.h"
 
 #include "PelicarteKit/background/BackgroundWork.h"
@@ -47,7 +47,9 @@ protected:
     void SetUp() override {
         ModelOverSshd::SetUp();
         fixture.useWallClock();
-        model = &makeModel<testing::PublishingAppModel>();
+        // Summaries are only recorded, never asked of the gateway.
+        fixture.dependencies.waitingSummaryAsker = std::make_shared<testing::PublicationRecorder>();
+        model = &makeModel();
     }
     void TearDown() override {
         endBackgroundWork();
@@ -89,7 +91,7 @@ protected:
     }
 
     testing::StandInAgent agents{*server};
-    testing::PublishingAppModel* model = nullptr;
+    AppModel* model = nullptr;
     WindowEventBus bus;
 };
 

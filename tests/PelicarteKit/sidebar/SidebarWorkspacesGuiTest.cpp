@@ -29,7 +29,7 @@
 
 #include "PelicarteCore/dispatch/GatewayAddress.h"
 
-#include "../model/PublishingAppModel.h"
+#include "../model/PublicationRecorder.h"
 #include "../onboarding/OnboardingScreenshots.h"
 #include "fakes/FakeAIGateway.h"
 #include "support/AccessibilityAudit.h"

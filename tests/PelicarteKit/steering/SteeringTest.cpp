@@ -26,7 +26,8 @@ TEST(Steering, TheKeyFlagFollowsTheSessionsKeyAndExpiryOnALaterTurn) {
                        .statusSampling = nullptr,
                        .storageNotices = &notices,
                        .chatClient = {},
-                       .clock = {}});
+                       .clock = {},
+                       .runner = nullptr});
     QCoreApplication::processEvents();
     EXPECT_FALSE(steering.hasSteeringAPIKey().get());
 

@@ -37,8 +37,7 @@ protected:
             session.lastActivityAt = h.fixture.now.addSecs(-60 * (i + 1));
             sessions.append(session);
             states.insert({h.box.id, names[i], std::nullopt}, AwaitingState::agentAwaitingDecision);
-            h.model->setTail(h.ref(names[i], {}),
-                             QStringLiteral("Do you want to proceed? [y/n]\n"));
+            h.setTail(h.ref(names[i], {}), QStringLiteral("Do you want to proceed? [y/n]\n"));
         }
         h.listSessions(sessions);
         testing::SampledValues(h.model->statusSampling()).states(states);
@@ -134,7 +133,7 @@ TEST_F(FocusGameViewGuiTest, SnoozeAndHideLeaveTheQueueUntilTheirTime) {
     run.hideUntilChanged();
     EXPECT_TRUE(run.showingAllClear());
     // New text on b's screen brings it back.
-    h.model->setTail(h.ref("b", {}), QStringLiteral("Overwrite it? [y/n]\n"));
+    h.setTail(h.ref("b", {}), QStringLiteral("Overwrite it? [y/n]\n"));
     run.redraw();
     EXPECT_EQ(shown(), "b");
     h.fixture.now = h.fixture.now.addSecs(3601);
@@ -186,7 +185,7 @@ TEST_F(FocusGameViewGuiTest, AFailedSendCountsNothingAndTheStreakOutlivesTheProg
     ASSERT_TRUE(testing::waitUntil([&] { return run.card()->sendFailed(); }));
     EXPECT_EQ(streak(), 5);
     view.reset();
-    auto& again = h.fixture.make<testing::CardModel>();
+    AppModel& again = h.fixture.make();
     EXPECT_EQ(again.preferences().focusStreak().get(), 5);
 }
 

@@ -141,7 +141,7 @@ TEST_F(WaitingCardGuiTest, TheResponseAreaFadesInAndOut) {
 TEST_F(WaitingCardGuiTest, RowsReadTheModelAndShowServerTextsAsText) {
     const SessionRef ref = h.ref("work", AwaitingState::agentReady, QStringLiteral("pool"));
     const QString hostile = QStringLiteral("<img src=\"file:///etc/passwd\"> <b>done</b>");
-    h.model->setTail(ref, hostile + "\n");
+    h.setTail(ref, hostile + "\n");
     TmuxSession listed = testing::listed("work", QStringLiteral("pool"));
     listed.lastActivityAt = h.fixture.now.addSecs(-59);
     h.listSessions({listed});
@@ -191,7 +191,7 @@ TEST_F(WaitingCardGuiTest, RowsReadTheModelAndShowServerTextsAsText) {
 
 TEST_F(WaitingCardGuiTest, APublicationRedrawsTheCardOnlyWhenItConcernsIt) {
     const SessionRef ref = h.ref("work", AwaitingState::agentReady);
-    h.model->setTail(ref, QStringLiteral("All tests pass\n"));
+    h.setTail(ref, QStringLiteral("All tests pass\n"));
     WaitingCard& card = show(ref);
     auto* const folder = card.findChild<ElidingLabel*>("waitingFolder");
     const auto* quote = card.findChild<QWidget*>("waitingQuote")->findChildren<QLabel*>()[1];
@@ -214,7 +214,7 @@ TEST_F(WaitingCardGuiTest, APublicationRedrawsTheCardOnlyWhenItConcernsIt) {
     EXPECT_TRUE(folder->isVisible());
     EXPECT_EQ(folder->fullText(), "/srv/app");
 
-    h.model->setTail(ref, QStringLiteral("Two tests fail\n"));
+    h.setTail(ref, QStringLiteral("Two tests fail\n"));
     testing::SampledValues(h.model->statusSampling())
         .runningSubagentCounts({{other, 2}, {{h.box.id, "work", std::nullopt}, 1}});
     WaitingCardHarness::settle();
@@ -343,16 +343,16 @@ TEST_F(WaitingCardGuiTest, DisconnectedFavoriteShowsItsRememberedTitleAndHelp) {
 TEST_F(WaitingCardGuiTest, SummaryIsAskedOnceOnAppearanceAndAgainOnEachStateChange) {
     const SessionRef ref = h.ref("work", AwaitingState::agentBusy);
     WaitingCard& card = show(ref, false, false);
-    EXPECT_TRUE(h.model->ensured.isEmpty()) << "nothing before it comes on screen";
+    EXPECT_TRUE(h.asks->ensured.isEmpty()) << "nothing before it comes on screen";
     card.appear();
     card.appear();
     WaitingCardHarness::settle();
-    EXPECT_EQ(h.model->ensured, QStringList{"work:agentBusy"});
+    EXPECT_EQ(h.asks->ensured, QStringList{"work:agentBusy"});
     card.setRef(h.ref("work", AwaitingState::agentAwaitingDecision));
     card.setRef(h.ref("work", AwaitingState::agentAwaitingDecision));
     card.setRef(h.ref("work", std::nullopt));
     card.setRef(h.ref("work", AwaitingState::agentReady));
-    EXPECT_EQ(h.model->ensured,
+    EXPECT_EQ(h.asks->ensured,
               QStringList({"work:agentBusy", "work:agentAwaitingDecision", "work:agentReady"}));
 }
 
@@ -415,9 +415,9 @@ TEST_F(WaitingCardGuiTest, TopBlockFollowsTheSummaryAndTheSuggestion) {
     keep(card, "recommendation");
 
     // The refresh asks for a new summary while one exists.
-    h.model->ensured.clear();
+    h.asks->ensured.clear();
     card.recommendationBlock().findChild<QToolButton*>()->click();
-    EXPECT_EQ(h.model->ensured, QStringList{"work:agentAwaitingDecision"});
+    EXPECT_EQ(h.asks->ensured, QStringList{"work:agentAwaitingDecision"});
 
     // While anything is being made: "Thinking…" and the spinners.
     h.model->steeringTriggers().waitingSummaryInFlight.set({h.key(ref)});
@@ -650,7 +650,7 @@ TEST_F(WaitingCardGuiTest, TheControlsFitTheNarrowestCard) {
 TEST_F(WaitingCardGuiTest, DetailedCardInTheDark) {
     const testing::DarkPaletteScope dark(true);
     const SessionRef ref = h.ref("work", AwaitingState::agentAwaitingDecision);
-    h.model->setTail(ref, QStringLiteral("Do you want to proceed?\n❯ 1. Yes\n  2. No\n"));
+    h.setTail(ref, QStringLiteral("Do you want to proceed?\n❯ 1. Yes\n  2. No\n"));
     h.setSummary(ref, {"Asks to run the migration.", "", "It only adds a column", 1});
     WaitingCard& card = show(ref, true, true);
     EXPECT_TRUE(card.expanded());

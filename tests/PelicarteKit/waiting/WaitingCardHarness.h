@@ -11,6 +11,7 @@
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
+#include "PelicarteKit/steering/WaitingSummaryAsking.h"
 #include "PelicarteKit/waiting/WaitingCardEnvironment.h"
 
 #include "PelicarteCore/status/SessionStatus.h"
@@ -21,19 +22,12 @@
 
 namespace pelicarte::testing {
 
-// A model whose screen tails the test writes, counting the summaries the views ask for
-// ("name:agentReady"); asking for one regenerates nothing further.
-class CardModel : public AppModel {
+// Counts the summaries the views ask for ("name:agentReady"); asking for one regenerates
+// nothing further.
+class SummaryAsks final : public WaitingSummaryAsking {
 public:
-    explicit CardModel(AppModelDependencies dependencies, QObject* parent = nullptr)
-        : AppModel(std::move(dependencies), parent) {
-        steeringTriggers().askForSummary = [this](const SessionStateKey& key, AwaitingState state) {
-            ensured.append(key.sessionName + ":" + SessionStatus::rawValue(state));
-        };
-    }
-
-    void setTail(const SessionRef& ref, const QString& text) {
-        statusSampling().noteScrollbackTail({ref.serverId, ref.sessionName, ref.socketName}, text);
+    void askForSummary(const SessionStateKey& key, AwaitingState state) override {
+        ensured.append(key.sessionName + ":" + SessionStatus::rawValue(state));
     }
     QStringList ensured;
 };
@@ -43,7 +37,8 @@ public:
 class WaitingCardHarness {
 public:
     WaitingCardHarness() {
-        model = &fixture.make<CardModel>();
+        fixture.dependencies.waitingSummaryAsker = asks;
+        model = &fixture.make();
         saveServers(model->savedServers(), {box});
     }
 
@@ -66,6 +61,11 @@ public:
     }
     QString key(const SessionRef& ref) const {
         return PerSessionSteeringConfig::storageKey(ref.serverId, ref.socketName, ref.sessionName);
+    }
+    // The session's screen tail, as the sampler would write it.
+    void setTail(const SessionRef& ref, const QString& text) {
+        model->statusSampling().noteScrollbackTail({ref.serverId, ref.sessionName, ref.socketName},
+                                                   text);
     }
     void listSessions(const QList<TmuxSession>& sessions) {
         model->sessionDirectory().sessionsByServerId.set({{box.id, sessions}});
@@ -92,7 +92,8 @@ public:
     }
 
     AppModelFixture fixture;
-    CardModel* model = nullptr;
+    const std::shared_ptr<SummaryAsks> asks = std::make_shared<SummaryAsks>();
+    AppModel* model = nullptr;
     Server box = namedServer(QStringLiteral("Build box"));
     WindowEventBus bus;
     QList<SessionWindowKey> openedWindows;

@@ -46,15 +46,6 @@ namespace {
 using Tab = WaitingForYouSummaryView::WaitingTab;
 using Source = WorkspaceOverviewView::Source;
 
-// A model whose sessions' screen tails the test writes, as the sampler would.
-class TailModel : public AppModel {
-public:
-    using AppModel::AppModel;
-    void showTail(const SessionStateKey& key, const QString& tail) {
-        statusSampling().noteScrollbackTail(key, tail);
-    }
-};
-
 class WaitingDashboardGuiTest : public ::testing::Test {
 protected:
     WaitingDashboardGuiTest() {
@@ -62,7 +53,7 @@ protected:
             settings.setValue(GatewayAddress::settingKey, gateway.address());
         });
         fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
-        model = &fixture.make<TailModel>();
+        model = &fixture.make();
         box = testing::namedServer(QStringLiteral("Box"));
         testing::saveServers(model->savedServers(), {box});
     }
@@ -88,7 +79,8 @@ protected:
             states.insert(key, sampled.state);
             if (sampled.rateLimited)
                 limited.insert(key);
-            model->showTail(key, QStringLiteral("screen of ") + sampled.name);
+            model->statusSampling().noteScrollbackTail(key,
+                                                       QStringLiteral("screen of ") + sampled.name);
         }
         model->sessionDirectory().sessionsByServerId.set({{box.id, listed}});
         testing::SampledValues(model->statusSampling()).rateLimited(limited);
@@ -146,7 +138,7 @@ protected:
 
     fakes::FakeAIGateway gateway;
     testing::AppModelFixture fixture;
-    TailModel* model = nullptr;
+    AppModel* model = nullptr;
     Server box;
     WindowEventBus bus;
     QHash<QString, QDateTime> created;

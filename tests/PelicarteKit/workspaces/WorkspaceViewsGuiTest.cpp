@@ -22,7 +22,7 @@
 #include "PelicarteKit/workspaces/WorkspaceOverviewCard.h"
 #include "PelicarteKit/workspaces/WorkspacesOverviewView.h"
 
-#include "../model/PublishingAppModel.h"
+#include "../model/PublicationRecorder.h"
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"
 #include "support/model/AppModelFixture.h"

@@ -56,7 +56,9 @@ AppModelFixture::~AppModelFixture() {
 }
 
 AppModel& AppModelFixture::make() {
-    return make<AppModel>();
+    openStandardDefaults();
+    model = std::make_unique<AppModel>(dependencies);
+    return *model;
 }
 
 void AppModelFixture::useWallClock() {

@@ -93,14 +93,6 @@ public:
 
     // The standard defaults (also the theme and preference defaults) open at the first model.
     AppModel& make();
-    // A test's own model type, derived from AppModel; its header brings AppModel.h.
-    template <typename Model> Model& make() {
-        openStandardDefaults();
-        auto made = std::make_unique<Model>(dependencies);
-        Model& result = *made;
-        model = std::move(made);
-        return result;
-    }
 
     // Models made from now on read the real time instead of now, as tests of real servers need.
     void useWallClock();

@@ -22,7 +22,9 @@ void ModelOverSshd::SetUp() {
 }
 
 AppModel& ModelOverSshd::makeModel(const QList<Server>& servers) {
-    return makeModel<AppModel>(servers);
+    AppModel& made = fixture.make();
+    listServers(servers);
+    return made;
 }
 
 void ModelOverSshd::listServers(const QList<Server>& servers) {

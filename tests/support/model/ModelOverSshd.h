@@ -20,13 +20,6 @@ protected:
     // The model, with box as its only server or with servers.
     AppModel& makeModel() { return makeModel({box}); }
     AppModel& makeModel(const QList<Server>& servers);
-    // A test's own model type, derived from AppModel.
-    template <typename Model> Model& makeModel() { return makeModel<Model>({box}); }
-    template <typename Model> Model& makeModel(const QList<Server>& servers) {
-        Model& made = fixture.make<Model>();
-        listServers(servers);
-        return made;
-    }
     // A server named name on the sshd signing in as the password user, whose password the
     // model's secret store keeps as account.
     Server passwordServer(const QString& name, const QString& account);

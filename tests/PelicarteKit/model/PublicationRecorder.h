@@ -1,10 +1,10 @@
 #pragma once
 
 #include "PelicarteKit/model/AppModel.h"
+#include "PelicarteKit/model/AppModelDependencies.h"
 
-#include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/steering/SteeringTriggers.h"
+#include "PelicarteKit/steering/WaitingSummaryAsking.h"
 
 #include "PelicarteCore/persistence/InMemoryListStore.h"
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
@@ -19,32 +19,23 @@
 
 namespace pelicarte::testing {
 
-// An application model that records, as text, what its status publication raises and the
-// summaries asked for, e.g. "rateLimited:work", "summary:work:agentReady", "reboot:2".
-class PublishingAppModel : public AppModel {
+// Records, as text, what a model's status publication raises and the summaries asked for, e.g.
+// "rateLimited:work", "summary:work:agentReady", "reboot:2": it takes the model's summary asks
+// and follows its sampling's signals. A model takes it as its summary asker when it is built.
+class PublicationRecorder final : public QObject, public WaitingSummaryAsking {
 public:
-    explicit PublishingAppModel(AppModelDependencies dependencies, QObject* parent = nullptr)
-        : AppModel(std::move(dependencies), parent) {
-        steeringTriggers().askForSummary = [this](const SessionStateKey& key, AwaitingState state) {
-            calls.append("summary:" + key.sessionName + ":" + SessionStatus::rawValue(state));
-        };
-        StatusSampling* sampling = &statusSampling();
-        connect(sampling, &StatusSampling::paneSampleApplied, this,
-                [this](const AppliedSample& sample) {
-                    calls.append("sample:" + sample.key.sessionName);
-                    for (qsizetype i = 0; i < sample.activity.size(); ++i)
-                        calls.append("activity:" + sample.key.sessionName);
-                });
-        connect(sampling, &StatusSampling::sessionRateLimited, this, record("rateLimited:"));
-        connect(sampling, &StatusSampling::sessionDropped, this, record("dropped:"));
-        connect(sampling, &StatusSampling::serverRebooted, this,
-                [this](const QUuid&, qsizetype droppedCount) {
-                    calls.append("reboot:" + QString::number(droppedCount));
-                });
+    // Makes the fixture's model with a recorder of its own.
+    static AppModel& make(AppModelFixture& fixture,
+                          const std::shared_ptr<PublicationRecorder>& recorder) {
+        fixture.dependencies.waitingSummaryAsker = recorder;
+        AppModel& model = fixture.make();
+        recorder->follow(model.statusSampling());
+        return model;
     }
 
-    // As the session metadata sweep of the server would.
-    void noteSwept(const QUuid& serverId) { sessionDiscovery().noteSwept(serverId); }
+    void askForSummary(const SessionStateKey& key, AwaitingState state) override {
+        calls.append("summary:" + key.sessionName + ":" + SessionStatus::rawValue(state));
+    }
 
     QStringList callsTo(const QString& prefix) const {
         QStringList matching;
@@ -52,6 +43,22 @@ public:
             if (call.startsWith(prefix))
                 matching.append(call);
         return matching;
+    }
+
+    // Records what sampling raises from now on.
+    void follow(StatusSampling& sampling) {
+        connect(&sampling, &StatusSampling::paneSampleApplied, this,
+                [this](const AppliedSample& sample) {
+                    calls.append("sample:" + sample.key.sessionName);
+                    for (qsizetype i = 0; i < sample.activity.size(); ++i)
+                        calls.append("activity:" + sample.key.sessionName);
+                });
+        connect(&sampling, &StatusSampling::sessionRateLimited, this, record("rateLimited:"));
+        connect(&sampling, &StatusSampling::sessionDropped, this, record("dropped:"));
+        connect(&sampling, &StatusSampling::serverRebooted, this,
+                [this](const QUuid&, qsizetype droppedCount) {
+                    calls.append("reboot:" + QString::number(droppedCount));
+                });
     }
 
     QStringList calls;
