@@ -78,7 +78,7 @@ void GatewaySession::restoreStoredState() {
     GatewayCredentialStoring& credentials = *m_sources.credentials;
     if (const auto key = credentials.loadApiKey()) {
         apiKey.set(key);
-        userId.set(credentials.loadUserId());
+        m_userId.set(credentials.loadUserId());
         statusMessage.set(signedIn);
     }
     sessionCookie.set(credentials.loadSessionCookie());
@@ -114,7 +114,7 @@ void GatewaySession::applySessionCookie(const QString& cookie) {
     m_rejectedExpiredSessionCookie.reset();
     if (!m_sources.credentials->saveSessionCookie(cookie)) {
         sessionCookie.set(std::nullopt);
-        mintFailed.set(true);
+        m_mintFailed.set(true);
         statusMessage.set(failurePrefix + QStringLiteral("your secure session couldn't be saved."));
         return;
     }
@@ -124,7 +124,7 @@ void GatewaySession::applySessionCookie(const QString& cookie) {
 
 void GatewaySession::mint(const QString& cookie) {
     statusMessage.set(signingIn);
-    mintFailed.set(false);
+    m_mintFailed.set(false);
     mintNeedsFreshSignIn.set(false);
     isMinting.set(true);
     GatewayCredentialStoring& credentials = *m_sources.credentials;
@@ -132,7 +132,7 @@ void GatewaySession::mint(const QString& cookie) {
     const auto lifecycle = credentials.prepareClientLifecycle();
     if (!lifecycle) {
         isMinting.set(false);
-        mintFailed.set(true);
+        m_mintFailed.set(true);
         statusMessage.set(failurePrefix +
                           QStringLiteral("secure credential state couldn't be prepared."));
         return;
@@ -200,9 +200,9 @@ QCoro::Task<> GatewaySession::runMint(quint64 attempt, CancellationToken cancell
     m_rejectedExpiredSessionCookie.reset();
     m_lastExpiredRemintFailureAt.reset();
     apiKey.set(result.apiKey);
-    userId.set(result.userId);
+    m_userId.set(result.userId);
     statusMessage.set(signedIn);
-    mintFailed.set(false);
+    m_mintFailed.set(false);
     mintNeedsFreshSignIn.set(false);
     sessionExpired.set(false);
     Q_EMIT AppEventBus::shared().didSignIn();
@@ -232,7 +232,7 @@ void GatewaySession::failMint(const std::exception_ptr& error, const QString& co
             m_lastExpiredRemintFailureAt = clock();
         statusMessage.set(failurePrefix + facts.description);
     }
-    mintFailed.set(true);
+    m_mintFailed.set(true);
     reportSignInFailure(TelemetryEvent::make(
         TelemetryEvent::EventType::signInFailure, QStringLiteral("signin"),
         QStringLiteral("Sign-in couldn't be completed"), facts.technicalDetail,
@@ -282,7 +282,7 @@ void GatewaySession::startFreshSignInAfterExpiredSession() {
     invalidateMintAttempt();
     m_sources.credentials->clearSessionCookie();
     sessionCookie.set(std::nullopt);
-    mintFailed.set(false);
+    m_mintFailed.set(false);
     mintNeedsFreshSignIn.set(false);
     statusMessage.set(QStringLiteral("Sign in again to continue."));
     Q_EMIT AppEventBus::shared().reloadSignIn();
@@ -314,11 +314,11 @@ void GatewaySession::signOut() {
 
 void GatewaySession::publishSignedOutState() {
     apiKey.set(std::nullopt);
-    userId.set(std::nullopt);
+    m_userId.set(std::nullopt);
     sessionCookie.set(std::nullopt);
     m_rejectedExpiredSessionCookie.reset();
     statusMessage.set(QStringLiteral("Signed out."));
-    mintFailed.set(false);
+    m_mintFailed.set(false);
     mintNeedsFreshSignIn.set(false);
     sessionExpired.set(false);
     m_lastExpiredRemintFailureAt.reset();

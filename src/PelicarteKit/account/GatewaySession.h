@@ -44,13 +44,13 @@ public:
 
     // Published state.
     Published<std::optional<QString>> apiKey;
-    Published<std::optional<QString>> userId;
     Published<QString> statusMessage;
     Published<bool> isMinting{false};
-    Published<bool> mintFailed{false};
     Published<bool> mintNeedsFreshSignIn{false};
     Published<bool> sessionExpired{false};
     Published<std::optional<QString>> sessionCookie;
+    const Published<std::optional<QString>>& userId() const { return m_userId; }
+    const Published<bool>& mintFailed() const { return m_mintFailed; }
 
     // Where a failed sign-in is reported; the telemetry reporter unless replaced.
     std::function<void(const TelemetryEvent&)> reportSignInFailure = &postToTelemetry;
@@ -95,6 +95,8 @@ private:
     QCoro::Task<> submitPendingSignOut(GatewayClientLifecycle lifecycle, QString cookie);
 
     const Sources m_sources;
+    Published<std::optional<QString>> m_userId;
+    Published<bool> m_mintFailed{false};
     std::optional<CancellationToken> m_mintTask;
     quint64 m_mintAttemptGeneration = 0;
     std::optional<QString> m_rejectedExpiredSessionCookie;

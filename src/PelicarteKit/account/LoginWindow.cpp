@@ -47,8 +47,9 @@ LoginWindow::LoginWindow(GatewaySession& session, QWidget* parent)
             [this] { m_session.recoverFromMintFailure(); });
 
     session.statusMessage.subscribe(this, [this](const QString&) { scheduleRefresh(); });
-    for (Published<bool>* flag : {&session.isMinting, &session.mintFailed,
-                                  &session.mintNeedsFreshSignIn, &session.sessionExpired})
+    const GatewaySession& shown = session;
+    for (const Published<bool>* flag : {&shown.isMinting, &shown.mintFailed(),
+                                        &shown.mintNeedsFreshSignIn, &shown.sessionExpired})
         flag->subscribe(this, [this](bool) { scheduleRefresh(); });
     bool firstValue = true;
     session.apiKey.subscribe(this, [this, firstValue](const std::optional<QString>& key) mutable {
@@ -84,7 +85,7 @@ void LoginWindow::updateMintFailure() {
         m_mintFailure->setButton(tr("Trying again…"), false);
     else
         m_mintFailure->setButton(mintFailureButtonTitle(fresh), true);
-    m_mintFailure->setVisible(m_session.mintFailed.get());
+    m_mintFailure->setVisible(m_session.mintFailed().get());
     if (m_mintFailure->isVisible())
         m_mintFailure->raise();
 }

@@ -70,7 +70,7 @@ TEST_F(GatewaySessionTest, RepeatedReportsMintOnceAndASignedInPageChangesNothing
     EXPECT_EQ(rotations(), 1);
     EXPECT_EQ(signedIn.count(), 1);
     EXPECT_EQ(session->apiKey.get(), "key-1");
-    EXPECT_EQ(session->userId.get(), "user-1");
+    EXPECT_EQ(session->userId().get(), "user-1");
     EXPECT_EQ(record().apiKey, "key-1");
     EXPECT_EQ(record().keyId, "kid-1");
     EXPECT_EQ(record().sessionCookie, "cookie-1");
@@ -96,7 +96,7 @@ TEST_F(GatewaySessionTest, RefusedCookieNeedsAFreshSignInAndIsNotTriedAgain) {
     ASSERT_TRUE(settle());
 
     EXPECT_EQ(session->statusMessage.get(), expiredText);
-    EXPECT_TRUE(session->mintFailed.get());
+    EXPECT_TRUE(session->mintFailed().get());
     EXPECT_TRUE(session->mintNeedsFreshSignIn.get());
     EXPECT_EQ(session->sessionCookie.get(), std::nullopt);
     EXPECT_EQ(record().sessionCookie, std::nullopt);
@@ -115,7 +115,7 @@ TEST_F(GatewaySessionTest, RefusedCookieNeedsAFreshSignInAndIsNotTriedAgain) {
     session->recoverFromMintFailure();
     EXPECT_EQ(reload.count(), 1);
     EXPECT_EQ(session->statusMessage.get(), "Sign in again to continue.");
-    EXPECT_FALSE(session->mintFailed.get());
+    EXPECT_FALSE(session->mintFailed().get());
 
     signIn("fresh");
 }
@@ -184,7 +184,7 @@ TEST_F(GatewaySessionTest, KeyArrivingAfterAFreshSignInOrSignOutIsRevokedAndNeve
 
 TEST_F(GatewaySessionTest, CookieOrGenerationThatCannotBeStoredFailsWithoutARequest) {
     session->applySessionCookie("");
-    EXPECT_TRUE(session->mintFailed.get());
+    EXPECT_TRUE(session->mintFailed().get());
     EXPECT_EQ(session->statusMessage.get(),
               "Sign-in couldn't be completed: your secure session couldn't be saved.");
 
@@ -196,7 +196,7 @@ TEST_F(GatewaySessionTest, CookieOrGenerationThatCannotBeStoredFailsWithoutARequ
     unprepared->applySessionCookie("cookie-1");
     EXPECT_EQ(unprepared->statusMessage.get(),
               "Sign-in couldn't be completed: secure credential state couldn't be prepared.");
-    EXPECT_TRUE(unprepared->mintFailed.get());
+    EXPECT_TRUE(unprepared->mintFailed().get());
     EXPECT_FALSE(unprepared->isMinting.get());
     EXPECT_TRUE(identity->rotations.isEmpty());
     EXPECT_TRUE(service.requests().isEmpty());
@@ -232,14 +232,14 @@ TEST_F(GatewaySessionTest, RestoresFromTheRecord) {
     store->persistCredentialRecord({1, "key", "kid", "user", "cookie", "pelicarte-a", 2, {}});
     auto restored = makeSession();
     EXPECT_EQ(restored->apiKey.get(), "key");
-    EXPECT_EQ(restored->userId.get(), "user");
+    EXPECT_EQ(restored->userId().get(), "user");
     EXPECT_EQ(restored->sessionCookie.get(), "cookie");
     EXPECT_EQ(restored->statusMessage.get(), "Signed in.");
 
     store->persistCredentialRecord({1, "", "kid", "user", "cookie", "pelicarte-a", 2, {}});
     restored = makeSession();
     EXPECT_EQ(restored->apiKey.get(), std::nullopt);
-    EXPECT_EQ(restored->userId.get(), std::nullopt);
+    EXPECT_EQ(restored->userId().get(), std::nullopt);
     EXPECT_EQ(restored->sessionCookie.get(), "cookie");
 }
 
@@ -252,7 +252,7 @@ TEST(GatewaySessionOverFakesTest, UnreachableIdentityFailsTheMintAndKeepsTheCook
     EXPECT_TRUE(identity->rotations.isEmpty());
     isolated->applySessionCookie("cookie");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !isolated->isMinting.get(); }, 5000));
-    EXPECT_TRUE(isolated->mintFailed.get());
+    EXPECT_TRUE(isolated->mintFailed().get());
     EXPECT_EQ(isolated->statusMessage.get(),
               QStringLiteral("Sign-in couldn't be completed: Couldn't reach Norvanta Identity: ") +
                   testing::FakeGatewayKeyIssuer::unreachable);
