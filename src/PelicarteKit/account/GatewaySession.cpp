@@ -125,7 +125,7 @@ void GatewaySession::applySessionCookie(const QString& cookie) {
 void GatewaySession::mint(const QString& cookie) {
     statusMessage.set(signingIn);
     m_mintFailed.set(false);
-    mintNeedsFreshSignIn.set(false);
+    m_mintNeedsFreshSignIn.set(false);
     isMinting.set(true);
     GatewayCredentialStoring& credentials = *m_sources.credentials;
     const std::optional<QString> previousKeyId = credentials.loadKeyId();
@@ -203,7 +203,7 @@ QCoro::Task<> GatewaySession::runMint(quint64 attempt, CancellationToken cancell
     m_userId.set(result.userId);
     statusMessage.set(signedIn);
     m_mintFailed.set(false);
-    mintNeedsFreshSignIn.set(false);
+    m_mintNeedsFreshSignIn.set(false);
     sessionExpired.set(false);
     Q_EMIT AppEventBus::shared().didSignIn();
     finishMintTask();
@@ -222,12 +222,12 @@ void GatewaySession::failMint(const std::exception_ptr& error, const QString& co
         m_sources.credentials->clearSessionCookie();
         m_rejectedExpiredSessionCookie = cookie;
         sessionCookie.set(std::nullopt);
-        mintNeedsFreshSignIn.set(true);
+        m_mintNeedsFreshSignIn.set(true);
         statusMessage.set(failurePrefix +
                           QStringLiteral("Your Norvanta Identity session expired. Sign in "
                                          "again to continue."));
     } else {
-        mintNeedsFreshSignIn.set(false);
+        m_mintNeedsFreshSignIn.set(false);
         if (sessionExpired.get())
             m_lastExpiredRemintFailureAt = clock();
         statusMessage.set(failurePrefix + facts.description);
@@ -272,7 +272,7 @@ void GatewaySession::retryMint() {
 }
 
 void GatewaySession::recoverFromMintFailure() {
-    if (mintNeedsFreshSignIn.get())
+    if (m_mintNeedsFreshSignIn.get())
         startFreshSignInAfterExpiredSession();
     else
         retryMint();
@@ -283,7 +283,7 @@ void GatewaySession::startFreshSignInAfterExpiredSession() {
     m_sources.credentials->clearSessionCookie();
     sessionCookie.set(std::nullopt);
     m_mintFailed.set(false);
-    mintNeedsFreshSignIn.set(false);
+    m_mintNeedsFreshSignIn.set(false);
     statusMessage.set(QStringLiteral("Sign in again to continue."));
     Q_EMIT AppEventBus::shared().reloadSignIn();
 }
@@ -319,7 +319,7 @@ void GatewaySession::publishSignedOutState() {
     m_rejectedExpiredSessionCookie.reset();
     statusMessage.set(QStringLiteral("Signed out."));
     m_mintFailed.set(false);
-    mintNeedsFreshSignIn.set(false);
+    m_mintNeedsFreshSignIn.set(false);
     sessionExpired.set(false);
     m_lastExpiredRemintFailureAt.reset();
 }

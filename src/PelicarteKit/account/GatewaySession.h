@@ -46,11 +46,11 @@ public:
     Published<std::optional<QString>> apiKey;
     Published<QString> statusMessage;
     Published<bool> isMinting{false};
-    Published<bool> mintNeedsFreshSignIn{false};
     Published<bool> sessionExpired{false};
     Published<std::optional<QString>> sessionCookie;
     const Published<std::optional<QString>>& userId() const { return m_userId; }
     const Published<bool>& mintFailed() const { return m_mintFailed; }
+    const Published<bool>& mintNeedsFreshSignIn() const { return m_mintNeedsFreshSignIn; }
 
     // Where a failed sign-in is reported; the telemetry reporter unless replaced.
     std::function<void(const TelemetryEvent&)> reportSignInFailure = &postToTelemetry;
@@ -97,6 +97,7 @@ private:
     const Sources m_sources;
     Published<std::optional<QString>> m_userId;
     Published<bool> m_mintFailed{false};
+    Published<bool> m_mintNeedsFreshSignIn{false};
     std::optional<CancellationToken> m_mintTask;
     quint64 m_mintAttemptGeneration = 0;
     std::optional<QString> m_rejectedExpiredSessionCookie;

@@ -49,7 +49,7 @@ LoginWindow::LoginWindow(GatewaySession& session, QWidget* parent)
     session.statusMessage.subscribe(this, [this](const QString&) { scheduleRefresh(); });
     const GatewaySession& shown = session;
     for (const Published<bool>* flag : {&shown.isMinting, &shown.mintFailed(),
-                                        &shown.mintNeedsFreshSignIn, &shown.sessionExpired})
+                                        &shown.mintNeedsFreshSignIn(), &shown.sessionExpired})
         flag->subscribe(this, [this](bool) { scheduleRefresh(); });
     bool firstValue = true;
     session.apiKey.subscribe(this, [this, firstValue](const std::optional<QString>& key) mutable {
@@ -79,7 +79,7 @@ void LoginWindow::updateFooter() {
 }
 
 void LoginWindow::updateMintFailure() {
-    const bool fresh = m_session.mintNeedsFreshSignIn.get();
+    const bool fresh = m_session.mintNeedsFreshSignIn().get();
     m_mintFailure->setMessage(mintFailureOverlayMessage(m_session.statusMessage.get(), fresh));
     if (m_session.isMinting.get())
         m_mintFailure->setButton(tr("Trying again…"), false);

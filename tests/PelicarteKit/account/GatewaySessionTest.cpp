@@ -97,7 +97,7 @@ TEST_F(GatewaySessionTest, RefusedCookieNeedsAFreshSignInAndIsNotTriedAgain) {
 
     EXPECT_EQ(session->statusMessage.get(), expiredText);
     EXPECT_TRUE(session->mintFailed().get());
-    EXPECT_TRUE(session->mintNeedsFreshSignIn.get());
+    EXPECT_TRUE(session->mintNeedsFreshSignIn().get());
     EXPECT_EQ(session->sessionCookie.get(), std::nullopt);
     EXPECT_EQ(record().sessionCookie, std::nullopt);
     EXPECT_EQ(rotations(), 0);

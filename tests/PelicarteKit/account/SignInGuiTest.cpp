@@ -101,7 +101,8 @@ TEST_F(SignInGuiTest, PageStartsWithTheStoredSessionAndAFreshSignInClearsIt) {
 
 TEST_F(SignInGuiTest, MintFailureCardOffersTheRightRecovery) {
     settings.setIdentityAddress(service.address());
-    const auto isolated = testing::isolatedGatewaySession();
+    const auto identity = std::make_shared<testing::FakeGatewayKeyIssuer>();
+    const auto isolated = testing::isolatedGatewaySession({}, identity);
     GatewaySession& session = *isolated;
     LoginWindowController::shared().show(session);
     const QPointer<LoginWindow> window = LoginWindowController::shared().window();
@@ -116,7 +117,8 @@ TEST_F(SignInGuiTest, MintFailureCardOffersTheRightRecovery) {
                                    testing::FakeGatewayKeyIssuer::unreachable);
     EXPECT_EQ(card->button()->text(), "Try again");
 
-    session.mintNeedsFreshSignIn.set(true);
+    identity->refusing = true;
+    session.retryMint();
     session.sessionExpired.set(true);
     QTest::qWait(50);
     EXPECT_EQ(card->message(),

@@ -7,6 +7,8 @@ namespace pelicarte::testing {
 QCoro::Task<GatewayKeyIssuing::MintResult>
 FakeGatewayKeyIssuer::rotateGatewayKey(RotateRequest request) {
     rotations.append(request);
+    if (refusing)
+        throw IdentityClient::AuthError::unauthorized();
     if (!issued)
         throw IdentityClient::AuthError::network(QLatin1String(unreachable));
     co_return *issued;

@@ -7,7 +7,8 @@
 namespace pelicarte::testing {
 
 // An identity service that records what it is asked. A rotation fails as an unreachable service
-// unless a key is set to hand out; revocations succeed.
+// unless a key is set to hand out, or is refused as unauthorized while refusing; revocations
+// succeed.
 class FakeGatewayKeyIssuer final : public GatewayKeyIssuing {
 public:
     static constexpr const char* unreachable = "no identity service in tests";
@@ -17,6 +18,7 @@ public:
     QCoro::Task<> revokeClientInstance(ClientInstanceRevocation revocation) override;
 
     std::optional<MintResult> issued;
+    bool refusing = false;
     QList<RotateRequest> rotations;
     QList<KeyRevocation> keyRevocations;
     QList<ClientInstanceRevocation> instanceRevocations;
