@@ -67,7 +67,7 @@ protected:
         const bool appeared = QTest::qWaitFor([&] {
             for (TerminalPaneView* const pane : window.window->findChildren<TerminalPaneView*>())
                 if (pane->isVisible() && pane->session().sessionName == sessionName &&
-                    window.focus->sessionName() == sessionName)
+                    window.focus->sessionName().get() == sessionName)
                     shown = pane;
             return shown != nullptr;
         });
