@@ -821,7 +821,7 @@ void TerminalPaneView::closeLeavingRunning() {
 }
 
 void TerminalPaneView::toggleDictation() {
-    if (m_dictation->isRecording.get()) {
+    if (m_dictation->isRecording().get()) {
         m_dictation->finish();
         showingDictationPopover.set(false);
         return;

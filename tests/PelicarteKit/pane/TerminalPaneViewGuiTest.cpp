@@ -317,7 +317,7 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
 
     EXPECT_EQ(hotkey.activeId(), view.paneIdentity());
     actions->toggleDictation();
-    EXPECT_TRUE(view.dictation().isRecording.get());
+    EXPECT_TRUE(view.dictation().isRecording().get());
     EXPECT_TRUE(view.showingDictationPopover.get());
 
     // Another pane took the marks: they stay.
@@ -363,14 +363,14 @@ TEST_F(TerminalPaneViewGuiTest, TheShortcutDrivesTheLastPaneAndTheTimeoutBecomes
     EXPECT_EQ(second.dictation().silenceTimeoutSeconds, 0);
 
     press();
-    EXPECT_TRUE(second.dictation().isRecording.get());
-    EXPECT_FALSE(first.dictation().isRecording.get());
+    EXPECT_TRUE(second.dictation().isRecording().get());
+    EXPECT_FALSE(first.dictation().isRecording().get());
     first.disappear();
     press();
-    EXPECT_FALSE(second.dictation().isRecording.get());
+    EXPECT_FALSE(second.dictation().isRecording().get());
     second.disappear();
     press();
-    EXPECT_FALSE(second.dictation().isRecording.get());
+    EXPECT_FALSE(second.dictation().isRecording().get());
 }
 
 // Only a request naming this pane's server, session and socket claims an attach generation.
