@@ -540,9 +540,9 @@ QString SidebarView::newTerminalButtonLabel(const Server& server) const {
 
 void SidebarView::startNewTerminal(const QUuid& serverId, std::optional<QString> command,
                                    bool inNewWindow) {
-    if (creatingTerminal.get())
+    if (m_creatingTerminal.get())
         return;
-    creatingTerminal.set(true);
+    m_creatingTerminal.set(true);
     const std::optional<QUuid> workspace = m_services.workspaces.activeWorkspaceId().get();
     TaskHandle::start([self = QPointer<SidebarView>(this),
                        creation = QPointer<SessionCreation>(&m_services.creation), serverId,
@@ -561,13 +561,13 @@ void SidebarView::startNewTerminal(const QUuid& serverId, std::optional<QString>
         }
         if (!self)
             co_return;
-        self->creatingTerminal.set(false);
+        self->m_creatingTerminal.set(false);
         if (cancelled)
             co_return;
         if (name)
             self->openCreatedTerminal({serverId, *name, std::nullopt, std::nullopt}, inNewWindow);
         else
-            self->quickRecoverToast.set(
+            self->showQuickRecoverToast(
                 QuickRecoverToast{QUuid::createUuid(), QuickRecoverToast::Kind::failure,
                                   self->newTerminalFailureMessage(serverId)});
     });
@@ -575,9 +575,9 @@ void SidebarView::startNewTerminal(const QUuid& serverId, std::optional<QString>
 
 void SidebarView::startNewTerminalUsingToken(const QUuid& serverId, const QString& email,
                                              bool inNewWindow) {
-    if (creatingTerminal.get())
+    if (m_creatingTerminal.get())
         return;
-    creatingTerminal.set(true);
+    m_creatingTerminal.set(true);
     const std::optional<QUuid> workspace = m_services.workspaces.activeWorkspaceId().get();
     TaskHandle::start([self = QPointer<SidebarView>(this),
                        accounts = QPointer<TokenAccounts>(&m_services.tokenAccounts),
@@ -593,7 +593,7 @@ void SidebarView::startNewTerminalUsingToken(const QUuid& serverId, const QStrin
         }
         if (!self)
             co_return;
-        self->creatingTerminal.set(false);
+        self->m_creatingTerminal.set(false);
         // A start that made no session says why where the model publishes the server's state.
         if (name)
             self->openCreatedTerminal({serverId, *name, socket, std::nullopt}, inNewWindow);
@@ -613,9 +613,9 @@ void SidebarView::openCreatedTerminal(const SessionNavigationTarget& target, boo
 
 void SidebarView::addTerminal(const QUuid& workspaceId) {
     const std::optional<Server> server = quickStartServer(m_services.savedServers.servers().get());
-    if (!server || creatingTerminal.get())
+    if (!server || m_creatingTerminal.get())
         return;
-    creatingTerminal.set(true);
+    m_creatingTerminal.set(true);
     TaskHandle::start([self = QPointer<SidebarView>(this),
                        creation = QPointer<SessionCreation>(&m_services.creation),
                        serverId = server->id, workspaceId](CancellationToken) -> QCoro::Task<void> {
@@ -630,7 +630,7 @@ void SidebarView::addTerminal(const QUuid& workspaceId) {
         }
         if (!self)
             co_return;
-        self->creatingTerminal.set(false);
+        self->m_creatingTerminal.set(false);
         if (!name)
             co_return;
         WorkspaceItem item;
