@@ -12,7 +12,7 @@ MainWindowTitle::MainWindowTitle(QWidget& window, const RootView& root, WindowFo
     connect(&root.detail(), &DetailContainerView::detailPathChanged, this,
             &MainWindowTitle::followTopView);
     connect(&window, &QWidget::windowTitleChanged, this, &MainWindowTitle::apply);
-    focus.sessionName.subscribe(this, [this](const std::optional<QString>&) {
+    focus.sessionName().subscribe(this, [this](const std::optional<QString>&) {
         // Read after the change is stored.
         QMetaObject::invokeMethod(this, &MainWindowTitle::apply, Qt::QueuedConnection);
     });
@@ -27,7 +27,7 @@ void MainWindowTitle::followTopView() {
 }
 
 void MainWindowTitle::apply() {
-    if (m_focus.sessionName.get())
+    if (m_focus.sessionName().get())
         return;
     const DetailContainerView& detail = m_root.detail();
     QString title = detail.detailPath().isEmpty() ? QString() : detail.topView()->windowTitle();

@@ -139,8 +139,8 @@ protected:
         auto app = launch();
         for (const QString& session : sessions) {
             MainWindow* const window = shown(app->openMainWindow());
-            EXPECT_TRUE(
-                QTest::qWaitFor([&] { return window->focus().sessionName() == session; }, 20'000))
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return window->focus().sessionName().get() == session; }, 20'000))
                 << session.toStdString();
         }
         return app;
@@ -177,7 +177,7 @@ TEST_F(MainWindowSceneStorageGuiTest, ClosedWindowsForgetTheirTerminalAndQuitKee
         QTest::qWait(300);
         EXPECT_EQ(restores.count(), 0);
         EXPECT_TRUE(detail(fresh).detailPath().isEmpty());
-        EXPECT_FALSE(fresh->focus().sessionName().has_value());
+        EXPECT_FALSE(fresh->focus().sessionName().get().has_value());
         waitForTheSessionList(*app);
         app->quit();
     }
@@ -186,7 +186,8 @@ TEST_F(MainWindowSceneStorageGuiTest, ClosedWindowsForgetTheirTerminalAndQuitKee
     auto relaunched = launch();
     MainWindow* const window = shown(relaunched->openMainWindow());
     QSignalSpy restores(&detail(window), &DetailContainerView::restoreAttemptFinished);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->focus().sessionName() == "kept"; }, 20'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->focus().sessionName().get() == "kept"; }, 20'000));
     EXPECT_EQ(detail(window).detailPath(),
               QList{SidebarSelection::session({box.id, "kept", std::nullopt, std::nullopt})});
     waitForTheSessionList(*relaunched);
@@ -268,7 +269,8 @@ TEST_F(MainWindowSceneStorageGuiTest, TheTitleFollowsTheRoute) {
     EXPECT_EQ(window->windowTitle(), "Waiting for you");
 
     openIn(window, {box.id, "kept", std::nullopt, std::nullopt});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->focus().sessionName() == "kept"; }, 20'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->focus().sessionName().get() == "kept"; }, 20'000));
     const QString label =
         app->model().sessionLabels().displayLabel(box.id, "kept", std::nullopt, {});
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowTitle() == label; }, 5000))

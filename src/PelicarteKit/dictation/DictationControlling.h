@@ -27,13 +27,28 @@ public:
     virtual void cancel() = 0;
 
     // True while listening.
-    Published<bool> isRecording{false};
+    const Published<bool>& isRecording() const { return m_isRecording; }
     // The live text not yet committed; empty when there is none.
-    Published<QString> partialText;
+    const Published<QString>& partialText() const { return m_partialText; }
     // The microphone level, 0 when idle.
-    Published<double> audioLevel{0.0};
+    const Published<double>& audioLevel() const { return m_audioLevel; }
     // The one status line: permission, pause, fallback and start-failure texts.
-    Published<std::optional<QString>> statusMessage;
+    const Published<std::optional<QString>>& statusMessage() const { return m_statusMessage; }
+
+protected:
+    // Each publishes, also an unchanged value.
+    void setRecording(bool recording) { m_isRecording.set(recording); }
+    void setPartialText(QString text) { m_partialText.set(std::move(text)); }
+    void setAudioLevel(double level) { m_audioLevel.set(level); }
+    void setStatusMessage(std::optional<QString> message) {
+        m_statusMessage.set(std::move(message));
+    }
+
+private:
+    Published<bool> m_isRecording{false};
+    Published<QString> m_partialText;
+    Published<double> m_audioLevel{0.0};
+    Published<std::optional<QString>> m_statusMessage;
 };
 
 } // namespace pelicarte

@@ -88,11 +88,11 @@ DictationPopover::DictationPopover(DictationSessionModel& model, std::function<v
             Qt::QueuedConnection);
     };
     m_model.isPaused.subscribe(this, refreshOnChange);
-    m_model.isRecording.subscribe(this, refreshOnChange);
+    m_model.isRecording().subscribe(this, refreshOnChange);
     m_model.usingCloud.subscribe(this, refreshOnChange);
-    m_model.statusMessage.subscribe(this, refreshOnChange);
-    m_model.partialText.subscribe(this, refreshOnChange);
-    m_model.audioLevel.subscribe(this, [this](double level) { m_meter->setLevel(level); });
+    m_model.statusMessage().subscribe(this, refreshOnChange);
+    m_model.partialText().subscribe(this, refreshOnChange);
+    m_model.audioLevel().subscribe(this, [this](double level) { m_meter->setLevel(level); });
     refresh();
 }
 
@@ -166,17 +166,17 @@ QWidget* DictationPopover::buildListening() {
 DictationPopover::Layout DictationPopover::layout() const {
     if (m_model.isPaused.get())
         return Layout::paused;
-    if (m_model.statusMessage.get() && !m_model.isRecording.get())
+    if (m_model.statusMessage().get() && !m_model.isRecording().get())
         return Layout::warning;
     return Layout::listening;
 }
 
 void DictationPopover::refresh() {
-    const std::optional<QString>& status = m_model.statusMessage.get();
+    const std::optional<QString>& status = m_model.statusMessage().get();
     m_pausedHint->setText(status.value_or(QString()));
     m_pausedHint->setVisible(status.has_value());
     m_warningText->setText(status.value_or(QString()));
-    m_title->setText(m_model.isRecording.get() ? tr("Listening\u2026") : tr("Starting\u2026"));
+    m_title->setText(m_model.isRecording().get() ? tr("Listening\u2026") : tr("Starting\u2026"));
     const bool cloud = m_model.usingCloud.get();
     const QColor tint = cloud ? blue : green;
     m_badge->setText(cloud ? tr("Cloud") : tr("On-device"));
@@ -187,7 +187,7 @@ void DictationPopover::refresh() {
             .arg(tint.red())
             .arg(tint.green())
             .arg(tint.blue()));
-    const QString partial = m_model.partialText.get();
+    const QString partial = m_model.partialText().get();
     m_liveText->setText(partial.isEmpty()
                             ? tr("Speak \u2014 your words type into the terminal as you go.")
                             : partial);

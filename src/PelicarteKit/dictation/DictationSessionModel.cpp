@@ -88,7 +88,7 @@ void DictationSessionModel::toggle(Sink onEmit) {
         resume();
         return;
     }
-    if (isRecording.get()) {
+    if (isRecording().get()) {
         finish();
         return;
     }
@@ -120,7 +120,7 @@ void DictationSessionModel::startCloud(const CloudDictationSession& session) {
 bool DictationSessionModel::ensureMicrophone() {
     if (m_env.backends->microphoneAvailable())
         return true;
-    setStatus(microphoneHint);
+    setStatusMessage(microphoneHint);
     return false;
 }
 
@@ -129,7 +129,7 @@ void DictationSessionModel::resume() {
         return;
     stopWakeWordListening();
     isPaused.set(false);
-    setStatus(std::nullopt);
+    setStatusMessage(std::nullopt);
     if (!m_onEmit)
         return;
     m_emittedText.clear();
@@ -141,18 +141,18 @@ void DictationSessionModel::finish() {
     if (isPaused.get()) {
         stopWakeWordListening();
         isPaused.set(false);
-        isRecording.set(false);
-        partialText.set(QString());
-        audioLevel.set(0.0);
-        setStatus(std::nullopt);
+        setRecording(false);
+        setPartialText(QString());
+        setAudioLevel(0.0);
+        setStatusMessage(std::nullopt);
         m_onEmit = nullptr;
         return;
     }
-    if (!isRecording.get())
+    if (!isRecording().get())
         return;
     if (usingCloud.get()) {
-        isRecording.set(false);
-        setStatus(QStringLiteral("Finishing\u2026"));
+        setRecording(false);
+        setStatusMessage(QStringLiteral("Finishing\u2026"));
         cancelMeter();
         cancelSilenceWatchdog();
         m_cloudUserStopped = true;
@@ -161,13 +161,13 @@ void DictationSessionModel::finish() {
     }
     flushOnDevicePhrase();
     // A spoken command in the last phrase may already have ended the dictation.
-    if (!isRecording.get())
+    if (!isRecording().get())
         return;
     teardownAudio();
     cancelSilenceWatchdog();
-    isRecording.set(false);
-    partialText.set(QString());
-    audioLevel.set(0.0);
+    setRecording(false);
+    setPartialText(QString());
+    setAudioLevel(0.0);
     m_onEmit = nullptr;
 }
 
@@ -176,7 +176,7 @@ void DictationSessionModel::cancel() {
         finish();
         return;
     }
-    if (!isRecording.get() && !usingCloud.get())
+    if (!isRecording().get() && !usingCloud.get())
         return;
     m_onEmit = nullptr;
     if (usingCloud.get()) {
@@ -186,17 +186,17 @@ void DictationSessionModel::cancel() {
     } else {
         teardownAudio();
     }
-    isRecording.set(false);
-    partialText.set(QString());
-    audioLevel.set(0.0);
+    setRecording(false);
+    setPartialText(QString());
+    setAudioLevel(0.0);
     cancelMeter();
     cancelSilenceWatchdog();
 }
 
 void DictationSessionModel::pause(PauseReason) {
-    if (!isRecording.get() && !usingCloud.get())
+    if (!isRecording().get() && !usingCloud.get())
         return;
-    isRecording.set(false);
+    setRecording(false);
     if (usingCloud.get()) {
         usingCloud.set(false);
         m_cloudUserStopped = true;
@@ -205,8 +205,8 @@ void DictationSessionModel::pause(PauseReason) {
     } else {
         teardownAudio();
     }
-    partialText.set(QString());
-    audioLevel.set(0.0);
+    setPartialText(QString());
+    setAudioLevel(0.0);
     cancelMeter();
     cancelSilenceWatchdog();
     isPaused.set(true);
@@ -236,10 +236,10 @@ void DictationSessionModel::commitPhrase(const QString& text, bool allowCommands
 
 void DictationSessionModel::beginCloudListening(const CloudDictationSession& session) {
     m_cloudAssembler.reset();
-    partialText.set(QString());
-    setStatus(std::nullopt);
+    setPartialText(QString());
+    setStatusMessage(std::nullopt);
     usingCloud.set(true);
-    audioLevel.set(0.0);
+    setAudioLevel(0.0);
     m_cloudUserStopped = false;
     m_cloudReconnected = false;
     std::shared_ptr<LiveDictationBackend> backend =
@@ -254,13 +254,13 @@ void DictationSessionModel::beginCloudListening(const CloudDictationSession& ses
     try {
         backend->start(cloudCallbacks(backend));
     } catch (...) {
-        setStatus(QStringLiteral("Couldn't start cloud dictation: ") +
-                  describe(std::current_exception()));
+        setStatusMessage(QStringLiteral("Couldn't start cloud dictation: ") +
+                         describe(std::current_exception()));
         m_cloudBackend.reset();
         usingCloud.set(false);
         return;
     }
-    isRecording.set(true);
+    setRecording(true);
     startSilenceWatchdog();
 }
 
@@ -284,7 +284,7 @@ DictationSessionModel::cloudCallbacks(std::weak_ptr<LiveDictationBackend> backen
         .onComplete = guarded([](DictationSessionModel& m) { m.cloudTerminated(std::nullopt); }),
         .onDiagnostic =
             guarded([](DictationSessionModel& m, const dictation::LiveAudioDiagnostic& d) {
-                m.audioLevel.set(d.peakLevel);
+                m.setAudioLevel(d.peakLevel);
             }),
     };
 }
@@ -297,19 +297,19 @@ void DictationSessionModel::handleCloudChunk(const LiveTranscriptChunk& chunk) {
             DictationStreamPlanner::delta({m_emittedText, m_cloudAssembler.text});
         if (chunk.speechFinal) {
             commitPhrase(pending, true);
-            partialText.set(QString());
+            setPartialText(QString());
         } else {
-            partialText.set(pending);
+            setPartialText(pending);
         }
         return;
     }
     const QString pending = DictationStreamPlanner::delta({m_emittedText, m_cloudAssembler.text});
     if (pending.isEmpty()) {
-        partialText.set(chunk.text);
+        setPartialText(chunk.text);
         return;
     }
     const bool joined = pending.endsWith(u' ') || chunk.text.startsWith(u' ');
-    partialText.set(pending + (joined ? QString() : QStringLiteral(" ")) + chunk.text);
+    setPartialText(pending + (joined ? QString() : QStringLiteral(" ")) + chunk.text);
 }
 
 // After a reconnect the first final that continues the text (rather than revising the last
@@ -339,15 +339,15 @@ void DictationSessionModel::cloudTerminated(const std::optional<DomainError>& er
     const QString remainder = DictationStreamPlanner::delta({m_emittedText, m_cloudAssembler.text});
     dropCloudBackend();
     usingCloud.set(false);
-    audioLevel.set(0.0);
+    setAudioLevel(0.0);
     if (error && remainder.isEmpty() && m_emittedText.isEmpty() && !m_cloudUserStopped) {
         fallBackToLocalOrFail(error);
         return;
     }
-    isRecording.set(false);
-    partialText.set(QString());
+    setRecording(false);
+    setPartialText(QString());
     if (error)
-        setStatus(error->description);
+        setStatusMessage(error->description);
     commitPhrase(remainder, false);
     m_onEmit = nullptr;
     m_cloudAssembler.reset();
@@ -357,16 +357,17 @@ void DictationSessionModel::fallBackToLocalOrFail(const std::optional<DomainErro
     if (!m_didFallBackToLocal && m_onEmit) {
         m_didFallBackToLocal = true;
         m_cloudAssembler.reset();
-        partialText.set(QString());
-        setStatus(QStringLiteral("Cloud dictation unavailable \u2014 switching to on-device."));
-        isRecording.set(false);
+        setPartialText(QString());
+        setStatusMessage(
+            QStringLiteral("Cloud dictation unavailable \u2014 switching to on-device."));
+        setRecording(false);
         startOnDevice();
         return;
     }
-    isRecording.set(false);
-    partialText.set(QString());
+    setRecording(false);
+    setPartialText(QString());
     if (error)
-        setStatus(error->description);
+        setStatusMessage(error->description);
     m_onEmit = nullptr;
     m_cloudAssembler.reset();
 }
@@ -392,12 +393,12 @@ void DictationSessionModel::dropCloudBackend() {
 
 void DictationSessionModel::beginListening() {
     if (!m_env.backends->recognizerAvailable()) {
-        setStatus(unavailableHint);
+        setStatusMessage(unavailableHint);
         return;
     }
     m_assembler.reset();
-    partialText.set(QString());
-    setStatus(std::nullopt);
+    setPartialText(QString());
+    setStatusMessage(std::nullopt);
     usingCloud.set(false);
     m_lastLoudAt.reset();
     m_heardSeconds = 0;
@@ -420,21 +421,21 @@ void DictationSessionModel::beginListening() {
     try {
         m_capture->start();
     } catch (...) {
-        setStatus(QStringLiteral("Couldn't start the microphone: ") +
-                  describe(std::current_exception()));
+        setStatusMessage(QStringLiteral("Couldn't start the microphone: ") +
+                         describe(std::current_exception()));
         teardownAudio();
         return;
     }
-    isRecording.set(true);
+    setRecording(true);
     startMeter();
     startSilenceWatchdog();
 }
 
 void DictationSessionModel::onDeviceTranscript(const QString& transcript, bool isFinal) {
-    if (!isRecording.get() || usingCloud.get())
+    if (!isRecording().get() || usingCloud.get())
         return;
     m_assembler.latest = transcript;
-    partialText.set(DictationStreamPlanner::onDeviceAppend({m_emittedText, transcript}));
+    setPartialText(DictationStreamPlanner::onDeviceAppend({m_emittedText, transcript}));
     if (!transcript.isEmpty())
         m_lastSpeechAt = now();
     if (isFinal)
@@ -452,7 +453,7 @@ void DictationSessionModel::meterTick(int generation) {
     if (generation != m_meterGeneration)
         return;
     const float level = m_meterPeak;
-    audioLevel.set(level);
+    setAudioLevel(level);
     m_meterPeak *= 0.6f;
     advancePhrasePauseDetector(level);
     if (generation == m_meterGeneration)
@@ -460,7 +461,7 @@ void DictationSessionModel::meterTick(int generation) {
 }
 
 void DictationSessionModel::advancePhrasePauseDetector(float level) {
-    if (!isRecording.get() || usingCloud.get())
+    if (!isRecording().get() || usingCloud.get())
         return;
     if (level > speechLevelThreshold) {
         m_lastLoudAt = m_heardSeconds;
@@ -478,7 +479,7 @@ bool DictationSessionModel::pauseHeard() const {
 
 void DictationSessionModel::onRecognizerCaughtUp() {
     m_phraseMarkPending = false;
-    if (!isRecording.get() || usingCloud.get() || !pauseHeard())
+    if (!isRecording().get() || usingCloud.get() || !pauseHeard())
         return;
     // No words yet: the decoder may still revise its hypothesis, so the detector stays armed
     // and commits them on a tick after they come.
@@ -498,7 +499,7 @@ void DictationSessionModel::hear(const QByteArray& pcm, float peak) {
 void DictationSessionModel::flushOnDevicePhrase() {
     const QString words =
         DictationStreamPlanner::onDeviceAppend({m_emittedText, m_assembler.latest});
-    partialText.set(QString());
+    setPartialText(QString());
     m_lastLoudAt.reset();
     commitPhrase(words, true);
 }
@@ -530,17 +531,17 @@ void DictationSessionModel::startResumeListeningPerPolicy() {
             {DictationPausePolicy::hostPlatform, power.onBattery, power.minutesRemaining,
              std::nullopt});
         if (mode.kind == PauseListenMode::Kind::off) {
-            self->setStatus(tapOnlyHint);
+            self->setStatusMessage(tapOnlyHint);
             return;
         }
-        self->setStatus(wakeWordHint);
+        self->setStatusMessage(wakeWordHint);
         self->startWakeWordListening();
     });
 }
 
 void DictationSessionModel::startWakeWordListening() {
     if (!m_env.backends->recognizerAvailable()) {
-        setStatus(tapOnlyHint);
+        setStatusMessage(tapOnlyHint);
         return;
     }
     m_wakeWordActive = true;
@@ -561,7 +562,7 @@ void DictationSessionModel::startWakeWordListening() {
     try {
         m_capture->start();
     } catch (...) {
-        setStatus(tapOnlyHint);
+        setStatusMessage(tapOnlyHint);
         teardownAudio();
         m_wakeWordActive = false;
         return;
@@ -586,7 +587,7 @@ void DictationSessionModel::wakeWordFailed(int generation) {
     if (!m_wakeWordActive || generation != m_wakeWordGeneration)
         return;
     stopWakeWordListening();
-    setStatus(tapOnlyHint);
+    setStatusMessage(tapOnlyHint);
 }
 
 void DictationSessionModel::restartWakeWordListening() {
@@ -614,7 +615,7 @@ void DictationSessionModel::startSilenceWatchdog() {
 void DictationSessionModel::silenceTick(int generation) {
     if (generation != m_silenceGeneration)
         return;
-    if (isRecording.get() && silenceTimeoutSeconds > 0 && m_lastSpeechAt &&
+    if (isRecording().get() && silenceTimeoutSeconds > 0 && m_lastSpeechAt &&
         m_lastSpeechAt->msecsTo(now()) >= qint64(silenceTimeoutSeconds * 1000)) {
         pause(PauseReason::silence);
         return;

@@ -105,7 +105,6 @@ private:
     void cancelMeter() { ++m_meterGeneration; }
     void after(double seconds, std::function<void()> work);
     QDateTime now() const;
-    void setStatus(std::optional<QString> message) { statusMessage.set(std::move(message)); }
 
     Environment m_env;
     std::unique_ptr<dictation::CaptureSource> m_capture;

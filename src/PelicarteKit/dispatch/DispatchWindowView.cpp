@@ -230,14 +230,15 @@ QWidget* DispatchWindowView::makeHistory() {
 }
 
 void DispatchWindowView::followDictation() {
-    m_dictation->isRecording.subscribe(this, [this](bool recording) { showRecording(recording); });
-    m_dictation->partialText.subscribe(this, [this](const QString& text) {
+    m_dictation->isRecording().subscribe(this,
+                                         [this](bool recording) { showRecording(recording); });
+    m_dictation->partialText().subscribe(this, [this](const QString& text) {
         m_partialText->setText(text);
         m_partialText->setVisible(!text.isEmpty());
     });
-    m_dictation->audioLevel.subscribe(this,
-                                      [this](double level) { m_levelMeter->setLevel(level); });
-    m_dictation->statusMessage.subscribe(this, [this](const std::optional<QString>& message) {
+    m_dictation->audioLevel().subscribe(this,
+                                        [this](double level) { m_levelMeter->setLevel(level); });
+    m_dictation->statusMessage().subscribe(this, [this](const std::optional<QString>& message) {
         m_status->setText(message.value_or(QString()));
         m_status->setVisible(message.has_value());
     });

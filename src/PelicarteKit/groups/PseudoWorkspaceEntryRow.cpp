@@ -194,8 +194,9 @@ bool PseudoWorkspaceEntryRow::isSelectedForBulkOpen() const {
 bool PseudoWorkspaceEntryRow::isCurrent() const {
     // An absent socket never equals a named one, not even "default".
     const WindowFocus& focus = m_environment.windowFocus;
-    return focus.serverId.get() == m_ref.serverId && focus.sessionName.get() == m_ref.sessionName &&
-           focus.socketName.get() == m_ref.socketName;
+    return focus.serverId().get() == m_ref.serverId &&
+           focus.sessionName().get() == m_ref.sessionName &&
+           focus.socketName().get() == m_ref.socketName;
 }
 
 QString PseudoWorkspaceEntryRow::displayName() const {

@@ -17,11 +17,11 @@ public:
     using Callbacks = LiveDebugSessionCallbacks;
 
     // True while a session with support runs; subscribers get the current value at once.
-    Published<bool> isActive{this, false};
+    const Published<bool>& isActive() const { return m_isActive; }
     // Whole seconds until the session stops by itself; 0 while idle, never negative.
-    Published<qint64> secondsRemaining{this, 0};
+    const Published<qint64>& secondsRemaining() const { return m_secondsRemaining; }
     // The six-digit code support pairs with; empty while idle.
-    Published<QString> pairingCode{this, QString()};
+    const Published<QString>& pairingCode() const { return m_pairingCode; }
 
     // The random identifier of the running session; empty while idle.
     virtual QString sessionId() const = 0;
@@ -32,6 +32,17 @@ public:
     virtual void stop() = 0;
     // Sends the outcome while a session runs; drops it otherwise.
     virtual void sendMutationOutcome(const LiveDebugMutationOutcome& outcome) = 0;
+
+protected:
+    // Each publishes, also an unchanged value.
+    void setActive(bool active) { m_isActive.set(active); }
+    void setSecondsRemaining(qint64 seconds) { m_secondsRemaining.set(seconds); }
+    void setPairingCode(QString code) { m_pairingCode.set(std::move(code)); }
+
+private:
+    Published<bool> m_isActive{this, false};
+    Published<qint64> m_secondsRemaining{this, 0};
+    Published<QString> m_pairingCode{this, QString()};
 };
 
 } // namespace pelicarte

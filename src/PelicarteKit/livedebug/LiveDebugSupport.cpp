@@ -73,7 +73,7 @@ void LiveDebugSupport::installSession() {
                  if (self)
                      self->handleLiveDebugProposal(proposal);
              }});
-    m_liveDebug->isActive.subscribe(this, [this](bool active) {
+    m_liveDebug->isActive().subscribe(this, [this](bool active) {
         if (active)
             return;
         QMetaObject::invokeMethod(
@@ -196,7 +196,7 @@ QCoro::Task<void> LiveDebugSupport::approvePendingLiveDebugMutation() {
     // The session may have ended or another decision landed while the owner was asked; the
     // session's end clears the change a turn later, so its identity is checked here too.
     const std::optional<PendingLiveDebugMutation>& now = pendingLiveDebugMutation.get();
-    if (!now || now->id != waiting->id || !m_liveDebug->isActive() ||
+    if (!now || now->id != waiting->id || !m_liveDebug->isActive().get() ||
         m_liveDebug->sessionId() != waiting->session)
         co_return;
     const LiveDebugMutationProposal proposal = proposalOf(*waiting);

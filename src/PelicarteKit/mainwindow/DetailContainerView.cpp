@@ -123,9 +123,9 @@ void DetailContainerView::listen() {
     detailFollowChanges(m_model.remoteControl().remoteControlSelectIntent, this,
                         [this](const auto& intent) { openForRemoteControl(intent); });
     connect(&m_bus, &WindowEventBus::switchSession, this, &DetailContainerView::switchSession);
-    detailFollowChanges(m_focus.serverId, this, [this](const auto&) { scheduleSave(); });
-    detailFollowChanges(m_focus.sessionName, this, [this](const auto&) { scheduleSave(); });
-    detailFollowChanges(m_focus.socketName, this, [this](const auto&) { scheduleSave(); });
+    detailFollowChanges(m_focus.serverId(), this, [this](const auto&) { scheduleSave(); });
+    detailFollowChanges(m_focus.sessionName(), this, [this](const auto&) { scheduleSave(); });
+    detailFollowChanges(m_focus.socketName(), this, [this](const auto&) { scheduleSave(); });
     detailFollowChanges(m_model.serverConnections().connectivityRecoveryTick(), this,
                         [this](const auto&) { retryRestoreIfPending(); });
     detailFollowChanges(m_model.serverConnections().presentationConnectedTick(), this,
@@ -259,11 +259,11 @@ void DetailContainerView::switchSession(const SessionNavigationTarget& target) {
 }
 
 void DetailContainerView::adjustForPoppedOut(const QSet<SessionIdentity>& poppedOut) {
-    const auto& serverId = m_focus.serverId.get();
-    const auto& sessionName = m_focus.sessionName.get();
+    const auto& serverId = m_focus.serverId().get();
+    const auto& sessionName = m_focus.sessionName().get();
     if (!serverId || !sessionName)
         return;
-    const std::optional<QString> socketName = m_focus.socketName.get();
+    const std::optional<QString> socketName = m_focus.socketName().get();
     if (!poppedOut.contains(SessionIdentity{*serverId, *sessionName, socketName}))
         return;
     if (m_path.isEmpty())
@@ -318,13 +318,13 @@ void DetailContainerView::scheduleSave() {
 }
 
 void DetailContainerView::saveCurrentSelection() {
-    const auto& serverId = m_focus.serverId.get();
-    const auto& sessionName = m_focus.sessionName.get();
+    const auto& serverId = m_focus.serverId().get();
+    const auto& sessionName = m_focus.sessionName().get();
     if (!serverId || !sessionName) {
         m_environment.savedSelection.write(QString());
         return;
     }
-    const RestorableTerminalSelection selection{*serverId, *sessionName, m_focus.socketName.get(),
+    const RestorableTerminalSelection selection{*serverId, *sessionName, m_focus.socketName().get(),
                                                 std::nullopt};
     m_environment.savedSelection.write(selection.encodedForSceneStorage());
 }
@@ -397,7 +397,7 @@ void DetailContainerView::finishRestoreAttempt(const RestorableTerminalSelection
         m_restoreAwaitingRetry = false;
         const SessionIdentity identity{selection.serverId, selection.sessionName,
                                        selection.socketName};
-        if (!m_focus.serverId.get() &&
+        if (!m_focus.serverId().get() &&
             !m_model.sessionWindows().poppedOutSessions().get().contains(identity))
             push(SidebarSelection::session(SessionNavigationTarget{
                 selection.serverId, selection.sessionName, selection.socketName, selection.title}));

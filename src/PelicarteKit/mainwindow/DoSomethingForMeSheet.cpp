@@ -179,7 +179,7 @@ QWidget* DoSomethingForMeSheet::buildFooter() {
 // ---- Dictation ----
 
 void DoSomethingForMeSheet::followDictation() {
-    m_dictation->isRecording.subscribe(this, [this](bool recording) {
+    m_dictation->isRecording().subscribe(this, [this](bool recording) {
         renderMic(recording);
         QMetaObject::invokeMethod(this, &DoSomethingForMeSheet::renderDictationLine,
                                   Qt::QueuedConnection);
@@ -188,8 +188,8 @@ void DoSomethingForMeSheet::followDictation() {
         QMetaObject::invokeMethod(this, &DoSomethingForMeSheet::renderDictationLine,
                                   Qt::QueuedConnection);
     };
-    m_dictation->partialText.subscribe(this, later);
-    m_dictation->statusMessage.subscribe(this, later);
+    m_dictation->partialText().subscribe(this, later);
+    m_dictation->statusMessage().subscribe(this, later);
     renderDictationLine();
 }
 
@@ -209,13 +209,13 @@ void DoSomethingForMeSheet::renderMic(bool recording) {
 }
 
 void DoSomethingForMeSheet::renderDictationLine() {
-    const bool recording = m_dictation->isRecording.get();
-    const std::optional<QString>& status = m_dictation->statusMessage.get();
+    const bool recording = m_dictation->isRecording().get();
+    const std::optional<QString>& status = m_dictation->statusMessage().get();
     const bool hasStatus = status && !status->isEmpty();
     m_dictationLine->setVisible(recording || hasStatus);
     if (recording) {
         setSheetSymbol(*m_dictationIcon, QStringLiteral("mic.fill"), SteeringViewStyle::red());
-        const QString& partial = m_dictation->partialText.get();
+        const QString& partial = m_dictation->partialText().get();
         m_dictationText->setText(
             partial.isEmpty() ? tr("Listening\u2026 tap the mic again to stop.") : partial);
     } else if (hasStatus) {
@@ -226,7 +226,7 @@ void DoSomethingForMeSheet::renderDictationLine() {
 }
 
 void DoSomethingForMeSheet::toggleDictation() {
-    if (m_dictation->isRecording.get()) {
+    if (m_dictation->isRecording().get()) {
         m_dictation->finish();
         return;
     }

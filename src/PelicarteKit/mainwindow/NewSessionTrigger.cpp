@@ -13,7 +13,7 @@ namespace pelicarte::NewSessionTrigger {
 
 std::optional<QUuid> chooseServer(const SessionCreation& creation, const SavedServers& savedServers,
                                   const WindowFocus& focus) {
-    NewSessionTarget::Candidates candidates{focus.serverId.get(),
+    NewSessionTarget::Candidates candidates{focus.serverId().get(),
                                             creation.newSessionRecentServerId(),
                                             creation.newSessionDefaultServerId(),
                                             {}};

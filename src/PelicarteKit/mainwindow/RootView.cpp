@@ -110,13 +110,13 @@ RootView::RootView(AppModel& model, WindowEventBus& bus, WindowFocus& focus,
             &RootView::showDoSomethingForMeSheet);
     model.liveDebugSupport().pendingLiveDebugMutation.subscribe(
         this, [this](const auto& pending) { followPendingMutation(pending); });
-    model.liveDebugSupport().liveDebug().isActive.subscribe(this, [this, &model](bool) {
+    model.liveDebugSupport().liveDebug().isActive().subscribe(this, [this, &model](bool) {
         // The value is stored after delivery: read it once the write is complete.
         QTimer::singleShot(0, this, [this, &model] {
-            m_liveDebugBanner->setVisible(model.liveDebugSupport().liveDebug().isActive());
+            m_liveDebugBanner->setVisible(model.liveDebugSupport().liveDebug().isActive().get());
         });
     });
-    m_liveDebugBanner->setVisible(model.liveDebugSupport().liveDebug().isActive());
+    m_liveDebugBanner->setVisible(model.liveDebugSupport().liveDebug().isActive().get());
 }
 
 RootView::~RootView() = default;

@@ -136,7 +136,7 @@ void TerminalPaneToolbar::watchChanges() {
                 scheduleRefresh();
         });
     services.steering.steeringConfigs().subscribe(this, later);
-    m_pane.dictation().isRecording.subscribe(this, later);
+    m_pane.dictation().isRecording().subscribe(this, later);
     m_pane.dictation().isPaused.subscribe(this, later);
     m_pane.sessionModel().liveTitle.subscribe(this, later);
     m_pane.hideWhileWorkingCollapsed.subscribe(this, later);
@@ -306,7 +306,7 @@ TerminalPaneToolbar::Look TerminalPaneToolbar::dictateLook() const {
         return {tr("Resume dictation"), QStringLiteral("mic.fill"), toolbarOrange,
                 shortcut.displayedWithShortcut(
                     tr("Dictation paused — say “resume dictation”, or click to resume."))};
-    if (m_pane.dictation().isRecording.get())
+    if (m_pane.dictation().isRecording().get())
         return {tr("Stop dictation"), QStringLiteral("mic.fill"), IconCatalogue::accent(palette()),
                 shortcut.displayedWithShortcut(tr("Dictating — click to stop."))};
     return {QString(IconLabels::dictate), QStringLiteral("mic"), primary(),

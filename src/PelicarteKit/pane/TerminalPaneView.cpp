@@ -762,8 +762,8 @@ void TerminalPaneView::disappear() {
     values.withdraw<TerminalThemeTargetKey>();
     values.withdraw<TerminalPaneActionsKey>();
     const Session& s = m_session;
-    if (namesThisSession(m_windowFocus.serverId.get(), m_windowFocus.sessionName.get(),
-                         m_windowFocus.socketName.get()))
+    if (namesThisSession(m_windowFocus.serverId().get(), m_windowFocus.sessionName().get(),
+                         m_windowFocus.socketName().get()))
         m_windowFocus.clear();
     const SessionWindows& viewing = m_services.windows;
     if (namesThisSession(viewing.currentlyViewingServerId().get(),
@@ -821,7 +821,7 @@ void TerminalPaneView::closeLeavingRunning() {
 }
 
 void TerminalPaneView::toggleDictation() {
-    if (m_dictation->isRecording.get()) {
+    if (m_dictation->isRecording().get()) {
         m_dictation->finish();
         showingDictationPopover.set(false);
         return;

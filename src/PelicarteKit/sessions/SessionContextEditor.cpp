@@ -112,8 +112,8 @@ SessionContextEditor::SessionContextEditor(Services services, SessionRef ref,
             this, [this] { render(); }, Qt::QueuedConnection);
     };
     m_services.steering.steeringConfigs().subscribe(this, later);
-    m_dictation->isRecording.subscribe(this, later);
-    m_dictation->partialText.subscribe(this, later);
+    m_dictation->isRecording().subscribe(this, later);
+    m_dictation->partialText().subscribe(this, later);
     render();
 }
 
@@ -195,7 +195,7 @@ void SessionContextEditor::render() {
     m_confirmation->setStyleSheet(saved ? QStringLiteral("color: #34c759;")
                                         : QStringLiteral("color: #ff3b30;"));
 
-    const bool recording = m_dictation->isRecording.get();
+    const bool recording = m_dictation->isRecording().get();
     m_micButton->setIcon(IconCatalogue::icon(
         recording ? QStringLiteral("mic.fill") : QStringLiteral("mic"),
         recording ? QColor(Qt::red) : palette().color(QPalette::PlaceholderText)));
@@ -204,7 +204,7 @@ void SessionContextEditor::render() {
     const QString help = recording ? tr("Stop dictation") : tr("Dictate context");
     m_micButton->setToolTip(help);
     m_micButton->setAccessibleName(help);
-    const QString partial = m_dictation->partialText.get();
+    const QString partial = m_dictation->partialText().get();
     m_liveLine->setText(partial);
     m_liveLine->setVisible(recording && !partial.isEmpty());
 }

@@ -4,15 +4,15 @@ namespace pelicarte {
 
 void WindowFocus::set(const QUuid& server, const QString& session,
                       const std::optional<QString>& socket) {
-    serverId.set(server);
-    sessionName.set(session);
-    socketName.set(socket);
+    m_serverId.set(server);
+    m_sessionName.set(session);
+    m_socketName.set(socket);
 }
 
 void WindowFocus::clear() {
-    serverId.set(std::nullopt);
-    sessionName.set(std::nullopt);
-    socketName.set(std::nullopt);
+    m_serverId.set(std::nullopt);
+    m_sessionName.set(std::nullopt);
+    m_socketName.set(std::nullopt);
 }
 
 } // namespace pelicarte

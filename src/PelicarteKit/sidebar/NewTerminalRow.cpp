@@ -73,8 +73,8 @@ NewTerminalRow::NewTerminalRow(SidebarView& sidebar, Services services, QWidget*
     layout->addWidget(m_options, 0, Qt::AlignVCenter);
 
     // The flag's subscribers hear the new value before it is stored: use the value given.
-    m_sidebar.creatingTerminal.subscribe(this,
-                                         [this](bool creating) { showStartButton(creating); });
+    m_sidebar.creatingTerminal().subscribe(this,
+                                           [this](bool creating) { showStartButton(creating); });
     // The menu follows the model while it is open.
     auto* const follow = new NextTurnRedraw([this] { refreshOpenMenu(); }, this);
     follow->follow(m_services.tokenAccounts.tokenAccountsByServerId);
@@ -93,7 +93,7 @@ void NewTerminalRow::setServer(const Server& server) {
 }
 
 void NewTerminalRow::refreshStartButton() {
-    showStartButton(m_sidebar.creatingTerminal.get());
+    showStartButton(m_sidebar.creatingTerminal().get());
 }
 
 void NewTerminalRow::showStartButton(bool creating) {

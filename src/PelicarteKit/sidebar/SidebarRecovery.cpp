@@ -61,7 +61,7 @@ QuickRecoverToast SidebarRecovery::toast(ToastKind kind, const QString& message)
 QCoro::Task<void> SidebarRecovery::hold(QuickRecoverToast shown,
                                         std::chrono::nanoseconds duration) {
     const QPointer<SidebarRecovery> self(this);
-    m_sidebar.quickRecoverToast.set(shown);
+    m_sidebar.showQuickRecoverToast(shown);
     try {
         co_await m_sleeper(duration, m_lifetime);
     } catch (const CancellationError&) {
@@ -69,9 +69,9 @@ QCoro::Task<void> SidebarRecovery::hold(QuickRecoverToast shown,
     }
     if (!self)
         co_return;
-    const std::optional<QuickRecoverToast>& now = m_sidebar.quickRecoverToast.get();
+    const std::optional<QuickRecoverToast>& now = m_sidebar.quickRecoverToast().get();
     if (now && now->id == shown.id)
-        m_sidebar.quickRecoverToast.set(std::nullopt);
+        m_sidebar.dismissQuickRecoverToast();
 }
 
 void SidebarRecovery::openInWindow(const QUuid& serverId, const QString& sessionName,

@@ -61,7 +61,7 @@ SidebarToastOverlay::SidebarToastOverlay(SidebarView& sidebar, const SessionCrea
     stack->addWidget(m_toastSlot.holder);
     stack->addWidget(m_pillSlot.holder);
     m_over->installEventFilter(this);
-    m_sidebar.quickRecoverToast.subscribe(
+    m_sidebar.quickRecoverToast().subscribe(
         this, [this](const std::optional<QuickRecoverToast>& shown) { showToast(shown); });
     m_creation.duplicateStatusMessage().subscribe(
         this, [this](const std::optional<QString>& message) {
@@ -147,7 +147,7 @@ void SidebarToastOverlay::buildToast() {
                                            palette().color(QPalette::PlaceholderText), 10));
     iconTooltip(*m_dismiss, tr("Dismiss"), true);
     connect(m_dismiss, &QToolButton::clicked, this,
-            [this] { m_sidebar.quickRecoverToast.set(std::nullopt); });
+            [this] { m_sidebar.dismissQuickRecoverToast(); });
     auto* const row = new QHBoxLayout(m_toast);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);

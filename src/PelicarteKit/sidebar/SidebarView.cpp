@@ -156,9 +156,9 @@ void SidebarView::listen() {
     m_refresh->follow(m_services.savedServers.servers());
     m_refresh->follow(m_services.workspaces.workspaces());
     m_refresh->follow(m_services.workspaces.activeWorkspaceId());
-    m_refresh->follow(m_windowFocus.serverId);
-    m_refresh->follow(m_windowFocus.sessionName);
-    m_refresh->follow(m_windowFocus.socketName);
+    m_refresh->follow(m_windowFocus.serverId());
+    m_refresh->follow(m_windowFocus.sessionName());
+    m_refresh->follow(m_windowFocus.socketName());
     followGroups();
 
     followFocus();
@@ -185,9 +185,9 @@ void SidebarView::followGroups() {
                        m_services.favorites,       m_services.windows,
                        m_services.workspaces,      m_services.statusSampling}
         .follow(*groups);
-    groups->follow(m_windowFocus.serverId);
-    groups->follow(m_windowFocus.sessionName);
-    groups->follow(m_windowFocus.socketName);
+    groups->follow(m_windowFocus.serverId());
+    groups->follow(m_windowFocus.sessionName());
+    groups->follow(m_windowFocus.socketName());
     groups->follow(m_selection.selectMode);
     groups->follow(m_selection.selected);
 }
@@ -205,7 +205,7 @@ void SidebarView::rebuild() {
 void SidebarView::applyTitle() {
     const QString title = navigationTitle();
     // A shown terminal titles the window with its label; the sidebar's title waits until it goes.
-    if (window() != this && !m_windowFocus.sessionName.get())
+    if (window() != this && !m_windowFocus.sessionName().get())
         window()->setWindowTitle(title);
     if (title == m_title)
         return;
@@ -230,14 +230,14 @@ void SidebarView::followFocus() {
                 expandWorkspaceHoldingCurrentSession(AutoExpandTrigger::focusChanged);
         });
     };
-    m_windowFocus.serverId.subscribe(this, changed);
-    m_windowFocus.sessionName.subscribe(this, changed);
-    m_windowFocus.socketName.subscribe(this, changed);
+    m_windowFocus.serverId().subscribe(this, changed);
+    m_windowFocus.sessionName().subscribe(this, changed);
+    m_windowFocus.socketName().subscribe(this, changed);
 }
 
 SidebarView::FocusedSession SidebarView::currentFocus() const {
-    return {m_windowFocus.serverId.get(), m_windowFocus.sessionName.get(),
-            m_windowFocus.socketName.get()};
+    return {m_windowFocus.serverId().get(), m_windowFocus.sessionName().get(),
+            m_windowFocus.socketName().get()};
 }
 
 bool SidebarView::workspaceExpanded(const QUuid& workspaceId) const {
@@ -255,8 +255,8 @@ void SidebarView::setWorkspaceExpanded(const QUuid& workspaceId, bool open) {
 }
 
 void SidebarView::expandWorkspaceHoldingCurrentSession(AutoExpandTrigger trigger) {
-    const std::optional<QUuid> serverId = m_windowFocus.serverId.get();
-    const std::optional<QString> sessionName = m_windowFocus.sessionName.get();
+    const std::optional<QUuid> serverId = m_windowFocus.serverId().get();
+    const std::optional<QString> sessionName = m_windowFocus.sessionName().get();
     if (!serverId || !sessionName) {
         if (trigger == AutoExpandTrigger::appeared)
             scrollSidebarToTop();
@@ -264,7 +264,7 @@ void SidebarView::expandWorkspaceHoldingCurrentSession(AutoExpandTrigger trigger
     }
     QSet<QUuid> holding;
     for (const Workspace& workspace : m_services.workspaces.workspacesContainingSession(
-             *sessionName, *serverId, m_windowFocus.socketName.get()))
+             *sessionName, *serverId, m_windowFocus.socketName().get()))
         holding.insert(workspace.id);
     if (holding == expandedWorkspaces)
         return;
@@ -302,12 +302,12 @@ void SidebarView::addNewWorkspaceAndStartRename() {
 
 QList<Workspace> SidebarView::sortedWorkspaces() const {
     QList<Workspace> sorted = WorkspaceNameOrder::sorted(m_services.workspaces.workspaces().get());
-    const std::optional<QUuid> serverId = m_windowFocus.serverId.get();
-    const std::optional<QString> sessionName = m_windowFocus.sessionName.get();
+    const std::optional<QUuid> serverId = m_windowFocus.serverId().get();
+    const std::optional<QString> sessionName = m_windowFocus.sessionName().get();
     if (!serverId || !sessionName)
         return sorted;
     const QList<Workspace> holding = m_services.workspaces.workspacesContainingSession(
-        *sessionName, *serverId, m_windowFocus.socketName.get());
+        *sessionName, *serverId, m_windowFocus.socketName().get());
     if (holding.isEmpty())
         return sorted;
     const auto focused = std::find_if(sorted.begin(), sorted.end(), [&](const Workspace& w) {
@@ -491,7 +491,7 @@ QString SidebarView::navigationTitle() const {
             }
     const QList<Server>& servers = m_services.savedServers.servers().get();
     std::optional<QString> serverName;
-    if (const std::optional<QUuid> focused = m_windowFocus.serverId.get())
+    if (const std::optional<QUuid> focused = m_windowFocus.serverId().get())
         for (const Server& server : servers)
             if (server.id == *focused) {
                 serverName = server.displayName;
@@ -540,9 +540,9 @@ QString SidebarView::newTerminalButtonLabel(const Server& server) const {
 
 void SidebarView::startNewTerminal(const QUuid& serverId, std::optional<QString> command,
                                    bool inNewWindow) {
-    if (creatingTerminal.get())
+    if (m_creatingTerminal.get())
         return;
-    creatingTerminal.set(true);
+    m_creatingTerminal.set(true);
     const std::optional<QUuid> workspace = m_services.workspaces.activeWorkspaceId().get();
     TaskHandle::start([self = QPointer<SidebarView>(this),
                        creation = QPointer<SessionCreation>(&m_services.creation), serverId,
@@ -561,13 +561,13 @@ void SidebarView::startNewTerminal(const QUuid& serverId, std::optional<QString>
         }
         if (!self)
             co_return;
-        self->creatingTerminal.set(false);
+        self->m_creatingTerminal.set(false);
         if (cancelled)
             co_return;
         if (name)
             self->openCreatedTerminal({serverId, *name, std::nullopt, std::nullopt}, inNewWindow);
         else
-            self->quickRecoverToast.set(
+            self->showQuickRecoverToast(
                 QuickRecoverToast{QUuid::createUuid(), QuickRecoverToast::Kind::failure,
                                   self->newTerminalFailureMessage(serverId)});
     });
@@ -575,9 +575,9 @@ void SidebarView::startNewTerminal(const QUuid& serverId, std::optional<QString>
 
 void SidebarView::startNewTerminalUsingToken(const QUuid& serverId, const QString& email,
                                              bool inNewWindow) {
-    if (creatingTerminal.get())
+    if (m_creatingTerminal.get())
         return;
-    creatingTerminal.set(true);
+    m_creatingTerminal.set(true);
     const std::optional<QUuid> workspace = m_services.workspaces.activeWorkspaceId().get();
     TaskHandle::start([self = QPointer<SidebarView>(this),
                        accounts = QPointer<TokenAccounts>(&m_services.tokenAccounts),
@@ -593,7 +593,7 @@ void SidebarView::startNewTerminalUsingToken(const QUuid& serverId, const QStrin
         }
         if (!self)
             co_return;
-        self->creatingTerminal.set(false);
+        self->m_creatingTerminal.set(false);
         // A start that made no session says why where the model publishes the server's state.
         if (name)
             self->openCreatedTerminal({serverId, *name, socket, std::nullopt}, inNewWindow);
@@ -613,9 +613,9 @@ void SidebarView::openCreatedTerminal(const SessionNavigationTarget& target, boo
 
 void SidebarView::addTerminal(const QUuid& workspaceId) {
     const std::optional<Server> server = quickStartServer(m_services.savedServers.servers().get());
-    if (!server || creatingTerminal.get())
+    if (!server || m_creatingTerminal.get())
         return;
-    creatingTerminal.set(true);
+    m_creatingTerminal.set(true);
     TaskHandle::start([self = QPointer<SidebarView>(this),
                        creation = QPointer<SessionCreation>(&m_services.creation),
                        serverId = server->id, workspaceId](CancellationToken) -> QCoro::Task<void> {
@@ -630,7 +630,7 @@ void SidebarView::addTerminal(const QUuid& workspaceId) {
         }
         if (!self)
             co_return;
-        self->creatingTerminal.set(false);
+        self->m_creatingTerminal.set(false);
         if (!name)
             co_return;
         WorkspaceItem item;

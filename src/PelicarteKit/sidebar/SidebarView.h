@@ -135,9 +135,16 @@ public:
     static QString deletionMessage(const Server& server);
 
     // Set by a failed terminal start (and by recoveries); shown at the sidebar's foot.
-    Published<std::optional<QuickRecoverToast>> quickRecoverToast{this, {}};
+    const Published<std::optional<QuickRecoverToast>>& quickRecoverToast() const {
+        return m_quickRecoverToast;
+    }
+    // Each publishes, also the same toast or none again.
+    void showQuickRecoverToast(QuickRecoverToast toast) {
+        m_quickRecoverToast.set(std::move(toast));
+    }
+    void dismissQuickRecoverToast() { m_quickRecoverToast.set(std::nullopt); }
     // One terminal start at a time per sidebar.
-    Published<bool> creatingTerminal{this, false};
+    const Published<bool>& creatingTerminal() const { return m_creatingTerminal; }
 
     QSet<QUuid> expandedWorkspaces;
     std::optional<PseudoWorkspaceKind> compactSpecialSelection;
@@ -248,6 +255,8 @@ private:
     FocusedSession currentFocus() const;
     void followFocus();
 
+    Published<std::optional<QuickRecoverToast>> m_quickRecoverToast{this, {}};
+    Published<bool> m_creatingTerminal{this, false};
     const Services m_services;
     WindowEventBus& m_windowEvents;
     WindowFocus& m_windowFocus;

@@ -273,9 +273,9 @@ std::optional<WorkspaceItem> WorkspaceSidebarRow::findItem(const QUuid& itemId) 
 }
 
 bool WorkspaceSidebarRow::isCurrent(const WorkspaceItem& item) const {
-    return m_windowFocus.serverId.get() == item.serverId &&
-           m_windowFocus.sessionName.get() == item.tmuxSessionName &&
-           m_windowFocus.socketName.get() == item.socketName;
+    return m_windowFocus.serverId().get() == item.serverId &&
+           m_windowFocus.sessionName().get() == item.tmuxSessionName &&
+           m_windowFocus.socketName().get() == item.socketName;
 }
 
 bool WorkspaceSidebarRow::selecting() const {

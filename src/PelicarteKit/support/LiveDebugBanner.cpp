@@ -97,9 +97,9 @@ LiveDebugBanner::LiveDebugBanner(LiveDebugSessioning& session, std::function<voi
     row->addSpacing(12);
     row->addWidget(stop, 0, Qt::AlignVCenter);
 
-    session.secondsRemaining.subscribe(
+    session.secondsRemaining().subscribe(
         this, [this](qint64 seconds) { m_timeLeft->setText(timeRemainingText(seconds)); });
-    session.pairingCode.subscribe(
+    session.pairingCode().subscribe(
         this, [this](const QString& code) { m_pairing->setText(pairingCodeText(code)); });
 }
 

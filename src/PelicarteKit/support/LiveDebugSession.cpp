@@ -103,14 +103,14 @@ QString LiveDebugSession::randomSixDigitCode() {
 }
 
 void LiveDebugSession::start(QString sessionToken) {
-    if (isActive())
+    if (isActive().get())
         stop();
     m_sessionToken = std::move(sessionToken);
     m_sessionId = randomToken(24);
     m_deviceToken = randomToken(24);
-    pairingCode.set(randomSixDigitCode());
+    setPairingCode(randomSixDigitCode());
     const std::optional<QUrl> url =
-        deviceURL(m_relayAddress, m_sessionId, pairingCode(), m_deviceToken);
+        deviceURL(m_relayAddress, m_sessionId, pairingCode().get(), m_deviceToken);
     if (!url) {
         m_log.error(QLatin1String(liveDebugSessionCategory),
                     QStringLiteral("could not build relay URL; live debug not started"));
@@ -118,9 +118,9 @@ void LiveDebugSession::start(QString sessionToken) {
         return;
     }
     m_transport = m_transportFactory(*url, m_sessionToken);
-    isActive.set(true);
+    setActive(true);
     m_expiresAt = m_clock().addMSecs(m_callbacks.sessionTTL.count());
-    secondsRemaining.set(qint64(std::ceil(double(m_callbacks.sessionTTL.count()) / 1000.0)));
+    setSecondsRemaining(qint64(std::ceil(double(m_callbacks.sessionTTL.count()) / 1000.0)));
     startTimers();
 
     // Callbacks of a transport this session has since let go of are ignored.
@@ -142,19 +142,19 @@ void LiveDebugSession::start(QString sessionToken) {
 }
 
 void LiveDebugSession::stop() {
-    if (!isActive() && !m_transport)
+    if (!isActive().get() && !m_transport)
         return;
     cancelTimers();
     if (m_transport)
         std::exchange(m_transport, nullptr)->close();
-    const bool wasActive = isActive();
+    const bool wasActive = isActive().get();
     reset();
     if (wasActive)
         m_log.info(QLatin1String(liveDebugSessionCategory), QStringLiteral("live debug stopped"));
 }
 
 void LiveDebugSession::sendMutationOutcome(const LiveDebugMutationOutcome& outcome) {
-    if (isActive() && m_transport)
+    if (isActive().get() && m_transport)
         send(outcome.toJson());
 }
 
@@ -176,11 +176,11 @@ void LiveDebugSession::cancelTimers() {
 void LiveDebugSession::tickCountdown() {
     if (!m_expiresAt)
         return;
-    secondsRemaining.set(std::max<qint64>(0, liveDebugWholeSecondsUntil(m_clock(), *m_expiresAt)));
+    setSecondsRemaining(std::max<qint64>(0, liveDebugWholeSecondsUntil(m_clock(), *m_expiresAt)));
 }
 
 void LiveDebugSession::expire() {
-    if (!isActive())
+    if (!isActive().get())
         return;
     cancelTimers();
     if (m_transport)
@@ -191,7 +191,7 @@ void LiveDebugSession::expire() {
 }
 
 void LiveDebugSession::handleConnectionDrop() {
-    if (!isActive())
+    if (!isActive().get())
         return;
     cancelTimers();
     m_transport.reset();
@@ -205,7 +205,7 @@ bool LiveDebugSession::belongsHere(const QString& session, qint64 version) const
 }
 
 void LiveDebugSession::handleRequestData(const QByteArray& bytes) {
-    if (!isActive())
+    if (!isActive().get())
         return;
     const LiveDebugFramePeek::Route route = LiveDebugFramePeek::route(bytes);
     if (const auto* proposal = std::get_if<LiveDebugMutationProposal>(&route)) {
@@ -224,9 +224,9 @@ void LiveDebugSession::handleRequestData(const QByteArray& bytes) {
 }
 
 void LiveDebugSession::reset() {
-    isActive.set(false);
-    secondsRemaining.set(0);
-    pairingCode.set(QString());
+    setActive(false);
+    setSecondsRemaining(0);
+    setPairingCode(QString());
     m_sessionId.clear();
     m_deviceToken.clear();
     m_sessionToken.clear();

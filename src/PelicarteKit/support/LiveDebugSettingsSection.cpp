@@ -99,9 +99,9 @@ LiveDebugSettingsSection::LiveDebugSettingsSection(LiveDebugSupport& support,
     const auto later = [this](const auto&) {
         QTimer::singleShot(0, this, &LiveDebugSettingsSection::refresh);
     };
-    m_session.isActive.subscribe(this, later);
-    m_session.pairingCode.subscribe(this, later);
-    m_session.secondsRemaining.subscribe(this, later);
+    m_session.isActive().subscribe(this, later);
+    m_session.pairingCode().subscribe(this, later);
+    m_session.secondsRemaining().subscribe(this, later);
     refresh();
 }
 
@@ -270,7 +270,7 @@ void LiveDebugSettingsSection::start() {
 }
 
 void LiveDebugSettingsSection::refresh() {
-    const bool active = m_session.isActive();
+    const bool active = m_session.isActive().get();
     m_idle->setVisible(!active);
     m_active->setVisible(active);
     m_headerEye->setStyleSheet(
@@ -283,15 +283,15 @@ void LiveDebugSettingsSection::refresh() {
     m_spinner->setVisible(m_isStarting);
     m_reason->setText(m_startBlockedReason.value_or(QString()));
     m_reasonRow->setVisible(m_startBlockedReason.has_value());
-    m_pairingCode->setText(LiveDebugTexts::formattedPairingCode(m_session.pairingCode()));
-    m_timeLeft->setText(timeRemainingText(m_session.secondsRemaining()));
+    m_pairingCode->setText(LiveDebugTexts::formattedPairingCode(m_session.pairingCode().get()));
+    m_timeLeft->setText(timeRemainingText(m_session.secondsRemaining().get()));
     update();
 }
 
 void LiveDebugSettingsSection::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool active = m_session.isActive();
+    const bool active = m_session.isActive().get();
     const qreal line = active ? 1.0 : 0.5;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), 12, 12);

@@ -90,7 +90,7 @@ TEST_F(DictationPopoverGuiTest, PausedOffersResumeAndStopAndReturnResumes) {
     EXPECT_TRUE(audit.passed()) << audit.report();
 
     QTest::keyClick(&view, Qt::Key_Return);
-    EXPECT_TRUE(model->isRecording.get());
+    EXPECT_TRUE(model->isRecording().get());
     EXPECT_EQ(view.layout(), Layout::listening);
 
     model->pause(DictationSessionModel::PauseReason::manual);

@@ -74,12 +74,13 @@ TEST(DictationSessionModelLive, ARecordingPlayedIntoTheMicrophoneIsTypedAfterThe
     DictationSessionModel model(onMains());
     QStringList typed;
     QStringList partials;
-    model.partialText.subscribe(&model, [&](const QString& text) {
+    model.partialText().subscribe(&model, [&](const QString& text) {
         if (!text.isEmpty())
             partials << text;
     });
     model.toggle([&](const QString& text) { typed << text; });
-    ASSERT_TRUE(model.isRecording.get()) << model.statusMessage.get().value_or("").toStdString();
+    ASSERT_TRUE(model.isRecording().get())
+        << model.statusMessage().get().value_or("").toStdString();
 
     QProcess player;
     player.setProcessEnvironment(pulse.clientEnvironment());
@@ -115,8 +116,8 @@ TEST(DictationSessionModelLive, WithoutAPulseAudioServerThereIsNoMicrophone) {
     }
     DictationSessionModel model(onMains());
     model.toggle([](const QString&) {});
-    EXPECT_FALSE(model.isRecording.get());
-    EXPECT_EQ(model.statusMessage.get(),
+    EXPECT_FALSE(model.isRecording().get());
+    EXPECT_EQ(model.statusMessage().get(),
               "Connect a microphone or choose an input device in your sound settings, then try "
               "again.");
 }
@@ -136,7 +137,7 @@ TEST(DictationSessionModelCloud, AgainstTheStandInSpeechFinalsCommitAndFinishing
     };
     QStringList typed;
     model.toggle([&](const QString& text) { typed << text; });
-    ASSERT_TRUE(model.usingCloud.get()) << model.statusMessage.get().value_or("").toStdString();
+    ASSERT_TRUE(model.usingCloud.get()) << model.statusMessage().get().value_or("").toStdString();
     ASSERT_TRUE(eventually([&] { return !stream.connections().isEmpty(); }));
     ASSERT_TRUE(eventually([&] {
         return stream.last().socket &&
@@ -144,13 +145,13 @@ TEST(DictationSessionModelCloud, AgainstTheStandInSpeechFinalsCommitAndFinishing
     }));
 
     stream.sendTranscript("hello", false);
-    ASSERT_TRUE(eventually([&] { return model.partialText.get() == "hello"; }));
+    ASSERT_TRUE(eventually([&] { return model.partialText().get() == "hello"; }));
     stream.sendTranscript("hello world", true, true);
     ASSERT_TRUE(eventually([&] { return !typed.isEmpty(); }));
     EXPECT_EQ(typed, QStringList{"hello world"});
 
     model.toggle([](const QString&) {});
-    EXPECT_EQ(model.statusMessage.get(), "Finishing\u2026");
+    EXPECT_EQ(model.statusMessage().get(), "Finishing\u2026");
     ASSERT_TRUE(eventually([&] { return !model.usingCloud.get(); }));
     EXPECT_EQ(typed.size(), 1);
     dictation::DictationDiagnosticLog::waitForPendingWrites();

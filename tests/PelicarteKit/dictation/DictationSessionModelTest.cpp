@@ -22,17 +22,17 @@ protected:
 
 TEST_F(DictationSessionModelTest, OnDevicePhrasesCommitAfterAPauseOfEightTenths) {
     model->toggle(h.sink());
-    ASSERT_TRUE(model->isRecording.get());
+    ASSERT_TRUE(model->isRecording().get());
     EXPECT_FALSE(model->usingCloud.get());
     h.recognizer().say("go forward");
     h.speak(0.3f, 1);
-    EXPECT_EQ(model->partialText.get(), "go forward");
+    EXPECT_EQ(model->partialText().get(), "go forward");
     h.recognizer().say("go forward ten meters");
     h.speak(0.01f, 0.7);
     EXPECT_TRUE(h.typed.isEmpty());
     h.speak(0.01f, 0.3);
     EXPECT_EQ(h.typed, QStringList{"go forward ten meters"});
-    EXPECT_TRUE(model->partialText.get().isEmpty());
+    EXPECT_TRUE(model->partialText().get().isEmpty());
     // Quiet after everything was typed commits nothing more.
     h.speak(0.0f, 2);
     EXPECT_EQ(h.typed.size(), 1);
@@ -41,7 +41,7 @@ TEST_F(DictationSessionModelTest, OnDevicePhrasesCommitAfterAPauseOfEightTenths)
     h.speak(0.3f, 0.2);
     h.speak(0.0f, 1);
     EXPECT_EQ(h.typed, (QStringList{"go forward ten meters", " and back"}));
-    EXPECT_FALSE(model->isRecording.get());
+    EXPECT_FALSE(model->isRecording().get());
     EXPECT_FALSE(h.captures.last());
 }
 
@@ -98,8 +98,8 @@ TEST_F(DictationSessionModelTest, TextReachesTheSinkWithoutControlCharacters) {
 TEST_F(DictationSessionModelTest, WithoutAMicrophoneTheHintNamesTheSystemSettings) {
     h.microphone = false;
     model->toggle(h.sink());
-    EXPECT_FALSE(model->isRecording.get());
-    EXPECT_EQ(model->statusMessage.get(),
+    EXPECT_FALSE(model->isRecording().get());
+    EXPECT_EQ(model->statusMessage().get(),
               "Connect a microphone or choose an input device in your sound settings, then try "
               "again.");
 }
@@ -107,7 +107,7 @@ TEST_F(DictationSessionModelTest, WithoutAMicrophoneTheHintNamesTheSystemSetting
 TEST_F(DictationSessionModelTest, TheSilenceWatchdogPausesBetweenItsTimeoutAndFiveSecondsLater) {
     model->toggle(h.sink());
     h.clock->advance(899.9);
-    EXPECT_TRUE(model->isRecording.get());
+    EXPECT_TRUE(model->isRecording().get());
     h.clock->advance(5.2);
     EXPECT_TRUE(model->isPaused.get());
 
@@ -115,7 +115,7 @@ TEST_F(DictationSessionModelTest, TheSilenceWatchdogPausesBetweenItsTimeoutAndFi
     quiet->silenceTimeoutSeconds = 0;
     quiet->toggle(h.sink());
     h.clock->advance(4000);
-    EXPECT_TRUE(quiet->isRecording.get());
+    EXPECT_TRUE(quiet->isRecording().get());
 }
 
 TEST_F(DictationSessionModelTest, PausedOnMainsTheResumePhraseStartsAgainIntoTheSameSink) {
@@ -125,17 +125,17 @@ TEST_F(DictationSessionModelTest, PausedOnMainsTheResumePhraseStartsAgainIntoThe
     h.speak(0.0f, 1);
     EXPECT_EQ(h.typed, QStringList{"first"});
     ASSERT_TRUE(model->isPaused.get());
-    EXPECT_EQ(model->statusMessage.get(), mainsHint);
+    EXPECT_EQ(model->statusMessage().get(), mainsHint);
     ASSERT_TRUE(model->wakeWordActive());
     EXPECT_FALSE(h.recognizerPhrases.last().isEmpty());
 
     // Another sink handed over while paused is never used.
     QStringList other;
     model->toggle([&](const QString& text) { other << text; });
-    EXPECT_TRUE(model->isRecording.get());
+    EXPECT_TRUE(model->isRecording().get());
     model->pause(DictationSessionModel::PauseReason::manual);
     h.recognizer().say("ok resume dictation please");
-    EXPECT_TRUE(model->isRecording.get());
+    EXPECT_TRUE(model->isRecording().get());
     EXPECT_FALSE(model->isPaused.get());
     EXPECT_TRUE(model->emittedText().isEmpty());
     h.recognizer().say("second");
@@ -150,11 +150,11 @@ TEST_F(DictationSessionModelTest, OnALowBatteryNothingListensWhilePaused) {
     model->toggle(h.sink());
     const qsizetype made = h.recognizers.size();
     model->pause(DictationSessionModel::PauseReason::manual);
-    EXPECT_EQ(model->statusMessage.get(), tapHint);
+    EXPECT_EQ(model->statusMessage().get(), tapHint);
     EXPECT_FALSE(model->wakeWordActive());
     EXPECT_EQ(h.recognizers.size(), made);
     model->resume();
-    EXPECT_TRUE(model->isRecording.get());
+    EXPECT_TRUE(model->isRecording().get());
 }
 
 TEST_F(DictationSessionModelTest, AResumeBetweenTwoWakeRoundsCancelsTheNextRound) {
@@ -175,20 +175,20 @@ TEST_F(DictationSessionModelTest, TheCloudCommitsAtEachEndOfSpeechAndShowsInteri
     h.cloud = true;
     model->toggle(h.sink());
     ASSERT_TRUE(model->usingCloud.get());
-    ASSERT_TRUE(model->isRecording.get());
+    ASSERT_TRUE(model->isRecording().get());
     h.backend().chunk("hello", true);
-    EXPECT_EQ(model->partialText.get(), "hello");
+    EXPECT_EQ(model->partialText().get(), "hello");
     h.backend().chunk("wor", false);
-    EXPECT_EQ(model->partialText.get(), "hello wor");
+    EXPECT_EQ(model->partialText().get(), "hello wor");
     h.backend().chunk(" wor", false);
-    EXPECT_EQ(model->partialText.get(), "hello wor");
+    EXPECT_EQ(model->partialText().get(), "hello wor");
     h.backend().chunk("hello world", true, true);
     EXPECT_EQ(h.typed, QStringList{"hello world"});
     h.backend().chunk("next", false);
-    EXPECT_EQ(model->partialText.get(), "next");
+    EXPECT_EQ(model->partialText().get(), "next");
 
     model->toggle(h.sink());
-    EXPECT_EQ(model->statusMessage.get(), "Finishing\u2026");
+    EXPECT_EQ(model->statusMessage().get(), "Finishing\u2026");
     EXPECT_EQ(h.backend().stops, 1);
     h.backend().callbacks.onComplete();
     EXPECT_FALSE(model->usingCloud.get());
@@ -198,8 +198,8 @@ TEST_F(DictationSessionModelTest, AnEarlyCloudFailureContinuesOnTheDeviceIntoThe
     h.cloud = true;
     model->toggle(h.sink());
     h.backend().callbacks.onError({"Dictation", -3, "The speech service is unreachable."});
-    EXPECT_EQ(model->statusMessage.get(), std::nullopt);
-    EXPECT_TRUE(model->isRecording.get());
+    EXPECT_EQ(model->statusMessage().get(), std::nullopt);
+    EXPECT_TRUE(model->isRecording().get());
     EXPECT_FALSE(model->usingCloud.get());
     h.recognizer().say("on the device");
     h.speak(0.3f, 0.2);
@@ -213,9 +213,9 @@ TEST_F(DictationSessionModelTest, ALateCloudFailureCommitsTheRestWithoutObeyingI
     h.backend().chunk("one", true, true);
     h.backend().chunk("one two stop dictation", true);
     h.backend().callbacks.onError({"Dictation", -4, "The stream broke."});
-    EXPECT_EQ(model->statusMessage.get(), "The stream broke.");
+    EXPECT_EQ(model->statusMessage().get(), "The stream broke.");
     EXPECT_EQ(h.typed, (QStringList{"one", " two"}));
-    EXPECT_FALSE(model->isRecording.get());
+    EXPECT_FALSE(model->isRecording().get());
     // The sink is gone.
     model->commitPhrase("more", false);
     EXPECT_EQ(h.typed.size(), 2);
@@ -241,7 +241,7 @@ TEST_F(DictationSessionModelTest, ANewStartWhileFinishingCommitsTheOldRestAndSto
     model->toggle([&](const QString& text) { first << text; });
     h.backend().chunk("first words", true);
     model->toggle(h.sink());
-    ASSERT_EQ(model->statusMessage.get(), "Finishing\u2026");
+    ASSERT_EQ(model->statusMessage().get(), "Finishing\u2026");
     ScriptedCloudBackend& old = h.backend();
     model->toggle(h.sink());
     EXPECT_EQ(first, QStringList{"first words"});
@@ -272,7 +272,7 @@ TEST_F(DictationSessionModelTest, CancelWhileFinishingDropsTheRest) {
     EXPECT_TRUE(h.typed.isEmpty());
     EXPECT_FALSE(model->usingCloud.get());
     model->finish();
-    EXPECT_FALSE(model->isRecording.get());
+    EXPECT_FALSE(model->isRecording().get());
 }
 
 } // namespace

@@ -46,21 +46,21 @@ public:
         ++m_requests->toggles;
         if (m_paused) {
             m_paused = false;
-            statusMessage.set(std::nullopt);
-            isRecording.set(true);
-        } else if (isRecording.get()) {
+            setStatusMessage(std::nullopt);
+            setRecording(true);
+        } else if (isRecording().get()) {
             keepSink({});
-            isRecording.set(false);
+            setRecording(false);
         } else {
             keepSink(std::move(onEmit));
-            isRecording.set(true);
+            setRecording(true);
         }
     }
     void cancel() override {
         ++m_requests->cancels;
         keepSink({});
         m_paused = false;
-        isRecording.set(false);
+        setRecording(false);
     }
 
     void speak(const QString& piece) {
@@ -69,9 +69,11 @@ public:
     }
     void pause(const QString& message) {
         m_paused = true;
-        isRecording.set(false);
-        statusMessage.set(message);
+        setRecording(false);
+        setStatusMessage(message);
     }
+    using DictationControlling::setAudioLevel;
+    using DictationControlling::setPartialText;
 
 private:
     void keepSink(Sink sink) {
@@ -294,13 +296,13 @@ TEST_F(DispatchWindowGuiTest, DictatedPiecesJoinTheDraftAndASendKeywordHandsItOv
         dispatch.requests.clear();
         typeDraft(c.typed);
         view->toggleDictation();
-        ASSERT_TRUE(speaker->isRecording.get());
+        ASSERT_TRUE(speaker->isRecording().get());
         for (const QString& piece : c.pieces)
             speaker->speak(piece);
         EXPECT_EQ(draft(), c.draft);
         EXPECT_EQ(dispatch.requests, c.sent);
         view->toggleDictation();
-        ASSERT_FALSE(speaker->isRecording.get());
+        ASSERT_FALSE(speaker->isRecording().get());
     }
 }
 
@@ -325,13 +327,13 @@ TEST_F(DispatchWindowGuiTest, ListeningShowsTheLiveBoxAndAPauseShowsTheStatusLin
     EXPECT_EQ(view->editor()->placeholderText(), "");
     EXPECT_FALSE(view->partialTextLabel()->isVisible());
 
-    speaker->partialText.set(QStringLiteral("fix the log"));
+    speaker->setPartialText(QStringLiteral("fix the log"));
     EXPECT_TRUE(view->partialTextLabel()->isVisible());
     EXPECT_EQ(view->partialTextLabel()->text(), "fix the log");
-    speaker->audioLevel.set(0.4);
+    speaker->setAudioLevel(0.4);
     EXPECT_DOUBLE_EQ(view->levelMeter()->level(), 0.4);
     EXPECT_EQ(view->levelMeter()->fillColor(), QColor(52, 199, 89));
-    speaker->audioLevel.set(MicLevelMeter::silenceLevel);
+    speaker->setAudioLevel(MicLevelMeter::silenceLevel);
     EXPECT_NE(view->levelMeter()->fillColor(), QColor(52, 199, 89));
     EXPECT_LE(view->levelMeter()->width(), 140);
 
@@ -445,8 +447,8 @@ TEST_F(DispatchWindowGuiTest, RowsShowTheThreeOutcomeKinds) {
 
     // Listening too, for the picture.
     view->toggleDictation();
-    speaker->partialText.set(QStringLiteral("and then update the changelog"));
-    speaker->audioLevel.set(0.45);
+    speaker->setPartialText(QStringLiteral("and then update the changelog"));
+    speaker->setAudioLevel(0.45);
     typeDraft(QStringLiteral("Bump the version"));
     QApplication::processEvents();
     testing::keepScreenshot(window->grab().toImage(), QStringLiteral("dispatch-window"));

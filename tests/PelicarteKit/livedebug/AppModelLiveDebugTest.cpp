@@ -50,7 +50,7 @@ public:
     // The fake session runs with this identifier.
     void runSession(const QString& id) {
         fixture.liveDebug->runningSessionId = id;
-        fixture.liveDebug->isActive.set(true);
+        fixture.liveDebug->setActive(true);
         ManualSleeper::drain();
     }
     QList<LiveDebugMutationOutcome>& outcomes() { return fixture.liveDebug->outcomes; }
@@ -273,10 +273,10 @@ TEST(AppModelLiveDebug, ApprovalAppliesOnlyWhatStillWaitsOnceTheOwnerConfirms) {
 
     // The session ends while the prompt is up: nothing is applied or sent.
     test.ownerConfirms = true;
-    test.fixture.liveDebug->isActive.set(true);
+    test.fixture.liveDebug->setActive(true);
     ManualSleeper::drain();
     test.duringPrompt = [&] {
-        test.fixture.liveDebug->isActive.set(false);
+        test.fixture.liveDebug->setActive(false);
         ManualSleeper::drain();
     };
     runTask(model.liveDebugSupport().approvePendingLiveDebugMutation());
@@ -347,7 +347,7 @@ TEST(AppModelLiveDebug, ApprovalAppliesNothingOnceTheSessionOrTheSettingMovedOn)
     };
 
     // The session ends in the very turn the prompt returns, before the model clears the change.
-    approveWhile("p1", [&] { test.fixture.liveDebug->isActive.set(false); });
+    approveWhile("p1", [&] { test.fixture.liveDebug->setActive(false); });
     EXPECT_TRUE(test.outcomes().isEmpty());
     EXPECT_EQ(savedServerList(model.savedServers()).at(0).port, 22);
     ManualSleeper::drain();

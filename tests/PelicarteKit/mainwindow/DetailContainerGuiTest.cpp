@@ -41,8 +41,8 @@ TEST_F(DetailContainerGuiTest, OpenRequestMovesOnlyItsOwnWindow) {
     Q_EMIT a.bus->openSession(target("work-1"));
     EXPECT_EQ(a.path(), QList{SidebarSelection::session(target("work-1"))});
     EXPECT_TRUE(b.path().isEmpty());
-    EXPECT_EQ(a.focus->sessionName(), "work-1");
-    EXPECT_EQ(b.focus->sessionName(), std::nullopt);
+    EXPECT_EQ(a.focus->sessionName().get(), "work-1");
+    EXPECT_EQ(b.focus->sessionName().get(), std::nullopt);
     EXPECT_EQ(a.detail().topView()->objectName(), "route");
     EXPECT_EQ(b.detail().topView()->objectName(), "sessionList");
 
@@ -126,7 +126,7 @@ TEST_F(DetailContainerGuiTest, OnlyTheTopDestinationKeepsAView) {
         settle();
         EXPECT_EQ(std::count(left.cbegin(), left.cend(), nullptr), left.size()) << round;
         EXPECT_EQ(a.detail().findChildren<DetailRouteView*>().size(), 1);
-        EXPECT_FALSE(a.focus->sessionName());
+        EXPECT_FALSE(a.focus->sessionName().get());
     }
     EXPECT_EQ(a.path().size(), 9);
 
@@ -138,7 +138,7 @@ TEST_F(DetailContainerGuiTest, OnlyTheTopDestinationKeepsAView) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->selection(), SidebarSelection::session(target("work-1")));
     EXPECT_TRUE(shown->isVisible());
-    EXPECT_EQ(a.focus->sessionName(), "work-1");
+    EXPECT_EQ(a.focus->sessionName().get(), "work-1");
     EXPECT_EQ(a.detail().findChildren<DetailRouteView*>().size(), 1);
 }
 

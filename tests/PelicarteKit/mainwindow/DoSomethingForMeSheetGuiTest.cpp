@@ -144,7 +144,7 @@ TEST_F(DoSomethingForMeSheetGuiTest, DictationJoinsThePiecesAndStopsOnTheMic) {
     EXPECT_EQ(view.micButton().objectName(), "doSomethingDictateButton");
     EXPECT_EQ(view.micButton().accessibleName(), "Dictate your request");
     view.micButton().click();
-    ASSERT_TRUE(view.dictation().isRecording.get());
+    ASSERT_TRUE(view.dictation().isRecording().get());
     QCoreApplication::processEvents();
     EXPECT_EQ(view.micButton().accessibleName(), "Stop dictation");
     EXPECT_TRUE(view.dictationLine().isVisible());
@@ -159,7 +159,7 @@ TEST_F(DoSomethingForMeSheetGuiTest, DictationJoinsThePiecesAndStopsOnTheMic) {
 
     view.micButton().click();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(view.dictation().isRecording.get());
+    EXPECT_FALSE(view.dictation().isRecording().get());
     EXPECT_EQ(view.micButton().accessibleName(), "Dictate your request");
     EXPECT_EQ(view.draft(), "draft piece");
 }
@@ -167,11 +167,11 @@ TEST_F(DoSomethingForMeSheetGuiTest, DictationJoinsThePiecesAndStopsOnTheMic) {
 TEST_F(DoSomethingForMeSheetGuiTest, ClosingWhileDictatingLetsNoMoreTextIn) {
     DoSomethingForMeSheet& view = open(false);
     view.micButton().click();
-    ASSERT_TRUE(view.dictation().isRecording.get());
+    ASSERT_TRUE(view.dictation().isRecording().get());
     QPointer<testing::ScriptedRecognizer> recognizer = &dictation.recognizer();
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_FALSE(view.isVisible());
-    EXPECT_FALSE(view.dictation().isRecording.get());
+    EXPECT_FALSE(view.dictation().isRecording().get());
     if (recognizer)
         recognizer->say("late words", true);
     dictation.speak(0.0f, 1);

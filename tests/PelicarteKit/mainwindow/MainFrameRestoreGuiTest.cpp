@@ -64,7 +64,7 @@ TEST_F(MainFrameRestoreGuiTest, TheSavedTerminalReopensAfterRelaunch) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 20000));
     EXPECT_EQ(next.path(),
               QList{SidebarSelection::session({box.id, "keep", std::nullopt, std::nullopt})});
-    EXPECT_EQ(next.focus->sessionName(), "keep");
+    EXPECT_EQ(next.focus->sessionName().get(), "keep");
     EXPECT_FALSE(next.detail().restoreAwaitingRetry());
 }
 

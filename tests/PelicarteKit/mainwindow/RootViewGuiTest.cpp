@@ -67,7 +67,7 @@ protected:
         const bool appeared = QTest::qWaitFor([&] {
             for (TerminalPaneView* const pane : window.window->findChildren<TerminalPaneView*>())
                 if (pane->isVisible() && pane->session().sessionName == sessionName &&
-                    window.focus->sessionName() == sessionName)
+                    window.focus->sessionName().get() == sessionName)
                     shown = pane;
             return shown != nullptr;
         });
@@ -161,12 +161,12 @@ TEST_F(RootViewGuiTest, LiveDebugBarWhileSupportIsConnected) {
     auto* const bar = a.root->findChild<QWidget*>("liveDebugBanner");
     ASSERT_TRUE(bar);
     EXPECT_FALSE(bar->isVisible());
-    rig.fixture.liveDebug->isActive.set(true);
+    rig.fixture.liveDebug->setActive(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }));
     testing::keepScreenshot(rootShot(a), "banner-live-debug");
     bar->findChild<QAbstractButton*>("liveDebugBannerStop")->click();
     EXPECT_EQ(rig.fixture.liveDebug->stops, 1);
-    rig.fixture.liveDebug->isActive.set(false);
+    rig.fixture.liveDebug->setActive(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }));
 }
 

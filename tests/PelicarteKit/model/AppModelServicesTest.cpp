@@ -132,12 +132,12 @@ TEST(AppModelServices, AChangeAwaitingApprovalIsDroppedWhenLiveDebugEnds) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     ManualSleeper::drain();
-    fixture.liveDebug->isActive.set(true);
+    fixture.liveDebug->setActive(true);
     model.liveDebugSupport().pendingLiveDebugMutation.set(pendingChange());
     ManualSleeper::drain();
     EXPECT_EQ(model.liveDebugSupport().pendingLiveDebugMutation.get(), pendingChange());
 
-    fixture.liveDebug->isActive.set(false);
+    fixture.liveDebug->setActive(false);
     EXPECT_TRUE(model.liveDebugSupport().pendingLiveDebugMutation.get())
         << "cleared on a later turn, not inside";
     ManualSleeper::drain();

@@ -307,20 +307,20 @@ TEST_F(TerminalPaneToolbarGuiTest, SteeringLooksAndThePopoverSeam) {
 
 TEST_F(TerminalPaneToolbarGuiTest, DictationAndReadableViewStates) {
     make();
-    pane->dictation().isRecording.set(true);
-    pane->dictation().isPaused.set(true);
+    pane->dictation().toggle([](const QString&) {});
+    pane->dictation().pause(DictationSessionModel::PauseReason::manual);
     settle();
     QToolButton& dictate = toolbar().dictateButton();
     EXPECT_EQ(dictate.text(), "Resume dictation");
     EXPECT_EQ(dictate.property("tint").value<QColor>(), QColor(0xFF, 0x95, 0x00));
     EXPECT_EQ(dictate.toolTip(),
               "Dictation paused — say “resume dictation”, or click to resume. (Ctrl+Shift+T)");
-    pane->dictation().isPaused.set(false);
+    pane->dictation().resume();
     settle();
     EXPECT_EQ(dictate.text(), "Stop dictation");
     EXPECT_EQ(dictate.toolTip(), "Dictating — click to stop. (Ctrl+Shift+T)");
     EXPECT_EQ(dictate.property("tint").value<QColor>(), palette(QPalette::Highlight));
-    pane->dictation().isRecording.set(false);
+    pane->dictation().cancel();
     settle();
 
     toolbar().readingButton().click();
@@ -468,16 +468,15 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         fixture.sessionViewing().noteUserTyped(otherServer, "a", std::nullopt);
         settle();
         testing::keepScreenshot(toolbar().grab().toImage(), toolbarShot(dark, "idle"));
-        pane->dictation().isRecording.set(true);
+        pane->dictation().toggle([](const QString&) {});
         testing::SampledValues(fixture.statusSampling()).hidingToolActivity({key()});
         settle();
         testing::keepScreenshot(toolbar().grab().toImage(),
                                 toolbarShot(dark, "recording-readable"));
-        pane->dictation().isPaused.set(true);
+        pane->dictation().pause(DictationSessionModel::PauseReason::manual);
         settle();
         testing::keepScreenshot(toolbar().grab().toImage(), toolbarShot(dark, "paused"));
-        pane->dictation().isPaused.set(false);
-        pane->dictation().isRecording.set(false);
+        pane->dictation().cancel();
         testing::SampledValues(fixture.statusSampling()).hidingToolActivity({});
         settle();
 

@@ -306,7 +306,7 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
     TerminalPaneView& view = make();
     EXPECT_EQ(view.paneSessionIdentity(), view.paneIdentity());
     EXPECT_EQ(fixture.sessionWindows().currentlyViewingSessionName().get(), "work");
-    EXPECT_EQ(focus.sessionName.get(), "work");
+    EXPECT_EQ(focus.sessionName().get(), "work");
     EXPECT_FALSE(
         fixture.sessionViewing().consumeCleanRepaintIntent(paneServer, "work", std::nullopt));
     const auto actions = FocusedValues::of(&window).value<TerminalPaneActionsKey>();
@@ -317,7 +317,7 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
 
     EXPECT_EQ(hotkey.activeId(), view.paneIdentity());
     actions->toggleDictation();
-    EXPECT_TRUE(view.dictation().isRecording.get());
+    EXPECT_TRUE(view.dictation().isRecording().get());
     EXPECT_TRUE(view.showingDictationPopover.get());
 
     // Another pane took the marks: they stay.
@@ -326,7 +326,7 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
     focus.set(other, "other", std::nullopt);
     view.disappear();
     EXPECT_EQ(fixture.sessionWindows().currentlyViewingSessionName().get(), "other");
-    EXPECT_EQ(focus.sessionName.get(), "other");
+    EXPECT_EQ(focus.sessionName().get(), "other");
 
     // Another pane is the shortcut's target: it stays so.
     EXPECT_FALSE(hotkey.activeId());
@@ -335,7 +335,7 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
     view.disappear();
     EXPECT_EQ(hotkey.activeId(), "other");
     EXPECT_FALSE(fixture.sessionWindows().currentlyViewingSessionName().get());
-    EXPECT_FALSE(focus.sessionName.get());
+    EXPECT_FALSE(focus.sessionName().get());
 }
 
 // The pane that appeared last owns the shortcut, also after an earlier one leaves; the timeout
@@ -363,14 +363,14 @@ TEST_F(TerminalPaneViewGuiTest, TheShortcutDrivesTheLastPaneAndTheTimeoutBecomes
     EXPECT_EQ(second.dictation().silenceTimeoutSeconds, 0);
 
     press();
-    EXPECT_TRUE(second.dictation().isRecording.get());
-    EXPECT_FALSE(first.dictation().isRecording.get());
+    EXPECT_TRUE(second.dictation().isRecording().get());
+    EXPECT_FALSE(first.dictation().isRecording().get());
     first.disappear();
     press();
-    EXPECT_FALSE(second.dictation().isRecording.get());
+    EXPECT_FALSE(second.dictation().isRecording().get());
     second.disappear();
     press();
-    EXPECT_FALSE(second.dictation().isRecording.get());
+    EXPECT_FALSE(second.dictation().isRecording().get());
 }
 
 // Only a request naming this pane's server, session and socket claims an attach generation.
@@ -493,7 +493,7 @@ TEST_F(TerminalPaneViewGuiTest, AnotherSessionInPlaceKeepsTheModel) {
     });
     view.setSession({paneServer, QStringLiteral("play"), std::nullopt, std::nullopt});
     EXPECT_EQ(&view.sessionModel(), sessionModel);
-    EXPECT_EQ(focus.sessionName.get(), "play");
+    EXPECT_EQ(focus.sessionName().get(), "play");
     ASSERT_EQ(overlaysMade.size(), 2);
     EXPECT_TRUE(overlaysMade[1].endsWith("||play"));
 }

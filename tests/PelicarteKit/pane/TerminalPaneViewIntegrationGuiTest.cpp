@@ -158,7 +158,7 @@ TEST_F(TerminalPaneViewLive, DictatedTextReachesTmuxWithoutAReturn) {
     ASSERT_TRUE(waitUntil([&] { return attachedClients("work") == 1; }, 20000));
     ASSERT_TRUE(waitUntil([&] { return view.sessionModel().channel() != nullptr; }));
     view.toggleDictation();
-    ASSERT_TRUE(view.dictation().isRecording.get());
+    ASSERT_TRUE(view.dictation().isRecording().get());
     dictation.recognizer().say("echo dictated words");
     dictation.speak(0.3f, 0.2);
     dictation.speak(0.0f, 1);

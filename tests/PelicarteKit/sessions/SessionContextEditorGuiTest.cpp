@@ -26,22 +26,23 @@ namespace {
 class SpokenDictation : public DictationControlling {
 public:
     void toggle(Sink onEmit) override {
-        if (isRecording.get()) {
-            isRecording.set(false);
+        if (isRecording().get()) {
+            setRecording(false);
             return;
         }
         sink = std::move(onEmit);
-        isRecording.set(true);
+        setRecording(true);
     }
     void cancel() override {
         sink = nullptr;
-        isRecording.set(false);
-        partialText.set(QString());
+        setRecording(false);
+        setPartialText(QString());
     }
     void say(const QString& phrase) {
         if (sink)
             sink(phrase);
     }
+    using DictationControlling::setPartialText;
     Sink sink;
 };
 
@@ -158,7 +159,7 @@ TEST_F(SessionContextEditorGuiTest, DictationSpacingAndNothingAfterLeaving) {
     settle();
     EXPECT_EQ(editor.micButton().property("symbolName"), "mic.fill");
     EXPECT_EQ(editor.micButton().toolTip(), "Stop dictation");
-    spoken->partialText.set("hello th");
+    spoken->setPartialText("hello th");
     settle();
     EXPECT_TRUE(editor.liveLine().isVisible());
     spoken->say(" hello there ");

@@ -408,7 +408,7 @@ TEST_F(SessionWindowContentGuiTest, TuckingLeavesNextSessionAloneAndKeepsThePane
         2000));
     EXPECT_TRUE(pane.toolbar().nextButton().isVisible());
     EXPECT_FALSE(pane.isVisible());
-    EXPECT_EQ(content->windowFocus().sessionName.get(), key.sessionName);
+    EXPECT_EQ(content->windowFocus().sessionName().get(), key.sessionName);
     testing::keepScreenshot(content->grab().toImage(), "session-window-tucked-pane");
 
     content->collapseButton().click();

@@ -28,9 +28,9 @@ TEST(WindowFocusTest, SetAndClearPublishThreeChangesEvenWhenUnchanged) {
     WindowFocus focus;
     QObject context;
     QStringList changes;
-    focus.serverId.subscribe(&context, [&](const auto&) { changes << "server"; });
-    focus.sessionName.subscribe(&context, [&](const auto&) { changes << "session"; });
-    focus.socketName.subscribe(&context, [&](const auto&) { changes << "socket"; });
+    focus.serverId().subscribe(&context, [&](const auto&) { changes << "server"; });
+    focus.sessionName().subscribe(&context, [&](const auto&) { changes << "session"; });
+    focus.socketName().subscribe(&context, [&](const auto&) { changes << "socket"; });
     changes.clear(); // a subscriber hears the current value first
 
     const QUuid server = QUuid::createUuid();
@@ -40,17 +40,17 @@ TEST(WindowFocusTest, SetAndClearPublishThreeChangesEvenWhenUnchanged) {
         EXPECT_EQ(changes, oneRound);
         changes.clear();
     }
-    EXPECT_EQ(focus.serverId.get(), server);
-    EXPECT_EQ(focus.sessionName.get(), "work");
+    EXPECT_EQ(focus.serverId().get(), server);
+    EXPECT_EQ(focus.sessionName().get(), "work");
 
     for (int round = 0; round < 2; ++round) {
         focus.clear();
         EXPECT_EQ(changes, oneRound);
         changes.clear();
     }
-    EXPECT_EQ(focus.serverId.get(), std::nullopt);
-    EXPECT_EQ(focus.sessionName.get(), std::nullopt);
-    EXPECT_EQ(focus.socketName.get(), std::nullopt);
+    EXPECT_EQ(focus.serverId().get(), std::nullopt);
+    EXPECT_EQ(focus.sessionName().get(), std::nullopt);
+    EXPECT_EQ(focus.socketName().get(), std::nullopt);
 }
 
 } // namespace

@@ -76,7 +76,7 @@ protected:
         QObject::connect(&bus, &WindowEventBus::openSession,
                          [this](const SessionNavigationTarget& target) { posted << target; });
     }
-    std::optional<QuickRecoverToast> shown() const { return sidebar->quickRecoverToast.get(); }
+    std::optional<QuickRecoverToast> shown() const { return sidebar->quickRecoverToast().get(); }
     void quickRecover(const QString& sessionName) {
         Q_EMIT bus.requestQuickRecoverSession(
             WindowRequestInfo::session(server, sessionName, std::nullopt));
@@ -264,7 +264,7 @@ TEST_F(SidebarRecoveryGuiTest, ToastKindsAndTheDuplicationPillAreDrawn) {
         {RecoveryToastKind::info, "Reopened 2 of 3. The other 1 couldn't be reopened."},
         {RecoveryToastKind::failure, "Couldn't reopen \"Fix login\"."}};
     for (const auto& [kind, message] : kinds) {
-        sidebar->quickRecoverToast.set(SidebarRecovery::toast(kind, message));
+        sidebar->showQuickRecoverToast(SidebarRecovery::toast(kind, message));
         EXPECT_TRUE(overlay.toast()->isVisible());
         EXPECT_EQ(overlay.toastMessage()->text(), message);
         testing::keepScreenshot(window.grab().toImage(),
@@ -308,7 +308,7 @@ TEST(SidebarToastMotion, TheToastSlidesAndFadesInAndOut) {
         return fade ? fade->opacity() : 1.0;
     };
 
-    sidebar->quickRecoverToast.set(
+    sidebar->showQuickRecoverToast(
         SidebarRecovery::toast(QuickRecoverToast::Kind::success, "Reopened 1 conversation."));
     // Shown at once, but see-through until its motion has run.
     EXPECT_TRUE(toast->isVisible());
@@ -316,7 +316,7 @@ TEST(SidebarToastMotion, TheToastSlidesAndFadesInAndOut) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return opacity() == 1.0; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return toast->y() == 0; }, 5000)) << "in its place";
 
-    sidebar->quickRecoverToast.set(std::nullopt);
+    sidebar->dismissQuickRecoverToast();
     EXPECT_TRUE(toast->isVisible()) << "fading out";
     EXPECT_EQ(sidebar->toastOverlay().toastMessage()->text(), "Reopened 1 conversation.");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !toast->isVisible(); }, 5000));

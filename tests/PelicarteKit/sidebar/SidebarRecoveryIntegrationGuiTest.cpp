@@ -92,11 +92,11 @@ protected:
         window.resize(320, 640);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        sidebar->quickRecoverToast.subscribe(sidebar,
-                                             [this](const std::optional<QuickRecoverToast>& toast) {
-                                                 if (toast)
-                                                     toasts.append(*toast);
-                                             });
+        sidebar->quickRecoverToast().subscribe(
+            sidebar, [this](const std::optional<QuickRecoverToast>& toast) {
+                if (toast)
+                    toasts.append(*toast);
+            });
         QObject::connect(&bus, &WindowEventBus::openSession,
                          [this](const SessionNavigationTarget& target) { posted.append(target); });
     }

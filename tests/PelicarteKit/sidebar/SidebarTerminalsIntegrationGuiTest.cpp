@@ -120,7 +120,7 @@ protected:
             .split('\n', Qt::SkipEmptyParts);
     }
     bool waitForStart() const {
-        return QTest::qWaitFor([this] { return !sidebar->creatingTerminal.get(); }, 60000);
+        return QTest::qWaitFor([this] { return !sidebar->creatingTerminal().get(); }, 60000);
     }
     QStringList accountSection() const {
         QMenu menu;
@@ -183,7 +183,7 @@ TEST_F(SidebarTerminalsIntegration, NewTerminalsStartOnceOpenWhereAskedAndReport
     sidebarIntegrationItem(menu, "Missing")->trigger();
     EXPECT_EQ(model->preferences().defaultLauncherId().get(), missing.id);
     ASSERT_TRUE(waitForStart());
-    const std::optional<QuickRecoverToast> toast = sidebar->quickRecoverToast.get();
+    const std::optional<QuickRecoverToast> toast = sidebar->quickRecoverToast().get();
     ASSERT_TRUE(toast);
     EXPECT_EQ(toast->kind, QuickRecoverToast::Kind::failure);
     EXPECT_EQ(toast->message, sidebar->newTerminalFailureMessage(box.id));

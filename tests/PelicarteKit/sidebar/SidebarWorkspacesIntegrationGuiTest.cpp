@@ -80,7 +80,7 @@ TEST_F(SidebarWorkspacesIntegration, AddTerminalHereFilesARealSessionAndItsDotFo
     sidebar->setWorkspaceExpanded(filing.id, true);
     QSignalSpy openedHere(&bus, &WindowEventBus::openSession);
     QTest::mouseClick(row->addTerminalButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sidebar->creatingTerminal.get(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sidebar->creatingTerminal().get(); }, 60000));
 
     ASSERT_EQ(openedHere.size(), 1);
     const QString name = openedHere[0][0].value<SessionNavigationTarget>().sessionName;

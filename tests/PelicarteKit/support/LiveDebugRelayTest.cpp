@@ -93,11 +93,11 @@ TEST_F(LiveDebugRelay, TheUpgradeCarriesTheSessionAndTheIdentityCookie) {
     ASSERT_EQ(link.query.size(), 3);
     EXPECT_EQ(link.query[0], qMakePair(QStringLiteral("session"), sessionId()));
     EXPECT_EQ(link.query[1], qMakePair(QStringLiteral("pairing"),
-                                       fixture.liveDebugSupport().liveDebug().pairingCode.get()));
+                                       fixture.liveDebugSupport().liveDebug().pairingCode().get()));
     EXPECT_EQ(link.query[2].first, "device_token");
     EXPECT_EQ(link.header("X-Session-Token"), QByteArray("cookie-value"));
     EXPECT_EQ(link.header("Cookie"), QByteArray("norvanta_session=cookie-value"));
-    EXPECT_EQ(fixture.liveDebugSupport().liveDebug().secondsRemaining(), 1800);
+    EXPECT_EQ(fixture.liveDebugSupport().liveDebug().secondsRemaining().get(), 1800);
     const QStringList lines = logMessages(fixture.log, QStringLiteral("live-debug"));
     EXPECT_EQ(lines, QStringList{"live debug started (auto-stops in 30 minutes)"});
     EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("cookie-value")));
@@ -171,7 +171,7 @@ TEST_F(LiveDebugRelay, ADroppedRelayEndsTheSessionAndDropsTheWaitingChange) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return pending.get().has_value(); }));
     relay.drop();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !fixture.liveDebugSupport().liveDebug().isActive(); }));
+        QTest::qWaitFor([&] { return !fixture.liveDebugSupport().liveDebug().isActive().get(); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pending.get().has_value(); }));
     EXPECT_EQ(logMessages(fixture.log, "live-debug").last(),
               "live debug connection ended; start again to reopen");

@@ -83,10 +83,10 @@ const QRegularExpression tokenShape(QStringLiteral("^[A-Za-z0-9_-]{32}$"));
 TEST(LiveDebugSession, AStartPublishesFreshIdentifiersAndConnectsWithThemInOrder) {
     SessionRig rig;
     rig.session.start(QStringLiteral("cookie-1"));
-    ASSERT_TRUE(rig.session.isActive());
-    EXPECT_EQ(rig.session.secondsRemaining(), 1800);
+    ASSERT_TRUE(rig.session.isActive().get());
+    EXPECT_EQ(rig.session.secondsRemaining().get(), 1800);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{6}$"))
-                    .match(rig.session.pairingCode())
+                    .match(rig.session.pairingCode().get())
                     .hasMatch());
     EXPECT_TRUE(tokenShape.match(rig.session.sessionId()).hasMatch());
     ASSERT_EQ(rig.made.size(), 1);
@@ -94,7 +94,7 @@ TEST(LiveDebugSession, AStartPublishesFreshIdentifiersAndConnectsWithThemInOrder
     const auto items = QUrlQuery(rig.made[0].url).queryItems();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0], qMakePair(QStringLiteral("session"), rig.session.sessionId()));
-    EXPECT_EQ(items[1], qMakePair(QStringLiteral("pairing"), rig.session.pairingCode()));
+    EXPECT_EQ(items[1], qMakePair(QStringLiteral("pairing"), rig.session.pairingCode().get()));
     EXPECT_EQ(items[2].first, QStringLiteral("device_token"));
     EXPECT_TRUE(tokenShape.match(items[2].second).hasMatch());
     EXPECT_NE(items[2].second, rig.session.sessionId());
@@ -104,7 +104,7 @@ TEST(LiveDebugSession, AStartPublishesFreshIdentifiersAndConnectsWithThemInOrder
 TEST(LiveDebugSession, ALifetimeOfNinetySecondsCountsWholeMinutes) {
     SessionRig rig(90s);
     rig.session.start(QStringLiteral("cookie"));
-    EXPECT_EQ(rig.session.secondsRemaining(), 90);
+    EXPECT_EQ(rig.session.secondsRemaining().get(), 90);
     EXPECT_EQ(rig.lines(), QStringList{"live debug started (auto-stops in 1 minutes)"});
 }
 
@@ -126,12 +126,12 @@ TEST(LiveDebugSession, OnlySecureRelayAddressesOrPlainOnesToThisComputerAreUsed)
         SCOPED_TRACE(c.address);
         SessionRig rig(1800s, QString::fromUtf8(c.address));
         rig.session.start(QStringLiteral("cookie"));
-        EXPECT_EQ(rig.session.isActive(), c.usable);
+        EXPECT_EQ(rig.session.isActive().get(), c.usable);
         EXPECT_EQ(rig.made.size(), c.usable ? 1 : 0);
         if (!c.usable) {
             EXPECT_EQ(rig.lines(),
                       QStringList{"could not build relay URL; live debug not started"});
-            EXPECT_TRUE(rig.session.pairingCode().isEmpty());
+            EXPECT_TRUE(rig.session.pairingCode().get().isEmpty());
             EXPECT_TRUE(rig.session.sessionId().isEmpty());
         } else {
             EXPECT_EQ(QUrlQuery(rig.made[0].url).queryItems().size(), 3);
@@ -210,7 +210,7 @@ TEST(LiveDebugSession, StartingAgainStopsTheFirstAndIgnoresItsLateCallbacks) {
 
     rig.made[0].transport->onData(oldFrame);
     rig.made[0].transport->onClose();
-    EXPECT_TRUE(rig.session.isActive());
+    EXPECT_TRUE(rig.session.isActive().get());
     EXPECT_TRUE(rig.made[0].transport->sent.isEmpty());
     EXPECT_TRUE(rig.made[1].transport->sent.isEmpty());
 }
@@ -235,9 +235,9 @@ TEST(LiveDebugSession, ALostLinkEndsTheSessionAndClearsEverything) {
     SessionRig rig;
     rig.session.start(QStringLiteral("cookie"));
     rig.transport().onClose();
-    EXPECT_FALSE(rig.session.isActive());
-    EXPECT_EQ(rig.session.secondsRemaining(), 0);
-    EXPECT_TRUE(rig.session.pairingCode().isEmpty());
+    EXPECT_FALSE(rig.session.isActive().get());
+    EXPECT_EQ(rig.session.secondsRemaining().get(), 0);
+    EXPECT_TRUE(rig.session.pairingCode().get().isEmpty());
     EXPECT_TRUE(rig.session.sessionId().isEmpty());
     EXPECT_EQ(rig.transport().closes, 0);
     const QList<DiagnosticEntry> entries = rig.log.snapshot();
@@ -248,12 +248,12 @@ TEST(LiveDebugSession, ALostLinkEndsTheSessionAndClearsEverything) {
 TEST(LiveDebugSession, TheCountdownNeverGoesNegativeAndTheTimeLimitStopsTheSession) {
     SessionRig rig(300ms);
     rig.session.start(QStringLiteral("cookie"));
-    EXPECT_EQ(rig.session.secondsRemaining(), 1);
+    EXPECT_EQ(rig.session.secondsRemaining().get(), 1);
     // The clock is past the end before the expiry timer has fired.
     rig.now = rig.now.addSecs(5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.session.secondsRemaining() == 0; }, 250));
-    EXPECT_TRUE(rig.session.isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.session.isActive(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.session.secondsRemaining().get() == 0; }, 250));
+    EXPECT_TRUE(rig.session.isActive().get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.session.isActive().get(); }, 2000));
     EXPECT_EQ(rig.transport().closes, 1);
     EXPECT_EQ(rig.lines().last(), QStringLiteral("live debug auto-stopped after time limit"));
 }

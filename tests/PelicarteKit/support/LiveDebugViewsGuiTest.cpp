@@ -53,9 +53,9 @@ protected:
     // What the fake session publishes once started.
     void runSession(const QString& code, qint64 seconds) {
         auto& session = *rig.fixture.liveDebug;
-        session.pairingCode.set(code);
-        session.secondsRemaining.set(seconds);
-        session.isActive.set(true);
+        session.setPairingCode(code);
+        session.setSecondsRemaining(seconds);
+        session.setActive(true);
     }
     template <typename T> T* find(QWidget& in, const char* name) {
         return in.findChild<T*>(QLatin1String(name));
@@ -121,7 +121,7 @@ TEST_F(LiveDebugViews, TheCardStartsThroughThePromptAndShowsEachState) {
 
     find<QPushButton>(*card, "liveDebugStop")->click();
     EXPECT_EQ(rig.fixture.liveDebug->stops, 1);
-    rig.fixture.liveDebug->isActive.set(false);
+    rig.fixture.liveDebug->setActive(false);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return find<QWidget>(*card, "liveDebugIdle")->isVisible(); }));
     EXPECT_EQ(start->text(), "Start Live Debug (requires your password)");
@@ -156,7 +156,7 @@ TEST_F(LiveDebugViews, TheBannerWrapsInANarrowWindowAndKeepsStopLast) {
         EXPECT_EQ(find<QLabel>(banner, "liveDebugBannerPairing")->text(), "Pairing code: 012-345");
         EXPECT_EQ(banner.geometry().top(), 0);
     }
-    rig.fixture.liveDebug->secondsRemaining.set(59);
+    rig.fixture.liveDebug->setSecondsRemaining(59);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return find<QLabel>(a.root->liveDebugBanner(), "liveDebugBannerTime")->text() ==
                "0:59 left";
@@ -185,7 +185,7 @@ TEST_F(LiveDebugViews, TheBannerWrapsInANarrowWindowAndKeepsStopLast) {
 
     stop->click();
     EXPECT_EQ(rig.fixture.liveDebug->stops, 1);
-    rig.fixture.liveDebug->isActive.set(false);
+    rig.fixture.liveDebug->setActive(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !banner.isVisible(); }));
 }
 
@@ -201,7 +201,7 @@ TEST_F(LiveDebugViews, TheSheetShowsSupportTextPlainlyAndLocksWhileConfirming) {
     plan.description = QStringLiteral("Rename <i>Alpha</i>?");
     plan.summary = QStringLiteral("rename");
     rig.fixture.liveDebug->runningSessionId = QStringLiteral("s1");
-    rig.fixture.liveDebug->isActive.set(true);
+    rig.fixture.liveDebug->setActive(true);
     rig.fixture.liveDebugSupport().pendingLiveDebugMutation.set(
         PendingLiveDebugMutation{"m1", "s1", plan});
     ASSERT_TRUE(QTest::qWaitFor(
@@ -236,7 +236,7 @@ TEST_F(LiveDebugViews, TheSheetShowsSupportTextPlainlyAndLocksWhileConfirming) {
 
     // Stop from the banner closes the sheet and sends nothing.
     a.root->liveDebugBanner().findChild<QPushButton*>("liveDebugBannerStop")->click();
-    rig.fixture.liveDebug->isActive.set(false);
+    rig.fixture.liveDebug->setActive(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !a.root->approvalSheet(); }));
     EXPECT_TRUE(rig.fixture.liveDebug->outcomes.isEmpty());
 }

@@ -7,7 +7,7 @@
 namespace pelicarte::testing {
 
 // A live-debug session that only records what the model asks of it and keeps the callbacks the
-// model built it with; a test turns it on and off through isActive.
+// model built it with; a test publishes what a running session would.
 class FakeLiveDebugSession final : public LiveDebugSessioning {
 public:
     explicit FakeLiveDebugSession(Callbacks given);
@@ -16,6 +16,10 @@ public:
     void stop() override;
     void sendMutationOutcome(const LiveDebugMutationOutcome& outcome) override;
     QString sessionId() const override;
+
+    using LiveDebugSessioning::setActive;
+    using LiveDebugSessioning::setPairingCode;
+    using LiveDebugSessioning::setSecondsRemaining;
 
     Callbacks callbacks;
     QString runningSessionId;
