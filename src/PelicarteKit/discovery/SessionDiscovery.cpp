@@ -602,10 +602,7 @@ SessionDiscovery::otherTerminalKeys(const std::optional<QUuid>& serverId) const 
 
 void SessionDiscovery::refreshOtherTerminalDisplayIfChanged() {
     m_otherTerminalsWholeRefreshDue = false;
-    Published<QSet<SessionStateKey>>& confirmed =
-        m_sources.samplingExtras->lastConfirmedOtherTerminalKeys;
-    if (QSet<SessionStateKey> keys = otherTerminalKeys(std::nullopt); keys != confirmed.get())
-        confirmed.set(std::move(keys));
+    m_sources.samplingExtras->confirmOtherTerminalKeys(otherTerminalKeys(std::nullopt));
 }
 
 void SessionDiscovery::refreshOtherTerminalDisplayIfChanged(const QUuid& serverId) {
@@ -614,9 +611,8 @@ void SessionDiscovery::refreshOtherTerminalDisplayIfChanged(const QUuid& serverI
         return;
     }
     const QSet<SessionStateKey> part = otherTerminalKeys(serverId);
-    Published<QSet<SessionStateKey>>& confirmed =
-        m_sources.samplingExtras->lastConfirmedOtherTerminalKeys;
-    const QSet<SessionStateKey>& shown = confirmed.get();
+    const QSet<SessionStateKey>& shown =
+        m_sources.samplingExtras->lastConfirmedOtherTerminalKeys().get();
     const auto onServer = [&](const SessionStateKey& key) { return key.serverId == serverId; };
     if (std::count_if(shown.cbegin(), shown.cend(), onServer) == part.size() &&
         std::all_of(part.cbegin(), part.cend(),
@@ -625,7 +621,7 @@ void SessionDiscovery::refreshOtherTerminalDisplayIfChanged(const QUuid& serverI
     QSet<SessionStateKey> keys = shown;
     keys.removeIf(onServer);
     keys.unite(part);
-    confirmed.set(std::move(keys));
+    m_sources.samplingExtras->confirmOtherTerminalKeys(std::move(keys));
 }
 
 // ---- Checking one session ----

@@ -12,13 +12,21 @@
 #include <QUuid>
 
 #include <memory>
+#include <utility>
 
 namespace pelicarte {
 
 // What the per-server extras of the status sweep remember between sweeps. Memory only.
 struct SamplingExtras {
-    // The "Other terminals" sessions last published; a sweep publishes only a changed set.
-    Published<QSet<SessionStateKey>> lastConfirmedOtherTerminalKeys;
+    // The "Other terminals" sessions last published.
+    const Published<QSet<SessionStateKey>>& lastConfirmedOtherTerminalKeys() const {
+        return m_lastConfirmedOtherTerminalKeys;
+    }
+    // A sweep publishes only a changed set.
+    void confirmOtherTerminalKeys(QSet<SessionStateKey> keys) {
+        if (keys != m_lastConfirmedOtherTerminalKeys.get())
+            m_lastConfirmedOtherTerminalKeys.set(std::move(keys));
+    }
     // Per server, the captures of its last status sweep, so the next one captures only the panes
     // that moved on.
     QHash<QUuid, std::shared_ptr<PaneSweepMemory>> paneSweepMemories;
@@ -34,6 +42,9 @@ struct SamplingExtras {
     // Per server, the PATH its login shell gave the agent list, so the next rounds need no login
     // shell to find the agent tool.
     QHash<QUuid, std::shared_ptr<AgentListMemory>> agentListMemories;
+
+private:
+    Published<QSet<SessionStateKey>> m_lastConfirmedOtherTerminalKeys;
 };
 
 } // namespace pelicarte

@@ -109,10 +109,11 @@ TEST_F(AppModelReadingSweepExtras, EvictionDropsOnlyUntitledPlainTerminalsFromTh
 }
 
 TEST_F(AppModelReadingSweepExtras, TheOtherTerminalsSetIsPublishedOnlyWhenItChanges) {
-    Published<QSet<SessionStateKey>>& shown =
-        model->samplingExtras().lastConfirmedOtherTerminalKeys;
+    const Published<QSet<SessionStateKey>>& shown =
+        model->samplingExtras().lastConfirmedOtherTerminalKeys();
     int writes = 0;
-    shown.observe([&](const auto&) { ++writes; });
+    QObject watcher;
+    QObject::connect(&shown, &PublishedNotifier::aboutToChange, &watcher, [&] { ++writes; });
     model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
     EXPECT_EQ(writes, 0);
     const SessionStateKey shell{box, QStringLiteral("shell"), std::nullopt};
@@ -124,8 +125,8 @@ TEST_F(AppModelReadingSweepExtras, TheOtherTerminalsSetIsPublishedOnlyWhenItChan
 }
 
 TEST_F(AppModelReadingSweepExtras, ASweepOfOneServerRedoesOnlyItsPartOfTheOtherTerminals) {
-    Published<QSet<SessionStateKey>>& shown =
-        model->samplingExtras().lastConfirmedOtherTerminalKeys;
+    const Published<QSet<SessionStateKey>>& shown =
+        model->samplingExtras().lastConfirmedOtherTerminalKeys();
     SessionDiscovery& discovery = model->sessionDiscovery();
     const SessionStateKey boxShell{box, QStringLiteral("shell"), std::nullopt};
     const SessionStateKey boxAgent{box, QStringLiteral("agent"), std::nullopt};
@@ -146,7 +147,8 @@ TEST_F(AppModelReadingSweepExtras, ASweepOfOneServerRedoesOnlyItsPartOfTheOtherT
     runAgent(otherAgent);
     sampleTail(boxNew);
     int writes = 0;
-    shown.observe([&](const auto&) { ++writes; });
+    QObject watcher;
+    QObject::connect(&shown, &PublishedNotifier::aboutToChange, &watcher, [&] { ++writes; });
     // The other server's part stays as its own last sweep left it.
     discovery.refreshOtherTerminalDisplayIfChanged(box);
     EXPECT_EQ(shown.get(), (QSet<SessionStateKey>{boxShell, boxNew, otherShell, otherAgent}));
