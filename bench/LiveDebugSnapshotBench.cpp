@@ -56,7 +56,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
     model->savedServers().replaceServers(servers);
     testing::SampledValues(model->statusSampling()).states(states);
     testing::SampledValues(model->statusSampling()).workingDirs(folders);
-    testing::SampledValues(model->statusSampling()).runningSubagentCounts(subagents);
+    testing::SampledValues(model->statusSampling()).runningSubagents(subagents);
     model->deviceKey().ensureDeviceKey();
     for (int i = 0; i < logEntries; ++i)
         DiagnosticLog::shared().info(

@@ -87,7 +87,7 @@ void WaitingCardRefreshOnPublication(benchmark::State& state) {
     qint64 step = 0;
     for (auto _ : state) {
         // A publication of the sampler's, then the card's redraw it schedules.
-        testing::SampledValues(model->statusSampling()).runningSubagentCounts({{key, ++step % 2}});
+        testing::SampledValues(model->statusSampling()).runningSubagents({{key, ++step % 2}});
         QCoreApplication::processEvents();
     }
 }

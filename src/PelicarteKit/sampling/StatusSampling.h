@@ -28,10 +28,6 @@ namespace pelicarte {
 class SavedServers;
 struct SessionDirectory;
 
-namespace testing {
-class SampledValues;
-}
-
 // What the status sampler reads from each session's pane: the published facts per session, the
 // memory that keeps them steady between samples, and the publication of each sweep's rows.
 class StatusSampling : public QObject {
@@ -150,6 +146,11 @@ public:
     QCoro::Task<void> applyPaneTailsDetached(QList<PaneTail> tails, QUuid serverId,
                                              std::optional<quint64> authorityEpoch);
     void applyPaneTails(const QList<PaneTail>& tails, const QUuid& serverId);
+    // The sweep's step after classifying: each row's facts written and followed, then the
+    // sessions the sweep missed pruned; the values it changed announce once, at its end.
+    void publishPaneSamples(const QList<PaneTail>& rows,
+                            const QList<PaneSampleClassification>& classifications,
+                            const QUuid& serverId, std::optional<quint64> authorityEpoch);
 
     // Draws the next reply-authority epoch for a sweep; the first drawn is 1.
     quint64 issuePaneTailAuthorityEpoch() { return ++m_lastIssuedPaneTailAuthorityEpoch; }
@@ -199,9 +200,6 @@ Q_SIGNALS:
     void serverRebooted(const QUuid& serverId, qsizetype droppedCount);
 
 private:
-    void publishPaneSamples(const QList<PaneTail>& rows,
-                            const QList<PaneSampleClassification>& classifications,
-                            const QUuid& serverId, std::optional<quint64> authorityEpoch);
     void publishPaneSample(const PaneTail& row, const PaneSampleClassification& classification,
                            const QUuid& serverId, std::optional<quint64> authorityEpoch,
                            const QDateTime& now);
@@ -211,9 +209,6 @@ private:
     QSet<SessionStateKey> confirmedMissing(const QUuid& serverId,
                                            const QSet<SessionStateKey>& sampled);
     void forgetSessionState(const SessionStateKey& key);
-
-    // Tests publish values as a sweep would.
-    friend class testing::SampledValues;
 
     // A write of a sweep waits to be announced at its end; other writes announce at once. Each
     // changed key is noted with the value's facet.

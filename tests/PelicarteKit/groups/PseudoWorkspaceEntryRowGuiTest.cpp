@@ -91,19 +91,15 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, TheAccessibilityValueNamesEachPartUnderIt
     EXPECT_EQ(current->favoriteBadge()->toolTip(), "Priority 3 favorite");
 
     const SessionStateKey key{server.id, "busy-one", std::nullopt};
-    const auto subagents = [&](std::optional<qint64> count) {
-        testing::SampledValues(fixture.statusSampling()).withRunningSubagents({key});
-        testing::SampledValues(fixture.statusSampling())
-            .runningSubagentCounts(count ? QHash<SessionStateKey, qint64>{{key, *count}}
-                                         : QHash<SessionStateKey, qint64>{});
+    const auto subagents = [&](qint64 count) {
+        testing::SampledValues(fixture.statusSampling()).runningSubagents({{key, count}});
         return row(ref("busy-one", AwaitingState::agentReady))->accessibilityRowValue();
     };
     EXPECT_TRUE(
         subagents(1).endsWith("ready for your next instruction., 1 sub-agent still running"))
         << subagents(1).toStdString();
     EXPECT_TRUE(subagents(3).endsWith(", 3 sub-agents still running"));
-    EXPECT_TRUE(subagents(std::nullopt).endsWith(", Sub-agents still running"));
-    testing::SampledValues(fixture.statusSampling()).withRunningSubagents({});
+    testing::SampledValues(fixture.statusSampling()).runningSubagents({});
 
     // Broken, select mode, socket and subtitle in that order; an empty socket says nothing.
     selection.enterSelectMode();

@@ -97,7 +97,7 @@ TEST(AppModelLiveDebug, TheSnapshotNamesEachLoginKindAndEverySampledSession) {
             {{known, AwaitingState::agentAwaitingDecision}, {orphan, AwaitingState::agentBusy}});
     pelicarte::testing::SampledValues(model.statusSampling())
         .workingDirs({{known, QStringLiteral("/srv/app")}});
-    pelicarte::testing::SampledValues(model.statusSampling()).runningSubagentCounts({{known, 3}});
+    pelicarte::testing::SampledValues(model.statusSampling()).runningSubagents({{known, 3}});
 
     const AppStateSnapshot snapshot = model.liveDebugSupport().liveDebugSnapshot();
     QStringList labels;

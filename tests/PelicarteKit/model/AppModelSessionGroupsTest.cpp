@@ -620,7 +620,8 @@ TEST_F(AppModelSessionGroupsTest, DisplayLabelPicksTheMostTellingName) {
 
     WorkspaceItem hostTitled = item;
     hostTitled.cachedTitle = QStringLiteral("box.example");
-    pelicarte::testing::SampledValues(model.statusSampling()).agentKinds({});
+    // A sweep without the unlisted session forgets its kind.
+    model.statusSampling().applyPaneTails({}, serverA);
     EXPECT_EQ(model.sessionLabels().displayLabel(hostTitled), QStringLiteral("box"))
         << "friendly fallback";
 
@@ -647,9 +648,8 @@ TEST_F(AppModelSessionGroupsTest, DisplayLabelPicksTheMostTellingName) {
 
 TEST_F(AppModelSessionGroupsTest, SubagentCountsUseExactKeys) {
     const SessionStateKey key{serverA, QStringLiteral("s"), std::nullopt};
-    pelicarte::testing::SampledValues(model.statusSampling()).runningSubagentCounts({{key, 2}});
+    pelicarte::testing::SampledValues(model.statusSampling()).runningSubagents({{key, 2}});
     pelicarte::testing::SampledValues(model.statusSampling()).agentChildCounts({{key, 3}});
-    pelicarte::testing::SampledValues(model.statusSampling()).withRunningSubagents({key});
     EXPECT_EQ(model.sessionLabels().sessionRunningSubagentCount(serverA, "s", std::nullopt), 5);
     EXPECT_TRUE(model.sessionLabels().sessionHasRunningSubagents(serverA, "s", std::nullopt));
     EXPECT_EQ(

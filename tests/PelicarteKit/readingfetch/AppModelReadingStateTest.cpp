@@ -64,7 +64,10 @@ protected:
         box.username = QStringLiteral("dev");
         model = &fixture.make();
         saveServers(model->savedServers(), {box});
-        pelicarte::testing::SampledValues(model->statusSampling()).agentKinds({{key("work"), AgentKind::claude}});
+        pelicarte::testing::SampledValues(model->statusSampling())
+            .agentKinds({{key("work"), AgentKind::claude}});
+        // The sweep that told the kind is past the 10 s a pane's sample stands in for a capture.
+        fixture.now = fixture.now.addSecs(10);
         model->sessionTitles().noteSessionConversation(
             LiveTitleKey{box.id, QStringLiteral("work"), std::nullopt}, conversation);
     }

@@ -201,7 +201,7 @@ TEST_F(WaitingCardGuiTest, APublicationRedrawsTheCardOnlyWhenItConcernsIt) {
     const SessionStateKey other{h.box.id, "other", std::nullopt};
     testing::SampledValues(h.model->statusSampling())
         .workingDirs({{other, QStringLiteral("/srv/other")}});
-    testing::SampledValues(h.model->statusSampling()).runningSubagentCounts({{other, 2}});
+    testing::SampledValues(h.model->statusSampling()).runningSubagents({{other, 2}});
     WaitingCardHarness::settle();
     EXPECT_EQ(counted.paints, 0) << "another session's publication redrew the card";
     EXPECT_FALSE(folder->isVisible());
@@ -216,7 +216,7 @@ TEST_F(WaitingCardGuiTest, APublicationRedrawsTheCardOnlyWhenItConcernsIt) {
 
     h.setTail(ref, QStringLiteral("Two tests fail\n"));
     testing::SampledValues(h.model->statusSampling())
-        .runningSubagentCounts({{other, 2}, {{h.box.id, "work", std::nullopt}, 1}});
+        .runningSubagents({{other, 2}, {{h.box.id, "work", std::nullopt}, 1}});
     WaitingCardHarness::settle();
     EXPECT_EQ(quote->text(), "Two tests fail");
 }

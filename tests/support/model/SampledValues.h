@@ -10,25 +10,28 @@
 
 namespace pelicarte::testing {
 
-// Publishes the sampling's values as one sweep of samples would, through its own writes: each value
-// given replaces what is published, every changed key is noted, and each value changed announces
-// once, when this goes (at the end of the statement for a temporary).
+// Publishes the sampling's values through the writes its features make: each value given
+// replaces what is published (a state read outside a sweep, a server's extras, the tool activity
+// a pane hides). The rate limits, running subagents and agent kinds only a sweep's classified
+// rows carry: those come as one sweep of each server concerned, with a row for every session the
+// sampling knows there, so no session counts as missing. Readers that follow the sampling's
+// changes hear of them once, on the next turn of the event loop.
 //   SampledValues(sampling).states({{key, AwaitingState::agentBusy}}).workingDirs({});
 class SampledValues {
 public:
-    explicit SampledValues(StatusSampling& sampling);
-    ~SampledValues();
-    SampledValues(const SampledValues&) = delete;
-    SampledValues& operator=(const SampledValues&) = delete;
+    explicit SampledValues(StatusSampling& sampling) : m_sampling(sampling) {}
 
     SampledValues& states(const QHash<SessionStateKey, AwaitingState>& states);
-    SampledValues& rateLimited(const QSet<SessionStateKey>& keys);
-    SampledValues& withRunningSubagents(const QSet<SessionStateKey>& keys);
-    SampledValues& runningSubagentCounts(const QHash<SessionStateKey, qint64>& counts);
     SampledValues& agentChildCounts(const QHash<SessionStateKey, qint64>& counts);
     SampledValues& workingDirs(const QHash<SessionStateKey, QString>& dirs);
-    SampledValues& agentKinds(const QHash<SessionStateKey, AgentKind>& kinds);
     SampledValues& hidingToolActivity(const QSet<SessionStateKey>& keys);
+    // A session comes rate-limited in a sample that shows a state: its own, or awaiting a
+    // decision when it has none.
+    SampledValues& rateLimited(const QSet<SessionStateKey>& keys);
+    // Counts above zero; a session absent runs none.
+    SampledValues& runningSubagents(const QHash<SessionStateKey, qint64>& counts);
+    // The kinds the rows show; a sweep forgets no kind of a session it still samples.
+    SampledValues& agentKinds(const QHash<SessionStateKey, AgentKind>& kinds);
     // The same for a change of the value published now.
     template <typename Change> SampledValues& changeStates(Change&& change) {
         QHash<SessionStateKey, AwaitingState> changed = m_sampling.sessionStates().get();
@@ -42,8 +45,11 @@ public:
     }
 
 private:
+    using Classification = StatusSampling::PaneSampleClassification;
+    template <typename Change>
+    void sweep(const QSet<SessionStateKey>& changedKeys, Change&& change);
+
     StatusSampling& m_sampling;
-    bool m_outer;
 };
 
 } // namespace pelicarte::testing
