@@ -211,7 +211,7 @@ QCoro::Task<DispatchHistoryEntry> AgentCommands::carryOutDispatchPlan(DispatchPl
 // ---- History ----
 
 void AgentCommands::recordDispatchOutcome(const DispatchHistoryEntry& entry) {
-    dispatchHistory.modify([&entry](QList<DispatchHistoryEntry>& history) {
+    m_dispatchHistory.modify([&entry](QList<DispatchHistoryEntry>& history) {
         history.prepend(entry);
         if (history.size() > dispatchHistoryLimit)
             history.resize(dispatchHistoryLimit);

@@ -96,7 +96,7 @@ protected:
         return runTask(model->agentCommands().runDispatch(request, scope));
     }
     QList<DispatchHistoryEntry> history() const {
-        return model->agentCommands().dispatchHistory.get();
+        return model->agentCommands().dispatchHistory().get();
     }
 
     FakeAIGateway gateway;
