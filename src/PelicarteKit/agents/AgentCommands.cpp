@@ -139,7 +139,7 @@ QCoro::Task<DispatchHistoryEntry> AgentCommands::runDispatch(QString request,
     };
     if (original.isEmpty())
         co_return record(failedEntry(original, {}, emptyRequest));
-    const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
+    const QString apiKey = m_sources.session->apiKey().get().value_or(QString());
     if (apiKey.isEmpty())
         co_return record(failedEntry(original, {}, notSignedIn));
 
