@@ -156,8 +156,8 @@ TEST_F(SignInGuiTest, DeadIdentityHostShowsTheCardAndTryAgainReloads) {
     LoginWindowController::shared().show(session);
     const QPointer<LoginWindow> window = LoginWindowController::shared().window();
     LoginWebView* page = window->page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->failureMessage.get().has_value(); }, 30000));
-    EXPECT_EQ(page->failureMessage.get(),
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->failureMessage().get().has_value(); }, 30000));
+    EXPECT_EQ(page->failureMessage().get(),
               "Couldn't connect to the Norvanta sign-in server. It may be briefly unavailable, "
               "or a firewall or proxy is blocking it. Try Again in a moment.");
     EXPECT_TRUE(page->failureCard()->isVisible());
