@@ -28,7 +28,7 @@ ephemeralModel(const QTemporaryDir& folder,
     d.workspaceStore = std::make_shared<InMemoryWorkspaceStore>();
     d.secretStore = std::make_shared<InMemorySecretStore>();
     d.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
-    d.gatewaySession = pelicarte::testing::isolatedGatewaySession();
+    d.gatewaySession = pelicarte::testing::IsolatedGatewaySession().session();
     d.storageIsEphemeral = true;
     d.standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("defaults.ini")));
     d.recoveryTriggers = std::make_shared<RecoveryTriggerSources>();

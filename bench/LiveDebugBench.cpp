@@ -48,7 +48,7 @@ struct BenchRig {
         d.workspaceStore = std::make_shared<InMemoryWorkspaceStore>();
         d.secretStore = std::make_shared<InMemorySecretStore>();
         d.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
-        d.gatewaySession = pelicarte::testing::isolatedGatewaySession();
+        d.gatewaySession = pelicarte::testing::IsolatedGatewaySession().session();
         d.storageIsEphemeral = true;
         d.standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("d.ini")));
         d.recoveryTriggers = std::make_shared<RecoveryTriggerSources>();

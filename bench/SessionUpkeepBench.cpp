@@ -36,8 +36,10 @@ QString screen(const char* name) {
 // a fifth of them in "Default" already asked about on this screen, and a seventh showing only a
 // default title under a name the organizer already delivered.
 std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
-    auto model = ephemeralModel(folder);
-    model->gatewaySession()->apiKey.set(QStringLiteral("key"));
+    const testing::IsolatedGatewaySession gateway;
+    auto model = ephemeralModel(
+        folder, [&](AppModelDependencies& d) { d.gatewaySession = gateway.session(); });
+    gateway.signIn();
     model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, true);
     model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
 

@@ -121,7 +121,7 @@ void importIntoFileStores(benchmark::State& state) {
         std::make_shared<WorkspaceStore>(folder.filePath(QStringLiteral("workspaces.json")));
     d.secretStore = std::make_shared<InMemorySecretStore>();
     d.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
-    d.gatewaySession = pelicarte::testing::isolatedGatewaySession();
+    d.gatewaySession = pelicarte::testing::IsolatedGatewaySession().session();
     d.standardDefaults = DefaultsStore::inFile(folder.filePath(QStringLiteral("target.ini")));
     d.recoveryTriggers = std::make_shared<RecoveryTriggerSources>();
     AppModel target(d);

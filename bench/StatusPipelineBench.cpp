@@ -141,9 +141,12 @@ void ApplySweepSteering(benchmark::State& state) {
         settings.setValue(GatewayAddress::settingKey, gateway.address());
     }
     QDateTime now = QDateTime::currentDateTimeUtc();
-    const std::unique_ptr<AppModel> appModel =
-        ephemeralModel(folder, [&](AppModelDependencies& d) { d.clock = [&] { return now; }; });
-    appModel->gatewaySession()->apiKey.set(QStringLiteral("key"));
+    const testing::IsolatedGatewaySession signedIn;
+    const std::unique_ptr<AppModel> appModel = ephemeralModel(folder, [&](AppModelDependencies& d) {
+        d.clock = [&] { return now; };
+        d.gatewaySession = signedIn.session();
+    });
+    signedIn.signIn();
     const QList<PaneTail> rows = sweep();
     for (const PaneTail& row : rows) {
         const PerSessionSteeringConfig config{serverId,

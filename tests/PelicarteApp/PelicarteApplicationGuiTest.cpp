@@ -330,7 +330,7 @@ TEST_F(PelicarteApplicationGuiTest, TheDispatchWindowHandsRequestsToTheModelsDis
     view->editor()->setPlainText(QStringLiteral("Fix the login page"));
     view->sendButton()->click();
     EXPECT_EQ(requests, QStringList{"Fix the login page"});
-    ASSERT_EQ(app.model().agentCommands().dispatchHistory.get().size(), 1);
+    ASSERT_EQ(app.model().agentCommands().dispatchHistory().get().size(), 1);
     EXPECT_EQ(view->historyList()->rows().size(), 1);
 }
 

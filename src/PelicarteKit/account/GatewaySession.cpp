@@ -77,11 +77,11 @@ void GatewaySession::postToTelemetry(const TelemetryEvent& event) {
 void GatewaySession::restoreStoredState() {
     GatewayCredentialStoring& credentials = *m_sources.credentials;
     if (const auto key = credentials.loadApiKey()) {
-        apiKey.set(key);
+        m_apiKey.set(key);
         m_userId.set(credentials.loadUserId());
-        statusMessage.set(signedIn);
+        m_statusMessage.set(signedIn);
     }
-    sessionCookie.set(credentials.loadSessionCookie());
+    m_sessionCookie.set(credentials.loadSessionCookie());
     retryPendingSignOutIfNeeded();
 }
 
@@ -95,15 +95,15 @@ QString GatewaySession::deviceLabel() {
 }
 
 AccountDisplayState GatewaySession::accountState() const {
-    return accountDisplayState(isSignedIn(), sessionExpired.get());
+    return accountDisplayState(isSignedIn(), m_sessionExpired.get());
 }
 
 void GatewaySession::applySessionCookie(const QString& cookie) {
-    if (isMinting.get() || m_rejectedExpiredSessionCookie == cookie)
+    if (m_isMinting.get() || m_rejectedExpiredSessionCookie == cookie)
         return;
     const bool keyHeld = isSignedIn();
-    const bool newCookie = sessionCookie.get() != cookie;
-    const bool expired = sessionExpired.get();
+    const bool newCookie = m_sessionCookie.get() != cookie;
+    const bool expired = m_sessionExpired.get();
     const bool throttleOpen =
         !m_lastExpiredRemintFailureAt ||
         m_lastExpiredRemintFailureAt->secsTo(clock()) >= remintThrottleSeconds;
@@ -113,28 +113,29 @@ void GatewaySession::applySessionCookie(const QString& cookie) {
         return;
     m_rejectedExpiredSessionCookie.reset();
     if (!m_sources.credentials->saveSessionCookie(cookie)) {
-        sessionCookie.set(std::nullopt);
+        m_sessionCookie.set(std::nullopt);
         m_mintFailed.set(true);
-        statusMessage.set(failurePrefix + QStringLiteral("your secure session couldn't be saved."));
+        m_statusMessage.set(failurePrefix +
+                            QStringLiteral("your secure session couldn't be saved."));
         return;
     }
-    sessionCookie.set(cookie);
+    m_sessionCookie.set(cookie);
     mint(cookie);
 }
 
 void GatewaySession::mint(const QString& cookie) {
-    statusMessage.set(signingIn);
+    m_statusMessage.set(signingIn);
     m_mintFailed.set(false);
     m_mintNeedsFreshSignIn.set(false);
-    isMinting.set(true);
+    m_isMinting.set(true);
     GatewayCredentialStoring& credentials = *m_sources.credentials;
     const std::optional<QString> previousKeyId = credentials.loadKeyId();
     const auto lifecycle = credentials.prepareClientLifecycle();
     if (!lifecycle) {
-        isMinting.set(false);
+        m_isMinting.set(false);
         m_mintFailed.set(true);
-        statusMessage.set(failurePrefix +
-                          QStringLiteral("secure credential state couldn't be prepared."));
+        m_statusMessage.set(failurePrefix +
+                            QStringLiteral("secure credential state couldn't be prepared."));
         return;
     }
     const quint64 attempt = ++m_mintAttemptGeneration;
@@ -199,12 +200,12 @@ QCoro::Task<> GatewaySession::runMint(quint64 attempt, CancellationToken cancell
     }
     m_rejectedExpiredSessionCookie.reset();
     m_lastExpiredRemintFailureAt.reset();
-    apiKey.set(result.apiKey);
+    m_apiKey.set(result.apiKey);
     m_userId.set(result.userId);
-    statusMessage.set(signedIn);
+    m_statusMessage.set(signedIn);
     m_mintFailed.set(false);
     m_mintNeedsFreshSignIn.set(false);
-    sessionExpired.set(false);
+    m_sessionExpired.set(false);
     Q_EMIT AppEventBus::shared().didSignIn();
     finishMintTask();
 }
@@ -221,16 +222,16 @@ void GatewaySession::failMint(const std::exception_ptr& error, const QString& co
     if (refused) {
         m_sources.credentials->clearSessionCookie();
         m_rejectedExpiredSessionCookie = cookie;
-        sessionCookie.set(std::nullopt);
+        m_sessionCookie.set(std::nullopt);
         m_mintNeedsFreshSignIn.set(true);
-        statusMessage.set(failurePrefix +
-                          QStringLiteral("Your Norvanta Identity session expired. Sign in "
-                                         "again to continue."));
+        m_statusMessage.set(failurePrefix +
+                            QStringLiteral("Your Norvanta Identity session expired. Sign in "
+                                           "again to continue."));
     } else {
         m_mintNeedsFreshSignIn.set(false);
-        if (sessionExpired.get())
+        if (m_sessionExpired.get())
             m_lastExpiredRemintFailureAt = clock();
-        statusMessage.set(failurePrefix + facts.description);
+        m_statusMessage.set(failurePrefix + facts.description);
     }
     m_mintFailed.set(true);
     reportSignInFailure(TelemetryEvent::make(
@@ -241,7 +242,7 @@ void GatewaySession::failMint(const std::exception_ptr& error, const QString& co
 }
 
 void GatewaySession::finishMintTask() {
-    isMinting.set(false);
+    m_isMinting.set(false);
     m_mintTask.reset();
 }
 
@@ -251,7 +252,7 @@ void GatewaySession::invalidateMintAttempt() {
         m_mintTask->cancel();
         m_mintTask.reset();
     }
-    isMinting.set(false);
+    m_isMinting.set(false);
 }
 
 void GatewaySession::revokeInBackground(GatewayKeyIssuing::KeyRevocation revocation) {
@@ -267,8 +268,8 @@ void GatewaySession::revokeInBackground(GatewayKeyIssuing::KeyRevocation revocat
 }
 
 void GatewaySession::retryMint() {
-    if (!isMinting.get() && sessionCookie.get())
-        mint(*sessionCookie.get());
+    if (!m_isMinting.get() && m_sessionCookie.get())
+        mint(*m_sessionCookie.get());
 }
 
 void GatewaySession::recoverFromMintFailure() {
@@ -281,20 +282,20 @@ void GatewaySession::recoverFromMintFailure() {
 void GatewaySession::startFreshSignInAfterExpiredSession() {
     invalidateMintAttempt();
     m_sources.credentials->clearSessionCookie();
-    sessionCookie.set(std::nullopt);
+    m_sessionCookie.set(std::nullopt);
     m_mintFailed.set(false);
     m_mintNeedsFreshSignIn.set(false);
-    statusMessage.set(QStringLiteral("Sign in again to continue."));
+    m_statusMessage.set(QStringLiteral("Sign in again to continue."));
     Q_EMIT AppEventBus::shared().reloadSignIn();
 }
 
 void GatewaySession::noteSessionExpired() {
-    if (isSignedIn() && !sessionExpired.get())
-        sessionExpired.set(true);
+    if (isSignedIn() && !m_sessionExpired.get())
+        m_sessionExpired.set(true);
 }
 
 void GatewaySession::signOut() {
-    const std::optional<QString> cookie = sessionCookie.get();
+    const std::optional<QString> cookie = m_sessionCookie.get();
     if (!cookie) {
         invalidateMintAttempt();
         m_sources.credentials->clearGatewayCredential();
@@ -304,7 +305,8 @@ void GatewaySession::signOut() {
     }
     const auto pending = m_sources.credentials->preparePendingSignOut();
     if (!pending) {
-        statusMessage.set(QStringLiteral("Sign-out couldn't be saved securely. Please try again."));
+        m_statusMessage.set(
+            QStringLiteral("Sign-out couldn't be saved securely. Please try again."));
         return;
     }
     invalidateMintAttempt();
@@ -313,14 +315,14 @@ void GatewaySession::signOut() {
 }
 
 void GatewaySession::publishSignedOutState() {
-    apiKey.set(std::nullopt);
+    m_apiKey.set(std::nullopt);
     m_userId.set(std::nullopt);
-    sessionCookie.set(std::nullopt);
+    m_sessionCookie.set(std::nullopt);
     m_rejectedExpiredSessionCookie.reset();
-    statusMessage.set(QStringLiteral("Signed out."));
+    m_statusMessage.set(QStringLiteral("Signed out."));
     m_mintFailed.set(false);
     m_mintNeedsFreshSignIn.set(false);
-    sessionExpired.set(false);
+    m_sessionExpired.set(false);
     m_lastExpiredRemintFailureAt.reset();
 }
 
@@ -348,7 +350,7 @@ void GatewaySession::retryPendingSignOutIfNeeded() {
     const auto cookie = m_sources.credentials->loadSessionCookie();
     if (!cookie)
         return;
-    sessionCookie.set(std::nullopt);
+    m_sessionCookie.set(std::nullopt);
     submitPendingSignOut(*pending, *cookie);
 }
 

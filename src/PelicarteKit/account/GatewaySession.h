@@ -42,12 +42,11 @@ public:
     explicit GatewaySession(Sources sources, QObject* parent = nullptr);
     ~GatewaySession() override;
 
-    // Published state.
-    Published<std::optional<QString>> apiKey;
-    Published<QString> statusMessage;
-    Published<bool> isMinting{false};
-    Published<bool> sessionExpired{false};
-    Published<std::optional<QString>> sessionCookie;
+    const Published<std::optional<QString>>& apiKey() const { return m_apiKey; }
+    const Published<QString>& statusMessage() const { return m_statusMessage; }
+    const Published<bool>& isMinting() const { return m_isMinting; }
+    const Published<bool>& sessionExpired() const { return m_sessionExpired; }
+    const Published<std::optional<QString>>& sessionCookie() const { return m_sessionCookie; }
     const Published<std::optional<QString>>& userId() const { return m_userId; }
     const Published<bool>& mintFailed() const { return m_mintFailed; }
     const Published<bool>& mintNeedsFreshSignIn() const { return m_mintNeedsFreshSignIn; }
@@ -57,7 +56,7 @@ public:
     // The present time, for the re-mint throttle; replaceable by tests.
     std::function<QDateTime()> clock = &QDateTime::currentDateTimeUtc;
 
-    bool isSignedIn() const { return apiKey.get().has_value(); }
+    bool isSignedIn() const { return m_apiKey.get().has_value(); }
     AccountDisplayState accountState() const;
 
     // Every cookie report of the sign-in page, repeats included; decides whether to mint.
@@ -95,6 +94,11 @@ private:
     QCoro::Task<> submitPendingSignOut(GatewayClientLifecycle lifecycle, QString cookie);
 
     const Sources m_sources;
+    Published<std::optional<QString>> m_apiKey;
+    Published<QString> m_statusMessage;
+    Published<bool> m_isMinting{false};
+    Published<bool> m_sessionExpired{false};
+    Published<std::optional<QString>> m_sessionCookie;
     Published<std::optional<QString>> m_userId;
     Published<bool> m_mintFailed{false};
     Published<bool> m_mintNeedsFreshSignIn{false};

@@ -23,7 +23,7 @@ LoginWebView::LoginWebView(std::optional<IdentityServiceAddress> address,
     m_card->setButton(tr("Try Again"), true);
     m_card->hide();
     connect(m_card, &OverlayCard::buttonClicked, this, &LoginWebView::reload);
-    failureMessage.subscribe(this, [this](const std::optional<QString>& message) {
+    m_failureMessage.subscribe(this, [this](const std::optional<QString>& message) {
         m_card->setMessage(message.value_or(QString()));
         m_card->setVisible(message.has_value());
         if (message)
@@ -81,7 +81,7 @@ void LoginWebView::loadLoginPage() {
 void LoginWebView::handleLoading(const LoginBrowser::Loading& loading) {
     switch (loading.status) {
     case LoginBrowser::LoadStatus::started:
-        failureMessage.set(std::nullopt);
+        m_failureMessage.set(std::nullopt);
         return;
     case LoginBrowser::LoadStatus::stopped:
         m_loadTimeout.stop();
@@ -101,12 +101,12 @@ void LoginWebView::handleLoading(const LoginBrowser::Loading& loading) {
     }
     }
     m_loadTimeout.stop();
-    failureMessage.set(std::nullopt);
+    m_failureMessage.set(std::nullopt);
     reportSessionCookie();
 }
 
 void LoginWebView::showFailure(const LoginPageFailure& failure) {
-    failureMessage.set(loginPageFailureMessage(failure));
+    m_failureMessage.set(loginPageFailureMessage(failure));
 }
 
 void LoginWebView::reportSessionCookie() {
@@ -134,12 +134,12 @@ void LoginWebView::cookieRemoved(const QNetworkCookie& cookie) {
 }
 
 void LoginWebView::reload() {
-    failureMessage.set(std::nullopt);
+    m_failureMessage.set(std::nullopt);
     loadLoginPage();
 }
 
 void LoginWebView::reloadAfterClearingIdentitySession() {
-    failureMessage.set(std::nullopt);
+    m_failureMessage.set(std::nullopt);
     QList<QNetworkCookie> identityCookies;
     for (const QNetworkCookie& cookie : std::as_const(m_cookies))
         if (cookie.name() == IdentitySessionCookie::name)

@@ -36,7 +36,7 @@ public:
     ~LoginWebView() override;
 
     // The failure card's text; absent while the card is hidden.
-    Published<std::optional<QString>> failureMessage;
+    const Published<std::optional<QString>>& failureMessage() const { return m_failureMessage; }
 
     void reload();
     // Deletes every "norvanta_session" cookie, then loads the login form again.
@@ -64,6 +64,7 @@ private:
     QTimer m_loadTimeout;
     QList<QNetworkCookie> m_cookies; // the store's content, as its signals tell it
     int m_pendingDeletions = 0;
+    Published<std::optional<QString>> m_failureMessage;
 };
 
 } // namespace pelicarte

@@ -18,7 +18,7 @@ LoginWindow::LoginWindow(GatewaySession& session, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_session(session),
       m_page(new LoginWebView(
-          IdentityServiceAddress::configured(), session.sessionCookie.get(),
+          IdentityServiceAddress::configured(), session.sessionCookie().get(),
           [&session](const QString& cookie) { session.applySessionCookie(cookie); }, this)),
       m_progress(new QProgressBar(this)), m_footer(new QLabel(this)),
       m_mintFailure(new OverlayCard(
@@ -46,13 +46,13 @@ LoginWindow::LoginWindow(GatewaySession& session, QWidget* parent)
     connect(m_mintFailure, &OverlayCard::buttonClicked, this,
             [this] { m_session.recoverFromMintFailure(); });
 
-    session.statusMessage.subscribe(this, [this](const QString&) { scheduleRefresh(); });
+    session.statusMessage().subscribe(this, [this](const QString&) { scheduleRefresh(); });
     const GatewaySession& shown = session;
-    for (const Published<bool>* flag : {&shown.isMinting, &shown.mintFailed(),
-                                        &shown.mintNeedsFreshSignIn(), &shown.sessionExpired})
+    for (const Published<bool>* flag : {&shown.isMinting(), &shown.mintFailed(),
+                                        &shown.mintNeedsFreshSignIn(), &shown.sessionExpired()})
         flag->subscribe(this, [this](bool) { scheduleRefresh(); });
     bool firstValue = true;
-    session.apiKey.subscribe(this, [this, firstValue](const std::optional<QString>& key) mutable {
+    session.apiKey().subscribe(this, [this, firstValue](const std::optional<QString>& key) mutable {
         if (std::exchange(firstValue, false) || !key)
             return;
         QTimer::singleShot(closeDelayMilliseconds, this, &QWidget::close);
@@ -73,15 +73,15 @@ void LoginWindow::refresh() {
 }
 
 void LoginWindow::updateFooter() {
-    m_progress->setVisible(m_session.isMinting.get());
+    m_progress->setVisible(m_session.isMinting().get());
     m_footer->setText(
-        loginWindowFooterText(m_session.statusMessage.get(), m_session.sessionExpired.get()));
+        loginWindowFooterText(m_session.statusMessage().get(), m_session.sessionExpired().get()));
 }
 
 void LoginWindow::updateMintFailure() {
     const bool fresh = m_session.mintNeedsFreshSignIn().get();
-    m_mintFailure->setMessage(mintFailureOverlayMessage(m_session.statusMessage.get(), fresh));
-    if (m_session.isMinting.get())
+    m_mintFailure->setMessage(mintFailureOverlayMessage(m_session.statusMessage().get(), fresh));
+    if (m_session.isMinting().get())
         m_mintFailure->setButton(tr("Trying again…"), false);
     else
         m_mintFailure->setButton(mintFailureButtonTitle(fresh), true);

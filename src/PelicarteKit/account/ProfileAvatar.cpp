@@ -54,7 +54,7 @@ void ProfileAvatar::loadCachedProfileAvatar() {
 
 void ProfileAvatar::followSignIn() {
     loadCachedProfileAvatar();
-    m_session->apiKey.subscribe(this, [this](const std::optional<QString>& key) {
+    m_session->apiKey().subscribe(this, [this](const std::optional<QString>& key) {
         if (m_refreshedForKey && *m_refreshedForKey == key)
             return;
         m_refreshedForKey = key;
@@ -106,7 +106,7 @@ void ProfileAvatar::storeProfile(const IdentityProfile& profile) {
 
 std::pair<std::optional<QString>, std::optional<QString>> ProfileAvatar::signInMark() const {
     const GatewaySession& session = *m_session;
-    return {session.apiKey.get(), session.sessionCookie.get()};
+    return {session.apiKey().get(), session.sessionCookie().get()};
 }
 
 void ProfileAvatar::noteSessionExpiryOf(const std::exception_ptr& error) {
@@ -116,7 +116,7 @@ void ProfileAvatar::noteSessionExpiryOf(const std::exception_ptr& error) {
 
 QCoro::Task<void> ProfileAvatar::refreshProfileAvatar() {
     const GatewaySession& session = *m_session;
-    if (isBlank(session.apiKey.get())) {
+    if (isBlank(session.apiKey().get())) {
         profileUserId.reset();
         profileOrganizationId.reset();
         profileName.reset();
@@ -124,7 +124,7 @@ QCoro::Task<void> ProfileAvatar::refreshProfileAvatar() {
         clearProfileAvatar();
         co_return;
     }
-    if (isBlank(session.sessionCookie.get()))
+    if (isBlank(session.sessionCookie().get()))
         co_return;
     const auto mark = signInMark();
     const QPointer<ProfileAvatar> self(this);
@@ -173,7 +173,7 @@ QCoro::Task<void> ProfileAvatar::refreshProfileAvatar() {
 }
 
 QCoro::Task<void> ProfileAvatar::updateProfilePhoto(QByteArray pngData) {
-    const std::optional<QString> cookie = m_session->sessionCookie.get();
+    const std::optional<QString> cookie = m_session->sessionCookie().get();
     if (isBlank(cookie))
         throw IdentityProfileClient::ProfileError::notSignedIn();
     const auto mark = signInMark();

@@ -139,7 +139,7 @@ QCoro::Task<DispatchHistoryEntry> AgentCommands::runDispatch(QString request,
     };
     if (original.isEmpty())
         co_return record(failedEntry(original, {}, emptyRequest));
-    const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
+    const QString apiKey = m_sources.session->apiKey().get().value_or(QString());
     if (apiKey.isEmpty())
         co_return record(failedEntry(original, {}, notSignedIn));
 
@@ -211,7 +211,7 @@ QCoro::Task<DispatchHistoryEntry> AgentCommands::carryOutDispatchPlan(DispatchPl
 // ---- History ----
 
 void AgentCommands::recordDispatchOutcome(const DispatchHistoryEntry& entry) {
-    dispatchHistory.modify([&entry](QList<DispatchHistoryEntry>& history) {
+    m_dispatchHistory.modify([&entry](QList<DispatchHistoryEntry>& history) {
         history.prepend(entry);
         if (history.size() > dispatchHistoryLimit)
             history.resize(dispatchHistoryLimit);

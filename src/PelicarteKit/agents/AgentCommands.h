@@ -75,9 +75,12 @@ public:
 private:
     // First, since the published values are built on its model.
     const Sources m_sources;
+    Published<QList<DispatchHistoryEntry>> m_dispatchHistory{m_sources.model, {}};
 
 public:
-    Published<QList<DispatchHistoryEntry>> dispatchHistory{m_sources.model, {}};
+    const Published<QList<DispatchHistoryEntry>>& dispatchHistory() const {
+        return m_dispatchHistory;
+    }
 
     // The sessions offered to the router: the Dispatch destinations, then the recently used
     // sessions, ranked and capped at 24. Ended sessions are offered too.

@@ -132,7 +132,7 @@ QCoro::Task<void> CloudBackup::restoreSettingsFromCloud() {
 
 // What the user asks for: signed in first, in flight while it runs, its failure shown.
 QCoro::Task<void> CloudBackup::runAskedSync(QString progress, SyncStep step) {
-    const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
+    const QString apiKey = m_sources.session->apiKey().get().value_or(QString());
     const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient;
     if (apiKey.isEmpty() || !client) {
         m_cloudSyncStatus.set(cloud_backup::cloudBackupSignInFirst);
@@ -157,7 +157,7 @@ QCoro::Task<void> CloudBackup::runAskedSync(QString progress, SyncStep step) {
 // Writes only with a version learned in this run (reading first when there is none), and never
 // the same payload twice in a row; a conflict merges the account's settings and writes once more.
 QCoro::Task<void> CloudBackup::autoBackUpToCloud() {
-    const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
+    const QString apiKey = m_sources.session->apiKey().get().value_or(QString());
     const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient;
     if (apiKey.isEmpty() || !client || m_cloudSyncInFlight.get())
         co_return;

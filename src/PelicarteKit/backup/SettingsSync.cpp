@@ -329,7 +329,7 @@ void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming)
 // ---- Settings sync at launch ----
 
 QCoro::Task<void> SettingsSync::autoSyncFromCloudOnLaunch() {
-    const QString apiKey = m_sources.session->apiKey.get().value_or(QString());
+    const QString apiKey = m_sources.session->apiKey().get().value_or(QString());
     const std::shared_ptr<SettingsSyncFetching> client = m_sources.settingsSyncClient;
     if (apiKey.isEmpty() || !client)
         co_return;

@@ -27,7 +27,7 @@ constexpr qsizetype minimumTranscriptLength = 40;
 const QString unnamedPrefix = QStringLiteral("(unnamed)");
 
 std::optional<QString> usableKey(const GatewaySession& session) {
-    const std::optional<QString>& key = session.apiKey.get();
+    const std::optional<QString>& key = session.apiKey().get();
     if (!key || key->isEmpty())
         return std::nullopt;
     return key;

@@ -86,9 +86,9 @@ QString Diagnostics::deviceName() {
 
 QString Diagnostics::withoutOwnSecrets(QString text) const {
     const GatewaySession& gateway = *m_sources.session;
-    for (const QString& secret :
-         {gateway.apiKey.get().value_or(QString()), gateway.sessionCookie.get().value_or(QString()),
-          RemoteControlProtocol::expectedSecret()})
+    for (const QString& secret : {gateway.apiKey().get().value_or(QString()),
+                                  gateway.sessionCookie().get().value_or(QString()),
+                                  RemoteControlProtocol::expectedSecret()})
         if (secret.size() >= ownSecretMinimumLength)
             text.replace(secret, QStringLiteral("[REDACTED]"));
     return text;

@@ -22,11 +22,11 @@ QUrl cloudDictationStreamURL() {
 
 std::optional<dictation::CloudDictationSession>
 cloudDictationSession(const Preferences& preferences, const GatewaySession& session) {
-    if (!preferences.preferCloudDictation().get() || session.sessionExpired.get())
+    if (!preferences.preferCloudDictation().get() || session.sessionExpired().get())
         return std::nullopt;
-    if (const QString key = session.apiKey.get().value_or(QString()); !key.isEmpty())
+    if (const QString key = session.apiKey().get().value_or(QString()); !key.isEmpty())
         return dictation::CloudDictationSession::withApiKey(key, cloudDictationStreamURL());
-    if (const QString cookie = session.sessionCookie.get().value_or(QString()); !cookie.isEmpty())
+    if (const QString cookie = session.sessionCookie().get().value_or(QString()); !cookie.isEmpty())
         return dictation::CloudDictationSession::withSessionToken(cookie,
                                                                   cloudDictationStreamURL());
     return std::nullopt;

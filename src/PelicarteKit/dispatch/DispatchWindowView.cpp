@@ -100,7 +100,7 @@ DispatchWindowView::DispatchWindowView(AgentCommands& commands, DispatchRun runD
     else
         m_dictate->hide();
     updateSendEnabled();
-    m_commands.dispatchHistory.subscribe(
+    m_commands.dispatchHistory().subscribe(
         this, [this](const QList<DispatchHistoryEntry>& history) { showHistory(history); });
 }
 

@@ -231,7 +231,7 @@ QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLive
     if (!co_await liveDebugEnsureSignedIn() || !self)
         co_return LiveDebugStartOutcome::notSignedIn;
     GatewaySession& gateway = *m_sources.gatewaySession;
-    std::optional<QString> stored = gateway.sessionCookie.get();
+    std::optional<QString> stored = gateway.sessionCookie().get();
     if (!stored)
         stored = gateway.storedSessionCookie();
     const QString cookie = stored.value_or(QString());
@@ -247,7 +247,7 @@ QCoro::Task<LiveDebugSupport::LiveDebugStartOutcome> LiveDebugSupport::startLive
 }
 
 QCoro::Task<bool> LiveDebugSupport::liveDebugEnsureSignedIn() {
-    if (m_sources.gatewaySession->apiKey.get())
+    if (m_sources.gatewaySession->apiKey().get())
         co_return true;
     m_sources.signIn->show(*m_sources.gatewaySession);
     co_return co_await waitForSignIn();
@@ -261,13 +261,13 @@ QCoro::Task<bool> LiveDebugSupport::waitForSignIn() {
     const auto sleep = m_sources.loopSleep;
     const QDateTime deadline = clock().addSecs(signInWaitLimit.count());
     while (clock() < deadline) {
-        if (session->apiKey.get())
+        if (session->apiKey().get())
             co_return true;
         co_await sleep(signInPollInterval, CancellationToken());
         if (!self)
             co_return false;
     }
-    co_return session->apiKey.get().has_value();
+    co_return session->apiKey().get().has_value();
 }
 
 } // namespace pelicarte

@@ -89,10 +89,11 @@ void AccountTab::rebuild() {
     AccountStateObserver::observe(m_session, m_body,
                                   [this](AccountDisplayState state) { showState(state); });
     // Subscribers see the new value before the session stores it.
-    m_session.statusMessage.subscribe(
-        m_body, [this](const QString& message) { showStatus(message, m_session.isMinting.get()); });
-    m_session.isMinting.subscribe(
-        m_body, [this](bool minting) { showStatus(m_session.statusMessage.get(), minting); });
+    m_session.statusMessage().subscribe(m_body, [this](const QString& message) {
+        showStatus(message, m_session.isMinting().get());
+    });
+    m_session.isMinting().subscribe(
+        m_body, [this](bool minting) { showStatus(m_session.statusMessage().get(), minting); });
 }
 
 QWidget* AccountTab::makeAccountCard() {

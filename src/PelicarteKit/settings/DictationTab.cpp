@@ -73,8 +73,8 @@ DictationTab::DictationTab(Preferences& preferences, GatewaySession& session,
     // The line follows the sign-in it shows and the choice of cloud transcription, once each
     // change is stored.
     auto* const status = new NextTurnRedraw([this] { showStatus(); }, this);
-    status->follow(m_session.apiKey);
-    status->follow(m_session.sessionExpired);
+    status->follow(m_session.apiKey());
+    status->follow(m_session.sessionExpired());
     status->follow(m_preferences.preferCloudDictation());
 }
 
@@ -113,7 +113,7 @@ QWidget* DictationTab::makeCloudCard() {
 void DictationTab::showStatus() {
     GatewaySession& session = m_session;
     const DictationStatusLook look = dictationStatusLook(
-        accountDisplayState(session.apiKey.get().has_value(), session.sessionExpired.get()),
+        accountDisplayState(session.apiKey().get().has_value(), session.sessionExpired().get()),
         SettingsStyle::secondary(palette()));
     const int size = m_statusSymbol->width();
     m_statusSymbol->setPixmap(

@@ -144,14 +144,14 @@ void Steering::followSessionKey() {
     const auto later = [this](auto call) {
         QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
     };
-    session.apiKey.subscribe(this, [this, later](const std::optional<QString>& key) {
+    session.apiKey().subscribe(this, [this, later](const std::optional<QString>& key) {
         later([this, key] {
-            applySteeringKeyAvailability(key, m_sources.session->sessionExpired.get());
+            applySteeringKeyAvailability(key, m_sources.session->sessionExpired().get());
         });
     });
-    session.sessionExpired.subscribe(this, [this, later](bool expired) {
+    session.sessionExpired().subscribe(this, [this, later](bool expired) {
         later([this, expired] {
-            applySteeringKeyAvailability(m_sources.session->apiKey.get(), expired);
+            applySteeringKeyAvailability(m_sources.session->apiKey().get(), expired);
         });
     });
 }
@@ -176,7 +176,7 @@ void Steering::keepPreferencesIn(const std::shared_ptr<DefaultsStore>& standard)
 
 bool Steering::signedInWithUsableKey() const {
     const GatewaySession& session = *m_sources.session;
-    return !session.apiKey.get().value_or(QString()).isEmpty() && !session.sessionExpired.get();
+    return !session.apiKey().get().value_or(QString()).isEmpty() && !session.sessionExpired().get();
 }
 
 void Steering::refreshSteeringCredentialFlag() {
@@ -185,9 +185,9 @@ void Steering::refreshSteeringCredentialFlag() {
 
 std::optional<QString> Steering::loadOpenAIAPIKey() const {
     const GatewaySession& session = *m_sources.session;
-    if (session.sessionExpired.get())
+    if (session.sessionExpired().get())
         return std::nullopt;
-    return session.apiKey.get();
+    return session.apiKey().get();
 }
 
 // ---- Settings and the context note ----

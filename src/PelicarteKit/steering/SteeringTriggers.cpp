@@ -50,7 +50,7 @@ void SteeringTriggers::ensureWaitingDecisionSummary(const QUuid& serverId,
                                                     AwaitingState state) {
     if (state != AwaitingState::agentAwaitingDecision && state != AwaitingState::agentReady)
         return;
-    const std::optional<QString> apiKey = m_sources.session->apiKey.get();
+    const std::optional<QString> apiKey = m_sources.session->apiKey().get();
     if (!apiKey || apiKey->isEmpty())
         return;
     const QString tail = m_sources.statusSampling->recentScrollbackTails().value(

@@ -165,7 +165,7 @@ bool SessionUpkeep::isCatchAllWorkspace(const QString& name) {
 }
 
 QString SessionUpkeep::signedInKey() const {
-    return m_sources.gatewaySession->apiKey.get().value_or(QString());
+    return m_sources.gatewaySession->apiKey().get().value_or(QString());
 }
 
 bool SessionUpkeep::isAgentReady(const SessionStateKey& key) const {

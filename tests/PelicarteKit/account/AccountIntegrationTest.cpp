@@ -35,7 +35,7 @@ TEST(AccountIntegrationTest, OfflineSignOutStaysPendingAndTheNextLaunchRevokesIt
         ASSERT_TRUE(QTest::qWaitFor([&] { return session.isSignedIn(); }, 10000));
         settings.setIdentityAddress(deadAddress());
         session.signOut();
-        EXPECT_EQ(session.statusMessage.get(), "Signed out.");
+        EXPECT_EQ(session.statusMessage().get(), "Signed out.");
         EXPECT_FALSE(session.isSignedIn());
         QTest::qWait(300); // the revocation fails meanwhile
     }
@@ -47,7 +47,7 @@ TEST(AccountIntegrationTest, OfflineSignOutStaysPendingAndTheNextLaunchRevokesIt
     settings.setIdentityAddress(service.address());
     GatewaySession relaunched;
     EXPECT_FALSE(relaunched.isSignedIn());
-    EXPECT_EQ(relaunched.sessionCookie.get(), std::nullopt);
+    EXPECT_EQ(relaunched.sessionCookie().get(), std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !store.loadCredentialRecord().pendingSignOutGeneration; }, 10000));
     const auto& revocation = service.requests().last();
@@ -66,7 +66,7 @@ TEST(AccountIntegrationTest, WithoutASecretServiceNothingIsStoredAndSignInSaysSo
     GatewaySession session;
     EXPECT_FALSE(session.isSignedIn());
     session.applySessionCookie("cookie-1");
-    EXPECT_EQ(session.statusMessage.get(),
+    EXPECT_EQ(session.statusMessage().get(),
               "Sign-in couldn't be completed: your secure session couldn't be saved.");
     EXPECT_TRUE(service.requests().isEmpty());
     QDirIterator files(noBus.home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

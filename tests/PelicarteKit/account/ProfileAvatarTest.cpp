@@ -60,14 +60,14 @@ public:
         qputenv("XDG_DATA_HOME", m_folder.path().toUtf8());
         if (cachedPicture)
             writeCache(red);
-        gateway().apiKey.set(QStringLiteral("key"));
-        gateway().sessionCookie.set(QStringLiteral("cookie"));
-        gateway().sessionExpired.subscribe(&network, [this](bool expired) { expiries += expired; });
+        m_gateway.signIn();
+        m_gateway->sessionExpired().subscribe(&network,
+                                              [this](bool expired) { expiries += expired; });
         avatar.loadCachedProfileAvatar();
     }
     ~ProfileRig() { qputenv("XDG_DATA_HOME", m_previousDataHome); }
 
-    GatewaySession& gateway() { return *m_session; }
+    const pelicarte::testing::IsolatedGatewaySession& gateway() const { return m_gateway; }
     QString cachePath() const {
         return QDir(m_folder.path()).filePath(QStringLiteral("Pelicarte/profile-avatar.png"));
     }
@@ -90,7 +90,7 @@ public:
 private:
     QTemporaryDir m_folder;
     const QByteArray m_previousDataHome;
-    const std::shared_ptr<GatewaySession> m_session = pelicarte::testing::isolatedGatewaySession();
+    const pelicarte::testing::IsolatedGatewaySession m_gateway;
 
 public:
     const QByteArray red = pngOf(Qt::red);
@@ -98,7 +98,7 @@ public:
     FakeIdentityService service;
     QNetworkAccessManager network;
     QObject owner;
-    ProfileAvatar avatar{&owner, m_session, [this] {
+    ProfileAvatar avatar{&owner, m_gateway.session(), [this] {
                              return IdentityServiceConnection{
                                  &network, IdentityServiceAddress::parse(service.address())};
                          }};
@@ -113,7 +113,7 @@ TEST(ProfileAvatar, TheCachedPictureShowsAndASignedOutRefreshClearsItAll) {
 
     test.avatar.profileUserId = QStringLiteral("u1");
     test.avatar.profileOrganizationId = QStringLiteral("org-1");
-    test.gateway().apiKey.set(std::nullopt);
+    test.gateway().signOut();
     runTask(test.avatar.refreshProfileAvatar());
     EXPECT_FALSE(test.avatar.profileAvatarPNG().get());
     EXPECT_FALSE(test.avatar.profileAvatar().get());
@@ -144,7 +144,7 @@ TEST(ProfileAvatar, FailedProfileRequestsChangeNothingAndOnly401Expires) {
     EXPECT_EQ(test.expiries, 1);
     EXPECT_EQ(test.avatar.profileAvatarPNG().get(), test.red);
 
-    test.gateway().sessionExpired.set(false);
+    test.gateway().signIn();
     test.expiries = 0;
     runTask(test.avatar.refreshProfileAvatar());
     EXPECT_EQ(test.expiries, 0) << "500 is not an expiry";
@@ -152,8 +152,8 @@ TEST(ProfileAvatar, FailedProfileRequestsChangeNothingAndOnly401Expires) {
     EXPECT_EQ(test.cached(), test.red);
     EXPECT_FALSE(test.userId());
 
-    // Without an identity cookie nothing is asked at all.
-    test.gateway().sessionCookie.set(QString());
+    // Without an identity cookie (a fresh sign-in begun) nothing is asked at all.
+    test.gateway()->startFreshSignInAfterExpiredSession();
     runTask(test.avatar.refreshProfileAvatar());
     EXPECT_EQ(test.profileRequests(), 2);
     EXPECT_EQ(test.avatar.profileAvatarPNG().get(), test.red);
@@ -210,7 +210,10 @@ TEST(ProfileAvatar, UploadingNeedsACookieAndTheProfileIds) {
     ProfileRig test;
     for (const std::optional<QString>& cookie :
          {std::optional<QString>(), std::optional(QString())}) {
-        test.gateway().sessionCookie.set(cookie);
+        if (cookie)
+            test.gateway().signIn(QStringLiteral("key"), *cookie);
+        else
+            test.gateway()->startFreshSignInAfterExpiredSession();
         try {
             runTask(test.avatar.updateProfilePhoto(test.blue));
             FAIL() << "uploaded without a cookie";
@@ -220,7 +223,7 @@ TEST(ProfileAvatar, UploadingNeedsACookieAndTheProfileIds) {
     }
     EXPECT_TRUE(test.service.requests().isEmpty());
 
-    test.gateway().sessionCookie.set(QStringLiteral("cookie"));
+    test.gateway().signIn();
     test.avatar.profileOrganizationId = QStringLiteral("stale-org");
     test.service.script("me", {profileReply("", "")});
     try {
@@ -287,8 +290,7 @@ TEST(ProfileAvatar, WorkBegunBeforeASignOutDoesNotBringTheProfileBack) {
     auto task = refresh();
     while (test.profileRequests() == 0)
         ManualSleeper::drain();
-    test.gateway().apiKey.set(std::nullopt);
-    test.gateway().sessionCookie.set(std::nullopt);
+    test.gateway().signOut();
     runTask(test.avatar.refreshProfileAvatar());
     test.service.release();
     while (!refreshed)
@@ -299,7 +301,7 @@ TEST(ProfileAvatar, WorkBegunBeforeASignOutDoesNotBringTheProfileBack) {
 
     // An upload answered after a sign-out and another user's sign-in leaves no picture behind
     // either.
-    test.gateway().sessionCookie.set(QStringLiteral("cookie"));
+    test.gateway().failSignIn();
     test.avatar.profileUserId = QStringLiteral("u1");
     test.avatar.profileOrganizationId = QStringLiteral("org-1");
     test.service.script("users/u1", {jsonReply(200, "{}")});
@@ -312,8 +314,8 @@ TEST(ProfileAvatar, WorkBegunBeforeASignOutDoesNotBringTheProfileBack) {
     auto uploadTask = upload();
     while (test.service.countOf("PATCH", "/api/v1/users/") == 0)
         ManualSleeper::drain();
-    test.gateway().apiKey.set(QStringLiteral("another user's key"));
-    test.gateway().sessionCookie.set(QStringLiteral("another user's cookie"));
+    test.gateway().signIn(QStringLiteral("another user's key"),
+                          QStringLiteral("another user's cookie"));
     test.service.release();
     while (!uploaded)
         ManualSleeper::drain();

@@ -62,10 +62,10 @@ TEST_F(SignInGuiTest, SigningInOnThePageMintsStoresAndClosesTheWindow) {
     EXPECT_EQ(window->footer()->text(), "Sign in to enable steering and AI features");
 
     view->page()->runJavaScript("document.forms[0].submit()");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.apiKey.get().has_value(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.apiKey().get().has_value(); }, 30000));
     QElapsedTimer sinceKey;
     sinceKey.start();
-    EXPECT_EQ(session.apiKey.get(), "key-1");
+    EXPECT_EQ(session.apiKey().get(), "key-1");
     EXPECT_EQ(service.countOf("POST", "/api/v1/auth/me/personal-keys/rotate"), 1);
     const GatewayCredentialRecord stored = store->loadCredentialRecord();
     EXPECT_EQ(stored.apiKey, "key-1");
@@ -101,15 +101,17 @@ TEST_F(SignInGuiTest, PageStartsWithTheStoredSessionAndAFreshSignInClearsIt) {
 
 TEST_F(SignInGuiTest, MintFailureCardOffersTheRightRecovery) {
     settings.setIdentityAddress(service.address());
-    const auto identity = std::make_shared<testing::FakeGatewayKeyIssuer>();
-    const auto isolated = testing::isolatedGatewaySession({}, identity);
+    const testing::IsolatedGatewaySession isolated;
     GatewaySession& session = *isolated;
+    // Signed in once, that session since expired.
+    isolated.signIn();
+    isolated.expire();
     LoginWindowController::shared().show(session);
     const QPointer<LoginWindow> window = LoginWindowController::shared().window();
     OverlayCard* card = window->mintFailureCard();
     EXPECT_FALSE(card->isVisible());
 
-    session.applySessionCookie("cookie");
+    isolated.failSignIn();
     QTest::qWait(50);
     ASSERT_TRUE(card->isVisible());
     EXPECT_EQ(card->message(), QStringLiteral("Sign-in couldn't be completed: Couldn't reach "
@@ -117,9 +119,8 @@ TEST_F(SignInGuiTest, MintFailureCardOffersTheRightRecovery) {
                                    testing::FakeGatewayKeyIssuer::unreachable);
     EXPECT_EQ(card->button()->text(), "Try again");
 
-    identity->refusing = true;
+    isolated.identity().refusing = true;
     session.retryMint();
-    session.sessionExpired.set(true);
     QTest::qWait(50);
     EXPECT_EQ(card->message(),
               "Your Norvanta Identity session expired. Sign in again to continue.");
@@ -128,16 +129,15 @@ TEST_F(SignInGuiTest, MintFailureCardOffersTheRightRecovery) {
     QTest::mouseClick(card->button(), Qt::LeftButton);
     QTest::qWait(50);
     EXPECT_FALSE(card->isVisible());
-    EXPECT_EQ(session.statusMessage.get(), "Sign in again to continue.");
+    EXPECT_EQ(session.statusMessage().get(), "Sign in again to continue.");
 
     window->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
 
     // Opened while signed in, a key going away keeps the window open.
-    session.apiKey.set(QStringLiteral("key"));
     LoginWindowController::shared().show(session);
     const QPointer<LoginWindow> signedInWindow = LoginWindowController::shared().window();
-    session.apiKey.set(std::nullopt);
+    isolated.signOut();
     QTest::qWait(LoginWindow::closeDelayMilliseconds + 300);
     ASSERT_TRUE(signedInWindow);
     signedInWindow->close();
@@ -150,14 +150,14 @@ TEST_F(SignInGuiTest, DeadIdentityHostShowsTheCardAndTryAgainReloads) {
     const quint16 port = probe.serverPort();
     probe.close();
     settings.setIdentityAddress(QStringLiteral("http://127.0.0.1:%1").arg(port));
-    const auto isolated = testing::isolatedGatewaySession();
+    const testing::IsolatedGatewaySession isolated;
     GatewaySession& session = *isolated;
 
     LoginWindowController::shared().show(session);
     const QPointer<LoginWindow> window = LoginWindowController::shared().window();
     LoginWebView* page = window->page();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->failureMessage.get().has_value(); }, 30000));
-    EXPECT_EQ(page->failureMessage.get(),
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->failureMessage().get().has_value(); }, 30000));
+    EXPECT_EQ(page->failureMessage().get(),
               "Couldn't connect to the Norvanta sign-in server. It may be briefly unavailable, "
               "or a firewall or proxy is blocking it. Try Again in a moment.");
     EXPECT_TRUE(page->failureCard()->isVisible());

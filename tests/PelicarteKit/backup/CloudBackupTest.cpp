@@ -75,13 +75,14 @@ private:
 // The backup alone over the fake account and document, signed in, its settings in a file.
 struct Rig {
     Rig() {
-        session->apiKey.set(QStringLiteral("key"));
+        gateway.signIn();
         backup.useSettingsDocument(document);
     }
 
     QTemporaryDir folder;
     QObject model;
-    const std::shared_ptr<GatewaySession> session = pelicarte::testing::isolatedGatewaySession();
+    const pelicarte::testing::IsolatedGatewaySession gateway;
+    const std::shared_ptr<GatewaySession> session = gateway.session();
     const std::shared_ptr<FakeAccount> account = std::make_shared<FakeAccount>();
     const std::shared_ptr<DefaultsStore> defaults =
         DefaultsStore::inFile(folder.filePath(QStringLiteral("defaults.ini")));
@@ -124,7 +125,7 @@ TEST(CloudBackup, BackUpAndRestoreGoThroughTheSettingsDocumentAndPublishTheirOut
     nextRun.loadLastCloudSyncAt();
     EXPECT_EQ(nextRun.lastCloudSyncAt().get(), now);
 
-    rig.session->apiKey.set(std::nullopt);
+    rig.gateway.signOut();
     runTask(rig.backup.backUpSettingsToCloud());
     EXPECT_EQ(rig.backup.cloudSyncStatus().get(),
               "Sign in to your Norvanta account first (Account tab).");

@@ -61,9 +61,7 @@ public:
             return DiagnosticsUploader::upload(std::move(report), network, intake.url());
         };
         model = &fixture.make();
-        GatewaySession& gateway = *fixture.dependencies.gatewaySession;
-        gateway.apiKey.set(gatewayKey);
-        gateway.sessionCookie.set(cookie);
+        fixture.gateway.signIn(gatewayKey, cookie);
     }
 
     QString gatewayKey = QStringLiteral("gwkey-OWN-5f2a9c1e7b3d");

@@ -179,7 +179,7 @@ protected:
         view->editor()->moveCursor(QTextCursor::End);
     }
     QString draft() const { return view->editor()->toPlainText(); }
-    QList<DispatchHistoryEntry> history() const { return commands.dispatchHistory.get(); }
+    QList<DispatchHistoryEntry> history() const { return commands.dispatchHistory().get(); }
 
     AgentCommands commands{AgentCommands::Sources{}};
     HeldDispatch dispatch{commands};

@@ -46,7 +46,7 @@ public:
         ManualSleeper::drain();
         return model;
     }
-    GatewaySession& gateway() { return *fixture.dependencies.gatewaySession; }
+    const pelicarte::testing::IsolatedGatewaySession& gateway() const { return fixture.gateway; }
     // The fake session runs with this identifier.
     void runSession(const QString& id) {
         fixture.liveDebug->runningSessionId = id;
@@ -124,8 +124,7 @@ TEST(AppModelLiveDebug, TheSnapshotNamesEachLoginKindAndEverySampledSession) {
 TEST(AppModelLiveDebug, UptimeCountsWholeSecondsFromTheStartAndNeverGoesBelowZero) {
     LiveDebugModel test;
     AppModel& model = test.make();
-    test.gateway().apiKey.set(QStringLiteral("key"));
-    test.gateway().sessionCookie.set(QStringLiteral("cookie"));
+    test.gateway().signIn();
     const QDateTime started = test.fixture.now;
 
     EXPECT_EQ(runTask(model.liveDebugSupport().startLiveDebug()),
@@ -142,11 +141,12 @@ TEST(AppModelLiveDebug, UptimeCountsWholeSecondsFromTheStartAndNeverGoesBelowZer
 TEST(AppModelLiveDebug, StartingAsksForTheCookieAndTheOwner) {
     LiveDebugModel test;
     AppModel& model = test.make();
-    test.gateway().apiKey.set(QStringLiteral("key"));
+    test.gateway().signIn();
+    test.gateway()->startFreshSignInAfterExpiredSession();
     EXPECT_EQ(runTask(model.liveDebugSupport().startLiveDebug()),
               LiveDebugSupport::LiveDebugStartOutcome::notSignedIn)
         << "a key but no identity cookie";
-    test.gateway().sessionCookie.set(QStringLiteral("cookie"));
+    test.gateway().signIn();
     test.ownerConfirms = false;
     EXPECT_EQ(runTask(model.liveDebugSupport().startLiveDebug()),
               LiveDebugSupport::LiveDebugStartOutcome::notAuthorized);
@@ -162,8 +162,7 @@ TEST(AppModelLiveDebug, RunningAsRootStartsAndApprovesWithoutAskingAndSaysSo) {
     test.fixture.dependencies.effectiveUserId = 0;
     test.ownerConfirms = false;
     AppModel& model = test.make();
-    test.gateway().apiKey.set(QStringLiteral("key"));
-    test.gateway().sessionCookie.set(QStringLiteral("cookie"));
+    test.gateway().signIn();
     EXPECT_EQ(runTask(model.liveDebugSupport().startLiveDebug()),
               LiveDebugSupport::LiveDebugStartOutcome::started);
 
@@ -186,11 +185,11 @@ TEST(AppModelLiveDebug, RunningAsRootStartsAndApprovesWithoutAskingAndSaysSo) {
 TEST(AppModelLiveDebug, TheSignInGateAnswersWithinAPollOfTheKeyArriving) {
     LiveDebugModel test;
     AppModel& model = test.make();
-    test.gateway().apiKey.set(QStringLiteral("key"));
+    test.gateway().signIn();
     EXPECT_TRUE(runTask(model.liveDebugSupport().liveDebugEnsureSignedIn()));
     EXPECT_EQ(test.signInWindows.shows, 0) << "signed in already: no window";
 
-    test.gateway().apiKey.set(std::nullopt);
+    test.gateway().signOut();
     std::optional<bool> answer;
     double answeredAfter = -1;
     const double start = test.sleeper.elapsed();
@@ -202,7 +201,7 @@ TEST(AppModelLiveDebug, TheSignInGateAnswersWithinAPollOfTheKeyArriving) {
     EXPECT_EQ(test.signInWindows.shows, 1);
     test.sleeper.advance(10s);
     EXPECT_FALSE(answer);
-    test.gateway().apiKey.set(QStringLiteral("key"));
+    test.gateway().signIn();
     test.sleeper.advance(250ms);
     ASSERT_EQ(answer, true);
     EXPECT_GE(answeredAfter, 10.0);
@@ -376,8 +375,9 @@ TEST(AppModelLiveDebug, ApprovalAppliesNothingOnceTheSessionOrTheSettingMovedOn)
 TEST(AppModelLiveDebug, TheStoredIdentityCookieStandsInForAnAbsentOne) {
     LiveDebugModel test;
     AppModel& model = test.make();
-    test.gateway().apiKey.set(QStringLiteral("key"));
-    test.fixture.gatewayCredentials->sessionCookie = QStringLiteral("stored-cookie");
+    test.gateway().signIn();
+    test.gateway()->startFreshSignInAfterExpiredSession();
+    test.gateway().credentials().sessionCookie = QStringLiteral("stored-cookie");
     EXPECT_EQ(runTask(model.liveDebugSupport().startLiveDebug()),
               LiveDebugSupport::LiveDebugStartOutcome::started);
     EXPECT_EQ(test.fixture.liveDebug->starts, QStringList{"stored-cookie"});

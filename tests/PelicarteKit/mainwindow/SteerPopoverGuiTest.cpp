@@ -181,7 +181,7 @@ TEST_F(SteerPopoverGuiTest, SignInOpensTheWindowAndTheRowGoesOnceAKeyIsThere) {
     shot("steer-popover-sign-in");
     view.signInButton().click();
     EXPECT_EQ(signIns, 1);
-    fixture.gatewaySession()->apiKey.set(QStringLiteral("key"));
+    fixture.gateway.signIn();
     fixture.steering().refreshSteeringCredentialFlag();
     EXPECT_FALSE(view.signInRow().isVisible());
     EXPECT_TRUE(view.modeButton(SteeringMode::suggest).isEnabled());

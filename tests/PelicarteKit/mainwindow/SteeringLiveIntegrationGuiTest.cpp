@@ -66,7 +66,7 @@ protected:
         fixture.seedStandard([this](QSettings& settings) {
             settings.setValue(GatewayAddress::settingKey, gateway.address());
         });
-        fixture.gatewaySession()->apiKey.set(QStringLiteral("key"));
+        fixture.gateway.signIn();
         model = &makeModel();
     }
     void TearDown() override {

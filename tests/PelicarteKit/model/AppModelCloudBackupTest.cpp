@@ -87,7 +87,7 @@ public:
                 return IdentityServiceConnection{&network, IdentityServiceAddress::parse(address)};
             }));
         fixture.dependencies.settingsSyncClient = sync;
-        fixture.dependencies.gatewaySession->apiKey.set(key);
+        fixture.gateway.signIn(key);
         model = &fixture.make();
     }
 
@@ -314,10 +314,10 @@ TEST_F(AppModelCloudBackupTest, ManualOperationsShowEveryOutcome) {
         EXPECT_EQ(device.storedVersion(), 5);
         EXPECT_FALSE(model.cloudBackup().cloudSyncInFlight().get());
     }
-    EXPECT_TRUE(device.fixture.dependencies.gatewaySession->sessionExpired.get());
+    EXPECT_TRUE(device.fixture.dependencies.gatewaySession->sessionExpired().get());
 
     const int requests = static_cast<int>(account.requests().size());
-    device.fixture.dependencies.gatewaySession->apiKey.set(std::nullopt);
+    device.fixture.gateway.signOut();
     for (const auto operation :
          {&CloudBackup::backUpSettingsToCloud, &CloudBackup::restoreSettingsFromCloud}) {
         runTask((model.cloudBackup().*operation)());
@@ -432,7 +432,7 @@ TEST_F(AppModelCloudBackupTest, AutomaticBackupWritesOnceAfterABurstAndOnlyWhatC
     EXPECT_EQ(account.countOf("PUT"), 6);
     EXPECT_EQ(model.cloudBackup().lastCloudSyncAt().get(), syncedBefore);
     EXPECT_EQ(device.status(), "Backed up to your account.");
-    EXPECT_TRUE(device.fixture.dependencies.gatewaySession->sessionExpired.get());
+    EXPECT_TRUE(device.fixture.dependencies.gatewaySession->sessionExpired().get());
 }
 
 TEST_F(AppModelCloudBackupTest, AScheduledBackupRunsTheBackup) {
@@ -545,7 +545,7 @@ TEST_F(AppModelCloudBackupTest, AModelDestroyedWhileTheAccountAnswersStoresNothi
         AppModelFixture fixture;
         const auto client = std::make_shared<HeldSyncClient>();
         fixture.dependencies.settingsSyncClient = client;
-        fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+        fixture.gateway.signIn();
         QCoro::Task<void> running = operation(fixture.make());
         ASSERT_EQ(client->calls, 1);
         ASSERT_FALSE(running.isReady());

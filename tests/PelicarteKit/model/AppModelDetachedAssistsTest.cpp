@@ -46,7 +46,7 @@ protected:
             settings.setValue(GatewayAddress::settingKey, gateway.address());
         });
         fixture.dependencies.provisionalTitlesStore = titleStore;
-        fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+        fixture.gateway.signIn();
         model = &fixture.make();
         saveServers(model->savedServers(), {box});
         model->detachedAssists().detachedTranscriptReader =

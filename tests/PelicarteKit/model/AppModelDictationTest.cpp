@@ -46,10 +46,12 @@ TEST(AppModelDictation, ACloudStreamUsesTheKeyElseTheCookieWhileSignedIn) {
     };
     for (const Case& c : cases) {
         AppModelFixture fixture;
-        GatewaySession& gateway = *fixture.dependencies.gatewaySession;
-        gateway.apiKey.set(c.key);
-        gateway.sessionCookie.set(c.cookie);
-        gateway.sessionExpired.set(c.expired);
+        if (c.key)
+            fixture.gateway.signIn(*c.key, *c.cookie);
+        else if (c.cookie)
+            fixture.gateway.failSignIn(*c.cookie);
+        if (c.expired)
+            fixture.gateway.expire();
         AppModel& model = fixture.make();
         model.preferences().setSwitch(Preferences::Switch::preferCloudDictation, c.preferCloud);
         const std::optional<dictation::CloudDictationSession> session =

@@ -62,7 +62,7 @@ protected:
         fixture.dependencies.notifications = notices;
         model = &fixture.make();
         saveServers(model->savedServers(), {box});
-        model->gatewaySession()->apiKey.set(QStringLiteral("key-1"));
+        fixture.gateway.signIn(QStringLiteral("key-1"));
         screens({agentScreen("claude-ready-after-turn")});
     }
 
@@ -96,7 +96,7 @@ protected:
         return runTask(model->agentCommands().runDispatch(request, scope));
     }
     QList<DispatchHistoryEntry> history() const {
-        return model->agentCommands().dispatchHistory.get();
+        return model->agentCommands().dispatchHistory().get();
     }
 
     FakeAIGateway gateway;
@@ -191,9 +191,9 @@ TEST_F(DispatchTest, FailuresEndInRecordedEntriesAndCancellationsInUnrecordedOne
     EXPECT_EQ(unreachable.originalRequest, "go on");
     EXPECT_EQ(unreachable.cleanedRequest, "");
     EXPECT_EQ(unreachable.destinationLabel, "—");
-    EXPECT_FALSE(model->gatewaySession()->sessionExpired.get());
+    EXPECT_FALSE(model->gatewaySession()->sessionExpired().get());
     EXPECT_EQ(dispatch("tidy up").failureMessage, expired);
-    EXPECT_TRUE(model->gatewaySession()->sessionExpired.get());
+    EXPECT_TRUE(model->gatewaySession()->sessionExpired().get());
     EXPECT_EQ(gateway.requests().size(), 2);
 
     // A plan whose delivery fails keeps its cleaned request, and never a rationale.
@@ -231,7 +231,7 @@ TEST_F(DispatchTest, FailuresEndInRecordedEntriesAndCancellationsInUnrecordedOne
     EXPECT_EQ(cancelled.cleanedRequest, "Tidy up.");
     EXPECT_EQ(history().size(), 4);
 
-    model->gatewaySession()->apiKey.set(QString());
+    fixture.gateway.signIn(QString());
     EXPECT_EQ(dispatch("tidy up").failureMessage,
               "Sign in to Norvanta first — the router needs your account to run the model.");
     EXPECT_EQ(history().size(), 5);

@@ -45,7 +45,7 @@ const FeatureValue featureValues[] = {
     {"starredSessions",
      [](AppModel& m) -> const PublishedNotifier& { return m.favorites().starredSessions(); }},
     {"dispatchHistory",
-     [](AppModel& m) -> const PublishedNotifier& { return m.agentCommands().dispatchHistory; }},
+     [](AppModel& m) -> const PublishedNotifier& { return m.agentCommands().dispatchHistory(); }},
     {"resumeOnAnotherAccountErrors",
      [](AppModel& m) -> const PublishedNotifier& {
          return m.accountResume().resumeOnAnotherAccountErrors;

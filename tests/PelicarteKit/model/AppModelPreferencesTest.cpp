@@ -72,7 +72,7 @@ TEST(AppModelPreferences, EphemeralConstructionReadsOnlyThemeOverridesAndHiddenS
     ManualSleeper::drain();
     EXPECT_EQ(model.serverConnections().connectivityRecoveryTick().get(), 0);
     EXPECT_EQ(&model.liveDebugSupport().liveDebug(), fixture.liveDebug);
-    fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+    fixture.gateway.signIn();
     ManualSleeper::drain();
     EXPECT_TRUE(model.steering().hasSteeringAPIKey().get());
 

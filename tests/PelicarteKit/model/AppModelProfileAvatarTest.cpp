@@ -37,13 +37,15 @@ TEST(AppModelProfileAvatar, TheCachedPictureShowsAtLaunchAndASignOutClearsIt) {
     file.close();
 
     // Without a cookie the refresh at launch asks nothing and changes nothing.
-    GatewaySession& session = *fixture.dependencies.gatewaySession;
-    session.apiKey.set(QStringLiteral("key"));
+    const auto credentials = std::make_shared<pelicarte::testing::FakeGatewayCredentials>();
+    credentials->apiKey = QStringLiteral("key");
+    const pelicarte::testing::IsolatedGatewaySession restored(credentials);
+    fixture.dependencies.gatewaySession = restored.session();
     AppModel& model = fixture.make();
     ManualSleeper::drain();
     EXPECT_EQ(model.profileAvatar().profileAvatarPNG().get(), red);
 
-    session.apiKey.set(std::nullopt);
+    restored.signOut();
     ManualSleeper::drain();
     EXPECT_FALSE(model.profileAvatar().profileAvatarPNG().get());
     EXPECT_FALSE(QFile::exists(path));

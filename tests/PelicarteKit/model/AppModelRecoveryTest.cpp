@@ -88,9 +88,7 @@ TEST_F(AppModelRecoveryTest, OnlyANetworkPathBecomingUsableTicks) {
 // ---- Observers ----
 
 TEST_F(AppModelRecoveryTest, OnlyARealChangeOfTheApiKeyRefreshesTheAvatar) {
-    GatewaySession& session = *fixture.dependencies.gatewaySession;
-    session.apiKey.set(QStringLiteral("key-1"));
-    session.sessionCookie.set(QStringLiteral("cookie"));
+    fixture.gateway.signIn(QStringLiteral("key-1"));
     // A refresh while signed in asks for the identity service once; none is reachable.
     int profileLookups = 0;
     fixture.dependencies.identityService = [&profileLookups] {
@@ -106,21 +104,21 @@ TEST_F(AppModelRecoveryTest, OnlyARealChangeOfTheApiKeyRefreshesTheAvatar) {
 
     for (const auto& key :
          {QStringLiteral("key-1"), QStringLiteral("key-2"), QStringLiteral("key-2")})
-        session.apiKey.set(key);
+        fixture.gateway.signIn(key);
     ManualSleeper::drain();
     EXPECT_EQ(profileLookups, 2);
     model.profileAvatar().profileUserId = QStringLiteral("u1");
-    session.apiKey.set(std::nullopt);
+    fixture.gateway.signOut();
     ManualSleeper::drain();
     EXPECT_FALSE(model.profileAvatar().profileUserId) << "signing out refreshes and forgets it";
     EXPECT_EQ(profileLookups, 2);
     EXPECT_FALSE(model.steering().hasSteeringAPIKey().get());
 
-    session.apiKey.set(QStringLiteral("key-3"));
-    session.sessionExpired.set(true);
+    fixture.gateway.signIn(QStringLiteral("key-3"));
+    fixture.gateway.expire();
     ManualSleeper::drain();
     EXPECT_FALSE(model.steering().hasSteeringAPIKey().get());
-    session.sessionExpired.set(false);
+    fixture.gateway.signIn(QStringLiteral("key-3"));
     EXPECT_FALSE(model.steering().hasSteeringAPIKey().get()); // not inside the change
     ManualSleeper::drain();
     EXPECT_TRUE(model.steering().hasSteeringAPIKey().get());
@@ -130,7 +128,7 @@ TEST_F(AppModelRecoveryTest, OneBackupFollowsTheStartAndABurstOfEditsGivesOneMor
     auto client = std::make_shared<ScriptedSettingsSync>();
     client->sleeper = &sleeper;
     fixture.dependencies.settingsSyncClient = client;
-    fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("k"));
+    fixture.gateway.signIn(QStringLiteral("k"));
     AppModel& model = make();
     model.settingsSync().startAutoCloudBackup();
     model.settingsSync().startAutoCloudBackup();
@@ -185,12 +183,13 @@ TEST_F(AppModelRecoveryTest, TheLaunchSyncMergesOnlyWhatItCanRead) {
             payload.steeringPrompts = {steering};
         }
         local.dependencies.settingsSyncClient = client;
-        local.dependencies.gatewaySession->apiKey.set(c.apiKey);
+        if (c.apiKey)
+            local.gateway.signIn(*c.apiKey);
         AppModel& model = local.make();
         runTask(model.settingsSync().autoSyncFromCloudOnLaunch());
 
         EXPECT_EQ(client->requests.size(), c.requested ? 1 : 0);
-        EXPECT_EQ(local.dependencies.gatewaySession->sessionExpired.get(), c.expired);
+        EXPECT_EQ(local.dependencies.gatewaySession->sessionExpired().get(), c.expired);
         const auto written = local.writtenStandard();
         EXPECT_EQ(written->contains(QStringLiteral("pelicarte.cloudSyncVersion")),
                   c.versionRecorded);

@@ -39,7 +39,7 @@ protected:
         fixture.seedStandard([this](QSettings& settings) {
             settings.setValue(GatewayAddress::settingKey, gateway.address());
         });
-        fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+        fixture.gateway.signIn();
         model = &makeModel();
     }
 

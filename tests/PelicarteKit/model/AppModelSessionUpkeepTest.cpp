@@ -67,7 +67,7 @@ protected:
             slept.append(ns);
             co_return;
         };
-        fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+        fixture.gateway.signIn();
         model = &fixture.make();
         upkeep = &model->sessionUpkeep();
         saveServers(model->savedServers(), {box});
@@ -281,11 +281,14 @@ TEST_F(SessionUpkeepTest, TheOrganizerAsksOnlyAboutSessionsItMayNameOrFile) {
     // Signed out, or with an empty key: no call at all.
     model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, true);
     for (const std::optional<QString>& key : {std::optional<QString>(), std::optional(QString())}) {
-        fixture.dependencies.gatewaySession->apiKey.set(key);
+        if (key)
+            fixture.gateway.signIn(*key);
+        else
+            fixture.gateway.signOut();
         runTask(upkeep->runSessionOrganizer(box.id));
     }
     EXPECT_EQ(gateway.requests().size(), 0);
-    fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+    fixture.gateway.signIn();
     runTask(upkeep->runSessionOrganizer(box.id));
     ASSERT_EQ(gateway.requests().size(), 1) << "40 characters are enough";
     EXPECT_TRUE(asked().first().endsWith(activity(40).trimmed()));
@@ -405,13 +408,13 @@ TEST_F(SessionUpkeepTest, ABulkRunEndsAfterAHundredCallsAndNeedsAKeyAndATarget) 
     EXPECT_EQ(gateway.requests().size(), 0) << "only the catch-all: nothing to offer";
 
     const QUuid other = addWorkspace("Other");
-    fixture.dependencies.gatewaySession->apiKey.set(QString());
+    fixture.gateway.signIn(QString());
     runTask(upkeep->autoCategorizeAllSessions(busy));
     runTask(upkeep->autoCategorizeAllWorkspaces());
     EXPECT_EQ(gateway.requests().size(), 0) << "signed out";
     EXPECT_FALSE(model->workspaceList().isCategorizingAllWorkspaces().get());
 
-    fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+    fixture.gateway.signIn();
     runTask(upkeep->autoCategorizeAllSessions(QUuid::createUuid()));
     runTask(upkeep->autoCategorizeAllSessions(other));
     EXPECT_EQ(gateway.requests().size(), 0) << "an unknown and an empty workspace";

@@ -175,12 +175,17 @@ TEST(AppModelState, SignedInKeyDecidesTheSteeringFlag) {
     for (const Case& c : {Case{"k", false, true}, Case{"k", true, false},
                           Case{std::nullopt, false, false}, Case{"", false, false}}) {
         AppModelFixture fixture;
-        fixture.dependencies.gatewaySession->apiKey.set(c.key);
-        fixture.dependencies.gatewaySession->sessionExpired.set(c.expired);
+        if (c.key)
+            fixture.gateway.signIn(*c.key);
+        if (c.expired)
+            fixture.gateway.expire();
         AppModel& model = fixture.make();
         EXPECT_EQ(model.steering().hasSteeringAPIKey().get(), c.expected);
         // Bootstrap works it out again from the state at that time.
-        fixture.dependencies.gatewaySession->sessionExpired.set(!c.expired);
+        if (c.expired)
+            fixture.gateway.signIn(*c.key);
+        else
+            fixture.gateway.expire();
         runTask(model.bootstrap());
         EXPECT_EQ(model.steering().hasSteeringAPIKey().get(),
                   c.key.value_or("") != "" && c.expired);

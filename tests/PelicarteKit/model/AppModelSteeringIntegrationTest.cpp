@@ -38,7 +38,7 @@ protected:
         fixture.seedStandard([this](QSettings& settings) {
             settings.setValue(GatewayAddress::settingKey, gateway.address());
         });
-        fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+        fixture.gateway.signIn();
         model = &makeModel();
         model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
         model->preferences().setSwitch(Preferences::Switch::autoFileSessionsEnabled, false);

@@ -58,7 +58,7 @@ protected:
         fixture.seedStandard([this](QSettings& settings) {
             settings.setValue(GatewayAddress::settingKey, gateway.address());
         });
-        fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+        fixture.gateway.signIn();
         fixture.dependencies.steeringConfigStore = configStore;
         fixture.dependencies.steeringPromptStore = promptStore;
         model = &fixture.make();
@@ -236,7 +236,7 @@ TEST_F(AppModelSteeringTest, FailuresBecomeTextsAndA401SignsOut) {
         if (screen == "d") {
             EXPECT_EQ(error(s), "Your Norvanta sign-in has expired. Sign in again on the Account "
                                 "tab to keep using AI features.");
-            EXPECT_TRUE(fixture.dependencies.gatewaySession->sessionExpired.get());
+            EXPECT_TRUE(fixture.dependencies.gatewaySession->sessionExpired().get());
         }
         after(20);
     }
@@ -272,7 +272,7 @@ TEST_F(AppModelSteeringTest, OnDemandSuggestionsAreShownNeverQueued) {
     model->steering().updateSteeringPrompts({});
     regenerate(s);
     EXPECT_EQ(error(s), "No steering prompt is available to generate a suggestion.");
-    fixture.dependencies.gatewaySession->sessionExpired.set(true);
+    fixture.gateway.expire();
     regenerate(s);
     EXPECT_EQ(error(s),
               "Sign in to your Norvanta account in Settings > Account to get suggestions.");
@@ -303,9 +303,9 @@ TEST_F(AppModelSteeringTest, SettingsLookUpDefaultsAndSaveOnlyChanges) {
     for (const SteeringMode mode : {SteeringMode::suggest, SteeringMode::off}) {
         model->steering().restageSteeringSuggestion(shown, server, "s", std::nullopt);
         // Expired, the request fails at once with its error.
-        fixture.dependencies.gatewaySession->sessionExpired.set(true);
+        fixture.gateway.expire();
         regenerate(s);
-        fixture.dependencies.gatewaySession->sessionExpired.set(false);
+        fixture.gateway.signIn();
         configure(mode, s);
         EXPECT_EQ(suggestion(s).has_value(), mode != SteeringMode::off);
         EXPECT_EQ(error(s).has_value(), mode != SteeringMode::off);
@@ -319,7 +319,7 @@ TEST_F(AppModelSteeringTest, SettingsLookUpDefaultsAndSaveOnlyChanges) {
     model->steering().updateSteeringPrompts({SteeringPrompt::seedBuiltIn()});
     EXPECT_EQ(model->storageNotices().lastSaveError().get(), std::nullopt);
 
-    fixture.dependencies.gatewaySession->sessionExpired.set(true);
+    fixture.gateway.expire();
     EXPECT_EQ(model->steering().loadOpenAIAPIKey(), std::nullopt);
     model->steering().refreshSteeringCredentialFlag();
     EXPECT_FALSE(model->steering().hasSteeringAPIKey().get());
@@ -367,7 +367,7 @@ TEST_F(AppModelSteeringTest, SummariesGoThroughTheirOwnClient) {
                 s.serverId, s.sessionName, s.socketName);
         }));
     };
-    fixture.dependencies.gatewaySession->sessionExpired.set(true);
+    fixture.gateway.expire();
     gateway.script({reply("not json"), reply(R"({"summary": " Wants an edit. ", "option": 2})"),
                     reply(R"({"summary": "Again."})")});
     summarize(AwaitingState::agentAwaitingDecision);

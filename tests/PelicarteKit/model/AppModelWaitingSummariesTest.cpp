@@ -61,7 +61,7 @@ public:
 class AppModelWaitingSummariesTest : public ::testing::Test {
 protected:
     static AppModel& signedInModel(AppModelFixture& fixture) {
-        fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+        fixture.gateway.signIn();
         return fixture.make();
     }
     void sample(AwaitingState state, const QString& screen) {
@@ -145,7 +145,7 @@ TEST_F(AppModelWaitingSummariesTest, OneRequestPerScreenAndContextWithACooldown)
     // Signed out: no request.
     triggers.waitingDecisionSummaries.set({});
     triggers.clearWaitingDecisionSummary(session.serverId, session.sessionName, std::nullopt);
-    fixture.dependencies.gatewaySession->apiKey.set(QString());
+    fixture.gateway.signIn(QString());
     sample(AwaitingState::agentReady, "Another screen");
     EXPECT_EQ(chat->requests.size(), 3);
 }
@@ -183,11 +183,11 @@ TEST_F(AppModelWaitingSummariesTest, SteeringRunsWithTheEffectiveModeOrShowsWhyN
     prompt.id = deleted;
     prompt.allowsAutoSubmit = true;
     steering.replaceSteeringPrompts({prompt});
-    fixture.dependencies.gatewaySession->sessionExpired.set(true);
+    fixture.gateway.expire();
     steering.considerSteering(session, AwaitingState::agentReady, "screen");
     EXPECT_EQ(steering.steeringErrors().get().value(key),
               "Sign in to your Norvanta account in Settings > Account to enable steering.");
-    fixture.dependencies.gatewaySession->sessionExpired.set(false);
+    fixture.gateway.signIn();
 
     steering.considerSteering(session, AwaitingState::agentReady, "screen");
     ASSERT_EQ(runs->runs.size(), 1);

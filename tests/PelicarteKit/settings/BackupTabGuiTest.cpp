@@ -87,7 +87,7 @@ public:
     }
     QLabel& label(const char* name) const { return *view->findChild<QLabel*>(QLatin1String(name)); }
     bool shows(const char* name) const { return view->findChild<QWidget*>(name)->isVisible(); }
-    GatewaySession& gateway() { return *fixture.dependencies.gatewaySession; }
+    const pelicarte::testing::IsolatedGatewaySession& gateway() const { return fixture.gateway; }
     void shot(const QString& name) const {
         QTest::qWait(20);
         pelicarte::testing::keepScreenshot(window->grab().toImage(),
@@ -197,15 +197,15 @@ TEST(BackupTab, AccountCardFollowsTheAccountAndTheBackup) {
               "Sign in on the Account tab to turn this on.");
     EXPECT_FALSE(rig.shows("backupBackUpNow"));
 
-    rig.gateway().apiKey.set(QStringLiteral("key"));
-    rig.gateway().sessionExpired.set(true);
+    rig.gateway().signIn();
+    rig.gateway().expire();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.shows("backupAccountNotice"); }, 2000));
     EXPECT_EQ(rig.label("backupAccountNotice").text(),
               "Your session expired — sign in again on the Account tab to back up or restore.");
     EXPECT_FALSE(rig.shows("backupRestore"));
     rig.shot(QStringLiteral("expired"));
 
-    rig.gateway().sessionExpired.set(false);
+    rig.gateway().signIn();
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.shows("backupBackUpNow"); }, 2000));
     EXPECT_FALSE(rig.shows("backupAccountNotice"));
     EXPECT_FALSE(rig.shows("backupLastSynced"));
@@ -250,7 +250,7 @@ template <typename Dialog> void whenShown(const std::function<void(Dialog&)>& an
 
 TEST(BackupTab, TheRealPanelsAndQuestionWorkFromTheKeyboard) {
     BackupRig rig(true);
-    rig.gateway().apiKey.set(QStringLiteral("key"));
+    rig.gateway().signIn();
     const QString target = rig.folder.filePath(QStringLiteral("by-keyboard.json"));
 
     bool seen = false;

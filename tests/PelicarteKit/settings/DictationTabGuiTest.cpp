@@ -1,8 +1,6 @@
 #include "PelicarteKit/mainwindow/SettingsViewServices.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 
-#include "PelicarteKit/account/GatewaySession.h"
-#include "PelicarteKit/events/AppEventBus.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -87,7 +85,7 @@ public:
 
 TEST(DictationTabGuiTest, TheStatusLineFollowsTheAccountAndASignInWhileOpen) {
     DictationRig rig;
-    GatewaySession& gateway = *rig.model->gatewaySession();
+    const pelicarte::testing::IsolatedGatewaySession& gateway = rig.fixture.gateway;
     EXPECT_EQ(rig.status(), "Sign in on the Account tab to turn on cloud transcription.");
     PreferenceSwitch& cloud = *rig.tab().findChild<PreferenceSwitch*>("cloudDictationSwitch");
     EXPECT_TRUE(cloud.isChecked());
@@ -95,14 +93,13 @@ TEST(DictationTabGuiTest, TheStatusLineFollowsTheAccountAndASignInWhileOpen) {
     rig.shot("signed-out");
 
     // A sign-in completes while the window stays open: the notification rebuilds the line.
-    gateway.apiKey.setQuietly(QStringLiteral("pk_live_key"));
     const int tick = rig.tab().statusTick();
-    Q_EMIT AppEventBus::shared().didSignIn();
+    gateway.signIn(QStringLiteral("pk_live_key"));
     EXPECT_EQ(rig.tab().statusTick(), tick + 1);
     EXPECT_EQ(rig.status(), "Signed in — cloud transcription is available.");
     rig.shot("signed-in");
 
-    gateway.sessionExpired.setQuietly(true);
+    gateway.expire();
     rig.model->preferences().setSwitch(Preferences::Switch::preferCloudDictation, false);
     EXPECT_EQ(rig.status(), "Your session expired — sign in again on the Account tab to use "
                             "cloud transcription.");

@@ -102,7 +102,7 @@ public:
     }
 
     template <typename Tab> Tab& tab() const { return *view->findChild<Tab*>(); }
-    GatewaySession& gateway() { return *fixture.dependencies.gatewaySession; }
+    const pelicarte::testing::IsolatedGatewaySession& gateway() const { return fixture.gateway; }
     QImage shot(const QString& name) const {
         QTest::qWait(20);
         const QImage image = window->grab().toImage();
@@ -286,14 +286,15 @@ TEST(SettingsView, SteeringSwitchIsSavedAndAccountCardFollowsTheSession) {
     EXPECT_FALSE(rig.model->steering().steeringEscalationEnabled().get());
     EXPECT_EQ(rig.fixture.writtenStandard()->value("pelicarte.steeringEscalationEnabled").toBool(),
               false);
+
+    rig.gateway().signIn();
+    EXPECT_EQ(rig.text("steeringAccountTitle"), "Signed in to Norvanta");
+    rig.gateway().expire();
+    EXPECT_EQ(rig.text("steeringAccountTitle"), "Your session expired — sign in again");
+
     // A model of the next run reads it back off.
     AppModel& next = rig.fixture.make();
     EXPECT_FALSE(next.steering().steeringEscalationEnabled().get());
-
-    rig.gateway().apiKey.set(QStringLiteral("key"));
-    EXPECT_EQ(rig.text("steeringAccountTitle"), "Signed in to Norvanta");
-    rig.gateway().sessionExpired.set(true);
-    EXPECT_EQ(rig.text("steeringAccountTitle"), "Your session expired — sign in again");
 }
 
 TEST(SettingsView, SecurityCopiesTheKeyLineAndSaysSoForOneAndAHalfSeconds) {
@@ -374,18 +375,15 @@ TEST(SettingsView, AccountCardFollowsSignInAndSignOut) {
     delete login;
 
     // The mint under way: the progress line, with its indicator.
-    rig.gateway().isMinting.set(true);
-    rig.gateway().statusMessage.set(QStringLiteral("Signing in…"));
+    rig.gateway().identity().holding = true;
+    rig.gateway().signIn();
     EXPECT_EQ(rig.text("accountStatus"), "Signing in…");
     EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("accountSpinner"))->isVisible());
     rig.shot(QStringLiteral("account-signing-in"));
 
     // Done: the card turns without a touch, the line goes and the photo card comes.
-    rig.gateway().isMinting.set(false);
-    rig.gateway().apiKey.set(QStringLiteral("key"));
-    rig.gateway().statusMessage.set(QStringLiteral("Signed in."));
     const int tick = account.statusTick();
-    Q_EMIT AppEventBus::shared().didSignIn();
+    rig.gateway().identity().release();
     EXPECT_EQ(account.statusTick(), tick + 1);
     EXPECT_EQ(rig.text("accountTitle"), "Signed in to Norvanta");
     EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("accountStatus"))->isVisible());
@@ -394,7 +392,7 @@ TEST(SettingsView, AccountCardFollowsSignInAndSignOut) {
     rig.shot(QStringLiteral("account-signed-in"));
 
     // Expired: "Sign out", then "Sign in"; the photo card stays.
-    rig.gateway().sessionExpired.set(true);
+    rig.gateway().expire();
     auto* const signOut = view.findChild<QPushButton*>(QStringLiteral("signOut"));
     auto* const signIn = view.findChild<QPushButton*>(QStringLiteral("signIn"));
     EXPECT_TRUE(signOut->isVisible());
@@ -404,8 +402,7 @@ TEST(SettingsView, AccountCardFollowsSignInAndSignOut) {
     rig.shot(QStringLiteral("account-expired"));
 
     // A sign-out that could not be recorded keeps the state and says so.
-    rig.gateway().statusMessage.set(
-        QStringLiteral("Sign-out couldn't be saved securely. Please try again."));
+    rig.gateway()->signOut();
     EXPECT_EQ(rig.text("accountStatus"), "Sign-out couldn't be saved securely. Please try again.");
 }
 
@@ -415,15 +412,12 @@ TEST(SettingsView, SignOutThatCannotBeRecordedKeepsTheAccountAndSteering) {
     const auto store = std::make_shared<GatewayKeyStore>(
         secretStore, std::make_shared<QSettings>(folder.filePath(QStringLiteral("gateway.ini")),
                                                  QSettings::IniFormat));
-    SettingsRig rig([&store](AppModelFixture& fixture) {
-        fixture.dependencies.gatewaySession =
-            std::make_shared<GatewaySession>(GatewaySession::Sources{
-                store, std::make_shared<IdentityClient>(fixture.dependencies.identityService())});
+    std::shared_ptr<GatewaySession> session;
+    SettingsRig rig([&store, &session](AppModelFixture& fixture) {
+        session = std::make_shared<GatewaySession>(GatewaySession::Sources{
+            store, std::make_shared<IdentityClient>(fixture.dependencies.identityService())});
+        fixture.dependencies.gatewaySession = session;
     });
-    ASSERT_TRUE(store->updateCredentialRecord([](GatewayCredentialRecord& record) {
-        record.apiKey = QStringLiteral("key");
-        record.sessionCookie = QStringLiteral("cookie");
-    }));
     SettingsView& view = rig.open();
     // Each press rebuilds the tab; the old content goes at the next turn of the event loop,
     // and so do the model's own queued observers of the key.
@@ -435,19 +429,21 @@ TEST(SettingsView, SignOutThatCannotBeRecordedKeepsTheAccountAndSteering) {
     };
 
     // A completed sign-in turns steering on at once, before any queued observer runs.
-    rig.gateway().apiKey.set(QStringLiteral("key"));
-    rig.gateway().sessionCookie.set(QStringLiteral("cookie"));
-    Q_EMIT AppEventBus::shared().didSignIn();
-    EXPECT_TRUE(rig.model->steering().hasSteeringAPIKey().get());
+    std::optional<bool> steeringAtSignIn;
+    QObject::connect(&AppEventBus::shared(), &AppEventBus::didSignIn, &view,
+                     [&] { steeringAtSignIn = rig.model->steering().hasSteeringAPIKey().get(); });
+    session->applySessionCookie(QStringLiteral("cookie"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !session->isMinting().get(); }, 5000));
+    EXPECT_EQ(steeringAtSignIn, true);
     QTest::qWait(20);
 
     secretStore->failWrites = true;
     EXPECT_TRUE(signOut());
     EXPECT_EQ(rig.text("accountStatus"), "Sign-out couldn't be saved securely. Please try again.");
     EXPECT_EQ(rig.text("accountTitle"), "Signed in to Norvanta");
-    EXPECT_EQ(rig.gateway().apiKey.get(), QStringLiteral("key"));
+    EXPECT_EQ(session->apiKey().get(), QStringLiteral("key-1"));
     EXPECT_TRUE(rig.model->steering().hasSteeringAPIKey().get());
-    EXPECT_EQ(store->loadCredentialRecord().apiKey, QStringLiteral("key"));
+    EXPECT_EQ(store->loadCredentialRecord().apiKey, QStringLiteral("key-1"));
     rig.shot(QStringLiteral("account-sign-out-unsaved"));
 
     secretStore->failWrites = false;
@@ -514,8 +510,7 @@ TEST(SettingsView, ProfilePhotoFailuresBecomeSentences) {
 
 TEST(SettingsView, ProfilePhotoUploadsThroughTheIdentityService) {
     SettingsRig rig;
-    rig.gateway().apiKey.set(QStringLiteral("key"));
-    rig.gateway().sessionCookie.set(QStringLiteral("cookie"));
+    rig.gateway().signIn();
     rig.model->profileAvatar().profileUserId = QStringLiteral("u1");
     rig.model->profileAvatar().profileOrganizationId = QStringLiteral("org-1");
     SettingsView& view = rig.open();
@@ -571,7 +566,7 @@ TEST(SettingsView, ProfilePhotoUploadsThroughTheIdentityService) {
     card.changeButton().click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card.uploading(); }, 5000));
     EXPECT_TRUE(card.message()->startsWith(QStringLiteral("Your Norvanta sign-in has expired.")));
-    EXPECT_TRUE(rig.gateway().sessionExpired.get());
+    EXPECT_TRUE(rig.gateway()->sessionExpired().get());
     EXPECT_EQ(rig.text("accountTitle"), "Your session expired — sign in again");
     rig.shot(QStringLiteral("photo-expired"));
     (void)view;

@@ -121,7 +121,7 @@ TEST_F(MakeAppModelIntegrationTest, ARememberedSignInSurvivesTheInMemoryStores) 
     const auto model = makeAppModel();
     ASSERT_TRUE(model->storageNotices().storageIsEphemeral());
     EXPECT_TRUE(model->gatewaySession()->isSignedIn());
-    EXPECT_EQ(model->gatewaySession()->apiKey.get(), "remembered-key");
+    EXPECT_EQ(model->gatewaySession()->apiKey().get(), "remembered-key");
 }
 
 } // namespace

@@ -949,7 +949,7 @@ TEST_F(SidebarWorkspacesGuiTest, HeaderMenuMovesAllAndDeletesAfterAConfirmation)
 TEST_F(SidebarWorkspacesGuiTest, TheAutoCategorizeItemsFileSessionsWhereTheGatewayAnswers) {
     fakes::FakeAIGateway gateway;
     model.standardDefaults().settings().setValue(GatewayAddress::settingKey, gateway.address());
-    model.gatewaySession()->apiKey.set(QStringLiteral("key"));
+    fixture.gateway.signIn();
     const Workspace inbox = named("Inbox", {filed(server.id, "one"), filed(server.id, "two")});
     const Workspace docs = named("Docs");
     model.workspaceList().replaceWorkspaces({inbox, docs});

@@ -17,12 +17,12 @@ namespace steering_test {
 // the change.
 TEST(Steering, TheKeyFlagFollowsTheSessionsKeyAndExpiryOnALaterTurn) {
     QObject model;
-    const auto session = pelicarte::testing::isolatedGatewaySession();
+    const pelicarte::testing::IsolatedGatewaySession gateway;
     StorageNotices notices({.model = &model, .storageIsEphemeral = true});
     Steering steering({.model = &model,
                        .promptStore = nullptr,
                        .configStore = nullptr,
-                       .session = session,
+                       .session = gateway.session(),
                        .statusSampling = nullptr,
                        .storageNotices = &notices,
                        .chatClient = {},
@@ -43,8 +43,12 @@ TEST(Steering, TheKeyFlagFollowsTheSessionsKeyAndExpiryOnALaterTurn) {
           Step{"renewed", "k", false, true}, Step{"an empty key", "", false, false},
           Step{"signed out", std::nullopt, false, false}}) {
         SCOPED_TRACE(step.name);
-        session->apiKey.set(step.key);
-        session->sessionExpired.set(step.expired);
+        if (!step.key)
+            gateway.signOut();
+        else if (step.expired)
+            gateway.expire();
+        else
+            gateway.signIn(*step.key);
         EXPECT_EQ(steering.hasSteeringAPIKey().get(), before);
         QCoreApplication::processEvents();
         EXPECT_EQ(steering.hasSteeringAPIKey().get(), step.expected);

@@ -42,9 +42,7 @@ protected:
         fixture.make();
         server = pelicarte::testing::namedServer(QStringLiteral("Alpha"));
         fixture.savedServers().addServer(server);
-        GatewaySession& gateway = *fixture.gatewaySession();
-        gateway.apiKey.set(QStringLiteral("key"));
-        gateway.sessionCookie.set(QStringLiteral("cookie-value"));
+        fixture.gateway.signIn(QStringLiteral("key"), QStringLiteral("cookie-value"));
     }
 
     void startAndLink() {

@@ -45,11 +45,7 @@ protected:
               fixture.dependencies.loopSleep = sleeper->function();
           }) {}
 
-    void signIn() {
-        GatewaySession& gateway = *rig.fixture.gatewaySession();
-        gateway.apiKey.set(QStringLiteral("key"));
-        gateway.sessionCookie.set(QStringLiteral("cookie"));
-    }
+    void signIn() { rig.fixture.gateway.signIn(); }
     // What the fake session publishes once started.
     void runSession(const QString& code, qint64 seconds) {
         auto& session = *rig.fixture.liveDebug;

@@ -52,7 +52,7 @@ protected:
         fixture.seedStandard([this](QSettings& settings) {
             settings.setValue(GatewayAddress::settingKey, gateway.address());
         });
-        fixture.dependencies.gatewaySession->apiKey.set(QStringLiteral("key"));
+        fixture.gateway.signIn();
         model = &fixture.make();
         box = testing::namedServer(QStringLiteral("Box"));
         testing::saveServers(model->savedServers(), {box});

@@ -1,7 +1,6 @@
 #include "support/model/AppModelFixture.h"
 
 #include "FakeLiveDebugSession.h"
-#include "support/model/IsolatedGatewaySession.h"
 
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/favorites/Favorites.h"
@@ -29,8 +28,7 @@ AppModelFixture::AppModelFixture()
     dependencies.recentlyUsedStore = std::make_shared<InMemoryRecentlyUsedStore>();
     dependencies.secretStore = secretStore;
     dependencies.knownHosts = std::make_shared<InMemoryKnownHostsStore>();
-    gatewayCredentials = std::make_shared<FakeGatewayCredentials>();
-    dependencies.gatewaySession = isolatedGatewaySession(gatewayCredentials);
+    dependencies.gatewaySession = gateway.session();
     dependencies.deviceKeyFileStore = [this] {
         return std::make_unique<DeviceKeyFileStore>(m_folder.filePath(QStringLiteral("key")));
     };

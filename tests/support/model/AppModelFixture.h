@@ -11,6 +11,7 @@
 #include "PelicarteCore/persistence/InMemoryWorkspaceStore.h"
 
 #include "support/RunTask.h"
+#include "support/model/IsolatedGatewaySession.h"
 
 #include <QDateTime>
 #include <QList>
@@ -72,7 +73,6 @@ class WorkspaceList;
 
 namespace pelicarte::testing {
 
-class FakeGatewayCredentials;
 class FakeLiveDebugSession;
 
 // An application model over in-memory stores, with its defaults in INI files and its support
@@ -165,8 +165,9 @@ public:
         [](QString) -> QCoro::Task<bool> { co_return true; };
     std::shared_ptr<RecoveryTriggerSources> recoveryTriggers =
         std::make_shared<RecoveryTriggerSources>();
-    // What the model's gateway session keeps across launches.
-    std::shared_ptr<FakeGatewayCredentials> gatewayCredentials;
+    // The model's gateway session, over fakes of what it keeps across launches and who issues
+    // its keys.
+    IsolatedGatewaySession gateway;
     AppModelDependencies& dependencies;
     std::unique_ptr<AppModel> model;
     // The live-debug session of the newest model.

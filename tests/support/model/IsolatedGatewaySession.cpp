@@ -4,14 +4,40 @@
 
 namespace pelicarte::testing {
 
-std::shared_ptr<GatewaySession>
-isolatedGatewaySession(std::shared_ptr<FakeGatewayCredentials> credentials,
-                       std::shared_ptr<FakeGatewayKeyIssuer> identity) {
-    auto session = std::make_shared<GatewaySession>(GatewaySession::Sources{
-        credentials ? std::move(credentials) : std::make_shared<FakeGatewayCredentials>(),
-        identity ? std::move(identity) : std::make_shared<FakeGatewayKeyIssuer>()});
-    session->reportSignInFailure = [](const TelemetryEvent&) {};
-    return session;
+IsolatedGatewaySession::IsolatedGatewaySession(std::shared_ptr<FakeGatewayCredentials> credentials,
+                                               std::shared_ptr<FakeGatewayKeyIssuer> identity)
+    : m_credentials(credentials ? std::move(credentials)
+                                : std::make_shared<FakeGatewayCredentials>()),
+      m_identity(identity ? std::move(identity) : std::make_shared<FakeGatewayKeyIssuer>()),
+      m_session(
+          std::make_shared<GatewaySession>(GatewaySession::Sources{m_credentials, m_identity})) {
+    m_session->reportSignInFailure = [](const TelemetryEvent&) {};
+}
+
+void IsolatedGatewaySession::signIn(const QString& key, const QString& cookie) const {
+    m_identity->issued =
+        GatewayKeyIssuing::MintResult{key, QStringLiteral("kid-") + key, QStringLiteral("user")};
+    // A report of the cookie held mints nothing while signed in: "Try again" mints it afresh.
+    if (m_session->sessionCookie().get() == cookie)
+        m_session->retryMint();
+    else
+        m_session->applySessionCookie(cookie);
+}
+
+void IsolatedGatewaySession::failSignIn(const QString& cookie) const {
+    m_identity->issued.reset();
+    m_session->applySessionCookie(cookie);
+}
+
+void IsolatedGatewaySession::expire() const {
+    m_session->noteSessionExpired();
+}
+
+void IsolatedGatewaySession::signOut() const {
+    if (!m_credentials->signOutLifecycle)
+        m_credentials->signOutLifecycle =
+            GatewayClientLifecycle{QStringLiteral("pelicarte-test-installation"), 2};
+    m_session->signOut();
 }
 
 } // namespace pelicarte::testing

@@ -3,6 +3,8 @@
 #include "support/model/FakeGatewayCredentials.h"
 #include "support/model/FakeGatewayKeyIssuer.h"
 
+#include <QString>
+
 #include <memory>
 
 namespace pelicarte {
@@ -12,9 +14,35 @@ class GatewaySession;
 namespace pelicarte::testing {
 
 // A signed-out session over an in-memory credential store and an unreachable identity service
-// (each a fresh fake unless given), telling telemetry nothing.
-std::shared_ptr<GatewaySession>
-isolatedGatewaySession(std::shared_ptr<FakeGatewayCredentials> credentials = {},
-                       std::shared_ptr<FakeGatewayKeyIssuer> identity = {});
+// (each a fresh fake unless given), telling telemetry nothing; the states tests need are reached
+// through the session's own operations, with the fakes answering.
+class IsolatedGatewaySession {
+public:
+    explicit IsolatedGatewaySession(std::shared_ptr<FakeGatewayCredentials> credentials = {},
+                                    std::shared_ptr<FakeGatewayKeyIssuer> identity = {});
+
+    const std::shared_ptr<GatewaySession>& session() const { return m_session; }
+    GatewaySession& operator*() const { return *m_session; }
+    GatewaySession* operator->() const { return m_session.get(); }
+    FakeGatewayCredentials& credentials() const { return *m_credentials; }
+    FakeGatewayKeyIssuer& identity() const { return *m_identity; }
+
+    // The sign-in page reports the cookie (or, for the cookie held, the user retries) and the
+    // identity service mints the key for it; ends the expiry of an expired session.
+    void signIn(const QString& key = QStringLiteral("key"),
+                const QString& cookie = QStringLiteral("cookie")) const;
+    // The sign-in page reports the cookie but the identity service cannot be reached: the cookie
+    // is held, without a key.
+    void failSignIn(const QString& cookie = QStringLiteral("cookie")) const;
+    // As a request the gateway refused with a 401 marks it.
+    void expire() const;
+    // The user signs out, the store recording it and the identity service confirming it.
+    void signOut() const;
+
+private:
+    std::shared_ptr<FakeGatewayCredentials> m_credentials;
+    std::shared_ptr<FakeGatewayKeyIssuer> m_identity;
+    std::shared_ptr<GatewaySession> m_session;
+};
 
 } // namespace pelicarte::testing
