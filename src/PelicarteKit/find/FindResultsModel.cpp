@@ -68,6 +68,8 @@ void FindResultsModel::followSources() {
         });
     m_sources.favorites.recentlyUsedSessions().subscribe(this, later);
     m_sources.detached.detachedClaudeSessions().subscribe(this, later);
+    // A refresh ends once the listings the search pool reads are stored.
+    m_sources.detached.detachedRefreshInFlight().subscribe(this, later);
 }
 
 void FindResultsModel::scheduleSync() {
