@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace pelicarte {
 
 // A list model whose rows are entries known by an id. A subclass keeps its entries and brings them
