@@ -2,7 +2,6 @@
 
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/icons/StatusDot.h"
-#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessions/AgentBadge.h"
 #include "PelicarteKit/sessions/SocketBadge.h"
 
@@ -36,9 +35,8 @@ QFont findScaledFont(const QWidget* widget, qreal scale, bool semibold) {
 
 } // namespace
 
-FindResultRow::FindResultRow(const SavedServers& savedServers, int index,
-                             const FindSessionSearch::UnifiedResult& item,
-                             const QString& debouncedQuery, QWidget* parent)
+FindResultRow::FindResultRow(int index, const FindSessionSearch::UnifiedResult& item,
+                             const QString& title, const QString& secondLine, QWidget* parent)
     : QWidget(parent), m_item(item) {
     setObjectName(QStringLiteral("findResultRow"));
     auto* const layout = new QHBoxLayout(this);
@@ -47,9 +45,9 @@ FindResultRow::FindResultRow(const SavedServers& savedServers, int index,
     layout->addWidget(numberBadge(index), 0, Qt::AlignVCenter);
     // The body takes the rest of the width, so its second line wraps only when it must.
     if (const FindSessionSearch::FindResult* open = item.open())
-        layout->addWidget(openRowBody(*open), 1, Qt::AlignVCenter);
+        layout->addWidget(openRowBody(*open, title, secondLine), 1, Qt::AlignVCenter);
     else
-        layout->addWidget(detachedRowBody(savedServers, *item.detached(), debouncedQuery), 1,
+        layout->addWidget(detachedRowBody(*item.detached(), title, secondLine), 1,
                           Qt::AlignVCenter);
 }
 
@@ -62,19 +60,35 @@ QString FindResultRow::secondLine() const {
 }
 
 QWidget* FindResultRow::numberBadge(int index) {
-    auto* const badge = new QLabel(badgeText(index), this);
-    badge->setObjectName(QStringLiteral("findNumberBadge"));
-    badge->setFixedSize(badgeWidth, badgeHeight);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFont(findScaledFont(this, 0.8, true));
-    if (!badge->text().isEmpty()) {
-        QColor fill = findSecondaryColour(this);
-        fill.setAlphaF(0.15);
-        badge->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 5px; color: %2;")
-                .arg(fill.name(QColor::HexArgb), findSecondaryColour(this).name()));
+    m_badge = new QLabel(this);
+    m_badge->setObjectName(QStringLiteral("findNumberBadge"));
+    m_badge->setFixedSize(badgeWidth, badgeHeight);
+    m_badge->setAlignment(Qt::AlignCenter);
+    m_badge->setFont(findScaledFont(this, 0.8, true));
+    setIndex(index);
+    return m_badge;
+}
+
+// Past the ninth row the box stays, empty and unfilled.
+void FindResultRow::setIndex(int index) {
+    const QString text = badgeText(index);
+    if (text == m_badge->text())
+        return;
+    m_badge->setText(text);
+    if (text.isEmpty()) {
+        m_badge->setStyleSheet({});
+        return;
     }
-    return badge;
+    QColor fill = findSecondaryColour(this);
+    fill.setAlphaF(0.15);
+    m_badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px; color: %2;")
+                               .arg(fill.name(QColor::HexArgb), findSecondaryColour(this).name()));
+}
+
+void FindResultRow::setItem(const FindSessionSearch::UnifiedResult& item) {
+    m_item = item;
+    if (m_statusDot)
+        m_statusDot->setInputs({.state = item.open()->status});
 }
 
 QWidget* FindResultRow::textColumn(QWidget* firstLine, const QString& secondLine) {
@@ -95,12 +109,14 @@ QWidget* FindResultRow::textColumn(QWidget* firstLine, const QString& secondLine
     return column;
 }
 
-QWidget* FindResultRow::openRowBody(const FindSessionSearch::FindResult& result) {
+QWidget* FindResultRow::openRowBody(const FindSessionSearch::FindResult& result,
+                                    const QString& title, const QString& secondLine) {
     auto* const body = new QWidget(this);
     auto* const layout = new QHBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(new StatusDot({.state = result.status}, body), 0, Qt::AlignVCenter);
+    m_statusDot = new StatusDot({.state = result.status}, body);
+    layout->addWidget(m_statusDot, 0, Qt::AlignVCenter);
 
     auto* const firstLine = new QWidget(body);
     auto* const first = new QHBoxLayout(firstLine);
@@ -108,27 +124,19 @@ QWidget* FindResultRow::openRowBody(const FindSessionSearch::FindResult& result)
     first->setSpacing(6);
     first->addWidget(findSymbolLabel(QStringLiteral("terminal"),
                                      palette().color(QPalette::WindowText), firstLine));
-    auto* const label = new QLabel(result.label, firstLine);
+    auto* const label = new QLabel(title, firstLine);
     label->setObjectName(QStringLiteral("findRowTitle"));
     label->setFont(findScaledFont(this, 1.0, true));
     first->addWidget(label);
     if (result.socketName && !result.socketName->isEmpty())
         first->addWidget(new SocketBadge(*result.socketName, firstLine));
     first->addStretch(1);
-    layout->addWidget(textColumn(firstLine, result.subtitle), 1);
+    layout->addWidget(textColumn(firstLine, secondLine), 1);
     return body;
 }
 
-QWidget* FindResultRow::detachedRowBody(const SavedServers& savedServers,
-                                        const DetachedConversationRef& ref,
-                                        const QString& debouncedQuery) {
-    const QString server =
-        FindSessionSearch::serverName(savedServers.servers().get(), ref.serverId);
-    const std::optional<QString> excerpt =
-        FindSessionSearch::detachedContentExcerpt(debouncedQuery, ref.entry, m_item.matchClass);
-    const QString blurb =
-        FindSessionSearch::detachedBlurb(excerpt, ref.entry.locationSummary(), server);
-
+QWidget* FindResultRow::detachedRowBody(const DetachedConversationRef& ref, const QString& title,
+                                        const QString& secondLine) {
     auto* const body = new QWidget(this);
     auto* const layout = new QHBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -140,11 +148,10 @@ QWidget* FindResultRow::detachedRowBody(const SavedServers& savedServers,
     auto* const first = new QHBoxLayout(firstLine);
     first->setContentsMargins(0, 0, 0, 0);
     first->setSpacing(6);
-    auto* const title = new QLabel(
-        ref.entry.title.isEmpty() ? tr("(unnamed conversation)") : ref.entry.title, firstLine);
-    title->setObjectName(QStringLiteral("findRowTitle"));
-    title->setFont(findScaledFont(this, 1.0, true));
-    first->addWidget(title);
+    auto* const titleLabel = new QLabel(title, firstLine);
+    titleLabel->setObjectName(QStringLiteral("findRowTitle"));
+    titleLabel->setFont(findScaledFont(this, 1.0, true));
+    first->addWidget(titleLabel);
     first->addWidget(new AgentBadge(ref.entry.agentKind, AgentBadge::Style::compact, firstLine));
     if (const std::optional<QString> age = ref.entry.ageLabel()) {
         auto* const ageLabel = new QLabel(*age, firstLine);
@@ -153,7 +160,7 @@ QWidget* FindResultRow::detachedRowBody(const SavedServers& savedServers,
         first->addWidget(ageLabel);
     }
     first->addStretch(1);
-    layout->addWidget(textColumn(firstLine, blurb), 1);
+    layout->addWidget(textColumn(firstLine, secondLine), 1);
     return body;
 }
 

@@ -24,6 +24,7 @@ namespace pelicarte {
 class DetachedConversations;
 class Favorites;
 class SessionLabels;
+struct SessionTitles;
 class StatusSampling;
 class WorkspaceList;
 struct Server;
@@ -89,7 +90,7 @@ public:
 
     static constexpr int excerptContext = 30;
 
-    // The features searched; the find sheet follows the same ones.
+    // The features searched, and the titles the labels read; the find sheet follows them all.
     struct Sources {
         SavedServers& savedServers;
         SessionDirectory& directory;
@@ -98,11 +99,12 @@ public:
         StatusSampling& statusSampling;
         Favorites& favorites;
         DetachedConversations& detached;
+        const SessionTitles& titles;
 
         template <typename Owner> static Sources of(Owner& owner) {
-            return {owner.savedServers(),         owner.sessionDirectory(), owner.workspaceList(),
-                    owner.sessionLabels(),        owner.statusSampling(),   owner.favorites(),
-                    owner.detachedConversations()};
+            return {owner.savedServers(),          owner.sessionDirectory(), owner.workspaceList(),
+                    owner.sessionLabels(),         owner.statusSampling(),   owner.favorites(),
+                    owner.detachedConversations(), owner.sessionTitles()};
         }
     };
 

@@ -1,17 +1,14 @@
 #include "PelicarteKit/find/FindSessionsView.h"
 
 #include "PelicarteKit/detached/DetachedConversations.h"
-#include "PelicarteKit/directory/SessionDirectory.h"
-#include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/find/FindResultRow.h"
+#include "PelicarteKit/find/FindResultsModel.h"
 #include "PelicarteKit/find/FindRowCommands.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/onboarding/DelayedActionScheduling.h"
-#include "PelicarteKit/sampling/StatusSampling.h"
-#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
-#include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
@@ -58,10 +55,14 @@ FindSessionsView::FindSessionsView(const FindSessionSearch::Sources& sources,
     : QDialog(parent), m_sources(sources), m_windows(windows), m_windowEvents(windowEvents),
       m_scheduling(environment.scheduling ? *environment.scheduling
                                           : DelayedActionScheduling::timers()),
-      m_clock(environment.clock ? std::move(environment.clock)
-                                : [] { return QDateTime::currentDateTimeUtc(); }),
       m_modifiers(environment.modifiers ? std::move(environment.modifiers)
-                                        : [] { return QGuiApplication::keyboardModifiers(); }) {
+                                        : [] { return QGuiApplication::keyboardModifiers(); }),
+      m_results(new FindResultsModel(
+          sources,
+          environment.clock ? std::move(environment.clock)
+                            : [] { return QDateTime::currentDateTimeUtc(); },
+          this)),
+      m_hintRedraw(new NextTurnRedraw([this] { showResultsOrHint(); }, this)) {
     setObjectName(QStringLiteral("findSheet"));
     setWindowTitle(tr("Find Session"));
     setAccessibleName(tr("Find Session"));
@@ -107,8 +108,12 @@ FindSessionsView::FindSessionsView(const FindSessionSearch::Sources& sources,
             act(row->item(), m_modifiers());
     });
     connect(m_list, &QListWidget::customContextMenuRequested, this, &FindSessionsView::showRowMenu);
-    followModel();
-    refreshList();
+    // Whether past conversations are still being listed changes the hint's words.
+    m_hintRedraw->follow(m_sources.detached.detachedRefreshInFlight());
+    followResults();
+    if (m_results->rowCount() > 0)
+        insertRows(0, m_results->rowCount() - 1);
+    showResultsOrHint();
 }
 
 FindSessionsView::~FindSessionsView() = default;
@@ -176,7 +181,7 @@ QWidget* FindSessionsView::scopeRow() {
         button->setAccessibleName(tr("Look in: %1").arg(scopeLabel(scope)));
         button->setObjectName(QStringLiteral("findScope-") + rawValue(scope));
         button->setCheckable(true);
-        button->setChecked(scope == m_sourceScope);
+        button->setChecked(scope == m_results->scope());
         button->setFocusPolicy(Qt::StrongFocus);
         connect(button, &QToolButton::clicked, this, [this, scope] { setSourceScope(scope); });
         m_scopeButtons.append(button);
@@ -205,32 +210,19 @@ QWidget* FindSessionsView::emptyHintView() {
     return m_hint;
 }
 
-void FindSessionsView::followModel() {
-    const auto redraw = [this](const auto&) { scheduleRefresh(); };
-    m_sources.savedServers.servers().subscribe(this, redraw);
-    m_sources.directory.sessionsByServerId.subscribe(this, redraw);
-    m_sources.workspaces.workspaces().subscribe(this, redraw);
-    m_sources.statusSampling.sampleChanges().subscribe(
-        this, [this](const StatusSampling::SampleChanges::Changes& changes) {
-            if (StatusSampling::SampleChanges::anyIn(changes, StatusSampling::SampleFacet::state))
-                scheduleRefresh();
-        });
-    m_sources.favorites.recentlyUsedSessions().subscribe(this, redraw);
-    m_sources.detached.detachedClaudeSessions().subscribe(this, redraw);
-    m_sources.detached.detachedRefreshInFlight().subscribe(this, redraw);
-}
-
-// Published values are stored after their subscribers run: redraw once the writes are done.
-void FindSessionsView::scheduleRefresh() {
-    if (std::exchange(m_refreshQueued, true))
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_refreshQueued = false;
-            refreshList();
-        },
-        Qt::QueuedConnection);
+void FindSessionsView::followResults() {
+    connect(m_results, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { insertRows(first, last); });
+    connect(m_results, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { removeRows(first, last); });
+    connect(m_results, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int before) {
+                moveRows(first, last, before);
+            });
+    connect(m_results, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
+                updateRows(top.row(), bottom.row(), roles);
+            });
 }
 
 void FindSessionsView::showEvent(QShowEvent* event) {
@@ -264,16 +256,27 @@ bool FindSessionsView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QList<FindSessionsView::UnifiedResult> FindSessionsView::unifiedResults(const QString& query) {
-    return FindSessionSearch(m_sources, m_sourceScope, &m_foldedTails)
-        .unifiedResults(query, m_clock());
+    return m_results->search(query);
+}
+
+const QString& FindSessionsView::debouncedQuery() const {
+    return m_results->query();
+}
+
+FindSessionSourceScope FindSessionsView::sourceScope() const {
+    return m_results->scope();
+}
+
+int FindSessionsView::listRevision() const {
+    return m_results->searchCount();
 }
 
 void FindSessionsView::setSourceScope(FindSessionSourceScope scope) {
-    m_sourceScope = scope;
     const QList<FindSessionSourceScope> scopes = allFindSessionSourceScopes();
     for (qsizetype i = 0; i < m_scopeButtons.size(); ++i)
         m_scopeButtons[i]->setChecked(scopes[i] == scope);
-    refreshList();
+    m_results->setScope(scope);
+    showResultsOrHint();
 }
 
 // Clearing the field, or leaving blanks only, settles at once; text settles after the delay,
@@ -283,68 +286,122 @@ void FindSessionsView::settleQuery(const QString& text) {
         m_pendingSettle->cancel();
     m_pendingSettle.reset();
     if (text.trimmed().isEmpty()) {
-        m_debouncedQuery = text;
-        refreshList();
+        m_results->setQuery(text);
+        showResultsOrHint();
         return;
     }
     m_pendingSettle = m_scheduling.schedule(debounceDelay, this, [this] {
         m_pendingSettle.reset();
-        m_debouncedQuery = m_queryField->text();
-        refreshList();
+        m_results->setQuery(m_queryField->text());
+        showResultsOrHint();
     });
 }
 
-void FindSessionsView::refreshList() {
-    const QList<UnifiedResult> results = unifiedResults(m_debouncedQuery);
-    ++m_listRevision;
-    m_list->clear();
-    const bool empty = results.isEmpty();
+void FindSessionsView::showResultsOrHint() {
+    const bool empty = m_results->rowCount() == 0;
     m_listArea->setVisible(!empty);
     m_hint->setVisible(empty);
-    if (empty) {
-        QString trimmed = m_debouncedQuery;
-        while (!trimmed.isEmpty() && (trimmed.front() == ' ' || trimmed.front() == '\t'))
-            trimmed.remove(0, 1);
-        while (!trimmed.isEmpty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
-            trimmed.chop(1);
-        const FindSessionsEmptyHint hint = FindSessionsEmptyHint::emptyHint(
-            trimmed, m_sourceScope, m_sources.detached.detachedRefreshInFlight().get());
-        m_hintTitle->setText(hint.title);
-        m_hintDetail->setText(hint.detail.value_or(QString()));
-        m_hintDetail->setVisible(hint.detail.has_value());
+    if (!empty)
         return;
-    }
-    const qsizetype split =
-        std::find_if(results.cbegin(), results.cend(),
-                     [](const UnifiedResult& r) { return r.matchClass == MatchClass::content; }) -
-        results.cbegin();
-    for (qsizetype i = 0; i < results.size(); ++i) {
-        if (i == split && split > 0)
-            addContentMatchesDivider();
-        addRow(int(i), results[i]);
-    }
+    QString trimmed = m_results->query();
+    while (!trimmed.isEmpty() && (trimmed.front() == ' ' || trimmed.front() == '\t'))
+        trimmed.remove(0, 1);
+    while (!trimmed.isEmpty() && (trimmed.back() == ' ' || trimmed.back() == '\t'))
+        trimmed.chop(1);
+    const FindSessionsEmptyHint hint = FindSessionsEmptyHint::emptyHint(
+        trimmed, m_results->scope(), m_sources.detached.detachedRefreshInFlight().get());
+    m_hintTitle->setText(hint.title);
+    m_hintDetail->setText(hint.detail.value_or(QString()));
+    m_hintDetail->setVisible(hint.detail.has_value());
 }
 
-void FindSessionsView::addRow(int index, const UnifiedResult& item) {
-    auto* const listItem = new QListWidgetItem(m_list);
-    listItem->setData(Qt::UserRole, item.id);
-    auto* const row =
-        new FindResultRow(m_sources.savedServers, index, item, m_debouncedQuery, m_list);
-    const QString title =
-        item.open() ? item.open()->label
-                    : (item.detached()->entry.title.isEmpty() ? tr("(unnamed conversation)")
-                                                              : item.detached()->entry.title);
-    listItem->setData(Qt::AccessibleTextRole, title);
-    listItem->setSizeHint(row->sizeHint());
-    m_list->setItemWidget(listItem, row);
-    connect(row, &FindResultRow::clicked, this,
-            [this, item](Qt::KeyboardModifiers modifiers) { act(item, modifiers); });
+int FindSessionsView::listRow(int row) const {
+    const int divider = m_divider ? m_list->row(m_divider) : -1;
+    return divider >= 0 && row >= divider ? row + 1 : row;
 }
 
-void FindSessionsView::addContentMatchesDivider() {
-    auto* const listItem = new QListWidgetItem(m_list);
-    listItem->setData(Qt::UserRole, QString::fromLatin1(contentDividerId));
-    listItem->setFlags(Qt::NoItemFlags);
+FindResultRow* FindSessionsView::rowAt(int row) const {
+    return qobject_cast<FindResultRow*>(m_list->itemWidget(m_list->item(listRow(row))));
+}
+
+void FindSessionsView::insertRows(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        auto* const listItem = new QListWidgetItem;
+        m_list->insertItem(listRow(row), listItem);
+        buildRow(row, *listItem);
+    }
+    rowsChanged(first);
+}
+
+void FindSessionsView::removeRows(int first, int last) {
+    for (int row = last; row >= first; --row)
+        delete m_list->takeItem(listRow(row));
+    rowsChanged(first);
+}
+
+// The list's own model moves the items with their row widgets.
+void FindSessionsView::moveRows(int first, int last, int before) {
+    m_list->model()->moveRows({}, listRow(first), last - first + 1, {}, listRow(before));
+    rowsChanged(std::min(first, before));
+}
+
+// A new status or class redraws the row's own widgets; any other change builds the row again.
+void FindSessionsView::updateRows(int first, int last, const QList<int>& roles) {
+    const bool rebuild = roles.isEmpty() || roles.contains(Qt::DisplayRole) ||
+                         roles.contains(FindResultsModel::resultRole) ||
+                         roles.contains(FindResultsModel::secondLineRole);
+    for (int row = first; row <= last; ++row) {
+        if (rebuild)
+            buildRow(row, *m_list->item(listRow(row)));
+        else
+            rowAt(row)->setItem(m_results->entry(row).result);
+    }
+    if (roles.isEmpty() || roles.contains(FindResultsModel::matchClassRole))
+        placeDivider();
+}
+
+void FindSessionsView::buildRow(int row, QListWidgetItem& listItem) {
+    const FindResultsModel::Entry& entry = m_results->entry(row);
+    listItem.setData(Qt::UserRole, entry.result.id);
+    listItem.setData(Qt::AccessibleTextRole, entry.title);
+    auto* const widget =
+        new FindResultRow(row, entry.result, entry.title, entry.secondLine, m_list);
+    listItem.setSizeHint(widget->sizeHint());
+    m_list->setItemWidget(&listItem, widget);
+    connect(widget, &FindResultRow::clicked, this,
+            [this, widget](Qt::KeyboardModifiers modifiers) { act(widget->item(), modifiers); });
+}
+
+void FindSessionsView::rowsChanged(int first) {
+    placeDivider();
+    renumberFrom(first);
+    showResultsOrHint();
+}
+
+void FindSessionsView::renumberFrom(int first) {
+    for (int row = first; row < m_results->rowCount(); ++row)
+        rowAt(row)->setIndex(row);
+}
+
+// Before the first content match, when a title match comes before it.
+void FindSessionsView::placeDivider() {
+    int split = 0;
+    while (split < m_results->rowCount() &&
+           m_results->entry(split).result.matchClass != MatchClass::content)
+        ++split;
+    const int wanted = split > 0 && split < m_results->rowCount() ? split : -1;
+    if (wanted == (m_divider ? m_list->row(m_divider) : -1))
+        return;
+    delete std::exchange(m_divider, nullptr);
+    if (wanted >= 0)
+        addContentMatchesDivider(wanted);
+}
+
+void FindSessionsView::addContentMatchesDivider(int at) {
+    m_divider = new QListWidgetItem;
+    m_list->insertItem(at, m_divider);
+    m_divider->setData(Qt::UserRole, QString::fromLatin1(contentDividerId));
+    m_divider->setFlags(Qt::NoItemFlags);
     auto* const divider = new QWidget(m_list);
     divider->setObjectName(QString::fromLatin1(contentDividerId));
     auto* const layout = new QHBoxLayout(divider);
@@ -358,8 +415,8 @@ void FindSessionsView::addContentMatchesDivider() {
     colour.setAlphaF(0.25);
     line->setStyleSheet(QStringLiteral("background: %1;").arg(colour.name(QColor::HexArgb)));
     layout->addWidget(line, 1);
-    listItem->setSizeHint(divider->sizeHint());
-    m_list->setItemWidget(listItem, divider);
+    m_divider->setSizeHint(divider->sizeHint());
+    m_list->setItemWidget(m_divider, divider);
 }
 
 QList<FindResultRow*> FindSessionsView::rows() const {

@@ -23,13 +23,16 @@ namespace pelicarte {
 class DelayedAction;
 class DelayedActionScheduling;
 class FindResultRow;
+class FindResultsModel;
+class NextTurnRedraw;
 class SessionWindows;
 class WindowEventBus;
 
 // The Find sheet over a main window: one query field with a 150 ms debounce, the "Look in" scope,
 // numbered rows with a divider before content matches, and the row commands ("press 1" to
-// "press 9", Return for the top row). Each opening starts fresh; every row action posts its
-// request on the window's bus, then closes the sheet.
+// "press 9", Return for the top row). The rows follow the results model's row signals. Each
+// opening starts fresh; every row action posts its request on the window's bus, then closes the
+// sheet.
 class FindSessionsView : public QDialog {
     Q_OBJECT
 
@@ -60,8 +63,8 @@ public:
     void recover(const DetachedConversationRef& ref);
     QList<QAction*> rowContextMenu(const UnifiedResult& item, QMenu& menu);
 
-    const QString& debouncedQuery() const { return m_debouncedQuery; }
-    FindSessionSourceScope sourceScope() const { return m_sourceScope; }
+    const QString& debouncedQuery() const;
+    FindSessionSourceScope sourceScope() const;
     void setSourceScope(FindSessionSourceScope scope);
     QLineEdit& queryField() const { return *m_queryField; }
     QListWidget& list() const { return *m_list; }
@@ -71,8 +74,8 @@ public:
     QLabel& footer() const { return *m_footer; }
     // The rows shown now, in order, the divider left out.
     QList<FindResultRow*> rows() const;
-    // How many times the shown list has been rebuilt.
-    int listRevision() const { return m_listRevision; }
+    // How many times the results have been searched again.
+    int listRevision() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,11 +85,21 @@ private:
     QWidget* headerRow();
     QWidget* scopeRow();
     QWidget* emptyHintView();
-    void followModel();
-    void scheduleRefresh();
-    void refreshList();
-    void addRow(int index, const UnifiedResult& item);
-    void addContentMatchesDivider();
+    void followResults();
+    void insertRows(int first, int last);
+    void removeRows(int first, int last);
+    void moveRows(int first, int last, int before);
+    void updateRows(int first, int last, const QList<int>& roles);
+    // The list's row of a result row: one further down past the divider.
+    int listRow(int row) const;
+    FindResultRow* rowAt(int row) const;
+    void buildRow(int row, QListWidgetItem& listItem);
+    // After the rows changed from row first on: their badges, the divider and the hint follow.
+    void rowsChanged(int first);
+    void renumberFrom(int first);
+    void placeDivider();
+    void addContentMatchesDivider(int at);
+    void showResultsOrHint();
     void settleQuery(const QString& text);
     void act(const UnifiedResult& item, Qt::KeyboardModifiers modifiers);
     void loadPastConversations();
@@ -96,27 +109,23 @@ private:
     SessionWindows& m_windows;
     WindowEventBus& m_windowEvents;
     DelayedActionScheduling& m_scheduling;
-    std::function<QDateTime()> m_clock;
     std::function<Qt::KeyboardModifiers()> m_modifiers;
-    QString m_debouncedQuery;
-    FindSessionSourceScope m_sourceScope = FindSessionSourceScope::both;
-    // Kept while the sheet is open: each keystroke's search reuses the folds of unchanged tails.
-    FindFoldedTexts m_foldedTails;
+    FindResultsModel* m_results;
+    NextTurnRedraw* m_hintRedraw;
     std::shared_ptr<DelayedAction> m_pendingSettle;
     QLineEdit* m_queryField = nullptr;
     QToolButton* m_clearButton = nullptr;
     QPushButton* m_closeButton = nullptr;
     QList<QToolButton*> m_scopeButtons;
     QListWidget* m_list = nullptr;
+    QListWidgetItem* m_divider = nullptr;
     QWidget* m_listArea = nullptr;
     QWidget* m_hint = nullptr;
     QLabel* m_hintTitle = nullptr;
     QLabel* m_hintDetail = nullptr;
     QLabel* m_footer = nullptr;
     bool m_applyingCommand = false;
-    bool m_refreshQueued = false;
     bool m_loadedPast = false;
-    int m_listRevision = 0;
 };
 
 } // namespace pelicarte

@@ -44,7 +44,7 @@ QList<int> changedRoles(const SessionListModel::Entry& was, const SessionListMod
 } // namespace
 
 SessionListModel::SessionListModel(const QUuid& serverId, Sources sources, QObject* parent)
-    : QAbstractListModel(parent), m_serverId(serverId), m_sources(sources) {
+    : KeyedListModel(parent), m_serverId(serverId), m_sources(sources) {
     followSources();
     for (const TmuxSession& session : liveSessions())
         m_entries.append(entryFor(session, nullptr));
@@ -103,9 +103,14 @@ void SessionListModel::sync() {
     for (const SessionStateKey& key : changedKeys)
         changedNames.insert(key.sessionName);
     const QList<TmuxSession> live = liveSessions();
-    removeRowsNotIn(live);
+    QStringList ids;
+    for (const TmuxSession& session : live)
+        ids.append(session.id());
+    const QList<bool> inserted = matchRows(
+        m_entries, ids, [](const Entry& entry) { return entry.session.id(); },
+        [this, &live](int i) { return entryFor(live[i], nullptr); });
     for (int i = 0; i < live.size(); ++i)
-        if (!placeRow(i, live[i]))
+        if (!inserted[i])
             refreshRow(i, live[i], changedNames.contains(live[i].name) ? Due::everything : due);
 }
 
@@ -133,57 +138,13 @@ bool SessionListModel::showsRow(const SessionStateKey& key) const {
     });
 }
 
-void SessionListModel::removeRowsNotIn(const QList<TmuxSession>& live) {
-    QHash<QString, int> wanted;
-    for (const TmuxSession& session : live)
-        ++wanted[session.id()];
-    QList<bool> kept;
-    for (const Entry& entry : std::as_const(m_entries)) {
-        int& left = wanted[entry.session.id()];
-        kept.append(left > 0);
-        left = qMax(0, left - 1);
-    }
-    for (int last = m_entries.size() - 1; last >= 0; --last) {
-        if (kept[last])
-            continue;
-        int first = last;
-        while (first > 0 && !kept[first - 1])
-            --first;
-        beginRemoveRows({}, first, last);
-        m_entries.remove(first, last - first + 1);
-        endRemoveRows();
-        last = first;
-    }
-}
-
-bool SessionListModel::placeRow(int i, const TmuxSession& session) {
-    const QString id = session.id();
-    if (i < m_entries.size() && m_entries[i].session.id() == id)
-        return false;
-    for (int from = i + 1; from < m_entries.size(); ++from) {
-        if (m_entries[from].session.id() != id)
-            continue;
-        beginMoveRows({}, from, from, {}, i);
-        m_entries.move(from, i);
-        endMoveRows();
-        return false;
-    }
-    beginInsertRows({}, i, i);
-    m_entries.insert(i, entryFor(session, nullptr));
-    endInsertRows();
-    return true;
-}
-
 void SessionListModel::refreshRow(int i, const TmuxSession& session, Due due) {
-    Entry& shown = m_entries[i];
+    const Entry& shown = m_entries[i];
     if (due == Due::nothing || (due == Due::listing && shown.session == session))
         return;
     Entry next = entryFor(session, &shown);
     const QList<int> roles = changedRoles(shown, next);
-    if (roles.isEmpty())
-        return;
-    shown = std::move(next);
-    Q_EMIT dataChanged(index(i), index(i), roles);
+    replaceRow(m_entries, i, std::move(next), roles);
 }
 
 QList<TmuxSession> SessionListModel::workspaceSessions() const {

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "PelicarteKit/events/KeyedListModel.h"
+
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/model/SessionStateKey.h"
 #include "PelicarteCore/model/TmuxSession.h"
 #include "PelicarteCore/status/AwaitingState.h"
 
-#include <QAbstractListModel>
 #include <QDateTime>
 #include <QSet>
 #include <QUuid>
@@ -26,7 +27,7 @@ struct StaleSnapshots;
 // shows of each. Follows the features' notices and reports each turn's changes as row inserts,
 // removes, moves and dataChanged of the roles that changed, so a view redraws the changed rows
 // only.
-class SessionListModel : public QAbstractListModel {
+class SessionListModel : public KeyedListModel {
     Q_OBJECT
 
 public:
@@ -90,9 +91,6 @@ private:
     // changes no more. False when one may join or leave the list, for the whole sync to settle.
     bool refreshSampledRows(const QSet<SessionStateKey>& keys);
     QList<TmuxSession> liveSessions() const;
-    // Brings the session to row i, moved up from further down or inserted; true when inserted.
-    bool placeRow(int i, const TmuxSession& session);
-    void removeRowsNotIn(const QList<TmuxSession>& live);
     void refreshRow(int i, const TmuxSession& session, Due due);
     // The row's entry as the features stand; shown is its present entry, if any.
     Entry entryFor(const TmuxSession& session, const Entry* shown) const;

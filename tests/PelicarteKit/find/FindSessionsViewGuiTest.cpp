@@ -3,6 +3,7 @@
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/find/FindResultRow.h"
 #include "PelicarteKit/find/FindSessionsView.h"
+#include "PelicarteKit/icons/StatusDot.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/windows/SessionWindows.h"
@@ -13,6 +14,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"
+#include "support/model/SampledValues.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +70,29 @@ protected:
         for (FindResultRow* row : view.rows())
             texts << row->findChild<QLabel*>("findNumberBadge")->text();
         return texts;
+    }
+
+    // Each list row as it reads: the divider, or a row's badge, title, second line, status and
+    // accessible name.
+    static QStringList described(const FindSessionsView& view) {
+        QStringList lines;
+        for (int i = 0; i < view.list().count(); ++i) {
+            QListWidgetItem* const item = view.list().item(i);
+            const auto* const row = qobject_cast<FindResultRow*>(view.list().itemWidget(item));
+            if (!row) {
+                lines << item->data(Qt::UserRole).toString();
+                continue;
+            }
+            const StatusDot* const dot = row->findChild<StatusDot*>();
+            lines << QStringList{row->findChild<QLabel*>("findNumberBadge")->text(),
+                                 row->findChild<QLabel*>("findRowTitle")->text(), row->secondLine(),
+                                 dot && dot->inputs().state
+                                     ? QString::number(int(*dot->inputs().state))
+                                     : QString("-"),
+                                 item->data(Qt::AccessibleTextRole).toString()}
+                         .join(" | ");
+        }
+        return lines;
     }
 
     void TearDown() override { delete sheet; }
@@ -230,6 +255,55 @@ TEST_F(FindSessionsViewGuiTest, KeyboardAloneTypesMovesOpensAndCloses) {
     FindSessionsView& next = showSheet();
     QTest::keyClick(&next.queryField(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet; }));
+}
+
+// An open sheet follows each change row by row: a new status redraws its row's dot, a session
+// that starts to match gets a row of its own, the badges and the divider move along, and the list
+// then reads as a sheet opened afresh on the same state.
+TEST_F(FindSessionsViewGuiTest, RowsFollowEachChangeInPlaceAndReadAsAFreshSheet) {
+    model.sessionDirectory().sessionsByServerId.set(
+        {{server.id, {findTestSession("api"), findTestSession("docs")}}});
+    PaneTail tail;
+    tail.sessionName = "docs";
+    tail.tail = "grep needle\n$ ";
+    model.statusSampling().applyPaneTails({tail}, server.id);
+    FindSessionsView& view = showSheet();
+    QTest::keyClicks(&view.queryField(), "needle");
+    delays.advance(150ms);
+    const QList<FindResultRow*> rows = view.rows();
+    ASSERT_EQ(rows.size(), 2);
+    const QPointer<FindResultRow> pastRow = rows[0];
+    const QPointer<FindResultRow> docsRow = rows[1];
+    EXPECT_EQ(view.list().item(1)->data(Qt::UserRole), "find-content-matches-divider");
+
+    testing::SampledValues(model.statusSampling()).changeStates([&](auto& states) {
+        states.insert({server.id, "docs", std::nullopt}, AwaitingState::agentAwaitingDecision);
+    });
+    QTest::qWait(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.rows(), (QList<FindResultRow*>{pastRow, docsRow}));
+    EXPECT_EQ(docsRow->findChild<StatusDot*>()->inputs().state,
+              AwaitingState::agentAwaitingDecision);
+
+    model.sessionDirectory().sessionsByServerId.set(
+        {{server.id,
+          {findTestSession("api"), findTestSession("docs"), findTestSession("needle-fix")}}});
+    QTest::qWait(1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view.rows().size(), 3);
+    EXPECT_EQ(view.rows()[0], pastRow);
+    EXPECT_EQ(view.rows()[2], docsRow);
+    EXPECT_EQ(badges(view), (QStringList{"press 1", "press 2", "press 3"}));
+    const QStringList followed = described(view);
+    EXPECT_EQ(followed[2], "find-content-matches-divider");
+    testing::keepScreenshot(view.grab().toImage(), "find-sheet-followed");
+
+    delete sheet;
+    FindSessionsView& fresh = showSheet();
+    QTest::keyClicks(&fresh.queryField(), "needle");
+    delays.advance(150ms);
+    EXPECT_EQ(described(fresh).join("\n").toStdString(), followed.join("\n").toStdString());
+    testing::keepScreenshot(fresh.grab().toImage(), "find-sheet-fresh");
 }
 
 } // namespace

@@ -7,10 +7,10 @@
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
+#include "support/ListModelWatch.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/SampledValues.h"
 
-#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -25,51 +25,6 @@ void settle() {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
-
-// The model tester's complaints, as warnings of this thread.
-QStringList testerComplaints;
-
-void keepComplaint(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        testerComplaints << message;
-}
-
-// What a model told its views, one line per signal: "insert 1", "remove 0-1", "move 2 to 0",
-// "change 1 status,peekText".
-class SignalLog {
-public:
-    explicit SignalLog(const SessionListModel& model) {
-        const auto range = [](int first, int last) {
-            return first == last ? QString::number(first)
-                                 : QStringLiteral("%1-%2").arg(first).arg(last);
-        };
-        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
-                         [=, this](const QModelIndex&, int first, int last) {
-                             lines << "insert " + range(first, last);
-                         });
-        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model,
-                         [=, this](const QModelIndex&, int first, int last) {
-                             lines << "remove " + range(first, last);
-                         });
-        QObject::connect(
-            &model, &QAbstractItemModel::rowsMoved, &model,
-            [=, this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
-                lines << "move " + range(first, last) + " to " + QString::number(to);
-            });
-        QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
-                         [=, this, &model](const QModelIndex& top, const QModelIndex& bottom,
-                                           const QList<int>& roles) {
-                             const QHash<int, QByteArray> names = model.roleNames();
-                             QStringList changed;
-                             for (const int role : roles)
-                                 changed << QString::fromLatin1(names.value(role));
-                             lines << "change " + range(top.row(), bottom.row()) + " " +
-                                          changed.join(",");
-                         });
-    }
-
-    QStringList lines;
-};
 
 // A saved server and the real features around it.
 struct SessionsOfABox {
@@ -251,20 +206,12 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
         ASSERT_EQ(T::shown(rows), QStringList({"a", "b", "c"}));
         settle();
 
-        testerComplaints.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(keepComplaint);
-        {
-            QAbstractItemModelTester tester(
-                &rows, QAbstractItemModelTester::FailureReportingMode::Warning);
-            SignalLog log(rows);
-            listChange.change(t);
-            settle();
-            EXPECT_EQ(log.lines.join("; ").toStdString(),
-                      listChange.signalLines.join("; ").toStdString());
-        }
-        qInstallMessageHandler(previous);
+        testing::ListModelWatch watch(rows);
+        listChange.change(t);
+        settle();
+        EXPECT_EQ(watch.take(), listChange.signalLines.join("; ").toStdString());
         EXPECT_EQ(T::shown(rows), listChange.rows);
-        EXPECT_TRUE(testerComplaints.isEmpty()) << testerComplaints.join("\n").toStdString();
+        EXPECT_TRUE(watch.complaints().isEmpty()) << watch.complaints().join("\n").toStdString();
     }
 }
 
@@ -280,7 +227,7 @@ TEST(SessionListModelTest, OneTurnIsOneSyncAndAHeadlineFollowsItsTail) {
     EXPECT_EQ(rows.data(rows.index(0), SessionListModel::identityRole).toString(), "a");
     EXPECT_FALSE(rows.data(rows.index(1), SessionListModel::statusRole).isValid());
 
-    SignalLog log(rows);
+    testing::ListModelWatch watch(rows);
     t.setState("a", AwaitingState::agentBusy);
     t.setState("a", AwaitingState::agentReady);
     t.setState("b", AwaitingState::agentBusy);
@@ -288,7 +235,7 @@ TEST(SessionListModelTest, OneTurnIsOneSyncAndAHeadlineFollowsItsTail) {
     attached.isAttached = true;
     t.list({t.session("a"), attached});
     settle();
-    EXPECT_EQ(log.lines.join("; ").toStdString(), "change 0 status; change 1 session,status");
+    EXPECT_EQ(watch.take(), "change 0 status; change 1 session,status");
     EXPECT_EQ(rows.data(rows.index(0), SessionListModel::statusRole).value<AwaitingState>(),
               AwaitingState::agentReady);
     EXPECT_EQ(rows.data(rows.index(1), SessionListModel::sessionRole).value<TmuxSession>(),
