@@ -507,6 +507,16 @@ TEST_F(WaitingDashboardGuiTest, Screenshots) {
     testing::shootLightAndDark(QStringLiteral("waiting-group-overview"), [&] {
         return &overview(Source::group(PseudoWorkspaceKind::attentionNeeded));
     });
+    const QUuid project = model->workspaceList().addWorkspace(QStringLiteral("Project"));
+    for (const QString name : {"docs", "api-refactor", "<b>frontend</b>"}) {
+        WorkspaceItem item;
+        item.id = QUuid::createUuid();
+        item.serverId = box.id;
+        item.tmuxSessionName = name;
+        model->workspaceList().addItem(item, project);
+    }
+    testing::shootLightAndDark(QStringLiteral("waiting-workspace-overview"),
+                               [&] { return &overview(Source::workspace(project)); });
     sample({});
     testing::shootLightAndDark(QStringLiteral("waiting-dashboard-empty"),
                                [&] { return &dashboard(); });
