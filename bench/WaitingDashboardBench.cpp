@@ -1,6 +1,7 @@
 // The waiting dashboard and the workspace canvas: a publication for 100 waiting sessions (one of
 // them changed state) updates the dashboard, target under 16 ms on the GUI thread, moving or
-// resizing no unchanged card ("cardsMoved" counts the cards one update moved or resized); and a
+// resizing no unchanged card ("cardsMoved" counts the cards one update moved or resized); a
+// workspace overview of 100 cards builds only the card of a session that came; and a
 // workspace of 1,000 terminals shows its first screen, target under 50 ms, with row cards made
 // only for the band near the visible part ("rowCards").
 #include "EphemeralModel.h"
@@ -20,6 +21,7 @@
 #include "PelicarteKit/waiting/WaitingCardGrid.h"
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 #include "PelicarteKit/waiting/WaitingForYouSummaryView.h"
+#include "PelicarteKit/waiting/WorkspaceOverviewView.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PelicarteKit/workspaces/TerminalRowList.h"
 #include "PelicarteKit/workspaces/WorkspaceCanvasView.h"
@@ -114,6 +116,106 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
     state.counters["cards"] = static_cast<double>(view.gridPage().grid().cards().size());
 }
 BENCHMARK(dashboardUpdatesOnAPublication)->Unit(benchmark::kMillisecond);
+
+// A workspace overview of 100 cards follows one session's change: each round one session takes
+// another state, then a session is filed into the workspace and taken out again. Counts the cards
+// one change built ("cardsBuilt") and the cards it moved or resized that neither came nor went
+// ("cardsMoved").
+void overviewFollowsOneSessionsChange(benchmark::State& state) {
+    const QTemporaryDir folder;
+    const auto model = ephemeralModel(folder);
+    const Server server = benchServer();
+    model->savedServers().replaceServers({server});
+    QList<TmuxSession> listed;
+    QHash<SessionStateKey, AwaitingState> states;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QUuid workspace = model->workspaceList().addWorkspace(QStringLiteral("Agents"));
+    for (int i = 0; i <= dashboardBenchSessions; ++i) {
+        TmuxSession session;
+        session.name = QStringLiteral("agent-%1").arg(i, 3, 10, QLatin1Char('0'));
+        session.createdAt = now.addDays(-1);
+        listed.append(session);
+        states.insert({server.id, session.name, std::nullopt}, AwaitingState::agentReady);
+        if (i == dashboardBenchSessions)
+            break;
+        WorkspaceItem item;
+        item.id = QUuid::createUuid();
+        item.serverId = server.id;
+        item.tmuxSessionName = session.name;
+        model->workspaceList().addItem(item, workspace);
+    }
+    model->sessionDirectory().sessionsByServerId.set({{server.id, listed}});
+    testing::SampledValues(model->statusSampling()).states(states);
+    WindowEventBus bus;
+    WaitingCardEnvironment environment = waitingCardServices(*model);
+    environment.windowEvents = &bus;
+    environment.animated = false;
+    WorkspaceOverviewView view(WorkspaceOverviewView::Source::workspace(workspace), environment,
+                               {.groups = &model->sessionGroups(),
+                                .workspaces = &model->workspaceList(),
+                                .followInputs = SessionGroupInputs::follower(*model)});
+    view.resize(1200, 900);
+    view.show();
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+
+    const auto shownCards = [&] {
+        const QList<WaitingCard*> cards = view.page().grid().cards();
+        return QSet<WaitingCard*>(cards.cbegin(), cards.cend());
+    };
+    QSet<WaitingCard*> shown = shownCards();
+    CardMoves moves;
+    for (WaitingCard* card : std::as_const(shown))
+        card->installEventFilter(&moves);
+    qsizetype built = 0;
+    qsizetype moved = 0;
+    qsizetype changes = 0;
+    const auto follow = [&](const std::function<void()>& change) {
+        moves.moved.clear();
+        change();
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        const QSet<WaitingCard*> after = shownCards();
+        for (WaitingCard* card : after)
+            if (!shown.contains(card)) {
+                ++built;
+                card->installEventFilter(&moves);
+            }
+        for (QObject* card : std::as_const(moves.moved))
+            moved += shown.contains(static_cast<WaitingCard*>(card)) &&
+                             after.contains(static_cast<WaitingCard*>(card))
+                         ? 1
+                         : 0;
+        shown = after;
+        ++changes;
+    };
+    const QString extra = listed.last().name;
+    for (auto _ : state) {
+        follow([&] {
+            const SessionStateKey key{server.id, listed[changes % dashboardBenchSessions].name,
+                                      std::nullopt};
+            states[key] = states[key] == AwaitingState::agentReady ? AwaitingState::agentBusy
+                                                                   : AwaitingState::agentReady;
+            testing::SampledValues(model->statusSampling()).states(states);
+        });
+        follow([&] {
+            WorkspaceItem item;
+            item.id = QUuid::createUuid();
+            item.serverId = server.id;
+            item.tmuxSessionName = extra;
+            model->workspaceList().addItem(item, workspace);
+        });
+        follow([&] {
+            QList<Workspace> workspaces = model->workspaceList().workspaces().get();
+            workspaces.first().items.removeLast();
+            model->workspaceList().replaceWorkspaces(workspaces);
+        });
+    }
+    state.counters["cardsBuilt"] = static_cast<double>(built) / static_cast<double>(changes);
+    state.counters["cardsMoved"] = static_cast<double>(moved) / static_cast<double>(changes);
+    state.counters["cards"] = static_cast<double>(view.page().grid().cards().size());
+}
+BENCHMARK(overviewFollowsOneSessionsChange)->Unit(benchmark::kMillisecond);
 
 void canvasShowsItsFirstScreen(benchmark::State& state) {
     const QTemporaryDir folder;

@@ -38,9 +38,29 @@ void AdaptiveCardGrid::setWidgets(const QList<QWidget*>& widgets) {
             addChildWidget(widget);
         m_items.append(new QWidgetItemV2(widget));
     }
-    for (int i = 1; i < widgets.size(); ++i)
-        QWidget::setTabOrder(widgets[i - 1], widgets[i]);
+    chainTabOrder();
     invalidate();
+}
+
+void AdaptiveCardGrid::insertWidget(int index, QWidget* widget) {
+    if (widget->parentWidget() != parentWidget())
+        addChildWidget(widget);
+    m_items.insert(index, new QWidgetItemV2(widget));
+    chainTabOrder();
+    invalidate();
+}
+
+void AdaptiveCardGrid::moveWidget(int from, int to) {
+    m_items.move(from, to);
+    chainTabOrder();
+    invalidate();
+}
+
+// Tab walks the cards in grid order.
+void AdaptiveCardGrid::chainTabOrder() const {
+    const QList<QWidget*> shown = widgets();
+    for (int i = 1; i < shown.size(); ++i)
+        QWidget::setTabOrder(shown[i - 1], shown[i]);
 }
 
 QList<QWidget*> AdaptiveCardGrid::widgets() const {

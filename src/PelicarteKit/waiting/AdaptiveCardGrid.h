@@ -37,6 +37,10 @@ public:
     // The cards, in order; does nothing when they are already so. Widgets left out stay alive
     // (their owner deletes them); Tab then walks the cards in this order.
     void setWidgets(const QList<QWidget*>& widgets);
+    // One card placed at index, or moved there from another place; the other cards keep the
+    // heights they measured. A card deleted leaves the grid on its own.
+    void insertWidget(int index, QWidget* widget);
+    void moveWidget(int from, int to);
     QList<QWidget*> widgets() const;
 
     void addItem(QLayoutItem* item) override;
@@ -52,6 +56,7 @@ public:
 
 private:
     static int cellHeight(QLayoutItem& item, int width);
+    void chainTabOrder() const;
     // Lays the shown cards out in a width from the origin; returns the height used.
     int arrange(const QRect& bounds, bool apply) const;
 

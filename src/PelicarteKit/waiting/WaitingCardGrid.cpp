@@ -1,6 +1,7 @@
 #include "PelicarteKit/waiting/WaitingCardGrid.h"
 
 #include "PelicarteKit/waiting/AdaptiveCardGrid.h"
+#include "PelicarteKit/waiting/OverviewCardModel.h"
 #include "PelicarteKit/waiting/ScrollBand.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 
@@ -10,56 +11,66 @@
 
 namespace pelicarte {
 
-WaitingCardGrid::WaitingCardGrid(WaitingCardEnvironment environment, QScrollArea& scroll,
-                                 QWidget* parent)
-    : QWidget(parent), m_environment(std::move(environment)), m_scroll(scroll),
+WaitingCardGrid::WaitingCardGrid(WaitingCardEnvironment environment, const OverviewCardModel& model,
+                                 QScrollArea& scroll, QWidget* parent)
+    : QWidget(parent), m_environment(std::move(environment)), m_model(model), m_scroll(scroll),
       m_grid(new AdaptiveCardGrid(AdaptiveCardGrid::waitingMetrics, this)),
       m_band(new ScrollBand(scroll)) {
     setObjectName(QStringLiteral("waitingCardGrid"));
     connect(m_band, &ScrollBand::moved, this, &WaitingCardGrid::revealInBand);
+    followModel();
+    if (m_model.rowCount() > 0)
+        insertCards(0, m_model.rowCount() - 1);
 }
 
-void WaitingCardGrid::setSessions(const QList<SessionRef>& sessions) {
-    QHash<QString, Entry> kept;
-    QList<QWidget*> order;
-    for (const SessionRef& ref : sessions) {
-        const QString id = ref.id();
-        if (kept.contains(id))
-            continue;
-        std::optional<Entry> entry;
-        if (const auto found = m_entries.find(id); found != m_entries.end()) {
-            entry = *found;
-            m_entries.erase(found);
-        }
-        const QString identity = ref.cardIdentity();
-        if (entry && entry->identity != identity) {
-            m_appeared.remove(entry->card);
-            delete entry->card;
-            entry.reset();
-        }
-        if (!entry) {
-            entry = Entry{new WaitingCard(m_environment, ref, false, this), identity};
-            entry->card->show();
-        } else if (entry->card->ref() != ref) {
-            entry->card->setRef(ref);
-        }
-        kept.insert(id, *entry);
-        order.append(entry->card);
+void WaitingCardGrid::followModel() {
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { insertCards(first, last); });
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { removeCards(first, last); });
+    connect(&m_model, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int before) {
+                for (int row = first; row <= last; ++row)
+                    before < first ? moveCard(row, before++) : moveCard(first, before - 1);
+            });
+    connect(&m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& top, const QModelIndex& bottom) {
+                updateCards(top.row(), bottom.row());
+            });
+}
+
+void WaitingCardGrid::insertCards(int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        auto* const card = new WaitingCard(m_environment, m_model.ref(row), false, this);
+        m_cards.insert(row, card);
+        m_grid->insertWidget(row, card);
+        card->show();
     }
-    for (const Entry& gone : std::as_const(m_entries)) {
-        m_appeared.remove(gone.card);
-        delete gone.card;
-    }
-    m_entries = std::move(kept);
-    m_grid->setWidgets(order);
     scheduleReveal();
 }
 
+void WaitingCardGrid::removeCards(int first, int last) {
+    for (int row = last; row >= first; --row) {
+        WaitingCard* const card = m_cards.takeAt(row);
+        m_appeared.remove(card);
+        delete card;
+    }
+    scheduleReveal();
+}
+
+void WaitingCardGrid::moveCard(int from, int to) {
+    m_cards.move(from, to);
+    m_grid->moveWidget(from, to);
+    scheduleReveal();
+}
+
+void WaitingCardGrid::updateCards(int first, int last) {
+    for (int row = first; row <= last; ++row)
+        m_cards[row]->setRef(m_model.ref(row));
+}
+
 QList<WaitingCard*> WaitingCardGrid::cards() const {
-    QList<WaitingCard*> cards;
-    for (QWidget* const widget : m_grid->widgets())
-        cards.append(static_cast<WaitingCard*>(widget));
-    return cards;
+    return m_cards;
 }
 
 // Cards move when the grid lays out again (another width, cards above that grew or went).

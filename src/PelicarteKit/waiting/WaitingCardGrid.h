@@ -1,9 +1,7 @@
 #pragma once
 
-#include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/waiting/WaitingCardEnvironment.h"
 
-#include <QHash>
 #include <QSet>
 #include <QWidget>
 
@@ -12,22 +10,22 @@ class QScrollArea;
 namespace pelicarte {
 
 class AdaptiveCardGrid;
+class OverviewCardModel;
 class ScrollBand;
 class WaitingCard;
 
-// The compact waiting cards of a list of sessions in the adaptive grid, one per session id; a
-// session whose cardIdentity changed (recreated under its name) gets a new card. A card comes
-// on screen (appear(), which may ask the model for its summary) only once it first lies within
-// one viewport of what the scroll area shows.
+// The compact waiting cards of a card model's rows in the adaptive grid, made, moved, updated and
+// deleted as the rows are, so a change of one session leaves the other cards (their drafts,
+// focus and expansion) alone. A card comes on screen (appear(), which may ask the model for its
+// summary) only once it first lies within one viewport of what the scroll area shows.
 class WaitingCardGrid : public QWidget {
     Q_OBJECT
 
 public:
-    WaitingCardGrid(WaitingCardEnvironment environment, QScrollArea& scroll,
-                    QWidget* parent = nullptr);
+    WaitingCardGrid(WaitingCardEnvironment environment, const OverviewCardModel& model,
+                    QScrollArea& scroll, QWidget* parent = nullptr);
 
-    void setSessions(const QList<SessionRef>& sessions);
-    // The cards in list order.
+    // The cards in row order.
     QList<WaitingCard*> cards() const;
     bool hasAppeared(const WaitingCard* card) const { return m_appeared.contains(card); }
 
@@ -35,19 +33,21 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    struct Entry {
-        WaitingCard* card;
-        QString identity;
-    };
-
+    void followModel();
+    void insertCards(int first, int last);
+    void removeCards(int first, int last);
+    void moveCard(int from, int to);
+    void updateCards(int first, int last);
     void scheduleReveal();
     void revealInBand();
 
     WaitingCardEnvironment m_environment;
+    const OverviewCardModel& m_model;
     QScrollArea& m_scroll;
     AdaptiveCardGrid* m_grid;
     ScrollBand* m_band;
-    QHash<QString, Entry> m_entries;
+    // One per row, in row order.
+    QList<WaitingCard*> m_cards;
     QSet<const WaitingCard*> m_appeared;
     bool m_revealPending = false;
 };

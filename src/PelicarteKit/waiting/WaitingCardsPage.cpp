@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/directory/StaleSnapshots.h"
 #include "PelicarteKit/onboarding/FleetStaleBanner.h"
+#include "PelicarteKit/waiting/OverviewCardModel.h"
 #include "PelicarteKit/waiting/ViewHeader.h"
 #include "PelicarteKit/waiting/WaitingCardGrid.h"
 
@@ -10,10 +11,10 @@
 namespace pelicarte {
 
 WaitingCardsPage::WaitingCardsPage(WaitingCardEnvironment environment,
-                                   NothingHereView::Look emptyLook, const QString& emptyHeadline,
-                                   QWidget* parent)
-    : QScrollArea(parent), m_header(new ViewHeader(2)),
-      m_grid(new WaitingCardGrid(environment, *this)),
+                                   const OverviewCardModel& model, NothingHereView::Look emptyLook,
+                                   const QString& emptyHeadline, QWidget* parent)
+    : QScrollArea(parent), m_model(model), m_header(new ViewHeader(2)),
+      m_grid(new WaitingCardGrid(environment, model, *this)),
       m_empty(new NothingHereView(std::move(emptyLook), emptyHeadline)) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -36,12 +37,12 @@ WaitingCardsPage::WaitingCardsPage(WaitingCardEnvironment environment,
 }
 
 void WaitingCardsPage::show(const QString& title, const QString& subtitle,
-                            const QList<SessionRef>& sessions, const QString& emptyHint) {
+                            const QString& emptyHint) {
+    const bool empty = m_model.rowCount() == 0;
     m_header->setTexts(title, subtitle);
     m_empty->setHint(emptyHint);
-    m_empty->setVisible(sessions.isEmpty());
-    m_grid->setVisible(!sessions.isEmpty());
-    m_grid->setSessions(sessions);
+    m_empty->setVisible(empty);
+    m_grid->setVisible(!empty);
 }
 
 } // namespace pelicarte

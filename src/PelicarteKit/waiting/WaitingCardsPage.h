@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/waiting/NothingHereView.h"
 #include "PelicarteKit/waiting/WaitingCardEnvironment.h"
 
@@ -8,27 +7,29 @@
 
 namespace pelicarte {
 
+class OverviewCardModel;
 class ViewHeader;
 class WaitingCardGrid;
 
-// A scrolling column of waiting cards: the stale-snapshot banner, a header, then the grid of
-// cards, or an empty state while no session is listed.
+// A scrolling column of waiting cards: the stale-snapshot banner, a header, then the grid of a
+// card model's cards, or an empty state while the model has no rows.
 class WaitingCardsPage : public QScrollArea {
     Q_OBJECT
 
 public:
-    WaitingCardsPage(WaitingCardEnvironment environment, NothingHereView::Look emptyLook,
-                     const QString& emptyHeadline, QWidget* parent = nullptr);
+    WaitingCardsPage(WaitingCardEnvironment environment, const OverviewCardModel& model,
+                     NothingHereView::Look emptyLook, const QString& emptyHeadline,
+                     QWidget* parent = nullptr);
 
-    // The hint shows in the empty state only while sessions is empty.
-    void show(const QString& title, const QString& subtitle, const QList<SessionRef>& sessions,
-              const QString& emptyHint);
+    // The hint shows in the empty state only while the model has no rows.
+    void show(const QString& title, const QString& subtitle, const QString& emptyHint);
 
     ViewHeader& header() const { return *m_header; }
     WaitingCardGrid& grid() const { return *m_grid; }
     NothingHereView& emptyState() const { return *m_empty; }
 
 private:
+    const OverviewCardModel& m_model;
     ViewHeader* m_header;
     WaitingCardGrid* m_grid;
     NothingHereView* m_empty;

@@ -1,8 +1,7 @@
 #include "PelicarteKit/waiting/WaitingForYouSummaryView.h"
 
-#include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/waiting/FocusGameView.h"
+#include "PelicarteKit/waiting/OverviewCardModel.h"
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 
 #include <QButtonGroup>
@@ -31,9 +30,11 @@ WaitingForYouSummaryView::WaitingForYouSummaryView(WaitingCardEnvironment enviro
                                                    Sources sources, QWidget* parent)
     : QWidget(parent), m_environment(std::move(environment)), m_sources(std::move(sources)),
       m_picker(new QWidget(this)), m_tabs(new QButtonGroup(this)), m_pages(new QStackedLayout),
-      m_gridPage(new WaitingCardsPage(m_environment, caughtUpLook(), tr("All caught up"))),
-      m_redraw(new NextTurnRedraw([this] { refresh(); }, this)) {
-    m_sources.followInputs(*m_redraw);
+      m_cards(new OverviewCardModel(
+          OverviewCardModel::Source::group(PseudoWorkspaceKind::waitingForYou),
+          {*m_sources.groups, m_sources.followInputs}, this)),
+      m_gridPage(
+          new WaitingCardsPage(m_environment, *m_cards, caughtUpLook(), tr("All caught up"))) {
     setObjectName(QStringLiteral("waitingForYouSummary"));
     setWindowTitle(tr("Waiting for you"));
     m_picker->setObjectName(QStringLiteral("waitingViewPicker"));
@@ -66,11 +67,12 @@ WaitingForYouSummaryView::WaitingForYouSummaryView(WaitingCardEnvironment enviro
     column->setSpacing(0);
     column->addLayout(toolbar);
     column->addLayout(m_pages, 1);
+    connect(m_cards, &OverviewCardModel::synced, this, &WaitingForYouSummaryView::refresh);
     refresh();
 }
 
-QList<SessionRef> WaitingForYouSummaryView::waitingList() const {
-    return m_sources.groups->sessionsNeedingYou();
+const QList<SessionRef>& WaitingForYouSummaryView::waitingList() const {
+    return m_cards->refs();
 }
 
 int WaitingForYouSummaryView::blockedCount(const QList<SessionRef>& waiting) {
@@ -117,13 +119,12 @@ void WaitingForYouSummaryView::setTab(WaitingTab tab) {
 }
 
 void WaitingForYouSummaryView::refresh() {
-    const QList<SessionRef> waiting = waitingList();
+    const QList<SessionRef>& waiting = waitingList();
     m_picker->setVisible(!waiting.isEmpty());
     if (m_tab != WaitingTab::grid)
         return;
     m_gridPage->show(tr("Waiting for you"),
                      waiting.isEmpty() ? tr("Nothing needs you right now.") : subtitle(waiting),
-                     waiting,
                      tr("No sessions are waiting on you. When an assistant finishes a task or "
                         "gets blocked on a prompt, it'll show up here."));
 }

@@ -16,6 +16,7 @@ namespace pelicarte {
 class FocusGameView;
 class FocusRun;
 class NextTurnRedraw;
+class OverviewCardModel;
 class Preferences;
 class SessionGroups;
 class WaitingCardsPage;
@@ -42,7 +43,7 @@ public:
                              QWidget* parent = nullptr);
 
     // Decision prompts, usage limits, then ready sessions, each once.
-    QList<SessionRef> waitingList() const;
+    const QList<SessionRef>& waitingList() const;
     static int blockedCount(const QList<SessionRef>& waiting);
     static QString subtitle(const QList<SessionRef>& waiting);
 
@@ -65,9 +66,9 @@ private:
     QWidget* m_picker;
     QButtonGroup* m_tabs;
     QStackedLayout* m_pages;
+    OverviewCardModel* m_cards;
     WaitingCardsPage* m_gridPage;
     FocusGameView* m_focusRun = nullptr;
-    NextTurnRedraw* m_redraw;
 };
 
 } // namespace pelicarte

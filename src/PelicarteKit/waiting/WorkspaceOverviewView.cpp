@@ -1,7 +1,5 @@
 #include "PelicarteKit/waiting/WorkspaceOverviewView.h"
 
-#include "PelicarteKit/events/NextTurnRedraw.h"
-#include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/waiting/WaitingCardsPage.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -75,32 +73,19 @@ NothingHereView::Look nothingHereLook() {
 
 } // namespace
 
-size_t qHash(const WorkspaceOverviewView::Source& source, size_t seed) {
-    if (const auto* id = std::get_if<QUuid>(&source.value))
-        return qHashMulti(seed, 0, *id);
-    return qHashMulti(seed, 1, int(std::get<PseudoWorkspaceKind>(source.value)));
-}
-
 WorkspaceOverviewView::WorkspaceOverviewView(Source source, WaitingCardEnvironment environment,
                                              Sources sources, QWidget* parent)
-    : QWidget(parent), m_source(std::move(source)), m_groups(*sources.groups),
-      m_workspaces(*sources.workspaces),
-      m_page(new WaitingCardsPage(environment, nothingHereLook(), tr("Nothing here yet"), this)),
-      m_redraw(new NextTurnRedraw([this] { refresh(); }, this)) {
-    sources.followInputs(*m_redraw);
+    : QWidget(parent), m_source(std::move(source)), m_workspaces(*sources.workspaces),
+      m_cards(new OverviewCardModel(m_source, {*sources.groups, std::move(sources.followInputs)},
+                                    this)),
+      m_page(new WaitingCardsPage(environment, *m_cards, nothingHereLook(), tr("Nothing here yet"),
+                                  this)) {
     setObjectName(QStringLiteral("workspaceOverview"));
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
+    connect(m_cards, &OverviewCardModel::synced, this, &WorkspaceOverviewView::refresh);
     refresh();
-}
-
-// The model's references leave out deputies, hidden servers and sessions the viewer may not
-// see; the waiting group is the dashboard's whole list, and the starred one priority-sorted.
-QList<SessionRef> WorkspaceOverviewView::sessions() const {
-    if (const auto* id = std::get_if<QUuid>(&m_source.value))
-        return m_groups.sessionRefsInWorkspace(*id);
-    return m_groups.sessionRefs(std::get<PseudoWorkspaceKind>(m_source.value));
 }
 
 QString WorkspaceOverviewView::title() const {
@@ -131,10 +116,9 @@ QString WorkspaceOverviewView::countLine(const Source& source, qsizetype count) 
 }
 
 void WorkspaceOverviewView::refresh() {
-    const QList<SessionRef> listed = sessions();
     const QString shownTitle = title();
     setWindowTitle(shownTitle);
-    m_page->show(shownTitle, countLine(m_source, listed.size()), listed, emptyHint(m_source));
+    m_page->show(shownTitle, subtitle(), emptyHint(m_source));
 }
 
 } // namespace pelicarte

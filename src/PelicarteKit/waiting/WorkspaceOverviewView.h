@@ -1,14 +1,12 @@
 #pragma once
 
 #include "PelicarteKit/directory/SessionRef.h"
-#include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
+#include "PelicarteKit/waiting/OverviewCardModel.h"
 #include "PelicarteKit/waiting/WaitingCardEnvironment.h"
 
-#include <QUuid>
 #include <QWidget>
 
 #include <functional>
-#include <variant>
 
 namespace pelicarte {
 
@@ -23,13 +21,7 @@ class WorkspaceOverviewView : public QWidget {
     Q_OBJECT
 
 public:
-    // A workspace by id, or a computed group.
-    struct Source {
-        std::variant<QUuid, PseudoWorkspaceKind> value;
-        static Source workspace(const QUuid& id) { return {id}; }
-        static Source group(PseudoWorkspaceKind kind) { return {kind}; }
-        bool operator==(const Source&) const = default;
-    };
+    using Source = OverviewCardModel::Source;
 
     // What the view reads besides its cards' environment.
     struct Sources {
@@ -41,7 +33,8 @@ public:
     WorkspaceOverviewView(Source source, WaitingCardEnvironment environment, Sources sources,
                           QWidget* parent = nullptr);
 
-    QList<SessionRef> sessions() const;
+    // The listed sessions, each once.
+    const QList<SessionRef>& sessions() const { return m_cards->refs(); }
     QString title() const;
     static QString emptyHint(const Source& source);
     QString subtitle() const;
@@ -53,13 +46,9 @@ private:
     void refresh();
 
     const Source m_source;
-    const SessionGroups& m_groups;
     const WorkspaceList& m_workspaces;
+    OverviewCardModel* m_cards;
     WaitingCardsPage* m_page;
-    NextTurnRedraw* m_redraw;
 };
-
-// The case number (0 for a workspace, 1 for a group), then the payload.
-size_t qHash(const WorkspaceOverviewView::Source& source, size_t seed = 0);
 
 } // namespace pelicarte

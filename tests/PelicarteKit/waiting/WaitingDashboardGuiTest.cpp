@@ -30,6 +30,7 @@
 #include "support/model/AppModelFixture.h"
 #include "support/model/SampledValues.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -39,6 +40,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace pelicarte {
 namespace {
@@ -379,6 +382,80 @@ TEST_F(WaitingDashboardGuiTest, AWorkspaceOverviewCountsItsTerminalsAndSurvivesD
     EXPECT_EQ(view.page().emptyState().headline(), "Nothing here yet");
 }
 
+// The grid makes, moves and deletes only the cards whose sessions came, moved or went: a reply
+// typed into another card keeps its text, its focus and its card open.
+TEST_F(WaitingDashboardGuiTest, ACardKeepsItsReplyWhileAnotherCardChanges) {
+    sample({{"a", AwaitingState::agentReady},
+            {"b", AwaitingState::agentReady},
+            {"c", AwaitingState::agentReady}});
+    const QUuid id = model->workspaceList().addWorkspace(QStringLiteral("Project"));
+    const auto file = [&](const QStringList& names) {
+        QList<Workspace> list = model->workspaceList().workspaces().get();
+        list.first().items.clear();
+        for (const QString& name : names) {
+            WorkspaceItem item;
+            item.id = QUuid::createUuid();
+            item.serverId = box.id;
+            item.tmuxSessionName = name;
+            list.first().items.append(item);
+        }
+        model->workspaceList().replaceWorkspaces(list);
+        settle();
+    };
+    file({"b", "a"});
+    WorkspaceOverviewView& view = overview(Source::workspace(id));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QPointer<WaitingCard> a = view.page().grid().cards().last();
+    ASSERT_EQ(a->ref().sessionName, "a");
+    a->setDraft(QStringLiteral("half a reply"));
+    a->field().setFocus();
+    a->togglePinned();
+    const QPointer<WaitingCard> b = view.page().grid().cards().first();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QStringList cards;
+    } cases[] = {
+        {"b takes another state",
+         [&] {
+             testing::SampledValues(model->statusSampling()).changeStates([&](auto& states) {
+                 states.insert({box.id, "b", std::nullopt}, AwaitingState::agentAwaitingDecision);
+             });
+             settle();
+             EXPECT_EQ(view.page().grid().cards().first(), b.data());
+             EXPECT_EQ(b->ref().state, AwaitingState::agentAwaitingDecision);
+         },
+         {"b", "a"}},
+        {"c comes before a",
+         [&] {
+             file({"b", "c", "a"});
+         },
+         {"b", "c", "a"}},
+        {"a moves to the front",
+         [&] {
+             file({"a", "b", "c"});
+         },
+         {"a", "b", "c"}},
+        {"b goes",
+         [&] {
+             file({"a", "c"});
+         },
+         {"a", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(cardNames(view.page()), c.cards);
+        ASSERT_FALSE(a.isNull());
+        EXPECT_TRUE(view.page().grid().cards().contains(a.data()));
+        EXPECT_EQ(a->draft(), "half a reply");
+        EXPECT_EQ(QApplication::focusWidget(), &a->field());
+        EXPECT_TRUE(a->expanded());
+    }
+    EXPECT_TRUE(b.isNull());
+}
+
 TEST_F(WaitingDashboardGuiTest, SourcesCompareAndHashByCaseThenPayload) {
     const QUuid id = QUuid::createUuid();
     EXPECT_EQ(Source::workspace(id), Source::workspace(id));
@@ -507,6 +584,16 @@ TEST_F(WaitingDashboardGuiTest, Screenshots) {
     testing::shootLightAndDark(QStringLiteral("waiting-group-overview"), [&] {
         return &overview(Source::group(PseudoWorkspaceKind::attentionNeeded));
     });
+    const QUuid project = model->workspaceList().addWorkspace(QStringLiteral("Project"));
+    for (const QString name : {"docs", "api-refactor", "<b>frontend</b>"}) {
+        WorkspaceItem item;
+        item.id = QUuid::createUuid();
+        item.serverId = box.id;
+        item.tmuxSessionName = name;
+        model->workspaceList().addItem(item, project);
+    }
+    testing::shootLightAndDark(QStringLiteral("waiting-workspace-overview"),
+                               [&] { return &overview(Source::workspace(project)); });
     sample({});
     testing::shootLightAndDark(QStringLiteral("waiting-dashboard-empty"),
                                [&] { return &dashboard(); });

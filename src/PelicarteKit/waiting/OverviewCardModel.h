@@ -1,0 +1,78 @@
+#pragma once
+
+#include "PelicarteKit/directory/SessionRef.h"
+#include "PelicarteKit/sessiongroups/PseudoWorkspaceKind.h"
+
+#include <QAbstractListModel>
+#include <QUuid>
+
+#include <functional>
+#include <variant>
+
+namespace pelicarte {
+
+class NextTurnRedraw;
+class SessionGroups;
+
+// The sessions of one workspace or computed group, in the group's order, one row per session
+// card: a session recreated under its name is another card, so it leaves its row and comes
+// back in a new one. Follows the groups' inputs and reports each turn's changes as row inserts,
+// removes, moves and dataChanged of the sessions whose sampled state changed, so a grid touches
+// the changed cards only.
+class OverviewCardModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    // A workspace by id, or a computed group.
+    struct Source {
+        std::variant<QUuid, PseudoWorkspaceKind> value;
+        static Source workspace(const QUuid& id) { return {id}; }
+        static Source group(PseudoWorkspaceKind kind) { return {kind}; }
+        bool operator==(const Source&) const = default;
+    };
+
+    enum Role {
+        // Qt::DisplayRole is the session's name.
+        identityRole = Qt::UserRole + 1, // QString, SessionRef::cardIdentity()
+        refRole,                         // SessionRef
+        stateRole,                       // AwaitingState, none while unsampled
+    };
+
+    struct Sources {
+        const SessionGroups& groups;
+        // Subscribes a redraw to what the groups are worked out from.
+        std::function<void(NextTurnRedraw&)> followInputs;
+    };
+
+    OverviewCardModel(Source source, Sources sources, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const Source& source() const { return m_source; }
+    const SessionRef& ref(int row) const { return m_refs.at(row); }
+    const QList<SessionRef>& refs() const { return m_refs; }
+
+Q_SIGNALS:
+    // After each turn that may have changed the list, once its rows are in step.
+    void synced();
+
+private:
+    // The source's references, each session once (where it first comes).
+    QList<SessionRef> listed() const;
+    void sync();
+    void removeRowsNotIn(const QList<SessionRef>& listed);
+    // Brings the reference's card to row i, moved up from further down or inserted.
+    void placeRow(int i, const SessionRef& ref);
+
+    const Source m_source;
+    const SessionGroups& m_groups;
+    QList<SessionRef> m_refs;
+    NextTurnRedraw* m_redraw;
+};
+
+// The case number (0 for a workspace, 1 for a group), then the payload.
+size_t qHash(const OverviewCardModel::Source& source, size_t seed = 0);
+
+} // namespace pelicarte
