@@ -87,6 +87,8 @@ TEST_F(ReadingState, AClaudeCodeConversationFromLoadingToItsLatestRecord) {
     agents.start(QStringLiteral("work"));
     pelicarte::testing::SampledValues(model->statusSampling())
         .agentKinds({{key("work"), AgentKind::claude}});
+    // The sweep that told the kind is past the 10 s a pane's sample stands in for a capture.
+    later(10);
 
     // The conversation is not known yet: a short capture, loading, and one eager resolution.
     const ReadingViewState loading = read("work");
