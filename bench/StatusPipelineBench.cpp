@@ -156,7 +156,7 @@ void ApplySweepSteering(benchmark::State& state) {
         appModel->steering().updateSteeringConfig(config);
     }
     const auto idle = [&] {
-        return appModel->steering().steeringInFlight.get().isEmpty() &&
+        return appModel->steering().steeringInFlight().get().isEmpty() &&
                appModel->steeringTriggers().waitingSummaryInFlight.get().isEmpty();
     };
     quint64 epoch = 0;

@@ -394,7 +394,7 @@ void WaitingCard::followModel() {
     follow(m_environment.steeringTriggers->waitingSummaryInFlight);
     follow(m_environment.steering->steeringErrors());
     follow(m_environment.steering->steeringSuggestions());
-    follow(m_environment.steering->steeringInFlight);
+    follow(m_environment.steering->steeringInFlight());
     follow(m_environment.accountResume->resumeOnAnotherAccountErrors);
     follow(m_environment.favorites->starredSessions());
     follow(m_environment.savedServers->servers());
