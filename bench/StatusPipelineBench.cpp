@@ -157,7 +157,7 @@ void ApplySweepSteering(benchmark::State& state) {
     }
     const auto idle = [&] {
         return appModel->steering().steeringInFlight().get().isEmpty() &&
-               appModel->steeringTriggers().waitingSummaryInFlight.get().isEmpty();
+               appModel->steeringTriggers().waitingSummaryInFlight().get().isEmpty();
     };
     quint64 epoch = 0;
     for (int warmUp = 0; warmUp < 2; ++warmUp) {

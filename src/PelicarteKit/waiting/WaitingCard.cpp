@@ -390,8 +390,8 @@ void WaitingCard::followModel() {
     const auto follow = [this](auto& value) {
         value.subscribe(this, [this](const auto&) { scheduleRefresh(); });
     };
-    follow(m_environment.steeringTriggers->waitingDecisionSummaries);
-    follow(m_environment.steeringTriggers->waitingSummaryInFlight);
+    follow(m_environment.steeringTriggers->waitingDecisionSummaries());
+    follow(m_environment.steeringTriggers->waitingSummaryInFlight());
     follow(m_environment.steering->steeringErrors());
     follow(m_environment.steering->steeringSuggestions());
     follow(m_environment.steering->steeringInFlight());

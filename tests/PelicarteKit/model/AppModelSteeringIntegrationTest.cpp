@@ -50,7 +50,7 @@ protected:
         runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
         ASSERT_TRUE(StandInAgent::waitUntil([&] {
             return model->steering().steeringInFlight().get().isEmpty() &&
-                   model->steeringTriggers().waitingSummaryInFlight.get().isEmpty();
+                   model->steeringTriggers().waitingSummaryInFlight().get().isEmpty();
         }));
     }
     QList<QJsonObject> steeringRequests() const {
