@@ -159,8 +159,8 @@ void ApplySweepSteering(benchmark::State& state) {
         appModel->steering().updateSteeringConfig(config);
     }
     const auto idle = [&] {
-        return appModel->steering().steeringInFlight.get().isEmpty() &&
-               appModel->steeringTriggers().waitingSummaryInFlight.get().isEmpty();
+        return appModel->steering().steeringInFlight().get().isEmpty() &&
+               appModel->steeringTriggers().waitingSummaryInFlight().get().isEmpty();
     };
     quint64 epoch = 0;
     for (int warmUp = 0; warmUp < 2; ++warmUp) {

@@ -1,11 +1,10 @@
 // What one keystroke in the steer popover costs on the GUI thread with 500 sessions' steering
-// settings written through the file store, and what a published summary costs the decision gist
-// of an overlay holding a long conversation.
+// settings written through the file store, and what a summary costs the decision gist of an
+// overlay holding a long conversation: its request starts, its reply lands and the request ends.
 
 #include "EphemeralModel.h"
 #include "OffscreenBenchMain.h"
 
-#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/mainwindow/SteerPopover.h"
 #include "PelicarteKit/reading/ReadingDecisionGist.h"
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
@@ -13,6 +12,9 @@
 #include "PelicarteKit/steering/SteeringTriggers.h"
 
 #include "PelicarteCore/persistence/SteeringConfigStore.h"
+
+#include "support/model/OverlayServices.h"
+#include "support/model/StandaloneSummaries.h"
 
 #include <QPlainTextEdit>
 
@@ -76,6 +78,7 @@ ReadingViewState longConversationOnAPrompt() {
 void BM_PublishedSummaryRedrawsTheGist(benchmark::State& state) {
     QTemporaryDir folder;
     auto model = ephemeralModel(folder);
+    testing::StandaloneSummaries summaries(model->statusSampling(), model->steering());
     Published<QString> draft{QString()};
     const QUuid server = QUuid::createUuid();
     ToolReadingOverlay overlay({server,
@@ -84,18 +87,23 @@ void BM_PublishedSummaryRedrawsTheGist(benchmark::State& state) {
                                 std::nullopt,
                                 ReadingPaneConnectionStatus::connected,
                                 {}},
-                               draft, readingOverlayServices(*model), {});
+                               draft, testing::overlayServicesWith(*model, summaries.triggers()),
+                               {});
     overlay.resize(800, 900);
     overlay.state = longConversationOnAPrompt();
     overlay.hasLoadedOnce = true;
     overlay.render();
-    const QString key = PerSessionSteeringConfig::storageKey(server, std::nullopt, "work");
+    const SessionStateKey session{server, QStringLiteral("work"), std::nullopt};
     int round = 0;
     for (auto _ : state) {
-        model->steeringTriggers().waitingDecisionSummaries.set(
-            {{key, WaitingDecisionSummary{
-                       QStringLiteral("Claude asks to edit main.rs (%1).").arg(++round), QString(),
-                       QStringLiteral("It is the fix."), 1}}});
+        const bool landed = summaries.land(
+            session,
+            WaitingDecisionSummary{QStringLiteral("Claude asks to edit main.rs (%1).").arg(++round),
+                                   QString(), QStringLiteral("It is the fix."), 1});
+        if (!landed) {
+            state.SkipWithError("the summary did not land");
+            break;
+        }
         ReadingDecisionGist* const gist = overlay.readingDecisionGist();
         benchmark::DoNotOptimize(gist->grab());
     }

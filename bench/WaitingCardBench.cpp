@@ -14,6 +14,7 @@
 #include "PelicarteKit/waiting/FocusRunHistory.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
 #include "support/model/SampledValues.h"
+#include "support/model/StandaloneSummaries.h"
 
 #include <QCoreApplication>
 
@@ -66,15 +67,19 @@ void WaitingCardRefreshOnPublication(benchmark::State& state) {
     const Fleet fleet = waitingFleet(1);
     publish(*model, fleet);
     const SessionStateKey key{fleet.server.id, fleet.sessions[0].name, std::nullopt};
+    // The summary first: the screen it was asked over gives way to the one the card reads.
+    testing::StandaloneSummaries summaries(model->statusSampling(), model->steering());
+    if (!summaries.land(key, {QStringLiteral("Asks to clean the build folder and rebuild."),
+                              QString(), QStringLiteral("It only rebuilds"), 1})) {
+        state.SkipWithError("the summary did not land");
+        return;
+    }
     model->statusSampling().noteScrollbackTail(key, permissionTail());
     testing::SampledValues(model->statusSampling())
         .workingDirs({{key, QStringLiteral("/srv/projects/app")}});
-    model->steeringTriggers().waitingDecisionSummaries.set(
-        {{PerSessionSteeringConfig::storageKey(key.serverId, key.socketName, key.sessionName),
-          {QStringLiteral("Asks to clean the build folder and rebuild."), QString(),
-           QStringLiteral("It only rebuilds"), 1}}});
     WindowEventBus bus;
     WaitingCardEnvironment environment = waitingCardServices(*model);
+    environment.steeringTriggers = &summaries.triggers();
     environment.windowEvents = &bus;
     environment.animated = false;
     WaitingCard card(environment,

@@ -88,12 +88,9 @@ TEST_F(QuietStartGuiTest, StartingAndOpeningTheFirstSessionPrintNoQtWarning) {
     app->delegate().applicationDidFinishLaunching();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->openMainWindow()));
 
-    // The first launch's splash, whichever test of this process launched first: it fades in,
-    // waits and hands over to the tour.
-    SplashController& splash = SplashController::shared();
-    splash.dismiss();
-    splash.mode.set(SplashMode::firstInstall);
-    splash.isPresented.set(true);
+    // The first launch's splash: the suite runs in a process of its own, on a new settings
+    // folder. It fades in, waits and hands over to the tour.
+    ASSERT_EQ(SplashController::shared().mode().get(), SplashMode::firstInstall);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tours.isEmpty(); }, 20000));
 
     testing::runTask(app->model().sessionDiscovery().refreshSessions(box.id));

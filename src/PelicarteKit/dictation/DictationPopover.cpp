@@ -87,9 +87,9 @@ DictationPopover::DictationPopover(DictationSessionModel& model, std::function<v
             },
             Qt::QueuedConnection);
     };
-    m_model.isPaused.subscribe(this, refreshOnChange);
+    m_model.isPaused().subscribe(this, refreshOnChange);
     m_model.isRecording().subscribe(this, refreshOnChange);
-    m_model.usingCloud.subscribe(this, refreshOnChange);
+    m_model.usingCloud().subscribe(this, refreshOnChange);
     m_model.statusMessage().subscribe(this, refreshOnChange);
     m_model.partialText().subscribe(this, refreshOnChange);
     m_model.audioLevel().subscribe(this, [this](double level) { m_meter->setLevel(level); });
@@ -164,7 +164,7 @@ QWidget* DictationPopover::buildListening() {
 }
 
 DictationPopover::Layout DictationPopover::layout() const {
-    if (m_model.isPaused.get())
+    if (m_model.isPaused().get())
         return Layout::paused;
     if (m_model.statusMessage().get() && !m_model.isRecording().get())
         return Layout::warning;
@@ -177,7 +177,7 @@ void DictationPopover::refresh() {
     m_pausedHint->setVisible(status.has_value());
     m_warningText->setText(status.value_or(QString()));
     m_title->setText(m_model.isRecording().get() ? tr("Listening\u2026") : tr("Starting\u2026"));
-    const bool cloud = m_model.usingCloud.get();
+    const bool cloud = m_model.usingCloud().get();
     const QColor tint = cloud ? blue : green;
     m_badge->setText(cloud ? tr("Cloud") : tr("On-device"));
     m_badge->setStyleSheet(

@@ -84,7 +84,7 @@ DictationSessionModel::~DictationSessionModel() {
 }
 
 void DictationSessionModel::toggle(Sink onEmit) {
-    if (isPaused.get()) {
+    if (m_isPaused.get()) {
         resume();
         return;
     }
@@ -125,10 +125,10 @@ bool DictationSessionModel::ensureMicrophone() {
 }
 
 void DictationSessionModel::resume() {
-    if (!isPaused.get())
+    if (!m_isPaused.get())
         return;
     stopWakeWordListening();
-    isPaused.set(false);
+    m_isPaused.set(false);
     setStatusMessage(std::nullopt);
     if (!m_onEmit)
         return;
@@ -138,9 +138,9 @@ void DictationSessionModel::resume() {
 }
 
 void DictationSessionModel::finish() {
-    if (isPaused.get()) {
+    if (m_isPaused.get()) {
         stopWakeWordListening();
-        isPaused.set(false);
+        m_isPaused.set(false);
         setRecording(false);
         setPartialText(QString());
         setAudioLevel(0.0);
@@ -150,7 +150,7 @@ void DictationSessionModel::finish() {
     }
     if (!isRecording().get())
         return;
-    if (usingCloud.get()) {
+    if (m_usingCloud.get()) {
         setRecording(false);
         setStatusMessage(QStringLiteral("Finishing\u2026"));
         cancelMeter();
@@ -172,15 +172,15 @@ void DictationSessionModel::finish() {
 }
 
 void DictationSessionModel::cancel() {
-    if (isPaused.get()) {
+    if (m_isPaused.get()) {
         finish();
         return;
     }
-    if (!isRecording().get() && !usingCloud.get())
+    if (!isRecording().get() && !m_usingCloud.get())
         return;
     m_onEmit = nullptr;
-    if (usingCloud.get()) {
-        usingCloud.set(false);
+    if (m_usingCloud.get()) {
+        m_usingCloud.set(false);
         dropCloudBackend();
         m_cloudAssembler.reset();
     } else {
@@ -194,11 +194,11 @@ void DictationSessionModel::cancel() {
 }
 
 void DictationSessionModel::pause(PauseReason) {
-    if (!isRecording().get() && !usingCloud.get())
+    if (!isRecording().get() && !m_usingCloud.get())
         return;
     setRecording(false);
-    if (usingCloud.get()) {
-        usingCloud.set(false);
+    if (m_usingCloud.get()) {
+        m_usingCloud.set(false);
         m_cloudUserStopped = true;
         dropCloudBackend();
         m_cloudAssembler.reset();
@@ -209,7 +209,7 @@ void DictationSessionModel::pause(PauseReason) {
     setAudioLevel(0.0);
     cancelMeter();
     cancelSilenceWatchdog();
-    isPaused.set(true);
+    m_isPaused.set(true);
     startResumeListeningPerPolicy();
 }
 
@@ -238,7 +238,7 @@ void DictationSessionModel::beginCloudListening(const CloudDictationSession& ses
     m_cloudAssembler.reset();
     setPartialText(QString());
     setStatusMessage(std::nullopt);
-    usingCloud.set(true);
+    m_usingCloud.set(true);
     setAudioLevel(0.0);
     m_cloudUserStopped = false;
     m_cloudReconnected = false;
@@ -257,7 +257,7 @@ void DictationSessionModel::beginCloudListening(const CloudDictationSession& ses
         setStatusMessage(QStringLiteral("Couldn't start cloud dictation: ") +
                          describe(std::current_exception()));
         m_cloudBackend.reset();
-        usingCloud.set(false);
+        m_usingCloud.set(false);
         return;
     }
     setRecording(true);
@@ -333,12 +333,12 @@ void DictationSessionModel::ingestCloudFinal(const QString& final) {
 }
 
 void DictationSessionModel::cloudTerminated(const std::optional<DomainError>& error) {
-    if (!usingCloud.get())
+    if (!m_usingCloud.get())
         return;
     cancelSilenceWatchdog();
     const QString remainder = DictationStreamPlanner::delta({m_emittedText, m_cloudAssembler.text});
     dropCloudBackend();
-    usingCloud.set(false);
+    m_usingCloud.set(false);
     setAudioLevel(0.0);
     if (error && remainder.isEmpty() && m_emittedText.isEmpty() && !m_cloudUserStopped) {
         fallBackToLocalOrFail(error);
@@ -378,7 +378,7 @@ void DictationSessionModel::retireFinishingCloud() {
     const QString remainder = DictationStreamPlanner::delta({m_emittedText, m_cloudAssembler.text});
     commitPhrase(remainder, false);
     dropCloudBackend();
-    usingCloud.set(false);
+    m_usingCloud.set(false);
     m_cloudAssembler.reset();
 }
 
@@ -399,7 +399,7 @@ void DictationSessionModel::beginListening() {
     m_assembler.reset();
     setPartialText(QString());
     setStatusMessage(std::nullopt);
-    usingCloud.set(false);
+    m_usingCloud.set(false);
     m_lastLoudAt.reset();
     m_heardSeconds = 0;
     m_phraseMarkPending = false;
@@ -432,7 +432,7 @@ void DictationSessionModel::beginListening() {
 }
 
 void DictationSessionModel::onDeviceTranscript(const QString& transcript, bool isFinal) {
-    if (!isRecording().get() || usingCloud.get())
+    if (!isRecording().get() || m_usingCloud.get())
         return;
     m_assembler.latest = transcript;
     setPartialText(DictationStreamPlanner::onDeviceAppend({m_emittedText, transcript}));
@@ -461,7 +461,7 @@ void DictationSessionModel::meterTick(int generation) {
 }
 
 void DictationSessionModel::advancePhrasePauseDetector(float level) {
-    if (!isRecording().get() || usingCloud.get())
+    if (!isRecording().get() || m_usingCloud.get())
         return;
     if (level > speechLevelThreshold) {
         m_lastLoudAt = m_heardSeconds;
@@ -479,7 +479,7 @@ bool DictationSessionModel::pauseHeard() const {
 
 void DictationSessionModel::onRecognizerCaughtUp() {
     m_phraseMarkPending = false;
-    if (!isRecording().get() || usingCloud.get() || !pauseHeard())
+    if (!isRecording().get() || m_usingCloud.get() || !pauseHeard())
         return;
     // No words yet: the decoder may still revise its hypothesis, so the detector stays armed
     // and commits them on a tick after they come.
@@ -525,7 +525,7 @@ void DictationSessionModel::stopWakeWordListening() {
 void DictationSessionModel::startResumeListeningPerPolicy() {
     const int generation = m_wakeWordGeneration;
     m_env.backends->readPower(this, [self = QPointer(this), generation](Power power) {
-        if (!self || !self->isPaused.get() || generation != self->m_wakeWordGeneration)
+        if (!self || !self->m_isPaused.get() || generation != self->m_wakeWordGeneration)
             return;
         const PauseListenMode mode = DictationPausePolicy::resumeListenMode(
             {DictationPausePolicy::hostPlatform, power.onBattery, power.minutesRemaining,
@@ -591,12 +591,12 @@ void DictationSessionModel::wakeWordFailed(int generation) {
 }
 
 void DictationSessionModel::restartWakeWordListening() {
-    if (!m_wakeWordActive || !isPaused.get())
+    if (!m_wakeWordActive || !m_isPaused.get())
         return;
     const int generation = ++m_wakeWordGeneration;
     teardownAudio();
     after(wakeWordRestartDelaySeconds, [this, generation] {
-        if (m_wakeWordActive && isPaused.get() && generation == m_wakeWordGeneration)
+        if (m_wakeWordActive && m_isPaused.get() && generation == m_wakeWordGeneration)
             startWakeWordListening();
     });
 }

@@ -54,8 +54,8 @@ public:
     void pause(PauseReason reason);
     void commitPhrase(const QString& text, bool allowCommands);
 
-    Published<bool> usingCloud{false};
-    Published<bool> isPaused{false};
+    const Published<bool>& usingCloud() const { return m_usingCloud; }
+    const Published<bool>& isPaused() const { return m_isPaused; }
 
     std::function<std::optional<dictation::CloudDictationSession>()> cloudSessionProvider = [] {
         return std::optional<dictation::CloudDictationSession>();
@@ -106,6 +106,8 @@ private:
     void after(double seconds, std::function<void()> work);
     QDateTime now() const;
 
+    Published<bool> m_usingCloud{false};
+    Published<bool> m_isPaused{false};
     Environment m_env;
     std::unique_ptr<dictation::CaptureSource> m_capture;
     std::unique_ptr<dictation::PocketsphinxRecognizer> m_recognizer;

@@ -223,7 +223,7 @@ QWidget* SteerPopover::buildButtons() {
 // The spinner, sign-in row and error line follow the model; the fields reload when the
 // session's stored settings change to something else than this popover last saved.
 void SteerPopover::followModel() {
-    m_steering.steeringInFlight.subscribe(this, [this](const QSet<QString>& keys) {
+    m_steering.steeringInFlight().subscribe(this, [this](const QSet<QString>& keys) {
         m_spinner->setVisible(keys.contains(steeringKey()));
     });
     m_steering.hasSteeringAPIKey().subscribe(

@@ -21,14 +21,14 @@ void SplashController::presentIfNeeded(const QString& currentVersion) {
     if (m_decided)
         return;
     m_decided = true;
-    mode.set(SplashPlan::mode(m_defaults->string(lastSeenVersionKey), currentVersion));
+    m_mode.set(SplashPlan::mode(m_defaults->string(lastSeenVersionKey), currentVersion));
     m_defaults->set(lastSeenVersionKey, currentVersion);
     m_defaults->sync();
-    isPresented.set(true);
+    m_isPresented.set(true);
 }
 
 void SplashController::dismiss() {
-    isPresented.set(false);
+    m_isPresented.set(false);
 }
 
 } // namespace pelicarte

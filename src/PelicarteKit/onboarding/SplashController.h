@@ -33,8 +33,8 @@ public:
     ~SplashController() override;
 
     // Set before isPresented turns true.
-    Published<SplashMode> mode{this, SplashMode::brief};
-    Published<bool> isPresented{this, false};
+    const Published<SplashMode>& mode() const { return m_mode; }
+    const Published<bool>& isPresented() const { return m_isPresented; }
     bool decided() const { return m_decided; }
 
     // The first call chooses the mode from the stored version, stores currentVersion (also when
@@ -46,6 +46,8 @@ public:
 private:
     const std::shared_ptr<DefaultsStore> m_defaults;
     bool m_decided = false;
+    Published<SplashMode> m_mode{this, SplashMode::brief};
+    Published<bool> m_isPresented{this, false};
 };
 
 } // namespace pelicarte

@@ -30,7 +30,7 @@ SplashHost::SplashHost(SplashController& controller, QWidget& content,
                        DelayedActionScheduling& scheduling)
     : QObject(&content), m_controller(controller), m_content(content), m_scheduling(scheduling) {
     content.installEventFilter(this);
-    controller.isPresented.subscribe(this, [this](bool presented) {
+    controller.isPresented().subscribe(this, [this](bool presented) {
         if (presented)
             present();
         else
@@ -42,7 +42,7 @@ void SplashHost::present() {
     if (m_view)
         return;
     m_view = new SplashView(
-        m_controller.mode.get(), [controller = &m_controller] { controller->dismiss(); },
+        m_controller.mode().get(), [controller = &m_controller] { controller->dismiss(); },
         &m_content, m_scheduling);
     m_view->setGeometry(m_content.rect());
     m_view->raise();

@@ -32,7 +32,7 @@ bool WelcomeTourPresenter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WelcomeTourPresenter::appear() {
-    m_splash.isPresented.subscribe(this, [this](bool presented) {
+    m_splash.isPresented().subscribe(this, [this](bool presented) {
         if (m_splashShown == presented)
             return;
         m_splashShown = presented;

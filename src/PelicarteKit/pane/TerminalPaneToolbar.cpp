@@ -137,7 +137,7 @@ void TerminalPaneToolbar::watchChanges() {
         });
     services.steering.steeringConfigs().subscribe(this, later);
     m_pane.dictation().isRecording().subscribe(this, later);
-    m_pane.dictation().isPaused.subscribe(this, later);
+    m_pane.dictation().isPaused().subscribe(this, later);
     m_pane.sessionModel().liveTitle.subscribe(this, later);
     m_pane.hideWhileWorkingCollapsed.subscribe(this, later);
 }
@@ -302,7 +302,7 @@ TerminalPaneToolbar::Look TerminalPaneToolbar::steerLook() const {
 
 TerminalPaneToolbar::Look TerminalPaneToolbar::dictateLook() const {
     const AppShortcut shortcut = AppShortcuts::dictate();
-    if (m_pane.dictation().isPaused.get())
+    if (m_pane.dictation().isPaused().get())
         return {tr("Resume dictation"), QStringLiteral("mic.fill"), toolbarOrange,
                 shortcut.displayedWithShortcut(
                     tr("Dictation paused — say “resume dictation”, or click to resume."))};
@@ -365,7 +365,7 @@ void TerminalPaneToolbar::openSteerPopover() {
 }
 
 void TerminalPaneToolbar::clickDictate() {
-    if (m_pane.dictation().isPaused.get()) {
+    if (m_pane.dictation().isPaused().get()) {
         m_pane.dictation().resume();
         m_pane.showingDictationPopover.set(true);
         return;

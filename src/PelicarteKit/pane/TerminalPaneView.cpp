@@ -588,7 +588,7 @@ void TerminalPaneView::installHandlers() {
     onChange(reconnectInFlight, same, rebanner);
     onChange(missingLauncherHintDismissed, same, rebanner);
     onChange(m_services.creation.missingLauncherHint(), same, rebanner);
-    onChange(m_services.steering.autoSubmitRequests, same,
+    onChange(m_services.steering.autoSubmitRequests(), same,
              [this, later](const auto&, const auto&) { later([this] { takeAutoSubmit(); }); });
     onChange(m_sessionModel->userTypedTick, same, [this](qint64, qint64) { userTyped(); });
     onChange(m_services.connections.connectivityRecoveryTick(), same,

@@ -263,8 +263,8 @@ void ToolReadingOverlay::render() {
                      "Detailed view to reconnect."));
     renderTodos();
     renderPromptNotice();
-    renderDecisionGist(m_services.steeringTriggers.waitingDecisionSummaries.get(),
-                       m_services.steeringTriggers.waitingSummaryInFlight.get());
+    renderDecisionGist(m_services.steeringTriggers.waitingDecisionSummaries().get(),
+                       m_services.steeringTriggers.waitingSummaryInFlight().get());
     renderStrips();
     renderContent();
     m_composer->render();
@@ -317,13 +317,14 @@ void ToolReadingOverlay::renderPromptNotice() {
 // The model publishes before it stores: the handlers draw from the values they are handed.
 void ToolReadingOverlay::followDecisionSummaries() {
     SteeringTriggers& triggers = m_services.steeringTriggers;
-    triggers.waitingDecisionSummaries.subscribe(
+    triggers.waitingDecisionSummaries().subscribe(
         this, [this, &triggers](const QHash<QString, WaitingDecisionSummary>& summaries) {
-            renderDecisionGist(summaries, triggers.waitingSummaryInFlight.get());
+            renderDecisionGist(summaries, triggers.waitingSummaryInFlight().get());
         });
-    triggers.waitingSummaryInFlight.subscribe(this, [this, &triggers](const QSet<QString>& flying) {
-        renderDecisionGist(triggers.waitingDecisionSummaries.get(), flying);
-    });
+    triggers.waitingSummaryInFlight().subscribe(
+        this, [this, &triggers](const QSet<QString>& flying) {
+            renderDecisionGist(triggers.waitingDecisionSummaries().get(), flying);
+        });
 }
 
 void ToolReadingOverlay::renderDecisionGist(const QHash<QString, WaitingDecisionSummary>& summaries,

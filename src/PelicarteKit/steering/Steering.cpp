@@ -339,7 +339,7 @@ Steering::latestSteeringSuggestion(const QUuid& serverId, const QString& session
 
 bool Steering::isSteeringInFlight(const QUuid& serverId, const QString& sessionName,
                                   const std::optional<QString>& socketName) const {
-    return steeringInFlight.get().contains(ss::keyOf(serverId, sessionName, socketName));
+    return m_steeringInFlight.get().contains(ss::keyOf(serverId, sessionName, socketName));
 }
 
 std::optional<QString> Steering::steeringError(const QUuid& serverId, const QString& sessionName,
@@ -364,12 +364,12 @@ std::optional<SteeringSuggestion>
 Steering::consumeAutoSubmit(const QUuid& serverId, const QString& sessionName,
                             const std::optional<QString>& socketName) {
     const QString key = ss::keyOf(serverId, sessionName, socketName);
-    const auto& queued = autoSubmitRequests.get();
+    const auto& queued = m_autoSubmitRequests.get();
     const auto found = queued.constFind(key);
     if (found == queued.cend())
         return std::nullopt;
     const SteeringSuggestion taken = *found;
-    ss::removeKey(autoSubmitRequests, key);
+    ss::removeKey(m_autoSubmitRequests, key);
     ss::removeKey(m_steeringSuggestions, key);
     return taken;
 }
@@ -378,7 +378,7 @@ void Steering::regenerateSteeringSuggestion(const QUuid& serverId, const QString
                                             const std::optional<QString>& socketName,
                                             AwaitingState state) {
     const QString key = ss::keyOf(serverId, sessionName, socketName);
-    if (steeringInFlight.get().contains(key))
+    if (m_steeringInFlight.get().contains(key))
         return;
     Published<QHash<QString, QString>>& errors = m_steeringErrors;
     const std::optional<QString> apiKey = loadOpenAIAPIKey();
@@ -407,14 +407,14 @@ void Steering::regenerateSteeringSuggestion(const QUuid& serverId, const QString
                             m_steeringEscalationEnabled.get(),
                             QString::fromLatin1(steeringEscalationUseCase)};
     ss::removeKey(errors, key);
-    ss::markInFlight(steeringInFlight, key, true);
+    ss::markInFlight(m_steeringInFlight, key, true);
     TaskHandle::start([self = QPointer<Steering>(this), key, sample = std::move(sample),
                        context = std::move(context)](CancellationToken) -> QCoro::Task<void> {
         const auto [suggestion, failure] =
             co_await ss::callEngine(self->steeringEngine(), sample, context);
         if (!self)
             co_return;
-        ss::markInFlight(self->steeringInFlight, key, false);
+        ss::markInFlight(self->m_steeringInFlight, key, false);
         if (failure) {
             self->showSteeringFailure(key, failure);
         } else if (ss::isEmpty(*suggestion)) {
@@ -481,7 +481,7 @@ void Steering::runSteering(SteeringRun run) {
     // Checked and claimed in one step: a second sample of the session cannot slip in between.
     if (!steeringEngine().claimIfDue(sample, run.config.mode))
         return;
-    ss::markInFlight(steeringInFlight, run.steeringKey, true);
+    ss::markInFlight(m_steeringInFlight, run.steeringKey, true);
     const size_t fingerprint = SteeringEngine::fingerprint(sample.scrollbackTail);
     SteeringContext context{run.config, run.prompt,          run.apiKey,
                             run.model,  run.allowEscalation, run.escalationUseCase};
@@ -497,7 +497,7 @@ void Steering::runSteering(SteeringRun run) {
         else
             self->applySteeringReply(run, *suggestion);
         self->steeringEngine().release(run.steeringKey, fingerprint, self->m_sources.clock());
-        ss::markInFlight(self->steeringInFlight, run.steeringKey, false);
+        ss::markInFlight(self->m_steeringInFlight, run.steeringKey, false);
     });
 }
 
@@ -526,7 +526,7 @@ void Steering::applySteeringReply(const SteeringRun& run, const SteeringSuggesti
         suggestion.action == SteeringSuggestion::Action::submit && !ss::isEmpty(suggestion);
     if (queue) {
         ss::insertKey(m_steeringSuggestions, run.steeringKey, suggestion);
-        ss::insertKey(autoSubmitRequests, run.steeringKey, suggestion);
+        ss::insertKey(m_autoSubmitRequests, run.steeringKey, suggestion);
     } else if (suggestion.action != SteeringSuggestion::Action::nothing) {
         ss::insertKey(m_steeringSuggestions, run.steeringKey, suggestion);
     }

@@ -82,13 +82,15 @@ public:
     void setSteeringModelName(const QString& name);
     void setSteeringEscalationEnabled(bool enabled);
     // Steering suggestions staged to be sent by their terminal pane, by steering key.
-    Published<QHash<QString, SteeringSuggestion>> autoSubmitRequests{m_sources.model, {}};
+    const Published<QHash<QString, SteeringSuggestion>>& autoSubmitRequests() const {
+        return m_autoSubmitRequests;
+    }
     // Per steering key: the latest suggestion shown, the requests running for one, and the
     // steering problems shown to the user.
     const Published<QHash<QString, SteeringSuggestion>>& steeringSuggestions() const {
         return m_steeringSuggestions;
     }
-    Published<QSet<QString>> steeringInFlight{m_sources.model, {}};
+    const Published<QSet<QString>>& steeringInFlight() const { return m_steeringInFlight; }
     const Published<QHash<QString, QString>>& steeringErrors() const { return m_steeringErrors; }
 
     // Whether steering can use the account: a gateway key, not expired.
@@ -172,7 +174,9 @@ private:
                                            QString::fromLatin1(defaultSteeringModelName)};
     Published<QList<SteeringPrompt>> m_steeringPrompts{m_sources.model, {}};
     Published<QHash<QString, PerSessionSteeringConfig>> m_steeringConfigs{m_sources.model, {}};
+    Published<QHash<QString, SteeringSuggestion>> m_autoSubmitRequests{m_sources.model, {}};
     Published<QHash<QString, SteeringSuggestion>> m_steeringSuggestions{m_sources.model, {}};
+    Published<QSet<QString>> m_steeringInFlight{m_sources.model, {}};
     Published<QHash<QString, QString>> m_steeringErrors{m_sources.model, {}};
     Published<bool> m_steeringEscalationEnabled{m_sources.model, true};
     Published<bool> m_hasSteeringAPIKey{m_sources.model, signedInWithUsableKey()};

@@ -59,7 +59,7 @@ void SteeringTriggers::ensureWaitingDecisionSummary(const QUuid& serverId,
         return;
     const QString key = PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName);
     const QString context = m_sources.steering->steeringConfigs().get().value(key).context;
-    if (waitingSummaryInFlight.get().contains(key))
+    if (m_waitingSummaryInFlight.get().contains(key))
         return;
     const size_t fingerprint = waiting_summaries::fingerprintOf(tail, context);
     if (const auto stored = m_fingerprints.constFind(key);
@@ -67,7 +67,7 @@ void SteeringTriggers::ensureWaitingDecisionSummary(const QUuid& serverId,
         return;
     const QDateTime now = m_sources.clock();
     if (const auto last = m_lastAttemptAt.constFind(key);
-        waitingDecisionSummaries.get().contains(key) && last != m_lastAttemptAt.cend() &&
+        m_waitingDecisionSummaries.get().contains(key) && last != m_lastAttemptAt.cend() &&
         last->msecsTo(now) < waiting_summaries::summaryCooldownMs)
         return;
     const bool idle = state != AwaitingState::agentAwaitingDecision;
@@ -78,7 +78,7 @@ void SteeringTriggers::ensureWaitingDecisionSummary(const QUuid& serverId,
     request.userContent = m_summarizer.userContent(tail, idle, context);
     request.requireJSON = true;
     request.timeoutSeconds = waiting_summaries::summaryTimeoutSeconds;
-    waitingSummaryInFlight.modify([&](QSet<QString>& keys) { keys.insert(key); });
+    m_waitingSummaryInFlight.modify([&](QSet<QString>& keys) { keys.insert(key); });
     TaskHandle::start([self = QPointer<SteeringTriggers>(this), client = m_summarizer.chat(),
                        request, apiKey = *apiKey, key,
                        fingerprint](CancellationToken) -> QCoro::Task<void> {
@@ -92,10 +92,10 @@ void SteeringTriggers::ensureWaitingDecisionSummary(const QUuid& serverId,
         }
         if (!self)
             co_return;
-        self->waitingSummaryInFlight.modify([&](QSet<QString>& keys) { keys.remove(key); });
+        self->m_waitingSummaryInFlight.modify([&](QSet<QString>& keys) { keys.remove(key); });
         if (!summary)
             co_return;
-        self->waitingDecisionSummaries.modify(
+        self->m_waitingDecisionSummaries.modify(
             [&](QHash<QString, WaitingDecisionSummary>& map) { map.insert(key, *summary); });
         self->m_fingerprints.insert(key, fingerprint);
     });
@@ -112,8 +112,8 @@ void SteeringTriggers::clearWaitingDecisionSummary(const QUuid& serverId,
                                                    const QString& sessionName,
                                                    const std::optional<QString>& socketName) {
     const QString key = PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName);
-    if (waitingDecisionSummaries.get().contains(key))
-        waitingDecisionSummaries.modify(
+    if (m_waitingDecisionSummaries.get().contains(key))
+        m_waitingDecisionSummaries.modify(
             [&](QHash<QString, WaitingDecisionSummary>& map) { map.remove(key); });
     m_fingerprints.remove(key);
     m_lastAttemptAt.remove(key);
@@ -123,14 +123,14 @@ void SteeringTriggers::evictWaitingDecisionState(const SessionStateKey& key) {
     clearWaitingDecisionSummary(key.serverId, key.sessionName, key.socketName);
     const QString steeringKey =
         PerSessionSteeringConfig::storageKey(key.serverId, key.socketName, key.sessionName);
-    if (waitingSummaryInFlight.get().contains(steeringKey))
-        waitingSummaryInFlight.modify([&](QSet<QString>& keys) { keys.remove(steeringKey); });
+    if (m_waitingSummaryInFlight.get().contains(steeringKey))
+        m_waitingSummaryInFlight.modify([&](QSet<QString>& keys) { keys.remove(steeringKey); });
 }
 
 std::optional<WaitingDecisionSummary>
 SteeringTriggers::waitingDecisionSummary(const QUuid& serverId, const QString& sessionName,
                                          const std::optional<QString>& socketName) const {
-    const auto& summaries = waitingDecisionSummaries.get();
+    const auto& summaries = m_waitingDecisionSummaries.get();
     const auto found = summaries.constFind(
         PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName));
     return found == summaries.cend() ? std::nullopt : std::optional(*found);
@@ -139,7 +139,7 @@ SteeringTriggers::waitingDecisionSummary(const QUuid& serverId, const QString& s
 bool SteeringTriggers::isWaitingDecisionSummaryInFlight(
     const QUuid& serverId, const QString& sessionName,
     const std::optional<QString>& socketName) const {
-    return waitingSummaryInFlight.get().contains(
+    return m_waitingSummaryInFlight.get().contains(
         PerSessionSteeringConfig::storageKey(serverId, socketName, sessionName));
 }
 

@@ -66,8 +66,12 @@ private:
     const Sources m_sources;
 
 public:
-    Published<QHash<QString, WaitingDecisionSummary>> waitingDecisionSummaries{m_sources.model, {}};
-    Published<QSet<QString>> waitingSummaryInFlight{m_sources.model, {}};
+    const Published<QHash<QString, WaitingDecisionSummary>>& waitingDecisionSummaries() const {
+        return m_waitingDecisionSummaries;
+    }
+    const Published<QSet<QString>>& waitingSummaryInFlight() const {
+        return m_waitingSummaryInFlight;
+    }
 
     // Asks for a summary of a session that waits on a decision or sits ready, unless one runs,
     // the screen and context are those of the stored one, or the last ask is too recent.
@@ -98,6 +102,10 @@ private:
     void followSample(const AppliedSample& sample);
 
     const Summarizer m_summarizer;
+
+    Published<QHash<QString, WaitingDecisionSummary>> m_waitingDecisionSummaries{m_sources.model,
+                                                                                 {}};
+    Published<QSet<QString>> m_waitingSummaryInFlight{m_sources.model, {}};
 
     // The screen and context a stored summary describes, and when a request last began.
     QHash<QString, size_t> m_fingerprints;

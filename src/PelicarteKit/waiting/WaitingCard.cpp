@@ -390,11 +390,11 @@ void WaitingCard::followModel() {
     const auto follow = [this](auto& value) {
         value.subscribe(this, [this](const auto&) { scheduleRefresh(); });
     };
-    follow(m_environment.steeringTriggers->waitingDecisionSummaries);
-    follow(m_environment.steeringTriggers->waitingSummaryInFlight);
+    follow(m_environment.steeringTriggers->waitingDecisionSummaries());
+    follow(m_environment.steeringTriggers->waitingSummaryInFlight());
     follow(m_environment.steering->steeringErrors());
     follow(m_environment.steering->steeringSuggestions());
-    follow(m_environment.steering->steeringInFlight);
+    follow(m_environment.steering->steeringInFlight());
     follow(m_environment.accountResume->resumeOnAnotherAccountErrors);
     follow(m_environment.favorites->starredSessions());
     follow(m_environment.savedServers->servers());

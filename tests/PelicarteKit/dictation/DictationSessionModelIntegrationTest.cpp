@@ -137,7 +137,7 @@ TEST(DictationSessionModelCloud, AgainstTheStandInSpeechFinalsCommitAndFinishing
     };
     QStringList typed;
     model.toggle([&](const QString& text) { typed << text; });
-    ASSERT_TRUE(model.usingCloud.get()) << model.statusMessage().get().value_or("").toStdString();
+    ASSERT_TRUE(model.usingCloud().get()) << model.statusMessage().get().value_or("").toStdString();
     ASSERT_TRUE(eventually([&] { return !stream.connections().isEmpty(); }));
     ASSERT_TRUE(eventually([&] {
         return stream.last().socket &&
@@ -152,7 +152,7 @@ TEST(DictationSessionModelCloud, AgainstTheStandInSpeechFinalsCommitAndFinishing
 
     model.toggle([](const QString&) {});
     EXPECT_EQ(model.statusMessage().get(), "Finishing\u2026");
-    ASSERT_TRUE(eventually([&] { return !model.usingCloud.get(); }));
+    ASSERT_TRUE(eventually([&] { return !model.usingCloud().get(); }));
     EXPECT_EQ(typed.size(), 1);
     dictation::DictationDiagnosticLog::waitForPendingWrites();
     dictation::DictationDiagnosticLog::setLogsDirectoryOverride(std::nullopt);

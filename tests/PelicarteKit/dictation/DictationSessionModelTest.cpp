@@ -23,7 +23,7 @@ protected:
 TEST_F(DictationSessionModelTest, OnDevicePhrasesCommitAfterAPauseOfEightTenths) {
     model->toggle(h.sink());
     ASSERT_TRUE(model->isRecording().get());
-    EXPECT_FALSE(model->usingCloud.get());
+    EXPECT_FALSE(model->usingCloud().get());
     h.recognizer().say("go forward");
     h.speak(0.3f, 1);
     EXPECT_EQ(model->partialText().get(), "go forward");
@@ -109,7 +109,7 @@ TEST_F(DictationSessionModelTest, TheSilenceWatchdogPausesBetweenItsTimeoutAndFi
     h.clock->advance(899.9);
     EXPECT_TRUE(model->isRecording().get());
     h.clock->advance(5.2);
-    EXPECT_TRUE(model->isPaused.get());
+    EXPECT_TRUE(model->isPaused().get());
 
     auto quiet = h.make();
     quiet->silenceTimeoutSeconds = 0;
@@ -124,7 +124,7 @@ TEST_F(DictationSessionModelTest, PausedOnMainsTheResumePhraseStartsAgainIntoThe
     h.speak(0.3f, 0.2);
     h.speak(0.0f, 1);
     EXPECT_EQ(h.typed, QStringList{"first"});
-    ASSERT_TRUE(model->isPaused.get());
+    ASSERT_TRUE(model->isPaused().get());
     EXPECT_EQ(model->statusMessage().get(), mainsHint);
     ASSERT_TRUE(model->wakeWordActive());
     EXPECT_FALSE(h.recognizerPhrases.last().isEmpty());
@@ -136,7 +136,7 @@ TEST_F(DictationSessionModelTest, PausedOnMainsTheResumePhraseStartsAgainIntoThe
     model->pause(DictationSessionModel::PauseReason::manual);
     h.recognizer().say("ok resume dictation please");
     EXPECT_TRUE(model->isRecording().get());
-    EXPECT_FALSE(model->isPaused.get());
+    EXPECT_FALSE(model->isPaused().get());
     EXPECT_TRUE(model->emittedText().isEmpty());
     h.recognizer().say("second");
     h.speak(0.3f, 0.2);
@@ -174,7 +174,7 @@ TEST_F(DictationSessionModelTest, AResumeBetweenTwoWakeRoundsCancelsTheNextRound
 TEST_F(DictationSessionModelTest, TheCloudCommitsAtEachEndOfSpeechAndShowsInterimsWithOneSpace) {
     h.cloud = true;
     model->toggle(h.sink());
-    ASSERT_TRUE(model->usingCloud.get());
+    ASSERT_TRUE(model->usingCloud().get());
     ASSERT_TRUE(model->isRecording().get());
     h.backend().chunk("hello", true);
     EXPECT_EQ(model->partialText().get(), "hello");
@@ -191,7 +191,7 @@ TEST_F(DictationSessionModelTest, TheCloudCommitsAtEachEndOfSpeechAndShowsInteri
     EXPECT_EQ(model->statusMessage().get(), "Finishing\u2026");
     EXPECT_EQ(h.backend().stops, 1);
     h.backend().callbacks.onComplete();
-    EXPECT_FALSE(model->usingCloud.get());
+    EXPECT_FALSE(model->usingCloud().get());
 }
 
 TEST_F(DictationSessionModelTest, AnEarlyCloudFailureContinuesOnTheDeviceIntoTheSameSink) {
@@ -200,7 +200,7 @@ TEST_F(DictationSessionModelTest, AnEarlyCloudFailureContinuesOnTheDeviceIntoThe
     h.backend().callbacks.onError({"Dictation", -3, "The speech service is unreachable."});
     EXPECT_EQ(model->statusMessage().get(), std::nullopt);
     EXPECT_TRUE(model->isRecording().get());
-    EXPECT_FALSE(model->usingCloud.get());
+    EXPECT_FALSE(model->usingCloud().get());
     h.recognizer().say("on the device");
     h.speak(0.3f, 0.2);
     h.speak(0.0f, 1);
@@ -226,7 +226,7 @@ TEST_F(DictationSessionModelTest, ASpokenCloudPauseDropsTheUncommittedTextAndKee
     model->toggle(h.sink());
     h.backend().chunk("keep this pause dictation", true, true);
     h.backend().chunk("lost words", true);
-    EXPECT_TRUE(model->isPaused.get());
+    EXPECT_TRUE(model->isPaused().get());
     EXPECT_EQ(h.typed, QStringList{"keep this"});
     h.backend().chunk("late", true, true);
     model->resume();
@@ -270,7 +270,7 @@ TEST_F(DictationSessionModelTest, CancelWhileFinishingDropsTheRest) {
     model->cancel();
     h.backend().callbacks.onComplete();
     EXPECT_TRUE(h.typed.isEmpty());
-    EXPECT_FALSE(model->usingCloud.get());
+    EXPECT_FALSE(model->usingCloud().get());
     model->finish();
     EXPECT_FALSE(model->isRecording().get());
 }

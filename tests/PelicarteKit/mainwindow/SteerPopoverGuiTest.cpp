@@ -13,9 +13,11 @@
 #include "PelicarteCore/persistence/SteeringConfigStore.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/HeldChatClient.h"
 #include "support/SuiteWindowManager.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/SettledScreen.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -41,6 +43,7 @@ protected:
 
     SteerPopoverGuiTest() {
         fixture.dependencies.steeringConfigStore = configs;
+        fixture.dependencies.steeringChatClient = chat;
         fixture.make();
         fixture.steering().updateSteeringPrompts(
             {SteeringPrompt::seedBuiltIn(), suggestsOnly, autoSubmits});
@@ -79,6 +82,10 @@ protected:
     const SteeringPrompt autoSubmits = testing::userPrompt(QStringLiteral("Hands off"), true);
     std::shared_ptr<testing::RecordingListStore<PerSessionSteeringConfig>> configs =
         std::make_shared<testing::RecordingListStore<PerSessionSteeringConfig>>();
+    const std::shared_ptr<testing::HeldChatClient> chat =
+        std::make_shared<testing::HeldChatClient>([](const OpenAIChatRequest&) {
+            return QStringLiteral(R"({"action": "suggest", "text": "Go on", "reason": "r"})");
+        });
     testing::AppModelFixture fixture;
     QPushButton anchor;
     QPointer<SteerPopover> popover;
@@ -129,16 +136,22 @@ TEST_F(SteerPopoverGuiTest, TheWarningShowsForAutoSteerWithAPromptThatOnlySugges
         EXPECT_EQ(view.warning().isVisible(), c.warns) << c.prompt << int(c.mode);
         EXPECT_EQ(stored().mode, c.mode);
     }
-    // Signed out, a request fails at once with its error.
+    // Signed out, a request fails at once with its error; signed in, the session's own
+    // steering then asks while the error still shows.
     fixture.steering().regenerateSteeringSuggestion(popoverServer, "work", std::nullopt,
                                                     AwaitingState::agentReady);
-    fixture.steering().steeringInFlight.set({key()});
+    fixture.gatewaySession()->apiKey.set(QStringLiteral("key"));
+    chat->held = true;
+    testing::settleAtDecision(fixture.steering(), fixture.now,
+                              {popoverServer, QStringLiteral("work"), std::nullopt},
+                              QStringLiteral("Proceed?"));
+    ASSERT_EQ(chat->requests.size(), 1);
     EXPECT_TRUE(view.errorLine().isVisible());
     EXPECT_EQ(view.errorLine().textFormat(), Qt::PlainText);
     EXPECT_TRUE(view.spinner().isVisible());
     shot("steer-popover-warning-error");
-    fixture.steering().steeringInFlight.set({});
-    EXPECT_FALSE(view.spinner().isVisible());
+    chat->release();
+    EXPECT_TRUE(testing::waitUntil([&] { return !view.spinner().isVisible(); }));
 }
 
 TEST_F(SteerPopoverGuiTest, EachKeystrokeSavesOnceAndTheLastSaveHoldsAll) {

@@ -79,7 +79,7 @@ const FeatureValue featureValues[] = {
     {"steeringModelName",
      [](AppModel& m) -> const PublishedNotifier& { return m.steering().steeringModelName(); }},
     {"autoSubmitRequests",
-     [](AppModel& m) -> const PublishedNotifier& { return m.steering().autoSubmitRequests; }},
+     [](AppModel& m) -> const PublishedNotifier& { return m.steering().autoSubmitRequests(); }},
     {"dictationSilenceTimeoutMinutes",
      [](AppModel& m) -> const PublishedNotifier& {
          return m.preferences().dictationSilenceTimeoutMinutes();

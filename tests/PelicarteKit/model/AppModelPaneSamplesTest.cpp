@@ -13,6 +13,7 @@
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "support/model/SampledValues.h"
+#include "support/model/StandaloneSummaries.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -283,13 +284,13 @@ TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
     publish(model, {screen("a", "claude-busy")});
     EXPECT_EQ(stateOf(model, "b"), AwaitingState::agentBusy); // the count started again
     // The summary asked for the vanished session is forgotten with it.
-    const QString summaryOfB = PerSessionSteeringConfig::storageKey(server, std::nullopt, "b");
-    model.steeringTriggers().waitingSummaryInFlight.set({summaryOfB});
+    StandaloneSummaries summaries(model.statusSampling(), model.steering());
+    ASSERT_TRUE(summaries.startHeld(keyOf("b"), std::nullopt));
     publish(model, {screen("a", "claude-busy")});
     EXPECT_EQ(stateOf(model, "b"), std::nullopt);
     EXPECT_FALSE(model.statusSampling().sessionAgentKinds().get().contains(keyOf("b")));
     EXPECT_TRUE(recorder->callsTo("dropped:").contains("dropped:b"));
-    EXPECT_FALSE(model.steeringTriggers().waitingSummaryInFlight.get().contains(summaryOfB));
+    EXPECT_FALSE(summaries.triggers().isWaitingDecisionSummaryInFlight(server, "b", std::nullopt));
 
     // An empty sweep forgets at once every session the roster no longer lists.
     model.sessionDirectory().sessionsByServerId.set({{server, {listed("a")}}});

@@ -49,8 +49,8 @@ protected:
         runTask(model->sessionDiscovery().refreshSessions(box.id));
         runTask(model->sessionDiscovery().sampleSessionStatuses(box.id));
         ASSERT_TRUE(StandInAgent::waitUntil([&] {
-            return model->steering().steeringInFlight.get().isEmpty() &&
-                   model->steeringTriggers().waitingSummaryInFlight.get().isEmpty();
+            return model->steering().steeringInFlight().get().isEmpty() &&
+                   model->steeringTriggers().waitingSummaryInFlight().get().isEmpty();
         }));
     }
     QList<QJsonObject> steeringRequests() const {
@@ -104,9 +104,9 @@ TEST_F(SteeringIntegration, AutoSteerPicksTheMenuOptionOnceTheScreenSettled) {
     EXPECT_TRUE(asked[0].value("user_content").toString().contains("1. Yes"));
 
     const QString key = PerSessionSteeringConfig::storageKey(box.id, std::nullopt, "steer");
-    ASSERT_TRUE(model->steering().autoSubmitRequests.get().contains(key));
+    ASSERT_TRUE(model->steering().autoSubmitRequests().get().contains(key));
     EXPECT_EQ(model->steering().latestSteeringSuggestion(box.id, "steer", std::nullopt),
-              model->steering().autoSubmitRequests.get().value(key));
+              model->steering().autoSubmitRequests().get().value(key));
 
     fixture.now = fixture.now.addSecs(30);
     sweep();

@@ -82,7 +82,7 @@ protected:
         const qsizetype before = gateway.requests().size();
         model->steering().considerSteering(s, state, screen);
         ASSERT_TRUE(StandInAgent::waitUntil(
-            [&] { return !model->steering().steeringInFlight.get().contains(keyOf(s)); }));
+            [&] { return !model->steering().steeringInFlight().get().contains(keyOf(s)); }));
         EXPECT_LE(gateway.requests().size(), before + 1);
     }
     void after(double seconds) { fixture.now = fixture.now.addMSecs(qint64(seconds * 1000)); }
@@ -90,7 +90,7 @@ protected:
         model->steering().regenerateSteeringSuggestion(s.serverId, s.sessionName, s.socketName,
                                                        AwaitingState::agentAwaitingDecision);
         ASSERT_TRUE(StandInAgent::waitUntil(
-            [&] { return !model->steering().steeringInFlight.get().contains(keyOf(s)); }));
+            [&] { return !model->steering().steeringInFlight().get().contains(keyOf(s)); }));
     }
     QJsonObject body(qsizetype index) const {
         return QJsonDocument::fromJson(gateway.requests().at(index).body).object();
@@ -102,7 +102,7 @@ protected:
         return model->steering().latestSteeringSuggestion(s.serverId, s.sessionName, s.socketName);
     }
     const QHash<QString, SteeringSuggestion>& queued() const {
-        return model->steering().autoSubmitRequests.get();
+        return model->steering().autoSubmitRequests().get();
     }
 
     FakeAIGateway gateway;
@@ -202,7 +202,7 @@ TEST_F(AppModelSteeringTest, ALateReplyIsDroppedOnceSteeringChanged) {
         ASSERT_TRUE(StandInAgent::waitUntil([&] { return gateway.requests().size() > before; }));
         change();
         ASSERT_TRUE(StandInAgent::waitUntil(
-            [&] { return model->steering().steeringInFlight.get().isEmpty(); }));
+            [&] { return model->steering().steeringInFlight().get().isEmpty(); }));
         EXPECT_TRUE(queued().isEmpty()) << "change " << round;
         EXPECT_EQ(suggestion(s).has_value(), round == 2) << "change " << round;
         model->steering().dismissSteeringSuggestion(s.serverId, s.sessionName, s.socketName);

@@ -7,47 +7,18 @@
 #include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/storage/StorageNotices.h"
 
-#include "PelicarteCore/concurrency/TimerTimeout.h"
 #include "PelicarteCore/dispatch/OpenAIChatClienting.h"
 
+#include "support/HeldChatClient.h"
 #include "support/model/AppModelFixture.h"
-
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
 using pelicarte::testing::AppModelFixture;
+using pelicarte::testing::HeldChatClient;
 
 namespace app_model_waiting_summaries_test {
-
-// Answers with the request's screen text once released; records every request.
-class HeldChat final : public OpenAIChatClienting {
-public:
-    QCoro::Task<QString> send(OpenAIChatRequest request, QString) override {
-        requests.append(request);
-        if (held) {
-            const auto gate = m_gate;
-            co_await TimerTimeout(*gate);
-        }
-        co_return QStringLiteral("summary of ") + request.userContent;
-    }
-    void release() {
-        held = false;
-        m_gate->start(0);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
-    QList<OpenAIChatRequest> requests;
-    bool held = false;
-
-private:
-    std::shared_ptr<QTimer> m_gate = [] {
-        auto timer = std::make_shared<QTimer>();
-        timer->setSingleShot(true);
-        return timer;
-    }();
-};
 
 // Records the runs of the automatic road.
 class RecordedRuns final : public SteeringRunning {
@@ -80,12 +51,16 @@ protected:
         steering.updateSteeringConfig(config);
     }
     QHash<QString, WaitingDecisionSummary> summaries() const {
-        return triggers.waitingDecisionSummaries.get();
+        return triggers.waitingDecisionSummaries().get();
     }
 
     AppModelFixture fixture;
     AppModel* model = &signedInModel(fixture);
-    std::shared_ptr<HeldChat> chat = std::make_shared<HeldChat>();
+    // Answers with the request's screen text.
+    std::shared_ptr<HeldChatClient> chat =
+        std::make_shared<HeldChatClient>([](const OpenAIChatRequest& request) {
+            return QStringLiteral("summary of ") + request.userContent;
+        });
     std::shared_ptr<RecordedRuns> runs = std::make_shared<RecordedRuns>();
     QObject owner;
     Steering steering{Steering::Sources{.model = &owner,
@@ -143,7 +118,6 @@ TEST_F(AppModelWaitingSummariesTest, OneRequestPerScreenAndContextWithACooldown)
     EXPECT_EQ(chat->requests.size(), 3) << "30 s after it";
 
     // Signed out: no request.
-    triggers.waitingDecisionSummaries.set({});
     triggers.clearWaitingDecisionSummary(session.serverId, session.sessionName, std::nullopt);
     fixture.gateway.signIn(QString());
     sample(AwaitingState::agentReady, "Another screen");
@@ -153,13 +127,13 @@ TEST_F(AppModelWaitingSummariesTest, OneRequestPerScreenAndContextWithACooldown)
 TEST_F(AppModelWaitingSummariesTest, AReplyLandsAfterAClearButNotAfterAnEviction) {
     chat->held = true;
     sample(AwaitingState::agentAwaitingDecision, "Proceed?");
-    EXPECT_TRUE(triggers.waitingSummaryInFlight.get().contains(key));
+    EXPECT_TRUE(triggers.waitingSummaryInFlight().get().contains(key));
     sample(AwaitingState::agentAwaitingDecision, "Proceed? (still)");
     EXPECT_EQ(chat->requests.size(), 1) << "one request in flight per session";
     triggers.clearWaitingDecisionSummary(session.serverId, session.sessionName, std::nullopt);
     chat->release();
     EXPECT_EQ(summaries().value(key).summary, "summary of Proceed?") << "the summary reappears";
-    EXPECT_TRUE(triggers.waitingSummaryInFlight.get().isEmpty());
+    EXPECT_TRUE(triggers.waitingSummaryInFlight().get().isEmpty());
 
     triggers.evictWaitingDecisionState(session);
     EXPECT_TRUE(summaries().isEmpty());

@@ -54,17 +54,17 @@ TEST(SplashController, ChoosesTheModeFromTheStoredVersionAndStoresTheRunningOne)
         SplashController controller(defaults.open());
         QList<bool> presented;
         QObject context;
-        controller.isPresented.subscribe(&context, [&](bool value) {
+        controller.isPresented().subscribe(&context, [&](bool value) {
             // The mode is chosen before the splash shows.
             if (value) {
-                EXPECT_EQ(controller.mode.get(), c.mode);
+                EXPECT_EQ(controller.mode().get(), c.mode);
             }
             presented << value;
         });
 
         controller.presentIfNeeded(QStringLiteral("2.4.0"));
 
-        EXPECT_EQ(controller.mode.get(), c.mode);
+        EXPECT_EQ(controller.mode().get(), c.mode);
         EXPECT_EQ(presented, (QList<bool>{false, true}));
         EXPECT_TRUE(controller.decided());
         EXPECT_EQ(defaults.storedAfterwards(), QStringLiteral("2.4.0"));
@@ -76,12 +76,12 @@ TEST(SplashController, AnEmptyRunningVersionMakesTheNextLaunchAFirstInstall) {
     {
         SplashController launch(defaults.open());
         launch.presentIfNeeded(QString());
-        EXPECT_EQ(launch.mode.get(), SplashMode::brief);
+        EXPECT_EQ(launch.mode().get(), SplashMode::brief);
     }
     EXPECT_EQ(defaults.storedAfterwards(), QString());
     SplashController next(defaults.open());
     next.presentIfNeeded(QStringLiteral("2.4.0"));
-    EXPECT_EQ(next.mode.get(), SplashMode::firstInstall);
+    EXPECT_EQ(next.mode().get(), SplashMode::firstInstall);
 }
 
 TEST(SplashController, DecidesOncePerProcessAlsoAfterDismiss) {
@@ -89,14 +89,14 @@ TEST(SplashController, DecidesOncePerProcessAlsoAfterDismiss) {
     SplashController controller(defaults.open());
     controller.presentIfNeeded(QStringLiteral("1.0"));
     controller.presentIfNeeded(QStringLiteral("2.0"));
-    EXPECT_TRUE(controller.isPresented.get());
-    EXPECT_EQ(controller.mode.get(), SplashMode::firstInstall);
+    EXPECT_TRUE(controller.isPresented().get());
+    EXPECT_EQ(controller.mode().get(), SplashMode::firstInstall);
     EXPECT_EQ(defaults.storedAfterwards(), QStringLiteral("1.0"));
 
     controller.dismiss();
     controller.presentIfNeeded(QStringLiteral("3.0"));
-    EXPECT_FALSE(controller.isPresented.get());
-    EXPECT_EQ(controller.mode.get(), SplashMode::firstInstall);
+    EXPECT_FALSE(controller.isPresented().get());
+    EXPECT_EQ(controller.mode().get(), SplashMode::firstInstall);
     EXPECT_EQ(defaults.storedAfterwards(), QStringLiteral("1.0"));
 }
 
@@ -104,7 +104,7 @@ TEST(SplashController, DismissBeforeAnyDecisionStoresNothing) {
     const SplashDefaults defaults(std::nullopt);
     SplashController controller(defaults.open());
     controller.dismiss();
-    EXPECT_FALSE(controller.isPresented.get());
+    EXPECT_FALSE(controller.isPresented().get());
     EXPECT_FALSE(controller.decided());
     EXPECT_FALSE(defaults.storedAfterwards().isValid());
 }

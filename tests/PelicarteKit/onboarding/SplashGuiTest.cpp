@@ -7,7 +7,6 @@
 #include "PelicarteKit/onboarding/SplashView.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
-
 #include "support/AccessibilityAudit.h"
 
 #include <QApplication>
@@ -55,7 +54,7 @@ protected:
         ASSERT_EQ(host->view()->mode(), mode);
     }
 
-    bool presented() const { return controller->isPresented.get(); }
+    bool presented() const { return controller->isPresented().get(); }
 
     QTemporaryDir m_folder;
     testing::ManualDelayedActions clock;

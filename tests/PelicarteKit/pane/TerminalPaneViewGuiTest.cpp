@@ -1,12 +1,14 @@
 #include "PaneTestSupport.h"
 
 #include "PelicarteKit/dictation/DictationHarness.h"
+#include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
@@ -36,11 +38,13 @@
 #include "Kestrix/view/TerminalFindBarView.h"
 
 #include "support/AccessibilityAudit.h"
+#include "support/HeldChatClient.h"
 #include "support/RunTask.h"
 #include "support/SshServer.h"
 #include "support/SuiteWindowManager.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/SampledValues.h"
+#include "support/model/SettledScreen.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -90,7 +94,10 @@ protected:
     }
     static void TearDownTestSuite() { delete s_windowManager; }
 
-    TerminalPaneViewGuiTest() { fixture.make(); }
+    TerminalPaneViewGuiTest() {
+        fixture.dependencies.steeringChatClient = steeringChat;
+        fixture.make();
+    }
 
     TerminalPaneView& make(std::optional<QString> socket = std::nullopt, bool show = true) {
         TerminalPaneView::Seams seams;
@@ -186,6 +193,12 @@ protected:
     }
 
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
+    // Steering's language model: every request gets the same automatic reply.
+    const std::shared_ptr<testing::HeldChatClient> steeringChat =
+        std::make_shared<testing::HeldChatClient>([](const OpenAIChatRequest&) {
+            return QStringLiteral(
+                R"({"action": "submit", "text": "run the tests", "reason": "r"})");
+        });
     testing::AppModelFixture fixture;
     WindowEventBus bus;
     WindowFocus focus;
@@ -1029,18 +1042,33 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     // An automatic request is taken at the map's next change, and its failure comes back as a
     // suggestion without an error text.
     fixture.steering().dismissSteeringSuggestion(paneServer, "work", std::nullopt);
-    fixture.steering().autoSubmitRequests.set({{key, reply}});
+    fixture.gatewaySession()->apiKey.set(QStringLiteral("key"));
+    fixture.steering().replaceSteeringPrompts({SteeringPrompt::seedBuiltIn()});
+    const auto steersItself = [&](const QString& session) {
+        fixture.steering().updateSteeringConfig({paneServer,
+                                                 std::nullopt,
+                                                 session,
+                                                 SteeringMode::autoSteer,
+                                                 SteeringPrompt::seedBuiltIn().id,
+                                                 {},
+                                                 {}});
+        testing::settleAtDecision(fixture.steering(), fixture.now,
+                                  {paneServer, session, std::nullopt}, QStringLiteral("Go on?"));
+    };
+    steersItself(QStringLiteral("work"));
     ASSERT_TRUE(waitUntil([&] {
-        return fixture.steering().autoSubmitRequests.get().isEmpty() &&
-               fixture.steering().steeringSuggestions().get().value(key) == reply;
+        return fixture.steering().autoSubmitRequests().get().isEmpty() &&
+               fixture.steering().steeringSuggestions().get().value(key).text == reply.text;
     }));
     EXPECT_FALSE(view.steeringSendError.get());
     // Another session's request stays where it is.
     const QString other =
         PerSessionSteeringConfig::storageKey(paneServer, std::nullopt, QStringLiteral("other"));
-    fixture.steering().autoSubmitRequests.set({{other, reply}});
+    steersItself(QStringLiteral("other"));
+    ASSERT_TRUE(
+        waitUntil([&] { return fixture.steering().autoSubmitRequests().get().contains(other); }));
     QTest::qWait(50);
-    EXPECT_TRUE(fixture.steering().autoSubmitRequests.get().contains(other));
+    EXPECT_TRUE(fixture.steering().autoSubmitRequests().get().contains(other));
 }
 
 // Pastes and drops end in the toast: the clipboard without an image, a drop without a file; a

@@ -1,6 +1,5 @@
 #include "ReadingTestDoubles.h"
 
-#include "PelicarteKit/mainwindow/PaneFeatureViews.h"
 #include "PelicarteKit/model/ManualSleeper.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/preferences/Preferences.h"
@@ -9,11 +8,12 @@
 #include "PelicarteKit/reading/ToolReadingOverlay.h"
 #include "PelicarteKit/steering/SteeringTriggers.h"
 
-#include "PelicarteCore/model/PerSessionSteeringConfig.h"
 #include "PelicarteCore/tmux/AgentProfile.h"
 
 #include "support/SuiteWindowManager.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/OverlayServices.h"
+#include "support/model/StandaloneSummaries.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -30,7 +30,8 @@ using testing::conversation;
 const QUuid noticeServer =
     QUuid::fromString(QStringLiteral("5d1e2f3a-4b5c-4d6e-8f70-8192a3b4c5d6"));
 
-// An overlay over a model on in-memory stores, its state set by the test and its fetch held.
+// An overlay over a model on in-memory stores and waiting summaries built alone, its state set by
+// the test and its fetch held.
 class ReadingPromptNoticeGuiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_windowManager = new testing::SuiteWindowManager; }
@@ -50,7 +51,8 @@ protected:
                                     QStringLiteral("Work"),
                                     ReadingPaneConnectionStatus::connected,
                                     {}},
-                                   draft, readingOverlayServices(model), std::move(dependencies));
+                                   draft, testing::overlayServicesWith(model, summaries.triggers()),
+                                   std::move(dependencies));
         window.setCentralWidget(overlay);
         window.resize(640, 560);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
@@ -63,24 +65,15 @@ protected:
         overlay->hasLoadedOnce = true;
         overlay->render();
     }
-    QString key() const {
-        return PerSessionSteeringConfig::storageKey(noticeServer, std::nullopt, "work");
+    static SessionStateKey session() {
+        return {noticeServer, QStringLiteral("work"), std::nullopt};
     }
-    void storeSummary(std::optional<WaitingDecisionSummary> summary) {
-        fixture.steeringTriggers().waitingDecisionSummaries.modify([&](auto& all) {
-            if (summary)
-                all.insert(key(), *summary);
-            else
-                all.remove(key());
-        });
+    void storeSummary(const WaitingDecisionSummary& summary) {
+        ASSERT_TRUE(summaries.land(session(), summary));
     }
-    void setInFlight(bool flying) {
-        fixture.steeringTriggers().waitingSummaryInFlight.modify([&](auto& keys) {
-            if (flying)
-                keys.insert(key());
-            else
-                keys.remove(key());
-        });
+    // A request whose reply waits for the summaries' release; none: it brings no summary.
+    void startRequest(const std::optional<WaitingDecisionSummary>& reply) {
+        ASSERT_TRUE(summaries.startHeld(session(), reply));
     }
     QString headline() const {
         return overlay->promptNotice()->findChild<QLabel*>("promptHeadline")->text();
@@ -93,6 +86,7 @@ protected:
     inline static testing::SuiteWindowManager* s_windowManager = nullptr;
     testing::AppModelFixture fixture;
     AppModel& model;
+    testing::StandaloneSummaries summaries{fixture.statusSampling(), fixture.steering()};
     testing::ManualSleeper sleeper;
     testing::FetchDouble fetch;
     ReadingRefreshOwner owner;
@@ -194,7 +188,8 @@ TEST_F(ReadingPromptNoticeGuiTest, TheGistFollowsTheModelsSummariesWithoutARefre
     waitOn(Kind::toolPermission, QStringLiteral("1. Yes\n2. No"));
     EXPECT_EQ(overlay->readingDecisionGist(), nullptr);
 
-    setInFlight(true);
+    startRequest(WaitingDecisionSummary{"It asks to edit <i>main.rs</i>.", "y",
+                                        "The edit is the fix you asked for.", std::nullopt});
     ReadingDecisionGist* gist = overlay->readingDecisionGist();
     ASSERT_NE(gist, nullptr);
     EXPECT_TRUE(gist->spinner()->isVisible());
@@ -202,9 +197,7 @@ TEST_F(ReadingPromptNoticeGuiTest, TheGistFollowsTheModelsSummariesWithoutARefre
     EXPECT_FALSE(gist->answerBox()->isVisible());
     shot("gist-in-flight");
 
-    storeSummary(WaitingDecisionSummary{"It asks to edit <i>main.rs</i>.", "y",
-                                        "The edit is the fix you asked for.", std::nullopt});
-    setInFlight(false);
+    summaries.release();
     gist = overlay->readingDecisionGist();
     ASSERT_NE(gist, nullptr);
     EXPECT_FALSE(gist->spinner()->isVisible());
@@ -217,10 +210,11 @@ TEST_F(ReadingPromptNoticeGuiTest, TheGistFollowsTheModelsSummariesWithoutARefre
     shot("gist-summary");
 
     // A new request keeps the stored summary with a spinner; a failed one leaves it.
-    setInFlight(true);
+    startRequest(std::nullopt);
     EXPECT_TRUE(gist->spinner()->isVisible());
     EXPECT_EQ(gist->body()->text(), "It asks to edit <i>main.rs</i>.");
-    setInFlight(false);
+    summaries.release();
+    EXPECT_FALSE(gist->spinner()->isVisible());
     EXPECT_TRUE(overlay->readingDecisionGist()->isVisible());
     EXPECT_EQ(gist->answer()->text(), "y");
 
@@ -234,7 +228,7 @@ TEST_F(ReadingPromptNoticeGuiTest, TheGistFollowsTheModelsSummariesWithoutARefre
     overlay->state.prompt.reset();
     overlay->render();
     EXPECT_EQ(overlay->readingDecisionGist(), nullptr);
-    EXPECT_TRUE(fixture.steeringTriggers()
+    EXPECT_TRUE(summaries.triggers()
                     .waitingDecisionSummary(noticeServer, "work", std::nullopt)
                     .has_value());
 }

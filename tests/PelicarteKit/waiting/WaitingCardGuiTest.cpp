@@ -420,7 +420,8 @@ TEST_F(WaitingCardGuiTest, TopBlockFollowsTheSummaryAndTheSuggestion) {
     EXPECT_EQ(h.asks->ensured, QStringList{"work:agentAwaitingDecision"});
 
     // While anything is being made: "Thinking…" and the spinners.
-    h.model->steeringTriggers().waitingSummaryInFlight.set({h.key(ref)});
+    ASSERT_TRUE(
+        h.summaries->startHeld({ref.serverId, ref.sessionName, ref.socketName}, std::nullopt));
     WaitingCardHarness::settle();
     EXPECT_TRUE(card.refreshInFlight());
     EXPECT_FALSE(card.recommendationBlock().findChild<QToolButton*>()->isVisible());

@@ -17,8 +17,11 @@
 #include "PelicarteCore/status/SessionStatus.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/StandaloneSummaries.h"
 
 #include <QCoreApplication>
+
+#include <memory>
 
 namespace pelicarte::testing {
 
@@ -40,10 +43,17 @@ public:
         fixture.dependencies.waitingSummaryAsker = asks;
         model = &fixture.make();
         saveServers(model->savedServers(), {box});
+        summaryScreens = std::make_unique<StatusSampling>(
+            StatusSampling::Sources{.model = nullptr,
+                                    .clock = [this] { return fixture.now; },
+                                    .directory = &model->sessionDirectory(),
+                                    .savedServers = &model->savedServers()});
+        summaries = std::make_unique<StandaloneSummaries>(*summaryScreens, model->steering(), asks);
     }
 
     WaitingCardEnvironment environment() {
         WaitingCardEnvironment made = waitingCardServices(*model);
+        made.steeringTriggers = &summaries->triggers();
         made.windowEvents = &bus;
         made.openWindow = [this](const SessionWindowKey& key) { openedWindows.append(key); };
         made.sleep = [this](std::chrono::milliseconds duration, CancellationToken cancellation) {
@@ -59,9 +69,6 @@ public:
                    std::optional<QString> socket = std::nullopt) const {
         return {box.id, name, std::move(socket), state, std::nullopt};
     }
-    QString key(const SessionRef& ref) const {
-        return PerSessionSteeringConfig::storageKey(ref.serverId, ref.socketName, ref.sessionName);
-    }
     // The session's screen tail, as the sampler would write it.
     void setTail(const SessionRef& ref, const QString& text) {
         model->statusSampling().noteScrollbackTail({ref.serverId, ref.sessionName, ref.socketName},
@@ -71,8 +78,7 @@ public:
         model->sessionDirectory().sessionsByServerId.set({{box.id, sessions}});
     }
     void setSummary(const SessionRef& ref, const WaitingDecisionSummary& summary) {
-        model->steeringTriggers().waitingDecisionSummaries.modify(
-            [&](QHash<QString, WaitingDecisionSummary>& map) { map.insert(key(ref), summary); });
+        EXPECT_TRUE(summaries->land({ref.serverId, ref.sessionName, ref.socketName}, summary));
     }
     void setSuggestion(const SessionRef& ref, QString text, std::optional<qint64> number) {
         SteeringSuggestion suggestion;
@@ -98,6 +104,9 @@ public:
     WindowEventBus bus;
     QList<SessionWindowKey> openedWindows;
     ManualSleeper sleeper{fixture.now};
+    // The cards' summaries, asked over screens apart from the ones the cards read.
+    std::unique_ptr<StatusSampling> summaryScreens;
+    std::unique_ptr<StandaloneSummaries> summaries;
 };
 
 } // namespace pelicarte::testing

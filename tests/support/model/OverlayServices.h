@@ -1,0 +1,15 @@
+#pragma once
+
+#include "PelicarteKit/reading/ToolReadingOverlay.h"
+
+namespace pelicarte {
+class AppModel;
+class SteeringTriggers;
+} // namespace pelicarte
+
+namespace pelicarte::testing {
+
+// What a reading overlay reads of the model, with waiting summaries of the test's own.
+ToolReadingOverlay::Services overlayServicesWith(AppModel& model, SteeringTriggers& summaries);
+
+} // namespace pelicarte::testing

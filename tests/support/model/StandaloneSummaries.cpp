@@ -1,0 +1,65 @@
+#include "support/model/StandaloneSummaries.h"
+
+#include "PelicarteKit/account/GatewaySession.h"
+#include "PelicarteKit/sampling/StatusSampling.h"
+
+#include "support/WaitUntil.h"
+#include "support/model/IsolatedGatewaySession.h"
+
+namespace pelicarte::testing {
+
+StandaloneSummaries::StandaloneSummaries(StatusSampling& sampling, const Steering& steering,
+                                         std::shared_ptr<WaitingSummaryAsking> asker)
+    : m_sampling(sampling), m_account(isolatedGatewaySession()),
+      // The reply names the ask it answers.
+      m_chat(std::make_shared<HeldChatClient>(
+          [this](const OpenAIChatRequest&) { return QString::number(m_replies.size() - 1); })),
+      m_triggers(
+          SteeringTriggers::Sources{.model = &m_owner,
+                                    .session = m_account,
+                                    .statusSampling = &sampling,
+                                    .steering = &steering,
+                                    .clock = [this] { return m_now; },
+                                    .asker = std::move(asker)},
+          SteeringTriggers::Summarizer{
+              .chat = [this] { return m_chat; },
+              .decode = [this](const QString& reply) -> std::optional<WaitingDecisionSummary> {
+                  return m_replies.value(reply.toInt());
+              }}) {
+    m_account->apiKey.set(QStringLiteral("key"));
+}
+
+StandaloneSummaries::~StandaloneSummaries() {
+    m_chat->release();
+}
+
+void StandaloneSummaries::ask(const SessionStateKey& session,
+                              const std::optional<WaitingDecisionSummary>& summary) {
+    m_replies.append(summary);
+    m_now = m_now.addSecs(60);
+    m_sampling.noteScrollbackTail(session,
+                                  QStringLiteral("Proceed with step %1?").arg(m_replies.size()));
+    m_triggers.ensureWaitingDecisionSummary(session.serverId, session.sessionName,
+                                            session.socketName,
+                                            AwaitingState::agentAwaitingDecision);
+}
+
+bool StandaloneSummaries::land(const SessionStateKey& session,
+                               const WaitingDecisionSummary& summary) {
+    m_chat->held = false;
+    ask(session, summary);
+    return waitUntil([&] {
+        return m_triggers.waitingDecisionSummary(session.serverId, session.sessionName,
+                                                 session.socketName) == summary;
+    });
+}
+
+bool StandaloneSummaries::startHeld(const SessionStateKey& session,
+                                    const std::optional<WaitingDecisionSummary>& summary) {
+    m_chat->held = true;
+    ask(session, summary);
+    return m_triggers.isWaitingDecisionSummaryInFlight(session.serverId, session.sessionName,
+                                                       session.socketName);
+}
+
+} // namespace pelicarte::testing
