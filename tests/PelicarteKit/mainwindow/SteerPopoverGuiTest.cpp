@@ -140,7 +140,7 @@ TEST_F(SteerPopoverGuiTest, TheWarningShowsForAutoSteerWithAPromptThatOnlySugges
     // steering then asks while the error still shows.
     fixture.steering().regenerateSteeringSuggestion(popoverServer, "work", std::nullopt,
                                                     AwaitingState::agentReady);
-    fixture.gatewaySession()->apiKey.set(QStringLiteral("key"));
+    fixture.gateway.signIn();
     chat->held = true;
     testing::settleAtDecision(fixture.steering(), fixture.now,
                               {popoverServer, QStringLiteral("work"), std::nullopt},

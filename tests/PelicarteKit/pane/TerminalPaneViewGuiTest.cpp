@@ -1042,7 +1042,7 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     // An automatic request is taken at the map's next change, and its failure comes back as a
     // suggestion without an error text.
     fixture.steering().dismissSteeringSuggestion(paneServer, "work", std::nullopt);
-    fixture.gatewaySession()->apiKey.set(QStringLiteral("key"));
+    fixture.gateway.signIn();
     fixture.steering().replaceSteeringPrompts({SteeringPrompt::seedBuiltIn()});
     const auto steersItself = [&](const QString& session) {
         fixture.steering().updateSteeringConfig({paneServer,

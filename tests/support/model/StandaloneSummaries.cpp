@@ -4,19 +4,18 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 
 #include "support/WaitUntil.h"
-#include "support/model/IsolatedGatewaySession.h"
 
 namespace pelicarte::testing {
 
 StandaloneSummaries::StandaloneSummaries(StatusSampling& sampling, const Steering& steering,
                                          std::shared_ptr<WaitingSummaryAsking> asker)
-    : m_sampling(sampling), m_account(isolatedGatewaySession()),
+    : m_sampling(sampling),
       // The reply names the ask it answers.
       m_chat(std::make_shared<HeldChatClient>(
           [this](const OpenAIChatRequest&) { return QString::number(m_replies.size() - 1); })),
       m_triggers(
           SteeringTriggers::Sources{.model = &m_owner,
-                                    .session = m_account,
+                                    .session = m_account.session(),
                                     .statusSampling = &sampling,
                                     .steering = &steering,
                                     .clock = [this] { return m_now; },
@@ -26,7 +25,7 @@ StandaloneSummaries::StandaloneSummaries(StatusSampling& sampling, const Steerin
               .decode = [this](const QString& reply) -> std::optional<WaitingDecisionSummary> {
                   return m_replies.value(reply.toInt());
               }}) {
-    m_account->apiKey.set(QStringLiteral("key"));
+    m_account.signIn();
 }
 
 StandaloneSummaries::~StandaloneSummaries() {
