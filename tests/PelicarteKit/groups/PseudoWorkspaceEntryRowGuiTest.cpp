@@ -198,12 +198,12 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, ClicksOpenHereOrInANewWindowAndTickInSele
     selection.enterSelectMode();
     first->singleClick(Qt::NoModifier);
     third->singleClick(Qt::ShiftModifier);
-    EXPECT_EQ(selection.selected.get().size(), 3);
+    EXPECT_EQ(selection.selected().get().size(), 3);
     third->singleClick(Qt::ControlModifier);
     first->doubleClick();
-    EXPECT_EQ(selection.selected.get().size(), 2);
+    EXPECT_EQ(selection.selected().get().size(), 2);
     QTest::keyClick(third.get(), Qt::Key_Return, Qt::ShiftModifier);
-    EXPECT_EQ(selection.selected.get().size(), 3);
+    EXPECT_EQ(selection.selected().get().size(), 3);
     EXPECT_EQ(opens.size(), 1);
     EXPECT_EQ(opened.size(), 2);
 }
@@ -234,7 +234,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, MouseClicksOpenAtOnceAndADoubleClickTicks
     for (Row* const clicked : {first.get(), second.get()}) {
         doubleClickWithTheMouse(*clicked);
         QTest::qWait(QApplication::doubleClickInterval() + 100);
-        EXPECT_EQ(selection.selected.get().keys().join(','), group[0].id())
+        EXPECT_EQ(selection.selected().get().keys().join(','), group[0].id())
             << clicked->ref().sessionName.toStdString();
     }
     EXPECT_EQ(opens.size(), 1);
