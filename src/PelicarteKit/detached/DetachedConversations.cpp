@@ -317,7 +317,7 @@ void DetachedConversations::appendVisibleRows(
 
 QSet<QUuid> DetachedConversations::unavailableServerIdsForDetachedDedupe() const {
     QSet<QUuid> unavailable = refreshFailedServerIds;
-    const auto& stale = m_sources.staleSnapshots->staleSnapshotSince.get();
+    const auto& stale = m_sources.staleSnapshots->staleSnapshotSince().get();
     for (auto server = stale.cbegin(); server != stale.cend(); ++server)
         unavailable.insert(server.key());
     // A server no connection attempt has published for is idle, which counts as available.

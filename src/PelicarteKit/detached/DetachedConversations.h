@@ -36,7 +36,7 @@ class TmuxService;
 struct Server;
 class SavedServers;
 struct SessionDirectory;
-struct StaleSnapshots;
+class StaleSnapshots;
 class SessionLabels;
 class SessionTitles;
 

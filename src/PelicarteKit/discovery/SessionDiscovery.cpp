@@ -429,16 +429,10 @@ ServerFreshness SessionDiscovery::serverFreshness(const QUuid& serverId) const {
 
 void SessionDiscovery::updateStaleSnapshotSignal(const QUuid& serverId) {
     const ServerFreshness freshness = serverFreshness(serverId);
-    Published<QHash<QUuid, QDateTime>>& staleSince = m_sources.staleSnapshots->staleSnapshotSince;
-    const QHash<QUuid, QDateTime>& signal = staleSince.get();
-    if (freshness.isStale()) {
-        if (const auto shown = signal.constFind(serverId);
-            shown == signal.cend() || *shown != freshness.lastContact)
-            staleSince.modify(
-                [&](QHash<QUuid, QDateTime>& map) { map.insert(serverId, freshness.lastContact); });
-    } else if (signal.contains(serverId)) {
-        staleSince.modify([&](QHash<QUuid, QDateTime>& map) { map.remove(serverId); });
-    }
+    if (freshness.isStale())
+        m_sources.staleSnapshots->noteStaleSince(serverId, freshness.lastContact);
+    else
+        m_sources.staleSnapshots->noteFresh(serverId);
 }
 
 // ---- Deputy directories ----

@@ -38,7 +38,7 @@ class WorkspaceList;
 struct SamplingExtras;
 class SavedServers;
 struct SessionDirectory;
-struct StaleSnapshots;
+class StaleSnapshots;
 class SessionGroups;
 class SessionLabels;
 class SessionTitles;

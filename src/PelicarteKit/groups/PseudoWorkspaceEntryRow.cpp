@@ -276,14 +276,14 @@ QString PseudoWorkspaceEntryRow::accessibilityRowValue() const {
 }
 
 std::optional<QDateTime> PseudoWorkspaceEntryRow::staleSince() const {
-    const QHash<QUuid, QDateTime>& stale = m_environment.staleSnapshots.staleSnapshotSince.get();
+    const QHash<QUuid, QDateTime>& stale = m_environment.staleSnapshots.staleSnapshotSince().get();
     if (const auto since = stale.constFind(m_ref.serverId); since != stale.cend())
         return *since;
     return std::nullopt;
 }
 
 QString PseudoWorkspaceEntryRow::accessibilityHint() const {
-    return m_environment.selection.selectMode.get() ? tr("Toggle selection") : tr("Open session");
+    return m_environment.selection.selectMode().get() ? tr("Toggle selection") : tr("Open session");
 }
 
 void PseudoWorkspaceEntryRow::refresh() {

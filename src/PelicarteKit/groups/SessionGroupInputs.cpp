@@ -18,7 +18,7 @@ void SessionGroupInputs::follow(NextTurnRedraw& redraw) const {
     redraw.follow(savedServers.servers());
     redraw.follow(directory.sessionsByServerId);
     redraw.follow(savedServers.hiddenServerIds());
-    redraw.follow(staleSnapshots.staleSnapshotSince);
+    redraw.follow(staleSnapshots.staleSnapshotSince());
     redraw.follow(directory.sessionLabelsByServerId);
     redraw.follow(detachedConversations.detachedClaudeSessions());
     redraw.follow(detachedConversations.detachedClaudeSessionsTotal());

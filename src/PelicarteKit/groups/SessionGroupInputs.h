@@ -14,7 +14,7 @@ class StatusSampling;
 class WorkspaceList;
 class SavedServers;
 struct SessionDirectory;
-struct StaleSnapshots;
+class StaleSnapshots;
 
 // The published values that the computed session groups and the sessions' display labels are
 // derived from, and the sampled screens, for the views that show them.

@@ -59,7 +59,7 @@ void SessionListModel::followSources() {
     m_sources.directory.sessionsByServerId.subscribe(
         this, [this](const auto&) { scheduleSync(Due::listing); });
     m_sources.directory.sessionLabelsByServerId.subscribe(this, everything);
-    m_sources.staleSnapshots.staleSnapshotSince.subscribe(this, everything);
+    m_sources.staleSnapshots.staleSnapshotSince().subscribe(this, everything);
     m_sources.workspaces.workspaces().subscribe(this, everything);
     m_sources.workspaces.activeWorkspaceId().subscribe(this, everything);
     m_sources.titles.liveSessionTitles.subscribe(this, everything);
@@ -233,7 +233,7 @@ SessionListModel::Entry SessionListModel::entryFor(const TmuxSession& session,
     const auto& states = m_sources.statusSampling.sessionStates().get();
     if (const auto state = states.constFind(key); state != states.cend())
         entry.status = *state;
-    const auto& stale = m_sources.staleSnapshots.staleSnapshotSince.get();
+    const auto& stale = m_sources.staleSnapshots.staleSnapshotSince().get();
     if (const auto since = stale.constFind(m_serverId); since != stale.cend())
         entry.staleSince = *since;
     entry.peekRawText = m_sources.statusSampling.scrollbackText(key);

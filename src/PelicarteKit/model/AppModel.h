@@ -56,7 +56,7 @@ class SharedServerViewer;
 class SessionRecovery;
 class SavedServers;
 struct SessionDirectory;
-struct StaleSnapshots;
+class StaleSnapshots;
 class SessionTitles;
 class SessionUpkeep;
 class SessionNotifications;

@@ -45,7 +45,7 @@ class WorkspaceList;
 class WorkspacePicker;
 class SavedServers;
 struct SessionDirectory;
-struct StaleSnapshots;
+class StaleSnapshots;
 
 // The main window's page for one server: banners that explain its connection, its live
 // sessions in the active workspace, the ended ones, and the empty state. The live rows follow the

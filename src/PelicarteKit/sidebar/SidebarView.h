@@ -55,7 +55,7 @@ class TokenAccounts;
 class WorkspaceList;
 class SavedServers;
 struct SessionDirectory;
-struct StaleSnapshots;
+class StaleSnapshots;
 class SpecialGroupsSection;
 class NewTerminalRow;
 class ServersSection;

@@ -22,7 +22,7 @@ class GatewaySession;
 class Preferences;
 class SavedServers;
 struct SessionDirectory;
-struct StaleSnapshots;
+class StaleSnapshots;
 class SessionLabels;
 class SessionRecovery;
 class SessionTitles;

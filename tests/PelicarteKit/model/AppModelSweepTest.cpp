@@ -97,7 +97,7 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
                         "status is now a stale snapshot.");
     EXPECT_EQ(lines[1], R"(PLT-EVENT|roster_stale|status-poll|{"misses":"3","server":"Box"})");
     EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::stale(start, 4));
-    EXPECT_EQ(model->staleSnapshots().staleSnapshotSince.get().value(box.id), start);
+    EXPECT_EQ(model->staleSnapshots().staleSnapshotSince().get().value(box.id), start);
     // A failed sample is no rejected login.
     EXPECT_FALSE(model->serverConnections().automaticRetriesPaused(box.id));
 
@@ -108,7 +108,7 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
     ASSERT_EQ(after.size(), 3);
     EXPECT_EQ(after[2], "Reconnected to Box — live status resumed.");
     EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::live());
-    EXPECT_FALSE(model->staleSnapshots().staleSnapshotSince.get().contains(box.id));
+    EXPECT_FALSE(model->staleSnapshots().staleSnapshotSince().get().contains(box.id));
 }
 
 TEST_F(AppModelSweep, AServerThatNeverAnsweredStaysLiveThoughItsLossIsLogged) {
@@ -117,7 +117,7 @@ TEST_F(AppModelSweep, AServerThatNeverAnsweredStaysLiveThoughItsLossIsLogged) {
         sweepAt(sweep * 8);
     EXPECT_EQ(logMessages(fixture.log, statusPoll).size(), 2);
     EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::live());
-    EXPECT_TRUE(model->staleSnapshots().staleSnapshotSince.get().isEmpty());
+    EXPECT_TRUE(model->staleSnapshots().staleSnapshotSince().get().isEmpty());
 }
 
 TEST_F(AppModelSweep, RejectedLoginsReachTheBreakerUntilItPausesTheServer) {

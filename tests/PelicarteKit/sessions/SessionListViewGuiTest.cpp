@@ -339,7 +339,7 @@ TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
         .states({{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
                  {{server.id, "work-2", std::nullopt}, AwaitingState::agentAwaitingDecision}});
     const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-120);
-    model.staleSnapshots().staleSnapshotSince.set({{server.id, since}});
+    model.staleSnapshots().noteStaleSince(server.id, since);
     settle();
     view.resize(560, 300);
     view.show();
@@ -353,7 +353,7 @@ TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
               SessionRow::statusColor(AwaitingState::agentBusy));
     EXPECT_TRUE(working->toolTip().contains(StaleSnapshotBanner::message(since)));
 
-    model.staleSnapshots().staleSnapshotSince.set({});
+    model.staleSnapshots().noteFresh(server.id);
     settle();
     EXPECT_EQ(view.rows().at(1)->statusWordLabel().text(), "Waiting for your input");
     EXPECT_EQ(view.rows().at(0)->statusWordLabel().palette().color(QPalette::WindowText),

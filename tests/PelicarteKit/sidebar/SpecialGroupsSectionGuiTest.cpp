@@ -271,7 +271,7 @@ TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
 
     const QDateTime since = fixture.now.addSecs(-300);
     const QString asOf = StaleSnapshotBanner::asOf(since);
-    model.staleSnapshots().staleSnapshotSince.set({{server.id, since}});
+    model.staleSnapshots().noteStaleSince(server.id, since);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return rowOf(Kind::otherTerminals, "shell")->snapshotMark()->isVisible(); }));
     const PseudoWorkspaceEntryRow* const shell = rowOf(Kind::otherTerminals, "shell");
@@ -300,7 +300,7 @@ TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
         StatusDot::stateSentence(AwaitingState::agentReady) + QStringLiteral(", ") + asOf))
         << ready->accessibilityRowValue().toStdString();
 
-    model.staleSnapshots().staleSnapshotSince.set({});
+    model.staleSnapshots().noteFresh(server.id);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return rowOf(Kind::waitingForYou, "ready")->snapshotMark()->isHidden(); }));
     EXPECT_EQ(rowOf(Kind::waitingForYou, "ready")->graphicsEffect(), nullptr);

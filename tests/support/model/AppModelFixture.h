@@ -61,7 +61,7 @@ class SessionRecovery;
 class SessionTitles;
 class SessionViewing;
 class SessionWindows;
-struct StaleSnapshots;
+class StaleSnapshots;
 class StatusSampling;
 class Steering;
 class SteeringTriggers;
