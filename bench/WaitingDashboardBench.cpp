@@ -23,6 +23,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PelicarteKit/workspaces/TerminalRowList.h"
 #include "PelicarteKit/workspaces/WorkspaceCanvasView.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QApplication>
@@ -74,7 +75,7 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
         states.insert(keys.last(),
                       i % 3 ? AwaitingState::agentReady : AwaitingState::agentAwaitingDecision);
     }
-    model->sessionDirectory().sessionsByServerId.set({{server.id, listed}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{server.id, listed}});
     testing::SampledValues(model->statusSampling()).states(states);
     WindowEventBus bus;
     WaitingCardEnvironment environment = waitingCardServices(*model);

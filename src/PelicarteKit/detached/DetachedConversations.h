@@ -35,7 +35,7 @@ class SSHConnection;
 class TmuxService;
 struct Server;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 class StaleSnapshots;
 class SessionLabels;
 class SessionTitles;

@@ -208,7 +208,7 @@ QWidget* FindSessionsView::emptyHintView() {
 void FindSessionsView::followModel() {
     const auto redraw = [this](const auto&) { scheduleRefresh(); };
     m_sources.savedServers.servers().subscribe(this, redraw);
-    m_sources.directory.sessionsByServerId.subscribe(this, redraw);
+    m_sources.directory.sessionsByServerId().subscribe(this, redraw);
     m_sources.workspaces.workspaces().subscribe(this, redraw);
     m_sources.statusSampling.sampleChanges().subscribe(
         this, [this](const StatusSampling::SampleChanges::Changes& changes) {

@@ -13,7 +13,7 @@ class SessionWindows;
 class StatusSampling;
 class WorkspaceList;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 class StaleSnapshots;
 
 // The published values that the computed session groups and the sessions' display labels are

@@ -56,9 +56,9 @@ SessionListModel::SessionListModel(const QUuid& serverId, Sources sources, QObje
 void SessionListModel::followSources() {
     const auto everything = [this](const auto&) { scheduleSync(Due::everything); };
     m_sources.savedServers.servers().subscribe(this, everything);
-    m_sources.directory.sessionsByServerId.subscribe(
+    m_sources.directory.sessionsByServerId().subscribe(
         this, [this](const auto&) { scheduleSync(Due::listing); });
-    m_sources.directory.sessionLabelsByServerId.subscribe(this, everything);
+    m_sources.directory.sessionLabelsByServerId().subscribe(this, everything);
     m_sources.staleSnapshots.staleSnapshotSince().subscribe(this, everything);
     m_sources.workspaces.workspaces().subscribe(this, everything);
     m_sources.workspaces.activeWorkspaceId().subscribe(this, everything);

@@ -19,7 +19,7 @@ class SessionLabels;
 class SessionTitles;
 class StatusSampling;
 class WorkspaceList;
-struct SessionDirectory;
+class SessionDirectory;
 class StaleSnapshots;
 
 // One server's live sessions in the active workspace, in the listing's order, with what a row

@@ -55,7 +55,7 @@ class SessionLabels;
 class SharedServerViewer;
 class SessionRecovery;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 class StaleSnapshots;
 class SessionTitles;
 class SessionUpkeep;

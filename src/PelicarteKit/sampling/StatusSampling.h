@@ -26,7 +26,7 @@
 namespace pelicarte {
 
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 
 namespace testing {
 class SampledValues;

@@ -138,9 +138,9 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
 
     const auto later = [this](const auto&) { scheduleRefresh(); };
     m_services.savedServers.servers().subscribe(this, later);
-    m_services.directory.sessionsByServerId.subscribe(this, later);
+    m_services.directory.sessionsByServerId().subscribe(this, later);
     m_services.staleSnapshots.staleSnapshotSince().subscribe(this, later);
-    m_services.directory.sessionLabelsByServerId.subscribe(this, later);
+    m_services.directory.sessionLabelsByServerId().subscribe(this, later);
     m_services.workspaces.workspaces().subscribe(this, later);
     m_services.workspaces.activeWorkspaceId().subscribe(this, later);
     // Only this server's attempts and paused retries change what the list shows.
@@ -279,7 +279,7 @@ void SessionListView::refresh() {
     const auto phase = m_services.connections.presentationProjection(m_serverId).phase.kind();
     using Kind = ServerPresentationProjection::Phase::Kind;
     // Before the first listing nothing is known about the server's sessions.
-    const bool listed = m_services.directory.sessionsByServerId.get().contains(m_serverId);
+    const bool listed = m_services.directory.sessionsByServerId().get().contains(m_serverId);
     const bool emptyState =
         listed && live.isEmpty() && (phase == Kind::idle || phase == Kind::connected);
     m_pickerRow->setVisible(emptyState);

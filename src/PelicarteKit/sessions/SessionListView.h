@@ -44,7 +44,7 @@ class WindowEventBus;
 class WorkspaceList;
 class WorkspacePicker;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 class StaleSnapshots;
 
 // The main window's page for one server: banners that explain its connection, its live

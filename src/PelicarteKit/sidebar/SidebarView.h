@@ -54,7 +54,7 @@ class StatusSampling;
 class TokenAccounts;
 class WorkspaceList;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 class StaleSnapshots;
 class SpecialGroupsSection;
 class NewTerminalRow;

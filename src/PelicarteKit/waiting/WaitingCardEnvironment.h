@@ -21,7 +21,7 @@ class FavoriteReconnection;
 class GatewaySession;
 class Preferences;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 class StaleSnapshots;
 class SessionLabels;
 class SessionRecovery;

@@ -13,6 +13,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"
+#include "support/model/ListedSessions.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -82,7 +83,8 @@ protected:
 };
 
 TEST_F(FindSessionsViewGuiTest, TypedRowCommandOpensTheSecondRowAcrossTheDivider) {
-    model.sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(),
         {{server.id, {findTestSession("notes", "needle notes"), findTestSession("build")}}});
     // Nothing past: only the open sessions match.
     testing::listDetachedRoster(model.detachedConversations(), {});
@@ -113,7 +115,8 @@ TEST_F(FindSessionsViewGuiTest, TypedRowCommandOpensTheSecondRowAcrossTheDivider
 }
 
 TEST_F(FindSessionsViewGuiTest, WordsThatAreNoCommandStayInTheQuery) {
-    model.sessionDirectory().sessionsByServerId.set({{server.id, {findTestSession("a")}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(),
+                                     {{server.id, {findTestSession("a")}}});
     testing::listDetachedRoster(model.detachedConversations(), {});
     FindSessionsView& view = showSheet();
     int opened = 0;
@@ -129,8 +132,8 @@ TEST_F(FindSessionsViewGuiTest, WordsThatAreNoCommandStayInTheQuery) {
 }
 
 TEST_F(FindSessionsViewGuiTest, ListSettlesOnce150MsAfterTheLastKeystrokeAndClearsAtOnce) {
-    model.sessionDirectory().sessionsByServerId.set(
-        {{server.id, {findTestSession("abc"), findTestSession("xyz")}}});
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(), {{server.id, {findTestSession("abc"), findTestSession("xyz")}}});
     FindSessionsView& view = showSheet();
     const int before = view.listRevision();
     QTest::keyClicks(&view.queryField(), "a");
@@ -164,7 +167,7 @@ TEST_F(FindSessionsViewGuiTest, TwelveRowsShowNineBadgesAndReturnOpensTheLiveTop
     for (int i = 0; i < 12; ++i)
         sessions << findTestSession(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')));
     sessions << findTestSession("zeta");
-    model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
     testing::listDetachedRoster(model.detachedConversations(), {});
     FindSessionsView& view = showSheet();
     view.setSourceScope(FindSessionSourceScope::open);
@@ -185,7 +188,8 @@ TEST_F(FindSessionsViewGuiTest, TwelveRowsShowNineBadgesAndReturnOpensTheLiveTop
 }
 
 TEST_F(FindSessionsViewGuiTest, CtrlClickOpensTheSessionWindowAndPastRowsPostTheirRef) {
-    model.sessionDirectory().sessionsByServerId.set({{server.id, {findTestSession("solo")}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(),
+                                     {{server.id, {findTestSession("solo")}}});
     FindSessionsView& view = showSheet();
     ASSERT_EQ(view.rows().size(), 2);
     QList<QVariantMap> recovered;
@@ -208,8 +212,8 @@ TEST_F(FindSessionsViewGuiTest, CtrlClickOpensTheSessionWindowAndPastRowsPostThe
 }
 
 TEST_F(FindSessionsViewGuiTest, KeyboardAloneTypesMovesOpensAndCloses) {
-    model.sessionDirectory().sessionsByServerId.set(
-        {{server.id, {findTestSession("one"), findTestSession("two")}}});
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(), {{server.id, {findTestSession("one"), findTestSession("two")}}});
     testing::listDetachedRoster(model.detachedConversations(), {});
     FindSessionsView& view = showSheet();
     EXPECT_TRUE(view.queryField().hasFocus());

@@ -12,6 +12,7 @@
 #include "EntryRowEnvironment.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QAccessible>
@@ -54,7 +55,7 @@ protected:
             session.name = name;
             sessions.append(session);
         }
-        fixture.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+        pelicarte::testing::listSessions(fixture.sessionDirectory(), {{server.id, sessions}});
     }
     SessionRef ref(const QString& name, std::optional<AwaitingState> state = std::nullopt,
                    std::optional<QString> socket = std::nullopt) const {

@@ -2,6 +2,7 @@
 #include "SessionEntries.h"
 
 #include "support/WaitUntil.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -136,7 +137,7 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
     WorkspaceItem filed = item(box.id, "main");
     filed.claudeConversationId = QStringLiteral("beef-2");
     model->workspaceList().replaceWorkspaces({workspace("A", {filed})});
-    model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("main")}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("main")}}});
     for (const double at : {0.0, 8.0, 16.0, 24.0})
         sweepAt(at);
     EXPECT_EQ(recorder->count("sampled"), 4);
@@ -163,7 +164,7 @@ TEST_F(AppModelSweep, TheHostNameIsReadOncePerAddressUntilASweepFails) {
     };
     const auto probes = [&] { return scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {})); };
     const auto hostname = [&] {
-        return model->sessionDirectory().remoteHostnamesByServerId.get().value(box.id);
+        return model->sessionDirectory().remoteHostnamesByServerId().get().value(box.id);
     };
     sweepAt(0);
     sweepAt(16);
@@ -191,13 +192,13 @@ TEST_F(AppModelSweep, TheHostNameIsReadOncePerAddressUntilASweepFails) {
 TEST_F(AppModelSweep, AnEmptyListingKeepsTheRosterAndAFullOneReplacesIt) {
     TmuxSession old;
     old.name = QStringLiteral("old");
-    model->sessionDirectory().sessionsByServerId.set({{box.id, {old}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {old}}});
     scripted.reply = [](const QString& command) {
         return ScriptedReply::text(isDiscoveryRound(command) ? discoveryRoundOutput({})
                                                              : QString());
     };
     sweepAt(0);
-    EXPECT_EQ(model->sessionDirectory().sessionsByServerId.get().value(box.id),
+    EXPECT_EQ(model->sessionDirectory().sessionsByServerId().get().value(box.id),
               QList<TmuxSession>{old});
 
     scripted.reply = [](const QString& command) {
@@ -206,7 +207,7 @@ TEST_F(AppModelSweep, AnEmptyListingKeepsTheRosterAndAFullOneReplacesIt) {
     };
     sweepAt(16);
     const QList<TmuxSession> roster =
-        model->sessionDirectory().sessionsByServerId.get().value(box.id);
+        model->sessionDirectory().sessionsByServerId().get().value(box.id);
     ASSERT_EQ(roster.size(), 1);
     EXPECT_EQ(roster[0].name, "new");
 }
@@ -225,7 +226,7 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
     const auto rosterNames = [&] {
         QStringList names;
         for (const TmuxSession& session :
-             model->sessionDirectory().sessionsByServerId.get().value(box.id))
+             model->sessionDirectory().sessionsByServerId().get().value(box.id))
             names << session.name;
         return names;
     };
@@ -260,7 +261,7 @@ TEST_F(AppModelSweep, AServerWithoutARosterIsListedBesideItsFirstSample) {
     auto held = model->sessionDiscovery().sampleSessionStatuses(box.id);
     EXPECT_TRUE(waitUntil([&] { return recorder->count(QStringLiteral("sampled")) == 1; }));
     const QList<TmuxSession> roster =
-        model->sessionDirectory().sessionsByServerId.get().value(box.id);
+        model->sessionDirectory().sessionsByServerId().get().value(box.id);
     ASSERT_EQ(roster.size(), 1);
     EXPECT_EQ(roster[0].name, "first");
     scripted.release();

@@ -16,6 +16,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QLabel>
@@ -53,7 +54,7 @@ protected:
     }
 
     void list(const QList<TmuxSession>& sessions) {
-        model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+        pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
         settle();
     }
 
@@ -388,7 +389,7 @@ TEST_F(SessionListViewGuiTest, OneSessionsChangeAmongAHundredRedrawsThatRowAlone
         moved.lastActivityAt = active;
     model.statusSampling().noteScrollbackTail({server.id, "work-42", std::nullopt},
                                               QStringLiteral("$ make\nlinking"));
-    model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
     testing::SampledValues(model.statusSampling())
         .states({{{server.id, "work-42", std::nullopt}, AwaitingState::agentBusy}});
     settle();

@@ -14,6 +14,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -95,7 +96,7 @@ TEST_F(SidebarSelectBarGuiTest, OpensOneTitledWhenNeededWindowPerTickThenLeavesS
     titled.title = QStringLiteral("Fixing the login page");
     TmuxSession plain;
     plain.name = "plain";
-    model.sessionDirectory().sessionsByServerId.set({{server.id, {titled, plain}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, {titled, plain}}});
 
     selection().enterSelectMode();
     sidebar->openSelectedSessions();

@@ -17,6 +17,7 @@
 #include "PelicarteCore/status/SessionStatus.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 
 #include <QCoreApplication>
 
@@ -68,7 +69,7 @@ public:
                                                    text);
     }
     void listSessions(const QList<TmuxSession>& sessions) {
-        model->sessionDirectory().sessionsByServerId.set({{box.id, sessions}});
+        pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, sessions}});
     }
     void setSummary(const SessionRef& ref, const WaitingDecisionSummary& summary) {
         model->steeringTriggers().waitingDecisionSummaries.modify(

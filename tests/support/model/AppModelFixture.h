@@ -53,7 +53,7 @@ class RemoteControlRequests;
 class SavedServers;
 class ServerConnections;
 class SessionCreation;
-struct SessionDirectory;
+class SessionDirectory;
 class SessionDiscovery;
 class SessionLabels;
 class SessionNotifications;
