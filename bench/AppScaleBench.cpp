@@ -920,7 +920,7 @@ void measureApp(PelicarteApplication& app, const SshServer& server, const Server
         qFatal("no main window");
     testing::runTask(app.model().sessionDiscovery().refreshSessions(box.id));
     const auto listed = [&] {
-        return app.model().sessionDirectory().sessionsByServerId.get().value(box.id).size();
+        return app.model().sessionDirectory().sessionsByServerId().get().value(box.id).size();
     };
     if (!spinUntil([&] { return listed() >= agentCount; }, 120000))
         qFatal("only %lld sessions listed", qlonglong(listed()));

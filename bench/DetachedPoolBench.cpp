@@ -8,6 +8,8 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
+#include "support/model/ListedSessions.h"
+
 #include <benchmark/benchmark.h>
 
 using namespace pelicarte;
@@ -63,7 +65,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
         }
     }
     model->savedServers().replaceServers(servers);
-    model->sessionDirectory().sessionsByServerId.set(live);
+    pelicarte::testing::listSessions(model->sessionDirectory(), live);
     DetachedConversations& detached = model->detachedConversations();
     for (const Server& server : std::as_const(servers)) {
         detached.noteClaudeListing(server.id, claude.value(server.id));

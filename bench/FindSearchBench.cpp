@@ -10,6 +10,8 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 
+#include "support/model/ListedSessions.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -61,7 +63,7 @@ std::unique_ptr<AppModel> findBenchModel(const QTemporaryDir& folder) {
         }
     }
     model->savedServers().replaceServers(servers);
-    model->sessionDirectory().sessionsByServerId.set(live);
+    pelicarte::testing::listSessions(model->sessionDirectory(), live);
     for (const Server& server : std::as_const(servers))
         model->detachedConversations().noteClaudeListing(server.id, past.value(server.id));
     for (const Server& server : std::as_const(servers)) {

@@ -13,6 +13,7 @@
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <benchmark/benchmark.h>
@@ -53,7 +54,7 @@ struct FindSheetBenchPage {
             session.lastActivityAt = start.addSecs(round);
             roster.append(session);
         }
-        model->sessionDirectory().sessionsByServerId.set({{server.id, roster}});
+        testing::listSessions(model->sessionDirectory(), {{server.id, roster}});
     }
 
     // Rows built from now on carry no mark.

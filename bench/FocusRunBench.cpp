@@ -7,6 +7,7 @@
 #include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <benchmark/benchmark.h>
@@ -46,7 +47,7 @@ std::unique_ptr<AppModel> needingModel(const QTemporaryDir& folder) {
         }
     }
     model->savedServers().replaceServers(servers);
-    model->sessionDirectory().sessionsByServerId.set(listed);
+    pelicarte::testing::listSessions(model->sessionDirectory(), listed);
     testing::SampledValues(model->statusSampling()).states(sampled);
     for (qsizetype m = 0; m < marked.size(); ++m) {
         if (m % 3 == 0)

@@ -7,6 +7,8 @@
 #include "OffscreenBenchMain.h"
 #include "PublicationBench.h"
 
+#include "PelicarteCore/persistence/RecentlyUsedStore.h"
+#include "PelicarteCore/persistence/StarredSessionsStore.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/groups/CompactSpecialGroupsBar.h"
@@ -19,9 +21,8 @@
 #include "PelicarteKit/shell/WindowFocus.h"
 #include "PelicarteKit/sidebar/SidebarView.h"
 #include "PelicarteKit/sidebar/SpecialGroupsSection.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
-#include "PelicarteCore/persistence/RecentlyUsedStore.h"
-#include "PelicarteCore/persistence/StarredSessionsStore.h"
 
 #include <QApplication>
 
@@ -82,7 +83,7 @@ GroupsBenchSessions fillGroupsBenchModel(AppModel& model, const GroupsBenchStore
         }
     }
     model.savedServers().replaceServers(servers);
-    model.sessionDirectory().sessionsByServerId.set(listed);
+    pelicarte::testing::listSessions(model.sessionDirectory(), listed);
     testing::SampledValues(model.statusSampling()).states(sessions.states);
     stores.recents->saveAll(recents);
     stores.stars->saveAll(stars);

@@ -11,6 +11,8 @@
 
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 
+#include "support/model/ListedSessions.h"
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -41,7 +43,7 @@ void stateAnswerForTwoThousandSessions(benchmark::State& state) {
         }
     }
     model->savedServers().replaceServers(servers);
-    model->sessionDirectory().sessionsByServerId.set(listed);
+    pelicarte::testing::listSessions(model->sessionDirectory(), listed);
     qsizetype bytes = 0;
     for (auto _ : state) {
         const RemoteControlResult result = RemoteControlResponder::stateResult(

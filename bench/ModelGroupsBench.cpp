@@ -10,6 +10,7 @@
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <benchmark/benchmark.h>
@@ -75,7 +76,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
         workspaces.append(Workspace{QUuid::createUuid(), QStringLiteral("W%1").arg(w),
                                     items.mid(w * 200, 200), w, start, start, std::nullopt});
     model->savedServers().replaceServers(servers);
-    model->sessionDirectory().sessionsByServerId.set(listed);
+    pelicarte::testing::listSessions(model->sessionDirectory(), listed);
     testing::SampledValues(model->statusSampling()).states(sampled);
     testing::SampledValues(model->statusSampling()).rateLimited(limited);
     model->sessionTitles().liveSessionTitles.set(live);

@@ -48,8 +48,8 @@ void sweep(benchmark::State& state, bool systemSsh) {
         guiMs += threadCpuMs() - before;
     }
     state.counters["gui_ms"] = benchmark::Counter(guiMs, benchmark::Counter::kAvgIterations);
-    state.counters["sessions"] =
-        static_cast<double>(model.sessionDirectory().sessionsByServerId.get().value(box.id).size());
+    state.counters["sessions"] = static_cast<double>(
+        model.sessionDirectory().sessionsByServerId().get().value(box.id).size());
 }
 
 void sweepInProcess(benchmark::State& state) {
@@ -112,11 +112,11 @@ void firstPass(benchmark::State& state) {
                 doneAt = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         };
         QObject watch;
-        directory.sessionsByServerId.subscribe(&watch, [&](const auto& rosters) {
+        directory.sessionsByServerId().subscribe(&watch, [&](const auto& rosters) {
             check(rosters.value(box.id), sampling.sessionStates().get());
         });
         sampling.sessionStates().subscribe(&watch, [&](const auto& states) {
-            check(directory.sessionsByServerId.get().value(box.id), states);
+            check(directory.sessionsByServerId().get().value(box.id), states);
         });
         const double before = threadCpuMs();
         clock.start();

@@ -8,6 +8,7 @@
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/SavedServers.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <benchmark/benchmark.h>
@@ -45,7 +46,7 @@ struct Watched {
             }
         }
         model->savedServers().replaceServers(saved);
-        model->sessionDirectory().sessionsByServerId.set(listed);
+        pelicarte::testing::listSessions(model->sessionDirectory(), listed);
         testing::SampledValues(model->statusSampling()).states(agents);
         model->sessionDiscovery().refreshOtherTerminalDisplayIfChanged();
     }

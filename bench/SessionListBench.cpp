@@ -13,6 +13,7 @@
 #include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QApplication>
@@ -53,7 +54,7 @@ struct SessionListBenchPage {
             states.insert(key(roster[i]),
                           i % 2 ? AwaitingState::agentBusy : AwaitingState::agentReady);
         testing::SampledValues(model->statusSampling()).states(states);
-        model->sessionDirectory().sessionsByServerId.set({{server.id, roster}});
+        pelicarte::testing::listSessions(model->sessionDirectory(), {{server.id, roster}});
         view = std::make_unique<SessionListView>(server.id,
                                                  DetailRouteView::sessionListServices(*model), bus);
         view->resize(900, 700);
@@ -104,7 +105,8 @@ void sessionListRefreshesOnAPublication(benchmark::State& state) {
         state, *page.view, [&](int round) { page.flipState(round); },
         [&](int round) {
             testing::SampledValues(page.model->statusSampling()).states(page.states);
-            page.model->sessionDirectory().sessionsByServerId.set(
+            pelicarte::testing::listSessions(
+                page.model->sessionDirectory(),
                 {{page.server.id, sessionListBenchRoster(page.start.addSecs(round))}});
         });
     page.report(state);

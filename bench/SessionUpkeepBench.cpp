@@ -10,6 +10,7 @@
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/upkeep/SessionUpkeep.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QFile>
@@ -89,7 +90,7 @@ std::unique_ptr<AppModel> populatedModel(const QTemporaryDir& folder) {
         }
     }
     model->savedServers().replaceServers(servers);
-    model->sessionDirectory().sessionsByServerId.set(listed);
+    pelicarte::testing::listSessions(model->sessionDirectory(), listed);
     testing::SampledValues(model->statusSampling()).states(states);
     model->sessionTitles().liveSessionTitles.set(titles);
     model->workspaceList().replaceWorkspaces(workspaces);

@@ -13,6 +13,7 @@
 #include "PelicarteKit/steering/SteeringTriggers.h"
 #include "PelicarteKit/waiting/FocusRunHistory.h"
 #include "PelicarteKit/waiting/WaitingCard.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 #include "support/model/StandaloneSummaries.h"
 
@@ -57,7 +58,7 @@ Fleet waitingFleet(int count) {
 
 void publish(AppModel& model, const Fleet& fleet) {
     model.savedServers().replaceServers({fleet.server});
-    model.sessionDirectory().sessionsByServerId.set({{fleet.server.id, fleet.sessions}});
+    pelicarte::testing::listSessions(model.sessionDirectory(), {{fleet.server.id, fleet.sessions}});
     testing::SampledValues(model.statusSampling()).states(fleet.states);
 }
 

@@ -25,6 +25,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 #include "PelicarteKit/workspaces/TerminalRowList.h"
 #include "PelicarteKit/workspaces/WorkspaceCanvasView.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QApplication>
@@ -76,7 +77,7 @@ void dashboardUpdatesOnAPublication(benchmark::State& state) {
         states.insert(keys.last(),
                       i % 3 ? AwaitingState::agentReady : AwaitingState::agentAwaitingDecision);
     }
-    model->sessionDirectory().sessionsByServerId.set({{server.id, listed}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{server.id, listed}});
     testing::SampledValues(model->statusSampling()).states(states);
     WindowEventBus bus;
     WaitingCardEnvironment environment = waitingCardServices(*model);
@@ -144,7 +145,7 @@ void overviewFollowsOneSessionsChange(benchmark::State& state) {
         item.tmuxSessionName = session.name;
         model->workspaceList().addItem(item, workspace);
     }
-    model->sessionDirectory().sessionsByServerId.set({{server.id, listed}});
+    testing::listSessions(model->sessionDirectory(), {{server.id, listed}});
     testing::SampledValues(model->statusSampling()).states(states);
     WindowEventBus bus;
     WaitingCardEnvironment environment = waitingCardServices(*model);

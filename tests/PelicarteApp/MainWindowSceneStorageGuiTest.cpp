@@ -94,7 +94,7 @@ protected:
         AppModel& model = app.model();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return model.sessionDirectory().sessionsByServerId.get().value(box.id).size() ==
+                return model.sessionDirectory().sessionsByServerId().get().value(box.id).size() ==
                            sessions &&
                        (!swept || model.statusSampling().sessionWorkingDirs().get().contains(
                                       SessionStateKey{box.id, "kept", std::nullopt}));

@@ -314,7 +314,7 @@ TEST_F(SessionWindowPaneGuiTest, KillingTheSessionOnTheServerRemovesItsPane) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 10'000));
     bool listed = false;
     for (const TmuxSession& session :
-         app->model().sessionDirectory().sessionsByServerId().value(box.id))
+         app->model().sessionDirectory().sessionsByServerId().get().value(box.id))
         listed = listed || session.name == "pop";
     EXPECT_FALSE(listed);
 }

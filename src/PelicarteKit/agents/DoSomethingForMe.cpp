@@ -88,7 +88,8 @@ QString DoSomethingForMe::doSomethingForMePrimer() {
 
 // Only the model's last listing counts, and only on the assistant's own socket.
 bool DoSomethingForMe::doSomethingForMeSessionListed(const QUuid& serverId) const {
-    const QList<TmuxSession> listed = m_sources.directory->sessionsByServerId.get().value(serverId);
+    const QList<TmuxSession> listed =
+        m_sources.directory->sessionsByServerId().get().value(serverId);
     return std::any_of(listed.cbegin(), listed.cend(), [this](const TmuxSession& session) {
         return session.name == QLatin1String(doSomethingForMeSessionName) &&
                session.socketName == m_sources.socketName;

@@ -32,7 +32,7 @@ class AgentDelivery;
 class SSHConnection;
 class SavedServers;
 class SessionCreation;
-struct SessionDirectory;
+class SessionDirectory;
 class SessionDiscovery;
 class SessionNotifications;
 class SessionTitles;

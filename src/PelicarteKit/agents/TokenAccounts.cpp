@@ -112,7 +112,8 @@ std::optional<QString> TokenAccounts::accountSessionName(const QUuid& serverId,
     QString local = pieces.isEmpty() ? QStringLiteral("session") : pieces.first();
     const QString base = QStringLiteral("kc-") + local.replace(QLatin1Char('.'), QLatin1Char('-'));
     QSet<QString> taken;
-    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
+    for (const TmuxSession& session :
+         m_sources.directory->sessionsByServerId().get().value(serverId))
         taken.insert(session.name);
     if (!taken.contains(base))
         return base;
@@ -171,8 +172,7 @@ QCoro::Task<std::optional<QString>> TokenAccounts::startAccountSession(
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
     const QList<TmuxSession> merged = m_sources.discovery->mergeSessionList(server.id, fresh);
     if (m_sources.connections->isCurrent(attempt.dataLease))
-        m_sources.directory->sessionsByServerId.modify(
-            [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(server.id, merged); });
+        m_sources.directory->noteListing(server.id, merged);
     m_sources.creation->fileNewSession(server.id, name, m_sources.accountSocket, fileInto);
     m_sources.titles->backfillCachedTitles(server.id);
     co_await whileAlive(
@@ -205,8 +205,7 @@ TokenAccounts::reconnectSessionUsingToken(QUuid serverId, AccountSwitch change,
         const QList<TmuxSession> fresh =
             co_await whileAlive(this, service.listSessions(cancellation));
         const QList<TmuxSession> merged = m_sources.discovery->mergeSessionList(serverId, fresh);
-        m_sources.directory->sessionsByServerId.modify(
-            [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(serverId, merged); });
+        m_sources.directory->noteListing(serverId, merged);
     } catch (const CancellationError&) {
         throw;
     } catch (...) {

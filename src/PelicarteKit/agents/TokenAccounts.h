@@ -29,7 +29,7 @@ struct Server;
 class SavedServers;
 class SessionCreation;
 class SessionDiscovery;
-struct SessionDirectory;
+class SessionDirectory;
 class SessionTitles;
 
 // How the last account lookup of a server ended.

@@ -119,7 +119,7 @@ QCoro::Task<void> BackgroundWork::sampleEveryServer(QPointer<BackgroundWork> sel
 }
 
 void BackgroundWork::installRosterDebounce() {
-    m_sources.directory->sessionsByServerId.subscribe(
+    m_sources.directory->sessionsByServerId().subscribe(
         this, [this](const QHash<QUuid, QList<TmuxSession>>&) {
             replace(m_detachedRosterDebounce,
                     [self = QPointer<BackgroundWork>(this),

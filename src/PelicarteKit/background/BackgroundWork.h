@@ -23,7 +23,7 @@ class RecoveryTriggerSources;
 class ServerConnections;
 class SavedServers;
 class SessionRefreshing;
-struct SessionDirectory;
+class SessionDirectory;
 
 // The model's background loops (the status sampler, the detached and deputy refreshes), the
 // detached roster's debounce, connectivity recovery and the refresh after a wake.

@@ -322,7 +322,7 @@ void SettingsSync::mergeSyncedWorkspaces(const QList<SyncedWorkspace>& incoming)
         return;
     m_sources.workspaceList->replaceWorkspaces(list);
     m_sources.workspaceList->saveWorkspaces();
-    for (const QUuid& serverId : m_sources.directory->sessionsByServerId.get().keys())
+    for (const QUuid& serverId : m_sources.directory->sessionsByServerId().get().keys())
         m_sources.workspaceList->fileSessionsBySyncedHash(serverId);
 }
 

@@ -30,7 +30,7 @@ class Curation;
 class GatewaySession;
 class Preferences;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 class SettingsSyncFetching;
 class Steering;
 class WorkspaceList;

@@ -80,6 +80,18 @@ bool sameSessionAddress(const TmuxSession& a, const TmuxSession& b) {
     return a.name == b.name && a.socketName == b.socketName;
 }
 
+// A fresh listing, with the created sessions named name that were shown and it left out.
+QList<TmuxSession> keepingCreated(QList<TmuxSession> fresh, const QList<TmuxSession>& shown,
+                                  const QString& name) {
+    for (const TmuxSession& kept : shown)
+        if (kept.name == name &&
+            std::none_of(fresh.cbegin(), fresh.cend(), [&](const TmuxSession& session) {
+                return sameSessionAddress(session, kept);
+            }))
+            fresh.append(kept);
+    return fresh;
+}
+
 } // namespace
 
 SessionCreation::SessionCreation(Sources sources) : m_sources(std::move(sources)) {}
@@ -102,7 +114,8 @@ ConnectionDiagnostic SessionCreation::newSessionNoShowDiagnostic() {
 
 QString SessionCreation::suggestedNewSessionName(const QUuid& serverId) const {
     QSet<QString> taken;
-    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
+    for (const TmuxSession& session :
+         m_sources.directory->sessionsByServerId().get().value(serverId))
         if (!session.socketName)
             taken.insert(session.name);
     for (int n = 1; n <= 999; ++n) {
@@ -313,13 +326,7 @@ SessionCreation::createSessionOn(const Server& server, const ConnectionStateAtte
     if (!command.trimmed().isEmpty())
         provisional.currentCommand = command.trimmed();
     if (m_sources.connections->isCurrent(attempt.dataLease))
-        m_sources.directory->sessionsByServerId.modify([&](QHash<QUuid, QList<TmuxSession>>& map) {
-            QList<TmuxSession>& roster = map[server.id];
-            if (std::none_of(roster.cbegin(), roster.cend(), [&](const TmuxSession& session) {
-                    return sameSessionAddress(session, provisional);
-                }))
-                roster.append(provisional);
-        });
+        m_sources.directory->noteCreatedSession(server.id, provisional);
     // The follow-up takes over the connection and its close.
     closing.connection.reset();
     TaskHandle::start(
@@ -361,24 +368,13 @@ QCoro::Task<void> SessionCreation::followUpCreation(CreationFollowUp followUp,
     } catch (...) {
     }
     const bool current = m_sources.connections->isCurrent(followUp.attempt.dataLease);
-    if (current && (fresh || m_sources.directory->sessionsByServerId.get().contains(serverId)))
-        m_sources.directory->sessionsByServerId.modify([&](QHash<QUuid, QList<TmuxSession>>& map) {
-            if (fresh) {
-                QList<TmuxSession> roster = *fresh;
-                for (const TmuxSession& kept : map.value(serverId))
-                    if (kept.name == followUp.name &&
-                        std::none_of(roster.cbegin(), roster.cend(),
-                                     [&](const TmuxSession& listed) {
-                                         return sameSessionAddress(listed, kept);
-                                     }))
-                        roster.append(kept);
-                map.insert(serverId, roster);
-            } else if (map.contains(serverId)) {
-                map[serverId].removeIf([&](const TmuxSession& session) {
-                    return sameSessionAddress(session, followUp.provisional);
-                });
-            }
-        });
+    if (current && fresh)
+        m_sources.directory->noteListing(
+            serverId,
+            keepingCreated(*fresh, m_sources.directory->sessionsByServerId().get().value(serverId),
+                           followUp.name));
+    else if (current)
+        m_sources.directory->withdrawCreatedSession(serverId, followUp.provisional);
     if (fresh && current) {
         m_sources.workspaceList->backfillUnfiledSessions(serverId, *m_sources.otherTerminals);
         m_sources.titles->backfillCachedTitles(serverId);
@@ -534,8 +530,7 @@ void SessionCreation::finishDuplicate(const DuplicateSession::Result& result, co
             placeholder.windowCount = 1;
             placeholder.createdAt = m_sources.clock();
             placeholder.lastActivityAt = placeholder.createdAt;
-            m_sources.directory->sessionsByServerId.modify(
-                [&](QHash<QUuid, QList<TmuxSession>>& map) { map[serverId].append(placeholder); });
+            m_sources.directory->noteCreatedSession(serverId, placeholder);
         }
         m_pendingDuplicateWindow.set(SessionWindowKey{serverId, name, std::nullopt, name});
         const QString fresh = success.transcript == DuplicateSession::Transcript::fresh

@@ -37,7 +37,7 @@ class ConnectionState;
 class DiagnosticLog;
 class SSHConnection;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 class SessionTitles;
 class Favorites;
 class ListedSessionIndex;

@@ -293,7 +293,8 @@ DetachedConversations::visibleDetachedEntries(const QList<KCRScriptParser::Entry
 
 QSet<QString> DetachedConversations::openConversationIds(const QUuid& serverId) const {
     QSet<QString> ids;
-    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
+    for (const TmuxSession& session :
+         m_sources.directory->sessionsByServerId().get().value(serverId))
         if (const std::optional<QString> id = m_sources.labels->resolvedClaudeSessionId(
                 serverId, session.name, session.socketName,
                 LiveTitleKey{serverId, session.name, session.socketName});
@@ -317,7 +318,7 @@ void DetachedConversations::appendVisibleRows(
 
 QSet<QUuid> DetachedConversations::unavailableServerIdsForDetachedDedupe() const {
     QSet<QUuid> unavailable = refreshFailedServerIds;
-    const auto& stale = m_sources.staleSnapshots->staleSnapshotSince.get();
+    const auto& stale = m_sources.staleSnapshots->staleSnapshotSince().get();
     for (auto server = stale.cbegin(); server != stale.cend(); ++server)
         unavailable.insert(server.key());
     // A server no connection attempt has published for is idle, which counts as available.
@@ -379,7 +380,7 @@ QList<DetachedConversations::PoolRow> DetachedConversations::searchPoolRows() co
         const QList<VisibleRow>* rows;
         DetachedLiveCorrelator::LiveIndex live;
     };
-    const auto& sessions = m_sources.directory->sessionsByServerId.get();
+    const auto& sessions = m_sources.directory->sessionsByServerId().get();
     QList<ServerRows> servers;
     qsizetype rowCount = 0;
     for (const QUuid& id : detachedServerOrder(byServer))
@@ -458,7 +459,8 @@ std::optional<SessionNavigationTarget>
 DetachedConversations::liveAttachTarget(const DetachedConversationRef& ref) const {
     const std::optional<DetachedLiveCorrelator::LiveMatch> match =
         DetachedLiveCorrelator::liveMatch(
-            ref.entry.sessionId, m_sources.directory->sessionsByServerId.get().value(ref.serverId));
+            ref.entry.sessionId,
+            m_sources.directory->sessionsByServerId().get().value(ref.serverId));
     if (!match)
         return std::nullopt;
     return SessionNavigationTarget{ref.serverId, match->sessionName, match->socketName,

@@ -35,8 +35,8 @@ class SSHConnection;
 class TmuxService;
 struct Server;
 class SavedServers;
-struct SessionDirectory;
-struct StaleSnapshots;
+class SessionDirectory;
+class StaleSnapshots;
 class SessionLabels;
 class SessionTitles;
 

@@ -5,7 +5,7 @@
 namespace pelicarte {
 
 const TmuxSession* ListedSessionIndex::find(const SessionStateKey& key) {
-    const Listing& listing = m_directory.sessionsByServerId.get();
+    const Listing& listing = m_directory.sessionsByServerId().get();
     if (!m_built || !m_source.isSharedWith(listing)) {
         m_source = listing;
         m_byKey.clear();

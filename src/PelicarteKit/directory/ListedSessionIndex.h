@@ -10,7 +10,7 @@
 
 namespace pelicarte {
 
-struct SessionDirectory;
+class SessionDirectory;
 
 // The directory's listed sessions by server, name and exact socket, built again only when the
 // listing is a new value: the computed groups look every sampled session up, thousands per

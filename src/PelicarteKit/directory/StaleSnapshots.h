@@ -10,10 +10,20 @@
 namespace pelicarte {
 
 // The servers whose sweeps stopped answering, each with the time its last listing dates from.
-struct StaleSnapshots : ModelFeature {
+class StaleSnapshots : public ModelFeature {
+public:
     using ModelFeature::ModelFeature;
 
-    Published<QHash<QUuid, QDateTime>> staleSnapshotSince{model, {}};
+    const Published<QHash<QUuid, QDateTime>>& staleSnapshotSince() const {
+        return m_staleSnapshotSince;
+    }
+    // The server's sweeps stopped answering; its listing dates from lastContact.
+    void noteStaleSince(const QUuid& serverId, const QDateTime& lastContact);
+    // The server's sweeps answer again.
+    void noteFresh(const QUuid& serverId);
+
+private:
+    Published<QHash<QUuid, QDateTime>> m_staleSnapshotSince{model, {}};
 };
 
 } // namespace pelicarte

@@ -155,8 +155,7 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
         co_await whileAlive(this, service.listSessionsWithFailures(cancellation));
     const QList<TmuxSession> merged = mergeSessionList(serverId, listing.sessions);
     if (m_sources.connections->isCurrent(attempt.dataLease))
-        directory.sessionsByServerId.modify(
-            [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(serverId, merged); });
+        directory.noteListing(serverId, merged);
     m_sources.connections->finishConnectionStateAttempt(attempt,
                                                         ConnectionState::connected(serverId));
     m_sources.connections->noteConnectOutcome(serverId, std::nullopt);
@@ -171,13 +170,8 @@ QCoro::Task<void> SessionDiscovery::refreshSessionsOn(const Server& server,
         if (pairings && !pairings->isEmpty())
             owners = SessionOwnership::projectCrossAccountOwners(owners, *pairings);
         cancellation.throwIfCancelled();
-        directory.sessionOwnersByServerId.modify(
-            [&](QHash<QUuid, QHash<QString, QSet<QString>>>& map) {
-                map.insert(serverId, owners);
-            });
-        directory.sessionLabelsByServerId.modify([&](QHash<QUuid, QHash<QString, QString>>& map) {
-            map.insert(serverId, SessionOwnership::parseLabels(*registry));
-        });
+        directory.noteSessionOwners(serverId, owners);
+        directory.noteSessionLabels(serverId, SessionOwnership::parseLabels(*registry));
     }
 
     pruneStaleWorkspaceItems(serverId, merged, listing.failedSockets);
@@ -223,14 +217,12 @@ QList<TmuxSession> SessionDiscovery::mergeSessionList(const QUuid& serverId,
         if (it.key().serverId == serverId)
             activeNames.insert(it.key().sessionName);
     return TmuxRosterMerge::preservingActive(
-        fresh, m_sources.directory->sessionsByServerId.get().value(serverId), activeNames);
+        fresh, m_sources.directory->sessionsByServerId().get().value(serverId), activeNames);
 }
 
 void SessionDiscovery::publishMergedListing(const QUuid& serverId,
                                             const QList<TmuxSession>& fresh) {
-    const QList<TmuxSession> merged = mergeSessionList(serverId, fresh);
-    m_sources.directory->sessionsByServerId.modify(
-        [&](QHash<QUuid, QList<TmuxSession>>& map) { map.insert(serverId, merged); });
+    m_sources.directory->noteListing(serverId, mergeSessionList(serverId, fresh));
 }
 
 // ---- The status sweep ----
@@ -284,7 +276,7 @@ QCoro::Task<void> SessionDiscovery::sweep(const Server& server, AppModelTaskScop
     // sample brings until there is a roster, and at many sessions the slower half, which lists
     // the sessions too, ends well after the sample.
     std::optional<QCoro::Task<std::optional<QList<TmuxSession>>>> firstListing;
-    if (!m_sources.directory->sessionsByServerId.get().contains(serverId))
+    if (!m_sources.directory->sessionsByServerId().get().contains(serverId))
         firstListing.emplace(noneOnFailure(service.listSessions(cancellation)));
     QList<PaneTail> tails;
     quint64 epoch = 0;
@@ -358,10 +350,9 @@ SessionDiscovery::connectOrNone(const Server& server,
 
 void SessionDiscovery::adoptListing(const QUuid& serverId, const QList<TmuxSession>& listed) {
     SessionDirectory& directory = *m_sources.directory;
-    const QList<TmuxSession> roster =
-        TmuxRosterMerge::adopt(listed, directory.sessionsByServerId.get().value(serverId));
-    directory.sessionsByServerId.modify(
-        [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(serverId, roster); });
+    directory.noteListing(
+        serverId,
+        TmuxRosterMerge::adopt(listed, directory.sessionsByServerId().get().value(serverId)));
 }
 
 bool SessionDiscovery::slowerHalfDue(const QUuid& serverId, const QDateTime& now) const {
@@ -382,7 +373,7 @@ QCoro::Task<void> SessionDiscovery::sweepSlowerHalf(const Server& server,
     if (const auto& listed = reads.listing)
         adoptListing(serverId, *listed);
     if (!m_deputyDirectoryRefreshAttemptedServerIds.contains(serverId) &&
-        isDeputyRoster(directory.sessionsByServerId.get().value(serverId)))
+        isDeputyRoster(directory.sessionsByServerId().get().value(serverId)))
         co_await whileAlive(this, refreshDeputyDirectory(serverId, service));
     cancellation.throwIfCancelled();
     m_sources.sessionTitles->applySidecarReads(serverId, reads.sidecars);
@@ -429,16 +420,10 @@ ServerFreshness SessionDiscovery::serverFreshness(const QUuid& serverId) const {
 
 void SessionDiscovery::updateStaleSnapshotSignal(const QUuid& serverId) {
     const ServerFreshness freshness = serverFreshness(serverId);
-    Published<QHash<QUuid, QDateTime>>& staleSince = m_sources.staleSnapshots->staleSnapshotSince;
-    const QHash<QUuid, QDateTime>& signal = staleSince.get();
-    if (freshness.isStale()) {
-        if (const auto shown = signal.constFind(serverId);
-            shown == signal.cend() || *shown != freshness.lastContact)
-            staleSince.modify(
-                [&](QHash<QUuid, QDateTime>& map) { map.insert(serverId, freshness.lastContact); });
-    } else if (signal.contains(serverId)) {
-        staleSince.modify([&](QHash<QUuid, QDateTime>& map) { map.remove(serverId); });
-    }
+    if (freshness.isStale())
+        m_sources.staleSnapshots->noteStaleSince(serverId, freshness.lastContact);
+    else
+        m_sources.staleSnapshots->noteFresh(serverId);
 }
 
 // ---- Deputy directories ----
@@ -448,14 +433,14 @@ QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId) {
     if (!found)
         co_return;
     if (m_sources.connections->authRetryPausedServerIds().get().contains(serverId)) {
-        dropDeputyCards(serverId);
+        m_sources.directory->dropDeputyCards(serverId);
         co_return;
     }
     const Server server = *found;
     const std::shared_ptr<SSHConnection> opened =
         co_await connectOrNone(server, [&](const std::exception_ptr& error) {
             m_sources.connections->noteConnectResult(serverId, error);
-            dropDeputyCards(serverId);
+            m_sources.directory->dropDeputyCards(serverId);
         });
     if (!opened)
         co_return;
@@ -470,22 +455,19 @@ QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId) {
 QCoro::Task<void> SessionDiscovery::refreshDeputyDirectory(QUuid serverId,
                                                            const TmuxService& service) {
     m_deputyDirectoryRefreshAttemptedServerIds.insert(serverId);
-    auto& cardsByServer = m_sources.directory->deputyDirectoryCardsByServerId;
     try {
         const QString text = co_await whileAlive(this, service.fetchDeputyDirectoryJSON());
-        const auto& stored = cardsByServer.get();
-        if (const auto cards = DeputyDirectoryParser::parseIfValid(text);
-            cards && !(stored.contains(serverId) && stored.value(serverId) == *cards))
-            cardsByServer.modify([&](auto& map) { map.insert(serverId, *cards); });
+        if (const auto cards = DeputyDirectoryParser::parseIfValid(text))
+            m_sources.directory->noteDeputyCards(serverId, *cards);
     } catch (const CancellationError&) {
     } catch (...) {
-        dropDeputyCards(serverId);
+        m_sources.directory->dropDeputyCards(serverId);
     }
 }
 
 QCoro::Task<void> SessionDiscovery::refreshAllDeputyDirectories() {
     QList<QUuid> ids;
-    const auto& rosters = m_sources.directory->sessionsByServerId.get();
+    const auto& rosters = m_sources.directory->sessionsByServerId().get();
     for (auto roster = rosters.cbegin(); roster != rosters.cend(); ++roster)
         if (isDeputyRoster(*roster))
             ids.append(roster.key());
@@ -493,16 +475,8 @@ QCoro::Task<void> SessionDiscovery::refreshAllDeputyDirectories() {
                               [this](QUuid serverId) { return refreshDeputyDirectory(serverId); });
 }
 
-void SessionDiscovery::dropDeputyCards(const QUuid& serverId) {
-    auto& cardsByServer = m_sources.directory->deputyDirectoryCardsByServerId;
-    if (cardsByServer.get().contains(serverId))
-        cardsByServer.modify([&](auto& map) { map.remove(serverId); });
-}
-
 void SessionDiscovery::forgetServer(const QUuid& serverId) {
-    SessionDirectory& directory = *m_sources.directory;
-    directory.sessionsByServerId.modify([&](auto& map) { map.remove(serverId); });
-    directory.deputyDirectoryCardsByServerId.modify([&](auto& map) { map.remove(serverId); });
+    m_sources.directory->forgetServer(serverId);
     m_deputyDirectoryRefreshAttemptedServerIds.remove(serverId);
 }
 
@@ -511,7 +485,7 @@ void SessionDiscovery::forgetServer(const QUuid& serverId) {
 QCoro::Task<void> SessionDiscovery::refreshLastHumanTurns(QUuid serverId,
                                                           const TmuxService& service) {
     const QList<TmuxSession> sessions =
-        m_sources.directory->sessionsByServerId.get().value(serverId);
+        m_sources.directory->sessionsByServerId().get().value(serverId);
     if (sessions.isEmpty())
         co_return;
     const QDateTime now = m_sources.clock();
@@ -678,7 +652,7 @@ QCoro::Task<bool> SessionDiscovery::checkAndPruneSession(const Server& server, Q
             co_await whileAlive(this, service.listSessionsWithFailures(cancellation));
         publishMergedListing(serverId, listing.sessions);
         pruneStaleWorkspaceItems(serverId,
-                                 m_sources.directory->sessionsByServerId.get().value(serverId),
+                                 m_sources.directory->sessionsByServerId().get().value(serverId),
                                  listing.failedSockets);
         co_return !exists;
     };

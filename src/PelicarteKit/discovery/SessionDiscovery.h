@@ -37,8 +37,8 @@ class StatusSampling;
 class WorkspaceList;
 struct SamplingExtras;
 class SavedServers;
-struct SessionDirectory;
-struct StaleSnapshots;
+class SessionDirectory;
+class StaleSnapshots;
 class SessionGroups;
 class SessionLabels;
 class SessionTitles;
@@ -151,7 +151,6 @@ private:
                                       SlowerHalfReads reads, AppModelTaskScope scope);
     void noteSweepFailure(const Server& server, const std::exception_ptr& error,
                           bool fromConnection);
-    void dropDeputyCards(const QUuid& serverId);
     // The sampled sessions, of one server or of all, that belong only in "Other terminals".
     QSet<SessionStateKey> otherTerminalKeys(const std::optional<QUuid>& serverId) const;
 

@@ -22,7 +22,7 @@
 namespace pelicarte {
 
 class ListSaving;
-struct SessionDirectory;
+class SessionDirectory;
 class StatusSampling;
 
 // The starred and recently used sessions: the stars' live state, what they remember of their

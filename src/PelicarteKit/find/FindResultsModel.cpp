@@ -56,8 +56,8 @@ FindResultsModel::FindResultsModel(const FindSessionSearch::Sources& sources,
 void FindResultsModel::followSources() {
     const auto later = [this](const auto&) { scheduleSync(); };
     m_sources.savedServers.servers().subscribe(this, later);
-    m_sources.directory.sessionsByServerId.subscribe(this, later);
-    m_sources.directory.sessionLabelsByServerId.subscribe(this, later);
+    m_sources.directory.sessionsByServerId().subscribe(this, later);
+    m_sources.directory.sessionLabelsByServerId().subscribe(this, later);
     m_sources.workspaces.workspaces().subscribe(this, later);
     m_sources.titles.liveSessionTitles.subscribe(this, later);
     m_sources.titles.restoredSessionTitles().subscribe(this, later);

@@ -120,7 +120,7 @@ QList<FindSessionSearch::KnownSession> FindSessionSearch::allKnownSessions() con
     const auto nameOf = [&names](const QUuid& id) {
         return names.value(id, QStringLiteral("Unknown server"));
     };
-    const auto& lists = m_sources.directory.sessionsByServerId.get();
+    const auto& lists = m_sources.directory.sessionsByServerId().get();
     QSet<QString> seen;
     QList<KnownSession> known;
     for (const Workspace& workspace : m_sources.workspaces.workspaces().get())

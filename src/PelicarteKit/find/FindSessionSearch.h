@@ -29,7 +29,7 @@ class StatusSampling;
 class WorkspaceList;
 struct Server;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 
 // The find sheet's search: open sessions by name or screen text, past conversations by title or
 // listing text, title matches first and most recently used first. Reads the features' state at the

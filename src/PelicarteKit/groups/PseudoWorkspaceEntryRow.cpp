@@ -187,7 +187,7 @@ bool PseudoWorkspaceEntryRow::showsFavoriteBadge() const {
 }
 
 bool PseudoWorkspaceEntryRow::isSelectedForBulkOpen() const {
-    return m_environment.selection.selectMode.get() &&
+    return m_environment.selection.selectMode().get() &&
            m_environment.selection.isSelected(m_ref.id());
 }
 
@@ -266,7 +266,7 @@ QString PseudoWorkspaceEntryRow::accessibilityRowValue() const {
     else if (m_environment.statusSampling.sessionsWithRunningSubagents().get().contains(
                  {m_ref.serverId, m_ref.sessionName, m_ref.socketName}))
         parts << tr("Sub-agents still running");
-    if (m_environment.selection.selectMode.get())
+    if (m_environment.selection.selectMode().get())
         parts << (isSelectedForBulkOpen() ? tr("Selected") : tr("Not selected"));
     if (m_ref.socketName && !m_ref.socketName->isEmpty())
         parts << tr("Socket ") + *m_ref.socketName;
@@ -276,14 +276,14 @@ QString PseudoWorkspaceEntryRow::accessibilityRowValue() const {
 }
 
 std::optional<QDateTime> PseudoWorkspaceEntryRow::staleSince() const {
-    const QHash<QUuid, QDateTime>& stale = m_environment.staleSnapshots.staleSnapshotSince.get();
+    const QHash<QUuid, QDateTime>& stale = m_environment.staleSnapshots.staleSnapshotSince().get();
     if (const auto since = stale.constFind(m_ref.serverId); since != stale.cend())
         return *since;
     return std::nullopt;
 }
 
 QString PseudoWorkspaceEntryRow::accessibilityHint() const {
-    return m_environment.selection.selectMode.get() ? tr("Toggle selection") : tr("Open session");
+    return m_environment.selection.selectMode().get() ? tr("Toggle selection") : tr("Open session");
 }
 
 void PseudoWorkspaceEntryRow::refresh() {
@@ -300,7 +300,7 @@ PseudoWorkspaceEntryRow::Look PseudoWorkspaceEntryRow::currentLook() const {
     Look look;
     look.current = isCurrent();
     look.disconnected = isDisconnectedFavorite();
-    look.selecting = m_environment.selection.selectMode.get();
+    look.selecting = m_environment.selection.selectMode().get();
     look.ticked = look.selecting && m_environment.selection.isSelected(m_ref.id());
     look.badge = showsFavoriteBadge();
     look.priority = look.badge ? favoritePriority() : std::nullopt;
@@ -453,12 +453,12 @@ void PseudoWorkspaceEntryRow::keyActivated(Qt::KeyboardModifiers) {
 }
 
 SingleOrDoubleClick::Timing PseudoWorkspaceEntryRow::clickTiming() const {
-    return m_environment.selection.selectMode.get() ? SingleOrDoubleClick::Timing::waiting
-                                                    : SessionLineFrame::clickTiming();
+    return m_environment.selection.selectMode().get() ? SingleOrDoubleClick::Timing::waiting
+                                                      : SessionLineFrame::clickTiming();
 }
 
 void PseudoWorkspaceEntryRow::activatePrimaryAction() {
-    if (m_environment.selection.selectMode.get())
+    if (m_environment.selection.selectMode().get())
         toggleSelection(false);
     else if (isDisconnectedFavorite())
         reconnectAndOpenFavorite();
@@ -467,7 +467,7 @@ void PseudoWorkspaceEntryRow::activatePrimaryAction() {
 }
 
 void PseudoWorkspaceEntryRow::singleClick(Qt::KeyboardModifiers modifiers) {
-    if (m_environment.selection.selectMode.get())
+    if (m_environment.selection.selectMode().get())
         toggleSelection(modifiers & Qt::ShiftModifier);
     else if (isDisconnectedFavorite())
         reconnectAndOpenFavorite();
@@ -479,7 +479,7 @@ void PseudoWorkspaceEntryRow::singleClick(Qt::KeyboardModifiers modifiers) {
 }
 
 void PseudoWorkspaceEntryRow::doubleClick() {
-    if (m_environment.selection.selectMode.get())
+    if (m_environment.selection.selectMode().get())
         return;
     if (isDisconnectedFavorite())
         reconnectAndOpenFavoriteInNewWindow();

@@ -32,7 +32,7 @@ class StatusSampling;
 class WindowEventBus;
 class WindowFocus;
 class WorkspaceList;
-struct StaleSnapshots;
+class StaleSnapshots;
 
 // One live session of a computed group: its name, status glyphs, favourite badge and status dot,
 // highlighted while this window shows it. It opens the session, reconnects a starred session whose

@@ -16,10 +16,10 @@ namespace pelicarte {
 
 void SessionGroupInputs::follow(NextTurnRedraw& redraw) const {
     redraw.follow(savedServers.servers());
-    redraw.follow(directory.sessionsByServerId);
+    redraw.follow(directory.sessionsByServerId());
     redraw.follow(savedServers.hiddenServerIds());
-    redraw.follow(staleSnapshots.staleSnapshotSince);
-    redraw.follow(directory.sessionLabelsByServerId);
+    redraw.follow(staleSnapshots.staleSnapshotSince());
+    redraw.follow(directory.sessionLabelsByServerId());
     redraw.follow(detachedConversations.detachedClaudeSessions());
     redraw.follow(detachedConversations.detachedClaudeSessionsTotal());
     redraw.follow(detachedConversations.detachedRefreshInFlight());

@@ -13,8 +13,8 @@ class SessionWindows;
 class StatusSampling;
 class WorkspaceList;
 class SavedServers;
-struct SessionDirectory;
-struct StaleSnapshots;
+class SessionDirectory;
+class StaleSnapshots;
 
 // The published values that the computed session groups and the sessions' display labels are
 // derived from, and the sampled screens, for the views that show them.

@@ -5,14 +5,14 @@
 namespace pelicarte {
 
 void SessionSelectionModel::enterSelectMode() {
-    selectMode.set(true);
-    selected.set({});
+    m_selectMode.set(true);
+    m_selected.set({});
     m_anchorByGroup.clear();
 }
 
 void SessionSelectionModel::exitSelectMode() {
-    selectMode.set(false);
-    selected.set({});
+    m_selectMode.set(false);
+    m_selected.set({});
     m_anchorByGroup.clear();
 }
 
@@ -28,13 +28,13 @@ void SessionSelectionModel::toggle(const SessionRef& ref, const QList<SessionRef
         shiftDown);
     if (range) {
         // A range only adds ticks, and leaves the anchor where it was.
-        selected.modify([&](QHash<QString, SessionRef>& ticked) {
+        m_selected.modify([&](QHash<QString, SessionRef>& ticked) {
             for (qsizetype index = range->first; index <= range->second; ++index)
                 ticked.insert(group[index].id(), group[index]);
         });
         return;
     }
-    selected.modify([&](QHash<QString, SessionRef>& ticked) {
+    m_selected.modify([&](QHash<QString, SessionRef>& ticked) {
         if (!ticked.remove(key))
             ticked.insert(key, ref);
     });

@@ -18,8 +18,8 @@ class SessionSelectionModel : public QObject {
 public:
     using QObject::QObject;
 
-    Published<bool> selectMode{this, false};
-    Published<QHash<QString, SessionRef>> selected{this, {}};
+    const Published<bool>& selectMode() const { return m_selectMode; }
+    const Published<QHash<QString, SessionRef>>& selected() const { return m_selected; }
 
     void enterSelectMode();
     void exitSelectMode();
@@ -28,9 +28,11 @@ public:
     // and makes it the group's anchor.
     void toggle(const SessionRef& ref, const QList<SessionRef>& group, const QString& groupKey,
                 bool shiftDown);
-    bool isSelected(const QString& key) const { return selected.get().contains(key); }
+    bool isSelected(const QString& key) const { return m_selected.get().contains(key); }
 
 private:
+    Published<bool> m_selectMode{this, false};
+    Published<QHash<QString, SessionRef>> m_selected{this, {}};
     QHash<QString, QString> m_anchorByGroup;
 };
 

@@ -37,7 +37,7 @@ const TmuxSession* SessionLabels::listedSession(const QUuid& serverId, const QSt
 
 std::optional<QString> SessionLabels::sessionAssistantLabel(const QUuid& serverId,
                                                             const QString& sessionName) const {
-    const auto labels = m_sources.directory->sessionLabelsByServerId.get().value(serverId);
+    const auto labels = m_sources.directory->sessionLabelsByServerId().get().value(serverId);
     const auto label = labels.constFind(sessionName);
     if (label == labels.cend() || isBlankLabel(*label))
         return std::nullopt;
@@ -45,7 +45,7 @@ std::optional<QString> SessionLabels::sessionAssistantLabel(const QUuid& serverI
 }
 
 QList<TmuxSession> SessionLabels::visibleSessions(const QUuid& serverId) const {
-    QList<TmuxSession> visible = m_sources.directory->sessionsByServerId.get().value(serverId);
+    QList<TmuxSession> visible = m_sources.directory->sessionsByServerId().get().value(serverId);
     visible.removeIf([&](const TmuxSession& session) {
         return !m_sources.viewer->sessionVisibleToCurrentViewer(serverId, session.name);
     });
@@ -279,7 +279,7 @@ QList<SessionScrollbackSnapshot> SessionLabels::sessionScrollbackSnapshots(
     for (const Server& server : m_sources.savedServers->servers().get())
         serverNames.insert(server.id, server.displayName);
     QList<SessionScrollbackSnapshot> snapshots;
-    const auto& lists = m_sources.directory->sessionsByServerId.get();
+    const auto& lists = m_sources.directory->sessionsByServerId().get();
     for (auto list = lists.cbegin(); list != lists.cend(); ++list)
         for (const TmuxSession& session : visibleSessions(list.key())) {
             const SessionStateKey key{list.key(), session.name, session.socketName};
@@ -305,7 +305,8 @@ QString SessionLabels::displayLabel(const TmuxSession& session, const QUuid& ser
 AgentProfile SessionLabels::agentProfile(const QUuid& serverId, const QString& sessionName,
                                          const std::optional<QString>& socketName) const {
     std::optional<QString> currentCommand;
-    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
+    for (const TmuxSession& session :
+         m_sources.directory->sessionsByServerId().get().value(serverId))
         if (session.name == sessionName && session.socketName == socketName) {
             currentCommand = session.currentCommand;
             break;

@@ -31,7 +31,7 @@ class SharedServerViewer;
 class StatusSampling;
 class WorkspaceList;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 struct SessionTitles;
 
 // What a session is called and which of them the viewer sees: display labels and assistant

@@ -56,10 +56,10 @@ SessionListModel::SessionListModel(const QUuid& serverId, Sources sources, QObje
 void SessionListModel::followSources() {
     const auto everything = [this](const auto&) { scheduleSync(Due::everything); };
     m_sources.savedServers.servers().subscribe(this, everything);
-    m_sources.directory.sessionsByServerId.subscribe(
+    m_sources.directory.sessionsByServerId().subscribe(
         this, [this](const auto&) { scheduleSync(Due::listing); });
-    m_sources.directory.sessionLabelsByServerId.subscribe(this, everything);
-    m_sources.staleSnapshots.staleSnapshotSince.subscribe(this, everything);
+    m_sources.directory.sessionLabelsByServerId().subscribe(this, everything);
+    m_sources.staleSnapshots.staleSnapshotSince().subscribe(this, everything);
     m_sources.workspaces.workspaces().subscribe(this, everything);
     m_sources.workspaces.activeWorkspaceId().subscribe(this, everything);
     m_sources.titles.liveSessionTitles.subscribe(this, everything);
@@ -194,7 +194,7 @@ SessionListModel::Entry SessionListModel::entryFor(const TmuxSession& session,
     const auto& states = m_sources.statusSampling.sessionStates().get();
     if (const auto state = states.constFind(key); state != states.cend())
         entry.status = *state;
-    const auto& stale = m_sources.staleSnapshots.staleSnapshotSince.get();
+    const auto& stale = m_sources.staleSnapshots.staleSnapshotSince().get();
     if (const auto since = stale.constFind(m_serverId); since != stale.cend())
         entry.staleSince = *since;
     entry.peekRawText = m_sources.statusSampling.scrollbackText(key);

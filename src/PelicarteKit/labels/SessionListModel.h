@@ -20,8 +20,8 @@ class SessionLabels;
 class SessionTitles;
 class StatusSampling;
 class WorkspaceList;
-struct SessionDirectory;
-struct StaleSnapshots;
+class SessionDirectory;
+class StaleSnapshots;
 
 // One server's live sessions in the active workspace, in the listing's order, with what a row
 // shows of each. Follows the features' notices and reports each turn's changes as row inserts,

@@ -82,7 +82,7 @@ void SessionNotifications::emitSessionActivityNotification(SessionActivityNotifi
         return;
     QString name = key.sessionName;
     for (const TmuxSession& session :
-         m_sources.directory->sessionsByServerId.get().value(key.serverId))
+         m_sources.directory->sessionsByServerId().get().value(key.serverId))
         if (session.name == key.sessionName && session.socketName == key.socketName) {
             name = session.displayName();
             break;

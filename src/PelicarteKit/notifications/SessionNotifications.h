@@ -26,7 +26,7 @@ class SessionLabels;
 class SessionWindows;
 class SavedServers;
 class StatusSampling;
-struct SessionDirectory;
+class SessionDirectory;
 
 // The notices a session raises: ready, stuck, stopped or asking; the task's progress; a server
 // whose sessions vanished at once; a reply that may not have arrived. Composed here, posted

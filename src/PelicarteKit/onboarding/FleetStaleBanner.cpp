@@ -8,7 +8,8 @@
 
 namespace pelicarte {
 
-FleetStaleBanner::FleetStaleBanner(Published<QHash<QUuid, QDateTime>>& staleSince, QWidget* parent)
+FleetStaleBanner::FleetStaleBanner(const Published<QHash<QUuid, QDateTime>>& staleSince,
+                                   QWidget* parent)
     : QWidget(parent), m_banner(new StaleSnapshotBanner(this)) {
     auto* const layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -18,7 +18,8 @@ class FleetStaleBanner : public QWidget {
 
 public:
     // Follows the map of server id to the time since when its shown status is a snapshot.
-    FleetStaleBanner(Published<QHash<QUuid, QDateTime>>& staleSince, QWidget* parent = nullptr);
+    FleetStaleBanner(const Published<QHash<QUuid, QDateTime>>& staleSince,
+                     QWidget* parent = nullptr);
 
     // The banner, while one shows.
     const StaleSnapshotBanner* banner() const;

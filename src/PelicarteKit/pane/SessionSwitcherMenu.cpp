@@ -50,7 +50,7 @@ QString SessionSwitcherMenu::serverSuffix(const QUuid& serverId) const {
 
 QList<SessionSwitchTarget> SessionSwitcherMenu::recentTargets() const {
     QList<SessionSwitchTarget> rows;
-    const auto& live = m_directory.sessionsByServerId();
+    const auto& live = m_directory.sessionsByServerId().get();
     for (const RecentlyUsedSession& entry : m_labels.switchableRecentSessions()) {
         if (rows.size() == recentLimit)
             break;

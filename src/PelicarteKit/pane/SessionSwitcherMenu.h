@@ -17,7 +17,7 @@ class SessionLabels;
 class WindowEventBus;
 class WorkspaceList;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 
 // The menu of a pane's title: other sessions to show in this window in place of the pane's,
 // from the recently used, the workspaces and the pane's server, and the server's full list.

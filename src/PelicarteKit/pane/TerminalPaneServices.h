@@ -32,7 +32,7 @@ class SteeringTriggers;
 class TokenAccounts;
 class WorkspaceList;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 
 // What the pane, its toolbar, menus and banners read and change of the application's state; the
 // session's own part goes on to its session model, and the views other features make on the pane

@@ -128,7 +128,7 @@ void TerminalPaneToolbar::watchChanges() {
     const TerminalPaneServices& services = m_pane.services();
     const auto later = [this](const auto&) { scheduleRefresh(); };
     services.favorites.starredSessions().subscribe(this, later);
-    services.directory.sessionsByServerId.subscribe(this, later);
+    services.directory.sessionsByServerId().subscribe(this, later);
     services.sampling.sampleChanges().subscribe(
         this, [this](const StatusSampling::SampleChanges::Changes& changes) {
             using Facet = StatusSampling::SampleFacet;

@@ -114,7 +114,7 @@ QCoro::Task<void> PerformanceSnapshots::takePerformanceSnapshot() {
         sampleMemoryWatermark(now);
     QSet<SessionIdentity> live;
     QSet<QUuid> listed;
-    const auto& rosters = m_sources.directory->sessionsByServerId.get();
+    const auto& rosters = m_sources.directory->sessionsByServerId().get();
     for (auto roster = rosters.cbegin(); roster != rosters.cend(); ++roster) {
         listed.insert(roster.key());
         for (const TmuxSession& session : *roster)

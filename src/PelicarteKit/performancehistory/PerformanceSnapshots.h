@@ -32,7 +32,7 @@ class StatusSampling;
 class StorageNotices;
 struct LiveSessionCounts;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 
 // The minute-by-minute snapshots of session counts behind the performance window, the tracker
 // that keeps them on file and the run's memory high-water mark sampled with each.

@@ -727,7 +727,7 @@ ReadingFreshLook ReadingFetches::freshLook(const SessionStateKey& key,
     }
     if (!look.currentCommand)
         for (const TmuxSession& session :
-             m_sources.directory->sessionsByServerId.get().value(key.serverId))
+             m_sources.directory->sessionsByServerId().get().value(key.serverId))
             if (session.name == key.sessionName && session.socketName == key.socketName) {
                 look.currentCommand = session.currentCommand;
                 break;

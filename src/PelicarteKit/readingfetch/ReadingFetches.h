@@ -44,7 +44,7 @@ class TmuxService;
 class ServerConnections;
 struct Server;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 
 // What the readable view shows of a session, fetched over SSH: the agent's conversation from its
 // own transcript, else the pane's cleaned scrollback, with what the pane shows now; the parse

@@ -50,7 +50,8 @@ AgentKind ReadingIdentity::readingAgentKind(const QUuid& serverId, const QString
         kind != kinds.cend() && *kind != AgentKind::unknown)
         return *kind;
     std::optional<QString> command;
-    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
+    for (const TmuxSession& session :
+         m_sources.directory->sessionsByServerId().get().value(serverId))
         if (session.name == sessionName && session.socketName == socketName) {
             command = session.currentCommand;
             break;

@@ -31,7 +31,7 @@ class Preferences;
 class ReadingOverlay;
 class SSHConnection;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 class SessionDiscovery;
 class SessionLabels;
 class SessionTitles;

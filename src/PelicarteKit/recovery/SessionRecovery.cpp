@@ -137,7 +137,8 @@ QString SessionRecovery::recoveredSessionName(const QUuid& serverId,
                                               const QString& conversationId) const {
     const QString base = QStringLiteral("recover-") + conversationId.left(8);
     QSet<QString> taken;
-    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
+    for (const TmuxSession& session :
+         m_sources.directory->sessionsByServerId().get().value(serverId))
         taken.insert(session.name);
     if (!taken.contains(base))
         return base;
@@ -271,8 +272,10 @@ QCoro::Task<SessionRecovery::RecoveredSessionStart> SessionRecovery::startRecove
     const QList<TmuxSession> fresh =
         co_await whileAlive(this, service.listSessions(scope.cancellation()));
     const QList<TmuxSession> merged = m_sources.listing->mergeSessionList(server.id, fresh);
-    if (m_sources.connections->isCurrent(attempt.dataLease))
-        setEntry(m_sources.directory->sessionsByServerId, server.id, std::optional(merged));
+    if (m_sources.connections->isCurrent(attempt.dataLease) &&
+        entryDiffers(m_sources.directory->sessionsByServerId().get(), server.id,
+                     std::optional(merged)))
+        m_sources.directory->noteListing(server.id, merged);
     m_sources.connections->finishConnectionStateAttempt(attempt,
                                                         ConnectionState::connected(server.id));
     if (!present)
@@ -470,7 +473,7 @@ SessionRecovery::oneClickRecoverHint(const QUuid& serverId, const QString& sessi
     if (useful(live))
         return OneClickRecoverHint{*live, Strategy::titleSearch};
     for (const TmuxSession& session :
-         m_sources.directory->sessionsByServerId.get().value(serverId)) {
+         m_sources.directory->sessionsByServerId().get().value(serverId)) {
         if (session.name != sessionName || session.socketName != socketName)
             continue;
         if (useful(session.title))

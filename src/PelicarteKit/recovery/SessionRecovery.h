@@ -41,7 +41,7 @@ class SSHConnection;
 class TmuxService;
 class WorkspaceList;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 class SessionLabels;
 class SessionTitles;
 

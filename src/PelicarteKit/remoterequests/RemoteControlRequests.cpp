@@ -30,7 +30,7 @@ bool RemoteControlRequests::claimRemoteControlOpen(qint64 token) {
 
 QList<SessionRef> RemoteControlRequests::remoteControlOrderedSessionRefs() const {
     QList<SessionRef> refs;
-    const auto& listed = m_sources.directory->sessionsByServerId.get();
+    const auto& listed = m_sources.directory->sessionsByServerId().get();
     for (const Server& server : m_sources.savedServers->servers().get())
         for (const TmuxSession& session : listed.value(server.id))
             refs.append(SessionRef{server.id, session.name, session.socketName, std::nullopt,

@@ -17,7 +17,7 @@
 namespace pelicarte {
 
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 class SessionLabels;
 class SessionViewing;
 

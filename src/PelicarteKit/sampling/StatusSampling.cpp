@@ -382,7 +382,8 @@ QSet<SessionStateKey> StatusSampling::confirmedMissing(const QUuid& serverId,
 
 void StatusSampling::prunePaneSamples(const QList<PaneTail>& rows, const QUuid& serverId) {
     QSet<SessionStateKey> listed;
-    for (const TmuxSession& session : m_sources.directory->sessionsByServerId.get().value(serverId))
+    for (const TmuxSession& session :
+         m_sources.directory->sessionsByServerId().get().value(serverId))
         listed.insert({serverId, session.name, session.socketName});
     QSet<SessionStateKey> sampled;
     for (const PaneTail& row : rows)

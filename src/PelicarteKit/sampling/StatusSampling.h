@@ -26,7 +26,7 @@
 namespace pelicarte {
 
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 
 // What the status sampler reads from each session's pane: the published facts per session, the
 // memory that keeps them steady between samples, and the publication of each sweep's rows.

@@ -37,7 +37,7 @@ QString SharedServerViewer::viewerLogin(const QUuid& serverId) const {
 
 const QHash<QString, QSet<QString>>*
 SharedServerViewer::recordedOwners(const QUuid& serverId) const {
-    const auto& owners = m_sources.directory->sessionOwnersByServerId.get();
+    const auto& owners = m_sources.directory->sessionOwnersByServerId().get();
     const auto entry = owners.constFind(serverId);
     return entry == owners.cend() || entry->isEmpty() ? nullptr : &*entry;
 }
@@ -53,7 +53,7 @@ bool SharedServerViewer::sessionVisibleToCurrentViewer(const QUuid& serverId,
 // The inputs of sessionVisibleToCurrentViewer: each revision only grows, so their sum changes
 // with any of them.
 quint64 SharedServerViewer::visibilityRevision() const {
-    return m_identityRevision + m_sources.directory->sessionOwnersByServerId.revision() +
+    return m_identityRevision + m_sources.directory->sessionOwnersByServerId().revision() +
            m_sources.savedServers->servers().revision() +
            m_sources.preferences->showAllUsersSessions().revision();
 }

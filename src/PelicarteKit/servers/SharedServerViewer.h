@@ -13,7 +13,7 @@ namespace pelicarte {
 
 class Preferences;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 
 // The viewer on shared servers: its login on each, the persons and administrators behind the
 // logins, and which listed sessions it may see and owns.

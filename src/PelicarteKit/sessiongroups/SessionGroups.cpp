@@ -255,7 +255,7 @@ quint64 SessionGroups::sampledGroupsInputsRevision() const {
     // only ask which sessions have one.
     return m_sources.statusSampling->sessionStates().revision() +
            m_sources.statusSampling->rateLimitedSessionKeys().revision() +
-           m_sources.directory->sessionsByServerId.revision() +
+           m_sources.directory->sessionsByServerId().revision() +
            m_sources.savedServers->hiddenServerIds().revision() +
            m_sources.savedServers->servers().revision() +
            m_sources.titles->liveTitleKeysRevision() + m_sources.viewer->visibilityRevision();
@@ -326,7 +326,7 @@ bool SessionGroups::hasListedTitle(const TmuxSession& session, const QUuid& serv
 QList<SessionRef> SessionGroups::otherTerminalSessions() const {
     QList<SessionRef> refs;
     forEachListedSession(
-        m_sources.directory->sessionsByServerId.get(),
+        m_sources.directory->sessionsByServerId().get(),
         m_sources.savedServers->hiddenServerIds().get(),
         [&](const QUuid& serverId, const TmuxSession& session) {
             if (!m_sources.viewer->sessionVisibleToCurrentViewer(serverId, session.name) ||
@@ -360,7 +360,7 @@ QString SessionGroups::otherTerminalLabel(const SessionRef& ref) const {
 QList<SessionRef> SessionGroups::deputySessions() const {
     QList<SessionRef> refs;
     forEachListedSession(
-        m_sources.directory->sessionsByServerId.get(),
+        m_sources.directory->sessionsByServerId().get(),
         m_sources.savedServers->hiddenServerIds().get(),
         [&](const QUuid& serverId, const TmuxSession& session) {
             if (!DeputySessionFilter::isDeputySession(session.socketName, session.name) ||
@@ -385,13 +385,14 @@ std::optional<DeputyDirectoryCard> SessionGroups::deputyDirectoryCard(const QStr
                                                                       const QUuid& serverId) const {
     QStringList hostnames;
     if (const auto remote =
-            m_sources.directory->remoteHostnamesByServerId.get().constFind(serverId);
-        remote != m_sources.directory->remoteHostnamesByServerId.get().cend())
+            m_sources.directory->remoteHostnamesByServerId().get().constFind(serverId);
+        remote != m_sources.directory->remoteHostnamesByServerId().get().cend())
         hostnames.append(*remote);
     if (const Server* server = m_sources.savedServers->savedServer(serverId))
         hostnames.append(server->hostname);
     return DeputyDirectoryParser::card(
-        slug, hostnames, m_sources.directory->deputyDirectoryCardsByServerId.get().value(serverId));
+        slug, hostnames,
+        m_sources.directory->deputyDirectoryCardsByServerId().get().value(serverId));
 }
 
 bool SessionGroups::hasDeputyCard(const SessionRef& ref) const {

@@ -22,7 +22,7 @@ class StatusSampling;
 class WorkspaceList;
 struct DeputyDirectoryCard;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 class SessionTitles;
 class SharedServerViewer;
 struct TmuxSession;

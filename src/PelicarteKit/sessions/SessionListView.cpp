@@ -138,9 +138,9 @@ SessionListView::SessionListView(const QUuid& serverId, Services services,
 
     const auto later = [this](const auto&) { scheduleRefresh(); };
     m_services.savedServers.servers().subscribe(this, later);
-    m_services.directory.sessionsByServerId.subscribe(this, later);
-    m_services.staleSnapshots.staleSnapshotSince.subscribe(this, later);
-    m_services.directory.sessionLabelsByServerId.subscribe(this, later);
+    m_services.directory.sessionsByServerId().subscribe(this, later);
+    m_services.staleSnapshots.staleSnapshotSince().subscribe(this, later);
+    m_services.directory.sessionLabelsByServerId().subscribe(this, later);
     m_services.workspaces.workspaces().subscribe(this, later);
     m_services.workspaces.activeWorkspaceId().subscribe(this, later);
     // Only this server's attempts and paused retries change what the list shows.
@@ -279,7 +279,7 @@ void SessionListView::refresh() {
     const auto phase = m_services.connections.presentationProjection(m_serverId).phase.kind();
     using Kind = ServerPresentationProjection::Phase::Kind;
     // Before the first listing nothing is known about the server's sessions.
-    const bool listed = m_services.directory.sessionsByServerId.get().contains(m_serverId);
+    const bool listed = m_services.directory.sessionsByServerId().get().contains(m_serverId);
     const bool emptyState =
         listed && live.isEmpty() && (phase == Kind::idle || phase == Kind::connected);
     m_pickerRow->setVisible(emptyState);
@@ -316,7 +316,7 @@ void SessionListView::refreshBanners() {
     const ServerPresentationProjection projection =
         m_services.connections.presentationProjection(m_serverId);
     using Kind = ServerPresentationProjection::Phase::Kind;
-    const auto stale = m_services.staleSnapshots.staleSnapshotSince.get().constFind(m_serverId);
+    const auto stale = m_services.staleSnapshots.staleSnapshotSince().get().constFind(m_serverId);
     const QUuid serverId = m_serverId;
     const Server* const saved = m_services.savedServers.savedServer(serverId);
     const QString name = saved ? saved->displayName : QString();
@@ -341,7 +341,7 @@ void SessionListView::refreshBanners() {
     }
     case Kind::idle:
     case Kind::connected:
-        if (stale != m_services.staleSnapshots.staleSnapshotSince.get().cend()) {
+        if (stale != m_services.staleSnapshots.staleSnapshotSince().get().cend()) {
             auto* const banner = new StaleSnapshotBanner(m_banners);
             banner->setSince(*stale);
             m_bannerLayout->addWidget(banner);

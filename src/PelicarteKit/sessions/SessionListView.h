@@ -44,8 +44,8 @@ class WindowEventBus;
 class WorkspaceList;
 class WorkspacePicker;
 class SavedServers;
-struct SessionDirectory;
-struct StaleSnapshots;
+class SessionDirectory;
+class StaleSnapshots;
 
 // The main window's page for one server: banners that explain its connection, its live
 // sessions in the active workspace, the ended ones, and the empty state. The live rows follow the

@@ -8,7 +8,7 @@ namespace pelicarte {
 ServerRowStatus rowStatus(ServerConnections& connections, const StaleSnapshots& staleSnapshots,
                           const QUuid& serverId) {
     const ServerPresentationProjection projection = connections.presentationProjection(serverId);
-    const ServerRowStatus provisional = staleSnapshots.staleSnapshotSince.get().contains(serverId)
+    const ServerRowStatus provisional = staleSnapshots.staleSnapshotSince().get().contains(serverId)
                                             ? ServerRowStatus::stale
                                             : ServerRowStatus::none;
     switch (projection.phase.kind()) {

@@ -5,7 +5,7 @@
 namespace pelicarte {
 
 class ServerConnections;
-struct StaleSnapshots;
+class StaleSnapshots;
 
 // What a server's sidebar row reports of its connection, in the order of the cases.
 enum class ServerRowStatus { none, connecting, failed, stale };

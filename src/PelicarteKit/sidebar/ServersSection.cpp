@@ -78,7 +78,7 @@ ServersSection::ServersSection(SidebarView& sidebar, ServerConnections& connecti
     auto* const refresh = new NextTurnRedraw([this] { rebuild(); }, this);
     refresh->follow(m_savedServers.servers());
     refresh->follow(m_savedServers.hiddenServerIds());
-    refresh->follow(m_staleSnapshots.staleSnapshotSince);
+    refresh->follow(m_staleSnapshots.staleSnapshotSince());
     refresh->follow(m_connections.serverPresentation());
     refresh->follow(m_connections.connectionState());
     rebuild();

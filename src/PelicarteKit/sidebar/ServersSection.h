@@ -18,7 +18,7 @@ class ServerConnections;
 class ServerRow;
 class SidebarView;
 class SavedServers;
-struct StaleSnapshots;
+class StaleSnapshots;
 
 // The sidebar's "Servers" section: one row per shown server in stored order, the menu of hidden
 // servers, and the add buttons. Rebuilt whenever the servers, the hidden set or a server's

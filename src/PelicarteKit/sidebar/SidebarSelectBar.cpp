@@ -81,21 +81,21 @@ SidebarSelectBar::SidebarSelectBar(const SessionLabels& labels, SessionWindows& 
     m_faces->addWidget(m_select);
     m_faces->addWidget(line);
 
-    m_selection.selectMode.subscribe(this, [this](const bool&) { refresh(); });
-    m_selection.selected.subscribe(this, [this](const auto&) { refresh(); });
+    m_selection.selectMode().subscribe(this, [this](const bool&) { refresh(); });
+    m_selection.selected().subscribe(this, [this](const auto&) { refresh(); });
     refresh();
 }
 
 void SidebarSelectBar::refresh() {
-    const bool selecting = m_selection.selectMode.get();
+    const bool selecting = m_selection.selectMode().get();
     m_faces->setCurrentIndex(selecting ? 1 : 0);
-    const qsizetype count = m_selection.selected.get().size();
+    const qsizetype count = m_selection.selected().get().size();
     m_open->setText(tr("Open selected (") + QString::number(count) + QLatin1Char(')'));
     m_open->setEnabled(count > 0);
 }
 
 void SidebarSelectBar::openSelectedSessions() {
-    const QList<SessionRef> ticked = m_selection.selected.get().values();
+    const QList<SessionRef> ticked = m_selection.selected().get().values();
     if (ticked.isEmpty())
         return;
     for (const SessionRef& ref : ticked) {

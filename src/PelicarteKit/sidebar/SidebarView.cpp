@@ -188,8 +188,8 @@ void SidebarView::followGroups() {
     groups->follow(m_windowFocus.serverId());
     groups->follow(m_windowFocus.sessionName());
     groups->follow(m_windowFocus.socketName());
-    groups->follow(m_selection.selectMode);
-    groups->follow(m_selection.selected);
+    groups->follow(m_selection.selectMode());
+    groups->follow(m_selection.selected());
 }
 
 void SidebarView::rebuild() {

@@ -279,7 +279,7 @@ bool WorkspaceSidebarRow::isCurrent(const WorkspaceItem& item) const {
 }
 
 bool WorkspaceSidebarRow::selecting() const {
-    return m_host.selection().selectMode.get();
+    return m_host.selection().selectMode().get();
 }
 
 QList<SessionRef> WorkspaceSidebarRow::workspaceSelectRefs() const {

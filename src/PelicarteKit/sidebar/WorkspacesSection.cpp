@@ -147,8 +147,8 @@ WorkspacesSection::WorkspacesSection(SidebarView& sidebar,
         });
     m_refresh->follow(m_services.curation.tags());
     m_refresh->follow(m_services.curation.sessionTags());
-    m_refresh->follow(m_sidebar.selection().selectMode);
-    m_refresh->follow(m_sidebar.selection().selected);
+    m_refresh->follow(m_sidebar.selection().selectMode());
+    m_refresh->follow(m_sidebar.selection().selected());
     m_refresh->follow(m_windowFocus.serverId());
     m_refresh->follow(m_windowFocus.sessionName());
     m_refresh->follow(m_windowFocus.socketName());

@@ -290,7 +290,7 @@ void SessionTitles::landRecordedTitles() {
 
 void SessionTitles::backfillCachedTitles(const QUuid& serverId) {
     const QList<TmuxSession> sessions =
-        m_sources.directory->sessionsByServerId.get().value(serverId);
+        m_sources.directory->sessionsByServerId().get().value(serverId);
     bool titlesChanged = false;
     bool workspacesChanged = false;
     for (const TmuxSession& session : sessions) {
@@ -322,9 +322,7 @@ void SessionTitles::rememberRemoteHostname(const QString& hostname, const QUuid&
     const QString trimmed = hostname.trimmed();
     if (trimmed.isEmpty())
         return;
-    if (m_sources.directory->remoteHostnamesByServerId.get().value(serverId) != trimmed)
-        m_sources.directory->remoteHostnamesByServerId.modify(
-            [&](QHash<QUuid, QString>& names) { names.insert(serverId, trimmed); });
+    m_sources.directory->noteRemoteHostname(serverId, trimmed);
     scrubCachedTitleNoise(serverId);
 }
 
@@ -392,8 +390,8 @@ bool SessionTitles::isUsefulSessionTitle(const QString& title, const QUuid& serv
         return !title.trimmed().isEmpty();
     QList<QString> additional;
     if (const auto remote =
-            m_sources.directory->remoteHostnamesByServerId.get().constFind(serverId);
-        remote != m_sources.directory->remoteHostnamesByServerId.get().cend())
+            m_sources.directory->remoteHostnamesByServerId().get().constFind(serverId);
+        remote != m_sources.directory->remoteHostnamesByServerId().get().cend())
         additional.append(*remote);
     if (server->authMethod.kind == ServerAuthMethod::Kind::systemSSHConfig)
         additional.append(server->authMethod.payload);

@@ -30,7 +30,7 @@ class TmuxService;
 class WorkspaceList;
 struct PersistedSessionTitle;
 struct ProvisionalTitle;
-struct SessionDirectory;
+class SessionDirectory;
 struct SidecarReads;
 class StatusSampling;
 struct WorkspaceItem;

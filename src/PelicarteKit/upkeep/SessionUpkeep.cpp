@@ -217,7 +217,7 @@ QCoro::Task<void> SessionUpkeep::runSessionOrganizer(QUuid serverId) {
     if (apiKey.isEmpty() || organizerRunningServers.contains(serverId))
         co_return;
     const QList<TmuxSession> sessions =
-        m_sources.directory->sessionsByServerId.get().value(serverId);
+        m_sources.directory->sessionsByServerId().get().value(serverId);
     if (sessions.isEmpty())
         co_return;
     organizerRunningServers.insert(serverId);
@@ -340,7 +340,7 @@ QCoro::Task<void> SessionUpkeep::reconcileDerivedSessionNames(QUuid serverId) {
         reconcilingRenameServers.contains(serverId))
         co_return;
     const QList<TmuxSession> sessions =
-        m_sources.directory->sessionsByServerId.get().value(serverId);
+        m_sources.directory->sessionsByServerId().get().value(serverId);
     if (sessions.isEmpty())
         co_return;
     reconcilingRenameServers.insert(serverId);

@@ -33,7 +33,7 @@ class Preferences;
 class SSHConnection;
 class SavedServers;
 class ServerConnections;
-struct SessionDirectory;
+class SessionDirectory;
 class SessionTitles;
 class SessionLabels;
 class SessionRefreshing;

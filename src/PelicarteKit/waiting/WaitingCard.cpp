@@ -398,9 +398,9 @@ void WaitingCard::followModel() {
     follow(m_environment.accountResume->resumeOnAnotherAccountErrors);
     follow(m_environment.favorites->starredSessions());
     follow(m_environment.savedServers->servers());
-    follow(m_environment.sessionDirectory->sessionsByServerId);
-    follow(m_environment.sessionDirectory->sessionLabelsByServerId);
-    follow(m_environment.sessionDirectory->remoteHostnamesByServerId);
+    follow(m_environment.sessionDirectory->sessionsByServerId());
+    follow(m_environment.sessionDirectory->sessionLabelsByServerId());
+    follow(m_environment.sessionDirectory->remoteHostnamesByServerId());
     follow(m_environment.workspaceList->workspaces());
     follow(m_environment.sessionTitles->liveSessionTitles);
     follow(m_environment.sessionTitles->restoredSessionTitles());

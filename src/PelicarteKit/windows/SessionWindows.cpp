@@ -227,7 +227,7 @@ void SessionWindows::noteFocusOrder(const QList<SessionRef>& order) {
 
 QSet<ExistingSessionRef> SessionWindows::currentExistingSessionRefs() const {
     QSet<ExistingSessionRef> refs;
-    const auto& lists = m_sources.directory->sessionsByServerId.get();
+    const auto& lists = m_sources.directory->sessionsByServerId().get();
     for (auto list = lists.cbegin(); list != lists.cend(); ++list)
         for (const TmuxSession& session : list.value())
             refs.insert({list.key(), session.name, session.socketName});
@@ -276,7 +276,7 @@ SessionWindows::consumeSessionWindowsToRestore(const QSet<QUuid>& sweptServerIds
     inputs.persisted = m_openSessionWindows.get();
     for (const Server& server : m_sources.savedServers->servers().get())
         inputs.configuredServerIds.insert(server.id);
-    const auto& lists = m_sources.directory->sessionsByServerId.get();
+    const auto& lists = m_sources.directory->sessionsByServerId().get();
     for (auto list = lists.cbegin(); list != lists.cend(); ++list)
         inputs.reportedServerIds.insert(list.key());
     inputs.live = liveSessionsForRestore();

@@ -30,7 +30,7 @@ namespace pelicarte {
 class BestKnownConversations;
 class FrontmostWindowStoring;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 
 // Session windows and their coordination: the open and popped-out ones, requests between
 // windows, the viewed session, reply boxes holding text and the focus game's last order. The

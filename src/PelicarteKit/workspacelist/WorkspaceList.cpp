@@ -669,7 +669,7 @@ void WorkspaceList::fileSessionsBySyncedHash(const QUuid& serverId) {
     const QList<Server>& servers = m_sources.savedServers->servers().get();
     const auto server = std::find_if(servers.cbegin(), servers.cend(),
                                      [&](const Server& saved) { return saved.id == serverId; });
-    const auto& rosters = m_sources.directory->sessionsByServerId.get();
+    const auto& rosters = m_sources.directory->sessionsByServerId().get();
     const auto roster = rosters.constFind(serverId);
     if (server == servers.cend() || roster == rosters.cend())
         return;
@@ -704,7 +704,7 @@ void WorkspaceList::backfillUnfiledSessions(const QUuid& serverId,
                                             const OtherTerminalsMembership& otherTerminals) {
     fileSessionsBySyncedHash(serverId);
     const std::optional<QUuid> defaultId = defaultWorkspaceId();
-    const auto& rosters = m_sources.directory->sessionsByServerId.get();
+    const auto& rosters = m_sources.directory->sessionsByServerId().get();
     const auto roster = rosters.constFind(serverId);
     if (!defaultId || roster == rosters.cend())
         return;

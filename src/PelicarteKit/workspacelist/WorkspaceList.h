@@ -26,7 +26,7 @@ class DefaultsStore;
 class KnownHostsStoring;
 class OtherTerminalsMembership;
 class SavedServers;
-struct SessionDirectory;
+class SessionDirectory;
 class WorkspaceListNotices;
 class WorkspaceStoring;
 

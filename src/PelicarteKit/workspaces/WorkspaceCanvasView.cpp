@@ -44,7 +44,7 @@ WorkspaceCanvasView::WorkspaceCanvasView(const QUuid& workspaceId, Sources sourc
     auto* const column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    column->addWidget(new FleetStaleBanner(m_sources.staleSnapshots.staleSnapshotSince, content));
+    column->addWidget(new FleetStaleBanner(m_sources.staleSnapshots.staleSnapshotSince(), content));
     m_header->setParent(content);
     column->addWidget(m_header);
     m_rows->setParent(content);

@@ -26,7 +26,7 @@ class ViewHeader;
 class WindowEventBus;
 class WindowFocus;
 class WorkspaceList;
-struct StaleSnapshots;
+class StaleSnapshots;
 
 // One workspace's terminals: the only one live, two or more as a list of cards, an empty state,
 // or a note when no workspace has the id. The layout is chosen again on every publication.

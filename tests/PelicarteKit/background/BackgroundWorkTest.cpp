@@ -219,7 +219,7 @@ TEST_F(BackgroundWorkTest, ABurstOfRosterChangesRebuildsOnce) {
     sleeper.advance(300ms);
     EXPECT_EQ(passes.calls, QStringList({"roster@0.25"}));
     for (int change = 0; change < 10; ++change) {
-        directory.sessionsByServerId.set({{QUuid::createUuid(), {}}});
+        directory.noteListing(QUuid::createUuid(), {});
         sleeper.advance(200ms);
     }
     EXPECT_EQ(passes.calls.size(), 1);

@@ -9,6 +9,7 @@
 #include "support/ListModelWatch.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ struct FindResultsOfABox {
         QList<TmuxSession> sessions;
         for (const QString& name : names)
             sessions << findModelSession(name);
-        fixture.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+        testing::listSessions(fixture.sessionDirectory(), {{server.id, sessions}});
     }
 
     void setState(const QString& name, AwaitingState state) {
@@ -127,8 +128,8 @@ TEST(FindResultsModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          "remove 1; insert 1"},
         {"a session gets a label",
          [](T& t, M&) {
-             t.fixture.sessionDirectory().sessionLabelsByServerId.set(
-                 {{t.server.id, {{"docs", "Write the guide"}}}});
+             t.fixture.sessionDirectory().noteSessionLabels(t.server.id,
+                                                            {{"docs", "Write the guide"}});
          },
          {"api", "build", "Write the guide"},
          "change 2 display,result"},

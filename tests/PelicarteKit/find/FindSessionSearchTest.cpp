@@ -9,6 +9,7 @@
 
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,8 @@ protected:
 };
 
 TEST_F(FindSessionSearchTest, WordsMatchInAnyOrderAcrossLabelAndPaneTitleButNotServerOrSocket) {
-    fixture.sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        fixture.sessionDirectory(),
         {{server.id,
           {liveSession("api", "refactor billing"), liveSession("web", std::nullopt, "Alpha")}}});
     EXPECT_EQ(ids("billing api"), QStringList{"open|name|" + key("api")});
@@ -106,7 +108,8 @@ TEST_F(FindSessionSearchTest, WorkspaceItemsListOnceWithTheirFirstLabelAndUnknow
     two.id = QUuid::createUuid();
     two.items = {again};
     fixture.workspaceList().replaceWorkspaces({one, two});
-    fixture.sessionDirectory().sessionsByServerId.set({{server.id, {liveSession("shared")}}});
+    pelicarte::testing::listSessions(fixture.sessionDirectory(),
+                                     {{server.id, {liveSession("shared")}}});
     testing::SampledValues(fixture.statusSampling())
         .states({{{server.id, "shared", std::nullopt}, AwaitingState::agentBusy}});
 
@@ -124,7 +127,8 @@ TEST_F(FindSessionSearchTest, WorkspaceItemsListOnceWithTheirFirstLabelAndUnknow
 }
 
 TEST_F(FindSessionSearchTest, ContentMatchesNeedTwoCharactersAndFollowTitleMatches) {
-    fixture.sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        fixture.sessionDirectory(),
         {{server.id, {liveSession("n-notes", "needle notes"), liveSession("build")}}});
     fixture.statusSampling().applyPaneTails({paneTail("build", "compiling\n\tneedle-42   done"),
                                              paneTail("n-notes", "needle here too")},
@@ -141,8 +145,8 @@ TEST_F(FindSessionSearchTest, ContentMatchesNeedTwoCharactersAndFollowTitleMatch
 }
 
 TEST_F(FindSessionSearchTest, RecencyOrdersWithinAClassAcrossOpenAndPast) {
-    fixture.sessionDirectory().sessionsByServerId.set(
-        {{server.id, {liveSession("never"), liveSession("hour")}}});
+    pelicarte::testing::listSessions(fixture.sessionDirectory(),
+                                     {{server.id, {liveSession("never"), liveSession("hour")}}});
     // Two spellings of one session's socket: the later use goes second.
     fixture.favorites().noteRecentlyUsed(server.id, "hour", QString(), fixture.now);
     fixture.favorites().noteRecentlyUsed(server.id, "hour", std::nullopt,

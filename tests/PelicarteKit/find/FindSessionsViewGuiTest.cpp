@@ -14,6 +14,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QLabel>
@@ -107,7 +108,8 @@ protected:
 };
 
 TEST_F(FindSessionsViewGuiTest, TypedRowCommandOpensTheSecondRowAcrossTheDivider) {
-    model.sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(),
         {{server.id, {findTestSession("notes", "needle notes"), findTestSession("build")}}});
     // Nothing past: only the open sessions match.
     testing::listDetachedRoster(model.detachedConversations(), {});
@@ -138,7 +140,8 @@ TEST_F(FindSessionsViewGuiTest, TypedRowCommandOpensTheSecondRowAcrossTheDivider
 }
 
 TEST_F(FindSessionsViewGuiTest, WordsThatAreNoCommandStayInTheQuery) {
-    model.sessionDirectory().sessionsByServerId.set({{server.id, {findTestSession("a")}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(),
+                                     {{server.id, {findTestSession("a")}}});
     testing::listDetachedRoster(model.detachedConversations(), {});
     FindSessionsView& view = showSheet();
     int opened = 0;
@@ -154,8 +157,8 @@ TEST_F(FindSessionsViewGuiTest, WordsThatAreNoCommandStayInTheQuery) {
 }
 
 TEST_F(FindSessionsViewGuiTest, ListSettlesOnce150MsAfterTheLastKeystrokeAndClearsAtOnce) {
-    model.sessionDirectory().sessionsByServerId.set(
-        {{server.id, {findTestSession("abc"), findTestSession("xyz")}}});
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(), {{server.id, {findTestSession("abc"), findTestSession("xyz")}}});
     FindSessionsView& view = showSheet();
     const int before = view.listRevision();
     QTest::keyClicks(&view.queryField(), "a");
@@ -189,7 +192,7 @@ TEST_F(FindSessionsViewGuiTest, TwelveRowsShowNineBadgesAndReturnOpensTheLiveTop
     for (int i = 0; i < 12; ++i)
         sessions << findTestSession(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')));
     sessions << findTestSession("zeta");
-    model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
     testing::listDetachedRoster(model.detachedConversations(), {});
     FindSessionsView& view = showSheet();
     view.setSourceScope(FindSessionSourceScope::open);
@@ -210,7 +213,8 @@ TEST_F(FindSessionsViewGuiTest, TwelveRowsShowNineBadgesAndReturnOpensTheLiveTop
 }
 
 TEST_F(FindSessionsViewGuiTest, CtrlClickOpensTheSessionWindowAndPastRowsPostTheirRef) {
-    model.sessionDirectory().sessionsByServerId.set({{server.id, {findTestSession("solo")}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(),
+                                     {{server.id, {findTestSession("solo")}}});
     FindSessionsView& view = showSheet();
     ASSERT_EQ(view.rows().size(), 2);
     QList<QVariantMap> recovered;
@@ -233,8 +237,8 @@ TEST_F(FindSessionsViewGuiTest, CtrlClickOpensTheSessionWindowAndPastRowsPostThe
 }
 
 TEST_F(FindSessionsViewGuiTest, KeyboardAloneTypesMovesOpensAndCloses) {
-    model.sessionDirectory().sessionsByServerId.set(
-        {{server.id, {findTestSession("one"), findTestSession("two")}}});
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(), {{server.id, {findTestSession("one"), findTestSession("two")}}});
     testing::listDetachedRoster(model.detachedConversations(), {});
     FindSessionsView& view = showSheet();
     EXPECT_TRUE(view.queryField().hasFocus());
@@ -261,8 +265,8 @@ TEST_F(FindSessionsViewGuiTest, KeyboardAloneTypesMovesOpensAndCloses) {
 // that starts to match gets a row of its own, the badges and the divider move along, and the list
 // then reads as a sheet opened afresh on the same state.
 TEST_F(FindSessionsViewGuiTest, RowsFollowEachChangeInPlaceAndReadAsAFreshSheet) {
-    model.sessionDirectory().sessionsByServerId.set(
-        {{server.id, {findTestSession("api"), findTestSession("docs")}}});
+    testing::listSessions(model.sessionDirectory(),
+                          {{server.id, {findTestSession("api"), findTestSession("docs")}}});
     PaneTail tail;
     tail.sessionName = "docs";
     tail.tail = "grep needle\n$ ";
@@ -285,7 +289,8 @@ TEST_F(FindSessionsViewGuiTest, RowsFollowEachChangeInPlaceAndReadAsAFreshSheet)
     EXPECT_EQ(docsRow->findChild<StatusDot*>()->inputs().state,
               AwaitingState::agentAwaitingDecision);
 
-    model.sessionDirectory().sessionsByServerId.set(
+    testing::listSessions(
+        model.sessionDirectory(),
         {{server.id,
           {findTestSession("api"), findTestSession("docs"), findTestSession("needle-fix")}}});
     QTest::qWait(1);

@@ -12,6 +12,7 @@
 #include "EntryRowEnvironment.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QAccessible>
@@ -54,7 +55,7 @@ protected:
             session.name = name;
             sessions.append(session);
         }
-        fixture.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+        pelicarte::testing::listSessions(fixture.sessionDirectory(), {{server.id, sessions}});
     }
     SessionRef ref(const QString& name, std::optional<AwaitingState> state = std::nullopt,
                    std::optional<QString> socket = std::nullopt) const {
@@ -194,12 +195,12 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, ClicksOpenHereOrInANewWindowAndTickInSele
     selection.enterSelectMode();
     first->singleClick(Qt::NoModifier);
     third->singleClick(Qt::ShiftModifier);
-    EXPECT_EQ(selection.selected.get().size(), 3);
+    EXPECT_EQ(selection.selected().get().size(), 3);
     third->singleClick(Qt::ControlModifier);
     first->doubleClick();
-    EXPECT_EQ(selection.selected.get().size(), 2);
+    EXPECT_EQ(selection.selected().get().size(), 2);
     QTest::keyClick(third.get(), Qt::Key_Return, Qt::ShiftModifier);
-    EXPECT_EQ(selection.selected.get().size(), 3);
+    EXPECT_EQ(selection.selected().get().size(), 3);
     EXPECT_EQ(opens.size(), 1);
     EXPECT_EQ(opened.size(), 2);
 }
@@ -230,7 +231,7 @@ TEST_F(PseudoWorkspaceEntryRowGuiTest, MouseClicksOpenAtOnceAndADoubleClickTicks
     for (Row* const clicked : {first.get(), second.get()}) {
         doubleClickWithTheMouse(*clicked);
         QTest::qWait(QApplication::doubleClickInterval() + 100);
-        EXPECT_EQ(selection.selected.get().keys().join(','), group[0].id())
+        EXPECT_EQ(selection.selected().get().keys().join(','), group[0].id())
             << clicked->ref().sessionName.toStdString();
     }
     EXPECT_EQ(opens.size(), 1);

@@ -118,7 +118,7 @@ TEST_F(PseudoWorkspaceRowGuiTest, RowsAreKeptBySessionAndRangesStayInTheShownRow
     row->refresh();
     row->rows().first()->singleClick(Qt::NoModifier);
     row->rows().last()->singleClick(Qt::ShiftModifier);
-    EXPECT_EQ(selection.selected.get().size(), 3);
+    EXPECT_EQ(selection.selected().get().size(), 3);
     EXPECT_FALSE(selection.isSelected(sessions(4).last().id()));
 }
 

@@ -58,7 +58,7 @@ TEST(SessionSelection, AnchorsArePerGroupAndLeavingOrEnteringClearsEverything) {
     const QList<SessionRef> rows = selectionRows(4);
     SessionSelectionModel model;
     model.enterSelectMode();
-    EXPECT_TRUE(model.selectMode.get());
+    EXPECT_TRUE(model.selectMode().get());
     model.toggle(rows[0], rows, "a", false);
     // Another group has no anchor yet; a row missing from the list is a plain toggle too.
     model.toggle(rows[3], rows, "b", true);
@@ -72,7 +72,7 @@ TEST(SessionSelection, AnchorsArePerGroupAndLeavingOrEnteringClearsEverything) {
     const SessionRef again = rows[0];
     EXPECT_TRUE(model.isSelected(again.id()));
     model.exitSelectMode();
-    EXPECT_FALSE(model.selectMode.get());
+    EXPECT_FALSE(model.selectMode().get());
     EXPECT_EQ(ticks(model, rows), "0000");
     model.enterSelectMode();
     model.toggle(rows[2], rows, "a", true);

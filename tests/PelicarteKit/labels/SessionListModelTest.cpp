@@ -9,6 +9,7 @@
 
 #include "support/ListModelWatch.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QCoreApplication>
@@ -43,7 +44,7 @@ struct SessionsOfABox {
     }
 
     void list(const QList<TmuxSession>& sessions) {
-        model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+        pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
     }
 
     void setState(const QString& name, AwaitingState state) {
@@ -141,8 +142,7 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          {"remove 1", "insert 1"}},
         {"a session gets a label",
          [](T& t) {
-             t.model.sessionDirectory().sessionLabelsByServerId.set(
-                 {{t.server.id, {{"c", "Fix the build"}}}});
+             t.model.sessionDirectory().noteSessionLabels(t.server.id, {{"c", "Fix the build"}});
          },
          {"a", "b", "Fix the build"},
          {"change 2 display"}},
@@ -171,17 +171,13 @@ TEST(SessionListModelTest, ReportsEachChangeAsTheRowsThatChanged) {
          {"change 1 session"}},
         {"the server's states become a snapshot",
          [](T& t) {
-             t.model.staleSnapshots().staleSnapshotSince.set(
-                 {{t.server.id, QDateTime::currentDateTimeUtc()}});
+             t.model.staleSnapshots().noteStaleSince(t.server.id, QDateTime::currentDateTimeUtc());
          },
          {"a", "b", "c"},
          {"change 0 staleSince", "change 1 staleSince", "change 2 staleSince"}},
         {"another server changes",
          [](T& t) {
-             QHash<QUuid, QList<TmuxSession>> listed =
-                 t.model.sessionDirectory().sessionsByServerId.get();
-             listed.insert(QUuid::createUuid(), {T::session("a")});
-             t.model.sessionDirectory().sessionsByServerId.set(listed);
+             t.model.sessionDirectory().noteListing(QUuid::createUuid(), {T::session("a")});
              testing::SampledValues(t.model.statusSampling()).changeStates([](auto& states) {
                  states.insert({QUuid::createUuid(), "a", std::nullopt},
                                AwaitingState::shellAfterAgent);

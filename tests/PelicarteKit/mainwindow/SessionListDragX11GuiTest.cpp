@@ -8,6 +8,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/WindowManagerSuite.h"
+#include "support/model/ListedSessions.h"
 
 #include <QProcess>
 
@@ -31,7 +32,7 @@ protected:
         TmuxSession work;
         work.name = QStringLiteral("work");
         work.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600);
-        rig.model.sessionDirectory().sessionsByServerId.set({{box.id, {work}}});
+        pelicarte::testing::listSessions(rig.model.sessionDirectory(), {{box.id, {work}}});
     }
 
     WorkspaceItem item(const QString& name) const {

@@ -239,7 +239,7 @@ TEST_F(AgentTextIntegration, NewAgentSessionsStartUnderFreeNamesOnTheLaunchersSo
     EXPECT_EQ(agents.submitted("a b c-2"), utf8({"second"}));
     EXPECT_EQ(agents.submitted("work-1"), utf8({"third"}));
     const QList<TmuxSession> roster =
-        model->sessionDirectory().sessionsByServerId.get().value(box.id);
+        model->sessionDirectory().sessionsByServerId().get().value(box.id);
     EXPECT_EQ(std::count_if(
                   roster.cbegin(), roster.cend(),
                   [](const TmuxSession& session) { return session.socketName == QString("kc"); }),

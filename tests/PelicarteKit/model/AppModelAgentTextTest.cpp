@@ -17,6 +17,7 @@
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/SessionNameResolver.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QRegularExpression>
@@ -482,7 +483,8 @@ TEST_F(AgentTextTest, DisplayNamesAndTheWorkspaceOfASession) {
         EXPECT_EQ(model->sessionLabels().isUsefulSessionTitle(title, serverId), useful)
             << title.toStdString();
 
-    model->sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        model->sessionDirectory(),
         {{box.id, {listed("w", std::nullopt, QStringLiteral("Pane title"))}}});
     EXPECT_EQ(model->sessionLabels().displayLabel(box.id, "w", std::nullopt,
                                                   QStringLiteral("Live title")),

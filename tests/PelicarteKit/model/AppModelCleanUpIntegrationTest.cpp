@@ -63,7 +63,7 @@ protected:
     QStringList listedNames() const {
         QStringList names;
         for (const TmuxSession& session :
-             model->sessionDirectory().sessionsByServerId.get().value(box.id))
+             model->sessionDirectory().sessionsByServerId().get().value(box.id))
             names.append(session.name);
         names.sort();
         return names;
@@ -140,7 +140,7 @@ TEST_F(CleanUpIntegration, CancellingDuringAPauseRefreshesNoServer) {
 
     EXPECT_EQ(pauses.size(), 1);
     ASSERT_TRUE(StandInAgent::waitUntil([] { return liveSessions() == QStringList{"second"}; }));
-    EXPECT_FALSE(model->sessionDirectory().sessionsByServerId.get().contains(box.id));
+    EXPECT_FALSE(model->sessionDirectory().sessionsByServerId().get().contains(box.id));
     EXPECT_EQ(filedNames(box.id), QStringList({"first", "second"}));
     EXPECT_TRUE(model->workspaceList().bulkCleaningWorkspaceIds().get().isEmpty());
 }

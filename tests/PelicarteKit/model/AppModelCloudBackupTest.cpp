@@ -20,6 +20,7 @@
 #include "fakes/FakeSettingsSyncService.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>
@@ -489,7 +490,7 @@ TEST_F(AppModelCloudBackupTest, TwoDevicesShareTheirSettingsThroughTheAccount) {
     TmuxSession listed;
     listed.name = QStringLiteral("agent");
     saveServers(b.model->savedServers(), {atB});
-    b.model->sessionDirectory().sessionsByServerId.set({{atB.id, {listed}}});
+    pelicarte::testing::listSessions(b.model->sessionDirectory(), {{atB.id, {listed}}});
     runTask(b.model->settingsSync().autoSyncFromCloudOnLaunch());
     EXPECT_EQ(b.model->curation().tags().get(), a.model->curation().tags().get());
     EXPECT_EQ(b.model->curation().cannedPrompts().get(), a.model->curation().cannedPrompts().get());

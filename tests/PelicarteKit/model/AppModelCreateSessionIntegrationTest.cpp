@@ -418,8 +418,10 @@ TEST_F(AppModelCreateSessionIntegration, AccountSessionsStartDieAndSwitch) {
 
     // A kill that fails keeps the old entry listed (its sampled state holds it in the roster)
     // and filed.
-    model->sessionDirectory().sessionsByServerId.modify(
-        [&](QHash<QUuid, QList<TmuxSession>>& map) { map[box.id].append(listed("ghost")); });
+    QList<TmuxSession> withGhost =
+        model->sessionDirectory().sessionsByServerId().get().value(box.id);
+    withGhost.append(listed("ghost"));
+    model->sessionDirectory().noteListing(box.id, withGhost);
     pelicarte::testing::SampledValues(model->statusSampling())
         .states({{SessionStateKey{box.id, "ghost", std::nullopt}, AwaitingState::agentBusy}});
     model->workspaceList().addItem(item(box.id, "ghost"), filing.id);

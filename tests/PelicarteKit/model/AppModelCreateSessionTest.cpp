@@ -14,6 +14,8 @@
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/TmuxCommands.h"
 
+#include "support/model/ListedSessions.h"
+
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -84,7 +86,7 @@ protected:
     }
 
     QList<TmuxSession> roster() const {
-        return model->sessionDirectory().sessionsByServerId.get().value(box.id);
+        return model->sessionDirectory().sessionsByServerId().get().value(box.id);
     }
     QStringList filed() const { return names(model->workspaceList().workspaces().get()[0].items); }
     ConnectionState state() const { return model->serverConnections().connectionState().get(); }
@@ -167,7 +169,8 @@ TEST(AppModelCreateSessionTexts, AccountAddressesAreCheckedBeforeUse) {
 }
 
 TEST_F(AppModelCreateSessionTest, NamesComeFromTheLastListing) {
-    model->sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        model->sessionDirectory(),
         {{box.id,
           {listed("work-1"), listed("work-2"), listed("work-3", QString("kc")),
            listed("kc-dev", QString("kc")), listed("kc-dev-2")}}});
@@ -191,14 +194,14 @@ TEST_F(AppModelCreateSessionTest, NamesComeFromTheLastListing) {
         full.append(listed("work-" + QString::number(n)));
         full.append(listed("kc-dev-" + QString::number(n), QString("kc")));
     }
-    model->sessionDirectory().sessionsByServerId.set({{box.id, full}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, full}});
     EXPECT_EQ(model->sessionCreation().suggestedNewSessionName(box.id), "work-1800000000");
     // With every name taken an account start has no name and starts nothing.
     EXPECT_EQ(model->tokenAccounts().accountSessionName(box.id, "dev@x.io"), std::nullopt);
 }
 
 TEST_F(AppModelCreateSessionTest, ACreationSendsOneRoundTripChecksTheLauncherAndFilesTheSession) {
-    model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("old")}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("old")}}});
     Running running = start({QString("it's"), std::nullopt, std::nullopt});
     ASSERT_TRUE(running.done());
     EXPECT_EQ(running.value(), std::optional<QString>("it's"));
@@ -244,7 +247,8 @@ TEST_F(AppModelCreateSessionTest, WithoutALauncherOrWithOnlyAssignmentsNoCheckIs
     EXPECT_EQ(scripted.commands[0],
               "tmux new-session -d -s 'a'" + QString(" && { /srv/agents/bin/pelicarte-record-owner "
                                                      "'a' 2>/dev/null || true; }"));
-    EXPECT_EQ(model->sessionDirectory().sessionsByServerId.get().value(box.id).value(0).name, "a");
+    EXPECT_EQ(model->sessionDirectory().sessionsByServerId().get().value(box.id).value(0).name,
+              "a");
     EXPECT_EQ(roster().value(0).currentCommand, std::nullopt);
 
     Running assigned = start({QString("b"), std::nullopt, QString("FOO=1")});
@@ -357,7 +361,7 @@ TEST_F(AppModelCreateSessionTest, AFailingFollowUpListingWithdrawsTheProvisional
             return ScriptedReply::error(SSHError::other("listing broke"));
         return ScriptedReply::text(command.contains("grep -Fx") ? "FOUND\n" : "");
     };
-    model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("keep")}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("keep")}}});
     Running running = start({QString("w"), std::nullopt, QString("claude")});
     EXPECT_EQ(running.value(), std::optional<QString>("w"));
     ManualSleeper::drain();

@@ -7,6 +7,7 @@
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 
+#include "support/model/ListedSessions.h"
 #include "support/model/ModelOverSshd.h"
 
 #include <QDir>
@@ -105,9 +106,9 @@ TEST_F(AppModelDetachedIntegration, EachServersConversationsLinksAndDeputiesAreR
     TmuxSession deputy;
     deputy.name = QStringLiteral("agent-reviewer");
     deputy.socketName = QStringLiteral("kcstartup");
-    model->sessionDirectory().sessionsByServerId.set({{keyed.id, {deputy}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{keyed.id, {deputy}}});
     runTask(model->sessionDiscovery().refreshAllDeputyDirectories());
-    const auto cards = model->sessionDirectory().deputyDirectoryCardsByServerId.get();
+    const auto cards = model->sessionDirectory().deputyDirectoryCardsByServerId().get();
     ASSERT_EQ(cards.value(keyed.id).size(), 1);
     EXPECT_EQ(cards.value(keyed.id)[0].description, QStringLiteral("Reads diffs"));
     EXPECT_FALSE(cards.contains(passworded.id));

@@ -11,6 +11,7 @@
 
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"
+#include "support/model/ListedSessions.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,8 @@ TEST_F(AppModelDetachedPoolTest, CopiesCollapseToTheEarliestStandingCopy) {
     EXPECT_EQ(pool(), expected);
 
     // A conversation running live on its server leaves the pool.
-    model->sessionDirectory().sessionsByServerId.set({{b.id, {runningRecovered("z", {})}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(),
+                                     {{b.id, {runningRecovered("z", {})}}});
     expected.removeAll(QStringLiteral("z@B"));
     EXPECT_EQ(pool(), expected);
 }
@@ -195,7 +197,7 @@ TEST_F(AppModelDetachedPoolTest, ServerOrderAndChoiceAmongCopies) {
         b.id, {entry("x", "codex", std::nullopt, AgentKind::codex)});
     const DetachedConversationRef asked{b.id, entry("x")};
     EXPECT_EQ(model->detachedConversations().bestAvailableDetachedRef(asked).serverId, a.id);
-    model->staleSnapshots().staleSnapshotSince.set({{a.id, fixture.now}});
+    model->staleSnapshots().noteStaleSince(a.id, fixture.now);
     EXPECT_EQ(model->detachedConversations().bestAvailableDetachedRef(asked).serverId, c.id);
     listClaude({});
     EXPECT_EQ(model->detachedConversations().bestAvailableDetachedRef(asked), asked)
@@ -245,8 +247,8 @@ private:
 TEST_F(AppModelDetachedPoolTest, BulkRecoveryPacesCountsAndReports) {
     // Three conversations at 1 s: a pause before the second and the third only.
     listClaude({{a.id, {entry("x", "X"), entry("y", "Y"), entry("z", "Z")}}});
-    model->sessionDirectory().sessionsByServerId.set(
-        {{a.id, {runningRecovered("y", QStringLiteral("kc"))}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(),
+                                     {{a.id, {runningRecovered("y", QStringLiteral("kc"))}}});
     NotedRecovery recovery(model->detachedConversations());
     const QList<DetachedConversationRef> refs{
         {a.id, entry("x", "X")}, {a.id, entry("y", "Y")}, {a.id, entry("z", "Z")}};
@@ -280,7 +282,8 @@ TEST_F(AppModelDetachedPoolTest, BulkRecoveryPacesCountsAndReports) {
 }
 
 TEST_F(AppModelDetachedPoolTest, CancelledPauseEndsTheRunWithoutRefreshing) {
-    model->sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        model->sessionDirectory(),
         {{a.id, {runningRecovered("x", {}), runningRecovered("y", {})}}});
     const QList<DetachedConversationRef> refs{{a.id, entry("x", "X")}, {a.id, entry("y", "Y")}};
     std::optional<BulkRecoverResult> result;

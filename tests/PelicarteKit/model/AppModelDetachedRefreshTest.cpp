@@ -10,6 +10,7 @@
 #include "PelicarteCore/tmux/TmuxService.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 
 #include <gtest/gtest.h>
 
@@ -162,13 +163,13 @@ TEST_F(AppModelDetachedRefreshTest, FailuresKeepWhatWasListedAndMarkTheServer) {
 
     // Paused: the refresh does not connect; the deputy refresh drops the server's cards.
     const int connects = onAlpha.connects;
-    model->sessionDirectory().deputyDirectoryCardsByServerId.set(
-        {{alpha.id, {DeputyDirectoryCard{}}}});
+    model->sessionDirectory().noteDeputyCards(alpha.id, {DeputyDirectoryCard{}});
     runTask(model->detachedConversations().refreshDetachedClaudeSessions(alpha.id));
     runTask(model->sessionDiscovery().refreshDeputyDirectory(alpha.id));
     EXPECT_EQ(onAlpha.connects, connects);
     EXPECT_EQ(detached().detachedClaudeSessionsByServerId().get(), listed);
-    EXPECT_FALSE(model->sessionDirectory().deputyDirectoryCardsByServerId.get().contains(alpha.id));
+    EXPECT_FALSE(
+        model->sessionDirectory().deputyDirectoryCardsByServerId().get().contains(alpha.id));
 }
 
 TEST_F(AppModelDetachedRefreshTest, DeputyDirectoriesAreReadOnlyWhereDeputiesRun) {
@@ -177,7 +178,8 @@ TEST_F(AppModelDetachedRefreshTest, DeputyDirectoriesAreReadOnlyWhereDeputiesRun
     deputy.socketName = QStringLiteral("kcstartup");
     TmuxSession plain;
     plain.name = QStringLiteral("agent-reviewer");
-    model->sessionDirectory().sessionsByServerId.set({{alpha.id, {plain}}, {beta.id, {deputy}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(),
+                                     {{alpha.id, {plain}}, {beta.id, {deputy}}});
     runTask(model->sessionDiscovery().refreshAllDeputyDirectories());
     EXPECT_EQ(onAlpha.sent(deputyDirectoryRead()), 0);
     EXPECT_EQ(onBeta.sent(deputyDirectoryRead()), 1);
@@ -186,10 +188,9 @@ TEST_F(AppModelDetachedRefreshTest, DeputyDirectoriesAreReadOnlyWhereDeputiesRun
 
     // A connection that fails drops the server's cards.
     onBeta.connectFailure = std::make_exception_ptr(SSHError::channelClosed());
-    model->sessionDirectory().deputyDirectoryCardsByServerId.set(
-        {{beta.id, {DeputyDirectoryCard{}}}});
+    model->sessionDirectory().noteDeputyCards(beta.id, {DeputyDirectoryCard{}});
     runTask(model->sessionDiscovery().refreshAllDeputyDirectories());
-    EXPECT_TRUE(model->sessionDirectory().deputyDirectoryCardsByServerId.get().isEmpty());
+    EXPECT_TRUE(model->sessionDirectory().deputyDirectoryCardsByServerId().get().isEmpty());
 }
 
 } // namespace app_model_detached_refresh_test

@@ -13,6 +13,7 @@
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
+#include "support/model/ListedSessions.h"
 #include "support/model/ModelOverSshd.h"
 #include "support/model/SampledValues.h"
 
@@ -62,10 +63,10 @@ TEST_F(AppModelDiscoveryIntegration, ARefreshConnectsPublishesTheRosterAndEmptyO
     QStringList listed = names(roster());
     listed.sort();
     EXPECT_EQ(listed, QStringList({"alpha", "beta"}));
-    EXPECT_EQ(model->sessionDirectory().sessionOwnersByServerId.get().value(box.id, {{"x", {}}}),
+    EXPECT_EQ(model->sessionDirectory().sessionOwnersByServerId().get().value(box.id, {{"x", {}}}),
               (QHash<QString, QSet<QString>>{}));
-    EXPECT_TRUE(model->sessionDirectory().sessionLabelsByServerId.get().contains(box.id));
-    EXPECT_TRUE(model->sessionDirectory().sessionLabelsByServerId.get().value(box.id).isEmpty());
+    EXPECT_TRUE(model->sessionDirectory().sessionLabelsByServerId().get().contains(box.id));
+    EXPECT_TRUE(model->sessionDirectory().sessionLabelsByServerId().get().value(box.id).isEmpty());
     EXPECT_EQ(filed().size(), 2);
     EXPECT_EQ(recorder->count("sampled"), 1);
     QStringList granted = recorder->calls.filter("authority@");
@@ -115,7 +116,7 @@ TEST_F(AppModelDiscoveryIntegration, ARefusedConnectionFailsWithTheSavedEndpoint
     EXPECT_TRUE(console.contains(" | full=unreachable(")) << console.toStdString();
     // The breaker heard an outcome that is no rejected login.
     EXPECT_FALSE(model->serverConnections().automaticRetriesPaused(box.id));
-    EXPECT_FALSE(model->sessionDirectory().sessionsByServerId.get().contains(box.id));
+    EXPECT_FALSE(model->sessionDirectory().sessionsByServerId().get().contains(box.id));
 }
 
 // A killed session leaves with its items, recent entry and star; another server's entries and a
@@ -175,10 +176,10 @@ TEST_F(AppModelDiscoveryIntegration, CheckingOneSessionReListsAndForgetsOnlyWhat
 
     // A paused server is not asked, yet its aliveness is.
     pelicarte::testing::pauseRetries(model->serverConnections(), box.id);
-    model->sessionDirectory().sessionsByServerId.set({});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {});
     EXPECT_FALSE(
         runTask(model->sessionDiscovery().pruneIfSessionGone(box.id, "beta", QString("kc"))));
-    EXPECT_TRUE(model->sessionDirectory().sessionsByServerId.get().isEmpty());
+    EXPECT_TRUE(model->sessionDirectory().sessionsByServerId().get().isEmpty());
     EXPECT_EQ(runTask(model->sessionDiscovery().sessionAliveness(box.id, "beta", QString("kc"))),
               SessionAliveness::alive);
     EXPECT_EQ(runTask(model->sessionDiscovery().sessionAliveness(box.id, "alpha", std::nullopt)),

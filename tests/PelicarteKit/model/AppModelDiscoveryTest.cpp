@@ -9,6 +9,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/WaitUntil.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ protected:
         };
     }
     QList<TmuxSession> roster() const {
-        return model->sessionDirectory().sessionsByServerId.get().value(box.id);
+        return model->sessionDirectory().sessionsByServerId().get().value(box.id);
     }
 
     AppModelFixture fixture;
@@ -97,8 +98,8 @@ TEST_F(AppModelDiscovery, ASupersededRefreshPublishesNoRoster) {
 // A missed session that still has a state stays after the listed ones and keeps its items; one
 // without a state goes with its items.
 TEST_F(AppModelDiscovery, TheMergeKeepsMissedSessionsThatStillHaveAState) {
-    model->sessionDirectory().sessionsByServerId.set(
-        {{box.id, {listed("stateful"), listed("stateless")}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(),
+                                     {{box.id, {listed("stateful"), listed("stateless")}}});
     pelicarte::testing::SampledValues(model->statusSampling())
         .states({{{box.id, "stateful", QString("kc")}, AwaitingState::agentBusy}});
     // The stateful session's filed conversation, whose last turn the refresh reads.
@@ -119,14 +120,14 @@ TEST_F(AppModelDiscovery, TheMergeKeepsMissedSessionsThatStillHaveAState) {
 
 TEST_F(AppModelDiscovery, OwnersAreReplacedOnlyWhenTheRegistryCouldBeRead) {
     const QHash<QString, QSet<QString>> before{{"s", {"ann"}}};
-    model->sessionDirectory().sessionOwnersByServerId.set({{box.id, before}});
+    model->sessionDirectory().noteSessionOwners(box.id, before);
     scripted.reply = [](const QString& command) {
         return isRegistryRead(command)
                    ? ScriptedReply::error(SSHError::remoteCommandFailed(126, "denied"))
                    : ScriptedReply::text(isListing(command) ? listingLine("s") : QString());
     };
     runTask(model->sessionDiscovery().refreshSessions(box.id));
-    EXPECT_EQ(model->sessionDirectory().sessionOwnersByServerId.get().value(box.id), before);
+    EXPECT_EQ(model->sessionDirectory().sessionOwnersByServerId().get().value(box.id), before);
     EXPECT_EQ(names(roster()), QStringList{"s"});
 
     scripted.reply = [](const QString& command) {
@@ -137,9 +138,9 @@ TEST_F(AppModelDiscovery, OwnersAreReplacedOnlyWhenTheRegistryCouldBeRead) {
                 : QString());
     };
     runTask(model->sessionDiscovery().refreshSessions(box.id));
-    EXPECT_EQ(model->sessionDirectory().sessionOwnersByServerId.get().value(box.id),
+    EXPECT_EQ(model->sessionDirectory().sessionOwnersByServerId().get().value(box.id),
               (QHash<QString, QSet<QString>>{{"s", {"bob"}}}));
-    EXPECT_EQ(model->sessionDirectory().sessionLabelsByServerId.get().value(box.id).value("s"),
+    EXPECT_EQ(model->sessionDirectory().sessionLabelsByServerId().get().value(box.id).value("s"),
               "Bob's");
     EXPECT_EQ(scripted.sent(TmuxCommands::listCrossAccountPairings), 1);
 }
@@ -156,7 +157,7 @@ TEST_F(AppModelDiscovery, AFailedPaneSampleStillShowsTheServerConnected) {
 }
 
 TEST_F(AppModelDiscovery, ACancelledRefreshRestoresThePresentationQuietly) {
-    model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("kept")}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("kept")}}});
     scripted.hold = isListing;
     CancellationToken cancellation;
     ::testing::internal::CaptureStderr();

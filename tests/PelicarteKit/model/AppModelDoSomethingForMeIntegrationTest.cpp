@@ -9,6 +9,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/StandInAgent.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/ModelOverSshd.h"
 
 #include <QElapsedTimer>
@@ -136,7 +137,7 @@ TEST_F(DoSomethingForMeIntegration, TheWatchTellsTheFinishAndEndsOnceTheSessionI
         DoSomethingForMeResult::Kind::ok);
     sampling.applyPaneTails({}, box.id);
     EXPECT_TRUE(watching()) << "the session is listed";
-    model->sessionDirectory().sessionsByServerId.set({{box.id, {}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {}}});
     sampling.applyPaneTails({}, box.id);
     EXPECT_FALSE(watching());
 }

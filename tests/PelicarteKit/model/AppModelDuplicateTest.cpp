@@ -10,6 +10,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ protected:
 };
 
 TEST_F(AppModelDuplicateTest, ASuccessFilesListsAsksForAWindowAndClearsItsText) {
-    model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("src")}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("src")}}});
     duplicate();
     EXPECT_EQ(status(), progress);
     EXPECT_TRUE(model->sessionCreation().duplicateInFlight().get());
@@ -90,7 +91,7 @@ TEST_F(AppModelDuplicateTest, ASuccessFilesListsAsksForAWindowAndClearsItsText) 
     sleeper.advance(1s);
     EXPECT_EQ(status(), QString("Duplicated Src as work-1."));
     EXPECT_FALSE(model->sessionCreation().duplicateInFlight().get());
-    EXPECT_EQ(names(model->sessionDirectory().sessionsByServerId.get().value(box.id)),
+    EXPECT_EQ(names(model->sessionDirectory().sessionsByServerId().get().value(box.id)),
               QStringList({"src", "work-1"}));
     EXPECT_EQ(names(model->workspaceList().workspaces().get()[0].items), QStringList{"work-1"});
     EXPECT_EQ(model->sessionCreation().pendingDuplicateWindow().get(),
@@ -161,7 +162,7 @@ TEST_F(AppModelDuplicateTest, FailureReasonsBecomeSentences) {
         sleeper.advance(1s);
         EXPECT_EQ(status(), QString("Couldn't duplicate Src: ") + c.sentence);
     }
-    EXPECT_TRUE(model->sessionDirectory().sessionsByServerId.get().isEmpty());
+    EXPECT_TRUE(model->sessionDirectory().sessionsByServerId().get().isEmpty());
     EXPECT_EQ(model->sessionCreation().pendingDuplicateWindow().get(), std::nullopt);
 }
 
@@ -174,7 +175,7 @@ TEST_F(AppModelDuplicateTest, AFreshCopyIsNotedAndWithoutAnActiveWorkspaceNothin
     EXPECT_EQ(status(), QString("Duplicated Src as work-7 (started fresh — its conversation "
                                 "couldn't be copied)."));
     EXPECT_TRUE(model->workspaceList().workspaces().get()[0].items.isEmpty());
-    EXPECT_EQ(names(model->sessionDirectory().sessionsByServerId.get().value(box.id)),
+    EXPECT_EQ(names(model->sessionDirectory().sessionsByServerId().get().value(box.id)),
               QStringList{"work-7"});
 }
 

@@ -11,6 +11,7 @@
 #include "support/RunTask.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ protected:
         return result;
     }
     void list(const QList<TmuxSession>& sessions) {
-        model().sessionDirectory().sessionsByServerId.set({{box.id, sessions}});
+        pelicarte::testing::listSessions(model().sessionDirectory(), {{box.id, sessions}});
     }
 
     AppModelFixture fixture;

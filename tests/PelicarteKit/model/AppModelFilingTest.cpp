@@ -20,8 +20,7 @@ protected:
         saveServers(model->savedServers(), {box});
     }
     void list(QList<TmuxSession> sessions) {
-        model->sessionDirectory().sessionsByServerId.modify(
-            [&](QHash<QUuid, QList<TmuxSession>>& rosters) { rosters.insert(box.id, sessions); });
+        model->sessionDirectory().noteListing(box.id, sessions);
     }
     QString hashOf(const QString& name, Socket socket = {}) const {
         return WorkspaceSyncHash::session(box.hostname, box.port, box.username, name, socket);

@@ -8,6 +8,7 @@
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ protected:
             sessions.append(listed(name));
             states.insert({box.id, name, std::nullopt}, AwaitingState::agentAwaitingDecision);
         }
-        model().sessionDirectory().sessionsByServerId.set({{box.id, sessions}});
+        pelicarte::testing::listSessions(model().sessionDirectory(), {{box.id, sessions}});
         pelicarte::testing::SampledValues(model().statusSampling()).states(states);
     }
     QStringList order() {

@@ -2,14 +2,15 @@
 #include "PublicationRecorder.h"
 #include "RecordingNotifications.h"
 
-#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/agents/DoSomethingForMe.h"
+#include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/notifications/SessionNotifications.h"
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 #include "support/WaitUntil.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ protected:
         TmuxSession session;
         session.name = name;
         session.title = std::move(title);
-        model.sessionDirectory().sessionsByServerId.set({{server, {session}}});
+        pelicarte::testing::listSessions(model.sessionDirectory(), {{server, {session}}});
     }
 
     AppModelFixture fixture;

@@ -12,6 +12,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 #include "support/model/StandaloneSummaries.h"
 
@@ -293,7 +294,7 @@ TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
     EXPECT_FALSE(summaries.triggers().isWaitingDecisionSummaryInFlight(server, "b", std::nullopt));
 
     // An empty sweep forgets at once every session the roster no longer lists.
-    model.sessionDirectory().sessionsByServerId.set({{server, {listed("a")}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(), {{server, {listed("a")}}});
     publish(model, {screen("c", "claude-busy")});
     publish(model, {});
     EXPECT_EQ(stateOf(model, "a"), AwaitingState::agentBusy);
@@ -312,7 +313,7 @@ TEST_F(PaneSamples, VanishedSessionsArePrunedWithHysteresisAndTheRebootNotice) {
             QList<TmuxSession> roster;
             for (qsizetype i = 0; i < count; ++i)
                 roster.append(listed(QString::number(i)));
-            fresh.sessionDirectory().sessionsByServerId.set({{server, roster}});
+            pelicarte::testing::listSessions(fresh.sessionDirectory(), {{server, roster}});
             fresh.statusSampling().applyPaneTails({}, server);
         }
         EXPECT_EQ(freshCalls->callsTo("reboot:"), c.reboots) << c.listedCounts.first();

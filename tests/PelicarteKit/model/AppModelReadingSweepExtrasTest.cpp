@@ -12,6 +12,7 @@
 #include "PelicarteCore/tmux/TmuxService.h"
 
 #include "support/WaitUntil.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
@@ -167,7 +168,7 @@ TEST_F(AppModelReadingSweepExtras, ASweepOfOneServerRedoesOnlyItsPartOfTheOtherT
 
 TEST_F(AppModelReadingSweepExtras, DeputyCardsFollowValidAnswersAndGoOnFailure) {
     const auto cards = [&] {
-        return model->sessionDirectory().deputyDirectoryCardsByServerId.get().value(
+        return model->sessionDirectory().deputyDirectoryCardsByServerId().get().value(
             box, {DeputyDirectoryCard{QStringLiteral("absent"), {}, {}, {}}});
     };
     scripted.reply = [](const QString&) {
@@ -189,7 +190,7 @@ TEST_F(AppModelReadingSweepExtras, DeputyCardsFollowValidAnswersAndGoOnFailure) 
 
     scripted.reply = [](const QString&) { return ScriptedReply::error(SSHError::channelClosed()); };
     run(model->sessionDiscovery().refreshDeputyDirectory(box, service));
-    EXPECT_FALSE(model->sessionDirectory().deputyDirectoryCardsByServerId.get().contains(box));
+    EXPECT_FALSE(model->sessionDirectory().deputyDirectoryCardsByServerId().get().contains(box));
 }
 
 // Last turns ask once for the conversations of sessions active within 72 h, each id once.
@@ -201,10 +202,10 @@ TEST_F(AppModelReadingSweepExtras, LastTurnsAskOncePerConversationWithin72Hours)
         s.lastActivityAt = now.addSecs(-idleSeconds);
         return s;
     };
-    model->sessionDirectory().sessionsByServerId.set(
-        {{box,
-          {session("edge", 259200), session("old", 259201), session("twin", 0),
-           session("none", 0)}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(),
+                                     {{box,
+                                       {session("edge", 259200), session("old", 259201),
+                                        session("twin", 0), session("none", 0)}}});
     SessionTitles& titles = model->sessionTitles();
     titles.noteSessionConversation({box, QStringLiteral("edge"), std::nullopt},
                                    QStringLiteral("conv-a"));
@@ -339,7 +340,7 @@ TEST_F(AppModelReadingSweepExtras, AModelDestroyedWhileAStepWaitsDoesNothingMore
         TmuxSession session;
         session.name = QStringLiteral("edge");
         session.lastActivityAt = fixture.now;
-        model->sessionDirectory().sessionsByServerId.set({{box, {session}}});
+        pelicarte::testing::listSessions(model->sessionDirectory(), {{box, {session}}});
         model->sessionTitles().noteSessionConversation({box, QStringLiteral("edge"), std::nullopt},
                                                        QStringLiteral("conv-a"));
         scripted.commands.clear();

@@ -12,6 +12,8 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/ssh/SSHError.h"
 
+#include "support/model/ListedSessions.h"
+
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -127,14 +129,15 @@ TEST_F(AppModelRecoverSessionTest, ARemovedServerListsNothingWithoutConnecting) 
 }
 
 TEST_F(AppModelRecoverSessionTest, NamesAreNumberedAgainstTheLastListing) {
-    model->sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        model->sessionDirectory(),
         {{box.id, {listed("recover-0123abcd"), listed("recover-0123abcd-2", "kc")}}});
     EXPECT_EQ(model->sessionRecovery().recoveredSessionName(box.id, uuid), "recover-0123abcd-3");
     EXPECT_EQ(model->sessionRecovery().recoveredSessionName(box.id, "abc"), "recover-abc");
     QList<TmuxSession> all{listed("recover-0123abcd")};
     for (int n = 2; n <= 999; ++n)
         all.append(listed("recover-0123abcd-" + QString::number(n)));
-    model->sessionDirectory().sessionsByServerId.set({{box.id, all}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, all}});
     EXPECT_EQ(model->sessionRecovery().recoveredSessionName(box.id, uuid), "recover-0123abcd");
 }
 
@@ -159,7 +162,7 @@ TEST_F(AppModelRecoverSessionTest, ClaudeRecoveryStartsFilesAndRemembersTheConve
     const LiveTitleKey key{box.id, "recover-0123abcd", std::nullopt};
     EXPECT_EQ(model->sessionTitles().claudeSessionIdsByTmux().get().value(key), uuid);
     EXPECT_EQ(model->sessionTitles().claudeOwnerUsersByTmux().get().value(key), "bob");
-    EXPECT_EQ(names(model->sessionDirectory().sessionsByServerId.get().value(box.id)),
+    EXPECT_EQ(names(model->sessionDirectory().sessionsByServerId().get().value(box.id)),
               QStringList{"recover-0123abcd"});
     EXPECT_EQ(scripted.closes, 1);
 }
@@ -192,7 +195,7 @@ TEST_F(AppModelRecoverSessionTest, NothingIsFiledOrRememberedWithoutAConfirmedSe
 }
 
 TEST_F(AppModelRecoverSessionTest, ARefreshBegunMeanwhileKeepsItsListing) {
-    model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("mine")}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("mine")}}});
     scripted.hold = [](const QString& command) { return isListing(command); };
     Running running = start<std::optional<QString>>([this] {
         return model->sessionRecovery().recoverClaudeSession(box.id, uuid, std::nullopt,
@@ -202,7 +205,7 @@ TEST_F(AppModelRecoverSessionTest, ARefreshBegunMeanwhileKeepsItsListing) {
     scripted.release();
     EXPECT_TRUE(QTest::qWaitFor([&] { return running.done(); }));
     EXPECT_EQ(running.value(), "recover-0123abcd");
-    EXPECT_EQ(names(model->sessionDirectory().sessionsByServerId.get().value(box.id)),
+    EXPECT_EQ(names(model->sessionDirectory().sessionsByServerId().get().value(box.id)),
               QStringList{"mine"});
 }
 
@@ -320,11 +323,11 @@ TEST_F(AppModelRecoverSessionTest, OwnerAndHintLookups) {
         scripted.sent("'/home/bob/bin/kcr --remote " + q + "carol" + q + " " + q + "abc" + q + "'"),
         1);
 
-    model->sessionDirectory().remoteHostnamesByServerId.set({{box.id, "box-host"}});
+    model->sessionDirectory().noteRemoteHostname(box.id, "box-host");
     model->sessionTitles().liveSessionTitles.set(
         {{LiveTitleKey{box.id, "t", std::nullopt}, "box-host"}});
-    model->sessionDirectory().sessionsByServerId.set(
-        {{box.id, {listed("t", {}, QStringLiteral("Fix the parser"))}}});
+    pelicarte::testing::listSessions(
+        model->sessionDirectory(), {{box.id, {listed("t", {}, QStringLiteral("Fix the parser"))}}});
     EXPECT_EQ(model->sessionRecovery().oneClickRecoverHint(box.id, "t", std::nullopt),
               (SessionRecovery::OneClickRecoverHint{"Fix the parser",
                                                     OneClickRecoverResult::Strategy::titleSearch}));

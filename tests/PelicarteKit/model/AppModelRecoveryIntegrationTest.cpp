@@ -19,6 +19,7 @@
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/tmux/TmuxService.h"
 #include "support/StandInAgent.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/ModelOverSshd.h"
 #include "support/model/SampledValues.h"
 
@@ -245,7 +246,7 @@ TEST_F(RecoveryIntegration, RecoversAClaudeConversationIntoANumberedSessionAndFi
         if (!command.startsWith("tmux new-session"))
             return;
         model->serverConnections().beginConnectionStateAttempt(box.id, SessionWriteSource::refresh);
-        model->sessionDirectory().sessionsByServerId.set({{box.id, refreshed}});
+        pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, refreshed}});
     };
 
     const std::optional<QString> name = runTask(

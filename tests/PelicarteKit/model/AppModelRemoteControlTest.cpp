@@ -9,6 +9,7 @@
 #include "PelicarteKit/viewing/SessionViewing.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,8 @@ protected:
         fixture.make();
         // Both servers list a "dup"; the second server is listed first in the hash on purpose.
         saveServers(model().savedServers(), {first, second});
-        model().sessionDirectory().sessionsByServerId.set(
+        pelicarte::testing::listSessions(
+            model().sessionDirectory(),
             {{second.id, {listed("dup"), listed("other", QString("kc"))}},
              {first.id, {listed("dup"), listed("sock", QString("kc")), listed("plain")}}});
     }

@@ -11,6 +11,8 @@
 
 #include "PelicarteCore/concurrency/TaskHandle.h"
 
+#include "support/model/ListedSessions.h"
+
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -142,7 +144,7 @@ TEST_F(AppModelResumeTest, ResumeInPlaceWaitsForTheAgent) {
 TEST_F(AppModelResumeTest, OnlyClaudeSessionsSwitchAccounts) {
     TmuxSession codex = listed("c");
     codex.currentCommand = "codex";
-    model->sessionDirectory().sessionsByServerId.set({{box.id, {codex}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {codex}}});
     EXPECT_EQ(run<AccountResume::ResumeOnAnotherAccountResult>([this] {
                   return model->accountResume().resumeOnAnotherAccount(box.id, "c", std::nullopt,
                                                                        "C", "work");

@@ -14,6 +14,7 @@
 #include "support/RunTask.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 #include <QSignalSpy>
 
@@ -125,9 +126,9 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     const SessionStateKey goneKey{gone.id, QStringLiteral("s"), {}};
     TmuxSession listed;
     listed.name = QStringLiteral("s");
-    model.sessionDirectory().sessionsByServerId.set({{gone.id, {listed}}, {kept.id, {listed}}});
-    model.sessionDirectory().deputyDirectoryCardsByServerId.set(
-        {{gone.id, {DeputyDirectoryCard{}}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(),
+                                     {{gone.id, {listed}}, {kept.id, {listed}}});
+    model.sessionDirectory().noteDeputyCards(gone.id, {DeputyDirectoryCard{}});
     // A roster row the rebuild drops with the server's listing.
     listDetachedRoster(model.detachedConversations(), {DetachedConversationRef{gone.id, {}}});
     model.detachedConversations().noteParentLinks(gone.id, {});
@@ -151,8 +152,8 @@ TEST_F(AppModelServersTest, DeletingForgetsTheServersStateAndSecretStoreAccounts
     EXPECT_TRUE(secretStore->load(QString::fromLatin1(SecretStoring::deviceKeyAccount)));
     EXPECT_EQ(savedServerList(model.savedServers()), QList<Server>{kept});
     EXPECT_EQ(store->loadAll(), QList<Server>{kept});
-    EXPECT_EQ(model.sessionDirectory().sessionsByServerId.get().keys(), QList<QUuid>{kept.id});
-    EXPECT_TRUE(model.sessionDirectory().deputyDirectoryCardsByServerId.get().isEmpty());
+    EXPECT_EQ(model.sessionDirectory().sessionsByServerId().get().keys(), QList<QUuid>{kept.id});
+    EXPECT_TRUE(model.sessionDirectory().deputyDirectoryCardsByServerId().get().isEmpty());
     EXPECT_TRUE(model.detachedConversations().detachedClaudeSessionsByServerId().get().isEmpty());
     EXPECT_TRUE(model.detachedConversations().detachedParentLinksByServerId().get().isEmpty());
     EXPECT_TRUE(model.detachedConversations().detachedClaudeSessions().get().isEmpty());

@@ -19,6 +19,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ protected:
             s.lastActivityAt = fixture.now.addSecs(-i);
             sessions.append(s);
         }
-        model.sessionDirectory().sessionsByServerId.set({{serverA, sessions}});
+        pelicarte::testing::listSessions(model.sessionDirectory(), {{serverA, sessions}});
     }
 
     AppModelFixture fixture;
@@ -114,10 +115,10 @@ TEST_F(AppModelSessionGroupsTest, SampledStatesFallIntoExactlyOneGroup) {
               AwaitingState::agentReadyUserTyping);
 
     // Hidden servers and sessions the viewer may not see are in no group.
-    model.sessionDirectory().sessionOwnersByServerId.set(
-        {{serverA, {{QStringLiteral("busy"), {QStringLiteral("zoe")}}}}});
+    model.sessionDirectory().noteSessionOwners(serverA,
+                                               {{QStringLiteral("busy"), {QStringLiteral("zoe")}}});
     EXPECT_TRUE(model.sessionGroups().inProgressSessions().isEmpty());
-    model.sessionDirectory().sessionOwnersByServerId.set({});
+    model.sessionDirectory().noteSessionOwners(serverA, {});
     model.savedServers().setServerHidden(serverA, true);
     EXPECT_TRUE(model.sessionGroups().inProgressSessions().isEmpty());
 }
@@ -219,7 +220,8 @@ TEST_F(AppModelSessionGroupsTest, RecentActivityOrder) {
     // An unreadable date sorts as the earliest date, still before sessions with none.
     TmuxSession unreadable = listed("unreadable");
     unreadable.lastActivityAt = QDateTime();
-    model.sessionDirectory().sessionsByServerId.set({{serverA, {late, recent, unreadable}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(),
+                                     {{serverA, {late, recent, unreadable}}});
     for (const char* name : {"late", "unreadable", "recent", "b-undated", "A-undated"})
         sample(serverA, name, AwaitingState::agentBusy);
     EXPECT_EQ(namesOf(model.sessionGroups().inProgressSessions()),
@@ -287,14 +289,15 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
          [](AppModel& m, const QDateTime& now) {
              TmuxSession older = listed("older");
              older.lastActivityAt = now;
-             m.sessionDirectory().sessionsByServerId.set({{serverA, {older, listed("mine")}}});
+             pelicarte::testing::listSessions(m.sessionDirectory(),
+                                              {{serverA, {older, listed("mine")}}});
          },
          "attention:older@A mine@A; limited:; waiting:; busy:dup@A; broken:; "
          "needing:older@A mine@A"},
         {"owners",
          [](AppModel& m, const QDateTime&) {
-             m.sessionDirectory().sessionOwnersByServerId.set(
-                 {{serverA, {{"mine", {"alice"}}, {"theirs", {"alice"}}}}});
+             m.sessionDirectory().noteSessionOwners(serverA,
+                                                    {{"mine", {"alice"}}, {"theirs", {"alice"}}});
          },
          "attention:mine@A older@A; limited:; waiting:theirs@A; busy:dup@A; broken:; "
          "needing:mine@A older@A theirs@A"},
@@ -335,13 +338,12 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
             IdentityResolver({}, {QStringLiteral("alice")}));
         saveServers(m.savedServers(), {server(serverA, QStringLiteral("alice")),
                                        server(serverB, QStringLiteral("Alice"))});
-        m.sessionDirectory().sessionOwnersByServerId.set(
-            {{serverA, {{"mine", {"alice"}}, {"theirs", {"zoe"}}}}});
+        m.sessionDirectory().noteSessionOwners(serverA, {{"mine", {"alice"}}, {"theirs", {"zoe"}}});
         TmuxSession older = listed("older");
         older.lastActivityAt = fixture.now.addSecs(-60);
         TmuxSession recent = listed("mine");
         recent.lastActivityAt = fixture.now;
-        m.sessionDirectory().sessionsByServerId.set({{serverA, {older, recent}}});
+        pelicarte::testing::listSessions(m.sessionDirectory(), {{serverA, {older, recent}}});
         pelicarte::testing::SampledValues(m.statusSampling())
             .states({{mine, AwaitingState::agentAwaitingDecision},
                      {{serverA, "older", std::nullopt}, AwaitingState::agentAwaitingDecision},
@@ -360,7 +362,8 @@ TEST(SampledGroupsFreshness, EveryInputChangeGivesFreshGroups) {
 // ---- Other terminals and deputies ----
 
 TEST_F(AppModelSessionGroupsTest, PlainShellsAreOtherTerminalsUntilAnAgentOrTitleShows) {
-    model.sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(),
         {{serverA,
           {listed("shell", std::nullopt, QStringLiteral("box.example")),
            listed("agent-build-2", kcstartup), listed("agent-x_y", kcstartup),
@@ -391,7 +394,8 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
     for (const Case& c : {Case{"agent-build-2", kcstartup, true}, Case{"agent-", kcstartup, false},
                           Case{"agent-a--b", kcstartup, false}, Case{"agent-x_y", kcstartup, false},
                           Case{"agent-build-2", QStringLiteral("kc"), false}}) {
-        model.sessionDirectory().sessionsByServerId.set({{serverA, {listed(c.session, c.socket)}}});
+        pelicarte::testing::listSessions(model.sessionDirectory(),
+                                         {{serverA, {listed(c.session, c.socket)}}});
         EXPECT_EQ(model.sessionGroups().deputySessions().size(), c.deputy ? 1 : 0) << c.session;
         EXPECT_EQ(model.sessionGroups().otherTerminalSessions().size(), c.deputy ? 0 : 1)
             << c.session;
@@ -406,9 +410,9 @@ TEST_F(AppModelSessionGroupsTest, DeputyDetectionAndRowTexts) {
     EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
               QStringLiteral("Box"));
 
-    model.sessionDirectory().deputyDirectoryCardsByServerId.set(
-        {{serverA,
-          {DeputyDirectoryCard{" \n Reviewer\n ", "code-review-box", "  Reads diffs ", "live"}}}});
+    model.sessionDirectory().noteDeputyCards(
+        serverA,
+        {DeputyDirectoryCard{" \n Reviewer\n ", "code-review-box", "  Reads diffs ", "live"}});
     EXPECT_EQ(model.sessionGroups().deputyLabel(ref("agent-code-review")),
               QStringLiteral("Reviewer"));
     EXPECT_EQ(model.sessionGroups().deputySubtitle(ref("agent-code-review")),
@@ -424,7 +428,8 @@ TEST_F(AppModelSessionGroupsTest, DeputyTwinsKeepTheCopyWithACardThenALiveTitle)
     saveServers(model.savedServers(), {server(serverA, QStringLiteral("alice")),
                                        server(serverB, QStringLiteral("Alice"))});
     const TmuxSession deputy = listed(QStringLiteral("agent-code-review"), kcstartup);
-    model.sessionDirectory().sessionsByServerId.set({{serverA, {deputy}}, {serverB, {deputy}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(),
+                                     {{serverA, {deputy}}, {serverB, {deputy}}});
     const auto shownOn = [&] {
         const QList<SessionRef> shown = model.sessionGroups().deputySessions();
         return shown.size() == 1 ? shown[0].serverId : QUuid();
@@ -432,8 +437,8 @@ TEST_F(AppModelSessionGroupsTest, DeputyTwinsKeepTheCopyWithACardThenALiveTitle)
     EXPECT_EQ(shownOn(), serverA) << "lowest server id";
     model.sessionTitles().liveSessionTitles.set({{{serverB, deputy.name, kcstartup}, "Live"}});
     EXPECT_EQ(shownOn(), serverB) << "a live title";
-    model.sessionDirectory().deputyDirectoryCardsByServerId.set(
-        {{serverA, {DeputyDirectoryCard{"Reviewer", "code-review-box", "Reads diffs", "live"}}}});
+    model.sessionDirectory().noteDeputyCards(
+        serverA, {DeputyDirectoryCard{"Reviewer", "code-review-box", "Reads diffs", "live"}});
     EXPECT_EQ(shownOn(), serverA) << "a directory card before a live title";
 }
 
@@ -443,12 +448,13 @@ TEST_F(AppModelSessionGroupsTest, OtherTerminalLabelIsATitleThatNamesNeitherHost
         session.currentCommand = QStringLiteral("bash");
         return session;
     };
-    model.sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(),
         {{serverA,
           {shell("scratch", "vm"), shell("kcssh-1a2b", "vm.lan"), shell("box", "box"),
            shell("cmd", " bash "), shell("blank", " "), shell("edit", "notes.md - vim"),
            listed("bare")}}});
-    model.sessionDirectory().remoteHostnamesByServerId.set({{serverA, QStringLiteral("vm.lan")}});
+    model.sessionDirectory().noteRemoteHostname(serverA, QStringLiteral("vm.lan"));
     const auto label = [&](const QString& name) {
         return model.sessionGroups().otherTerminalLabel({serverA, name, {}, {}, {}});
     };
@@ -467,7 +473,7 @@ TEST_F(AppModelSessionGroupsTest, ShownWorkspaceItems) {
         filed.claudeConversationId = std::move(conversation);
         return filed;
     };
-    model.sessionDirectory().sessionsByServerId.set({{serverA, {listed("shell")}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(), {{serverA, {listed("shell")}}});
     noteSampled(model, {serverA, QStringLiteral("shell"), std::nullopt});
     Workspace workspace;
     workspace.id = QUuid::createUuid();
@@ -560,7 +566,7 @@ TEST_F(AppModelSessionGroupsTest, VisibilityAndOwnershipOnSharedServers) {
         QHash<QString, QSet<QString>> owners{{QStringLiteral("other"), {QStringLiteral("x")}}};
         if (!c.owners.isEmpty())
             owners.insert(QStringLiteral("s"), c.owners);
-        model.sessionDirectory().sessionOwnersByServerId.set({{serverA, owners}});
+        model.sessionDirectory().noteSessionOwners(serverA, owners);
         EXPECT_EQ(model.sharedServerViewer().sessionVisibleToCurrentViewer(serverA, "s"), c.visible)
             << c.name;
         EXPECT_EQ(model.sharedServerViewer().currentViewerOwnsSession(serverA, "s"), c.owned)
@@ -581,9 +587,8 @@ TEST_F(AppModelSessionGroupsTest, AdministratorThroughTheSecondServer) {
 }
 
 TEST_F(AppModelSessionGroupsTest, OwnerAndLabelTexts) {
-    model.sessionDirectory().sessionOwnersByServerId.set({{serverA, {{"s", {"zoe", "amy"}}}}});
-    model.sessionDirectory().sessionLabelsByServerId.set(
-        {{serverA, {{"s", " Fixer "}, {"blank", "   "}}}});
+    model.sessionDirectory().noteSessionOwners(serverA, {{"s", {"zoe", "amy"}}});
+    model.sessionDirectory().noteSessionLabels(serverA, {{"s", " Fixer "}, {"blank", "   "}});
     EXPECT_EQ(model.sharedServerViewer().sessionOwner(serverA, "s"), QStringLiteral("amy, zoe"));
     EXPECT_EQ(model.sharedServerViewer().sessionOwner(serverA, "unknown"), std::nullopt);
     EXPECT_EQ(model.sessionLabels().sessionAssistantLabel(serverA, "s"), QStringLiteral(" Fixer "));
@@ -591,7 +596,8 @@ TEST_F(AppModelSessionGroupsTest, OwnerAndLabelTexts) {
 }
 
 TEST_F(AppModelSessionGroupsTest, SwitcherLists) {
-    model.sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(),
         {{serverA, {listed("s"), listed("s", QStringLiteral("kc")), listed("t")}}});
     const QList<TmuxSession> others =
         model.sessionLabels().switchableOtherSessions(serverA, "s", QStringLiteral("kc"));
@@ -629,18 +635,18 @@ TEST_F(AppModelSessionGroupsTest, DisplayLabelPicksTheMostTellingName) {
     model.sessionTitles().liveSessionTitles.set(
         {{{serverA, QStringLiteral("box"), std::nullopt}, "   "}});
     EXPECT_EQ(model.sessionLabels().displayLabel(hostTitled), QStringLiteral("Cached name"));
-    model.sessionDirectory().sessionLabelsByServerId.set({{serverA, {{"box", "Assistant"}}}});
+    model.sessionDirectory().noteSessionLabels(serverA, {{"box", "Assistant"}});
     EXPECT_EQ(model.sessionLabels().displayLabel(hostTitled), QStringLiteral("Assistant"));
 
     // The listing names the default socket as absent: no exact match for "default".
     TmuxSession listedWork = listed("box");
     listedWork.lastActivityAt = fixture.now;
-    model.sessionDirectory().sessionsByServerId.set({{serverA, {listedWork}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(), {{serverA, {listedWork}}});
     EXPECT_EQ(model.sessionLabels().lastActivity(item), std::nullopt);
     WorkspaceItem onDefault = item;
     onDefault.socketName = std::nullopt;
     EXPECT_EQ(model.sessionLabels().lastActivity(onDefault), fixture.now);
-    model.sessionDirectory().sessionsByServerId.set({});
+    pelicarte::testing::listSessions(model.sessionDirectory(), {});
     EXPECT_EQ(model.sessionLabels().lastActivity(onDefault), std::nullopt);
 }
 

@@ -6,6 +6,8 @@
 #include "PublicationRecorder.h"
 #include "SessionEntries.h"
 
+#include "support/model/ListedSessions.h"
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -118,11 +120,12 @@ TEST(SessionLookup, ScrollbackSnapshotsOfVisibleSessionsWithText) {
         s.name = name;
         return s;
     };
-    model.sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(),
         {{server, {session("mine"), session("current"), session("blank"), session("theirs")}},
          {unknownServer, {session("far")}}});
-    model.sessionDirectory().sessionOwnersByServerId.set(
-        {{server, {{"mine", {"me"}}, {"current", {"me"}}, {"theirs", {"someone"}}}}});
+    model.sessionDirectory().noteSessionOwners(
+        server, {{"mine", {"me"}}, {"current", {"me"}}, {"theirs", {"someone"}}});
     model.statusSampling().applyPaneTails(
         {row("mine"), row("current"), row("blank", ""), row("theirs")}, server);
     model.statusSampling().applyPaneTails({row("far")}, unknownServer);

@@ -101,10 +101,11 @@ TEST_F(SessionUpkeepIntegration, HostileNamesReachTheAgentAsTextAndRunNothing) {
     ASSERT_EQ(state("x"), AwaitingState::agentReady);
     const QString shown = QStringLiteral("Notes #(touch ~/marker2) #[fg=red]");
     const QString codexShown = QStringLiteral("Codex ##(touch ~/marker3) 'quoted'");
-    model->sessionDirectory().sessionLabelsByServerId.modify([&](auto& labels) {
-        labels[box.id].insert("notes", shown);
-        labels[box.id].insert("x", codexShown);
-    });
+    QHash<QString, QString> labels =
+        model->sessionDirectory().sessionLabelsByServerId().get().value(box.id);
+    labels.insert("notes", shown);
+    labels.insert("x", codexShown);
+    model->sessionDirectory().noteSessionLabels(box.id, labels);
     runTask(model->sessionUpkeep().reconcileDerivedSessionNames(box.id));
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return paneTitle("notes") == shown; }))
         << paneTitle("notes").toStdString();

@@ -15,6 +15,7 @@
 
 #include "fakes/FakeAIGateway.h"
 #include "support/WaitUntil.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QJsonDocument>
@@ -89,18 +90,26 @@ protected:
     void noteTail(const SessionStateKey& key, const QString& text) {
         model->statusSampling().noteScrollbackTail(key, text);
     }
+    // The registry's label of a session, the server's other labels kept.
+    void label(const QString& name, const QString& shownAs) {
+        SessionDirectory& directory = model->sessionDirectory();
+        QHash<QString, QString> labels = directory.sessionLabelsByServerId().get().value(box.id);
+        labels.insert(name, shownAs);
+        directory.noteSessionLabels(box.id, labels);
+    }
     SessionStateKey add(const Session& s) {
         TmuxSession session = listed(s.name, s.socket);
         session.currentCommand = s.agent;
-        model->sessionDirectory().sessionsByServerId.modify(
-            [&](auto& rosters) { rosters[box.id].append(session); });
+        SessionDirectory& directory = model->sessionDirectory();
+        QList<TmuxSession> roster = directory.sessionsByServerId().get().value(box.id);
+        roster.append(session);
+        directory.noteListing(box.id, roster);
         const SessionStateKey key{box.id, s.name, s.socket};
         if (s.state)
             pelicarte::testing::SampledValues(model->statusSampling())
                 .changeStates([&](auto& states) { states.insert(key, *s.state); });
         if (s.shownAs)
-            model->sessionDirectory().sessionLabelsByServerId.modify(
-                [&](auto& labels) { labels[box.id].insert(s.name, *s.shownAs); });
+            label(s.name, *s.shownAs);
         if (s.agentTitle)
             model->sessionTitles().liveSessionTitles.modify([&](auto& titles) {
                 titles.insert({box.id, s.name, s.socket}, *s.agentTitle);
@@ -186,16 +195,14 @@ TEST_F(SessionUpkeepTest, ShownNamesReachReadyAgentsOnceInEachAgentsManner) {
     EXPECT_EQ(scripted.commands.size(), commands) << "a second sweep sends nothing";
 
     // A new shown name goes again; the assistant's session on another socket is any session.
-    model->sessionDirectory().sessionLabelsByServerId.modify(
-        [&](auto& labels) { labels[box.id].insert("c", "Parser fixes, part 2"); });
+    label("c", "Parser fixes, part 2");
     add({.name = "Do Something For Me", .shownAs = "Helper", .socket = "other"});
     runTask(upkeep->reconcileDerivedSessionNames(box.id));
     EXPECT_EQ(typed().mid(3), QStringList({"/rename Parser fixes, part 2", "/rename Helper"}));
 
     // Off, nothing runs at all.
     model->preferences().setSwitch(Preferences::Switch::autoNameUnnamedSessionsEnabled, false);
-    model->sessionDirectory().sessionLabelsByServerId.modify(
-        [&](auto& labels) { labels[box.id].insert("c", "Third"); });
+    label("c", "Third");
     runTask(upkeep->reconcileDerivedSessionNames(box.id));
     EXPECT_EQ(typed().size(), 5);
 }
@@ -214,9 +221,9 @@ TEST_F(SessionUpkeepTest, AFailedRenameIsTriedAgainAndAReturningSessionGetsItsNa
     EXPECT_EQ(typed(), QStringList{"/rename Parser fixes"});
 
     // Gone from one listing, back in the next: delivered again.
-    model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("other")}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("other")}}});
     runTask(upkeep->reconcileDerivedSessionNames(box.id));
-    model->sessionDirectory().sessionsByServerId.set({});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {});
     add({.name = "c", .shownAs = "Parser fixes"});
     runTask(upkeep->reconcileDerivedSessionNames(box.id));
     EXPECT_EQ(typed().size(), 2);

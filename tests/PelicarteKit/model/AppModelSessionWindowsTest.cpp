@@ -10,6 +10,8 @@
 
 #include "PelicarteCore/persistence/InMemoryFrontmostWindowStore.h"
 
+#include "support/model/ListedSessions.h"
+
 #include <gtest/gtest.h>
 
 using namespace pelicarte;
@@ -137,7 +139,8 @@ TEST_F(AppModelSessionWindows, RestoreAnswersAbsentBeforeBootstrapThenTheWindows
     // The conversation moved to a renamed session; its view mode follows it.
     model.sessionViewing().recordSessionViewMode(savedWindow(configured.id, "old").identity(),
                                                  SessionViewMode::reading);
-    model.sessionDirectory().sessionsByServerId.set({{configured.id, {listed("renamed")}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(),
+                                     {{configured.id, {listed("renamed")}}});
     model.sessionTitles().noteSessionConversation({configured.id, "renamed", std::nullopt}, "CONV");
     EXPECT_EQ(model.sessionWindows().consumeSessionWindowsToRestore(
                   model.sessionDiscovery().sweptServerIds()),
@@ -164,7 +167,8 @@ TEST_F(AppModelSessionWindows, ForcedRestoreAndPlanUseWhatIsKnown) {
     windowStore->saveAll({savedWindow(server, "a"), savedWindow(server, "b")});
     frontmostStore->save(FrontmostWindowMarker::session(savedWindow(server, "a").identity()));
     AppModel& model = make();
-    model.sessionDirectory().sessionsByServerId.set({{server, {listed("a"), listed("b")}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(),
+                                     {{server, {listed("a"), listed("b")}}});
     const QList<OpenSessionWindow> windows =
         model.sessionWindows().forceConsumeSessionWindowsToRestore();
     const auto plan = model.sessionWindows().planWindowRestore(windows);

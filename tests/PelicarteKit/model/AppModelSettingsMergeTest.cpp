@@ -12,6 +12,7 @@
 #include "PelicarteCore/persistence/InMemoryListStore.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,7 @@ TEST_F(AppModelSettingsMergeTest, WorkspacesMergeByNameAndOnlyLearnSessionsTheyL
         {work, workspace(QStringLiteral("x"), 3), workspace("y", 1)});
     TmuxSession listed;
     listed.name = QStringLiteral("b");
-    model.sessionDirectory().sessionsByServerId.set({{server.id, {listed}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, {listed}}});
 
     // "a" is filed already; "b" is listed, so it is filed at once; "h2" stays pending.
     const QList<SyncedWorkspace> backup{

@@ -10,6 +10,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,8 @@ TEST(AppModelState, SmallDerivedValues) {
     AppModelFixture fixture;
     AppModel& model = fixture.make();
     EXPECT_EQ(model.sessionDirectory().totalLiveSessionCount(), 0);
-    model.sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(),
         {{serverA, {TmuxSession{}, TmuxSession{}}}, {QUuid::createUuid(), {TmuxSession{}}}});
     hideServers(model.savedServers(), {serverA});
     EXPECT_EQ(model.sessionDirectory().totalLiveSessionCount(), 3);

@@ -2,6 +2,7 @@
 #include "SessionEntries.h"
 
 #include "support/WaitUntil.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -97,7 +98,7 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
                         "status is now a stale snapshot.");
     EXPECT_EQ(lines[1], R"(PLT-EVENT|roster_stale|status-poll|{"misses":"3","server":"Box"})");
     EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::stale(start, 4));
-    EXPECT_EQ(model->staleSnapshots().staleSnapshotSince.get().value(box.id), start);
+    EXPECT_EQ(model->staleSnapshots().staleSnapshotSince().get().value(box.id), start);
     // A failed sample is no rejected login.
     EXPECT_FALSE(model->serverConnections().automaticRetriesPaused(box.id));
 
@@ -108,7 +109,7 @@ TEST_F(AppModelSweep, LostContactIsLoggedOnceAndTheStatusGoesStaleSinceTheLastSu
     ASSERT_EQ(after.size(), 3);
     EXPECT_EQ(after[2], "Reconnected to Box — live status resumed.");
     EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::live());
-    EXPECT_FALSE(model->staleSnapshots().staleSnapshotSince.get().contains(box.id));
+    EXPECT_FALSE(model->staleSnapshots().staleSnapshotSince().get().contains(box.id));
 }
 
 TEST_F(AppModelSweep, AServerThatNeverAnsweredStaysLiveThoughItsLossIsLogged) {
@@ -117,7 +118,7 @@ TEST_F(AppModelSweep, AServerThatNeverAnsweredStaysLiveThoughItsLossIsLogged) {
         sweepAt(sweep * 8);
     EXPECT_EQ(logMessages(fixture.log, statusPoll).size(), 2);
     EXPECT_EQ(model->sessionDiscovery().serverFreshness(box.id), ServerFreshness::live());
-    EXPECT_TRUE(model->staleSnapshots().staleSnapshotSince.get().isEmpty());
+    EXPECT_TRUE(model->staleSnapshots().staleSnapshotSince().get().isEmpty());
 }
 
 TEST_F(AppModelSweep, RejectedLoginsReachTheBreakerUntilItPausesTheServer) {
@@ -136,7 +137,7 @@ TEST_F(AppModelSweep, TheSlowerHalfRunsAtMostEvery16Seconds) {
     WorkspaceItem filed = item(box.id, "main");
     filed.claudeConversationId = QStringLiteral("beef-2");
     model->workspaceList().replaceWorkspaces({workspace("A", {filed})});
-    model->sessionDirectory().sessionsByServerId.set({{box.id, {listed("main")}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed("main")}}});
     for (const double at : {0.0, 8.0, 16.0, 24.0})
         sweepAt(at);
     EXPECT_EQ(recorder->count("sampled"), 4);
@@ -163,7 +164,7 @@ TEST_F(AppModelSweep, TheHostNameIsReadOncePerAddressUntilASweepFails) {
     };
     const auto probes = [&] { return scripted.sent(TmuxCommands::hostnameThenPaneTails({}, {})); };
     const auto hostname = [&] {
-        return model->sessionDirectory().remoteHostnamesByServerId.get().value(box.id);
+        return model->sessionDirectory().remoteHostnamesByServerId().get().value(box.id);
     };
     sweepAt(0);
     sweepAt(16);
@@ -191,13 +192,13 @@ TEST_F(AppModelSweep, TheHostNameIsReadOncePerAddressUntilASweepFails) {
 TEST_F(AppModelSweep, AnEmptyListingKeepsTheRosterAndAFullOneReplacesIt) {
     TmuxSession old;
     old.name = QStringLiteral("old");
-    model->sessionDirectory().sessionsByServerId.set({{box.id, {old}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {old}}});
     scripted.reply = [](const QString& command) {
         return ScriptedReply::text(isDiscoveryRound(command) ? discoveryRoundOutput({})
                                                              : QString());
     };
     sweepAt(0);
-    EXPECT_EQ(model->sessionDirectory().sessionsByServerId.get().value(box.id),
+    EXPECT_EQ(model->sessionDirectory().sessionsByServerId().get().value(box.id),
               QList<TmuxSession>{old});
 
     scripted.reply = [](const QString& command) {
@@ -206,7 +207,7 @@ TEST_F(AppModelSweep, AnEmptyListingKeepsTheRosterAndAFullOneReplacesIt) {
     };
     sweepAt(16);
     const QList<TmuxSession> roster =
-        model->sessionDirectory().sessionsByServerId.get().value(box.id);
+        model->sessionDirectory().sessionsByServerId().get().value(box.id);
     ASSERT_EQ(roster.size(), 1);
     EXPECT_EQ(roster[0].name, "new");
 }
@@ -225,7 +226,7 @@ TEST_F(AppModelSweep, TheSlowerHalfReadsGoOutWithTheSampleAndCountAfterIt) {
     const auto rosterNames = [&] {
         QStringList names;
         for (const TmuxSession& session :
-             model->sessionDirectory().sessionsByServerId.get().value(box.id))
+             model->sessionDirectory().sessionsByServerId().get().value(box.id))
             names << session.name;
         return names;
     };
@@ -260,7 +261,7 @@ TEST_F(AppModelSweep, AServerWithoutARosterIsListedBesideItsFirstSample) {
     auto held = model->sessionDiscovery().sampleSessionStatuses(box.id);
     EXPECT_TRUE(waitUntil([&] { return recorder->count(QStringLiteral("sampled")) == 1; }));
     const QList<TmuxSession> roster =
-        model->sessionDirectory().sessionsByServerId.get().value(box.id);
+        model->sessionDirectory().sessionsByServerId().get().value(box.id);
     ASSERT_EQ(roster.size(), 1);
     EXPECT_EQ(roster[0].name, "first");
     scripted.release();

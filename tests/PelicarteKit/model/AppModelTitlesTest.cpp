@@ -6,6 +6,8 @@
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
+#include "support/model/ListedSessions.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,13 +85,13 @@ TEST_F(AppModelTitles, ListedTitlesFillEmptyCachedTitlesOnly) {
         {workspace("A", {item(box.id, "empty", QString("default"), QString("")),
                          item(box.id, "kept", std::nullopt, QString("Mine")), item(box.id, "named"),
                          item(box.id, "spinner"), item(box.id, "host")})});
-    model->sessionDirectory().sessionsByServerId.set(
-        {{box.id,
-          {listed("empty", std::nullopt, QString("⠋ Refactor parser")),
-           listed("kept", std::nullopt, QString("Other title")),
-           listed("named", std::nullopt, QString("named")),
-           listed("spinner", std::nullopt, QString("⠋⠙ ")),
-           listed("host", std::nullopt, QString("box.example"))}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(),
+                                     {{box.id,
+                                       {listed("empty", std::nullopt, QString("⠋ Refactor parser")),
+                                        listed("kept", std::nullopt, QString("Other title")),
+                                        listed("named", std::nullopt, QString("named")),
+                                        listed("spinner", std::nullopt, QString("⠋⠙ ")),
+                                        listed("host", std::nullopt, QString("box.example"))}}});
 
     model->sessionTitles().backfillCachedTitles(box.id);
     const QList<WorkspaceItem>& items = model->workspaceList().workspaces().get()[0].items;
@@ -106,7 +108,7 @@ TEST_F(AppModelTitles, ListedTitlesFillEmptyCachedTitlesOnly) {
 // Once the server's own name is known, titles that are only that name are noise, for this server.
 TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
     model->sessionTitles().rememberRemoteHostname(" \n", box.id);
-    EXPECT_TRUE(model->sessionDirectory().remoteHostnamesByServerId.get().isEmpty());
+    EXPECT_TRUE(model->sessionDirectory().remoteHostnamesByServerId().get().isEmpty());
 
     const QString noise = QStringLiteral("ip-10-0-0-7");
     model->workspaceList().replaceWorkspaces(
@@ -119,7 +121,7 @@ TEST_F(AppModelTitles, ALearntHostNameScrubsItsNoiseFromThatServerOnly) {
     model->sessionTitles().noteRestoredSessionTitle({other.id, "a", std::nullopt}, noise);
 
     model->sessionTitles().rememberRemoteHostname(noise + "\n", box.id);
-    EXPECT_EQ(model->sessionDirectory().remoteHostnamesByServerId.get().value(box.id), noise);
+    EXPECT_EQ(model->sessionDirectory().remoteHostnamesByServerId().get().value(box.id), noise);
     const QList<WorkspaceItem>& items = model->workspaceList().workspaces().get()[0].items;
     EXPECT_EQ(items[0].cachedTitle, std::nullopt);
     EXPECT_EQ(items[1].cachedTitle, "Useful");

@@ -10,6 +10,7 @@
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,8 @@ TEST_F(SessionSwitcherMenuGuiTest, NothingElseLeavesOnlyTheDividerAndAllSessions
 }
 
 TEST_F(SessionSwitcherMenuGuiTest, RecentRowsLeaveOutThePaneKeepSixAndNameOtherServers) {
-    fixture.sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        fixture.sessionDirectory(),
         {{own.id, {live("work"), live("work", "kc"), live("api")}}, {other.id, {live("lab")}}});
     QList<RecentlyUsedSession> recent;
     const QDateTime now = QDateTime::currentDateTimeUtc();

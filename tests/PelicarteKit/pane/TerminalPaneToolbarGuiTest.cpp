@@ -27,6 +27,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/SuiteWindowManager.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QLabel>
@@ -117,7 +118,7 @@ protected:
             sessions << session;
             states.insert({otherServer, name, std::nullopt}, AwaitingState::agentAwaitingDecision);
         }
-        fixture.sessionDirectory().sessionsByServerId.set({{otherServer, sessions}});
+        pelicarte::testing::listSessions(fixture.sessionDirectory(), {{otherServer, sessions}});
         testing::SampledValues(fixture.statusSampling()).states(states);
         settle();
     }
@@ -125,7 +126,7 @@ protected:
         TmuxSession session;
         session.name = QStringLiteral("work");
         session.currentCommand = currentCommand;
-        fixture.sessionDirectory().sessionsByServerId.set({{toolbarServer, {session}}});
+        pelicarte::testing::listSessions(fixture.sessionDirectory(), {{toolbarServer, {session}}});
         settle();
     }
     QColor palette(QPalette::ColorRole role) const { return toolbar().palette().color(role); }

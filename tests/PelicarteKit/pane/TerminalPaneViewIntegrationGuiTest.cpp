@@ -25,6 +25,7 @@
 #include "support/LoopbackConnectionFactory.h"
 #include "support/SecretServiceBus.h"
 #include "support/SuiteWindowManager.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 #include "support/model/WindowedModelOverSshd.h"
 
@@ -104,7 +105,7 @@ protected:
     static QString target(const QString& name) { return quoted("=" + name); }
     bool listed(const QString& name) const {
         for (const TmuxSession& session :
-             fixture.sessionDirectory().sessionsByServerId.get().value(server.id))
+             fixture.sessionDirectory().sessionsByServerId().get().value(server.id))
             if (session.name == name)
                 return true;
         return false;
@@ -322,7 +323,7 @@ TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
     QList<TmuxSession> roster(2);
     roster[0].name = QStringLiteral("gone");
     roster[1].name = QStringLiteral("live");
-    fixture.sessionDirectory().sessionsByServerId.set({{server.id, roster}});
+    pelicarte::testing::listSessions(fixture.sessionDirectory(), {{server.id, roster}});
 
     TerminalPaneView& live = show(QStringLiteral("live"));
     ASSERT_TRUE(waitUntil([&] { return attachedClients("live") == 1; }, 20000));
@@ -439,7 +440,7 @@ TEST_F(TerminalPaneViewLive, TheEndOfTheSessionEndsThePane) {
             newSession(QStringLiteral("ends"));
             QList<TmuxSession> roster(1);
             roster[0].name = QStringLiteral("ends");
-            fixture.sessionDirectory().sessionsByServerId.set({{server.id, roster}});
+            pelicarte::testing::listSessions(fixture.sessionDirectory(), {{server.id, roster}});
             paneConnections =
                 systemSsh ? std::make_shared<testing::LoopbackConnectionFactory>(*sshd) : nullptr;
             dismissals = 0;

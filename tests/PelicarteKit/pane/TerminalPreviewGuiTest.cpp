@@ -10,6 +10,7 @@
 #include "DarkPaletteScope.h"
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -100,7 +101,7 @@ protected:
         testing::saveServers(fixture.savedServers(), {server});
         TmuxSession session;
         session.name = "work-1";
-        fixture.sessionDirectory().sessionsByServerId.set({{server.id, {session}}});
+        pelicarte::testing::listSessions(fixture.sessionDirectory(), {{server.id, {session}}});
         QCoreApplication::processEvents();
     }
 

@@ -17,6 +17,7 @@
 
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -119,7 +120,8 @@ TEST_F(PerformanceViewRig, ANewListingRedrawsTheLiveCounts) {
     one.name = QStringLiteral("one");
     TmuxSession two = one;
     two.name = QStringLiteral("two");
-    fixture.sessionDirectory().sessionsByServerId.set({{QUuid::createUuid(), {one, two}}});
+    pelicarte::testing::listSessions(fixture.sessionDirectory(),
+                                     {{QUuid::createUuid(), {one, two}}});
     QApplication::processEvents();
     EXPECT_EQ(view->kpiGrid().tile(KpiGrid::Kpi::totalSessions).liveValue(), 2);
 }

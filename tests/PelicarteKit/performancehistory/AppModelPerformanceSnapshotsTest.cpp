@@ -9,6 +9,7 @@
 #include "PelicarteCore/services/PerformanceTracker.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,8 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
     AppModel& model = fixture.make();
     const QUuid server = QUuid::createUuid();
     // One session listed twice counts once; one name under two sockets counts twice.
-    model.sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(),
         {{server, {listed("a"), listed("a"), listed("b"), listed("b", QStringLiteral("kc"))}}});
     pelicarte::testing::SampledValues(model.statusSampling())
         .states({{{server, "b", std::nullopt}, AwaitingState::agentBusy}});
@@ -55,7 +57,8 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
     EXPECT_EQ(shown[0].totalSessions, 3);
     EXPECT_EQ(shown[0].inProgress, 1);
 
-    model.sessionDirectory().sessionsByServerId.set({{server, {listed("b"), listed("c")}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(),
+                                     {{server, {listed("b"), listed("c")}}});
     sleeper.advance(60s);
     settle();
     ASSERT_EQ(model.performanceSnapshots().performanceSnapshots.get().size(), 2);
@@ -81,7 +84,7 @@ TEST(AppModelPerformanceSnapshots, NoSnapshotBeforeTheFirstListing) {
     runTask(model.performanceSnapshots().takePerformanceSnapshot());
     EXPECT_TRUE(model.performanceSnapshots().performanceTracker().allSnapshots().isEmpty())
         << "no zeros for a gap";
-    model.sessionDirectory().sessionsByServerId.set({{saved.id, {listed("a")}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(), {{saved.id, {listed("a")}}});
     runTask(model.performanceSnapshots().takePerformanceSnapshot());
     ASSERT_EQ(model.performanceSnapshots().performanceTracker().allSnapshots().size(), 1);
     EXPECT_EQ(model.performanceSnapshots().performanceTracker().allSnapshots()[0].totalSessions, 1);

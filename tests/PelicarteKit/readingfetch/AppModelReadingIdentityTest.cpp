@@ -12,6 +12,7 @@
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/tmux/TmuxCommands.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST_F(AppModelReadingIdentity, AnUnknownSampledKindFallsBackToTheListedCommand)
     TmuxSession listed;
     listed.name = QStringLiteral("work");
     listed.currentCommand = QStringLiteral("codex");
-    model->sessionDirectory().sessionsByServerId.set({{box.id, {listed}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed}}});
     pelicarte::testing::SampledValues(model->statusSampling())
         .agentKinds({{key("work"), AgentKind::unknown}});
     EXPECT_EQ(
@@ -197,7 +198,7 @@ TEST_F(AppModelReadingIdentity, ARestoredTerminalViewDropsTheParseMemo) {
                                                     window.socketName, window.title);
     TmuxSession listed;
     listed.name = window.sessionName;
-    model->sessionDirectory().sessionsByServerId.set({{box.id, {listed}}});
+    pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, {listed}}});
     model->sessionViewing().recordSessionViewMode(window.identity(), SessionViewMode::terminal);
     ASSERT_EQ(model->sessionWindows().forceConsumeSessionWindowsToRestore().size(), 1);
 

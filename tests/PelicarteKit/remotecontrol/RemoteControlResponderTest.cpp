@@ -10,6 +10,7 @@
 #include "PelicarteCore/services/RemoteControlProtocol.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 
 #include <QDir>
 #include <QTest>
@@ -35,7 +36,8 @@ protected:
         qputenv("PELICARTE_REMOTECTRL_SECRET", secret.toUtf8());
         fixture.make();
         saveServers(fixture.savedServers(), {first, second});
-        fixture.sessionDirectory().sessionsByServerId.set(
+        pelicarte::testing::listSessions(
+            fixture.sessionDirectory(),
             {{first.id, {listed("dup"), listed("sock", QString("kc")), listed("plain")}},
              {second.id, {listed("dup")}}});
         setInput(true);

@@ -12,6 +12,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QLabel>
@@ -50,7 +51,7 @@ protected:
             s.name = name;
             sessions << s;
         }
-        model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+        pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
         testing::SampledValues(model.statusSampling())
             .states({{{server.id, "live", std::nullopt}, AwaitingState::agentBusy},
                      {{server.id, "gone", std::nullopt}, AwaitingState::shellAfterAgent},

@@ -194,7 +194,7 @@ TEST_F(SessionListIntegration, AnUnknownServerFetchesNothing) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     QTest::qWait(500);
     EXPECT_EQ(attempts, 0);
-    EXPECT_TRUE(model->sessionDirectory().sessionsByServerId.get().isEmpty());
+    EXPECT_TRUE(model->sessionDirectory().sessionsByServerId().get().isEmpty());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "PelicarteCore/model/SessionWindowKey.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 
 #include <QAbstractButton>
 #include <QMenu>
@@ -76,7 +77,7 @@ protected:
     }
 
     void list(const QList<TmuxSession>& sessions) {
-        model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+        pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
         QCoreApplication::processEvents();
     }
 

@@ -16,6 +16,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QLabel>
@@ -53,7 +54,7 @@ protected:
     }
 
     void list(const QList<TmuxSession>& sessions) {
-        model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+        pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
         settle();
     }
 
@@ -339,7 +340,7 @@ TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
         .states({{{server.id, "work-1", std::nullopt}, AwaitingState::agentBusy},
                  {{server.id, "work-2", std::nullopt}, AwaitingState::agentAwaitingDecision}});
     const QDateTime since = QDateTime::currentDateTimeUtc().addSecs(-120);
-    model.staleSnapshots().staleSnapshotSince.set({{server.id, since}});
+    model.staleSnapshots().noteStaleSince(server.id, since);
     settle();
     view.resize(560, 300);
     view.show();
@@ -353,7 +354,7 @@ TEST_F(SessionListViewGuiTest, AStaleServersRowsSayTheirStateIsASnapshot) {
               SessionRow::statusColor(AwaitingState::agentBusy));
     EXPECT_TRUE(working->toolTip().contains(StaleSnapshotBanner::message(since)));
 
-    model.staleSnapshots().staleSnapshotSince.set({});
+    model.staleSnapshots().noteFresh(server.id);
     settle();
     EXPECT_EQ(view.rows().at(1)->statusWordLabel().text(), "Waiting for your input");
     EXPECT_EQ(view.rows().at(0)->statusWordLabel().palette().color(QPalette::WindowText),
@@ -388,7 +389,7 @@ TEST_F(SessionListViewGuiTest, OneSessionsChangeAmongAHundredRedrawsThatRowAlone
         moved.lastActivityAt = active;
     model.statusSampling().noteScrollbackTail({server.id, "work-42", std::nullopt},
                                               QStringLiteral("$ make\nlinking"));
-    model.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, sessions}});
     testing::SampledValues(model.statusSampling())
         .states({{{server.id, "work-42", std::nullopt}, AwaitingState::agentBusy}});
     settle();

@@ -11,6 +11,7 @@
 #include "PelicarteCore/persistence/OpenSessionWindowsStore.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 
 #include <QCoreApplication>
 
@@ -57,7 +58,7 @@ protected:
         QList<TmuxSession> sessions;
         for (const QString& name : names)
             sessions.append(sessionWindowOpeningListed(name));
-        fixture.sessionDirectory().sessionsByServerId.set({{server.id, sessions}});
+        pelicarte::testing::listSessions(fixture.sessionDirectory(), {{server.id, sessions}});
     }
 
     testing::AppModelFixture fixture;

@@ -14,6 +14,7 @@
 #include "../onboarding/OnboardingScreenshots.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -66,7 +67,7 @@ TEST_F(SidebarSelectBarGuiTest, TicksCountOncePerSessionAndCancelDropsThem) {
     EXPECT_FALSE(bar().openButton()->isVisible());
 
     QTest::mouseClick(bar().selectButton(), Qt::LeftButton);
-    ASSERT_TRUE(selection().selectMode.get());
+    ASSERT_TRUE(selection().selectMode().get());
     EXPECT_TRUE(bar().openButton()->isVisible());
     EXPECT_FALSE(bar().selectButton()->isVisible());
     EXPECT_EQ(bar().openButton()->text(), "Open selected (0)");
@@ -81,12 +82,12 @@ TEST_F(SidebarSelectBarGuiTest, TicksCountOncePerSessionAndCancelDropsThem) {
     EXPECT_TRUE(bar().openButton()->isEnabled());
 
     QTest::mouseClick(bar().cancelButton(), Qt::LeftButton);
-    EXPECT_FALSE(selection().selectMode.get());
+    EXPECT_FALSE(selection().selectMode().get());
     EXPECT_TRUE(bar().selectButton()->isVisible());
     EXPECT_TRUE(opened.isEmpty());
     QTest::mouseClick(bar().selectButton(), Qt::LeftButton);
     EXPECT_EQ(bar().openButton()->text(), "Open selected (0)");
-    EXPECT_TRUE(selection().selected.get().isEmpty());
+    EXPECT_TRUE(selection().selected().get().isEmpty());
 }
 
 TEST_F(SidebarSelectBarGuiTest, OpensOneTitledWhenNeededWindowPerTickThenLeavesSelectMode) {
@@ -95,12 +96,12 @@ TEST_F(SidebarSelectBarGuiTest, OpensOneTitledWhenNeededWindowPerTickThenLeavesS
     titled.title = QStringLiteral("Fixing the login page");
     TmuxSession plain;
     plain.name = "plain";
-    model.sessionDirectory().sessionsByServerId.set({{server.id, {titled, plain}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, {titled, plain}}});
 
     selection().enterSelectMode();
     sidebar->openSelectedSessions();
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_TRUE(selection().selectMode.get());
+    EXPECT_TRUE(selection().selectMode().get());
 
     const SessionRef titledRef = ref("titled");
     const SessionRef plainRef = ref("plain");
@@ -124,8 +125,8 @@ TEST_F(SidebarSelectBarGuiTest, OpensOneTitledWhenNeededWindowPerTickThenLeavesS
     EXPECT_EQ(titles.value("plain"), std::nullopt);
     EXPECT_EQ(epoch(titledRef), 1u);
     EXPECT_EQ(epoch(plainRef), 2u);
-    EXPECT_FALSE(selection().selectMode.get());
-    EXPECT_TRUE(selection().selected.get().isEmpty());
+    EXPECT_FALSE(selection().selectMode().get());
+    EXPECT_TRUE(selection().selected().get().isEmpty());
 }
 
 } // namespace

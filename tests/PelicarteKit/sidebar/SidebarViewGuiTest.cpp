@@ -303,7 +303,7 @@ TEST_F(SidebarViewGuiTest, RowStatusLetsConnectionPhasesOutrankTheStaleMark) {
         return rowStatus(model.serverConnections(), model.staleSnapshots(), id);
     };
     EXPECT_EQ(status(), ServerRowStatus::none);
-    model.staleSnapshots().staleSnapshotSince.set({{id, QDateTime::currentDateTimeUtc()}});
+    model.staleSnapshots().noteStaleSince(id, QDateTime::currentDateTimeUtc());
     EXPECT_EQ(status(), ServerRowStatus::stale);
 
     const ConnectionDiagnostic failure = sidebarFailure("No route");
@@ -319,7 +319,7 @@ TEST_F(SidebarViewGuiTest, RowStatusLetsConnectionPhasesOutrankTheStaleMark) {
         phase(c.state);
         EXPECT_EQ(status(), c.expected);
     }
-    model.staleSnapshots().staleSnapshotSince.set({});
+    model.staleSnapshots().noteFresh(id);
     EXPECT_EQ(status(), ServerRowStatus::none);
 }
 
@@ -333,9 +333,9 @@ TEST_F(SidebarViewGuiTest, AServerRowMarksAndUnmarksItsStaleSnapshot) {
                    : QStringLiteral("no row");
     };
     EXPECT_EQ(symbol(), "");
-    model.staleSnapshots().staleSnapshotSince.set({{box.id, QDateTime::currentDateTimeUtc()}});
+    model.staleSnapshots().noteStaleSince(box.id, QDateTime::currentDateTimeUtc());
     EXPECT_TRUE(QTest::qWaitFor([&] { return symbol() == "wifi.exclamationmark"; }));
-    model.staleSnapshots().staleSnapshotSince.set({});
+    model.staleSnapshots().noteFresh(box.id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return symbol().isEmpty(); }));
 }
 

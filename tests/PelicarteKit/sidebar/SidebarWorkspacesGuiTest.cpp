@@ -35,6 +35,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QApplication>
@@ -521,7 +522,7 @@ TEST_F(SidebarWorkspacesGuiTest, SessionLinesHighlightTheCurrentSessionAndOpenAs
     listed.name = "work";
     listed.title = QStringLiteral("Fixing the login page");
     listed.lastActivityAt = QDateTime::currentDateTime().addDays(-1);
-    model.sessionDirectory().sessionsByServerId.set({{server.id, {listed}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, {listed}}});
     const QString label = model.sessionLabels().displayLabel(current);
     EXPECT_EQ(row(alpha.id).lines()[0]->toolTipText(),
               label + " — last active " +
@@ -834,7 +835,7 @@ TEST_F(SidebarWorkspacesGuiTest, TheOverviewAgreesAndADroppedPlainShellShowsInBo
     agent.name = QStringLiteral("agent");
     TmuxSession idle;
     idle.name = QStringLiteral("idle-shell");
-    model.sessionDirectory().sessionsByServerId.set({{server.id, {shell, agent, idle}}});
+    pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, {shell, agent, idle}}});
     sampled("shell", false);
     sampled("idle-shell", false);
     sampled("agent", true);

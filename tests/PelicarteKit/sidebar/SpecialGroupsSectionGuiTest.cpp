@@ -24,6 +24,7 @@
 #include "support/PaintCount.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/DetachedListing.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QApplication>
@@ -69,7 +70,7 @@ protected:
             if (state)
                 states.insert({server.id, name, std::nullopt}, *state);
         }
-        model.sessionDirectory().sessionsByServerId.set({{server.id, listed}});
+        pelicarte::testing::listSessions(model.sessionDirectory(), {{server.id, listed}});
         testing::SampledValues(model.statusSampling()).states(states);
     }
     // Uses the sessions from the last to the first, each at its own time (as after a clock
@@ -252,7 +253,8 @@ TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
         listed.name = name;
         return listed;
     };
-    model.sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(),
         {{server.id, {session("shell"), session("ready")}}, {live.id, {session("live-shell")}}});
     testing::SampledValues(model.statusSampling())
         .states({{{server.id, QStringLiteral("ready"), std::nullopt}, AwaitingState::agentReady}});
@@ -271,7 +273,7 @@ TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
 
     const QDateTime since = fixture.now.addSecs(-300);
     const QString asOf = StaleSnapshotBanner::asOf(since);
-    model.staleSnapshots().staleSnapshotSince.set({{server.id, since}});
+    model.staleSnapshots().noteStaleSince(server.id, since);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return rowOf(Kind::otherTerminals, "shell")->snapshotMark()->isVisible(); }));
     const PseudoWorkspaceEntryRow* const shell = rowOf(Kind::otherTerminals, "shell");
@@ -300,7 +302,7 @@ TEST_F(SpecialGroupsSectionGuiTest, AStaleServersRowsSayTheyShowASnapshot) {
         StatusDot::stateSentence(AwaitingState::agentReady) + QStringLiteral(", ") + asOf))
         << ready->accessibilityRowValue().toStdString();
 
-    model.staleSnapshots().staleSnapshotSince.set({});
+    model.staleSnapshots().noteFresh(server.id);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return rowOf(Kind::waitingForYou, "ready")->snapshotMark()->isHidden(); }));
     EXPECT_EQ(rowOf(Kind::waitingForYou, "ready")->graphicsEffect(), nullptr);

@@ -9,6 +9,7 @@
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QAbstractItemModelTester>
@@ -94,7 +95,7 @@ struct CardsOfAWorkspace {
             session.lastActivityAt = fixture.now.addSecs(-60 * ++minutesAgo);
             listed.append(session);
         }
-        model.sessionDirectory().sessionsByServerId.set({{server.id, listed}});
+        testing::listSessions(model.sessionDirectory(), {{server.id, listed}});
     }
 
     void setState(const QString& name, AwaitingState state, QUuid serverId = {}) {

@@ -18,6 +18,7 @@
 
 #include "support/model/AppModelFixture.h"
 #include "support/model/StandaloneSummaries.h"
+#include "support/model/ListedSessions.h"
 
 #include <QCoreApplication>
 
@@ -75,7 +76,7 @@ public:
                                                    text);
     }
     void listSessions(const QList<TmuxSession>& sessions) {
-        model->sessionDirectory().sessionsByServerId.set({{box.id, sessions}});
+        pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, sessions}});
     }
     void setSummary(const SessionRef& ref, const WaitingDecisionSummary& summary) {
         EXPECT_TRUE(summaries->land({ref.serverId, ref.sessionName, ref.socketName}, summary));

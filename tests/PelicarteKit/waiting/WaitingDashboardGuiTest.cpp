@@ -28,6 +28,7 @@
 #include "fakes/FakeAIGateway.h"
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 #include "support/model/SampledValues.h"
 
 #include <QApplication>
@@ -85,7 +86,7 @@ protected:
             model->statusSampling().noteScrollbackTail(key,
                                                        QStringLiteral("screen of ") + sampled.name);
         }
-        model->sessionDirectory().sessionsByServerId.set({{box.id, listed}});
+        pelicarte::testing::listSessions(model->sessionDirectory(), {{box.id, listed}});
         testing::SampledValues(model->statusSampling()).rateLimited(limited);
         testing::SampledValues(model->statusSampling()).states(states);
         settle();

@@ -138,7 +138,7 @@ TEST_F(WaitingDashboardIntegration, TheRealSamplerFillsTheGridAndAStoppedServerT
     for (int miss = 0; miss < 3; ++miss)
         sweep(1);
     ASSERT_TRUE(StandInAgent::waitUntil(
-        [&] { return model->staleSnapshots().staleSnapshotSince.get().contains(boxes[1].id); }));
+        [&] { return model->staleSnapshots().staleSnapshotSince().get().contains(boxes[1].id); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(view->findChild<StaleSnapshotBanner*>()->isVisible());
     servers[1]->start();

@@ -26,6 +26,7 @@
 #include "support/AccessibilityAudit.h"
 #include "support/PaintCount.h"
 #include "support/model/AppModelFixture.h"
+#include "support/model/ListedSessions.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -212,7 +213,7 @@ TEST_F(WorkspaceViewsGuiTest, StaleNoticeShowsOnlyInTheListLayout) {
     const QUuid id = addWorkspace(QStringLiteral("Mixed"), {item(QStringLiteral("a"))});
     WorkspaceCanvasView& view = canvas(id);
     // A stale server none of the items runs on.
-    model.staleSnapshots().staleSnapshotSince.set({{other.id, fixture.now.addSecs(-300)}});
+    model.staleSnapshots().noteStaleSince(other.id, fixture.now.addSecs(-300));
     settle();
     const auto bannerShown = [&] {
         const auto* banner = view.findChild<StaleSnapshotBanner*>();
@@ -260,7 +261,8 @@ TEST_F(WorkspaceViewsGuiTest, OpeningPostsOnThisWindowOnlyAndNewWindowsGetTheKey
 
 TEST_F(WorkspaceViewsGuiTest, RowCardTimeFollowsTheListedSessionWithItsExactSocket) {
     const QDateTime then = QDateTime::currentDateTimeUtc().addSecs(-300);
-    model.sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(),
         {{box.id,
           {listed(QStringLiteral("bare"), std::nullopt, then),
            listed(QStringLiteral("sock"), QStringLiteral("work"), then)}}});
@@ -485,7 +487,7 @@ TEST_F(WorkspaceViewsGuiTest, ASessionsChangeRedrawsOnlyTheCardsThatShowIt) {
         one.title = oneTitle;
         TmuxSession two = listed(QStringLiteral("two"), std::nullopt, std::nullopt);
         two.title = QStringLiteral("Docs");
-        model.sessionDirectory().sessionsByServerId.set({{box.id, {one, two}}});
+        pelicarte::testing::listSessions(model.sessionDirectory(), {{box.id, {one, two}}});
         settle();
     };
     const auto sampled = [this](const QString& footer) {
@@ -622,7 +624,8 @@ TEST_F(WorkspaceViewsGuiTest, Screenshots) {
                                                "the-middle-of-the-card-to-fit")})
         items.append(item(name));
     const QDateTime then = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
-    model.sessionDirectory().sessionsByServerId.set(
+    pelicarte::testing::listSessions(
+        model.sessionDirectory(),
         {{box.id, {listed(QStringLiteral("api-server"), std::nullopt, then)}}});
     const QUuid listId = addWorkspace(QStringLiteral("Backend"), items);
     const QUuid emptyId = addWorkspace(QStringLiteral("Empty"));

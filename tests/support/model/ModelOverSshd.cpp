@@ -56,7 +56,7 @@ void ModelOverSshd::endBackgroundWork() {
 }
 
 QList<TmuxSession> ModelOverSshd::roster() const {
-    return fixture.model->sessionDirectory().sessionsByServerId.get().value(box.id);
+    return fixture.model->sessionDirectory().sessionsByServerId().get().value(box.id);
 }
 
 QString ModelOverSshd::quoted(const QString& value) {
