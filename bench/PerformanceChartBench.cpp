@@ -18,6 +18,8 @@
 #include "PelicarteCore/persistence/AtomicJSONFile.h"
 #include "PelicarteCore/services/PerformanceTracker.h"
 
+#include "support/model/RecordedPerformanceHistory.h"
+
 #include <QApplication>
 #include <QPushButton>
 
@@ -43,9 +45,10 @@ QList<PerformanceSnapshot> history(qint64 count, qint64 stepSeconds) {
 }
 
 // The model's page at a laptop screen's size, with the last day shown.
-std::unique_ptr<PerformanceView> dayPage(AppModel& model, PerformanceView::Clock clock) {
+std::unique_ptr<PerformanceView> dayPage(AppModel& model, const PerformanceHistoryReading& history,
+                                         PerformanceView::Clock clock) {
     auto view = std::make_unique<PerformanceView>(
-        PerformanceView::Sources{.snapshots = &model.performanceSnapshots(),
+        PerformanceView::Sources{.history = &history,
                                  .defaults = &model.standardDefaults(),
                                  .followCountInputs = SessionGroupInputs::follower(model)},
         std::move(clock));
@@ -62,16 +65,18 @@ void chartSeriesAndRepaint(benchmark::State& state, bool newSnapshots) {
     const QTemporaryDir folder;
     const auto model = ephemeralModel(folder);
     QList<PerformanceSnapshot> snapshots = history(state.range(0), state.range(1));
-    model->performanceSnapshots().performanceSnapshots.set(snapshots);
+    // More than the tracker keeps: a day of snapshots seconds apart.
+    testing::RecordedPerformanceHistory recorded(model->performanceSnapshots());
+    recorded.history().set(snapshots);
     QDateTime clock = now;
-    const auto view = dayPage(*model, [&clock] { return clock; });
+    const auto view = dayPage(*model, recorded, [&clock] { return clock; });
     for (qint64 index = 0; state.KeepRunning(); ++index) {
         if (newSnapshots) {
             state.PauseTiming();
             clock = clock.addSecs(state.range(1));
             snapshots.append({clock, index % 7, index % 5, index % 3, index % 11, index % 13,
                               40 + index % 9, index % 2, index % 2});
-            model->performanceSnapshots().performanceSnapshots.set(snapshots);
+            recorded.history().set(snapshots);
             state.ResumeTiming();
         }
         view->redraw();

@@ -7,6 +7,7 @@
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/performance/PerformanceView.h"
+#include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/sessiongroups/SessionGroups.h"
 #include "PelicarteKit/sessions/SessionListView.h"
 #include "PelicarteKit/settings/SettingsView.h"
@@ -131,7 +132,7 @@ QWidget* DetailRouteView::makeContent(AppModel& model, WindowEventBus& windowEve
                                            SessionGroupInputs::follower(model)},
                                           windowEvents, this);
     case Case::performance:
-        return new PerformanceView({.snapshots = &model.performanceSnapshots(),
+        return new PerformanceView({.history = &model.performanceSnapshots(),
                                     .defaults = &model.standardDefaults(),
                                     .followCountInputs = SessionGroupInputs::follower(model)},
                                    {}, this);

@@ -14,7 +14,7 @@ namespace pelicarte {
 class DefaultsStore;
 class KpiGrid;
 class NextTurnRedraw;
-class PerformanceSnapshots;
+class PerformanceHistoryReading;
 class StartedEndedStrip;
 class TrendSection;
 
@@ -32,7 +32,7 @@ public:
     // The history with its live counts, the defaults that keep the hidden lines, and the follow
     // of the values the live counts are worked out from.
     struct Sources {
-        PerformanceSnapshots* snapshots = nullptr;
+        const PerformanceHistoryReading* history = nullptr;
         DefaultsStore* defaults = nullptr;
         std::function<void(NextTurnRedraw&)> followCountInputs;
     };

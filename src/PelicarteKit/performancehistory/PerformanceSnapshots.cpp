@@ -133,7 +133,7 @@ QCoro::Task<void> PerformanceSnapshots::takePerformanceSnapshot() {
     };
     QList<PerformanceSnapshot> history = co_await onTrackerThread(m_performanceTracker, record);
     if (self)
-        performanceSnapshots.set(std::move(history));
+        m_performanceSnapshots.set(std::move(history));
 }
 
 void PerformanceSnapshots::watchMemoryWatermark(
@@ -170,7 +170,7 @@ QCoro::Task<void> PerformanceSnapshots::publishPerformanceHistory() {
     const std::function<void(PerformanceTracker&)> readOnly = [](PerformanceTracker&) {};
     QList<PerformanceSnapshot> history = co_await onTrackerThread(m_performanceTracker, readOnly);
     if (self)
-        performanceSnapshots.set(std::move(history));
+        m_performanceSnapshots.set(std::move(history));
 }
 
 PerformanceTracker& PerformanceSnapshots::performanceTracker() {

@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/directory/SessionRef.h"
 #include "PelicarteKit/events/Published.h"
+#include "PelicarteKit/performancehistory/PerformanceHistoryReading.h"
 
 #include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/concurrency/TaskHandle.h"
@@ -36,7 +37,7 @@ class SessionDirectory;
 
 // The minute-by-minute snapshots of session counts behind the performance window, the tracker
 // that keeps them on file and the run's memory high-water mark sampled with each.
-class PerformanceSnapshots : public QObject {
+class PerformanceSnapshots : public QObject, public PerformanceHistoryReading {
     Q_OBJECT
 
 public:
@@ -60,13 +61,10 @@ public:
     explicit PerformanceSnapshots(Sources sources);
     ~PerformanceSnapshots() override;
 
-private:
-    // First, since the published value is built on its model.
-    const Sources m_sources;
-
-public:
     // The snapshots the performance window shows, oldest first.
-    Published<QList<PerformanceSnapshot>> performanceSnapshots{m_sources.model, {}};
+    const Published<QList<PerformanceSnapshot>>& performanceSnapshots() const override {
+        return m_performanceSnapshots;
+    }
     // Samples the run's memory high-water mark from here on, kept in the defaults for the next
     // launch; an empty reader reads the process's own footprint.
     void watchMemoryWatermark(QSettings& defaults, const QDateTime& runStartedAt,
@@ -79,7 +77,7 @@ public:
     // Samples the memory high-water mark (unless storage is ephemeral) and records the session
     // counts of this moment in the performance history.
     QCoro::Task<void> takePerformanceSnapshot();
-    LiveSessionCounts liveSessionCounts() const;
+    LiveSessionCounts liveSessionCounts() const override;
     // Built on first use over the support folder's "performance-snapshots.json"; kept for the run.
     PerformanceTracker& performanceTracker();
     void setPerformanceTracker(std::unique_ptr<PerformanceTracker> tracker);
@@ -92,6 +90,9 @@ private:
     // Publishes the tracker's history as read on its own thread.
     QCoro::Task<void> publishPerformanceHistory();
     void sampleMemoryWatermark(const QDateTime& now);
+
+    const Sources m_sources;
+    Published<QList<PerformanceSnapshot>> m_performanceSnapshots{m_sources.model, {}};
 
     std::unique_ptr<MemoryWatermarkSampler> m_memoryWatermarkSampler;
     std::optional<TaskHandle> m_performanceSnapshotTask;

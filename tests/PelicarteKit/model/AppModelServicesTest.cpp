@@ -175,11 +175,11 @@ TEST(AppModelServices, TheSnapshotLoopFirstShowsTheHistoryOfEarlierRuns) {
     // A saved server not listed yet: the loop's own first snapshot is left out, as a gap.
     pelicarte::testing::saveServers(model.savedServers(),
                                     {pelicarte::testing::namedServer(QStringLiteral("A"))});
-    EXPECT_TRUE(model.performanceSnapshots().performanceSnapshots.get().isEmpty());
+    EXPECT_TRUE(model.performanceSnapshots().performanceSnapshots().get().isEmpty());
     model.performanceSnapshots().startPerformanceSnapshotLoop();
     pelicarte::testing::settleTrackerThread();
     const QList<PerformanceSnapshot>& shown =
-        model.performanceSnapshots().performanceSnapshots.get();
+        model.performanceSnapshots().performanceSnapshots().get();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[1].totalSessions, 4);
     EXPECT_EQ(shown[1].started, 1);

@@ -14,16 +14,18 @@
 #include "PelicarteKit/performancehistory/PerformanceSnapshots.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 
-
 #include "support/AccessibilityAudit.h"
 #include "support/model/AppModelFixture.h"
 #include "support/model/ListedSessions.h"
+#include "support/model/RecordedPerformanceHistory.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace pelicarte;
 namespace pt = pelicarte::testing;
@@ -38,11 +40,14 @@ const QString noDataText =
 
 class PerformanceViewRig : public ::testing::Test {
 protected:
-    PerformanceViewRig() { fixture.make(); }
+    PerformanceViewRig() {
+        fixture.make();
+        recorded.emplace(fixture.performanceSnapshots());
+    }
 
     PerformanceView& open() {
         view = std::make_unique<PerformanceView>(
-            PerformanceView::Sources{.snapshots = &fixture.performanceSnapshots(),
+            PerformanceView::Sources{.history = &*recorded,
                                      .defaults = fixture.standardDefaults().get(),
                                      .followCountInputs = SessionGroupInputs::follower(fixture)},
             [this] { return fixture.now; });
@@ -55,12 +60,11 @@ protected:
     }
     // One snapshot a minute for the minutes before now; Starred far above the rest.
     void record(qint64 firstMinuteAgo, qint64 lastMinuteAgo) {
-        QList<PerformanceSnapshot> snapshots =
-            fixture.performanceSnapshots().performanceSnapshots.get();
+        QList<PerformanceSnapshot> snapshots = recorded->history().get();
         for (qint64 minute = firstMinuteAgo; minute >= lastMinuteAgo; --minute)
             snapshots.append({fixture.now.addSecs(-60 * minute), 1 + minute % 3, 2 + minute % 2,
                               minute % 4 == 0, 1, 40 + minute % 5, 6, minute % 7 == 0 ? 1 : 0, 0});
-        fixture.performanceSnapshots().performanceSnapshots.set(snapshots);
+        recorded->history().set(snapshots);
         QApplication::processEvents();
     }
     TrendLegendEntry& entry(const QString& label) const {
@@ -84,6 +88,8 @@ protected:
     void keep(const QString& name) const { pt::keepScreenshot(view->grab().toImage(), name); }
 
     pt::AppModelFixture fixture;
+    // The page draws the history written here, with the model's live counts.
+    std::optional<pt::RecordedPerformanceHistory> recorded;
     std::unique_ptr<PerformanceView> view;
 };
 
@@ -175,10 +181,9 @@ TEST_F(PerformanceViewRig, NewSnapshotsDrawWhatAFreshPageDraws) {
          {std::pair{60, false}, std::pair{120, false}, std::pair{300, true}}) {
         fixture.now = fixture.now.addSecs(seconds);
         if (dropsOldest) {
-            QList<PerformanceSnapshot> snapshots =
-                fixture.performanceSnapshots().performanceSnapshots.get();
+            QList<PerformanceSnapshot> snapshots = recorded->history().get();
             snapshots.removeFirst();
-            fixture.performanceSnapshots().performanceSnapshots.set(snapshots);
+            recorded->history().set(snapshots);
         }
         record(0, 0);
     }

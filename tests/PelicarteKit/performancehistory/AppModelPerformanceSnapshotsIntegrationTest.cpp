@@ -53,7 +53,7 @@ protected:
         settleTrackerThread();
     }
     const PerformanceSnapshot& latest() const {
-        return model->performanceSnapshots().performanceSnapshots.get().last();
+        return model->performanceSnapshots().performanceSnapshots().get().last();
     }
     QString historyFile() const {
         return fixture.dataHome() + QStringLiteral("/Pelicarte/performance-snapshots.json");
@@ -78,12 +78,12 @@ TEST_F(PerformanceSnapshotsIntegration, SessionsMadeAndKilledBetweenSnapshotsAre
     EXPECT_EQ(latest().started, 2);
     EXPECT_EQ(latest().completed, 1);
     EXPECT_EQ(PerformanceFigures::compareToHourAgo(
-                  model->performanceSnapshots().performanceSnapshots.get(),
+                  model->performanceSnapshots().performanceSnapshots().get(),
                   model->performanceSnapshots().liveSessionCounts().totalSessions,
                   &PerformanceSnapshot::totalSessions, fixture.now),
               "+1 since you opened the app (1m)");
     const auto totals = PerformanceFigures::startedEndedTotals(
-        model->performanceSnapshots().performanceSnapshots.get(), TrendWindow::lastHour,
+        model->performanceSnapshots().performanceSnapshots().get(), TrendWindow::lastHour,
         fixture.now);
     EXPECT_EQ(totals.started, 2);
     EXPECT_EQ(totals.ended, 1);

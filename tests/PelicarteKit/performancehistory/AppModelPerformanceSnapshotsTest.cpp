@@ -51,7 +51,7 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
     model.performanceSnapshots().startPerformanceSnapshotLoop();
     settle();
     const QList<PerformanceSnapshot>& shown =
-        model.performanceSnapshots().performanceSnapshots.get();
+        model.performanceSnapshots().performanceSnapshots().get();
     ASSERT_EQ(shown.size(), 1) << "the first snapshot comes at once";
     EXPECT_EQ(shown[0].timestamp, fixture.now);
     EXPECT_EQ(shown[0].totalSessions, 3);
@@ -61,8 +61,8 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
                                      {{server, {listed("b"), listed("c")}}});
     sleeper.advance(60s);
     settle();
-    ASSERT_EQ(model.performanceSnapshots().performanceSnapshots.get().size(), 2);
-    const PerformanceSnapshot second = model.performanceSnapshots().performanceSnapshots.get()[1];
+    ASSERT_EQ(model.performanceSnapshots().performanceSnapshots().get().size(), 2);
+    const PerformanceSnapshot second = model.performanceSnapshots().performanceSnapshots().get()[1];
     EXPECT_EQ(second.started, 1);
     EXPECT_EQ(second.completed, 2);
     EXPECT_EQ(model.performanceSnapshots().performanceTracker().allSnapshots().size(), 2);
@@ -70,7 +70,7 @@ TEST(AppModelPerformanceSnapshots, TheLoopRecordsAtOnceThenEveryMinute) {
     model.performanceSnapshots().stopPerformanceSnapshotLoop();
     sleeper.advance(120s);
     settle();
-    EXPECT_EQ(model.performanceSnapshots().performanceSnapshots.get().size(), 2) << "stopped";
+    EXPECT_EQ(model.performanceSnapshots().performanceSnapshots().get().size(), 2) << "stopped";
 }
 
 TEST(AppModelPerformanceSnapshots, NoSnapshotBeforeTheFirstListing) {
