@@ -43,7 +43,7 @@ bool EndedConversationBanner::shouldShow(const TerminalPaneView& pane) {
     const auto& states = pane.services().sampling.sessionStates().get();
     const auto state = states.constFind(pane.stateKey());
     return state != states.cend() && *state == AwaitingState::shellAfterAgent &&
-           !pane.reconnectBannerDismissed.get() && !pane.sessionModel().connectionEnded.get();
+           !pane.reconnectBannerDismissed.get() && !pane.sessionModel().connectionEnded().get();
 }
 
 void EndedConversationBanner::addResumeControl() {

@@ -45,7 +45,7 @@ void TerminalPaneOverflowMenu::addSessionItems() {
             &TerminalPaneOverflowMenu::showInfo);
     if (const auto& addTagMenu = TerminalPaneView::toolbarProviders().addTagMenu)
         addTagMenu(*this, m_pane);
-    const bool voiceOn = m_pane.sessionModel().voiceEnabled.get();
+    const bool voiceOn = m_pane.sessionModel().voiceEnabled().get();
     connect(
         addItem(voiceOn ? tr("Stop speaking replies") : QString(IconLabels::speakReplies),
                 voiceOn ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.wave.2")),

@@ -138,7 +138,7 @@ void TerminalPaneToolbar::watchChanges() {
     services.steering.steeringConfigs().subscribe(this, later);
     m_pane.dictation().isRecording().subscribe(this, later);
     m_pane.dictation().isPaused.subscribe(this, later);
-    m_pane.sessionModel().liveTitle.subscribe(this, later);
+    m_pane.sessionModel().liveTitle().subscribe(this, later);
     m_pane.hideWhileWorkingCollapsed.subscribe(this, later);
 }
 

@@ -320,10 +320,10 @@ QWidget* TerminalPaneView::buildTerminalArea() {
 }
 
 void TerminalPaneView::showStartupErrorOrTerminal() {
-    const std::optional<QString>& error = m_sessionModel->startupError.get();
+    const std::optional<QString>& error = m_sessionModel->startupError().get();
     if (error) {
         const std::optional<ConnectionDiagnostic>& diagnostic =
-            m_sessionModel->startupDiagnostic.get();
+            m_sessionModel->startupDiagnostic().get();
         m_errorBanner->setContent(
             {.message = *error,
              .suggestedAction = diagnostic ? diagnostic->suggestedAction : std::nullopt,
@@ -348,7 +348,7 @@ bool TerminalPaneView::windowFocusIsNowhereOrIn(const QWidget& page) const {
 }
 
 void TerminalPaneView::showChannelWarning() {
-    const std::optional<QString>& warning = m_sessionModel->channelWarning.get();
+    const std::optional<QString>& warning = m_sessionModel->channelWarning().get();
     m_warningText->setText(warning.value_or(QString()));
     m_warningStrip->setVisible(warning.has_value());
 }
@@ -562,35 +562,35 @@ void TerminalPaneView::installHandlers() {
     const auto later = [this](auto&& work) {
         QMetaObject::invokeMethod(this, work, Qt::QueuedConnection);
     };
-    onChange(m_sessionModel->startupError, same, [this, later](const auto&, const auto&) {
+    onChange(m_sessionModel->startupError(), same, [this, later](const auto&, const auto&) {
         later([this] { showStartupErrorOrTerminal(); });
     });
-    onChange(m_sessionModel->startupDiagnostic, same, [this, later](const auto&, const auto&) {
+    onChange(m_sessionModel->startupDiagnostic(), same, [this, later](const auto&, const auto&) {
         later([this] { showStartupErrorOrTerminal(); });
     });
     onChange(accountSwitchError, same, [this, later](const auto&, const auto&) {
         later([this] { showStartupErrorOrTerminal(); });
     });
-    onChange(m_sessionModel->channelWarning, same,
+    onChange(m_sessionModel->channelWarning(), same,
              [this, later](const auto&, const auto&) { later([this] { showChannelWarning(); }); });
-    onChange(m_sessionModel->liveTitle, same,
+    onChange(m_sessionModel->liveTitle(), same,
              [this, later](const auto&, const auto&) { later([this] { showWindowTitle(); }); });
     onChange(showingFind, same,
              [this, later](bool, bool) { later([this] { showFindBar(showingFind.get()); }); });
     showingDictationPopover.subscribe(this, [this](bool shown) { showDictationPopover(shown); });
-    onChange(m_sessionModel->connectionEnded, same,
+    onChange(m_sessionModel->connectionEnded(), same,
              [this](bool, bool ended) { connectionEndedChanged(ended); });
     const auto rebanner = [this, later](const auto&, const auto&) {
         later([this] { updateBottomBanner(); });
     };
-    onChange(m_sessionModel->connectionEnded, same, rebanner);
+    onChange(m_sessionModel->connectionEnded(), same, rebanner);
     onChange(reconnectBannerDismissed, same, rebanner);
     onChange(reconnectInFlight, same, rebanner);
     onChange(missingLauncherHintDismissed, same, rebanner);
     onChange(m_services.creation.missingLauncherHint(), same, rebanner);
     onChange(m_services.steering.autoSubmitRequests, same,
              [this, later](const auto&, const auto&) { later([this] { takeAutoSubmit(); }); });
-    onChange(m_sessionModel->userTypedTick, same, [this](qint64, qint64) { userTyped(); });
+    onChange(m_sessionModel->userTypedTick(), same, [this](qint64, qint64) { userTyped(); });
     onChange(m_services.connections.connectivityRecoveryTick(), same,
              [this](qint64, qint64) { m_sessionModel->reArmAfterRecoveryTrigger(); });
     onChange(
@@ -907,7 +907,7 @@ void TerminalPaneView::startSession(bool forceCleanRepaint, TerminalAttachTrigge
 
 QString TerminalPaneView::displayLabel() const {
     return m_services.labels.displayLabel(m_session.serverId, m_session.sessionName,
-                                          m_session.socketName, m_sessionModel->liveTitle.get());
+                                          m_session.socketName, m_sessionModel->liveTitle().get());
 }
 
 void TerminalPaneView::showWindowTitle() {

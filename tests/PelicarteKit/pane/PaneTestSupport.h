@@ -3,6 +3,7 @@
 #include "PelicarteKit/pane/TerminalRendererDelegate.h"
 
 #include "PelicarteCore/channel/SSHTerminalChannel.h"
+#include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/TmuxAttachPreambleFilter.h"
 
@@ -16,10 +17,13 @@
 #include <QThread>
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 
 namespace pelicarte::testing {
 
@@ -130,6 +134,34 @@ private:
 
 // The same channel declaring that its sends only queue their writes, as the in-process one does.
 class QueuedScriptedChannel : public ScriptedChannel, public SSHTerminalChannelQueuedSending {};
+
+// Connections that never open: each start waits at its connect, its terminal shown, until fail()
+// ends every connect begun so far with the message. Connects still waiting at its end fail too.
+class HeldConnections : public SSHConnectionFactoryProviding {
+public:
+    ~HeldConnections() override { fail(QStringLiteral("The test is over.")); }
+    QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server) override {
+        const std::shared_ptr<State> state = m_state;
+        const int mine = ++state->connects;
+        while (state->failedThrough < mine)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        throw std::runtime_error(state->message.toStdString());
+    }
+    void fail(const QString& message) {
+        m_state->message = message;
+        m_state->failedThrough = m_state->connects;
+    }
+    int connects() const { return m_state->connects; }
+
+private:
+    // Shared with the waiting connects, which may outlive the factory.
+    struct State {
+        int connects = 0;
+        int failedThrough = 0;
+        QString message;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
 
 // Writes an executable shell script at path.
 inline bool writeExecutableScript(const QString& path, const QByteArray& text) {

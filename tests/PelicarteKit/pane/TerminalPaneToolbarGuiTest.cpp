@@ -3,8 +3,6 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
-#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
@@ -17,6 +15,8 @@
 #include "PelicarteKit/sessions/TerminalPaneSessionProviders.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
@@ -350,12 +350,12 @@ TEST_F(TerminalPaneToolbarGuiTest, PromptsMenuTypesOnlyToAnAgent) {
     Q_EMIT prompts.aboutToShow();
     ASSERT_EQ(menuTitles(prompts), QStringList{"Run the tests"});
     prompts.actions().first()->trigger();
-    EXPECT_EQ(pane->sessionModel().channelWarning.get(),
+    EXPECT_EQ(pane->sessionModel().channelWarning().get(),
               TerminalSessionModel::noAgentNothingTypedMessage());
     testing::SampledValues(fixture.statusSampling()).states({{key(), AwaitingState::agentReady}});
     prompts.actions().first()->trigger();
     EXPECT_TRUE(waitUntil([&] {
-        return pane->sessionModel().channelWarning.get() ==
+        return pane->sessionModel().channelWarning().get() ==
                QStringLiteral("No live connection — start a session first.");
     }));
 }
@@ -368,15 +368,16 @@ TEST_F(TerminalPaneToolbarGuiTest, OverflowItemsFollowTheSidebarAndVoice) {
                            "Close window; leave running"};
     EXPECT_EQ(menuTitles(menu),
               QStringList({"Session info", "Tag…", "Speak replies aloud"}) + tail);
+    menu.actions().at(2)->trigger();
+    EXPECT_TRUE(pane->sessionModel().voiceEnabled().get());
     pane->mainWindowSidebarCollapsed.set(true);
-    pane->sessionModel().voiceEnabled.set(true);
     menu.rebuild();
     EXPECT_EQ(menuTitles(menu),
               QStringList({"Open in new window", "Session info", "Tag…", "Stop speaking replies"}) +
                   tail);
     EXPECT_EQ(menu.actions().at(3)->property("symbolName").toString(), "speaker.wave.2.fill");
     menu.actions().at(3)->trigger();
-    EXPECT_FALSE(pane->sessionModel().voiceEnabled.get());
+    EXPECT_FALSE(pane->sessionModel().voiceEnabled().get());
 
     menu.actions().at(0)->trigger();
     const QString identity = toolbarServer.toString(QUuid::WithoutBraces).toUpper() + "||work";
@@ -418,7 +419,7 @@ TEST_F(TerminalPaneToolbarGuiTest, SessionInfoAndCloseLeavingRunning) {
 
     menu.actions().last()->trigger();
     EXPECT_TRUE(waitUntil([&] { return dismissals == 1; }));
-    EXPECT_EQ(pane->sessionModel().channelWarning.get(),
+    EXPECT_EQ(pane->sessionModel().channelWarning().get(),
               QStringLiteral("No live connection — start a session first."));
 }
 
@@ -547,7 +548,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
             QTest::keyClick(&menu, Qt::Key_Return);
         });
         QTest::keyClick(&toolbar().promptsButton(), Qt::Key_Space);
-        EXPECT_EQ(pane->sessionModel().channelWarning.get(),
+        EXPECT_EQ(pane->sessionModel().channelWarning().get(),
                   TerminalSessionModel::noAgentNothingTypedMessage());
         fixture.curation().replaceCannedPrompts({});
         fixture.favorites().unstar(toolbarServer, "work", std::nullopt);

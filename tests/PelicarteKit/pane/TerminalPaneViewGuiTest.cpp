@@ -4,10 +4,8 @@
 #include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 
-#include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
-#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/agents/TokenAccounts.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
@@ -20,10 +18,12 @@
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
@@ -109,7 +109,7 @@ protected:
         };
         if (!realBanners)
             seams.reconnectBanner = {[](const TerminalPaneView& owner) {
-                                         return owner.sessionModel().connectionEnded.get() &&
+                                         return owner.sessionModel().connectionEnded().get() &&
                                                 !owner.reconnectBannerDismissed.get();
                                      },
                                      bannerTwin(QStringLiteral("reconnectBanner"))};
@@ -130,6 +130,7 @@ protected:
         seams.clock = [this] { return fixture.now; };
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
+        seams.sessionModel.connectionFactoryProvider = heldStarts;
         pane = new TerminalPaneView({paneServer, QStringLiteral("work"), socket, std::nullopt},
                                     terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
         // Every paste ends in a status: the pane's server is not the model's.
@@ -143,6 +144,29 @@ protected:
             EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
         }
         return *pane;
+    }
+
+    // Makes the pane's server known, with starts that wait at the connection (the terminal
+    // shown) until heldStarts fails them.
+    void holdStarts() {
+        knowPaneServer();
+        heldStarts = std::make_shared<testing::HeldConnections>();
+    }
+    void knowPaneServer() {
+        Server known = testing::namedServer(QStringLiteral("Box"));
+        known.id = paneServer;
+        known.hostname = QStringLiteral("127.0.0.1");
+        known.port = 1;
+        known.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("box"));
+        saveServers(fixture.savedServers(), {known});
+    }
+    // A channel whose last output is followed by a clean detach, pumped as a start's last step.
+    void endConnection() {
+        const auto ended = std::make_shared<testing::ScriptedChannel>();
+        ended->push("bye");
+        ended->end(TerminalCloseReason::cleanDetach);
+        pane->sessionModel().pumpOutput(ended);
+        ASSERT_TRUE(waitUntil([&] { return pane->sessionModel().connectionEnded().get(); }));
     }
 
     static std::function<QWidget*(TerminalPaneView&, QWidget*)> bannerTwin(QString name) {
@@ -195,6 +219,7 @@ protected:
         DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
     QMainWindow window;
     TerminalPaneView* pane = nullptr;
+    std::shared_ptr<testing::HeldConnections> heldStarts;
     int dismissals = 0;
     int imagePastes = 0;
     // The paste toast's pending hidings, run by the test.
@@ -278,22 +303,27 @@ TEST_F(TerminalPaneViewGuiTest, StartupErrorWithChannelWarningThenRetry) {
 // Space or Return presses none of its buttons; the terminal takes the focus back when the start
 // succeeds, long after the surface's own tries to take it at its making are over.
 TEST_F(TerminalPaneViewGuiTest, TheBannerKeepsTheFocusOffItsButtonsAndTheTerminalTakesItBack) {
+    heldStarts = std::make_shared<testing::HeldConnections>();
     TerminalPaneView& view = make();
     ASSERT_TRUE(waitUntil([&] { return shows("startupErrorBanner"); }));
     QTest::qWait(1000);
     EXPECT_EQ(QApplication::focusWidget(), &view.startupErrorBanner());
 
-    view.sessionModel().startupError.set(std::nullopt);
+    // Tried again on a known server, the start holds at its connection with the terminal shown.
+    knowPaneServer();
+    auto* const retry = window.findChild<QPushButton*>("startupErrorRetry");
+    retry->click();
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     QTest::qWait(200);
     EXPECT_EQ(QApplication::focusWidget(), &view.surface()->terminalView());
 
     // Failing again from the terminal, whose focus the stack would hand to a button.
-    view.sessionModel().startupError.set(QStringLiteral("The connection dropped."));
+    ASSERT_TRUE(waitUntil([&] { return heldStarts->connects() == 1; }));
+    heldStarts->fail(QStringLiteral("The connection dropped."));
     ASSERT_TRUE(waitUntil([&] { return shows("startupErrorBanner"); }));
     QTest::qWait(200);
     EXPECT_EQ(QApplication::focusWidget(), &view.startupErrorBanner());
-    view.sessionModel().startupError.set(std::nullopt);
+    retry->click();
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     QTest::qWait(200);
     EXPECT_EQ(QApplication::focusWidget(), &view.surface()->terminalView());
@@ -435,7 +465,7 @@ TEST_F(TerminalPaneViewGuiTest, TypingWhileReadingClosesAfterTheGrace) {
         toggled.clear();
         fixture.log.clear();
         fixture.readingOverlay().readableOpenedAt.insert(key(), fixture.now.addMSecs(-elapsedMs));
-        view.sessionModel().userTypedTick.set(view.sessionModel().userTypedTick.get() + 1);
+        view.sessionModel().recordUserTyped(QByteArrayLiteral("x"));
         EXPECT_EQ(toggled.size(), closes ? 1 : 0) << elapsedMs;
         const QStringList lines =
             testing::logMessages(fixture.log, ReadingDiagnosticsEvents::category);
@@ -458,7 +488,7 @@ TEST_F(TerminalPaneViewGuiTest, AHostsPaneClosesTheReadableViewThroughTheModel) 
     testing::SampledValues(fixture.statusSampling()).hidingToolActivity({shown});
     fixture.readingOverlay().readableOpenedAt.insert(shown,
                                                      QDateTime::currentDateTimeUtc().addSecs(-5));
-    view.sessionModel().userTypedTick.set(view.sessionModel().userTypedTick.get() + 1);
+    view.sessionModel().recordUserTyped(QByteArrayLiteral("x"));
     EXPECT_FALSE(fixture.statusSampling().sessionsHidingToolActivity().get().contains(shown));
 }
 
@@ -471,14 +501,14 @@ TEST_F(TerminalPaneViewGuiTest, ClosingTheReadableViewTypesTheDraftOnlyToAnAgent
     view.briefDraft.set(QStringLiteral("rm -rf build\nmake"));
     setReadable(false);
     EXPECT_EQ(view.briefDraft.get(), "rm -rf build\nmake");
-    EXPECT_FALSE(view.sessionModel().channelWarning.get());
+    EXPECT_FALSE(view.sessionModel().channelWarning().get());
 
     setReadable(true);
     setState(AwaitingState::agentReady);
     setReadable(false);
     EXPECT_EQ(view.briefDraft.get(), "");
     // No channel in this pane: the typing shows as the no-connection warning.
-    EXPECT_EQ(view.sessionModel().channelWarning.get(),
+    EXPECT_EQ(view.sessionModel().channelWarning().get(),
               TerminalSessionModel::noLiveConnectionMessage());
 }
 
@@ -512,7 +542,7 @@ TEST_F(TerminalPaneViewGuiTest, FindBarCountsStepsAndCloses) {
     terminal.feed("aaaa\r\nbaab\r\n");
     view.sessionModel().noteTerminalBufferChanged();
     ASSERT_TRUE(waitUntil([&] {
-        return view.sessionModel().terminalBufferRevision.get() ==
+        return view.sessionModel().terminalBufferRevision().get() ==
                view.sessionModel().liveTerminalBufferRevision();
     }));
 
@@ -554,13 +584,13 @@ TEST_F(TerminalPaneViewGuiTest, FindBarCountsStepsAndCloses) {
 // missing-launcher hint, inset from the edges, and follows the pane's changes.
 TEST_F(TerminalPaneViewGuiTest, BottomSlotWeighsTheEndedConversationFirst) {
     hintWanted = true;
+    holdStarts();
     TerminalPaneView& view = make();
-    view.sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     ASSERT_TRUE(view.bottomBanner());
     EXPECT_EQ(view.bottomBanner()->objectName(), "missingLauncherHint");
 
-    view.sessionModel().connectionEnded.set(true);
+    endConnection();
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("reconnectBanner")); }));
     // The hint fades out, then goes.
     ASSERT_TRUE(waitUntil(
@@ -582,7 +612,7 @@ TEST_F(TerminalPaneViewGuiTest, BottomSlotWeighsTheEndedConversationFirst) {
     EXPECT_TRUE(audit.passed()) << audit.report();
 
     hintWanted = false;
-    view.sessionModel().connectionEnded.set(false);
+    view.fixDisplay();
     ASSERT_TRUE(waitUntil([&] { return !view.bottomBanner(); }));
     EXPECT_FALSE(shows(QStringLiteral("bottomBannerSlot")));
 }
@@ -615,20 +645,20 @@ TEST(ResumeAccountMenus, OrderAndLabels) {
 // running action and its error.
 TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
     realBanners = true;
+    holdStarts();
     TerminalPaneView& view = make();
-    view.sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     const auto banner = [&] { return window.findChild<EndedConversationBanner*>(); };
     const auto settled = [&] { return waitUntil([&] { return view.bottomBanner() == banner(); }); };
 
     // A shell after an agent whose channel ended, and no state at all, show
     // nothing.
-    view.sessionModel().connectionEnded.set(true);
+    endConnection();
     setState(AwaitingState::shellAfterAgent);
     QTest::qWait(50);
     EXPECT_FALSE(view.bottomBanner());
     setState(std::nullopt);
-    view.sessionModel().connectionEnded.set(false);
+    view.fixDisplay();
 
     // Nothing known to resume: only the new terminal.
     setState(AwaitingState::shellAfterAgent);
@@ -729,8 +759,8 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
 // opacity keeps the painted banner and lays it over the new rows).
 TEST_F(TerminalPaneViewGuiTest, AShownBannerDoesNotRepaintOnceItsFadeEnds) {
     realBanners = true;
+    holdStarts();
     TerminalPaneView& view = make();
-    view.sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     setState(AwaitingState::shellAfterAgent);
     const auto banner = [&] { return window.findChild<EndedConversationBanner*>(); };
@@ -772,8 +802,8 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
     const QString command = QStringLiteral("kc next --fast");
     fixture.sessionCreation().noteMissingLauncher(
         MissingLauncherHint{paneServer, QStringLiteral("work"), command});
+    holdStarts();
     TerminalPaneView& view = make(QStringLiteral("kc"));
-    view.sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("missingLauncherHint")); }));
     const QWidget& hint = *view.bottomBanner();
     EXPECT_EQ(hint.findChild<QLabel*>(QStringLiteral("bannerHeadline"))->text(),
@@ -803,7 +833,6 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
                                              terminalPaneServicesOf(fixture), otherBus, otherFocus,
                                              std::move(otherSeams));
     otherWindow.setCentralWidget(other);
-    other->sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return other->bottomBanner() != nullptr; }));
 
     hint.findChild<QPushButton*>(QStringLiteral("bannerClose"))->click();
@@ -825,8 +854,8 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
 // terminal's paste that takes an image and leaves text to the terminal, and the view's own find
 // keys, which drive the pane's find bar and never open the view's.
 TEST_F(TerminalPaneViewGuiTest, RealKeysReachTheImagePasteAndThePanesFindBar) {
+    holdStarts();
     TerminalPaneView& view = make();
-    view.sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     kestrix::TerminalView& terminal = view.surface()->terminalView();
     terminal.terminal().feed("needle one needle two\r\n");
@@ -1046,14 +1075,8 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
 // Pastes and drops end in the toast: the clipboard without an image, a drop without a file; a
 // newer status replaces an older one, whose timer then leaves it alone.
 TEST_F(TerminalPaneViewGuiTest, PasteAndDropStatusesShowInTheToast) {
-    Server known = testing::namedServer(QStringLiteral("Box"));
-    known.id = paneServer;
-    known.hostname = QStringLiteral("127.0.0.1");
-    known.port = 1;
-    known.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("box"));
-    saveServers(fixture.savedServers(), {known});
+    holdStarts();
     make();
-    pane->sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return pane->surface()->isVisible(); }));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("just words"));

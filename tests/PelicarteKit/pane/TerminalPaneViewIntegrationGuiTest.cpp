@@ -140,7 +140,7 @@ TEST_F(TerminalPaneViewLive, DisappearanceClosesTheChannelAndKeepsTheSession) {
     makeModel(keyServer());
     TerminalPaneView& view = show(QStringLiteral("work"));
     ASSERT_TRUE(waitUntil([&] { return attachedClients("work") == 1; }, 20000))
-        << view.sessionModel().startupError.get().value_or(QString()).toStdString();
+        << view.sessionModel().startupError().get().value_or(QString()).toStdString();
     EXPECT_TRUE(view.surface()->isVisible());
 
     view.disappear();
@@ -314,7 +314,7 @@ TEST_F(TerminalPaneViewLive, APaneClosedWhileAPasteMakesItsFolderCopiesNothing) 
 }
 
 // An ended connection checks the session on the server: a killed one is pruned from the model's
-// list and the pane leaves; a live one stays, and so does its pane (its end is raised here).
+// list and the pane leaves; a live one stays, and so does its pane (its client detached).
 TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
     newSession(QStringLiteral("gone"));
     newSession(QStringLiteral("live"));
@@ -326,7 +326,8 @@ TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
 
     TerminalPaneView& live = show(QStringLiteral("live"));
     ASSERT_TRUE(waitUntil([&] { return attachedClients("live") == 1; }, 20000));
-    live.sessionModel().connectionEnded.set(true);
+    tmux("tmux detach-client -s " + target("live"));
+    ASSERT_TRUE(waitUntil([&] { return live.sessionModel().connectionEnded().get(); }, 20000));
     // The check found the session alive: the list still has it, the pane is not dismissed.
     QTest::qWait(2000);
     EXPECT_EQ(dismissals, 0);
@@ -338,7 +339,7 @@ TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
     ASSERT_TRUE(waitUntil([&] { return attachedClients("gone") == 1; }, 20000));
     tmux("tmux kill-session -t " + target("gone"));
     ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }, 30000));
-    EXPECT_TRUE(gone.sessionModel().connectionEnded.get());
+    EXPECT_TRUE(gone.sessionModel().connectionEnded().get());
     EXPECT_FALSE(listed(QStringLiteral("gone")));
     EXPECT_TRUE(listed(QStringLiteral("live")));
 }
@@ -353,19 +354,19 @@ TEST_F(TerminalPaneViewLive, AStatusSweepThatReachesTheServerEndsTheReconnectWai
     TerminalPaneView& view = show(QStringLiteral("back"));
     ASSERT_TRUE(waitUntil([&] { return attachedClients("back") == 1; }, 20000));
     relay.cut();
-    ASSERT_TRUE(waitUntil([&] { return view.sessionModel().reconnectLoopActive(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return view.sessionModel().reconnectLoopActive().get(); }, 20000));
     // The loop starts a turn after it is marked active; the sweep must find it in its wait.
     ASSERT_TRUE(waitUntil(
         [&] {
-            return view.sessionModel().channelWarning.get() ==
+            return view.sessionModel().channelWarning().get() ==
                    QStringLiteral("Reconnecting to the server\u2026");
         },
         20000));
 
     fixture.statusSampling().noteSweepSucceeded(server.id, QDateTime::currentDateTimeUtc());
-    ASSERT_TRUE(waitUntil([&] { return !view.sessionModel().reconnectLoopActive(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !view.sessionModel().reconnectLoopActive().get(); }, 20000));
     EXPECT_TRUE(waitUntil([&] { return attachedClients("back") == 1; }, 20000));
-    EXPECT_EQ(view.sessionModel().channelWarning.get(), std::nullopt);
+    EXPECT_EQ(view.sessionModel().channelWarning().get(), std::nullopt);
 }
 
 // A password server whose password is in a real Secret Service.
@@ -407,7 +408,7 @@ TEST_F(TerminalPaneViewGate, ARefusedGateShowsWhyAndTheConfirmedRetryConnects) {
     retry->setFocus();
     QTest::keyClick(retry, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return view.sessionModel().channel() != nullptr; }, 20000))
-        << view.sessionModel().startupError.get().value_or(QString()).toStdString();
+        << view.sessionModel().startupError().get().value_or(QString()).toStdString();
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     EXPECT_EQ(reasons.size(), 2);
     EXPECT_FALSE(view.startupErrorBanner().isVisible());
@@ -458,7 +459,7 @@ TEST_F(TerminalPaneViewLive, TheEndOfTheSessionEndsThePane) {
             }
             ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }, 30000))
                 << testing::terminalText(terminal.terminal()).toStdString();
-            EXPECT_TRUE(view.sessionModel().connectionEnded.get());
+            EXPECT_TRUE(view.sessionModel().connectionEnded().get());
             EXPECT_FALSE(listed(QStringLiteral("ends")));
             const QString text = testing::terminalText(terminal.terminal());
             EXPECT_FALSE(text.contains("pelicarte_attach_session")) << text.toStdString();
@@ -495,7 +496,7 @@ TEST_F(TerminalPaneViewLive, KeysTypedFromTheClickOnReachTheSessionInOrder) {
         EXPECT_TRUE(waitUntil([&] { return tmux("cat typed.txt") == expected; }, 20000))
             << tmux("cat typed.txt").toStdString() << "\n"
             << testing::terminalText(terminal.terminal()).toStdString();
-        EXPECT_EQ(view.sessionModel().channelWarning.get(), std::nullopt);
+        EXPECT_EQ(view.sessionModel().channelWarning().get(), std::nullopt);
         delete pane;
         pane = nullptr;
         tmux("tmux kill-session -t " + target("keys"));

@@ -110,7 +110,7 @@ protected:
         window.resize(720, 420);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
         EXPECT_TRUE(waitUntil([&] { return pane->sessionModel().channel() != nullptr; }, 20000))
-            << pane->sessionModel().startupError.get().value_or("").toStdString();
+            << pane->sessionModel().startupError().get().value_or("").toStdString();
         return *pane;
     }
     EndedConversationBanner* banner() const { return window.findChild<EndedConversationBanner*>(); }

@@ -385,7 +385,7 @@ TEST_F(SessionWindowContentGuiTest, ThePaneFillsTheWindowAndOffersItsActions) {
     EXPECT_EQ(values.value<TerminalThemeTargetKey>()->paneId, key.id());
     EXPECT_TRUE(values.value<NewSessionActionKey>());
     // The title follows the pane's live title.
-    pane.sessionModel().liveTitle.set(QStringLiteral("Refactor the parser"));
+    pane.sessionModel().updateLiveTitle(QStringLiteral("Refactor the parser"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return content->windowTitle().contains(QLatin1String("Refactor the parser")); },
         2000))
