@@ -136,10 +136,10 @@ private:
 class QueuedScriptedChannel : public ScriptedChannel, public SSHTerminalChannelQueuedSending {};
 
 // Connections that never open: each start waits at its connect, its terminal shown, until fail()
-// ends every connect begun so far with the message. Connects still waiting at its end fail too.
+// ends every connect begun so far with the message. A waiting start holds the factory: the test
+// fails what is left before it ends, or its background work never does.
 class HeldConnections : public SSHConnectionFactoryProviding {
 public:
-    ~HeldConnections() override { fail(QStringLiteral("The test is over.")); }
     QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server) override {
         const std::shared_ptr<State> state = m_state;
         const int mine = ++state->connects;

@@ -91,6 +91,10 @@ protected:
     static void TearDownTestSuite() { delete s_windowManager; }
 
     TerminalPaneViewGuiTest() { fixture.make(); }
+    void TearDown() override {
+        if (heldStarts)
+            heldStarts->fail(QStringLiteral("The test is over."));
+    }
 
     TerminalPaneView& make(std::optional<QString> socket = std::nullopt, bool show = true) {
         TerminalPaneView::Seams seams;
