@@ -276,7 +276,7 @@ TEST_F(SessionWindowPaneGuiTest, AClosedPaneEndsItsThreadsAndTerminalInEachHost)
     TerminalPaneView& pane = tucked->content().pane();
     ASSERT_TRUE(live(pane));
     tucked->content().collapseButton().click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.hideWhileWorkingCollapsed.get(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.hideWhileWorkingCollapsed().get(); }, 2000));
     expectLetGo(
         pane, [&] { tucked->close(); }, "tucked window");
 }

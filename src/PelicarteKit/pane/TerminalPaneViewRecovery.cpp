@@ -1,9 +1,9 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
-#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -94,7 +94,7 @@ TerminalPaneView::resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice
     reconnectInFlight.set(false);
     switch (result.kind) {
     case AccountResume::InPlaceResumeKind::confirmed:
-        reconnectBannerDismissed.set(true);
+        m_reconnectBannerDismissed.set(true);
         break;
     case AccountResume::InPlaceResumeKind::notConfirmed:
         reconnectError.set(

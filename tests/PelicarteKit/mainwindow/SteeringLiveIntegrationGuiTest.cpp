@@ -143,7 +143,7 @@ TEST_F(SteeringLive, TheBannersSendTypesTheChosenOptionIntoTheAgent) {
         << agents.events("work").join(' ').toStdString();
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return !banner()->isVisible(); }));
     EXPECT_FALSE(view.steeringSendInFlight.get());
-    EXPECT_FALSE(view.steeringSendError.get());
+    EXPECT_FALSE(view.steeringSendError().get());
 }
 
 // A choice that cannot be typed (the server has since been removed) keeps the suggestion, with

@@ -196,10 +196,10 @@ TEST_F(TerminalPaneToolbarGuiTest, ItemsInOrderWithTheirLooksAndOnlyNextWhileTuc
     }
     EXPECT_FALSE(toolbar().nextButton().isEnabled());
 
-    pane->hideWhileWorkingCollapsed.set(true);
+    pane->noteWindowTucked(true);
     settle();
     EXPECT_EQ(toolbarNames(toolbar().shownItems()), QStringList{"terminalTitleBarNextSession"});
-    pane->hideWhileWorkingCollapsed.set(false);
+    pane->noteWindowTucked(false);
     settle();
     EXPECT_EQ(toolbarNames(toolbar().shownItems()), all);
 }
@@ -283,7 +283,7 @@ TEST_F(TerminalPaneToolbarGuiTest, SteeringLooksAndThePopoverSeam) {
     }
     toolbar().steerButton().click();
     EXPECT_EQ(toolbar().steerPopover(), nullptr) << "nothing registered, nothing shown";
-    EXPECT_FALSE(pane->showingSteerPopover.get());
+    EXPECT_FALSE(pane->toolbar().showingSteerPopover().get());
 
     QList<QWidget*> anchors;
     TerminalPaneView::registerSteerPopoverFactory([&](TerminalPaneView& owner, QWidget* anchor) {
@@ -297,11 +297,11 @@ TEST_F(TerminalPaneToolbarGuiTest, SteeringLooksAndThePopoverSeam) {
     ASSERT_NE(toolbar().steerPopover(), nullptr);
     EXPECT_EQ(anchors, QList<QWidget*>{&toolbar().steerButton()});
     EXPECT_TRUE(toolbar().steerPopover()->isVisible());
-    EXPECT_TRUE(pane->showingSteerPopover.get());
+    EXPECT_TRUE(pane->toolbar().showingSteerPopover().get());
     toolbar().steerButton().click();
     EXPECT_EQ(anchors.size(), 1) << "an open popover is not made twice";
     toolbar().steerPopover()->close();
-    EXPECT_TRUE(waitUntil([&] { return !pane->showingSteerPopover.get(); }));
+    EXPECT_TRUE(waitUntil([&] { return !pane->toolbar().showingSteerPopover().get(); }));
     TerminalPaneView::registerSteerPopoverFactory({});
 }
 
@@ -370,7 +370,7 @@ TEST_F(TerminalPaneToolbarGuiTest, OverflowItemsFollowTheSidebarAndVoice) {
               QStringList({"Session info", "Tag…", "Speak replies aloud"}) + tail);
     menu.actions().at(2)->trigger();
     EXPECT_TRUE(pane->sessionModel().voiceEnabled().get());
-    pane->mainWindowSidebarCollapsed.set(true);
+    pane->noteMainWindowSidebarCollapsed(true);
     menu.rebuild();
     EXPECT_EQ(menuTitles(menu),
               QStringList({"Open in new window", "Session info", "Tag…", "Stop speaking replies"}) +
@@ -386,7 +386,7 @@ TEST_F(TerminalPaneToolbarGuiTest, OverflowItemsFollowTheSidebarAndVoice) {
     EXPECT_EQ(fixture.sessionWindows().sessionWindowExpandSignal().get().epoch(identity), 1u);
 
     menu.actions().at(5)->trigger();
-    EXPECT_TRUE(pane->showingFind.get());
+    EXPECT_TRUE(pane->showingFind().get());
 }
 
 TEST_F(TerminalPaneToolbarGuiTest, ATagChosenTwiceLeavesTheListAsItWas) {
@@ -504,7 +504,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         settle();
         EXPECT_TRUE(pane->readableViewOn());
         QTest::keyClick(&toolbar().openInTerminalButton(), Qt::Key_Space);
-        EXPECT_EQ(pane->pasteStatus.get(), "Couldn't find the server for this terminal.");
+        EXPECT_EQ(pane->pasteStatus().get(), "Couldn't find the server for this terminal.");
         QList<SessionNavigationTarget> switched;
         const auto connection =
             QObject::connect(&bus, &WindowEventBus::switchSession,

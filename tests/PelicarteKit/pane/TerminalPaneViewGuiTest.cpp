@@ -114,7 +114,7 @@ protected:
         if (!realBanners)
             seams.reconnectBanner = {[](const TerminalPaneView& owner) {
                                          return owner.sessionModel().connectionEnded().get() &&
-                                                !owner.reconnectBannerDismissed.get();
+                                                !owner.reconnectBannerDismissed().get();
                                      },
                                      bannerTwin(QStringLiteral("reconnectBanner"))};
         if (!realBanners)
@@ -138,7 +138,7 @@ protected:
         pane = new TerminalPaneView({paneServer, QStringLiteral("work"), socket, std::nullopt},
                                     terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
         // Every paste ends in a status: the pane's server is not the model's.
-        pane->pasteStatus.subscribe(pane, [this](const std::optional<QString>& status) {
+        pane->pasteStatus().subscribe(pane, [this](const std::optional<QString>& status) {
             if (status)
                 ++imagePastes;
         });
@@ -352,7 +352,7 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
     EXPECT_EQ(hotkey.activeId(), view.paneIdentity());
     actions->toggleDictation();
     EXPECT_TRUE(view.dictation().isRecording().get());
-    EXPECT_TRUE(view.showingDictationPopover.get());
+    EXPECT_TRUE(view.showingDictationPopover().get());
 
     // Another pane took the marks: they stay.
     const QUuid other = QUuid::createUuid();
@@ -576,12 +576,12 @@ TEST_F(TerminalPaneViewGuiTest, FindBarCountsStepsAndCloses) {
     EXPECT_TRUE(audit.passed()) << audit.report();
 
     QTest::keyClick(&bar.field(), Qt::Key_Escape);
-    EXPECT_FALSE(view.showingFind.get());
+    EXPECT_FALSE(view.showingFind().get());
     ASSERT_TRUE(waitUntil([&] { return !view.findBar(); }));
     actions->toggleFind();
-    EXPECT_TRUE(view.showingFind.get());
+    EXPECT_TRUE(view.showingFind().get());
     actions->toggleFind();
-    EXPECT_FALSE(view.showingFind.get());
+    EXPECT_FALSE(view.showingFind().get());
 }
 
 // The slot at the terminal's bottom edge shows the ended-conversation banner before the
@@ -606,7 +606,7 @@ TEST_F(TerminalPaneViewGuiTest, BottomSlotWeighsTheEndedConversationFirst) {
     EXPECT_EQ(area.height() - banner.bottom() - 1, TerminalPaneView::bottomBannerInset);
     testing::keepScreenshot(window.grab().toImage(), "pane-reconnect-banner-slot");
 
-    view.reconnectBannerDismissed.set(true);
+    view.dismissReconnectBanner();
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("missingLauncherHint")); }));
     // A live agent state brings the ended-conversation banner back.
     setState(AwaitingState::agentReady);
@@ -698,9 +698,11 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
     // A Claude conversation gets the account menu: healthy accounts with a
     // priority, in order.
     const auto rebuild = [&] {
-        view.reconnectBannerDismissed.set(true);
+        view.dismissReconnectBanner();
         EXPECT_TRUE(waitUntil([&] { return !view.bottomBanner(); }));
-        view.reconnectBannerDismissed.set(false);
+        // An agent running again brings it back once it leaves its shell.
+        setState(AwaitingState::agentReady);
+        setState(AwaitingState::shellAfterAgent);
         EXPECT_TRUE(waitUntil([&] { return view.bottomBanner() && settled(); }));
     };
     const auto refer = [&](ProviderSessionRef ref) {
@@ -840,7 +842,7 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
     ASSERT_TRUE(waitUntil([&] { return other->bottomBanner() != nullptr; }));
 
     hint.findChild<QPushButton*>(QStringLiteral("bannerClose"))->click();
-    EXPECT_TRUE(view.missingLauncherHintDismissed.get());
+    EXPECT_TRUE(view.missingLauncherHintDismissed().get());
     EXPECT_EQ(fixture.sessionCreation().missingLauncherHint().get(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !view.bottomBanner() && !other->bottomBanner(); }));
 
@@ -911,7 +913,7 @@ TEST_F(TerminalPaneViewGuiTest, RealKeysReachTheImagePasteAndThePanesFindBar) {
     ASSERT_TRUE(waitUntil([&] { return bar.field().hasFocus(); }));
     press(QStringLiteral("Escape"));
     ASSERT_TRUE(waitUntil([&] { return !view.findBar(); }));
-    EXPECT_FALSE(view.showingFind.get());
+    EXPECT_FALSE(view.showingFind().get());
 }
 
 // The terminal's secondary-click menu reconnects the conversation, never while one runs.
@@ -1039,7 +1041,7 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     choice.selectionNumber = 2;
     suggest(choice);
     testing::runTask(view.deliverSteeringSuggestion(choice));
-    EXPECT_EQ(view.steeringSendError.get(),
+    EXPECT_EQ(view.steeringSendError().get(),
               "Couldn’t send that choice — it’s still here to try again.");
     EXPECT_TRUE(fixture.steering().steeringSuggestions().get().contains(key));
     EXPECT_FALSE(view.steeringSendInFlight.get());
@@ -1047,16 +1049,16 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     SteeringSuggestion reply;
     reply.text = QStringLiteral("run the tests");
     testing::runTask(view.deliverSteeringSuggestion(reply));
-    EXPECT_EQ(view.steeringSendError.get(),
+    EXPECT_EQ(view.steeringSendError().get(),
               "Couldn’t reach this session — check your connection and try again.");
     // Nothing to send: the old error goes, the suggestion stays.
     testing::runTask(view.deliverSteeringSuggestion(SteeringSuggestion()));
-    EXPECT_FALSE(view.steeringSendError.get());
+    EXPECT_FALSE(view.steeringSendError().get());
     EXPECT_TRUE(fixture.steering().steeringSuggestions().get().contains(key));
 
     view.steeringSendInFlight.set(true);
     testing::runTask(view.deliverSteeringSuggestion(reply));
-    EXPECT_FALSE(view.steeringSendError.get());
+    EXPECT_FALSE(view.steeringSendError().get());
     view.steeringSendInFlight.set(false);
 
     // An automatic request is taken at the map's next change, and its failure comes back as a
@@ -1067,7 +1069,7 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
         return fixture.steering().autoSubmitRequests.get().isEmpty() &&
                fixture.steering().steeringSuggestions().get().value(key) == reply;
     }));
-    EXPECT_FALSE(view.steeringSendError.get());
+    EXPECT_FALSE(view.steeringSendError().get());
     // Another session's request stays where it is.
     const QString other =
         PerSessionSteeringConfig::storageKey(paneServer, std::nullopt, QStringLiteral("other"));
@@ -1099,7 +1101,8 @@ TEST_F(TerminalPaneViewGuiTest, PasteAndDropStatusesShowInTheToast) {
     testing::keepScreenshot(window.grab().toImage(), "pane-paste-toast");
     const auto audit = testing::auditAccessibility(window);
     EXPECT_TRUE(audit.passed()) << audit.report();
-    pane->pasteStatus.set(std::nullopt);
+    ASSERT_EQ(toastTimers.size(), 1);
+    toastTimers[0]();
     QCoreApplication::processEvents();
     EXPECT_FALSE(pane->pasteToast()->isHidden()) << "it fades out before it goes";
     EXPECT_NE(pane->pasteToast()->findChild<QPropertyAnimation*>(), nullptr);
@@ -1109,12 +1112,12 @@ TEST_F(TerminalPaneViewGuiTest, PasteAndDropStatusesShowInTheToast) {
     text.setText(QStringLiteral("dragged words"));
     pane->uploadDroppedFiles(DroppedFileLoader::droppedItems(text));
     ASSERT_TRUE(waitUntil(
-        [&] { return pane->pasteStatus.get() == "The dropped item didn't include a file."; }));
+        [&] { return pane->pasteStatus().get() == "The dropped item didn't include a file."; }));
     ASSERT_EQ(toastTimers.size(), 2);
     toastTimers[0]();
-    EXPECT_EQ(pane->pasteStatus.get(), "The dropped item didn't include a file.");
+    EXPECT_EQ(pane->pasteStatus().get(), "The dropped item didn't include a file.");
     toastTimers[1]();
-    EXPECT_FALSE(pane->pasteStatus.get());
+    EXPECT_FALSE(pane->pasteStatus().get());
     ASSERT_TRUE(waitUntil([&] { return pane->pasteToast()->isHidden(); }));
 }
 
@@ -1143,7 +1146,8 @@ TEST_F(TerminalPaneViewGuiTest, OpeningInTheUsersTerminal) {
 
     TerminalPaneView& view = make();
     view.openInExternalTerminal();
-    EXPECT_EQ(view.pasteStatus(), QStringLiteral("Couldn't find the server for this terminal."));
+    EXPECT_EQ(view.pasteStatus().get(),
+              QStringLiteral("Couldn't find the server for this terminal."));
     EXPECT_TRUE(scripts().isEmpty());
 
     Server server;

@@ -232,8 +232,8 @@ TEST_F(TerminalPaneViewLive, PastedAndDroppedFilesReachAPrivateFolderAndThePromp
     image.fill(Qt::blue);
     QGuiApplication::clipboard()->setImage(image);
     view.pasteClipboardImageToRemote();
-    ASSERT_TRUE(waitUntil([&] { return view.pasteStatus.get().has_value(); }, 20000));
-    const QString status = *view.pasteStatus.get();
+    ASSERT_TRUE(waitUntil([&] { return view.pasteStatus().get().has_value(); }, 20000));
+    const QString status = *view.pasteStatus().get();
     ASSERT_TRUE(status.startsWith("Pasted to /tmp/pelicarte-upload.")) << status.toStdString();
     const QString pasted = status.mid(QStringLiteral("Pasted to ").size());
     EXPECT_TRUE(pasted.endsWith("/20250102_030405.png"));
@@ -252,10 +252,9 @@ TEST_F(TerminalPaneViewLive, PastedAndDroppedFilesReachAPrivateFolderAndThePromp
         file.write(name.toUtf8());
         items.append(QUrl::fromLocalFile(file.fileName()));
     }
-    view.pasteStatus.set(std::nullopt);
     view.uploadDroppedFiles(items);
-    ASSERT_TRUE(waitUntil([&] { return view.pasteStatus.get() == "Uploaded 3 files"; }, 20000))
-        << view.pasteStatus.get().value_or("(none)").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return view.pasteStatus().get() == "Uploaded 3 files"; }, 20000))
+        << view.pasteStatus().get().value_or("(none)").toStdString();
     const QString typed = folder + "/20250102_030405_2.png " + folder + "/20250102_030405.bin " +
                           folder + "/20250102_030405_3.png ";
     ASSERT_TRUE(waitUntil([&] { return screen().contains(typed); })) << screen().toStdString();
@@ -300,7 +299,7 @@ TEST_F(TerminalPaneViewLive, APaneClosedWhileAPasteMakesItsFolderCopiesNothing) 
     const QStringList earlier = staging.entryList(QDir::Files);
     view.pasteClipboardImageToRemote();
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(marks + "asked"); }, 20000))
-        << view.pasteStatus.get().value_or("(none)").toStdString();
+        << view.pasteStatus().get().value_or("(none)").toStdString();
     QStringList staged = staging.entryList(QDir::Files);
     for (const QString& name : earlier)
         staged.removeAll(name);
@@ -314,7 +313,8 @@ TEST_F(TerminalPaneViewLive, APaneClosedWhileAPasteMakesItsFolderCopiesNothing) 
 }
 
 // An ended connection checks the session on the server: a killed one is pruned from the model's
-// list and the pane leaves; a live one stays, and so does its pane (its client detached).
+// list and the pane leaves; a live one stays, and so does its pane (its end is a scripted
+// channel's clean detach).
 TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
     newSession(QStringLiteral("gone"));
     newSession(QStringLiteral("live"));
@@ -326,7 +326,10 @@ TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
 
     TerminalPaneView& live = show(QStringLiteral("live"));
     ASSERT_TRUE(waitUntil([&] { return attachedClients("live") == 1; }, 20000));
-    tmux("tmux detach-client -s " + target("live"));
+    const auto ended = std::make_shared<testing::ScriptedChannel>();
+    ended->push("bye");
+    ended->end(TerminalCloseReason::cleanDetach);
+    live.sessionModel().pumpOutput(ended);
     ASSERT_TRUE(waitUntil([&] { return live.sessionModel().connectionEnded().get(); }, 20000));
     // The check found the session alive: the list still has it, the pane is not dismissed.
     QTest::qWait(2000);

@@ -142,7 +142,7 @@ TEST_F(TerminalPaneViewRecoveryLive, ResumeHereBringsTheAgentBackInTheSameSessio
     ASSERT_TRUE(waitUntil([&] { return banner() && banner()->isVisible(); }));
     ASSERT_TRUE(banner()->resumeMenu());
     resumeItem(QStringLiteral("Any working account"))->trigger();
-    ASSERT_TRUE(waitUntil([&] { return view.reconnectBannerDismissed.get(); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return view.reconnectBannerDismissed().get(); }, 30000))
         << view.reconnectError.get().value_or("(no error)").toStdString();
     EXPECT_EQ(launched(), QStringList{"[next][" + recoveryConversation + "][1-200]"});
     EXPECT_EQ(paneCommand(), "claude");

@@ -400,7 +400,7 @@ TEST_F(SessionWindowContentGuiTest, TuckingLeavesNextSessionAloneAndKeepsThePane
     const QList<QWidget*> open = pane.toolbar().shownItems();
     content->collapseButton().click();
     ASSERT_TRUE(content->isCollapsed());
-    EXPECT_TRUE(pane.hideWhileWorkingCollapsed.get());
+    EXPECT_TRUE(pane.hideWhileWorkingCollapsed().get());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return pane.toolbar().shownItems() == QList<QWidget*>{&pane.toolbar().nextButton()};
