@@ -328,7 +328,7 @@ void TerminalPaneView::showStartupErrorOrTerminal() {
             {.message = *error,
              .suggestedAction = diagnostic ? diagnostic->suggestedAction : std::nullopt,
              .category = diagnostic ? std::optional(diagnostic->category) : std::nullopt,
-             .accountSwitchError = accountSwitchError.get()});
+             .accountSwitchError = m_accountSwitchError.get()});
     }
     QWidget* const page = error ? static_cast<QWidget*>(m_errorBanner) : m_terminalArea;
     if (m_body->currentWidget() == page)
@@ -568,7 +568,7 @@ void TerminalPaneView::installHandlers() {
     onChange(m_sessionModel->startupDiagnostic(), same, [this, later](const auto&, const auto&) {
         later([this] { showStartupErrorOrTerminal(); });
     });
-    onChange(accountSwitchError, same, [this, later](const auto&, const auto&) {
+    onChange(m_accountSwitchError, same, [this, later](const auto&, const auto&) {
         later([this] { showStartupErrorOrTerminal(); });
     });
     onChange(m_sessionModel->channelWarning(), same,
@@ -907,7 +907,7 @@ TerminalDictationHotkey& TerminalPaneView::dictationHotkey() const {
 }
 
 void TerminalPaneView::retryAfterError() {
-    accountSwitchError.set(std::nullopt);
+    m_accountSwitchError.set(std::nullopt);
     startSession(false, TerminalAttachTrigger::retryAfterError);
 }
 

@@ -238,7 +238,10 @@ public:
 
     // The reply typed in the readable overlay, kept while it closes; the overlay edits it.
     Published<QString> briefDraft{this, QString()};
-    Published<std::optional<QString>> accountSwitchError{this, {}};
+    // Why the startup banner's last account switch brought no session up.
+    const Published<std::optional<QString>>& accountSwitchError() const {
+        return m_accountSwitchError;
+    }
     const Published<bool>& reconnectBannerDismissed() const { return m_reconnectBannerDismissed; }
     // The ended-conversation banner's close: hidden until an agent runs in the session again.
     void dismissReconnectBanner();
@@ -341,6 +344,7 @@ private:
     // Follows the services, which go together: null once they are gone.
     QPointer<const StatusSampling> servicesAlive() const;
 
+    Published<std::optional<QString>> m_accountSwitchError{this, {}};
     Published<bool> m_reconnectBannerDismissed{this, false};
     Published<std::optional<QString>> m_steeringSendError{this, {}};
     Published<std::optional<QString>> m_pasteStatus{this, {}};

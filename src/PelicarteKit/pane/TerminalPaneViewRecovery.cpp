@@ -280,7 +280,7 @@ void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
     if (accountSwitchInFlight.get())
         return;
     accountSwitchInFlight.set(true);
-    accountSwitchError.set(std::nullopt);
+    m_accountSwitchError.set(std::nullopt);
     TokenAccounts::AccountSwitch change{m_session.sessionName, m_session.socketName, email,
                                         m_services.workspaces.activeWorkspaceId().get()};
     TaskHandle::start([pane = QPointer<TerminalPaneView>(this),
@@ -304,10 +304,10 @@ void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
             pane->openSession(*name,
                               QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName));
         else
-            pane->accountSwitchError.set(QStringLiteral("Couldn't start a session on ") +
-                                         change.withAccount +
-                                         QStringLiteral(". It may be at its limit or unreachable "
-                                                        "— try another account."));
+            pane->m_accountSwitchError.set(QStringLiteral("Couldn't start a session on ") +
+                                           change.withAccount +
+                                           QStringLiteral(". It may be at its limit or unreachable "
+                                                          "— try another account."));
     });
 }
 

@@ -271,7 +271,7 @@ TEST_F(TerminalPaneViewGuiTest, StartupErrorWithChannelWarningThenRetry) {
     EXPECT_FALSE(view.startupErrorBanner().content().suggestedAction);
 
     view.sessionModel().setChannelWarning(QStringLiteral("Typing didn't reach the server."));
-    view.accountSwitchError.set(QStringLiteral("That account couldn't be used."));
+    view.performReconnectUsingAccount(QStringLiteral("first@b"));
     ASSERT_TRUE(waitUntil([&] { return view.warningStrip().isVisible(); }));
     const auto top = [&](const QString& name) {
         return window.findChild<QWidget*>(name)->mapTo(&window, QPoint()).y();
@@ -280,7 +280,8 @@ TEST_F(TerminalPaneViewGuiTest, StartupErrorWithChannelWarningThenRetry) {
     EXPECT_LT(top("channelWarning"), top("startupErrorBanner"));
     ASSERT_TRUE(waitUntil([&] {
         return view.startupErrorBanner().content().accountSwitchError ==
-               "That account couldn't be used.";
+               "Couldn't start a session on first@b. It may be at its limit or unreachable — "
+               "try another account.";
     }));
     testing::keepScreenshot(window.grab().toImage(), "pane-startup-error");
 
@@ -289,7 +290,7 @@ TEST_F(TerminalPaneViewGuiTest, StartupErrorWithChannelWarningThenRetry) {
     auto* const retry = window.findChild<QPushButton*>("startupErrorRetry");
     retry->setFocus();
     QTest::keyClick(retry, Qt::Key_Space);
-    EXPECT_FALSE(view.accountSwitchError.get());
+    EXPECT_FALSE(view.accountSwitchError().get());
     ASSERT_TRUE(waitUntil([&] { return sessionModel->attachGate().currentGeneration() > before; }));
     EXPECT_EQ(&view.sessionModel(), sessionModel);
     ASSERT_TRUE(waitUntil([&] { return !view.startupErrorBanner().content().accountSwitchError; }));
@@ -1007,19 +1008,19 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
     view.accountSwitchInFlight.set(true);
     view.performReconnectUsingAccount(QStringLiteral("first@b"));
     QTest::qWait(50);
-    EXPECT_FALSE(view.accountSwitchError.get());
+    EXPECT_FALSE(view.accountSwitchError().get());
     EXPECT_FALSE(button->isVisible());
     testing::keepScreenshot(window.grab().toImage(), "pane-account-switch-running");
     view.accountSwitchInFlight.set(false);
 
     view.performReconnectUsingAccount(QStringLiteral("first@b"));
     ASSERT_TRUE(waitUntil([&] { return !view.accountSwitchInFlight.get(); }));
-    EXPECT_EQ(view.accountSwitchError.get(),
+    EXPECT_EQ(view.accountSwitchError().get(),
               "Couldn't start a session on first@b. It may be at its limit or unreachable — try "
               "another account.");
     ASSERT_TRUE(waitUntil([&] {
         return view.startupErrorBanner().content().accountSwitchError ==
-               view.accountSwitchError.get();
+               view.accountSwitchError().get();
     }));
     testing::keepScreenshot(window.grab().toImage(), "pane-account-switch-error");
     const auto audit = testing::auditAccessibility(window);
