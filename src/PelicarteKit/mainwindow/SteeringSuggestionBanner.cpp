@@ -80,12 +80,12 @@ QWidget* SteeringSuggestionBanner::makeForPane(TerminalPaneView& pane, Steering&
         },
         {}, parent);
     // Each handler is handed the new value before it is stored; the other is read as it stands.
-    pane.steeringSendInFlight.subscribe(banner, [banner, &pane](bool inFlight) {
+    pane.steeringSendInFlight().subscribe(banner, [banner, &pane](bool inFlight) {
         banner->setSendState(inFlight, pane.steeringSendError().get());
     });
     pane.steeringSendError().subscribe(
         banner, [banner, &pane](const std::optional<QString>& error) {
-            banner->setSendState(pane.steeringSendInFlight.get(), error);
+            banner->setSendState(pane.steeringSendInFlight().get(), error);
         });
     return banner;
 }

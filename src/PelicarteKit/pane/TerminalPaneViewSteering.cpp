@@ -31,9 +31,9 @@ void TerminalPaneView::clearSteeringSuggestion() {
 }
 
 QCoro::Task<void> TerminalPaneView::deliverSteeringSuggestion(SteeringSuggestion suggestion) {
-    if (steeringSendInFlight.get())
+    if (m_steeringSendInFlight.get())
         co_return;
-    steeringSendInFlight.set(true);
+    m_steeringSendInFlight.set(true);
     m_steeringSendError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
     const Session session = m_session;
@@ -59,13 +59,13 @@ QCoro::Task<void> TerminalPaneView::deliverSteeringSuggestion(SteeringSuggestion
         else if (result != InstructionSendResult::cancelled)
             m_steeringSendError.set(steeringTextFailure(result));
     }
-    steeringSendInFlight.set(false);
+    m_steeringSendInFlight.set(false);
 }
 
 QCoro::Task<void> TerminalPaneView::deliverAutoSubmit(SteeringSuggestion suggestion) {
-    if (steeringSendInFlight.get())
+    if (m_steeringSendInFlight.get())
         co_return;
-    steeringSendInFlight.set(true);
+    m_steeringSendInFlight.set(true);
     const QPointer<TerminalPaneView> alive(this);
     const Session session = m_session;
     AgentCommands& commands = m_services.agentCommands;
@@ -86,7 +86,7 @@ QCoro::Task<void> TerminalPaneView::deliverAutoSubmit(SteeringSuggestion suggest
     if (putBack)
         steering.restageSteeringSuggestion(suggestion, session.serverId, session.sessionName,
                                            session.socketName);
-    steeringSendInFlight.set(false);
+    m_steeringSendInFlight.set(false);
 }
 
 void TerminalPaneView::takeAutoSubmit() {

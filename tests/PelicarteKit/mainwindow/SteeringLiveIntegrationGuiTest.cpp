@@ -142,7 +142,7 @@ TEST_F(SteeringLive, TheBannersSendTypesTheChosenOptionIntoTheAgent) {
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return agents.count("work", "pick:2") == 1; }))
         << agents.events("work").join(' ').toStdString();
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return !banner()->isVisible(); }));
-    EXPECT_FALSE(view.steeringSendInFlight.get());
+    EXPECT_FALSE(view.steeringSendInFlight().get());
     EXPECT_FALSE(view.steeringSendError().get());
 }
 

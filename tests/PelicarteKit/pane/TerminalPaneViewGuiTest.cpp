@@ -1,6 +1,7 @@
 #include "PaneTestSupport.h"
 
 #include "PelicarteKit/dictation/DictationHarness.h"
+#include "PelicarteKit/model/AppModelDependencies.h"
 #include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 
@@ -92,8 +93,16 @@ protected:
 
     TerminalPaneViewGuiTest() { fixture.make(); }
     void TearDown() override {
-        if (heldStarts)
-            heldStarts->fail(QStringLiteral("The test is over."));
+        for (const auto& held : {heldStarts, modelConnections})
+            if (held)
+                held->fail(QStringLiteral("The test is over."));
+    }
+    // A model whose own connections wait until modelConnections fails them.
+    void holdModelConnections() {
+        modelConnections = std::make_shared<testing::HeldConnections>();
+        fixture.dependencies.backgroundConnectionFactoryProvider =
+            [held = modelConnections](auto&&...) { return held; };
+        fixture.make();
     }
 
     TerminalPaneView& make(std::optional<QString> socket = std::nullopt, bool show = true) {
@@ -224,6 +233,7 @@ protected:
     QMainWindow window;
     TerminalPaneView* pane = nullptr;
     std::shared_ptr<testing::HeldConnections> heldStarts;
+    std::shared_ptr<testing::HeldConnections> modelConnections;
     int dismissals = 0;
     int imagePastes = 0;
     // The paste toast's pending hidings, run by the test.
@@ -1031,6 +1041,7 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
 // a failed Send keeps the suggestion with the table's words, a failed automatic send puts it
 // back on the banner, and a Send during another does nothing.
 TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
+    holdModelConnections();
     TerminalPaneView& view = make();
     const QString key =
         PerSessionSteeringConfig::storageKey(paneServer, std::nullopt, QStringLiteral("work"));
@@ -1045,7 +1056,7 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     EXPECT_EQ(view.steeringSendError().get(),
               "Couldn’t send that choice — it’s still here to try again.");
     EXPECT_TRUE(fixture.steering().steeringSuggestions().get().contains(key));
-    EXPECT_FALSE(view.steeringSendInFlight.get());
+    EXPECT_FALSE(view.steeringSendInFlight().get());
 
     SteeringSuggestion reply;
     reply.text = QStringLiteral("run the tests");
@@ -1057,10 +1068,24 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     EXPECT_FALSE(view.steeringSendError().get());
     EXPECT_TRUE(fixture.steering().steeringSuggestions().get().contains(key));
 
-    view.steeringSendInFlight.set(true);
-    testing::runTask(view.deliverSteeringSuggestion(reply));
-    EXPECT_FALSE(view.steeringSendError().get());
-    view.steeringSendInFlight.set(false);
+    // The server known, a Send waits at its connection; another meanwhile returns at once.
+    knowPaneServer();
+    TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
+        co_await view.deliverSteeringSuggestion(reply);
+    });
+    EXPECT_TRUE(view.steeringSendInFlight().get());
+    const auto returned = std::make_shared<bool>(false);
+    TaskHandle::start([&view, reply, returned](CancellationToken) -> QCoro::Task<void> {
+        co_await view.deliverSteeringSuggestion(reply);
+        *returned = true;
+    });
+    EXPECT_TRUE(*returned);
+    EXPECT_TRUE(view.steeringSendInFlight().get());
+    EXPECT_EQ(modelConnections->connects(), 1);
+    modelConnections->fail(QStringLiteral("Connection refused"));
+    ASSERT_TRUE(waitUntil([&] { return !view.steeringSendInFlight().get(); }));
+    saveServers(fixture.savedServers(), {});
+    testing::runTask(view.deliverSteeringSuggestion(SteeringSuggestion()));
 
     // An automatic request is taken at the map's next change, and its failure comes back as a
     // suggestion without an error text.
