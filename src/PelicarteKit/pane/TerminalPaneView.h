@@ -247,7 +247,7 @@ public:
     void dismissReconnectBanner();
     Published<bool> reconnectInFlight{this, false};
     Published<std::optional<QString>> reconnectError{this, {}};
-    Published<bool> accountSwitchInFlight{this, false};
+    const Published<bool>& accountSwitchInFlight() const { return m_accountSwitchInFlight; }
     const Published<bool>& steeringSendInFlight() const { return m_steeringSendInFlight; }
     const Published<std::optional<QString>>& steeringSendError() const {
         return m_steeringSendError;
@@ -346,6 +346,7 @@ private:
 
     Published<std::optional<QString>> m_accountSwitchError{this, {}};
     Published<bool> m_reconnectBannerDismissed{this, false};
+    Published<bool> m_accountSwitchInFlight{this, false};
     Published<bool> m_steeringSendInFlight{this, false};
     Published<std::optional<QString>> m_steeringSendError{this, {}};
     Published<std::optional<QString>> m_pasteStatus{this, {}};

@@ -232,7 +232,7 @@ QWidget* TerminalPaneView::buildAccountSwitchMenu() {
     busy->setAccessibleName(QStringLiteral("Reconnecting on another account"));
     stack->addWidget(button);
     stack->addWidget(busy);
-    accountSwitchInFlight.subscribe(control, [control, stack, button, busy](bool running) {
+    m_accountSwitchInFlight.subscribe(control, [control, stack, button, busy](bool running) {
         control->setEnabled(!running);
         stack->setCurrentWidget(running ? static_cast<QWidget*>(busy) : button);
     });
@@ -277,9 +277,9 @@ void TerminalPaneView::refreshAccountList() {
 }
 
 void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
-    if (accountSwitchInFlight.get())
+    if (m_accountSwitchInFlight.get())
         return;
-    accountSwitchInFlight.set(true);
+    m_accountSwitchInFlight.set(true);
     m_accountSwitchError.set(std::nullopt);
     TokenAccounts::AccountSwitch change{m_session.sessionName, m_session.socketName, email,
                                         m_services.workspaces.activeWorkspaceId().get()};
@@ -297,7 +297,7 @@ void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
         }
         if (!pane)
             co_return;
-        pane->accountSwitchInFlight.set(false);
+        pane->m_accountSwitchInFlight.set(false);
         if (threw)
             co_return;
         if (name)

@@ -953,6 +953,7 @@ TEST_F(TerminalPaneViewGuiTest, TerminalMenuReconnectsUnlessOneRuns) {
 // accounts in menu order with the unusable ones disabled, and a switch that brings no session
 // up says so; the menu opens by keyboard.
 TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
+    holdModelConnections();
     TerminalPaneView& view = make();
     ASSERT_TRUE(waitUntil([&] { return shows("startupErrorBanner"); }));
     auto* const button = window.findChild<QPushButton*>("accountSwitchButton");
@@ -1014,17 +1015,22 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Space);
 
-    // A second switch while one runs returns at once.
-    view.accountSwitchInFlight.set(true);
+    // A second switch while one runs returns at once: the first waits at its connection to the
+    // server, known for it alone; the second would fail at once on the unknown server.
+    knowPaneServer();
+    view.performReconnectUsingAccount(QStringLiteral("first@b"));
+    saveServers(fixture.savedServers(), {});
     view.performReconnectUsingAccount(QStringLiteral("first@b"));
     QTest::qWait(50);
+    EXPECT_TRUE(view.accountSwitchInFlight().get());
     EXPECT_FALSE(view.accountSwitchError().get());
     EXPECT_FALSE(button->isVisible());
     testing::keepScreenshot(window.grab().toImage(), "pane-account-switch-running");
-    view.accountSwitchInFlight.set(false);
+    modelConnections->fail(QStringLiteral("Connection refused"));
+    ASSERT_TRUE(waitUntil([&] { return !view.accountSwitchInFlight().get(); }));
 
     view.performReconnectUsingAccount(QStringLiteral("first@b"));
-    ASSERT_TRUE(waitUntil([&] { return !view.accountSwitchInFlight.get(); }));
+    ASSERT_TRUE(waitUntil([&] { return !view.accountSwitchInFlight().get(); }));
     EXPECT_EQ(view.accountSwitchError().get(),
               "Couldn't start a session on first@b. It may be at its limit or unreachable — try "
               "another account.");
