@@ -454,8 +454,8 @@ void TerminalPaneView::installTerminalMenu() {
                                                       palette().color(QPalette::Text)),
                                   tr("Reconnect this conversation in a new terminal"));
     connect(reconnect, &QAction::triggered, this, [this] { startReconnect(); });
-    reconnectInFlight.subscribe(this,
-                                [reconnect](bool running) { reconnect->setEnabled(!running); });
+    m_reconnectInFlight.subscribe(this,
+                                  [reconnect](bool running) { reconnect->setEnabled(!running); });
     kestrix::TerminalView& view = m_surface->terminalView();
     view.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&view, &QWidget::customContextMenuRequested, this,
@@ -585,7 +585,7 @@ void TerminalPaneView::installHandlers() {
     };
     onChange(m_sessionModel->connectionEnded(), same, rebanner);
     onChange(m_reconnectBannerDismissed, same, rebanner);
-    onChange(reconnectInFlight, same, rebanner);
+    onChange(m_reconnectInFlight, same, rebanner);
     onChange(m_missingLauncherHintDismissed, same, rebanner);
     onChange(m_services.creation.missingLauncherHint(), same, rebanner);
     onChange(m_services.steering.autoSubmitRequests, same,

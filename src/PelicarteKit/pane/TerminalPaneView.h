@@ -245,7 +245,7 @@ public:
     const Published<bool>& reconnectBannerDismissed() const { return m_reconnectBannerDismissed; }
     // The ended-conversation banner's close: hidden until an agent runs in the session again.
     void dismissReconnectBanner();
-    Published<bool> reconnectInFlight{this, false};
+    const Published<bool>& reconnectInFlight() const { return m_reconnectInFlight; }
     Published<std::optional<QString>> reconnectError{this, {}};
     const Published<bool>& accountSwitchInFlight() const { return m_accountSwitchInFlight; }
     const Published<bool>& steeringSendInFlight() const { return m_steeringSendInFlight; }
@@ -346,6 +346,7 @@ private:
 
     Published<std::optional<QString>> m_accountSwitchError{this, {}};
     Published<bool> m_reconnectBannerDismissed{this, false};
+    Published<bool> m_reconnectInFlight{this, false};
     Published<bool> m_accountSwitchInFlight{this, false};
     Published<bool> m_steeringSendInFlight{this, false};
     Published<std::optional<QString>> m_steeringSendError{this, {}};

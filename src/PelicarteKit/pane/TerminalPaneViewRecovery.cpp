@@ -69,7 +69,7 @@ QString TerminalPaneView::resumeAccountMenuLabel(const TokenAccount& account) {
 
 QCoro::Task<void>
 TerminalPaneView::resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice account) {
-    if (reconnectInFlight.get())
+    if (m_reconnectInFlight.get())
         co_return;
     const auto ref = knownProviderSessionRefForResume();
     if (!ref) {
@@ -83,7 +83,7 @@ TerminalPaneView::resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice
             QStringLiteral("This assistant doesn't have a safe in-place resume command yet."));
         co_return;
     }
-    reconnectInFlight.set(true);
+    m_reconnectInFlight.set(true);
     reconnectError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
     const AccountResume::InPlaceResumeResult result =
@@ -91,7 +91,7 @@ TerminalPaneView::resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice
                                                         m_session.socketName, *command);
     if (!alive)
         co_return;
-    reconnectInFlight.set(false);
+    m_reconnectInFlight.set(false);
     switch (result.kind) {
     case AccountResume::InPlaceResumeKind::confirmed:
         m_reconnectBannerDismissed.set(true);
@@ -159,9 +159,9 @@ QCoro::Task<OneClickRecoverOutcome> recoverListedAgent(SessionRecovery& recovery
 } // namespace
 
 QCoro::Task<void> TerminalPaneView::runReconnect() {
-    if (reconnectInFlight.get())
+    if (m_reconnectInFlight.get())
         co_return;
-    reconnectInFlight.set(true);
+    m_reconnectInFlight.set(true);
     reconnectError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
     const Session session = m_session;
@@ -187,7 +187,7 @@ QCoro::Task<void> TerminalPaneView::runReconnect() {
     }
     if (!alive)
         co_return;
-    reconnectInFlight.set(false);
+    m_reconnectInFlight.set(false);
     if (const auto* recovered = std::get_if<OneClickRecoverResult>(&outcome)) {
         openSession(recovered->newTmuxSessionName, std::nullopt);
         co_return;

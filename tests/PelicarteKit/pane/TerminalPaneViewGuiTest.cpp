@@ -21,6 +21,7 @@
 #include "PelicarteKit/preferences/Preferences.h"
 #include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
@@ -172,6 +173,27 @@ protected:
         known.port = 1;
         known.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("box"));
         saveServers(fixture.savedServers(), {known});
+    }
+    // The pane's session ran this conversation; none forgets it.
+    void refer(std::optional<ProviderSessionRef> ref) {
+        fixture.sessionTitles().providerSessionRefsByTmux.modify([&](auto& refs) {
+            const LiveTitleKey session{paneServer, QStringLiteral("work"), std::nullopt};
+            if (ref)
+                refs.insert(session, *ref);
+            else
+                refs.remove(session);
+        });
+    }
+    // Starts a reconnect of a Claude conversation on the pane's server, known for its start: it
+    // waits at the model's held connection, where another on an unknown server fails at once.
+    void startHeldReconnect(const std::function<void()>& start) {
+        const QList<Server> before = fixture.savedServers().servers().get();
+        refer(ProviderSessionRef::claude(QStringLiteral("0f3c2a9e-1b2d-4c5e-8f70-9a1b2c3d4e5f"),
+                                         std::nullopt));
+        knowPaneServer();
+        start();
+        saveServers(fixture.savedServers(), before);
+        refer(std::nullopt);
     }
     // A channel whose last output is followed by a clean detach, pumped as a start's last step.
     void endConnection() {
@@ -660,6 +682,7 @@ TEST(ResumeAccountMenus, OrderAndLabels) {
 // running action and its error.
 TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
     realBanners = true;
+    holdModelConnections();
     holdStarts();
     TerminalPaneView& view = make();
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
@@ -684,13 +707,15 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
     newTerminal->click();
     ASSERT_TRUE(waitUntil([&] { return view.reconnectError.get().has_value(); }));
     EXPECT_EQ(*view.reconnectError.get(), notEnoughToRecover());
-    view.reconnectError.set(std::nullopt);
-    view.reconnectInFlight.set(true);
+    startHeldReconnect([&] { newTerminal->click(); });
     EXPECT_FALSE(newTerminal->isEnabled());
-    newTerminal->click();
+    view.startReconnect();
     QTest::qWait(50);
     EXPECT_FALSE(view.reconnectError.get());
-    view.reconnectInFlight.set(false);
+    modelConnections->fail(QStringLiteral("Connection refused"));
+    ASSERT_TRUE(waitUntil([&] { return !view.reconnectInFlight().get(); }));
+    EXPECT_TRUE(newTerminal->isEnabled());
+    view.reconnectError.set(std::nullopt);
     // Resuming anyway without a conversation says so and starts nothing.
     TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
         co_await view.resumeAgentInPlace(ExternalTerminalLaunch::AutoAccount{});
@@ -698,7 +723,7 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
     ASSERT_TRUE(waitUntil([&] { return view.reconnectError.get().has_value(); }));
     EXPECT_EQ(*view.reconnectError.get(), "Don't know which supported conversation this tab was "
                                           "running. Use Reconnect to pick one.");
-    EXPECT_FALSE(view.reconnectInFlight.get());
+    EXPECT_FALSE(view.reconnectInFlight().get());
     // A long error keeps to three lines.
     view.reconnectError.set(
         QString(QStringLiteral("Something went wrong on the server. ")).repeated(40));
@@ -715,11 +740,6 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
         setState(AwaitingState::agentReady);
         setState(AwaitingState::shellAfterAgent);
         EXPECT_TRUE(waitUntil([&] { return view.bottomBanner() && settled(); }));
-    };
-    const auto refer = [&](ProviderSessionRef ref) {
-        fixture.sessionTitles().providerSessionRefsByTmux.modify([&](auto& refs) {
-            refs.insert(LiveTitleKey{paneServer, QStringLiteral("work"), std::nullopt}, ref);
-        });
     };
     refer(ProviderSessionRef::claude(QStringLiteral("0f3c2a9e-1b2d-4c5e-8f70-9a1b2c3d4e5f"),
                                      std::nullopt));
@@ -929,6 +949,7 @@ TEST_F(TerminalPaneViewGuiTest, RealKeysReachTheImagePasteAndThePanesFindBar) {
 
 // The terminal's secondary-click menu reconnects the conversation, never while one runs.
 TEST_F(TerminalPaneViewGuiTest, TerminalMenuReconnectsUnlessOneRuns) {
+    holdModelConnections();
     TerminalPaneView& view = make();
     const QList<QAction*> items = view.terminalMenu().actions();
     ASSERT_EQ(items.size(), 1);
@@ -939,13 +960,15 @@ TEST_F(TerminalPaneViewGuiTest, TerminalMenuReconnectsUnlessOneRuns) {
 
     reconnect.trigger();
     ASSERT_TRUE(waitUntil([&] { return view.reconnectError.get() == notEnoughToRecover(); }));
-    view.reconnectError.set(std::nullopt);
-    view.reconnectInFlight.set(true);
+    startHeldReconnect([&] { reconnect.trigger(); });
+    EXPECT_TRUE(view.reconnectInFlight().get());
+    EXPECT_FALSE(view.reconnectError.get());
     EXPECT_FALSE(reconnect.isEnabled());
-    reconnect.trigger();
+    view.startReconnect();
     QTest::qWait(50);
     EXPECT_FALSE(view.reconnectError.get());
-    view.reconnectInFlight.set(false);
+    modelConnections->fail(QStringLiteral("Connection refused"));
+    ASSERT_TRUE(waitUntil([&] { return !view.reconnectInFlight().get(); }));
     EXPECT_TRUE(reconnect.isEnabled());
 }
 

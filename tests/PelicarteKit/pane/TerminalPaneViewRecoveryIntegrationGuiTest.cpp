@@ -160,7 +160,7 @@ TEST_F(TerminalPaneViewRecoveryLive, ResumeHereBringsTheAgentBackInTheSameSessio
     EXPECT_EQ(*view.reconnectError.get(),
               "Couldn’t confirm the resume — the conversation didn’t come back up. Try again, or "
               "use New terminal / Right-click → Pick a saved conversation.");
-    EXPECT_FALSE(view.reconnectInFlight.get());
+    EXPECT_FALSE(view.reconnectInFlight().get());
     EXPECT_TRUE(banner() && banner()->isVisible());
     EXPECT_EQ(launched().last(), "[" + recoveryConversation + "]");
 }
@@ -180,7 +180,7 @@ TEST_F(TerminalPaneViewRecoveryLive, NewTerminalOpensTheRecoveredSession) {
     EXPECT_TRUE(opened.front().sessionName.startsWith("recover-"))
         << opened.front().sessionName.toStdString();
     EXPECT_FALSE(opened.front().socketName);
-    EXPECT_FALSE(view.reconnectInFlight.get());
+    EXPECT_FALSE(view.reconnectInFlight().get());
     EXPECT_EQ(launched().last(), "[next][" + recoveryConversation + "][1-200]");
 }
 
