@@ -31,9 +31,10 @@ EndedConversationBanner::EndedConversationBanner(TerminalPaneView& pane, QWidget
     addControl(m_newTerminal);
     addCloseButton(QStringLiteral("Hide this banner"), [this] { m_pane.dismissReconnectBanner(); });
     // A subscriber sees the new value before the property holds it.
-    pane.reconnectInFlight().subscribe(
-        this, [this](bool running) { showProgressAndError(running, m_pane.reconnectError.get()); });
-    pane.reconnectError.subscribe(this, [this](const std::optional<QString>& error) {
+    pane.reconnectInFlight().subscribe(this, [this](bool running) {
+        showProgressAndError(running, m_pane.reconnectError().get());
+    });
+    pane.reconnectError().subscribe(this, [this](const std::optional<QString>& error) {
         showProgressAndError(m_pane.reconnectInFlight().get(), error);
     });
 }

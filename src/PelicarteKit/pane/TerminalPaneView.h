@@ -246,7 +246,7 @@ public:
     // The ended-conversation banner's close: hidden until an agent runs in the session again.
     void dismissReconnectBanner();
     const Published<bool>& reconnectInFlight() const { return m_reconnectInFlight; }
-    Published<std::optional<QString>> reconnectError{this, {}};
+    const Published<std::optional<QString>>& reconnectError() const { return m_reconnectError; }
     const Published<bool>& accountSwitchInFlight() const { return m_accountSwitchInFlight; }
     const Published<bool>& steeringSendInFlight() const { return m_steeringSendInFlight; }
     const Published<std::optional<QString>>& steeringSendError() const {
@@ -347,6 +347,7 @@ private:
     Published<std::optional<QString>> m_accountSwitchError{this, {}};
     Published<bool> m_reconnectBannerDismissed{this, false};
     Published<bool> m_reconnectInFlight{this, false};
+    Published<std::optional<QString>> m_reconnectError{this, {}};
     Published<bool> m_accountSwitchInFlight{this, false};
     Published<bool> m_steeringSendInFlight{this, false};
     Published<std::optional<QString>> m_steeringSendError{this, {}};

@@ -73,18 +73,18 @@ TerminalPaneView::resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice
         co_return;
     const auto ref = knownProviderSessionRefForResume();
     if (!ref) {
-        reconnectError.set(QStringLiteral("Don't know which supported conversation this tab was "
-                                          "running. Use Reconnect to pick one."));
+        m_reconnectError.set(QStringLiteral("Don't know which supported conversation this tab was "
+                                            "running. Use Reconnect to pick one."));
         co_return;
     }
     const auto command = ExternalTerminalLaunch::inPlaceResumeCommand(*ref, account);
     if (!command) {
-        reconnectError.set(
+        m_reconnectError.set(
             QStringLiteral("This assistant doesn't have a safe in-place resume command yet."));
         co_return;
     }
     m_reconnectInFlight.set(true);
-    reconnectError.set(std::nullopt);
+    m_reconnectError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
     const AccountResume::InPlaceResumeResult result =
         co_await m_services.accountResume.resumeInPlace(m_session.serverId, m_session.sessionName,
@@ -97,7 +97,7 @@ TerminalPaneView::resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice
         m_reconnectBannerDismissed.set(true);
         break;
     case AccountResume::InPlaceResumeKind::notConfirmed:
-        reconnectError.set(
+        m_reconnectError.set(
             QStringLiteral("Couldn’t confirm the resume — the conversation didn’t come back up. "
                            "Try again, or "
                            "use New terminal / Right-click → Pick a saved conversation."));
@@ -105,8 +105,8 @@ TerminalPaneView::resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice
     case AccountResume::InPlaceResumeKind::cancelled:
         break;
     case AccountResume::InPlaceResumeKind::unreachable:
-        reconnectError.set(QStringLiteral("Couldn’t reach this session to resume it: ") +
-                           result.message);
+        m_reconnectError.set(QStringLiteral("Couldn’t reach this session to resume it: ") +
+                             result.message);
         break;
     }
 }
@@ -162,7 +162,7 @@ QCoro::Task<void> TerminalPaneView::runReconnect() {
     if (m_reconnectInFlight.get())
         co_return;
     m_reconnectInFlight.set(true);
-    reconnectError.set(std::nullopt);
+    m_reconnectError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
     const Session session = m_session;
     SessionRecovery& recovery = m_services.recovery;
@@ -194,7 +194,7 @@ QCoro::Task<void> TerminalPaneView::runReconnect() {
     }
     if (const std::optional<QString> text =
             recoveryErrorText(std::get<OneClickRecoverError>(outcome)))
-        reconnectError.set(*text);
+        m_reconnectError.set(*text);
 }
 
 void TerminalPaneView::startReconnect() {

@@ -3,6 +3,7 @@
 #include "PelicarteKit/pane/TerminalRendererDelegate.h"
 
 #include "PelicarteCore/channel/SSHTerminalChannel.h"
+#include "PelicarteCore/concurrency/CancellationToken.h"
 #include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/TmuxAttachPreambleFilter.h"
@@ -136,7 +137,7 @@ private:
 class QueuedScriptedChannel : public ScriptedChannel, public SSHTerminalChannelQueuedSending {};
 
 // Connections that never open: each start waits at its connect, its terminal shown, until fail()
-// ends every connect begun so far with the message. A waiting start holds the factory: the test
+// or cancel() ends every connect begun so far. A waiting start holds the factory: the test
 // fails what is left before it ends, or its background work never does.
 class HeldConnections : public SSHConnectionFactoryProviding {
 public:
@@ -145,12 +146,13 @@ public:
         const int mine = ++state->connects;
         while (state->failedThrough < mine)
             co_await QCoro::sleepFor(std::chrono::milliseconds(10));
-        throw std::runtime_error(state->message.toStdString());
+        std::rethrow_exception(state->error);
     }
     void fail(const QString& message) {
-        m_state->message = message;
-        m_state->failedThrough = m_state->connects;
+        end(std::make_exception_ptr(std::runtime_error(message.toStdString())));
     }
+    // Ends them as a cancelled connect ends.
+    void cancel() { end(std::make_exception_ptr(CancellationError())); }
     int connects() const { return m_state->connects; }
 
 private:
@@ -158,8 +160,12 @@ private:
     struct State {
         int connects = 0;
         int failedThrough = 0;
-        QString message;
+        std::exception_ptr error;
     };
+    void end(std::exception_ptr error) {
+        m_state->error = std::move(error);
+        m_state->failedThrough = m_state->connects;
+    }
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 

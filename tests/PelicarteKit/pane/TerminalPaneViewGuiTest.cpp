@@ -705,31 +705,37 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
     EXPECT_EQ(banner()->detail().text(), "Reopen it in a fresh terminal with one click.");
     auto* newTerminal = banner()->findChild<QPushButton*>(QStringLiteral("newTerminalButton"));
     newTerminal->click();
-    ASSERT_TRUE(waitUntil([&] { return view.reconnectError.get().has_value(); }));
-    EXPECT_EQ(*view.reconnectError.get(), notEnoughToRecover());
+    ASSERT_TRUE(waitUntil([&] { return view.reconnectError().get().has_value(); }));
+    EXPECT_EQ(*view.reconnectError().get(), notEnoughToRecover());
     startHeldReconnect([&] { newTerminal->click(); });
     EXPECT_FALSE(newTerminal->isEnabled());
     view.startReconnect();
     QTest::qWait(50);
-    EXPECT_FALSE(view.reconnectError.get());
-    modelConnections->fail(QStringLiteral("Connection refused"));
+    EXPECT_FALSE(view.reconnectError().get());
+    // Its failure, however long, keeps to three lines.
+    const QString failure =
+        QString(QStringLiteral("Something went wrong on the server. ")).repeated(40);
+    modelConnections->fail(failure);
     ASSERT_TRUE(waitUntil([&] { return !view.reconnectInFlight().get(); }));
     EXPECT_TRUE(newTerminal->isEnabled());
-    view.reconnectError.set(std::nullopt);
+    ASSERT_TRUE(view.reconnectError().get());
+    EXPECT_GE(view.reconnectError().get()->size(), failure.size());
+    EXPECT_LE(banner()->detail().height(), EndedConversationBanner::maxErrorLines *
+                                               banner()->detail().fontMetrics().lineSpacing());
     // Resuming anyway without a conversation says so and starts nothing.
+    const QString unknown = QStringLiteral("Don't know which supported conversation this tab was "
+                                           "running. Use Reconnect to pick one.");
     TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
         co_await view.resumeAgentInPlace(ExternalTerminalLaunch::AutoAccount{});
     });
-    ASSERT_TRUE(waitUntil([&] { return view.reconnectError.get().has_value(); }));
-    EXPECT_EQ(*view.reconnectError.get(), "Don't know which supported conversation this tab was "
-                                          "running. Use Reconnect to pick one.");
+    ASSERT_TRUE(waitUntil([&] { return view.reconnectError().get() == unknown; }));
     EXPECT_FALSE(view.reconnectInFlight().get());
-    // A long error keeps to three lines.
-    view.reconnectError.set(
-        QString(QStringLiteral("Something went wrong on the server. ")).repeated(40));
-    EXPECT_LE(banner()->detail().height(), EndedConversationBanner::maxErrorLines *
-                                               banner()->detail().fontMetrics().lineSpacing());
-    view.reconnectError.set(std::nullopt);
+    // A reconnect whose connection is cancelled clears the error and shows none.
+    startHeldReconnect([&] { newTerminal->click(); });
+    EXPECT_FALSE(view.reconnectError().get());
+    modelConnections->cancel();
+    ASSERT_TRUE(waitUntil([&] { return !view.reconnectInFlight().get(); }));
+    EXPECT_FALSE(view.reconnectError().get());
 
     // A Claude conversation gets the account menu: healthy accounts with a
     // priority, in order.
@@ -959,14 +965,14 @@ TEST_F(TerminalPaneViewGuiTest, TerminalMenuReconnectsUnlessOneRuns) {
     EXPECT_EQ(view.surface()->terminalView().contextMenuPolicy(), Qt::CustomContextMenu);
 
     reconnect.trigger();
-    ASSERT_TRUE(waitUntil([&] { return view.reconnectError.get() == notEnoughToRecover(); }));
+    ASSERT_TRUE(waitUntil([&] { return view.reconnectError().get() == notEnoughToRecover(); }));
     startHeldReconnect([&] { reconnect.trigger(); });
     EXPECT_TRUE(view.reconnectInFlight().get());
-    EXPECT_FALSE(view.reconnectError.get());
+    EXPECT_FALSE(view.reconnectError().get());
     EXPECT_FALSE(reconnect.isEnabled());
     view.startReconnect();
     QTest::qWait(50);
-    EXPECT_FALSE(view.reconnectError.get());
+    EXPECT_FALSE(view.reconnectError().get());
     modelConnections->fail(QStringLiteral("Connection refused"));
     ASSERT_TRUE(waitUntil([&] { return !view.reconnectInFlight().get(); }));
     EXPECT_TRUE(reconnect.isEnabled());

@@ -143,7 +143,7 @@ TEST_F(TerminalPaneViewRecoveryLive, ResumeHereBringsTheAgentBackInTheSameSessio
     ASSERT_TRUE(banner()->resumeMenu());
     resumeItem(QStringLiteral("Any working account"))->trigger();
     ASSERT_TRUE(waitUntil([&] { return view.reconnectBannerDismissed().get(); }, 30000))
-        << view.reconnectError.get().value_or("(no error)").toStdString();
+        << view.reconnectError().get().value_or("(no error)").toStdString();
     EXPECT_EQ(launched(), QStringList{"[next][" + recoveryConversation + "][1-200]"});
     EXPECT_EQ(paneCommand(), "claude");
     ASSERT_TRUE(waitUntil([&] { return !view.bottomBanner(); }));
@@ -156,8 +156,8 @@ TEST_F(TerminalPaneViewRecoveryLive, ResumeHereBringsTheAgentBackInTheSameSessio
     ASSERT_TRUE(fails.open(QIODevice::WriteOnly));
     fails.close();
     resumeItem(QStringLiteral("Default account"))->trigger();
-    ASSERT_TRUE(waitUntil([&] { return view.reconnectError.get().has_value(); }, 30000));
-    EXPECT_EQ(*view.reconnectError.get(),
+    ASSERT_TRUE(waitUntil([&] { return view.reconnectError().get().has_value(); }, 30000));
+    EXPECT_EQ(*view.reconnectError().get(),
               "Couldn’t confirm the resume — the conversation didn’t come back up. Try again, or "
               "use New terminal / Right-click → Pick a saved conversation.");
     EXPECT_FALSE(view.reconnectInFlight().get());
@@ -174,8 +174,8 @@ TEST_F(TerminalPaneViewRecoveryLive, NewTerminalOpensTheRecoveredSession) {
     QObject::connect(&bus, &WindowEventBus::openSession,
                      [&](const SessionNavigationTarget& target) { opened.append(target); });
     banner()->findChild<QPushButton*>(QStringLiteral("newTerminalButton"))->click();
-    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty() || view.reconnectError.get(); }, 60000));
-    ASSERT_EQ(opened.size(), 1) << view.reconnectError.get().value_or("").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty() || view.reconnectError().get(); }, 60000));
+    ASSERT_EQ(opened.size(), 1) << view.reconnectError().get().value_or("").toStdString();
     EXPECT_EQ(opened.front().serverId, box.id);
     EXPECT_TRUE(opened.front().sessionName.startsWith("recover-"))
         << opened.front().sessionName.toStdString();
