@@ -141,7 +141,7 @@ void floodThroughPane(benchmark::State& state, const QByteArray& sample) {
             }
             channel->stream->finish();
         });
-        while (!model.connectionEnded())
+        while (!model.connectionEnded().get())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         reader.join();
         tick.stop();

@@ -166,7 +166,7 @@ TEST_F(SessionWindowPaneGuiTest, CtrlClickOpensAGatedWindowThatHostsTheWholePane
     ASSERT_TRUE(QTest::qWaitFor([&] { return (window = app->sessionWindow(identity)); }, 10'000));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     TerminalPaneView& pane = window->content().pane();
-    ASSERT_TRUE(live(pane)) << pane.sessionModel().startupError.get().value_or("").toStdString();
+    ASSERT_TRUE(live(pane)) << pane.sessionModel().startupError().get().value_or("").toStdString();
     EXPECT_EQ(reasons, QStringList{"Connect to Loop using this saved server login."});
     EXPECT_EQ(clientsWhenAsked, QList<int>{0});
     EXPECT_EQ(attachedClients(), 1);
@@ -276,7 +276,7 @@ TEST_F(SessionWindowPaneGuiTest, AClosedPaneEndsItsThreadsAndTerminalInEachHost)
     TerminalPaneView& pane = tucked->content().pane();
     ASSERT_TRUE(live(pane));
     tucked->content().collapseButton().click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.hideWhileWorkingCollapsed.get(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.hideWhileWorkingCollapsed().get(); }, 2000));
     expectLetGo(
         pane, [&] { tucked->close(); }, "tucked window");
 }

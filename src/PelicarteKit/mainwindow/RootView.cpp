@@ -169,7 +169,7 @@ void RootView::applySidebarCollapsed() {
     m_sidebarToggle->setToolTip(label);
     m_sidebarToggle->setAccessibleName(label);
     for (TerminalPaneView* const pane : m_detail->findChildren<TerminalPaneView*>())
-        pane->mainWindowSidebarCollapsed.set(m_sidebarCollapsed);
+        pane->noteMainWindowSidebarCollapsed(m_sidebarCollapsed);
     FocusedValues::of(window()).publish<SidebarToggleActionKey>(
         SidebarToggleAction{!m_sidebarCollapsed,
                             [this] { setSidebarCollapsed(!m_sidebarCollapsed); }},

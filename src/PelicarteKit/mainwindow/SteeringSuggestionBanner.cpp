@@ -8,8 +8,8 @@
 #include "PelicarteCore/concurrency/TaskHandle.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
 
-#include <QHBoxLayout>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -80,12 +80,13 @@ QWidget* SteeringSuggestionBanner::makeForPane(TerminalPaneView& pane, Steering&
         },
         {}, parent);
     // Each handler is handed the new value before it is stored; the other is read as it stands.
-    pane.steeringSendInFlight.subscribe(banner, [banner, &pane](bool inFlight) {
-        banner->setSendState(inFlight, pane.steeringSendError.get());
+    pane.steeringSendInFlight().subscribe(banner, [banner, &pane](bool inFlight) {
+        banner->setSendState(inFlight, pane.steeringSendError().get());
     });
-    pane.steeringSendError.subscribe(banner, [banner, &pane](const std::optional<QString>& error) {
-        banner->setSendState(pane.steeringSendInFlight.get(), error);
-    });
+    pane.steeringSendError().subscribe(
+        banner, [banner, &pane](const std::optional<QString>& error) {
+            banner->setSendState(pane.steeringSendInFlight().get(), error);
+        });
     return banner;
 }
 
@@ -202,10 +203,9 @@ void SteeringSuggestionBanner::render() {
     m_reason->setVisible(!shown.reason.isEmpty());
     // At most two lines of reason.
     m_reason->setMaximumHeight(m_reason->fontMetrics().lineSpacing() * 2);
-    const QString proposal = shown.selectionNumber
-                                 ? QStringLiteral("Choose option ") +
-                                       QString::number(*shown.selectionNumber)
-                                 : shown.text;
+    const QString proposal = shown.selectionNumber ? QStringLiteral("Choose option ") +
+                                                         QString::number(*shown.selectionNumber)
+                                                   : shown.text;
     m_proposal->setText(proposal);
     m_proposal->setVisible(!proposal.isEmpty());
     m_send->setVisible(!proposal.isEmpty());

@@ -29,13 +29,13 @@ EndedConversationBanner::EndedConversationBanner(TerminalPaneView& pane, QWidget
     m_newTerminal->setToolTip(QStringLiteral("Reopen this conversation in a fresh terminal"));
     connect(m_newTerminal, &QPushButton::clicked, this, [this] { m_pane.startReconnect(); });
     addControl(m_newTerminal);
-    addCloseButton(QStringLiteral("Hide this banner"),
-                   [this] { m_pane.reconnectBannerDismissed.set(true); });
+    addCloseButton(QStringLiteral("Hide this banner"), [this] { m_pane.dismissReconnectBanner(); });
     // A subscriber sees the new value before the property holds it.
-    pane.reconnectInFlight.subscribe(
-        this, [this](bool running) { showProgressAndError(running, m_pane.reconnectError.get()); });
-    pane.reconnectError.subscribe(this, [this](const std::optional<QString>& error) {
-        showProgressAndError(m_pane.reconnectInFlight.get(), error);
+    pane.reconnectInFlight().subscribe(this, [this](bool running) {
+        showProgressAndError(running, m_pane.reconnectError().get());
+    });
+    pane.reconnectError().subscribe(this, [this](const std::optional<QString>& error) {
+        showProgressAndError(m_pane.reconnectInFlight().get(), error);
     });
 }
 
@@ -43,7 +43,7 @@ bool EndedConversationBanner::shouldShow(const TerminalPaneView& pane) {
     const auto& states = pane.services().sampling.sessionStates().get();
     const auto state = states.constFind(pane.stateKey());
     return state != states.cend() && *state == AwaitingState::shellAfterAgent &&
-           !pane.reconnectBannerDismissed.get() && !pane.sessionModel().connectionEnded.get();
+           !pane.reconnectBannerDismissed().get() && !pane.sessionModel().connectionEnded().get();
 }
 
 void EndedConversationBanner::addResumeControl() {

@@ -33,16 +33,13 @@ MissingLauncherHintBanner::MissingLauncherHintBanner(TerminalPaneView& pane, QWi
     connect(link, &QPushButton::clicked, this,
             [&pane] { pane.openLink(HelpLinks::gettingStarted()); });
     addControl(link);
-    addCloseButton(QStringLiteral("Hide this hint"), [&pane] {
-        pane.missingLauncherHintDismissed.set(true);
-        pane.services().creation.dismissMissingLauncherHint(pane.session().serverId,
-                                                            pane.session().sessionName);
-    });
+    addCloseButton(QStringLiteral("Hide this hint"),
+                   [&pane] { pane.dismissMissingLauncherHint(); });
 }
 
 bool MissingLauncherHintBanner::shouldShow(const TerminalPaneView& pane) {
     const auto& hint = pane.services().creation.missingLauncherHint().get();
-    return !pane.missingLauncherHintDismissed.get() && hint &&
+    return !pane.missingLauncherHintDismissed().get() && hint &&
            hint->serverId == pane.session().serverId &&
            hint->sessionName == pane.session().sessionName;
 }

@@ -12,9 +12,9 @@ TerminalDictationHotkey::TerminalDictationHotkey(std::shared_ptr<DefaultsStore> 
                                                  QObject* parent)
     : QObject(parent), m_defaults(std::move(defaults)) {
     const QString enabled = QString::fromLatin1(enabledKey);
-    isEnabled.setQuietly(m_defaults->contains(enabled) && m_defaults->boolValue(enabled));
+    m_isEnabled.setQuietly(m_defaults->contains(enabled) && m_defaults->boolValue(enabled));
     if (const std::optional<QString> id = m_defaults->string(QString::fromLatin1(hotkeyIdKey)))
-        selectedHotkey.setQuietly(HotkeyOption::withId(*id));
+        m_selectedHotkey.setQuietly(HotkeyOption::withId(*id));
     installMonitor(std::move(monitor));
 }
 
@@ -45,23 +45,23 @@ void TerminalDictationHotkey::installMonitor(std::unique_ptr<GlobalHotkeyMonitor
 }
 
 void TerminalDictationHotkey::setEnabled(bool enabled) {
-    isEnabled.set(enabled);
+    m_isEnabled.set(enabled);
     m_defaults->set(QString::fromLatin1(enabledKey), enabled);
     applyRegistration();
 }
 
 void TerminalDictationHotkey::setHotkey(const HotkeyOption& option) {
-    selectedHotkey.set(option);
+    m_selectedHotkey.set(option);
     m_defaults->set(QString::fromLatin1(hotkeyIdKey), option.id);
-    if (isEnabled.get() && m_monitor)
+    if (m_isEnabled.get() && m_monitor)
         m_monitor->registerOption(option);
 }
 
 void TerminalDictationHotkey::applyRegistration() {
     if (!m_monitor)
         return;
-    if (isEnabled.get())
-        m_monitor->registerOption(selectedHotkey.get());
+    if (m_isEnabled.get())
+        m_monitor->registerOption(m_selectedHotkey.get());
     else
         m_monitor->unregister();
 }

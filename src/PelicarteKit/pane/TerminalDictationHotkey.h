@@ -35,8 +35,8 @@ public:
     // Over the standard defaults and the desktop's global keys.
     static TerminalDictationHotkey& shared();
 
-    Published<bool> isEnabled{this, false};
-    Published<HotkeyOption> selectedHotkey{this, HotkeyOption::defaultOption()};
+    const Published<bool>& isEnabled() const { return m_isEnabled; }
+    const Published<HotkeyOption>& selectedHotkey() const { return m_selectedHotkey; }
 
     void installMonitor(std::unique_ptr<GlobalHotkeyMonitor> monitor);
     void setEnabled(bool enabled);
@@ -51,6 +51,8 @@ public:
 private:
     void pressed();
 
+    Published<bool> m_isEnabled{this, false};
+    Published<HotkeyOption> m_selectedHotkey{this, HotkeyOption::defaultOption()};
     std::shared_ptr<DefaultsStore> m_defaults;
     std::unique_ptr<GlobalHotkeyMonitor> m_monitor;
     std::function<void()> m_activeToggle;

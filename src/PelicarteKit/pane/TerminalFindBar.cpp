@@ -65,7 +65,7 @@ TerminalFindBar::TerminalFindBar(Session session, TerminalSessionModel& sessionM
     stack->addWidget(m_others);
     stack->addWidget(divider);
     // The buffer's published revision, not every chunk, brings a new count.
-    m_sessionModel.terminalBufferRevision.subscribe(this, [this](quint64) {
+    m_sessionModel.terminalBufferRevision().subscribe(this, [this](quint64) {
         QMetaObject::invokeMethod(
             this, [this] { recomputeCursor(); }, Qt::QueuedConnection);
     });

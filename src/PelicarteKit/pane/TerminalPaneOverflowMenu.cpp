@@ -38,14 +38,14 @@ QAction* TerminalPaneOverflowMenu::addItem(const QString& title, const QString& 
 }
 
 void TerminalPaneOverflowMenu::addSessionItems() {
-    if (m_pane.mainWindowSidebarCollapsed.get())
+    if (m_pane.mainWindowSidebarCollapsed().get())
         connect(addItem(tr("Open in new window"), QStringLiteral("macwindow.badge.plus")),
                 &QAction::triggered, this, &TerminalPaneOverflowMenu::openInNewWindow);
     connect(addItem(tr("Session info"), QStringLiteral("info.circle")), &QAction::triggered, this,
             &TerminalPaneOverflowMenu::showInfo);
     if (const auto& addTagMenu = TerminalPaneView::toolbarProviders().addTagMenu)
         addTagMenu(*this, m_pane);
-    const bool voiceOn = m_pane.sessionModel().voiceEnabled.get();
+    const bool voiceOn = m_pane.sessionModel().voiceEnabled().get();
     connect(
         addItem(voiceOn ? tr("Stop speaking replies") : QString(IconLabels::speakReplies),
                 voiceOn ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.wave.2")),
@@ -57,7 +57,7 @@ void TerminalPaneOverflowMenu::addWindowItems() {
     connect(addItem(tr("Find in terminal") + QStringLiteral("  ") +
                         AppShortcuts::findInTerminal().label(),
                     QStringLiteral("text.magnifyingglass")),
-            &QAction::triggered, this, [pane = &m_pane] { pane->showingFind.set(true); });
+            &QAction::triggered, this, [pane = &m_pane] { pane->openFindBar(); });
     connect(addItem(AppShortcuts::fixDisplay().displayedWithShortcut(tr("Fix display")),
                     QStringLiteral("rectangle.stack.badge.minus")),
             &QAction::triggered, this, [pane = &m_pane] { pane->fixDisplay(); });

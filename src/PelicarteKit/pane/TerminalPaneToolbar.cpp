@@ -3,16 +3,16 @@
 #include "PelicarteKit/curation/Curation.h"
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
+#include "PelicarteKit/focus/FocusRun.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/focus/FocusRun.h"
-#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
 #include "PelicarteKit/pane/TerminalPaneOverflowMenu.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/shell/IconTooltip.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
+#include "PelicarteKit/steering/Steering.h"
 
 #include "PelicarteCore/model/AppShortcut.h"
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
@@ -138,8 +138,8 @@ void TerminalPaneToolbar::watchChanges() {
     services.steering.steeringConfigs().subscribe(this, later);
     m_pane.dictation().isRecording().subscribe(this, later);
     m_pane.dictation().isPaused().subscribe(this, later);
-    m_pane.sessionModel().liveTitle.subscribe(this, later);
-    m_pane.hideWhileWorkingCollapsed.subscribe(this, later);
+    m_pane.sessionModel().liveTitle().subscribe(this, later);
+    m_pane.hideWhileWorkingCollapsed().subscribe(this, later);
 }
 
 void TerminalPaneToolbar::scheduleRefresh() {
@@ -174,7 +174,7 @@ void TerminalPaneToolbar::apply(QToolButton& button, const Look& look) {
 
 void TerminalPaneToolbar::refresh() {
     m_refreshPending = false;
-    const bool tucked = m_pane.hideWhileWorkingCollapsed.get();
+    const bool tucked = m_pane.hideWhileWorkingCollapsed().get();
     for (QToolButton* button : {m_title, m_favorite, m_openInTerminal, m_steer, m_dictate,
                                 m_prompts, m_reading, m_overflow})
         button->setVisible(!tucked);
@@ -204,7 +204,7 @@ void TerminalPaneToolbar::refreshAgentBadge() {
         m_pane.services()
             .labels.agentProfile(session.serverId, session.sessionName, session.socketName)
             .kind;
-    const bool wanted = isNonDefaultAssistant(kind) && !m_pane.hideWhileWorkingCollapsed.get();
+    const bool wanted = isNonDefaultAssistant(kind) && !m_pane.hideWhileWorkingCollapsed().get();
     if (m_agentBadge && (!wanted || m_badgeKind != kind)) {
         delete m_agentBadge;
         m_agentBadge = nullptr;
@@ -354,9 +354,9 @@ void TerminalPaneToolbar::openSteerPopover() {
     m_steerPopover = factory(m_pane, m_steer);
     if (!m_steerPopover)
         return;
-    m_pane.showingSteerPopover.set(true);
+    m_showingSteerPopover.set(true);
     connect(m_steerPopover, &QObject::destroyed, this,
-            [this] { m_pane.showingSteerPopover.set(false); });
+            [this] { m_showingSteerPopover.set(false); });
     if (m_steerPopover->isWindow() && !m_steerPopover->isVisible()) {
         m_steerPopover->adjustSize();
         m_steerPopover->move(m_steer->mapToGlobal(QPoint(0, m_steer->height())));
@@ -366,8 +366,7 @@ void TerminalPaneToolbar::openSteerPopover() {
 
 void TerminalPaneToolbar::clickDictate() {
     if (m_pane.dictation().isPaused().get()) {
-        m_pane.dictation().resume();
-        m_pane.showingDictationPopover.set(true);
+        m_pane.resumeDictation();
         return;
     }
     m_pane.toggleDictation();

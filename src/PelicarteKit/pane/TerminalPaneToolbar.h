@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PelicarteKit/events/Published.h"
+
 #include "PelicarteCore/model/AgentKind.h"
 #include "PelicarteCore/model/SteeringMode.h"
 
@@ -66,6 +68,8 @@ public:
     // The items shown, in order.
     QList<QWidget*> shownItems() const;
     QWidget* steerPopover() const { return m_steerPopover; }
+    // True from the Steer button's popover opening until it goes.
+    const Published<bool>& showingSteerPopover() const { return m_showingSteerPopover; }
 
     // Applies every look now; the toolbar calls it after each change it watches.
     void refresh();
@@ -110,6 +114,7 @@ private:
     QMenu* m_promptsMenu = nullptr;
     TerminalPaneOverflowMenu* m_overflowMenu = nullptr;
     QPointer<QWidget> m_steerPopover;
+    Published<bool> m_showingSteerPopover{this, false};
     bool m_refreshPending = false;
 };
 

@@ -8,10 +8,6 @@
 #include "PelicarteKit/discovery/SessionDiscovery.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/labels/SessionLabels.h"
-#include "PelicarteKit/readingfetch/ReadingIdentity.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
-#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
 #include "PelicarteKit/pane/MissingLauncherHintBanner.h"
 #include "PelicarteKit/pane/SpeechPlayer.h"
@@ -25,11 +21,15 @@
 #include "PelicarteKit/pane/TerminalThemePalette.h"
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/readingfetch/ReadingIdentity.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
 #include "PelicarteKit/servers/ServerConnections.h"
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/diagnostics/DiagnosticLog.h"
@@ -320,15 +320,15 @@ QWidget* TerminalPaneView::buildTerminalArea() {
 }
 
 void TerminalPaneView::showStartupErrorOrTerminal() {
-    const std::optional<QString>& error = m_sessionModel->startupError.get();
+    const std::optional<QString>& error = m_sessionModel->startupError().get();
     if (error) {
         const std::optional<ConnectionDiagnostic>& diagnostic =
-            m_sessionModel->startupDiagnostic.get();
+            m_sessionModel->startupDiagnostic().get();
         m_errorBanner->setContent(
             {.message = *error,
              .suggestedAction = diagnostic ? diagnostic->suggestedAction : std::nullopt,
              .category = diagnostic ? std::optional(diagnostic->category) : std::nullopt,
-             .accountSwitchError = accountSwitchError.get()});
+             .accountSwitchError = m_accountSwitchError.get()});
     }
     QWidget* const page = error ? static_cast<QWidget*>(m_errorBanner) : m_terminalArea;
     if (m_body->currentWidget() == page)
@@ -348,7 +348,7 @@ bool TerminalPaneView::windowFocusIsNowhereOrIn(const QWidget& page) const {
 }
 
 void TerminalPaneView::showChannelWarning() {
-    const std::optional<QString>& warning = m_sessionModel->channelWarning.get();
+    const std::optional<QString>& warning = m_sessionModel->channelWarning().get();
     m_warningText->setText(warning.value_or(QString()));
     m_warningStrip->setVisible(warning.has_value());
 }
@@ -363,8 +363,8 @@ void TerminalPaneView::showFindBar(bool shown) {
         return;
     m_findBar = new TerminalFindBar(
         {m_session.serverId, m_session.sessionName, m_session.socketName}, *m_sessionModel,
-        m_services.labels, m_windowEvents, maxOtherSessionRows, [this] { showingFind.set(false); },
-        this);
+        m_services.labels, m_windowEvents, maxOtherSessionRows,
+        [this] { m_showingFind.set(false); }, this);
     m_stack->insertWidget(0, m_findBar);
     m_findBar->show();
     m_findBar->activate();
@@ -391,21 +391,21 @@ void TerminalPaneView::runViewFindAction(int action) {
     using EditAction = kestrix::TerminalView::EditAction;
     switch (EditAction(action)) {
     case EditAction::showFind:
-        showingFind.set(!showingFind.get());
+        m_showingFind.set(!m_showingFind.get());
         return;
     case EditAction::hideFind:
-        showingFind.set(false);
+        m_showingFind.set(false);
         return;
     case EditAction::useSelectionForFind:
         showFindBar(true);
         if (const std::optional<std::string> selected = m_surface->terminalView().getSelection())
             m_findBar->field().setText(QString::fromStdString(*selected));
-        showingFind.set(true);
+        m_showingFind.set(true);
         return;
     case EditAction::findNext:
     case EditAction::findPrevious:
         if (!m_findBar) {
-            showingFind.set(true);
+            m_showingFind.set(true);
             return;
         }
         if (EditAction(action) == EditAction::findNext)
@@ -443,7 +443,7 @@ bool TerminalPaneView::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == m_dictationPopover && event->type() == QEvent::Hide)
-        showingDictationPopover.set(false);
+        m_showingDictationPopover.set(false);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -454,8 +454,8 @@ void TerminalPaneView::installTerminalMenu() {
                                                       palette().color(QPalette::Text)),
                                   tr("Reconnect this conversation in a new terminal"));
     connect(reconnect, &QAction::triggered, this, [this] { startReconnect(); });
-    reconnectInFlight.subscribe(this,
-                                [reconnect](bool running) { reconnect->setEnabled(!running); });
+    m_reconnectInFlight.subscribe(this,
+                                  [reconnect](bool running) { reconnect->setEnabled(!running); });
     kestrix::TerminalView& view = m_surface->terminalView();
     view.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&view, &QWidget::customContextMenuRequested, this,
@@ -562,35 +562,35 @@ void TerminalPaneView::installHandlers() {
     const auto later = [this](auto&& work) {
         QMetaObject::invokeMethod(this, work, Qt::QueuedConnection);
     };
-    onChange(m_sessionModel->startupError, same, [this, later](const auto&, const auto&) {
+    onChange(m_sessionModel->startupError(), same, [this, later](const auto&, const auto&) {
         later([this] { showStartupErrorOrTerminal(); });
     });
-    onChange(m_sessionModel->startupDiagnostic, same, [this, later](const auto&, const auto&) {
+    onChange(m_sessionModel->startupDiagnostic(), same, [this, later](const auto&, const auto&) {
         later([this] { showStartupErrorOrTerminal(); });
     });
-    onChange(accountSwitchError, same, [this, later](const auto&, const auto&) {
+    onChange(m_accountSwitchError, same, [this, later](const auto&, const auto&) {
         later([this] { showStartupErrorOrTerminal(); });
     });
-    onChange(m_sessionModel->channelWarning, same,
+    onChange(m_sessionModel->channelWarning(), same,
              [this, later](const auto&, const auto&) { later([this] { showChannelWarning(); }); });
-    onChange(m_sessionModel->liveTitle, same,
+    onChange(m_sessionModel->liveTitle(), same,
              [this, later](const auto&, const auto&) { later([this] { showWindowTitle(); }); });
-    onChange(showingFind, same,
-             [this, later](bool, bool) { later([this] { showFindBar(showingFind.get()); }); });
-    showingDictationPopover.subscribe(this, [this](bool shown) { showDictationPopover(shown); });
-    onChange(m_sessionModel->connectionEnded, same,
+    onChange(m_showingFind, same,
+             [this, later](bool, bool) { later([this] { showFindBar(m_showingFind.get()); }); });
+    m_showingDictationPopover.subscribe(this, [this](bool shown) { showDictationPopover(shown); });
+    onChange(m_sessionModel->connectionEnded(), same,
              [this](bool, bool ended) { connectionEndedChanged(ended); });
     const auto rebanner = [this, later](const auto&, const auto&) {
         later([this] { updateBottomBanner(); });
     };
-    onChange(m_sessionModel->connectionEnded, same, rebanner);
-    onChange(reconnectBannerDismissed, same, rebanner);
-    onChange(reconnectInFlight, same, rebanner);
-    onChange(missingLauncherHintDismissed, same, rebanner);
+    onChange(m_sessionModel->connectionEnded(), same, rebanner);
+    onChange(m_reconnectBannerDismissed, same, rebanner);
+    onChange(m_reconnectInFlight, same, rebanner);
+    onChange(m_missingLauncherHintDismissed, same, rebanner);
     onChange(m_services.creation.missingLauncherHint(), same, rebanner);
     onChange(m_services.steering.autoSubmitRequests(), same,
              [this, later](const auto&, const auto&) { later([this] { takeAutoSubmit(); }); });
-    onChange(m_sessionModel->userTypedTick, same, [this](qint64, qint64) { userTyped(); });
+    onChange(m_sessionModel->userTypedTick(), same, [this](qint64, qint64) { userTyped(); });
     onChange(m_services.connections.connectivityRecoveryTick(), same,
              [this](qint64, qint64) { m_sessionModel->reArmAfterRecoveryTrigger(); });
     onChange(
@@ -608,7 +608,7 @@ void TerminalPaneView::installHandlers() {
         },
         [this, later](const auto&, const std::optional<AwaitingState>& state) {
             if (paneViewShowsAgent(state))
-                reconnectBannerDismissed.set(false);
+                m_reconnectBannerDismissed.set(false);
             later([this] { updateBottomBanner(); });
         });
     onChange(
@@ -723,7 +723,7 @@ void TerminalPaneView::appear() {
     m_appearedIdentity = identity;
     m_paneSessionIdentity = identity;
     briefDraft.set(QString());
-    reconnectBannerDismissed.set(false);
+    m_reconnectBannerDismissed.set(false);
     const Session& s = m_session;
     m_windowFocus.set(s.serverId, s.sessionName, s.socketName);
     m_services.viewing.markCurrentlyViewing(s.serverId, s.sessionName, s.socketName);
@@ -756,7 +756,7 @@ void TerminalPaneView::disappear() {
         m_appearanceTask->cancel();
     m_sessionModel->tearDown();
     m_dictation->cancel();
-    showingDictationPopover.set(false);
+    m_showingDictationPopover.set(false);
     dictationHotkey().clearActiveToggle(paneIdentity());
     FocusedValues& values = FocusedValues::of(window());
     values.withdraw<TerminalThemeTargetKey>();
@@ -787,6 +787,27 @@ void TerminalPaneView::setSession(Session session) {
     showReadableOverlay();
     if (appeared)
         appear();
+}
+
+void TerminalPaneView::dismissReconnectBanner() {
+    m_reconnectBannerDismissed.set(true);
+}
+
+void TerminalPaneView::dismissMissingLauncherHint() {
+    m_missingLauncherHintDismissed.set(true);
+    m_services.creation.dismissMissingLauncherHint(m_session.serverId, m_session.sessionName);
+}
+
+void TerminalPaneView::openFindBar() {
+    m_showingFind.set(true);
+}
+
+void TerminalPaneView::noteWindowTucked(bool tucked) {
+    m_hideWhileWorkingCollapsed.set(tucked);
+}
+
+void TerminalPaneView::noteMainWindowSidebarCollapsed(bool collapsed) {
+    m_mainWindowSidebarCollapsed.set(collapsed);
 }
 
 void TerminalPaneView::fixDisplay() {
@@ -820,13 +841,18 @@ void TerminalPaneView::closeLeavingRunning() {
         });
 }
 
+void TerminalPaneView::resumeDictation() {
+    m_dictation->resume();
+    m_showingDictationPopover.set(true);
+}
+
 void TerminalPaneView::toggleDictation() {
     if (m_dictation->isRecording().get()) {
         m_dictation->finish();
-        showingDictationPopover.set(false);
+        m_showingDictationPopover.set(false);
         return;
     }
-    showingDictationPopover.set(true);
+    m_showingDictationPopover.set(true);
     // The text goes to the session as typed, with no Return of the pane's own.
     m_dictation->toggle(
         [session = QPointer<TerminalSessionModel>(m_sessionModel)](const QString& text) {
@@ -846,7 +872,7 @@ void TerminalPaneView::showDictationPopover(bool shown) {
             *m_dictation,
             [this] {
                 m_dictation->finish();
-                showingDictationPopover.set(false);
+                m_showingDictationPopover.set(false);
             },
             this);
         // A click elsewhere closes the popup itself.
@@ -881,7 +907,7 @@ TerminalDictationHotkey& TerminalPaneView::dictationHotkey() const {
 }
 
 void TerminalPaneView::retryAfterError() {
-    accountSwitchError.set(std::nullopt);
+    m_accountSwitchError.set(std::nullopt);
     startSession(false, TerminalAttachTrigger::retryAfterError);
 }
 
@@ -907,7 +933,7 @@ void TerminalPaneView::startSession(bool forceCleanRepaint, TerminalAttachTrigge
 
 QString TerminalPaneView::displayLabel() const {
     return m_services.labels.displayLabel(m_session.serverId, m_session.sessionName,
-                                          m_session.socketName, m_sessionModel->liveTitle.get());
+                                          m_session.socketName, m_sessionModel->liveTitle().get());
 }
 
 void TerminalPaneView::showWindowTitle() {
@@ -925,7 +951,7 @@ void TerminalPaneView::publishFocusedValues() {
     actions.toggleBrief = [this] { toggleReadableView(); };
     actions.fixDisplay = [this] { fixDisplay(); };
     actions.toggleDictation = [this] { toggleDictation(); };
-    actions.toggleFind = [this] { showingFind.set(!showingFind.get()); };
+    actions.toggleFind = [this] { m_showingFind.set(!m_showingFind.get()); };
     values.publish<TerminalPaneActionsKey>(actions, this);
 }
 
@@ -946,7 +972,7 @@ void TerminalPaneView::showEvent(QShowEvent* event) {
 void TerminalPaneView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // A tucked session window hides its pane without the pane leaving it.
-    if (!event->spontaneous() && !hideWhileWorkingCollapsed.get())
+    if (!event->spontaneous() && !m_hideWhileWorkingCollapsed.get())
         disappear();
 }
 

@@ -236,24 +236,41 @@ public:
     const QString& paneSessionIdentity() const { return m_paneSessionIdentity; }
     bool readableViewOn() const;
 
-    // The reply typed in the readable overlay, kept while it closes.
+    // The reply typed in the readable overlay, kept while it closes; the overlay edits it.
     Published<QString> briefDraft{this, QString()};
-    Published<std::optional<QString>> accountSwitchError{this, {}};
-    Published<bool> reconnectBannerDismissed{this, false};
-    Published<bool> reconnectInFlight{this, false};
-    Published<std::optional<QString>> reconnectError{this, {}};
-    Published<bool> accountSwitchInFlight{this, false};
-    Published<bool> steeringSendInFlight{this, false};
-    Published<std::optional<QString>> steeringSendError{this, {}};
-    Published<std::optional<QString>> pasteStatus{this, {}};
-    Published<bool> missingLauncherHintDismissed{this, false};
-    Published<bool> showingFind{this, false};
-    Published<bool> showingDictationPopover{this, false};
-    Published<bool> showingSteerPopover{this, false};
-    // Set by the hosts: the session window is tucked to its title bar (its pane is hidden then,
+    // Why the startup banner's last account switch brought no session up.
+    const Published<std::optional<QString>>& accountSwitchError() const {
+        return m_accountSwitchError;
+    }
+    const Published<bool>& reconnectBannerDismissed() const { return m_reconnectBannerDismissed; }
+    // The ended-conversation banner's close: hidden until an agent runs in the session again.
+    void dismissReconnectBanner();
+    const Published<bool>& reconnectInFlight() const { return m_reconnectInFlight; }
+    const Published<std::optional<QString>>& reconnectError() const { return m_reconnectError; }
+    const Published<bool>& accountSwitchInFlight() const { return m_accountSwitchInFlight; }
+    const Published<bool>& steeringSendInFlight() const { return m_steeringSendInFlight; }
+    const Published<std::optional<QString>>& steeringSendError() const {
+        return m_steeringSendError;
+    }
+    const Published<std::optional<QString>>& pasteStatus() const { return m_pasteStatus; }
+    const Published<bool>& missingLauncherHintDismissed() const {
+        return m_missingLauncherHintDismissed;
+    }
+    // The hint's close: hidden in this pane for good, and the model's hint cleared.
+    void dismissMissingLauncherHint();
+    const Published<bool>& showingFind() const { return m_showingFind; }
+    void openFindBar();
+    const Published<bool>& showingDictationPopover() const { return m_showingDictationPopover; }
+    // Resumes a paused dictation, its popover shown.
+    void resumeDictation();
+    // Told by the hosts: the session window is tucked to its title bar (its pane is hidden then,
     // and stays live); the main window shows its detail column alone.
-    Published<bool> hideWhileWorkingCollapsed{this, false};
-    Published<bool> mainWindowSidebarCollapsed{this, false};
+    const Published<bool>& hideWhileWorkingCollapsed() const { return m_hideWhileWorkingCollapsed; }
+    void noteWindowTucked(bool tucked);
+    const Published<bool>& mainWindowSidebarCollapsed() const {
+        return m_mainWindowSidebarCollapsed;
+    }
+    void noteMainWindowSidebarCollapsed(bool collapsed);
     int terminalFocusGeneration() const { return m_terminalFocusGeneration; }
 
 protected:
@@ -326,6 +343,20 @@ private:
     void dismiss();
     // Follows the services, which go together: null once they are gone.
     QPointer<const StatusSampling> servicesAlive() const;
+
+    Published<std::optional<QString>> m_accountSwitchError{this, {}};
+    Published<bool> m_reconnectBannerDismissed{this, false};
+    Published<bool> m_reconnectInFlight{this, false};
+    Published<std::optional<QString>> m_reconnectError{this, {}};
+    Published<bool> m_accountSwitchInFlight{this, false};
+    Published<bool> m_steeringSendInFlight{this, false};
+    Published<std::optional<QString>> m_steeringSendError{this, {}};
+    Published<std::optional<QString>> m_pasteStatus{this, {}};
+    Published<bool> m_missingLauncherHintDismissed{this, false};
+    Published<bool> m_showingFind{this, false};
+    Published<bool> m_showingDictationPopover{this, false};
+    Published<bool> m_hideWhileWorkingCollapsed{this, false};
+    Published<bool> m_mainWindowSidebarCollapsed{this, false};
 
     Session m_session;
     const TerminalPaneServices m_services;

@@ -1,9 +1,9 @@
 #include "PelicarteKit/labels/SessionLabels.h"
 #include "PelicarteKit/pane/TerminalPaneView.h"
 
-#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/agents/TokenAccounts.h"
 #include "PelicarteKit/recovery/SessionRecovery.h"
+#include "PelicarteKit/resume/AccountResume.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/workspacelist/WorkspaceList.h"
 
@@ -69,35 +69,35 @@ QString TerminalPaneView::resumeAccountMenuLabel(const TokenAccount& account) {
 
 QCoro::Task<void>
 TerminalPaneView::resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice account) {
-    if (reconnectInFlight.get())
+    if (m_reconnectInFlight.get())
         co_return;
     const auto ref = knownProviderSessionRefForResume();
     if (!ref) {
-        reconnectError.set(QStringLiteral("Don't know which supported conversation this tab was "
-                                          "running. Use Reconnect to pick one."));
+        m_reconnectError.set(QStringLiteral("Don't know which supported conversation this tab was "
+                                            "running. Use Reconnect to pick one."));
         co_return;
     }
     const auto command = ExternalTerminalLaunch::inPlaceResumeCommand(*ref, account);
     if (!command) {
-        reconnectError.set(
+        m_reconnectError.set(
             QStringLiteral("This assistant doesn't have a safe in-place resume command yet."));
         co_return;
     }
-    reconnectInFlight.set(true);
-    reconnectError.set(std::nullopt);
+    m_reconnectInFlight.set(true);
+    m_reconnectError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
     const AccountResume::InPlaceResumeResult result =
         co_await m_services.accountResume.resumeInPlace(m_session.serverId, m_session.sessionName,
                                                         m_session.socketName, *command);
     if (!alive)
         co_return;
-    reconnectInFlight.set(false);
+    m_reconnectInFlight.set(false);
     switch (result.kind) {
     case AccountResume::InPlaceResumeKind::confirmed:
-        reconnectBannerDismissed.set(true);
+        m_reconnectBannerDismissed.set(true);
         break;
     case AccountResume::InPlaceResumeKind::notConfirmed:
-        reconnectError.set(
+        m_reconnectError.set(
             QStringLiteral("Couldn’t confirm the resume — the conversation didn’t come back up. "
                            "Try again, or "
                            "use New terminal / Right-click → Pick a saved conversation."));
@@ -105,8 +105,8 @@ TerminalPaneView::resumeAgentInPlace(ExternalTerminalLaunch::ResumeAccountChoice
     case AccountResume::InPlaceResumeKind::cancelled:
         break;
     case AccountResume::InPlaceResumeKind::unreachable:
-        reconnectError.set(QStringLiteral("Couldn’t reach this session to resume it: ") +
-                           result.message);
+        m_reconnectError.set(QStringLiteral("Couldn’t reach this session to resume it: ") +
+                             result.message);
         break;
     }
 }
@@ -159,10 +159,10 @@ QCoro::Task<OneClickRecoverOutcome> recoverListedAgent(SessionRecovery& recovery
 } // namespace
 
 QCoro::Task<void> TerminalPaneView::runReconnect() {
-    if (reconnectInFlight.get())
+    if (m_reconnectInFlight.get())
         co_return;
-    reconnectInFlight.set(true);
-    reconnectError.set(std::nullopt);
+    m_reconnectInFlight.set(true);
+    m_reconnectError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
     const Session session = m_session;
     SessionRecovery& recovery = m_services.recovery;
@@ -187,14 +187,14 @@ QCoro::Task<void> TerminalPaneView::runReconnect() {
     }
     if (!alive)
         co_return;
-    reconnectInFlight.set(false);
+    m_reconnectInFlight.set(false);
     if (const auto* recovered = std::get_if<OneClickRecoverResult>(&outcome)) {
         openSession(recovered->newTmuxSessionName, std::nullopt);
         co_return;
     }
     if (const std::optional<QString> text =
             recoveryErrorText(std::get<OneClickRecoverError>(outcome)))
-        reconnectError.set(*text);
+        m_reconnectError.set(*text);
 }
 
 void TerminalPaneView::startReconnect() {
@@ -232,7 +232,7 @@ QWidget* TerminalPaneView::buildAccountSwitchMenu() {
     busy->setAccessibleName(QStringLiteral("Reconnecting on another account"));
     stack->addWidget(button);
     stack->addWidget(busy);
-    accountSwitchInFlight.subscribe(control, [control, stack, button, busy](bool running) {
+    m_accountSwitchInFlight.subscribe(control, [control, stack, button, busy](bool running) {
         control->setEnabled(!running);
         stack->setCurrentWidget(running ? static_cast<QWidget*>(busy) : button);
     });
@@ -277,10 +277,10 @@ void TerminalPaneView::refreshAccountList() {
 }
 
 void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
-    if (accountSwitchInFlight.get())
+    if (m_accountSwitchInFlight.get())
         return;
-    accountSwitchInFlight.set(true);
-    accountSwitchError.set(std::nullopt);
+    m_accountSwitchInFlight.set(true);
+    m_accountSwitchError.set(std::nullopt);
     TokenAccounts::AccountSwitch change{m_session.sessionName, m_session.socketName, email,
                                         m_services.workspaces.activeWorkspaceId().get()};
     TaskHandle::start([pane = QPointer<TerminalPaneView>(this),
@@ -297,17 +297,17 @@ void TerminalPaneView::performReconnectUsingAccount(const QString& email) {
         }
         if (!pane)
             co_return;
-        pane->accountSwitchInFlight.set(false);
+        pane->m_accountSwitchInFlight.set(false);
         if (threw)
             co_return;
         if (name)
             pane->openSession(*name,
                               QString::fromLatin1(TokenAccounts::doSomethingForMeSocketName));
         else
-            pane->accountSwitchError.set(QStringLiteral("Couldn't start a session on ") +
-                                         change.withAccount +
-                                         QStringLiteral(". It may be at its limit or unreachable "
-                                                        "— try another account."));
+            pane->m_accountSwitchError.set(QStringLiteral("Couldn't start a session on ") +
+                                           change.withAccount +
+                                           QStringLiteral(". It may be at its limit or unreachable "
+                                                          "— try another account."));
     });
 }
 

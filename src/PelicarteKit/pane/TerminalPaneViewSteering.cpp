@@ -19,8 +19,7 @@ QString steeringTextFailure(InstructionSendResult result) {
         return QStringLiteral("We couldn’t confirm your reply went through — we’ve alerted you. "
                               "Check the session, and resend if it isn’t there.");
     default:
-        return QStringLiteral(
-            "Couldn’t reach this session — check your connection and try again.");
+        return QStringLiteral("Couldn’t reach this session — check your connection and try again.");
     }
 }
 
@@ -32,10 +31,10 @@ void TerminalPaneView::clearSteeringSuggestion() {
 }
 
 QCoro::Task<void> TerminalPaneView::deliverSteeringSuggestion(SteeringSuggestion suggestion) {
-    if (steeringSendInFlight.get())
+    if (m_steeringSendInFlight.get())
         co_return;
-    steeringSendInFlight.set(true);
-    steeringSendError.set(std::nullopt);
+    m_steeringSendInFlight.set(true);
+    m_steeringSendError.set(std::nullopt);
     const QPointer<TerminalPaneView> alive(this);
     const Session session = m_session;
     AgentCommands& commands = m_services.agentCommands;
@@ -48,7 +47,7 @@ QCoro::Task<void> TerminalPaneView::deliverSteeringSuggestion(SteeringSuggestion
         if (result == SelectionDigitSendResult::sent)
             clearSteeringSuggestion();
         else if (result == SelectionDigitSendResult::failed)
-            steeringSendError.set(
+            m_steeringSendError.set(
                 QStringLiteral("Couldn’t send that choice — it’s still here to try again."));
     } else if (!suggestion.text.isEmpty()) {
         const InstructionSendResult result = co_await commands.sendInstruction(
@@ -58,15 +57,15 @@ QCoro::Task<void> TerminalPaneView::deliverSteeringSuggestion(SteeringSuggestion
         if (result == InstructionSendResult::sent)
             clearSteeringSuggestion();
         else if (result != InstructionSendResult::cancelled)
-            steeringSendError.set(steeringTextFailure(result));
+            m_steeringSendError.set(steeringTextFailure(result));
     }
-    steeringSendInFlight.set(false);
+    m_steeringSendInFlight.set(false);
 }
 
 QCoro::Task<void> TerminalPaneView::deliverAutoSubmit(SteeringSuggestion suggestion) {
-    if (steeringSendInFlight.get())
+    if (m_steeringSendInFlight.get())
         co_return;
-    steeringSendInFlight.set(true);
+    m_steeringSendInFlight.set(true);
     const QPointer<TerminalPaneView> alive(this);
     const Session session = m_session;
     AgentCommands& commands = m_services.agentCommands;
@@ -87,7 +86,7 @@ QCoro::Task<void> TerminalPaneView::deliverAutoSubmit(SteeringSuggestion suggest
     if (putBack)
         steering.restageSteeringSuggestion(suggestion, session.serverId, session.sessionName,
                                            session.socketName);
-    steeringSendInFlight.set(false);
+    m_steeringSendInFlight.set(false);
 }
 
 void TerminalPaneView::takeAutoSubmit() {

@@ -56,7 +56,7 @@ QLabel* TerminalPaneView::buildPasteToast() {
     m_pasteToast->setTextFormat(Qt::PlainText);
     m_pasteToast->setContentsMargins(14, 9, 14, 9);
     m_pasteToast->hide();
-    pasteStatus.subscribe(this, [this](const std::optional<QString>&) {
+    m_pasteStatus.subscribe(this, [this](const std::optional<QString>&) {
         QMetaObject::invokeMethod(
             this, [this] { showPasteToast(); }, Qt::QueuedConnection);
     });
@@ -66,7 +66,7 @@ QLabel* TerminalPaneView::buildPasteToast() {
 // The toast fades in and out as the pane's banners do; a new status during the fade-out brings
 // it back from where the fade had got to.
 void TerminalPaneView::showPasteToast() {
-    const std::optional<QString>& text = pasteStatus.get();
+    const std::optional<QString>& text = m_pasteStatus.get();
     const auto* const effect =
         qobject_cast<QGraphicsOpacityEffect*>(m_pasteToast->graphicsEffect());
     // Hidden, not merely out of sight: a toast behind another page still fades and goes.
@@ -74,7 +74,7 @@ void TerminalPaneView::showPasteToast() {
         if (!m_pasteToast->isHidden())
             connect(&fadeBanner(*m_pasteToast, effect ? effect->opacity() : 1, 0),
                     &QAbstractAnimation::finished, m_pasteToast, [this] {
-                        if (!pasteStatus.get())
+                        if (!m_pasteStatus.get())
                             m_pasteToast->hide();
                     });
         return;
@@ -89,10 +89,10 @@ void TerminalPaneView::showPasteToast() {
 }
 
 void TerminalPaneView::showPasteStatus(const QString& text) {
-    pasteStatus.set(text);
+    m_pasteStatus.set(text);
     const auto expire = [pane = QPointer<TerminalPaneView>(this), text] {
-        if (pane && pane->pasteStatus.get() == text)
-            pane->pasteStatus.set(std::nullopt);
+        if (pane && pane->m_pasteStatus.get() == text)
+            pane->m_pasteStatus.set(std::nullopt);
     };
     if (m_seams.after)
         m_seams.after(pasteStatusDuration, expire);

@@ -97,8 +97,8 @@ void TerminalSessionModel::cancelTask(std::optional<TaskHandle>& task) {
 
 void TerminalSessionModel::setAutoReattachTask(std::optional<TaskHandle> task) {
     m_autoReattachTask = std::move(task);
-    if (m_autoReattachTask.has_value() != reconnectLoopActive())
-        reconnectLoopActive.set(m_autoReattachTask.has_value());
+    if (m_autoReattachTask.has_value() != m_reconnectLoopActive.get())
+        m_reconnectLoopActive.set(m_autoReattachTask.has_value());
 }
 
 void TerminalSessionModel::cancelPeriodicRearm() {
@@ -206,7 +206,7 @@ void TerminalSessionModel::noteTerminalBufferChanged() {
         startDelayed(revisionPublishDelay, false,
                      [](TerminalSessionModel& model, CancellationToken) -> QCoro::Task<void> {
                          model.m_terminalBufferRevisionPublishTask.reset();
-                         model.terminalBufferRevision.set(model.m_liveTerminalBufferRevision);
+                         model.m_terminalBufferRevision.set(model.m_liveTerminalBufferRevision);
                          co_return;
                      });
 }
@@ -218,8 +218,8 @@ void TerminalSessionModel::feedRenderer(const QByteArray& data,
     const std::uint64_t feedGeneration = generation.value_or(m_attachGate.currentGeneration());
     const SpokenLineExtractor::Output output = m_speakExtractor.process(data);
     if (live) {
-        if (voiceEnabled() && !output.spoken.isEmpty() && now() >= m_voiceSpeakSuppressedUntil &&
-            m_dependencies.seams.speak) {
+        if (m_voiceEnabled.get() && !output.spoken.isEmpty() &&
+            now() >= m_voiceSpeakSuppressedUntil && m_dependencies.seams.speak) {
             for (const QString& line : output.spoken)
                 m_dependencies.seams.speak(line);
         }

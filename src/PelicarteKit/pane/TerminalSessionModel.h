@@ -110,15 +110,17 @@ public:
     // The warning when text or bytes are sent without a channel.
     static QString noLiveConnectionMessage();
 
-    Published<std::optional<QString>> startupError{this, {}};
-    Published<std::optional<ConnectionDiagnostic>> startupDiagnostic{this, {}};
-    Published<std::optional<QString>> channelWarning{this, {}};
-    Published<bool> connectionEnded{this, false};
-    Published<std::optional<QString>> liveTitle{this, {}};
-    Published<qint64> userTypedTick{this, 0};
-    Published<bool> reconnectLoopActive{this, false};
-    Published<bool> voiceEnabled{this, false};
-    Published<quint64> terminalBufferRevision{this, 0};
+    const Published<std::optional<QString>>& startupError() const { return m_startupError; }
+    const Published<std::optional<ConnectionDiagnostic>>& startupDiagnostic() const {
+        return m_startupDiagnostic;
+    }
+    const Published<std::optional<QString>>& channelWarning() const { return m_channelWarning; }
+    const Published<bool>& connectionEnded() const { return m_connectionEnded; }
+    const Published<std::optional<QString>>& liveTitle() const { return m_liveTitle; }
+    const Published<qint64>& userTypedTick() const { return m_userTypedTick; }
+    const Published<bool>& reconnectLoopActive() const { return m_reconnectLoopActive; }
+    const Published<bool>& voiceEnabled() const { return m_voiceEnabled; }
+    const Published<quint64>& terminalBufferRevision() const { return m_terminalBufferRevision; }
 
     // ---- Construction, teardown and identity ----
     void tearDown();
@@ -306,6 +308,16 @@ private:
                             DelayedWork then);
 
     Dependencies m_dependencies;
+
+    Published<std::optional<QString>> m_startupError{this, {}};
+    Published<std::optional<ConnectionDiagnostic>> m_startupDiagnostic{this, {}};
+    Published<std::optional<QString>> m_channelWarning{this, {}};
+    Published<bool> m_connectionEnded{this, false};
+    Published<std::optional<QString>> m_liveTitle{this, {}};
+    Published<qint64> m_userTypedTick{this, 0};
+    Published<bool> m_reconnectLoopActive{this, false};
+    Published<bool> m_voiceEnabled{this, false};
+    Published<quint64> m_terminalBufferRevision{this, 0};
 
     // Set by every start. The services go together, so the sampling's pointer tells whether they
     // are still there.

@@ -42,8 +42,8 @@ void TerminalSessionModel::writeToChannel(std::shared_ptr<SSHTerminalChannel> ch
                              if (error) {
                                  model->m_warnedKeystrokeDropThisEpisode = true;
                                  model->setChannelWarning(writeFailedPrefix + failureReason(error));
-                             } else if (clearsWarning && model->channelWarning())
-                                 model->channelWarning.set(std::nullopt);
+                             } else if (clearsWarning && model->m_channelWarning.get())
+                                 model->m_channelWarning.set(std::nullopt);
                          });
 }
 
@@ -84,8 +84,8 @@ void TerminalSessionModel::sendUserText(const QString& text) {
 }
 
 void TerminalSessionModel::setChannelWarning(const QString& text) {
-    if (channelWarning() != text)
-        channelWarning.set(text);
+    if (m_channelWarning.get() != text)
+        m_channelWarning.set(text);
 }
 
 void TerminalSessionModel::warnKeystrokesDropped() {
@@ -98,7 +98,7 @@ void TerminalSessionModel::warnKeystrokesDropped() {
 void TerminalSessionModel::recordUserTyped(const std::optional<QByteArray>& chunk) {
     m_lastUserInputChunk =
         chunk ? std::optional<QByteArray>(chunk->left(lastUserInputLimit)) : std::nullopt;
-    userTypedTick.set(userTypedTick() + 1);
+    m_userTypedTick.set(m_userTypedTick.get() + 1);
     recordRemoteControlTyped();
 }
 

@@ -57,7 +57,7 @@ QCoro::Task<void> TerminalSessionModel::reattachLoop(SessionStart request, QDate
         // Keys that did not reach the server keep their warning up through the loop.
         if (!m_warnedKeystrokeDropThisEpisode)
             setChannelWarning(reconnectingMessage);
-        startupError.set(std::nullopt);
+        m_startupError.set(std::nullopt);
         const CancellationToken backoff = cancellation.child();
         m_reattachBackoff = backoff;
         try {
@@ -78,7 +78,7 @@ QCoro::Task<void> TerminalSessionModel::reattachLoop(SessionStart request, QDate
         AutomatedReattachSerializer::shared().release(request.serverId);
         if (!self || cancellation.isCancelled())
             co_return;
-        if (m_channel && !startupError()) {
+        if (m_channel && !m_startupError.get()) {
             succeeded = true;
             break;
         }
@@ -94,8 +94,8 @@ QCoro::Task<void> TerminalSessionModel::reattachLoop(SessionStart request, QDate
 void TerminalSessionModel::endReattachLoop(bool succeeded, int attempts) {
     setAutoReattachTask(std::nullopt);
     // The loop's warning goes with it: keys typed from now on are reported afresh.
-    if (channelWarning())
-        channelWarning.set(std::nullopt);
+    if (m_channelWarning.get())
+        m_channelWarning.set(std::nullopt);
     m_warnedKeystrokeDropThisEpisode = false;
     if (succeeded) {
         m_awaitingConnectivityRecovery = false;
@@ -103,7 +103,7 @@ void TerminalSessionModel::endReattachLoop(bool succeeded, int attempts) {
         m_periodicRecoveryRearmsScheduled = 0;
         return;
     }
-    connectionEnded.set(true);
+    m_connectionEnded.set(true);
     const QString sessionName = *m_liveTitleSessionName;
     log().warning(reconnectCategory,
                   QStringLiteral("Auto-reattach gave up for '%1' after %2 attempt(s)")
@@ -138,11 +138,11 @@ void TerminalSessionModel::reArmAfterRecoveryTrigger() {
         return;
     cancelPeriodicRearm();
     m_lastReArmAt = now();
-    connectionEnded.set(false);
-    startupError.set(std::nullopt);
+    m_connectionEnded.set(false);
+    m_startupError.set(std::nullopt);
     m_awaitingConnectivityRecovery = false;
     if (!beginAutoReattachIfWarranted())
-        connectionEnded.set(true);
+        m_connectionEnded.set(true);
 }
 
 void TerminalSessionModel::serverAnswered() {

@@ -112,12 +112,12 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
     m_liveTitleServerId = request.serverId;
     m_liveTitleSessionName = request.sessionName;
     m_liveTitleSocketName = request.socketName;
-    startupError.set(std::nullopt);
-    startupDiagnostic.set(std::nullopt);
+    m_startupError.set(std::nullopt);
+    m_startupDiagnostic.set(std::nullopt);
     // The reconnect loop keeps its own warning up through its attempts.
     if (request.trigger != TerminalAttachTrigger::autoReattach)
-        channelWarning.set(std::nullopt);
-    connectionEnded.set(false);
+        m_channelWarning.set(std::nullopt);
+    m_connectionEnded.set(false);
     m_lastAttachSessionGone = false;
 
     stopOutput();
@@ -141,7 +141,7 @@ QCoro::Task<void> TerminalSessionModel::startAttempt(SessionStart request,
         return candidate.id == request.serverId;
     });
     if (server == servers.end()) {
-        startupError.set(serverGoneMessage);
+        m_startupError.set(serverGoneMessage);
         co_return;
     }
 
@@ -358,8 +358,8 @@ void TerminalSessionModel::handleStartFailure(const std::exception_ptr& error,
     } catch (const SSHError& failure) {
         if (failure.kind() == SSHError::Kind::sessionGone) {
             m_lastAttachSessionGone = true;
-            startupError.set(QStringLiteral("The session \u201c") + failure.name() +
-                             QStringLiteral("\u201d isn't running on the server anymore."));
+            m_startupError.set(QStringLiteral("The session \u201c") + failure.name() +
+                               QStringLiteral("\u201d isn't running on the server anymore."));
             if (const TerminalSessionServices* const held = services())
                 held->discovery.forgetSessionEverywhere(request.serverId, request.sessionName,
                                                         request.socketName);
@@ -367,7 +367,7 @@ void TerminalSessionModel::handleStartFailure(const std::exception_ptr& error,
         }
         raw = failure.rawMessage();
         if (raw == declinedMessage) {
-            startupError.set(raw);
+            m_startupError.set(raw);
             return;
         }
         switch (failure.kind()) {
@@ -388,8 +388,8 @@ void TerminalSessionModel::handleStartFailure(const std::exception_ptr& error,
         raw = QStringLiteral("unknown error");
     }
     const ConnectionDiagnostic diagnostic = ConnectionDiagnostics::translate(raw);
-    startupError.set(diagnostic.userFacingMessage);
-    startupDiagnostic.set(diagnostic);
+    m_startupError.set(diagnostic.userFacingMessage);
+    m_startupDiagnostic.set(diagnostic);
     if (mayArm && arm)
         armRecovery();
 }
@@ -401,7 +401,7 @@ void TerminalSessionModel::armRecovery() {
 
 void TerminalSessionModel::markConnectionEnded(std::optional<TerminalCloseReason> closeReason) {
     if (closeReason == TerminalCloseReason::cleanDetach || !beginAutoReattachIfWarranted())
-        connectionEnded.set(true);
+        m_connectionEnded.set(true);
 }
 
 } // namespace pelicarte

@@ -37,8 +37,8 @@ QString TerminalSessionModel::noAgentNothingTypedMessage() {
 void TerminalSessionModel::updateLiveTitle(const QString& title) {
     QString t = title.trimmed();
     if (t.isEmpty()) {
-        if (liveTitle())
-            liveTitle.set(std::nullopt);
+        if (m_liveTitle.get())
+            m_liveTitle.set(std::nullopt);
         return;
     }
     while (!t.isEmpty() && isTitleStatusGlyph(t.front()))
@@ -48,8 +48,8 @@ void TerminalSessionModel::updateLiveTitle(const QString& title) {
     if (canRecord && !held->labels.isUsefulSessionTitle(t, *m_liveTitleServerId))
         return;
     const std::optional<QString> published = t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-    if (liveTitle() != published)
-        liveTitle.set(published);
+    if (m_liveTitle.get() != published)
+        m_liveTitle.set(published);
     if (canRecord && m_liveTitleSessionName)
         held->titles.recordLiveSessionTitle(*m_liveTitleServerId, *m_liveTitleSessionName,
                                             m_liveTitleSocketName, t);
@@ -73,7 +73,7 @@ bool TerminalSessionModel::honorsVoiceControlMarkers() const {
 }
 
 void TerminalSessionModel::setVoiceEnabled(bool on) {
-    voiceEnabled.set(on);
+    m_voiceEnabled.set(on);
     m_voiceSpeakSuppressedUntil = now().addSecs(voiceSwitchSpeechPause.count());
     if (honorsVoiceControlMarkers()) {
         sendUserText(on ? voiceOnMarker() : voiceOffMarker());

@@ -148,15 +148,15 @@ QWidget* ToolReadingOverlay::makeForPane(TerminalPaneView& pane, Services servic
     TerminalSessionModel& terminal = pane.sessionModel();
     const auto follow = [overlay, &terminal](bool) {
         overlay->setConnection(
-            terminal.connectionEnded.get()       ? ReadingPaneConnectionStatus::disconnected
-            : terminal.reconnectLoopActive.get() ? ReadingPaneConnectionStatus::reconnecting
+            terminal.connectionEnded().get()       ? ReadingPaneConnectionStatus::disconnected
+            : terminal.reconnectLoopActive().get() ? ReadingPaneConnectionStatus::reconnecting
                                                  : ReadingPaneConnectionStatus::connected);
     };
     // Delivered before the value is stored: read it once the write is done.
-    terminal.connectionEnded.subscribe(overlay, [overlay, follow](bool) {
+    terminal.connectionEnded().subscribe(overlay, [overlay, follow](bool) {
         QTimer::singleShot(0, overlay, [follow] { follow(true); });
     });
-    terminal.reconnectLoopActive.subscribe(overlay, [overlay, follow](bool) {
+    terminal.reconnectLoopActive().subscribe(overlay, [overlay, follow](bool) {
         QTimer::singleShot(0, overlay, [follow] { follow(true); });
     });
     return overlay;

@@ -268,7 +268,7 @@ void SessionWindowContent::evaluate() {
     if (!changed)
         return;
     // Before the collapser hides the pane, so the pane stays live while tucked.
-    m_pane->hideWhileWorkingCollapsed.set(m_collapsed);
+    m_pane->noteWindowTucked(m_collapsed);
     m_presentation->setCollapsed(m_collapsed);
 }
 

@@ -18,10 +18,10 @@ DictationShortcutCard::DictationShortcutCard(TerminalDictationHotkey& hotkey, QW
     auto* const column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    m_switch =
-        new PreferenceSwitch(tr("Start and stop dictation with a keyboard shortcut"),
-                             QStringLiteral("keyboard"), SettingsStyle::purple(), hotkey.isEnabled,
-                             this, [&hotkey](bool on) { hotkey.setEnabled(on); });
+    m_switch = new PreferenceSwitch(tr("Start and stop dictation with a keyboard shortcut"),
+                                    QStringLiteral("keyboard"), SettingsStyle::purple(),
+                                    hotkey.isEnabled(), this,
+                                    [&hotkey](bool on) { hotkey.setEnabled(on); });
     m_switch->setObjectName(QStringLiteral("dictationShortcutSwitch"));
     column->addWidget(m_switch);
     const QColor secondary = SettingsStyle::secondary(palette());
@@ -56,8 +56,8 @@ DictationShortcutCard::DictationShortcutCard(TerminalDictationHotkey& hotkey, QW
     pickerLine->setMaximumWidth(400);
     column->addWidget(pickerLine, 0, Qt::AlignLeft);
 
-    hotkey.isEnabled.subscribe(this, [pickerLine](bool on) { pickerLine->setVisible(on); });
-    hotkey.selectedHotkey.subscribe(this, [this](const HotkeyOption& option) {
+    hotkey.isEnabled().subscribe(this, [pickerLine](bool on) { pickerLine->setVisible(on); });
+    hotkey.selectedHotkey().subscribe(this, [this](const HotkeyOption& option) {
         const QSignalBlocker quiet(m_picker);
         m_picker->setCurrentIndex(m_picker->findData(option.id));
     });
@@ -68,7 +68,7 @@ DictationShortcutCard::DictationShortcutCard(TerminalDictationHotkey& hotkey, QW
 void DictationShortcutCard::choose(const QString& id) {
     for (const HotkeyOption& option : HotkeyOption::allCases()) {
         if (option.id == id) {
-            if (option != m_hotkey.selectedHotkey.get())
+            if (option != m_hotkey.selectedHotkey().get())
                 m_hotkey.setHotkey(option);
             return;
         }

@@ -292,7 +292,7 @@ TEST_F(RootViewGuiTest, HidingTheSidebarOffersOpenInNewWindowInThePane) {
     EXPECT_FALSE(a.root->sidebar()->isVisible());
     EXPECT_FALSE(sidebarToggle(a)->sidebarShown);
     EXPECT_EQ(a.root->sidebarToggle().accessibleName(), "Show Sidebar");
-    EXPECT_TRUE(first->mainWindowSidebarCollapsed.get());
+    EXPECT_TRUE(first->mainWindowSidebarCollapsed().get());
     EXPECT_EQ(firstOverflowItem(*first), "Open in new window");
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return a.detail().width() >= a.window->width() - a.root->splitter()->handleWidth();
@@ -323,7 +323,7 @@ TEST_F(RootViewGuiTest, HidingTheSidebarOffersOpenInNewWindowInThePane) {
     EXPECT_TRUE(a.root->sidebar()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return a.root->sidebar()->width() >= RootView::sidebarMinimumWidth; }));
-    EXPECT_FALSE(second->mainWindowSidebarCollapsed.get());
+    EXPECT_FALSE(second->mainWindowSidebarCollapsed().get());
     EXPECT_EQ(firstOverflowItem(*second), "Session info");
     EXPECT_TRUE(sidebarToggle(a)->sidebarShown);
 }

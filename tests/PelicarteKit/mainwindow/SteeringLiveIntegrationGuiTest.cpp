@@ -142,8 +142,8 @@ TEST_F(SteeringLive, TheBannersSendTypesTheChosenOptionIntoTheAgent) {
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return agents.count("work", "pick:2") == 1; }))
         << agents.events("work").join(' ').toStdString();
     ASSERT_TRUE(StandInAgent::waitUntil([&] { return !banner()->isVisible(); }));
-    EXPECT_FALSE(view.steeringSendInFlight.get());
-    EXPECT_FALSE(view.steeringSendError.get());
+    EXPECT_FALSE(view.steeringSendInFlight().get());
+    EXPECT_FALSE(view.steeringSendError().get());
 }
 
 // A choice that cannot be typed (the server has since been removed) keeps the suggestion, with

@@ -62,7 +62,7 @@ protected:
         pane->show();
         EXPECT_TRUE(testing::waitUntil([&] { return attachedClients(name) == 1; }, 30000))
             << name.toStdString() << " never attached: "
-            << pane->sessionModel().startupError.get().value_or(QString()).toStdString();
+            << pane->sessionModel().startupError().get().value_or(QString()).toStdString();
         // The client attaches before the pane holds its channel.
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return pane->sessionModel().channel() != nullptr; }, 30000));

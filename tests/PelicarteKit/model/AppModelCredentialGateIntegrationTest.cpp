@@ -62,12 +62,12 @@ protected:
 TEST_F(CredentialGateIntegration, TheFirstPaneAsksOnceAndTheSecondConnectsSilently) {
     TerminalSessionModel& first = startPane();
     EXPECT_EQ(reasons, QStringList{"Connect to Loop using this saved server login."});
-    EXPECT_EQ(first.startupError.get(), std::nullopt);
+    EXPECT_EQ(first.startupError().get(), std::nullopt);
     EXPECT_TRUE(first.channel()) << server->log().toStdString();
 
     TerminalSessionModel& second = startPane();
     EXPECT_EQ(reasons.size(), 1) << "confirmed once for the run";
-    EXPECT_EQ(second.startupError.get(), std::nullopt);
+    EXPECT_EQ(second.startupError().get(), std::nullopt);
     EXPECT_TRUE(second.channel());
 }
 
@@ -75,10 +75,10 @@ TEST_F(CredentialGateIntegration, ARefusalFailsThePaneAndTheNextStartAsksAgain) 
     confirms = false;
     TerminalSessionModel& refused = startPane();
     EXPECT_FALSE(refused.channel());
-    ASSERT_TRUE(refused.startupError.get());
-    EXPECT_TRUE(refused.startupError.get()->contains(
+    ASSERT_TRUE(refused.startupError().get());
+    EXPECT_TRUE(refused.startupError().get()->contains(
         QLatin1String("That wasn't confirmed, so Pelicarte did not connect.")))
-        << refused.startupError.get()->toStdString();
+        << refused.startupError().get()->toStdString();
 
     confirms = true;
     TerminalSessionModel& again = startPane();

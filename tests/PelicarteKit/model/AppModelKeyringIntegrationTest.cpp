@@ -70,13 +70,13 @@ protected:
     // and sshd never hears of it.
     void expectKeyConnectsAndPasswordBlamesTheKeyring() {
         TerminalSessionModel& keyPane = startPane(keyServer);
-        EXPECT_EQ(keyPane.startupError.get(), std::nullopt);
+        EXPECT_EQ(keyPane.startupError().get(), std::nullopt);
         EXPECT_TRUE(keyPane.channel()) << sshd->log().toStdString();
 
         const QString sshdLogBefore = sshd->log();
         TerminalSessionModel& passwordPane = startPane(passwordServer);
         EXPECT_FALSE(passwordPane.channel());
-        const QString error = passwordPane.startupError.get().value_or(QString());
+        const QString error = passwordPane.startupError().get().value_or(QString());
         EXPECT_TRUE(error.startsWith("Pelicarte couldn't open your keyring: "))
             << error.toStdString();
         EXPECT_TRUE(error.endsWith(keyringAdvice)) << error.toStdString();

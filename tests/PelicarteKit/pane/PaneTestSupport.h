@@ -3,6 +3,8 @@
 #include "PelicarteKit/pane/TerminalRendererDelegate.h"
 
 #include "PelicarteCore/channel/SSHTerminalChannel.h"
+#include "PelicarteCore/concurrency/CancellationToken.h"
+#include "PelicarteCore/ssh/SSHConnectionFactory.h"
 #include "PelicarteCore/ssh/SSHError.h"
 #include "PelicarteCore/tmux/TmuxAttachPreambleFilter.h"
 
@@ -16,10 +18,13 @@
 #include <QThread>
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 
 namespace pelicarte::testing {
 
@@ -130,6 +135,39 @@ private:
 
 // The same channel declaring that its sends only queue their writes, as the in-process one does.
 class QueuedScriptedChannel : public ScriptedChannel, public SSHTerminalChannelQueuedSending {};
+
+// Connections that never open: each start waits at its connect, its terminal shown, until fail()
+// or cancel() ends every connect begun so far. A waiting start holds the factory: the test
+// fails what is left before it ends, or its background work never does.
+class HeldConnections : public SSHConnectionFactoryProviding {
+public:
+    QCoro::Task<std::shared_ptr<SSHConnection>> connect(Server) override {
+        const std::shared_ptr<State> state = m_state;
+        const int mine = ++state->connects;
+        while (state->failedThrough < mine)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        std::rethrow_exception(state->error);
+    }
+    void fail(const QString& message) {
+        end(std::make_exception_ptr(std::runtime_error(message.toStdString())));
+    }
+    // Ends them as a cancelled connect ends.
+    void cancel() { end(std::make_exception_ptr(CancellationError())); }
+    int connects() const { return m_state->connects; }
+
+private:
+    // Shared with the waiting connects, which may outlive the factory.
+    struct State {
+        int connects = 0;
+        int failedThrough = 0;
+        std::exception_ptr error;
+    };
+    void end(std::exception_ptr error) {
+        m_state->error = std::move(error);
+        m_state->failedThrough = m_state->connects;
+    }
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
 
 // Writes an executable shell script at path.
 inline bool writeExecutableScript(const QString& path, const QByteArray& text) {

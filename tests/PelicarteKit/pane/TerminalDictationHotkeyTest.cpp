@@ -40,8 +40,8 @@ protected:
 
 TEST_F(TerminalDictationHotkeyTest, FreshDefaultsAreOffWithTheDefaultCombination) {
     TerminalDictationHotkey& shortcut = make();
-    EXPECT_FALSE(shortcut.isEnabled.get());
-    EXPECT_EQ(shortcut.selectedHotkey.get().id, "command-shift-r");
+    EXPECT_FALSE(shortcut.isEnabled().get());
+    EXPECT_EQ(shortcut.selectedHotkey().get().id, "command-shift-r");
     shortcut.applyRegistration();
     EXPECT_FALSE(monitor->registered);
 
@@ -55,8 +55,8 @@ TEST_F(TerminalDictationHotkeyTest, FreshDefaultsAreOffWithTheDefaultCombination
 
     // A later launch reads both back.
     TerminalDictationHotkey& again = make();
-    EXPECT_TRUE(again.isEnabled.get());
-    EXPECT_EQ(again.selectedHotkey.get().id, "command-shift-d");
+    EXPECT_TRUE(again.isEnabled().get());
+    EXPECT_EQ(again.selectedHotkey().get().id, "command-shift-d");
 }
 
 TEST_F(TerminalDictationHotkeyTest, PressesToggleTheLastPaneThatDeclaredItself) {

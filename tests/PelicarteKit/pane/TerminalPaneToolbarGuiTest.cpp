@@ -3,8 +3,6 @@
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/favorites/Favorites.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
-#include "PelicarteKit/viewing/SessionViewing.h"
-#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/navigation/WindowRequestInfo.h"
 #include "PelicarteKit/pane/SessionSwitcherMenu.h"
 #include "PelicarteKit/pane/TerminalDictationHotkey.h"
@@ -17,6 +15,8 @@
 #include "PelicarteKit/sessions/TerminalPaneSessionProviders.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/steering/Steering.h"
+#include "PelicarteKit/viewing/SessionViewing.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
 #include "PelicarteCore/model/PerSessionSteeringConfig.h"
@@ -197,10 +197,10 @@ TEST_F(TerminalPaneToolbarGuiTest, ItemsInOrderWithTheirLooksAndOnlyNextWhileTuc
     }
     EXPECT_FALSE(toolbar().nextButton().isEnabled());
 
-    pane->hideWhileWorkingCollapsed.set(true);
+    pane->noteWindowTucked(true);
     settle();
     EXPECT_EQ(toolbarNames(toolbar().shownItems()), QStringList{"terminalTitleBarNextSession"});
-    pane->hideWhileWorkingCollapsed.set(false);
+    pane->noteWindowTucked(false);
     settle();
     EXPECT_EQ(toolbarNames(toolbar().shownItems()), all);
 }
@@ -284,7 +284,7 @@ TEST_F(TerminalPaneToolbarGuiTest, SteeringLooksAndThePopoverSeam) {
     }
     toolbar().steerButton().click();
     EXPECT_EQ(toolbar().steerPopover(), nullptr) << "nothing registered, nothing shown";
-    EXPECT_FALSE(pane->showingSteerPopover.get());
+    EXPECT_FALSE(pane->toolbar().showingSteerPopover().get());
 
     QList<QWidget*> anchors;
     TerminalPaneView::registerSteerPopoverFactory([&](TerminalPaneView& owner, QWidget* anchor) {
@@ -298,11 +298,11 @@ TEST_F(TerminalPaneToolbarGuiTest, SteeringLooksAndThePopoverSeam) {
     ASSERT_NE(toolbar().steerPopover(), nullptr);
     EXPECT_EQ(anchors, QList<QWidget*>{&toolbar().steerButton()});
     EXPECT_TRUE(toolbar().steerPopover()->isVisible());
-    EXPECT_TRUE(pane->showingSteerPopover.get());
+    EXPECT_TRUE(pane->toolbar().showingSteerPopover().get());
     toolbar().steerButton().click();
     EXPECT_EQ(anchors.size(), 1) << "an open popover is not made twice";
     toolbar().steerPopover()->close();
-    EXPECT_TRUE(waitUntil([&] { return !pane->showingSteerPopover.get(); }));
+    EXPECT_TRUE(waitUntil([&] { return !pane->toolbar().showingSteerPopover().get(); }));
     TerminalPaneView::registerSteerPopoverFactory({});
 }
 
@@ -351,12 +351,12 @@ TEST_F(TerminalPaneToolbarGuiTest, PromptsMenuTypesOnlyToAnAgent) {
     Q_EMIT prompts.aboutToShow();
     ASSERT_EQ(menuTitles(prompts), QStringList{"Run the tests"});
     prompts.actions().first()->trigger();
-    EXPECT_EQ(pane->sessionModel().channelWarning.get(),
+    EXPECT_EQ(pane->sessionModel().channelWarning().get(),
               TerminalSessionModel::noAgentNothingTypedMessage());
     testing::SampledValues(fixture.statusSampling()).states({{key(), AwaitingState::agentReady}});
     prompts.actions().first()->trigger();
     EXPECT_TRUE(waitUntil([&] {
-        return pane->sessionModel().channelWarning.get() ==
+        return pane->sessionModel().channelWarning().get() ==
                QStringLiteral("No live connection — start a session first.");
     }));
 }
@@ -369,15 +369,16 @@ TEST_F(TerminalPaneToolbarGuiTest, OverflowItemsFollowTheSidebarAndVoice) {
                            "Close window; leave running"};
     EXPECT_EQ(menuTitles(menu),
               QStringList({"Session info", "Tag…", "Speak replies aloud"}) + tail);
-    pane->mainWindowSidebarCollapsed.set(true);
-    pane->sessionModel().voiceEnabled.set(true);
+    menu.actions().at(2)->trigger();
+    EXPECT_TRUE(pane->sessionModel().voiceEnabled().get());
+    pane->noteMainWindowSidebarCollapsed(true);
     menu.rebuild();
     EXPECT_EQ(menuTitles(menu),
               QStringList({"Open in new window", "Session info", "Tag…", "Stop speaking replies"}) +
                   tail);
     EXPECT_EQ(menu.actions().at(3)->property("symbolName").toString(), "speaker.wave.2.fill");
     menu.actions().at(3)->trigger();
-    EXPECT_FALSE(pane->sessionModel().voiceEnabled.get());
+    EXPECT_FALSE(pane->sessionModel().voiceEnabled().get());
 
     menu.actions().at(0)->trigger();
     const QString identity = toolbarServer.toString(QUuid::WithoutBraces).toUpper() + "||work";
@@ -386,7 +387,7 @@ TEST_F(TerminalPaneToolbarGuiTest, OverflowItemsFollowTheSidebarAndVoice) {
     EXPECT_EQ(fixture.sessionWindows().sessionWindowExpandSignal().get().epoch(identity), 1u);
 
     menu.actions().at(5)->trigger();
-    EXPECT_TRUE(pane->showingFind.get());
+    EXPECT_TRUE(pane->showingFind().get());
 }
 
 TEST_F(TerminalPaneToolbarGuiTest, ATagChosenTwiceLeavesTheListAsItWas) {
@@ -419,7 +420,7 @@ TEST_F(TerminalPaneToolbarGuiTest, SessionInfoAndCloseLeavingRunning) {
 
     menu.actions().last()->trigger();
     EXPECT_TRUE(waitUntil([&] { return dismissals == 1; }));
-    EXPECT_EQ(pane->sessionModel().channelWarning.get(),
+    EXPECT_EQ(pane->sessionModel().channelWarning().get(),
               QStringLiteral("No live connection — start a session first."));
 }
 
@@ -504,7 +505,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
         settle();
         EXPECT_TRUE(pane->readableViewOn());
         QTest::keyClick(&toolbar().openInTerminalButton(), Qt::Key_Space);
-        EXPECT_EQ(pane->pasteStatus.get(), "Couldn't find the server for this terminal.");
+        EXPECT_EQ(pane->pasteStatus().get(), "Couldn't find the server for this terminal.");
         QList<SessionNavigationTarget> switched;
         const auto connection =
             QObject::connect(&bus, &WindowEventBus::switchSession,
@@ -548,7 +549,7 @@ TEST_F(TerminalPaneToolbarGuiTest, LookedAtInLightAndDarkAndReachedByTheKeyboard
             QTest::keyClick(&menu, Qt::Key_Return);
         });
         QTest::keyClick(&toolbar().promptsButton(), Qt::Key_Space);
-        EXPECT_EQ(pane->sessionModel().channelWarning.get(),
+        EXPECT_EQ(pane->sessionModel().channelWarning().get(),
                   TerminalSessionModel::noAgentNothingTypedMessage());
         fixture.curation().replaceCannedPrompts({});
         fixture.favorites().unstar(toolbarServer, "work", std::nullopt);

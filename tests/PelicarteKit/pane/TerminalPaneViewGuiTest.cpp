@@ -5,11 +5,9 @@
 #include "PelicarteKit/onboarding/HelpLinks.h"
 #include "PelicarteKit/viewing/SessionViewing.h"
 
-#include "PelicarteKit/creation/SessionCreation.h"
-#include "PelicarteKit/readingstate/ReadingOverlay.h"
-#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/account/GatewaySession.h"
 #include "PelicarteKit/agents/TokenAccounts.h"
+#include "PelicarteKit/creation/SessionCreation.h"
 #include "PelicarteKit/onboarding/OnboardingScreenshots.h"
 #include "PelicarteKit/pane/DroppedFileLoader.h"
 #include "PelicarteKit/pane/EndedConversationBanner.h"
@@ -22,10 +20,13 @@
 #include "PelicarteKit/pane/TerminalThemeTarget.h"
 #include "PelicarteKit/preferences/DefaultsStore.h"
 #include "PelicarteKit/preferences/Preferences.h"
+#include "PelicarteKit/readingstate/ReadingOverlay.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
+#include "PelicarteKit/servers/SavedServers.h"
 #include "PelicarteKit/shell/FocusedValues.h"
 #include "PelicarteKit/shell/WindowEventBus.h"
 #include "PelicarteKit/shell/WindowFocus.h"
+#include "PelicarteKit/steering/Steering.h"
 #include "PelicarteKit/titles/SessionTitles.h"
 #include "PelicarteKit/windows/SessionWindows.h"
 
@@ -98,6 +99,18 @@ protected:
         fixture.dependencies.steeringChatClient = steeringChat;
         fixture.make();
     }
+    void TearDown() override {
+        for (const auto& held : {heldStarts, modelConnections})
+            if (held)
+                held->fail(QStringLiteral("The test is over."));
+    }
+    // A model whose own connections wait until modelConnections fails them.
+    void holdModelConnections() {
+        modelConnections = std::make_shared<testing::HeldConnections>();
+        fixture.dependencies.backgroundConnectionFactoryProvider =
+            [held = modelConnections](auto&&...) { return held; };
+        fixture.make();
+    }
 
     TerminalPaneView& make(std::optional<QString> socket = std::nullopt, bool show = true) {
         TerminalPaneView::Seams seams;
@@ -116,8 +129,8 @@ protected:
         };
         if (!realBanners)
             seams.reconnectBanner = {[](const TerminalPaneView& owner) {
-                                         return owner.sessionModel().connectionEnded.get() &&
-                                                !owner.reconnectBannerDismissed.get();
+                                         return owner.sessionModel().connectionEnded().get() &&
+                                                !owner.reconnectBannerDismissed().get();
                                      },
                                      bannerTwin(QStringLiteral("reconnectBanner"))};
         if (!realBanners)
@@ -137,10 +150,11 @@ protected:
         seams.clock = [this] { return fixture.now; };
         seams.log = &fixture.log;
         seams.sessionModel.log = &fixture.log;
+        seams.sessionModel.connectionFactoryProvider = heldStarts;
         pane = new TerminalPaneView({paneServer, QStringLiteral("work"), socket, std::nullopt},
                                     terminalPaneServicesOf(fixture), bus, focus, std::move(seams));
         // Every paste ends in a status: the pane's server is not the model's.
-        pane->pasteStatus.subscribe(pane, [this](const std::optional<QString>& status) {
+        pane->pasteStatus().subscribe(pane, [this](const std::optional<QString>& status) {
             if (status)
                 ++imagePastes;
         });
@@ -150,6 +164,50 @@ protected:
             EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
         }
         return *pane;
+    }
+
+    // Makes the pane's server known, with starts that wait at the connection (the terminal
+    // shown) until heldStarts fails them.
+    void holdStarts() {
+        knowPaneServer();
+        heldStarts = std::make_shared<testing::HeldConnections>();
+    }
+    void knowPaneServer() {
+        Server known = testing::namedServer(QStringLiteral("Box"));
+        known.id = paneServer;
+        known.hostname = QStringLiteral("127.0.0.1");
+        known.port = 1;
+        known.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("box"));
+        saveServers(fixture.savedServers(), {known});
+    }
+    // The pane's session ran this conversation; none forgets it.
+    void refer(std::optional<ProviderSessionRef> ref) {
+        fixture.sessionTitles().providerSessionRefsByTmux.modify([&](auto& refs) {
+            const LiveTitleKey session{paneServer, QStringLiteral("work"), std::nullopt};
+            if (ref)
+                refs.insert(session, *ref);
+            else
+                refs.remove(session);
+        });
+    }
+    // Starts a reconnect of a Claude conversation on the pane's server, known for its start: it
+    // waits at the model's held connection, where another on an unknown server fails at once.
+    void startHeldReconnect(const std::function<void()>& start) {
+        const QList<Server> before = fixture.savedServers().servers().get();
+        refer(ProviderSessionRef::claude(QStringLiteral("0f3c2a9e-1b2d-4c5e-8f70-9a1b2c3d4e5f"),
+                                         std::nullopt));
+        knowPaneServer();
+        start();
+        saveServers(fixture.savedServers(), before);
+        refer(std::nullopt);
+    }
+    // A channel whose last output is followed by a clean detach, pumped as a start's last step.
+    void endConnection() {
+        const auto ended = std::make_shared<testing::ScriptedChannel>();
+        ended->push("bye");
+        ended->end(TerminalCloseReason::cleanDetach);
+        pane->sessionModel().pumpOutput(ended);
+        ASSERT_TRUE(waitUntil([&] { return pane->sessionModel().connectionEnded().get(); }));
     }
 
     static std::function<QWidget*(TerminalPaneView&, QWidget*)> bannerTwin(QString name) {
@@ -208,6 +266,8 @@ protected:
         DefaultsStore::inFile(fixture.standardPath() + QStringLiteral(".hotkey")), nullptr};
     QMainWindow window;
     TerminalPaneView* pane = nullptr;
+    std::shared_ptr<testing::HeldConnections> heldStarts;
+    std::shared_ptr<testing::HeldConnections> modelConnections;
     int dismissals = 0;
     int imagePastes = 0;
     // The paste toast's pending hidings, run by the test.
@@ -255,7 +315,7 @@ TEST_F(TerminalPaneViewGuiTest, StartupErrorWithChannelWarningThenRetry) {
     EXPECT_FALSE(view.startupErrorBanner().content().suggestedAction);
 
     view.sessionModel().setChannelWarning(QStringLiteral("Typing didn't reach the server."));
-    view.accountSwitchError.set(QStringLiteral("That account couldn't be used."));
+    view.performReconnectUsingAccount(QStringLiteral("first@b"));
     ASSERT_TRUE(waitUntil([&] { return view.warningStrip().isVisible(); }));
     const auto top = [&](const QString& name) {
         return window.findChild<QWidget*>(name)->mapTo(&window, QPoint()).y();
@@ -264,7 +324,8 @@ TEST_F(TerminalPaneViewGuiTest, StartupErrorWithChannelWarningThenRetry) {
     EXPECT_LT(top("channelWarning"), top("startupErrorBanner"));
     ASSERT_TRUE(waitUntil([&] {
         return view.startupErrorBanner().content().accountSwitchError ==
-               "That account couldn't be used.";
+               "Couldn't start a session on first@b. It may be at its limit or unreachable — "
+               "try another account.";
     }));
     testing::keepScreenshot(window.grab().toImage(), "pane-startup-error");
 
@@ -273,7 +334,7 @@ TEST_F(TerminalPaneViewGuiTest, StartupErrorWithChannelWarningThenRetry) {
     auto* const retry = window.findChild<QPushButton*>("startupErrorRetry");
     retry->setFocus();
     QTest::keyClick(retry, Qt::Key_Space);
-    EXPECT_FALSE(view.accountSwitchError.get());
+    EXPECT_FALSE(view.accountSwitchError().get());
     ASSERT_TRUE(waitUntil([&] { return sessionModel->attachGate().currentGeneration() > before; }));
     EXPECT_EQ(&view.sessionModel(), sessionModel);
     ASSERT_TRUE(waitUntil([&] { return !view.startupErrorBanner().content().accountSwitchError; }));
@@ -291,22 +352,27 @@ TEST_F(TerminalPaneViewGuiTest, StartupErrorWithChannelWarningThenRetry) {
 // Space or Return presses none of its buttons; the terminal takes the focus back when the start
 // succeeds, long after the surface's own tries to take it at its making are over.
 TEST_F(TerminalPaneViewGuiTest, TheBannerKeepsTheFocusOffItsButtonsAndTheTerminalTakesItBack) {
+    heldStarts = std::make_shared<testing::HeldConnections>();
     TerminalPaneView& view = make();
     ASSERT_TRUE(waitUntil([&] { return shows("startupErrorBanner"); }));
     QTest::qWait(1000);
     EXPECT_EQ(QApplication::focusWidget(), &view.startupErrorBanner());
 
-    view.sessionModel().startupError.set(std::nullopt);
+    // Tried again on a known server, the start holds at its connection with the terminal shown.
+    knowPaneServer();
+    auto* const retry = window.findChild<QPushButton*>("startupErrorRetry");
+    retry->click();
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     QTest::qWait(200);
     EXPECT_EQ(QApplication::focusWidget(), &view.surface()->terminalView());
 
     // Failing again from the terminal, whose focus the stack would hand to a button.
-    view.sessionModel().startupError.set(QStringLiteral("The connection dropped."));
+    ASSERT_TRUE(waitUntil([&] { return heldStarts->connects() == 1; }));
+    heldStarts->fail(QStringLiteral("The connection dropped."));
     ASSERT_TRUE(waitUntil([&] { return shows("startupErrorBanner"); }));
     QTest::qWait(200);
     EXPECT_EQ(QApplication::focusWidget(), &view.startupErrorBanner());
-    view.sessionModel().startupError.set(std::nullopt);
+    retry->click();
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     QTest::qWait(200);
     EXPECT_EQ(QApplication::focusWidget(), &view.surface()->terminalView());
@@ -331,7 +397,7 @@ TEST_F(TerminalPaneViewGuiTest, AppearanceMarksAndDisappearanceClearsOnlyItsOwn)
     EXPECT_EQ(hotkey.activeId(), view.paneIdentity());
     actions->toggleDictation();
     EXPECT_TRUE(view.dictation().isRecording().get());
-    EXPECT_TRUE(view.showingDictationPopover.get());
+    EXPECT_TRUE(view.showingDictationPopover().get());
 
     // Another pane took the marks: they stay.
     const QUuid other = QUuid::createUuid();
@@ -448,7 +514,7 @@ TEST_F(TerminalPaneViewGuiTest, TypingWhileReadingClosesAfterTheGrace) {
         toggled.clear();
         fixture.log.clear();
         fixture.readingOverlay().readableOpenedAt.insert(key(), fixture.now.addMSecs(-elapsedMs));
-        view.sessionModel().userTypedTick.set(view.sessionModel().userTypedTick.get() + 1);
+        view.sessionModel().recordUserTyped(QByteArrayLiteral("x"));
         EXPECT_EQ(toggled.size(), closes ? 1 : 0) << elapsedMs;
         const QStringList lines =
             testing::logMessages(fixture.log, ReadingDiagnosticsEvents::category);
@@ -471,7 +537,7 @@ TEST_F(TerminalPaneViewGuiTest, AHostsPaneClosesTheReadableViewThroughTheModel) 
     testing::SampledValues(fixture.statusSampling()).hidingToolActivity({shown});
     fixture.readingOverlay().readableOpenedAt.insert(shown,
                                                      QDateTime::currentDateTimeUtc().addSecs(-5));
-    view.sessionModel().userTypedTick.set(view.sessionModel().userTypedTick.get() + 1);
+    view.sessionModel().recordUserTyped(QByteArrayLiteral("x"));
     EXPECT_FALSE(fixture.statusSampling().sessionsHidingToolActivity().get().contains(shown));
 }
 
@@ -484,14 +550,14 @@ TEST_F(TerminalPaneViewGuiTest, ClosingTheReadableViewTypesTheDraftOnlyToAnAgent
     view.briefDraft.set(QStringLiteral("rm -rf build\nmake"));
     setReadable(false);
     EXPECT_EQ(view.briefDraft.get(), "rm -rf build\nmake");
-    EXPECT_FALSE(view.sessionModel().channelWarning.get());
+    EXPECT_FALSE(view.sessionModel().channelWarning().get());
 
     setReadable(true);
     setState(AwaitingState::agentReady);
     setReadable(false);
     EXPECT_EQ(view.briefDraft.get(), "");
     // No channel in this pane: the typing shows as the no-connection warning.
-    EXPECT_EQ(view.sessionModel().channelWarning.get(),
+    EXPECT_EQ(view.sessionModel().channelWarning().get(),
               TerminalSessionModel::noLiveConnectionMessage());
 }
 
@@ -525,7 +591,7 @@ TEST_F(TerminalPaneViewGuiTest, FindBarCountsStepsAndCloses) {
     terminal.feed("aaaa\r\nbaab\r\n");
     view.sessionModel().noteTerminalBufferChanged();
     ASSERT_TRUE(waitUntil([&] {
-        return view.sessionModel().terminalBufferRevision.get() ==
+        return view.sessionModel().terminalBufferRevision().get() ==
                view.sessionModel().liveTerminalBufferRevision();
     }));
 
@@ -555,25 +621,25 @@ TEST_F(TerminalPaneViewGuiTest, FindBarCountsStepsAndCloses) {
     EXPECT_TRUE(audit.passed()) << audit.report();
 
     QTest::keyClick(&bar.field(), Qt::Key_Escape);
-    EXPECT_FALSE(view.showingFind.get());
+    EXPECT_FALSE(view.showingFind().get());
     ASSERT_TRUE(waitUntil([&] { return !view.findBar(); }));
     actions->toggleFind();
-    EXPECT_TRUE(view.showingFind.get());
+    EXPECT_TRUE(view.showingFind().get());
     actions->toggleFind();
-    EXPECT_FALSE(view.showingFind.get());
+    EXPECT_FALSE(view.showingFind().get());
 }
 
 // The slot at the terminal's bottom edge shows the ended-conversation banner before the
 // missing-launcher hint, inset from the edges, and follows the pane's changes.
 TEST_F(TerminalPaneViewGuiTest, BottomSlotWeighsTheEndedConversationFirst) {
     hintWanted = true;
+    holdStarts();
     TerminalPaneView& view = make();
-    view.sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     ASSERT_TRUE(view.bottomBanner());
     EXPECT_EQ(view.bottomBanner()->objectName(), "missingLauncherHint");
 
-    view.sessionModel().connectionEnded.set(true);
+    endConnection();
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("reconnectBanner")); }));
     // The hint fades out, then goes.
     ASSERT_TRUE(waitUntil(
@@ -585,7 +651,7 @@ TEST_F(TerminalPaneViewGuiTest, BottomSlotWeighsTheEndedConversationFirst) {
     EXPECT_EQ(area.height() - banner.bottom() - 1, TerminalPaneView::bottomBannerInset);
     testing::keepScreenshot(window.grab().toImage(), "pane-reconnect-banner-slot");
 
-    view.reconnectBannerDismissed.set(true);
+    view.dismissReconnectBanner();
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("missingLauncherHint")); }));
     // A live agent state brings the ended-conversation banner back.
     setState(AwaitingState::agentReady);
@@ -595,7 +661,7 @@ TEST_F(TerminalPaneViewGuiTest, BottomSlotWeighsTheEndedConversationFirst) {
     EXPECT_TRUE(audit.passed()) << audit.report();
 
     hintWanted = false;
-    view.sessionModel().connectionEnded.set(false);
+    view.fixDisplay();
     ASSERT_TRUE(waitUntil([&] { return !view.bottomBanner(); }));
     EXPECT_FALSE(shows(QStringLiteral("bottomBannerSlot")));
 }
@@ -628,20 +694,21 @@ TEST(ResumeAccountMenus, OrderAndLabels) {
 // running action and its error.
 TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
     realBanners = true;
+    holdModelConnections();
+    holdStarts();
     TerminalPaneView& view = make();
-    view.sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     const auto banner = [&] { return window.findChild<EndedConversationBanner*>(); };
     const auto settled = [&] { return waitUntil([&] { return view.bottomBanner() == banner(); }); };
 
     // A shell after an agent whose channel ended, and no state at all, show
     // nothing.
-    view.sessionModel().connectionEnded.set(true);
+    endConnection();
     setState(AwaitingState::shellAfterAgent);
     QTest::qWait(50);
     EXPECT_FALSE(view.bottomBanner());
     setState(std::nullopt);
-    view.sessionModel().connectionEnded.set(false);
+    view.fixDisplay();
 
     // Nothing known to resume: only the new terminal.
     setState(AwaitingState::shellAfterAgent);
@@ -650,42 +717,47 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
     EXPECT_EQ(banner()->detail().text(), "Reopen it in a fresh terminal with one click.");
     auto* newTerminal = banner()->findChild<QPushButton*>(QStringLiteral("newTerminalButton"));
     newTerminal->click();
-    ASSERT_TRUE(waitUntil([&] { return view.reconnectError.get().has_value(); }));
-    EXPECT_EQ(*view.reconnectError.get(), notEnoughToRecover());
-    view.reconnectError.set(std::nullopt);
-    view.reconnectInFlight.set(true);
+    ASSERT_TRUE(waitUntil([&] { return view.reconnectError().get().has_value(); }));
+    EXPECT_EQ(*view.reconnectError().get(), notEnoughToRecover());
+    startHeldReconnect([&] { newTerminal->click(); });
     EXPECT_FALSE(newTerminal->isEnabled());
-    newTerminal->click();
+    view.startReconnect();
     QTest::qWait(50);
-    EXPECT_FALSE(view.reconnectError.get());
-    view.reconnectInFlight.set(false);
+    EXPECT_FALSE(view.reconnectError().get());
+    // Its failure, however long, keeps to three lines.
+    const QString failure =
+        QString(QStringLiteral("Something went wrong on the server. ")).repeated(40);
+    modelConnections->fail(failure);
+    ASSERT_TRUE(waitUntil([&] { return !view.reconnectInFlight().get(); }));
+    EXPECT_TRUE(newTerminal->isEnabled());
+    ASSERT_TRUE(view.reconnectError().get());
+    EXPECT_GE(view.reconnectError().get()->size(), failure.size());
+    EXPECT_LE(banner()->detail().height(), EndedConversationBanner::maxErrorLines *
+                                               banner()->detail().fontMetrics().lineSpacing());
     // Resuming anyway without a conversation says so and starts nothing.
+    const QString unknown = QStringLiteral("Don't know which supported conversation this tab was "
+                                           "running. Use Reconnect to pick one.");
     TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
         co_await view.resumeAgentInPlace(ExternalTerminalLaunch::AutoAccount{});
     });
-    ASSERT_TRUE(waitUntil([&] { return view.reconnectError.get().has_value(); }));
-    EXPECT_EQ(*view.reconnectError.get(), "Don't know which supported conversation this tab was "
-                                          "running. Use Reconnect to pick one.");
-    EXPECT_FALSE(view.reconnectInFlight.get());
-    // A long error keeps to three lines.
-    view.reconnectError.set(
-        QString(QStringLiteral("Something went wrong on the server. ")).repeated(40));
-    EXPECT_LE(banner()->detail().height(), EndedConversationBanner::maxErrorLines *
-                                               banner()->detail().fontMetrics().lineSpacing());
-    view.reconnectError.set(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view.reconnectError().get() == unknown; }));
+    EXPECT_FALSE(view.reconnectInFlight().get());
+    // A reconnect whose connection is cancelled clears the error and shows none.
+    startHeldReconnect([&] { newTerminal->click(); });
+    EXPECT_FALSE(view.reconnectError().get());
+    modelConnections->cancel();
+    ASSERT_TRUE(waitUntil([&] { return !view.reconnectInFlight().get(); }));
+    EXPECT_FALSE(view.reconnectError().get());
 
     // A Claude conversation gets the account menu: healthy accounts with a
     // priority, in order.
     const auto rebuild = [&] {
-        view.reconnectBannerDismissed.set(true);
+        view.dismissReconnectBanner();
         EXPECT_TRUE(waitUntil([&] { return !view.bottomBanner(); }));
-        view.reconnectBannerDismissed.set(false);
+        // An agent running again brings it back once it leaves its shell.
+        setState(AwaitingState::agentReady);
+        setState(AwaitingState::shellAfterAgent);
         EXPECT_TRUE(waitUntil([&] { return view.bottomBanner() && settled(); }));
-    };
-    const auto refer = [&](ProviderSessionRef ref) {
-        fixture.sessionTitles().providerSessionRefsByTmux.modify([&](auto& refs) {
-            refs.insert(LiveTitleKey{paneServer, QStringLiteral("work"), std::nullopt}, ref);
-        });
     };
     refer(ProviderSessionRef::claude(QStringLiteral("0f3c2a9e-1b2d-4c5e-8f70-9a1b2c3d4e5f"),
                                      std::nullopt));
@@ -742,8 +814,8 @@ TEST_F(TerminalPaneViewGuiTest, EndedConversationBannerOffersTheWaysBack) {
 // opacity keeps the painted banner and lays it over the new rows).
 TEST_F(TerminalPaneViewGuiTest, AShownBannerDoesNotRepaintOnceItsFadeEnds) {
     realBanners = true;
+    holdStarts();
     TerminalPaneView& view = make();
-    view.sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     setState(AwaitingState::shellAfterAgent);
     const auto banner = [&] { return window.findChild<EndedConversationBanner*>(); };
@@ -785,8 +857,8 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
     const QString command = QStringLiteral("kc next --fast");
     fixture.sessionCreation().noteMissingLauncher(
         MissingLauncherHint{paneServer, QStringLiteral("work"), command});
+    holdStarts();
     TerminalPaneView& view = make(QStringLiteral("kc"));
-    view.sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("missingLauncherHint")); }));
     const QWidget& hint = *view.bottomBanner();
     EXPECT_EQ(hint.findChild<QLabel*>(QStringLiteral("bannerHeadline"))->text(),
@@ -816,11 +888,10 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
                                              terminalPaneServicesOf(fixture), otherBus, otherFocus,
                                              std::move(otherSeams));
     otherWindow.setCentralWidget(other);
-    other->sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return other->bottomBanner() != nullptr; }));
 
     hint.findChild<QPushButton*>(QStringLiteral("bannerClose"))->click();
-    EXPECT_TRUE(view.missingLauncherHintDismissed.get());
+    EXPECT_TRUE(view.missingLauncherHintDismissed().get());
     EXPECT_EQ(fixture.sessionCreation().missingLauncherHint().get(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return !view.bottomBanner() && !other->bottomBanner(); }));
 
@@ -838,8 +909,8 @@ TEST_F(TerminalPaneViewGuiTest, MissingLauncherHintShowsForItsSessionAndHidesEve
 // terminal's paste that takes an image and leaves text to the terminal, and the view's own find
 // keys, which drive the pane's find bar and never open the view's.
 TEST_F(TerminalPaneViewGuiTest, RealKeysReachTheImagePasteAndThePanesFindBar) {
+    holdStarts();
     TerminalPaneView& view = make();
-    view.sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     kestrix::TerminalView& terminal = view.surface()->terminalView();
     terminal.terminal().feed("needle one needle two\r\n");
@@ -891,11 +962,12 @@ TEST_F(TerminalPaneViewGuiTest, RealKeysReachTheImagePasteAndThePanesFindBar) {
     ASSERT_TRUE(waitUntil([&] { return bar.field().hasFocus(); }));
     press(QStringLiteral("Escape"));
     ASSERT_TRUE(waitUntil([&] { return !view.findBar(); }));
-    EXPECT_FALSE(view.showingFind.get());
+    EXPECT_FALSE(view.showingFind().get());
 }
 
 // The terminal's secondary-click menu reconnects the conversation, never while one runs.
 TEST_F(TerminalPaneViewGuiTest, TerminalMenuReconnectsUnlessOneRuns) {
+    holdModelConnections();
     TerminalPaneView& view = make();
     const QList<QAction*> items = view.terminalMenu().actions();
     ASSERT_EQ(items.size(), 1);
@@ -905,14 +977,16 @@ TEST_F(TerminalPaneViewGuiTest, TerminalMenuReconnectsUnlessOneRuns) {
     EXPECT_EQ(view.surface()->terminalView().contextMenuPolicy(), Qt::CustomContextMenu);
 
     reconnect.trigger();
-    ASSERT_TRUE(waitUntil([&] { return view.reconnectError.get() == notEnoughToRecover(); }));
-    view.reconnectError.set(std::nullopt);
-    view.reconnectInFlight.set(true);
+    ASSERT_TRUE(waitUntil([&] { return view.reconnectError().get() == notEnoughToRecover(); }));
+    startHeldReconnect([&] { reconnect.trigger(); });
+    EXPECT_TRUE(view.reconnectInFlight().get());
+    EXPECT_FALSE(view.reconnectError().get());
     EXPECT_FALSE(reconnect.isEnabled());
-    reconnect.trigger();
+    view.startReconnect();
     QTest::qWait(50);
-    EXPECT_FALSE(view.reconnectError.get());
-    view.reconnectInFlight.set(false);
+    EXPECT_FALSE(view.reconnectError().get());
+    modelConnections->fail(QStringLiteral("Connection refused"));
+    ASSERT_TRUE(waitUntil([&] { return !view.reconnectInFlight().get(); }));
     EXPECT_TRUE(reconnect.isEnabled());
 }
 
@@ -920,6 +994,7 @@ TEST_F(TerminalPaneViewGuiTest, TerminalMenuReconnectsUnlessOneRuns) {
 // accounts in menu order with the unusable ones disabled, and a switch that brings no session
 // up says so; the menu opens by keyboard.
 TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
+    holdModelConnections();
     TerminalPaneView& view = make();
     ASSERT_TRUE(waitUntil([&] { return shows("startupErrorBanner"); }));
     auto* const button = window.findChild<QPushButton*>("accountSwitchButton");
@@ -981,23 +1056,28 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Space);
 
-    // A second switch while one runs returns at once.
-    view.accountSwitchInFlight.set(true);
+    // A second switch while one runs returns at once: the first waits at its connection to the
+    // server, known for it alone; the second would fail at once on the unknown server.
+    knowPaneServer();
+    view.performReconnectUsingAccount(QStringLiteral("first@b"));
+    saveServers(fixture.savedServers(), {});
     view.performReconnectUsingAccount(QStringLiteral("first@b"));
     QTest::qWait(50);
-    EXPECT_FALSE(view.accountSwitchError.get());
+    EXPECT_TRUE(view.accountSwitchInFlight().get());
+    EXPECT_FALSE(view.accountSwitchError().get());
     EXPECT_FALSE(button->isVisible());
     testing::keepScreenshot(window.grab().toImage(), "pane-account-switch-running");
-    view.accountSwitchInFlight.set(false);
+    modelConnections->fail(QStringLiteral("Connection refused"));
+    ASSERT_TRUE(waitUntil([&] { return !view.accountSwitchInFlight().get(); }));
 
     view.performReconnectUsingAccount(QStringLiteral("first@b"));
-    ASSERT_TRUE(waitUntil([&] { return !view.accountSwitchInFlight.get(); }));
-    EXPECT_EQ(view.accountSwitchError.get(),
+    ASSERT_TRUE(waitUntil([&] { return !view.accountSwitchInFlight().get(); }));
+    EXPECT_EQ(view.accountSwitchError().get(),
               "Couldn't start a session on first@b. It may be at its limit or unreachable — try "
               "another account.");
     ASSERT_TRUE(waitUntil([&] {
         return view.startupErrorBanner().content().accountSwitchError ==
-               view.accountSwitchError.get();
+               view.accountSwitchError().get();
     }));
     testing::keepScreenshot(window.grab().toImage(), "pane-account-switch-error");
     const auto audit = testing::auditAccessibility(window);
@@ -1008,6 +1088,7 @@ TEST_F(TerminalPaneViewGuiTest, AccountSwitchMenuFollowsTheLookup) {
 // a failed Send keeps the suggestion with the table's words, a failed automatic send puts it
 // back on the banner, and a Send during another does nothing.
 TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
+    holdModelConnections();
     TerminalPaneView& view = make();
     const QString key =
         PerSessionSteeringConfig::storageKey(paneServer, std::nullopt, QStringLiteral("work"));
@@ -1019,25 +1100,39 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
     choice.selectionNumber = 2;
     suggest(choice);
     testing::runTask(view.deliverSteeringSuggestion(choice));
-    EXPECT_EQ(view.steeringSendError.get(),
+    EXPECT_EQ(view.steeringSendError().get(),
               "Couldn’t send that choice — it’s still here to try again.");
     EXPECT_TRUE(fixture.steering().steeringSuggestions().get().contains(key));
-    EXPECT_FALSE(view.steeringSendInFlight.get());
+    EXPECT_FALSE(view.steeringSendInFlight().get());
 
     SteeringSuggestion reply;
     reply.text = QStringLiteral("run the tests");
     testing::runTask(view.deliverSteeringSuggestion(reply));
-    EXPECT_EQ(view.steeringSendError.get(),
+    EXPECT_EQ(view.steeringSendError().get(),
               "Couldn’t reach this session — check your connection and try again.");
     // Nothing to send: the old error goes, the suggestion stays.
     testing::runTask(view.deliverSteeringSuggestion(SteeringSuggestion()));
-    EXPECT_FALSE(view.steeringSendError.get());
+    EXPECT_FALSE(view.steeringSendError().get());
     EXPECT_TRUE(fixture.steering().steeringSuggestions().get().contains(key));
 
-    view.steeringSendInFlight.set(true);
-    testing::runTask(view.deliverSteeringSuggestion(reply));
-    EXPECT_FALSE(view.steeringSendError.get());
-    view.steeringSendInFlight.set(false);
+    // The server known, a Send waits at its connection; another meanwhile returns at once.
+    knowPaneServer();
+    TaskHandle::start([&](CancellationToken) -> QCoro::Task<void> {
+        co_await view.deliverSteeringSuggestion(reply);
+    });
+    EXPECT_TRUE(view.steeringSendInFlight().get());
+    const auto returned = std::make_shared<bool>(false);
+    TaskHandle::start([&view, reply, returned](CancellationToken) -> QCoro::Task<void> {
+        co_await view.deliverSteeringSuggestion(reply);
+        *returned = true;
+    });
+    EXPECT_TRUE(*returned);
+    EXPECT_TRUE(view.steeringSendInFlight().get());
+    EXPECT_EQ(modelConnections->connects(), 1);
+    modelConnections->fail(QStringLiteral("Connection refused"));
+    ASSERT_TRUE(waitUntil([&] { return !view.steeringSendInFlight().get(); }));
+    saveServers(fixture.savedServers(), {});
+    testing::runTask(view.deliverSteeringSuggestion(SteeringSuggestion()));
 
     // An automatic request is taken at the map's next change, and its failure comes back as a
     // suggestion without an error text.
@@ -1060,7 +1155,7 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
         return fixture.steering().autoSubmitRequests().get().isEmpty() &&
                fixture.steering().steeringSuggestions().get().value(key).text == reply.text;
     }));
-    EXPECT_FALSE(view.steeringSendError.get());
+    EXPECT_FALSE(view.steeringSendError().get());
     // Another session's request stays where it is.
     const QString other =
         PerSessionSteeringConfig::storageKey(paneServer, std::nullopt, QStringLiteral("other"));
@@ -1074,14 +1169,8 @@ TEST_F(TerminalPaneViewGuiTest, SteeringDeliveryReportsOnTheBanner) {
 // Pastes and drops end in the toast: the clipboard without an image, a drop without a file; a
 // newer status replaces an older one, whose timer then leaves it alone.
 TEST_F(TerminalPaneViewGuiTest, PasteAndDropStatusesShowInTheToast) {
-    Server known = testing::namedServer(QStringLiteral("Box"));
-    known.id = paneServer;
-    known.hostname = QStringLiteral("127.0.0.1");
-    known.port = 1;
-    known.authMethod = ServerAuthMethod::systemSSHConfig(QStringLiteral("box"));
-    saveServers(fixture.savedServers(), {known});
+    holdStarts();
     make();
-    pane->sessionModel().startupError.set(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return pane->surface()->isVisible(); }));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("just words"));
@@ -1100,7 +1189,8 @@ TEST_F(TerminalPaneViewGuiTest, PasteAndDropStatusesShowInTheToast) {
     testing::keepScreenshot(window.grab().toImage(), "pane-paste-toast");
     const auto audit = testing::auditAccessibility(window);
     EXPECT_TRUE(audit.passed()) << audit.report();
-    pane->pasteStatus.set(std::nullopt);
+    ASSERT_EQ(toastTimers.size(), 1);
+    toastTimers[0]();
     QCoreApplication::processEvents();
     EXPECT_FALSE(pane->pasteToast()->isHidden()) << "it fades out before it goes";
     EXPECT_NE(pane->pasteToast()->findChild<QPropertyAnimation*>(), nullptr);
@@ -1110,12 +1200,12 @@ TEST_F(TerminalPaneViewGuiTest, PasteAndDropStatusesShowInTheToast) {
     text.setText(QStringLiteral("dragged words"));
     pane->uploadDroppedFiles(DroppedFileLoader::droppedItems(text));
     ASSERT_TRUE(waitUntil(
-        [&] { return pane->pasteStatus.get() == "The dropped item didn't include a file."; }));
+        [&] { return pane->pasteStatus().get() == "The dropped item didn't include a file."; }));
     ASSERT_EQ(toastTimers.size(), 2);
     toastTimers[0]();
-    EXPECT_EQ(pane->pasteStatus.get(), "The dropped item didn't include a file.");
+    EXPECT_EQ(pane->pasteStatus().get(), "The dropped item didn't include a file.");
     toastTimers[1]();
-    EXPECT_FALSE(pane->pasteStatus.get());
+    EXPECT_FALSE(pane->pasteStatus().get());
     ASSERT_TRUE(waitUntil([&] { return pane->pasteToast()->isHidden(); }));
 }
 
@@ -1144,7 +1234,8 @@ TEST_F(TerminalPaneViewGuiTest, OpeningInTheUsersTerminal) {
 
     TerminalPaneView& view = make();
     view.openInExternalTerminal();
-    EXPECT_EQ(view.pasteStatus(), QStringLiteral("Couldn't find the server for this terminal."));
+    EXPECT_EQ(view.pasteStatus().get(),
+              QStringLiteral("Couldn't find the server for this terminal."));
     EXPECT_TRUE(scripts().isEmpty());
 
     Server server;

@@ -141,7 +141,7 @@ TEST_F(TerminalPaneViewLive, DisappearanceClosesTheChannelAndKeepsTheSession) {
     makeModel(keyServer());
     TerminalPaneView& view = show(QStringLiteral("work"));
     ASSERT_TRUE(waitUntil([&] { return attachedClients("work") == 1; }, 20000))
-        << view.sessionModel().startupError.get().value_or(QString()).toStdString();
+        << view.sessionModel().startupError().get().value_or(QString()).toStdString();
     EXPECT_TRUE(view.surface()->isVisible());
 
     view.disappear();
@@ -233,8 +233,8 @@ TEST_F(TerminalPaneViewLive, PastedAndDroppedFilesReachAPrivateFolderAndThePromp
     image.fill(Qt::blue);
     QGuiApplication::clipboard()->setImage(image);
     view.pasteClipboardImageToRemote();
-    ASSERT_TRUE(waitUntil([&] { return view.pasteStatus.get().has_value(); }, 20000));
-    const QString status = *view.pasteStatus.get();
+    ASSERT_TRUE(waitUntil([&] { return view.pasteStatus().get().has_value(); }, 20000));
+    const QString status = *view.pasteStatus().get();
     ASSERT_TRUE(status.startsWith("Pasted to /tmp/pelicarte-upload.")) << status.toStdString();
     const QString pasted = status.mid(QStringLiteral("Pasted to ").size());
     EXPECT_TRUE(pasted.endsWith("/20250102_030405.png"));
@@ -253,10 +253,9 @@ TEST_F(TerminalPaneViewLive, PastedAndDroppedFilesReachAPrivateFolderAndThePromp
         file.write(name.toUtf8());
         items.append(QUrl::fromLocalFile(file.fileName()));
     }
-    view.pasteStatus.set(std::nullopt);
     view.uploadDroppedFiles(items);
-    ASSERT_TRUE(waitUntil([&] { return view.pasteStatus.get() == "Uploaded 3 files"; }, 20000))
-        << view.pasteStatus.get().value_or("(none)").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return view.pasteStatus().get() == "Uploaded 3 files"; }, 20000))
+        << view.pasteStatus().get().value_or("(none)").toStdString();
     const QString typed = folder + "/20250102_030405_2.png " + folder + "/20250102_030405.bin " +
                           folder + "/20250102_030405_3.png ";
     ASSERT_TRUE(waitUntil([&] { return screen().contains(typed); })) << screen().toStdString();
@@ -301,7 +300,7 @@ TEST_F(TerminalPaneViewLive, APaneClosedWhileAPasteMakesItsFolderCopiesNothing) 
     const QStringList earlier = staging.entryList(QDir::Files);
     view.pasteClipboardImageToRemote();
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(marks + "asked"); }, 20000))
-        << view.pasteStatus.get().value_or("(none)").toStdString();
+        << view.pasteStatus().get().value_or("(none)").toStdString();
     QStringList staged = staging.entryList(QDir::Files);
     for (const QString& name : earlier)
         staged.removeAll(name);
@@ -315,7 +314,8 @@ TEST_F(TerminalPaneViewLive, APaneClosedWhileAPasteMakesItsFolderCopiesNothing) 
 }
 
 // An ended connection checks the session on the server: a killed one is pruned from the model's
-// list and the pane leaves; a live one stays, and so does its pane (its end is raised here).
+// list and the pane leaves; a live one stays, and so does its pane (its end is a scripted
+// channel's clean detach).
 TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
     newSession(QStringLiteral("gone"));
     newSession(QStringLiteral("live"));
@@ -327,7 +327,11 @@ TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
 
     TerminalPaneView& live = show(QStringLiteral("live"));
     ASSERT_TRUE(waitUntil([&] { return attachedClients("live") == 1; }, 20000));
-    live.sessionModel().connectionEnded.set(true);
+    const auto ended = std::make_shared<testing::ScriptedChannel>();
+    ended->push("bye");
+    ended->end(TerminalCloseReason::cleanDetach);
+    live.sessionModel().pumpOutput(ended);
+    ASSERT_TRUE(waitUntil([&] { return live.sessionModel().connectionEnded().get(); }, 20000));
     // The check found the session alive: the list still has it, the pane is not dismissed.
     QTest::qWait(2000);
     EXPECT_EQ(dismissals, 0);
@@ -339,7 +343,7 @@ TEST_F(TerminalPaneViewLive, AnEndedConnectionDismissesOnlyForAKilledSession) {
     ASSERT_TRUE(waitUntil([&] { return attachedClients("gone") == 1; }, 20000));
     tmux("tmux kill-session -t " + target("gone"));
     ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }, 30000));
-    EXPECT_TRUE(gone.sessionModel().connectionEnded.get());
+    EXPECT_TRUE(gone.sessionModel().connectionEnded().get());
     EXPECT_FALSE(listed(QStringLiteral("gone")));
     EXPECT_TRUE(listed(QStringLiteral("live")));
 }
@@ -354,19 +358,19 @@ TEST_F(TerminalPaneViewLive, AStatusSweepThatReachesTheServerEndsTheReconnectWai
     TerminalPaneView& view = show(QStringLiteral("back"));
     ASSERT_TRUE(waitUntil([&] { return attachedClients("back") == 1; }, 20000));
     relay.cut();
-    ASSERT_TRUE(waitUntil([&] { return view.sessionModel().reconnectLoopActive(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return view.sessionModel().reconnectLoopActive().get(); }, 20000));
     // The loop starts a turn after it is marked active; the sweep must find it in its wait.
     ASSERT_TRUE(waitUntil(
         [&] {
-            return view.sessionModel().channelWarning.get() ==
+            return view.sessionModel().channelWarning().get() ==
                    QStringLiteral("Reconnecting to the server\u2026");
         },
         20000));
 
     fixture.statusSampling().noteSweepSucceeded(server.id, QDateTime::currentDateTimeUtc());
-    ASSERT_TRUE(waitUntil([&] { return !view.sessionModel().reconnectLoopActive(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !view.sessionModel().reconnectLoopActive().get(); }, 20000));
     EXPECT_TRUE(waitUntil([&] { return attachedClients("back") == 1; }, 20000));
-    EXPECT_EQ(view.sessionModel().channelWarning.get(), std::nullopt);
+    EXPECT_EQ(view.sessionModel().channelWarning().get(), std::nullopt);
 }
 
 // A password server whose password is in a real Secret Service.
@@ -408,7 +412,7 @@ TEST_F(TerminalPaneViewGate, ARefusedGateShowsWhyAndTheConfirmedRetryConnects) {
     retry->setFocus();
     QTest::keyClick(retry, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return view.sessionModel().channel() != nullptr; }, 20000))
-        << view.sessionModel().startupError.get().value_or(QString()).toStdString();
+        << view.sessionModel().startupError().get().value_or(QString()).toStdString();
     ASSERT_TRUE(waitUntil([&] { return view.surface()->isVisible(); }));
     EXPECT_EQ(reasons.size(), 2);
     EXPECT_FALSE(view.startupErrorBanner().isVisible());
@@ -459,7 +463,7 @@ TEST_F(TerminalPaneViewLive, TheEndOfTheSessionEndsThePane) {
             }
             ASSERT_TRUE(waitUntil([&] { return dismissals == 1; }, 30000))
                 << testing::terminalText(terminal.terminal()).toStdString();
-            EXPECT_TRUE(view.sessionModel().connectionEnded.get());
+            EXPECT_TRUE(view.sessionModel().connectionEnded().get());
             EXPECT_FALSE(listed(QStringLiteral("ends")));
             const QString text = testing::terminalText(terminal.terminal());
             EXPECT_FALSE(text.contains("pelicarte_attach_session")) << text.toStdString();
@@ -496,7 +500,7 @@ TEST_F(TerminalPaneViewLive, KeysTypedFromTheClickOnReachTheSessionInOrder) {
         EXPECT_TRUE(waitUntil([&] { return tmux("cat typed.txt") == expected; }, 20000))
             << tmux("cat typed.txt").toStdString() << "\n"
             << testing::terminalText(terminal.terminal()).toStdString();
-        EXPECT_EQ(view.sessionModel().channelWarning.get(), std::nullopt);
+        EXPECT_EQ(view.sessionModel().channelWarning().get(), std::nullopt);
         delete pane;
         pane = nullptr;
         tmux("tmux kill-session -t " + target("keys"));

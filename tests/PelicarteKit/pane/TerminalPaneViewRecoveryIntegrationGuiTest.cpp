@@ -110,7 +110,7 @@ protected:
         window.resize(720, 420);
         EXPECT_TRUE(testing::SuiteWindowManager::showExposed(window));
         EXPECT_TRUE(waitUntil([&] { return pane->sessionModel().channel() != nullptr; }, 20000))
-            << pane->sessionModel().startupError.get().value_or("").toStdString();
+            << pane->sessionModel().startupError().get().value_or("").toStdString();
         return *pane;
     }
     EndedConversationBanner* banner() const { return window.findChild<EndedConversationBanner*>(); }
@@ -142,8 +142,8 @@ TEST_F(TerminalPaneViewRecoveryLive, ResumeHereBringsTheAgentBackInTheSameSessio
     ASSERT_TRUE(waitUntil([&] { return banner() && banner()->isVisible(); }));
     ASSERT_TRUE(banner()->resumeMenu());
     resumeItem(QStringLiteral("Any working account"))->trigger();
-    ASSERT_TRUE(waitUntil([&] { return view.reconnectBannerDismissed.get(); }, 30000))
-        << view.reconnectError.get().value_or("(no error)").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return view.reconnectBannerDismissed().get(); }, 30000))
+        << view.reconnectError().get().value_or("(no error)").toStdString();
     EXPECT_EQ(launched(), QStringList{"[next][" + recoveryConversation + "][1-200]"});
     EXPECT_EQ(paneCommand(), "claude");
     ASSERT_TRUE(waitUntil([&] { return !view.bottomBanner(); }));
@@ -156,11 +156,11 @@ TEST_F(TerminalPaneViewRecoveryLive, ResumeHereBringsTheAgentBackInTheSameSessio
     ASSERT_TRUE(fails.open(QIODevice::WriteOnly));
     fails.close();
     resumeItem(QStringLiteral("Default account"))->trigger();
-    ASSERT_TRUE(waitUntil([&] { return view.reconnectError.get().has_value(); }, 30000));
-    EXPECT_EQ(*view.reconnectError.get(),
+    ASSERT_TRUE(waitUntil([&] { return view.reconnectError().get().has_value(); }, 30000));
+    EXPECT_EQ(*view.reconnectError().get(),
               "Couldn’t confirm the resume — the conversation didn’t come back up. Try again, or "
               "use New terminal / Right-click → Pick a saved conversation.");
-    EXPECT_FALSE(view.reconnectInFlight.get());
+    EXPECT_FALSE(view.reconnectInFlight().get());
     EXPECT_TRUE(banner() && banner()->isVisible());
     EXPECT_EQ(launched().last(), "[" + recoveryConversation + "]");
 }
@@ -174,13 +174,13 @@ TEST_F(TerminalPaneViewRecoveryLive, NewTerminalOpensTheRecoveredSession) {
     QObject::connect(&bus, &WindowEventBus::openSession,
                      [&](const SessionNavigationTarget& target) { opened.append(target); });
     banner()->findChild<QPushButton*>(QStringLiteral("newTerminalButton"))->click();
-    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty() || view.reconnectError.get(); }, 60000));
-    ASSERT_EQ(opened.size(), 1) << view.reconnectError.get().value_or("").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty() || view.reconnectError().get(); }, 60000));
+    ASSERT_EQ(opened.size(), 1) << view.reconnectError().get().value_or("").toStdString();
     EXPECT_EQ(opened.front().serverId, box.id);
     EXPECT_TRUE(opened.front().sessionName.startsWith("recover-"))
         << opened.front().sessionName.toStdString();
     EXPECT_FALSE(opened.front().socketName);
-    EXPECT_FALSE(view.reconnectInFlight.get());
+    EXPECT_FALSE(view.reconnectInFlight().get());
     EXPECT_EQ(launched().last(), "[next][" + recoveryConversation + "][1-200]");
 }
 

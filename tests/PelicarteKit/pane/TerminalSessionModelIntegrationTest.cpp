@@ -255,7 +255,7 @@ TEST_F(TerminalSessionModelIntegration, StartFeedsClearHistoryThenLiveOutput) {
     model.attachRenderer(&renderer);
 
     runTask(model.start(request(server, "work"), services()));
-    ASSERT_EQ(model.startupError(), std::nullopt);
+    ASSERT_EQ(model.startupError().get(), std::nullopt);
     ASSERT_TRUE(model.channel());
     ASSERT_GE(renderer.feeds.size(), 2);
     EXPECT_EQ(renderer.feeds[0].bytes.toHex(' '), "1b 63 1b 5b 33 4a 1b 5b 32 4a 1b 5b 48");
@@ -322,7 +322,7 @@ TEST_F(TerminalSessionModelIntegration, KeysTypedWhileAttachingArriveInOrderWith
     typeInPane(model, "echo typed-");
     typeInPane(model, "while-");
     typeInPane(model, "attaching\r");
-    EXPECT_EQ(model.channelWarning(), std::nullopt);
+    EXPECT_EQ(model.channelWarning().get(), std::nullopt);
     runTask(std::move(attaching));
     ASSERT_TRUE(model.channel());
     typeInPane(model, "echo after\r");
@@ -332,12 +332,12 @@ TEST_F(TerminalSessionModelIntegration, KeysTypedWhileAttachingArriveInOrderWith
         const QString screen = QString::fromUtf8(tmux("tmux capture-pane -p -t '=early:'"));
         return screen.contains(QRegularExpression("\ntyped-while-attaching(.|\n)*\nafter\n"));
     })) << tmux("tmux capture-pane -p -t '=early:'").toStdString();
-    EXPECT_EQ(model.channelWarning(), std::nullopt);
+    EXPECT_EQ(model.channelWarning().get(), std::nullopt);
 
     // A key that reaches the server takes down an earlier warning.
     model.setChannelWarning(QStringLiteral("Keystrokes aren't reaching the server: timed out"));
     typeInPane(model, "x");
-    EXPECT_TRUE(waitUntil([&] { return !model.channelWarning(); }));
+    EXPECT_TRUE(waitUntil([&] { return !model.channelWarning().get(); }));
 }
 
 // A start that replaces one still connecting to the same session, as a refresh does, sends the
@@ -362,7 +362,7 @@ TEST_F(TerminalSessionModelIntegration, KeysHeldAcrossARestartArriveOnce) {
     EXPECT_TRUE(waitUntil([] {
         return tmux("tmux capture-pane -p -t '=again:'").contains("\nheld-across\n");
     })) << tmux("tmux capture-pane -p -t '=again:'").toStdString();
-    EXPECT_EQ(model.channelWarning(), std::nullopt);
+    EXPECT_EQ(model.channelWarning().get(), std::nullopt);
 }
 
 TEST_F(TerminalSessionModelIntegration, NoHistoryOnTheAlternateScreenOrWithSeveralPanes) {
@@ -399,9 +399,9 @@ TEST_F(TerminalSessionModelIntegration, AVanishedSessionIsForgottenWithoutRecove
     showRecentlyUsed(fixture, {recent});
     TerminalSessionModel& model = pane();
     runTask(model.start(request(server, "gone"), services()));
-    EXPECT_EQ(model.startupError(),
+    EXPECT_EQ(model.startupError().get(),
               QStringLiteral("The session \u201cgone\u201d isn't running on the server anymore."));
-    EXPECT_EQ(model.startupDiagnostic(), std::nullopt);
+    EXPECT_EQ(model.startupDiagnostic().get(), std::nullopt);
     EXPECT_TRUE(fixture.favorites().recentlyUsedSessions()().isEmpty()); // forgotten everywhere
     EXPECT_FALSE(model.awaitingConnectivityRecovery());
     EXPECT_FALSE(model.hasPeriodicRecoveryRearmTask());
@@ -441,7 +441,7 @@ TEST_F(TerminalSessionModelIntegration, TransientConnectFailuresAreRetriedAfterO
         EXPECT_EQ(factory->calls, c.calls);
         EXPECT_EQ(waits, c.waits);
         EXPECT_EQ(model.channel() != nullptr, c.live);
-        EXPECT_EQ(model.startupError().has_value(), !c.live);
+        EXPECT_EQ(model.startupError().get().has_value(), !c.live);
         model.tearDown();
     }
 }
@@ -486,7 +486,7 @@ TEST_F(TerminalSessionModelIntegration, ASecondStartLeavesOnlyItsOwnChannel) {
     runTask(std::move(first));
     runTask(std::move(second));
     ASSERT_TRUE(model.channel());
-    EXPECT_EQ(model.startupError(), std::nullopt);
+    EXPECT_EQ(model.startupError().get(), std::nullopt);
     EXPECT_TRUE(waitUntil([] { return attachedClients("twice") == 1; }));
 }
 
@@ -520,11 +520,11 @@ TEST_F(TerminalSessionModelIntegration, DetachClosesTheChannelAndLeavesTheSessio
     EXPECT_FALSE(model.channel());
     EXPECT_TRUE(waitUntil([] { return attachedClients("keep") == 0; }));
     EXPECT_EQ(tmux("tmux has-session -t '=keep' && echo present").trimmed(), "present");
-    EXPECT_FALSE(model.connectionEnded());
-    EXPECT_EQ(model.channelWarning(), std::nullopt);
+    EXPECT_FALSE(model.connectionEnded().get());
+    EXPECT_EQ(model.channelWarning().get(), std::nullopt);
 
     runTask(model.detach());
-    EXPECT_EQ(model.channelWarning(), TerminalSessionModel::noLiveConnectionMessage());
+    EXPECT_EQ(model.channelWarning().get(), TerminalSessionModel::noLiveConnectionMessage());
 }
 
 TEST_F(TerminalSessionModelIntegration, RefreshBlanksTheScreenAndAttachesAgain) {
@@ -578,8 +578,8 @@ TEST_F(TerminalSessionModelIntegration, ACutLinkReattachesAfterTwoToTwoAndAHalfS
         return std::nullopt;
     };
     ASSERT_TRUE(waitUntil([&] { return firstLongSleep().has_value(); }));
-    EXPECT_TRUE(model.reconnectLoopActive());
-    EXPECT_EQ(model.channelWarning(), QStringLiteral("Reconnecting to the server\u2026"));
+    EXPECT_TRUE(model.reconnectLoopActive().get());
+    EXPECT_EQ(model.channelWarning().get(), QStringLiteral("Reconnecting to the server\u2026"));
     const auto wait = *firstLongSleep();
     EXPECT_GE(wait, 2000ms);
     EXPECT_LE(wait, 2500ms);
@@ -587,13 +587,13 @@ TEST_F(TerminalSessionModelIntegration, ACutLinkReattachesAfterTwoToTwoAndAHalfS
     sleeper.advance(std::chrono::duration_cast<std::chrono::milliseconds>(wait) - 1ms);
     QThread::msleep(200);
     ManualSleeper::drain();
-    EXPECT_TRUE(model.reconnectLoopActive());
+    EXPECT_TRUE(model.reconnectLoopActive().get());
     EXPECT_EQ(starts, 1); // no attach yet
     sleeper.advance(1ms);
-    ASSERT_TRUE(waitUntil([&] { return !model.reconnectLoopActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model.reconnectLoopActive().get(); }));
     ASSERT_TRUE(model.channel());
-    EXPECT_EQ(model.channelWarning(), std::nullopt);
-    EXPECT_FALSE(model.connectionEnded());
+    EXPECT_EQ(model.channelWarning().get(), std::nullopt);
+    EXPECT_FALSE(model.connectionEnded().get());
     typeInPane(model, "echo back-again\r");
     EXPECT_TRUE(waitUntil([&] { return showsLine(renderer, "back-again"); }));
 }
@@ -614,26 +614,26 @@ TEST_F(TerminalSessionModelIntegration, KeysTypedWhileReconnectingAreRefusedWith
     ASSERT_TRUE(model.channel());
     relay.cut();
     ASSERT_TRUE(waitUntil([&] {
-        return model.channelWarning() == QStringLiteral("Reconnecting to the server\u2026");
+        return model.channelWarning().get() == QStringLiteral("Reconnecting to the server\u2026");
     }));
 
     typeInPane(model, "echo lost-");
     typeInPane(model, "key\r");
     const QString refused =
         QStringLiteral("Keystrokes aren't reaching the server \u2014 reconnecting\u2026");
-    EXPECT_EQ(model.channelWarning(), refused);
+    EXPECT_EQ(model.channelWarning().get(), refused);
     factory->failWith = SSHError::other("refused for the test");
     // The failed attempt is over once the loop waits again.
     const std::size_t sleeps = sleeper.requested.size();
     ASSERT_TRUE(advanceUntil(
         [&] { return factory->calls == 2 && sleeper.requested.size() > sleeps; }, 10s));
-    EXPECT_TRUE(model.reconnectLoopActive());
-    EXPECT_EQ(model.channelWarning(), refused);
+    EXPECT_TRUE(model.reconnectLoopActive().get());
+    EXPECT_EQ(model.channelWarning().get(), refused);
 
     factory->failWith.reset();
-    ASSERT_TRUE(advanceUntil([&] { return !model.reconnectLoopActive(); }, 20s));
+    ASSERT_TRUE(advanceUntil([&] { return !model.reconnectLoopActive().get(); }, 20s));
     ASSERT_TRUE(model.channel());
-    EXPECT_EQ(model.channelWarning(), std::nullopt);
+    EXPECT_EQ(model.channelWarning().get(), std::nullopt);
     typeInPane(model, "echo back\r");
     ASSERT_TRUE(
         waitUntil([] { return tmux("tmux capture-pane -p -t '=refused:'").contains("\nback\n"); }));
@@ -658,10 +658,10 @@ TEST_F(TerminalSessionModelIntegration, KeysTypedDuringAReconnectAttemptAreNotSe
     ASSERT_TRUE(advanceUntil([&] { return factory->calls == 2; }, 10s));
 
     typeInPane(model, "echo during-attempt\r");
-    EXPECT_EQ(model.channelWarning(),
+    EXPECT_EQ(model.channelWarning().get(),
               QStringLiteral("Keystrokes aren't reaching the server \u2014 reconnecting\u2026"));
     factory->open();
-    ASSERT_TRUE(waitUntil([&] { return !model.reconnectLoopActive(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !model.reconnectLoopActive().get(); }, 20000));
     ASSERT_TRUE(model.channel());
     typeInPane(model, "echo after-attempt\r");
     ASSERT_TRUE(waitUntil(
@@ -683,12 +683,12 @@ TEST_F(TerminalSessionModelIntegration, AServerThatAnswersEndsTheBackoffAtOnce) 
                            sleeper.requested.end(),
                            [](std::chrono::nanoseconds wait) { return wait >= 1s; });
     }));
-    EXPECT_EQ(model.channelWarning(), QStringLiteral("Reconnecting to the server\u2026"));
+    EXPECT_EQ(model.channelWarning().get(), QStringLiteral("Reconnecting to the server\u2026"));
 
     model.serverAnswered(); // no virtual time passes
-    ASSERT_TRUE(waitUntil([&] { return !model.reconnectLoopActive(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !model.reconnectLoopActive().get(); }, 30000));
     EXPECT_TRUE(model.channel());
-    EXPECT_EQ(model.channelWarning(), std::nullopt);
+    EXPECT_EQ(model.channelWarning().get(), std::nullopt);
 }
 
 TEST_F(TerminalSessionModelIntegration, PanesOfOneServerReattachOneAfterTheOther) {
@@ -703,7 +703,7 @@ TEST_F(TerminalSessionModelIntegration, PanesOfOneServerReattachOneAfterTheOther
         return [&, index](TerminalChannelIdentity identity) -> QCoro::Task<void> {
             const TerminalSessionModel* other = models[1 - index];
             attaches.append(identity.sessionName +
-                            (other && !other->reconnectLoopActive() ? "+" : "-"));
+                            (other && !other->reconnectLoopActive().get() ? "+" : "-"));
             co_return;
         };
     };
@@ -718,16 +718,16 @@ TEST_F(TerminalSessionModelIntegration, PanesOfOneServerReattachOneAfterTheOther
     attaches.clear();
     relay.cut();
     ASSERT_TRUE(waitUntil(
-        [&] { return models[0]->reconnectLoopActive() && models[1]->reconnectLoopActive(); }));
+        [&] { return models[0]->reconnectLoopActive().get() && models[1]->reconnectLoopActive().get(); }));
     ASSERT_TRUE(waitUntil([&] {
         return std::count(sleeper.requested.begin(), sleeper.requested.end(), 2000ms) == 2;
     }));
     sleeper.advance(2000ms); // both waits end together (no jitter)
     ASSERT_TRUE(waitUntil(
-        [&] { return !models[0]->reconnectLoopActive() && !models[1]->reconnectLoopActive(); },
+        [&] { return !models[0]->reconnectLoopActive().get() && !models[1]->reconnectLoopActive().get(); },
         30000));
-    EXPECT_EQ(models[0]->startupError(), std::nullopt);
-    EXPECT_EQ(models[1]->startupError(), std::nullopt);
+    EXPECT_EQ(models[0]->startupError().get(), std::nullopt);
+    EXPECT_EQ(models[1]->startupError().get(), std::nullopt);
     ASSERT_EQ(attaches.size(), 2);
     // The first attach began with the other pane down; the second only after the first was live.
     EXPECT_TRUE(attaches[0].endsWith('-'));
@@ -749,15 +749,15 @@ TEST_F(TerminalSessionModelIntegration, FiveFailedReattachesGiveUpThenRecoveryRe
 
     factory->failWith = SSHError::authenticationFailed("Permission denied (publickey).");
     relay.cut();
-    ASSERT_TRUE(waitUntil([&] { return model.reconnectLoopActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return model.reconnectLoopActive().get(); }));
     typeInPane(model, "x");
-    EXPECT_EQ(model.channelWarning(),
+    EXPECT_EQ(model.channelWarning().get(),
               QStringLiteral("Keystrokes aren't reaching the server \u2014 reconnecting\u2026"));
     const auto gaveUp = [&] { return logMessages(fixture.log, "reconnect").size(); };
     ASSERT_TRUE(advanceUntil([&] { return gaveUp() == 2; }, 120s, 2500ms));
     // Keys typed once the loop has given up are reported too.
     typeInPane(model, "y");
-    EXPECT_EQ(model.channelWarning(),
+    EXPECT_EQ(model.channelWarning().get(),
               QStringLiteral("Keystrokes aren't reaching the server \u2014 no live connection. "
                              "Refresh or reconnect this session to keep typing."));
     EXPECT_EQ(logMessages(fixture.log, "reconnect")[0],
@@ -766,7 +766,7 @@ TEST_F(TerminalSessionModelIntegration, FiveFailedReattachesGiveUpThenRecoveryRe
     EXPECT_TRUE(logMessages(fixture.log, "reconnect")[1].startsWith(
         "PLT-EVENT|reconnect_gave_up|reconnect|{\"attempts\":\"5\",\"server\":\"" +
         server.id.toString(QUuid::WithoutBraces).toUpper() + "\",\"session\":\"lost\","));
-    EXPECT_TRUE(model.connectionEnded());
+    EXPECT_TRUE(model.connectionEnded().get());
     EXPECT_TRUE(model.awaitingConnectivityRecovery());
     EXPECT_EQ(factory->calls, 6);
 
@@ -804,7 +804,7 @@ TEST_F(TerminalSessionModelIntegration, CleanRepaintRecordsTheDuplicateStatusBar
     TerminalSessionModel::SessionStart start = request(server, "work");
     start.forceCleanRepaint = true;
     runTask(model.start(start, services()));
-    ASSERT_EQ(model.startupError(), std::nullopt);
+    ASSERT_EQ(model.startupError().get(), std::nullopt);
     ASSERT_TRUE(seen);
     const QStringList repaired = logMessages(fixture.log, "FixDisplay");
     ASSERT_EQ(repaired.size(), 1);

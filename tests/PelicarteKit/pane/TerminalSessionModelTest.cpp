@@ -108,7 +108,8 @@ TEST_F(TerminalSessionModelTest, PaneIdentityJoinsServerSocketAndSession) {
         EXPECT_EQ(pane.paneIdentityString(), std::nullopt);
         startUnknownServer(pane, c.socket);
         EXPECT_EQ(pane.paneIdentityString(), c.expected);
-        EXPECT_EQ(pane.startupError(), QStringLiteral("That server isn't in your list anymore."));
+        EXPECT_EQ(pane.startupError().get(),
+                  QStringLiteral("That server isn't in your list anymore."));
         EXPECT_FALSE(pane.awaitingConnectivityRecovery());
     }
 }
@@ -181,7 +182,7 @@ TEST_F(TerminalSessionModelTest, OutboundEventsKeepTheirOrderAndStaleOnesWriteNo
         expected += QByteArray::number(i % 10);
     ASSERT_TRUE(waitUntil([&] { return channel->written() == expected; }))
         << channel->written().toStdString();
-    EXPECT_EQ(pane.userTypedTick(), 51);
+    EXPECT_EQ(pane.userTypedTick().get(), 51);
     EXPECT_EQ(pane.lastUserInputChunk(), QByteArray("9"));
     ASSERT_EQ(typed.count(), 51);
     EXPECT_EQ(typed.first().at(0).toString(), pane.paneIdentityString());
@@ -230,9 +231,9 @@ TEST_F(TerminalSessionModelTest, WritesThatOnlyQueueGoOutFromTheGuiThreadInOrder
     channel->failWith = SSHError::channelClosed();
     TerminalOutboundForwarding::forward(pane, pane.attachGate().currentGeneration(),
                                         {{TerminalOutboundOrigin::userInput, "x"}}, clock);
-    ASSERT_TRUE(waitUntil([&] { return pane.channelWarning().has_value(); }));
-    EXPECT_TRUE(pane.channelWarning()->startsWith("Keystrokes aren't reaching the server: "))
-        << pane.channelWarning()->toStdString();
+    ASSERT_TRUE(waitUntil([&] { return pane.channelWarning().get().has_value(); }));
+    EXPECT_TRUE(pane.channelWarning().get()->startsWith("Keystrokes aren't reaching the server: "))
+        << pane.channelWarning().get()->toStdString();
     EXPECT_EQ(channel->written(), expected);
 }
 
@@ -241,21 +242,21 @@ TEST_F(TerminalSessionModelTest, TypingWithoutAChannelWarnsOncePerConnection) {
     startUnknownServer(pane); // activated, nothing installed
     int warnings = 0;
     QObject context;
-    pane.channelWarning.subscribe(
+    pane.channelWarning().subscribe(
         &context, [&](const std::optional<QString>& value) { warnings += value.has_value(); });
     for (const char* key : {"x", "y", "\r"})
         TerminalOutboundForwarding::forward(pane, pane.attachGate().currentGeneration(),
                                             {{TerminalOutboundOrigin::userInput, key}}, clock);
     EXPECT_EQ(warnings, 1);
-    EXPECT_EQ(pane.channelWarning(),
+    EXPECT_EQ(pane.channelWarning().get(),
               QStringLiteral("Keystrokes aren't reaching the server \u2014 no live connection. "
                              "Refresh or reconnect this session to keep typing."));
-    EXPECT_EQ(pane.userTypedTick(), 3);
+    EXPECT_EQ(pane.userTypedTick().get(), 3);
 
     pane.sendUserText(QStringLiteral("hello"));
     pane.sendUserText(QStringLiteral("again"));
     EXPECT_EQ(warnings, 2);
-    EXPECT_EQ(pane.channelWarning(), TerminalSessionModel::noLiveConnectionMessage());
+    EXPECT_EQ(pane.channelWarning().get(), TerminalSessionModel::noLiveConnectionMessage());
 }
 
 // Keys typed into the current attach once it lost its authority (as a failed start leaves it) are
@@ -267,12 +268,12 @@ TEST_F(TerminalSessionModelTest, KeysWithoutAuthorityWarnOnlyForTheCurrentAttach
     const std::uint64_t current = pane.attachGate().currentGeneration();
     using O = TerminalOutboundOrigin;
     TerminalOutboundForwarding::forward(pane, current - 1, {{O::userInput, "old"}}, clock);
-    EXPECT_EQ(pane.channelWarning(), std::nullopt);
+    EXPECT_EQ(pane.channelWarning().get(), std::nullopt);
     TerminalOutboundForwarding::forward(pane, current, {{O::emulatorGeneratedReply, "\x1b[0n"}},
                                         clock);
-    EXPECT_EQ(pane.channelWarning(), std::nullopt);
+    EXPECT_EQ(pane.channelWarning().get(), std::nullopt);
     TerminalOutboundForwarding::forward(pane, current, {{O::userInput, "x"}}, clock);
-    EXPECT_EQ(pane.channelWarning(),
+    EXPECT_EQ(pane.channelWarning().get(),
               QStringLiteral("Keystrokes aren't reaching the server \u2014 no live connection. "
                              "Refresh or reconnect this session to keep typing."));
 }
@@ -283,12 +284,12 @@ TEST_F(TerminalSessionModelTest, RecordingTypedChunks) {
     EXPECT_EQ(pane.lastUserInputChunk(), QByteArray(32, 'k'));
     pane.recordUserTyped(std::nullopt);
     EXPECT_EQ(pane.lastUserInputChunk(), std::nullopt);
-    EXPECT_EQ(pane.userTypedTick(), 2);
+    EXPECT_EQ(pane.userTypedTick().get(), 2);
     EXPECT_TRUE(notedTyped.isEmpty()); // no identity yet
 
     startUnknownServer(pane);
     pane.recordRemoteControlTyped();
-    EXPECT_EQ(pane.userTypedTick(), 2);
+    EXPECT_EQ(pane.userTypedTick().get(), 2);
     EXPECT_EQ(notedTyped, QStringList{QStringLiteral("build")});
 }
 
@@ -298,7 +299,7 @@ TEST_F(TerminalSessionModelTest, OutputBeforeARendererKeepsOneMebibyteOfOneGener
     first->push(QByteArray(1024 * 1024, 'a') + QByteArray(512 * 1024, 'b'));
     first->end(TerminalCloseReason::cleanDetach);
     pane.pumpOutput(first);
-    ASSERT_TRUE(waitUntil([&] { return pane.connectionEnded(); }));
+    ASSERT_TRUE(waitUntil([&] { return pane.connectionEnded().get(); }));
     EXPECT_EQ(pane.pendingPreDelegateBytes(), QByteArray(1024 * 1024, 'a'));
     EXPECT_EQ(pane.pendingPreDelegateGeneration(), pane.attachGate().currentGeneration());
 
@@ -328,26 +329,29 @@ TEST_F(TerminalSessionModelTest, PendingOutputAtStreamEndIsFedInMebibyteSteps) {
     channel->push(QByteArray(3 * 1024 * 1024 - marker, 'z'));
     channel->end(TerminalCloseReason::cleanDetach);
     pane.pumpOutput(channel);
-    ASSERT_TRUE(waitUntil([&] { return pane.connectionEnded(); }));
+    ASSERT_TRUE(waitUntil([&] { return pane.connectionEnded().get(); }));
     ASSERT_EQ(renderer.feeds.size(), 3);
     EXPECT_EQ(renderer.feeds[0].bytes.size(), 1024 * 1024 - marker);
     EXPECT_EQ(renderer.feeds[1].bytes.size(), 1024 * 1024);
     EXPECT_EQ(renderer.feeds[2].bytes.size(), 1024 * 1024);
     EXPECT_EQ(pane.liveTerminalBufferRevision(), 3u);
     EXPECT_EQ(logMessages(fixture.log, "nav").filter("render: first live chunk").size(), 1);
+}
 
-    // A pump torn down while its stream is open never marks the connection ended.
-    pane.connectionEnded.set(false);
+TEST_F(TerminalSessionModelTest, APumpTornDownWithItsStreamOpenNeverMarksTheConnectionEnded) {
+    TerminalSessionModel& pane = make();
+    EngineRenderer renderer;
+    pane.attachRenderer(&renderer);
     const auto open = std::make_shared<ScriptedChannel>();
     pane.pumpOutput(open);
     open->push("live");
-    ASSERT_TRUE(waitUntil([&] { return renderer.feeds.size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return renderer.feeds.size() == 1; }));
     pane.tearDown();
     open->end(TerminalCloseReason::networkDrop);
     ManualSleeper::drain();
     QThread::msleep(50);
     ManualSleeper::drain();
-    EXPECT_FALSE(pane.connectionEnded());
+    EXPECT_FALSE(pane.connectionEnded().get());
 }
 
 // A backlog of whole steps drains without the pause the pump takes once it has caught up. With
@@ -479,9 +483,9 @@ TEST_F(TerminalSessionModelTest, AStreamAtThePumpRateReachesTheEngineWhole) {
     // The loop waits for events rather than sleeping between turns, as the application's does.
     QElapsedTimer waited;
     waited.start();
-    while (!pane.connectionEnded() && waited.elapsed() < 120000)
+    while (!pane.connectionEnded().get() && waited.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    const bool ended = pane.connectionEnded();
+    const bool ended = pane.connectionEnded().get();
     finished = true;
     reader.join();
     busy.join();
@@ -535,8 +539,8 @@ TEST_F(TerminalSessionModelTest, BufferRevisionPublishesOncePerWindow) {
     TerminalSessionModel& pane = make();
     QList<quint64> published;
     QObject context;
-    pane.terminalBufferRevision.subscribe(&context,
-                                          [&](quint64 value) { published.append(value); });
+    pane.terminalBufferRevision().subscribe(&context,
+                                            [&](quint64 value) { published.append(value); });
     pane.noteTerminalBufferChanged();
     sleeper.advance(10ms);
     pane.noteTerminalBufferChanged();
@@ -643,7 +647,7 @@ TEST_F(TerminalSessionModelTest, LiveTitlesDropTheirStatusGlyphsAndBlankOnesClea
     startUnknownServer(pane);
     int published = 0;
     QObject context;
-    pane.liveTitle.subscribe(&context, [&](const std::optional<QString>&) { ++published; });
+    pane.liveTitle().subscribe(&context, [&](const std::optional<QString>&) { ++published; });
     published = 0; // the subscription's own first call
     struct Case {
         QString reported;
@@ -656,7 +660,7 @@ TEST_F(TerminalSessionModelTest, LiveTitlesDropTheirStatusGlyphsAndBlankOnesClea
         {QStringLiteral("\u2733"), std::nullopt}};
     for (const Case& c : cases) {
         pane.updateLiveTitle(c.reported);
-        EXPECT_EQ(pane.liveTitle(), c.expected) << c.reported.toStdString();
+        EXPECT_EQ(pane.liveTitle().get(), c.expected) << c.reported.toStdString();
     }
     EXPECT_EQ(published, 4);
 
@@ -682,8 +686,8 @@ TEST_F(TerminalSessionModelTest, VoiceMarkersAreTypedOnlyForASampledAgent) {
     };
 
     pane.setVoiceEnabled(true);
-    EXPECT_TRUE(pane.voiceEnabled());
-    EXPECT_EQ(pane.channelWarning(), TerminalSessionModel::noAgentNothingTypedMessage());
+    EXPECT_TRUE(pane.voiceEnabled().get());
+    EXPECT_EQ(pane.channelWarning().get(), TerminalSessionModel::noAgentNothingTypedMessage());
     states({{key, AwaitingState::shellAfterAgent}});
     EXPECT_FALSE(pane.honorsVoiceControlMarkers());
     pane.setVoiceEnabled(false);
@@ -694,7 +698,7 @@ TEST_F(TerminalSessionModelTest, VoiceMarkersAreTypedOnlyForASampledAgent) {
     EXPECT_TRUE(pane.honorsVoiceControlMarkers());
     pane.setVoiceEnabled(true);
     EXPECT_EQ(stops, 1);
-    EXPECT_EQ(pane.channelWarning(), TerminalSessionModel::noLiveConnectionMessage());
+    EXPECT_EQ(pane.channelWarning().get(), TerminalSessionModel::noLiveConnectionMessage());
     pane.setVoiceEnabled(false);
     EXPECT_EQ(stops, 2);
     EXPECT_EQ(TerminalSessionModel::voiceOnMarker().toUtf8().size(), 189);

@@ -94,7 +94,7 @@ TEST_F(TerminalSurfaceGuiTest, LineEditingChordsWriteTheirControlBytes) {
     }
     EXPECT_TRUE(waitUntil([&] { return channel->written() == expected; }))
         << channel->written().toHex(' ').toStdString();
-    EXPECT_TRUE(waitUntil([&] { return model.userTypedTick() == qint64(std::size(cases)); }));
+    EXPECT_TRUE(waitUntil([&] { return model.userTypedTick().get() == qint64(std::size(cases)); }));
 
     // Ctrl+Shift+A selects everything and writes nothing.
     view().feed(std::string_view("some text"));
@@ -121,7 +121,7 @@ TEST_F(TerminalSurfaceGuiTest, ImagePasteTakesCtrlShiftVFirst) {
     });
     ASSERT_TRUE(waitUntil([&] { return view().hasFocus(); }, 2000));
     QTest::keyClick(&view(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_TRUE(waitUntil([&] { return model.userTypedTick() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return model.userTypedTick().get() == 1; }));
     EXPECT_EQ(model.lastUserInputChunk(), std::nullopt);
     EXPECT_EQ(asked, 1);
 
@@ -130,7 +130,7 @@ TEST_F(TerminalSurfaceGuiTest, ImagePasteTakesCtrlShiftVFirst) {
     QTest::keyClick(&view(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(waitUntil([&] { return channel->written().contains("pasted"); }));
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(model.userTypedTick(), 2);
+    EXPECT_EQ(model.userTypedTick().get(), 2);
 }
 
 TEST_F(TerminalSurfaceGuiTest, ColoursFollowTheThemeAndOutputWaitingForTheViewIsShownOnce) {

@@ -385,7 +385,7 @@ TEST_F(SessionWindowContentGuiTest, ThePaneFillsTheWindowAndOffersItsActions) {
     EXPECT_EQ(values.value<TerminalThemeTargetKey>()->paneId, key.id());
     EXPECT_TRUE(values.value<NewSessionActionKey>());
     // The title follows the pane's live title.
-    pane.sessionModel().liveTitle.set(QStringLiteral("Refactor the parser"));
+    pane.sessionModel().updateLiveTitle(QStringLiteral("Refactor the parser"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return content->windowTitle().contains(QLatin1String("Refactor the parser")); },
         2000))
@@ -400,7 +400,7 @@ TEST_F(SessionWindowContentGuiTest, TuckingLeavesNextSessionAloneAndKeepsThePane
     const QList<QWidget*> open = pane.toolbar().shownItems();
     content->collapseButton().click();
     ASSERT_TRUE(content->isCollapsed());
-    EXPECT_TRUE(pane.hideWhileWorkingCollapsed.get());
+    EXPECT_TRUE(pane.hideWhileWorkingCollapsed().get());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return pane.toolbar().shownItems() == QList<QWidget*>{&pane.toolbar().nextButton()};

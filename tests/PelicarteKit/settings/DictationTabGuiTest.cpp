@@ -160,7 +160,7 @@ TEST(DictationTabGuiTest, TheShortcutSwitchGrabsTheChosenKeysAndSurvivesARestart
     const int index = card.picker().findData(QStringLiteral("control-option-space"));
     card.picker().setCurrentIndex(index);
     Q_EMIT card.picker().activated(index);
-    EXPECT_EQ(rig.hotkey->selectedHotkey.get().id, "control-option-space");
+    EXPECT_EQ(rig.hotkey->selectedHotkey().get().id, "control-option-space");
     pressKeys("super+shift+r");
     QTest::qWait(200);
     EXPECT_EQ(rig.toggles, 1);
