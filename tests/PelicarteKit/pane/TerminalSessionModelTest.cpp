@@ -338,6 +338,19 @@ TEST_F(TerminalSessionModelTest, PendingOutputAtStreamEndIsFedInMebibyteSteps) {
     EXPECT_EQ(logMessages(fixture.log, "nav").filter("render: first live chunk").size(), 1);
 }
 
+// The stream brings the attach's marker and ends (the session gone as it was attached): the
+// pane ends though its last step showed nothing.
+TEST_F(TerminalSessionModelTest, AStreamOfOnlyTheAttachMarkerEndsThePane) {
+    TerminalSessionModel& pane = make();
+    EngineRenderer renderer;
+    pane.attachRenderer(&renderer);
+    const auto channel = std::make_shared<ScriptedChannel>();
+    channel->push(TmuxAttachPreambleFilter::marker());
+    channel->end(TerminalCloseReason::cleanDetach);
+    pane.pumpOutput(channel);
+    ASSERT_TRUE(waitUntil([&] { return pane.connectionEnded().get(); }));
+}
+
 TEST_F(TerminalSessionModelTest, APumpTornDownWithItsStreamOpenNeverMarksTheConnectionEnded) {
     TerminalSessionModel& pane = make();
     EngineRenderer renderer;
