@@ -2,6 +2,7 @@
 
 #include "PelicarteKit/background/DetachedRefreshing.h"
 #include "PelicarteKit/detached/BulkRecoverResult.h"
+#include "PelicarteKit/detached/DetachedConversationListModel.h"
 #include "PelicarteKit/detached/DetachedConversationRef.h"
 #include "PelicarteKit/events/Published.h"
 #include "PelicarteKit/performancehistory/DetachedSessionCounting.h"
@@ -92,6 +93,10 @@ public:
     // many there were before the cap.
     const Published<QList<DetachedConversationRef>>& detachedClaudeSessions() const {
         return m_detachedClaudeSessions;
+    }
+    // The roster as rows, for the lists that show it.
+    const DetachedConversationListModel& detachedClaudeSessionsModel() const {
+        return *m_detachedClaudeSessionsModel;
     }
     const Published<qint64>& detachedClaudeSessionsTotal() const {
         return m_detachedClaudeSessionsTotal;
@@ -211,6 +216,8 @@ private:
     // the last rebuild's: each is read once. Texts are known by their storage, which the copy
     // held beside the age keeps alive and unchanged, so that none is hashed or compared.
     QHash<const QChar*, std::pair<QString, double>> m_recencyBySubtitle;
+    DetachedConversationListModel* const m_detachedClaudeSessionsModel =
+        new DetachedConversationListModel(*this, this);
 };
 
 } // namespace pelicarte

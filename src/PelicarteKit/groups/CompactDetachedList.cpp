@@ -1,5 +1,6 @@
 #include "PelicarteKit/groups/CompactDetachedList.h"
 
+#include "PelicarteKit/detached/DetachedConversationListModel.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/groups/CompactDetachedRow.h"
 #include "PelicarteKit/groups/ShiftClickRange.h"
@@ -64,7 +65,42 @@ CompactDetachedList::CompactDetachedList(const DetachedConversations& conversati
     layout->addWidget(m_progress);
     layout->addLayout(m_rowsLayout);
     buildFooter();
+    followRows();
     refresh();
+}
+
+// Each row keeps its conversation: the roster's changes create, move and drop rows, and a
+// conversation's new listing redraws its row only.
+void CompactDetachedList::followRows() {
+    const DetachedConversationListModel& model = m_conversations.detachedClaudeSessionsModel();
+    m_rows.resize(model.rowCount());
+    connect(&model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                m_rows.insert(first, last - first + 1, nullptr);
+                settleRows();
+            });
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    retireRow(m_rows[row]);
+                m_rows.remove(first, last - first + 1);
+            });
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, &CompactDetachedList::settleRows);
+    connect(&model, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
+                const int count = last - first + 1;
+                const QList<CompactDetachedRow*> moved = m_rows.mid(first, count);
+                m_rows.remove(first, count);
+                const int at = to > first ? to - count : to;
+                for (int row = 0; row < count; ++row)
+                    m_rows.insert(at + row, moved[row]);
+                settleRows();
+            });
+    connect(&model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                    showRow(row);
+            });
 }
 
 void CompactDetachedList::buildControls() {
@@ -179,12 +215,17 @@ void CompactDetachedList::buildFooter() {
 
 QList<DetachedConversationRef> CompactDetachedList::shownEntries() const {
     const QList<DetachedConversationRef>& entries = m_conversations.detachedClaudeSessions().get();
-    if (m_detachedShowAll || m_detachedDefaultVisibleCount >= entries.size())
-        return entries;
-    return entries.first(m_detachedDefaultVisibleCount);
+    return entries.first(shownCount());
 }
 
-QList<CompactDetachedRow*> CompactDetachedList::shownRows() const { return m_rows; }
+qsizetype CompactDetachedList::shownCount() const {
+    const qsizetype count = m_conversations.detachedClaudeSessionsModel().rowCount();
+    return m_detachedShowAll ? count : qMin(count, qsizetype(m_detachedDefaultVisibleCount));
+}
+
+QList<CompactDetachedRow*> CompactDetachedList::shownRows() const {
+    return m_rows.first(qMin(m_rows.size(), shownCount()));
+}
 
 void CompactDetachedList::refresh() {
     const DetachedConversations& detached = m_conversations;
@@ -202,7 +243,9 @@ void CompactDetachedList::refresh() {
     m_progressText->setText(tr("Reopening conversations… (") +
                             QString::number(detached.bulkRecoverCompleted().get()) + tr(" of ") +
                             QString::number(detached.bulkRecoverTotal().get()) + tr(")"));
-    showRows(empty ? QList<DetachedConversationRef>() : shownEntries(), bulkInFlight);
+    settleRows();
+    for (qsizetype row = 0; row < shownCount(); ++row)
+        showRow(row);
 
     const bool expandable = m_detachedDefaultVisibleCount < count;
     m_expand->setVisible(expandable);
@@ -251,33 +294,51 @@ void CompactDetachedList::showControls(bool bulkInFlight) {
     m_cancel->setEnabled(!bulkInFlight);
 }
 
+// The rows above the limit are made and laid out in the roster's order, the ones below dropped.
 // Rows are reused in place, so the focused row keeps the focus across a tick.
-void CompactDetachedList::showRows(const QList<DetachedConversationRef>& shown,
-                                   bool bulkInFlight) {
-    while (m_rows.size() > shown.size()) {
-        // Not at once: the row may be the one whose click led here.
-        CompactDetachedRow* const gone = m_rows.takeLast();
-        gone->hide();
-        gone->deleteLater();
+void CompactDetachedList::settleRows() {
+    const qsizetype shown = shownCount();
+    for (qsizetype row = shown; row < m_rows.size(); ++row)
+        retireRow(std::exchange(m_rows[row], nullptr));
+    for (qsizetype row = 0; row < shown; ++row) {
+        if (!m_rows[row]) {
+            m_rows[row] = makeRow();
+            showRow(row);
+        }
+        if (m_rowsLayout->indexOf(m_rows[row]) != row) {
+            m_rowsLayout->removeWidget(m_rows[row]);
+            m_rowsLayout->insertWidget(int(row), m_rows[row]);
+        }
     }
-    while (m_rows.size() < shown.size()) {
-        CompactDetachedRow::Actions actions;
-        actions.onRecover = m_actions.onRecover;
-        actions.onRecoverInNewWindow = m_actions.onRecoverInNewWindow;
-        actions.onToggle = [this](const DetachedConversationRef& ref,
-                                  Qt::KeyboardModifiers modifiers) {
-            toggleDetachedSelection(ref, shownEntries(), modifiers & Qt::ShiftModifier);
-        };
-        auto* const row = new CompactDetachedRow(std::move(actions), this);
-        m_rowsLayout->addWidget(row);
-        m_rows.append(row);
-    }
-    for (qsizetype index = 0; index < shown.size(); ++index) {
-        CompactDetachedRow* const row = m_rows[index];
-        row->show(shown[index], m_detachedSelectMode,
-                  m_selectedDetachedIds.contains(shown[index].id()));
-        row->setEnabled(!(m_detachedSelectMode && bulkInFlight));
-    }
+}
+
+CompactDetachedRow* CompactDetachedList::makeRow() {
+    CompactDetachedRow::Actions actions;
+    actions.onRecover = m_actions.onRecover;
+    actions.onRecoverInNewWindow = m_actions.onRecoverInNewWindow;
+    actions.onToggle = [this](const DetachedConversationRef& ref, Qt::KeyboardModifiers modifiers) {
+        toggleDetachedSelection(ref, shownEntries(), modifiers & Qt::ShiftModifier);
+    };
+    return new CompactDetachedRow(std::move(actions), this);
+}
+
+// Not at once: the row may be the one whose click led here.
+void CompactDetachedList::retireRow(CompactDetachedRow* row) {
+    if (!row)
+        return;
+    m_rowsLayout->removeWidget(row);
+    row->hide();
+    row->deleteLater();
+}
+
+void CompactDetachedList::showRow(qsizetype row) {
+    CompactDetachedRow* const shown = m_rows[row];
+    if (!shown)
+        return;
+    const DetachedConversationRef& ref =
+        m_conversations.detachedClaudeSessionsModel().ref(int(row));
+    shown->show(ref, m_detachedSelectMode, m_selectedDetachedIds.contains(ref.id()));
+    shown->setEnabled(!(m_detachedSelectMode && m_conversations.bulkRecoverInFlight().get()));
 }
 
 void CompactDetachedList::setDetachedShowAll(bool showAll) {

@@ -72,7 +72,13 @@ private:
     void buildFooter();
     void showControls(bool bulkInFlight);
     void showRefreshButton(bool refreshing);
-    void showRows(const QList<DetachedConversationRef>& shown, bool bulkInFlight);
+    void followRows();
+    // The first rows of the roster, up to the limit unless shown all.
+    qsizetype shownCount() const;
+    void settleRows();
+    CompactDetachedRow* makeRow();
+    void retireRow(CompactDetachedRow* row);
+    void showRow(qsizetype row);
     QList<DetachedConversationRef> shownEntries() const;
 
     const DetachedConversations& m_conversations;
@@ -95,6 +101,7 @@ private:
     QWidget* m_progress;
     QLabel* m_progressText;
     QVBoxLayout* m_rowsLayout;
+    // One per row of the roster, in its order; none below the limit.
     QList<CompactDetachedRow*> m_rows;
     QToolButton* m_expand;
     QToolButton* m_refresh;

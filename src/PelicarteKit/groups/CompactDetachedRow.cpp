@@ -46,11 +46,6 @@ CompactDetachedRow::CompactDetachedRow(Actions actions, QWidget* parent)
 }
 
 void CompactDetachedRow::show(const DetachedConversationRef& ref, bool selectMode, bool ticked) {
-    m_ref = ref;
-    m_selectMode = selectMode;
-    m_ticked = ticked;
-    const QString& title = ref.entry.title;
-    m_title->setFullText(title);
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     QString symbol = QStringLiteral("arrow.uturn.forward");
     QColor tint = secondary;
@@ -58,8 +53,15 @@ void CompactDetachedRow::show(const DetachedConversationRef& ref, bool selectMod
         symbol = ticked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square");
         tint = ticked ? IconCatalogue::accent(palette()) : secondary;
     }
-    // Each refresh of the list shows every row again; the icon is drawn anew only when it changes.
+    // Each refresh of the list shows every row again; a row with nothing new is left as it is.
     const QString iconKey = symbol + tint.name(QColor::HexArgb);
+    if (iconKey == m_iconKey && ref == m_ref && selectMode == m_selectMode && ticked == m_ticked)
+        return;
+    m_ref = ref;
+    m_selectMode = selectMode;
+    m_ticked = ticked;
+    const QString& title = ref.entry.title;
+    m_title->setFullText(title);
     if (iconKey != m_iconKey) {
         m_iconKey = iconKey;
         m_icon->setPixmap(IconCatalogue::icon(symbol, tint, 12).pixmap(12, 12));

@@ -1,6 +1,7 @@
 #include "PelicarteKit/groups/DetachedConversationsRow.h"
 
 #include "PelicarteKit/detached/DetachedAssists.h"
+#include "PelicarteKit/detached/DetachedConversationListModel.h"
 #include "PelicarteKit/detached/DetachedConversations.h"
 #include "PelicarteKit/icons/IconCatalogue.h"
 #include "PelicarteKit/sessions/MenuSymbols.h"
@@ -71,7 +72,31 @@ DetachedConversationsRow::DetachedConversationsRow(const DetachedConversations& 
     setObjectName(QStringLiteral("detachedConversationsRow"));
     buildHeader();
     buildBody();
+    followRows();
     refresh();
+}
+
+// A row lives as long as its conversation is listed and shown: a conversation that goes drops
+// its row, and its new listing redraws that row only. Where the rows stand follows the refresh.
+void DetachedConversationsRow::followRows() {
+    const DetachedConversationListModel& model = m_conversations.detachedClaudeSessionsModel();
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this, &model](const QModelIndex&, int first, int last) {
+                for (int row = first; row <= last; ++row)
+                    // Not at once: the row may be the one whose click led here.
+                    if (DetachedConversationEntryRow* const gone =
+                            m_rowsById.take(model.ref(row).id())) {
+                        gone->hide();
+                        gone->deleteLater();
+                    }
+            });
+    connect(&model, &QAbstractItemModel::dataChanged, this,
+            [this, &model](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                    if (DetachedConversationEntryRow* const changed =
+                            m_rowsById.value(model.ref(row).id()))
+                        changed->setRef(model.ref(row));
+            });
 }
 
 void DetachedConversationsRow::buildHeader() {
@@ -337,38 +362,52 @@ void DetachedConversationsRow::refreshBody() {
 }
 
 void DetachedConversationsRow::clearBody() {
-    delete std::exchange(m_live, nullptr);
-    delete std::exchange(m_finished, nullptr);
-    m_chevrons.clear();
+    takeRowsOut();
+    qDeleteAll(std::exchange(m_rowsById, {}));
+    m_placed.clear();
     m_shownBody.reset();
 }
 
+// The rows leave the holders before these go, so that the next body can place them again.
+void DetachedConversationsRow::takeRowsOut() {
+    for (DetachedConversationEntryRow* const row : std::as_const(m_rowsById))
+        row->setParent(m_body);
+    delete std::exchange(m_live, nullptr);
+    delete std::exchange(m_finished, nullptr);
+    m_chevrons.clear();
+}
+
 void DetachedConversationsRow::rebuildBody(const Partition& partition) {
-    // Rows are drawn afresh: the focused one keeps the focus by its id.
+    // Rows are laid out afresh: the focused one keeps the focus by its id.
     QString focusedId;
     if (auto* const focused = qobject_cast<DetachedConversationEntryRow*>(focusWidget());
         focused && isAncestorOf(focused))
         focusedId = focused->ref().id();
-    clearBody();
-    const auto fill = [this](QVBoxLayout* into, const QList<Node>& nodes) {
+    takeRowsOut();
+    QHash<QString, DetachedConversationEntryRow*> spare = std::exchange(m_rowsById, {});
+    m_placed.clear();
+    const auto fill = [this, &spare](QVBoxLayout* into, const QList<Node>& nodes) {
         auto* const holder = new QWidget(m_body);
         auto* const lines = new QVBoxLayout(holder);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(1);
         for (const Node& node : nodes)
-            addNodeLines(node, lines);
+            addNodeLines(node, lines, spare);
         into->addWidget(holder);
         return holder;
     };
     m_live = fill(m_liveLayout, partition.live);
     if (m_finishedExpanded)
         m_finished = fill(m_finishedLayout, partition.finished);
+    // The rows no longer shown go with the old body.
+    qDeleteAll(spare);
     for (DetachedConversationEntryRow* const row : shownRows())
         if (row->ref().id() == focusedId)
             row->setFocus();
 }
 
-void DetachedConversationsRow::addNodeLines(const Node& node, QVBoxLayout* into) {
+void DetachedConversationsRow::addNodeLines(const Node& node, QVBoxLayout* into,
+                                            QHash<QString, DetachedConversationEntryRow*>& spare) {
     QWidget* const holder = into->parentWidget();
     const QString id = node.item.entry.sessionId;
     const bool open = m_expandedParents.contains(id);
@@ -396,30 +435,42 @@ void DetachedConversationsRow::addNodeLines(const Node& node, QVBoxLayout* into)
         m_chevrons.insert(id, chevron);
         line->addWidget(chevron);
     }
-    line->addWidget(makeRow(node.item, holder), 1);
+    line->addWidget(placeRow(node.item, holder, spare), 1);
     into->addLayout(line);
     if (!open)
         return;
     for (const DetachedConversationRef& child : node.children) {
         auto* const indented = new QHBoxLayout;
         indented->setContentsMargins(26, 0, 0, 0);
-        indented->addWidget(makeRow(child, holder));
+        indented->addWidget(placeRow(child, holder, spare));
         into->addLayout(indented);
     }
 }
 
-DetachedConversationEntryRow* DetachedConversationsRow::makeRow(const DetachedConversationRef& ref,
-                                                                QWidget* parent) {
-    return new DetachedConversationEntryRow(
-        m_assists, m_titles, ref,
-        {m_actions.onRecover, m_actions.onRecoverInNewWindow, m_actions.onRefresh}, parent);
+// The conversation's row from the old body when it had one, else a new one.
+DetachedConversationEntryRow*
+DetachedConversationsRow::placeRow(const DetachedConversationRef& ref, QWidget* holder,
+                                   QHash<QString, DetachedConversationEntryRow*>& spare) {
+    DetachedConversationEntryRow* row = spare.take(ref.id());
+    if (row) {
+        row->setParent(holder);
+        row->setRef(ref);
+        row->show();
+    } else {
+        row = new DetachedConversationEntryRow(
+            m_assists, m_titles, ref,
+            {m_actions.onRecover, m_actions.onRecoverInNewWindow, m_actions.onRefresh}, holder);
+    }
+    m_rowsById.insert(ref.id(), row);
+    m_placed.append(ref.id());
+    return row;
 }
 
 QList<DetachedConversationEntryRow*> DetachedConversationsRow::shownRows() const {
     QList<DetachedConversationEntryRow*> rows;
-    for (QWidget* const holder : {m_live, m_finished})
-        if (holder)
-            rows += holder->findChildren<DetachedConversationEntryRow*>();
+    for (const QString& id : m_placed)
+        if (DetachedConversationEntryRow* const row = m_rowsById.value(id))
+            rows.append(row);
     return rows;
 }
 

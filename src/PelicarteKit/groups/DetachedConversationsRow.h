@@ -82,10 +82,14 @@ private:
     void buildBody();
     void refreshHeader();
     void refreshBody();
+    void followRows();
     void clearBody();
+    void takeRowsOut();
     void rebuildBody(const Partition& partition);
-    void addNodeLines(const Node& node, QVBoxLayout* into);
-    DetachedConversationEntryRow* makeRow(const DetachedConversationRef& ref, QWidget* parent);
+    void addNodeLines(const Node& node, QVBoxLayout* into,
+                      QHash<QString, DetachedConversationEntryRow*>& spare);
+    DetachedConversationEntryRow* placeRow(const DetachedConversationRef& ref, QWidget* holder,
+                                           QHash<QString, DetachedConversationEntryRow*>& spare);
 
     const DetachedConversations& m_conversations;
     DetachedAssists& m_assists;
@@ -113,6 +117,9 @@ private:
     QVBoxLayout* m_liveLayout;
     QVBoxLayout* m_finishedLayout;
     QHash<QString, QToolButton*> m_chevrons;
+    // The rows of the body, by conversation id, and the ids in the order shown.
+    QHash<QString, DetachedConversationEntryRow*> m_rowsById;
+    QStringList m_placed;
     // What the rows shown now were built for.
     struct BodyShape {
         Partition partition;

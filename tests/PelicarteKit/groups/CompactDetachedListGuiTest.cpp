@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace pelicarte {
 namespace {
 
@@ -389,6 +391,50 @@ TEST(CompactDetachedChipTest, AnotherChipAndBackKeepsTheListAsItWas) {
     EXPECT_TRUE(list.detachedShowAll());
     EXPECT_EQ(list.selectedDetachedIds().size(), 1);
     EXPECT_EQ(list.shownRows().size(), 31);
+}
+
+// One conversation's change makes, drops or redraws its own row: every other shown conversation
+// keeps its widget, and the rows stay in the roster's order up to the limit.
+TEST_F(CompactDetachedListGuiTest, OneConversationsChangeKeepsTheOtherRows) {
+    struct Case {
+        const char* name;
+        std::function<void(QList<DetachedConversationRef>&)> change;
+        int made;
+    };
+    const QList<Case> cases{
+        {"appears at the top",
+         [this](auto& refs) { refs.prepend(detachedConversations(server, 32)[31]); }, 1},
+        {"retitled", [](auto& refs) { refs[2].entry.title = "Fix the build"; }, 0},
+        {"goes", [](auto& refs) { refs.removeAt(1); }, 1},
+        {"moves up in sight", [](auto& refs) { refs.move(4, 0); }, 0},
+        {"moves up from below the limit", [](auto& refs) { refs.move(30, 0); }, 1},
+        {"moves below the limit", [](auto& refs) { refs.move(0, 30); }, 1},
+    };
+    for (const Case& c : cases) {
+        roster(31, 31);
+        QHash<QString, CompactDetachedRow*> before;
+        for (CompactDetachedRow* const row : list->shownRows())
+            before.insert(row->ref().id(), row);
+        QList<DetachedConversationRef> refs = all();
+        c.change(refs);
+        testing::listDetachedRoster(fixture.detachedConversations(), refs);
+        ASSERT_EQ(shown(), all().first(30)) << c.name;
+        // Laid out in that order too, once the new rows are shown.
+        QCoreApplication::processEvents();
+        list->layout()->activate();
+        for (qsizetype row = 1; row < list->shownRows().size(); ++row)
+            EXPECT_LT(list->shownRows()[row - 1]->y(), list->shownRows()[row]->y()) << c.name;
+        int made = 0;
+        for (CompactDetachedRow* const row : list->shownRows()) {
+            const QString id = row->ref().id();
+            made += !before.contains(id);
+            if (before.contains(id)) {
+                EXPECT_EQ(row, before.value(id)) << c.name << " " << id.toStdString();
+            }
+            EXPECT_EQ(row->titleLabel()->fullText(), row->ref().entry.title) << c.name;
+        }
+        EXPECT_EQ(made, c.made) << c.name;
+    }
 }
 
 } // namespace

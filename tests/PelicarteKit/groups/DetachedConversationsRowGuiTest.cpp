@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace pelicarte {
 namespace {
 
@@ -369,6 +371,49 @@ TEST_F(DetachedConversationsRowGuiTest, AClickRecoversAndADoubleClickOnlyOpensAW
     QTest::keyClick(entry, Qt::Key_Return);
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     EXPECT_EQ(recovered, QStringList{"a"});
+}
+
+// One conversation's change makes, drops or updates its own row: every other conversation keeps
+// its widget wherever the new order places it.
+TEST_F(DetachedConversationsRowGuiTest, OneConversationsChangeKeepsTheOtherRows) {
+    struct Case {
+        const char* name;
+        std::function<void(QList<DetachedConversationRef>&)> change;
+        int made;
+    };
+    const QList<Case> cases{
+        {"appears", [this](auto& refs) { refs.insert(1, conversation("x")); }, 1},
+        {"retitled", [](auto& refs) { refs[2].entry.title = "Fix the build"; }, 0},
+        {"goes", [](auto& refs) { refs.removeAt(1); }, 0},
+        {"moves", [](auto& refs) { refs.move(3, 0); }, 0},
+    };
+    for (const Case& c : cases) {
+        list({{"a", ""}, {"b", ""}, {"c", ""}, {"d", ""}});
+        const auto row = group();
+        row->setFinishedExpanded(true);
+        QHash<QString, DetachedConversationEntryRow*> before;
+        for (DetachedConversationEntryRow* const shown : row->shownRows())
+            before.insert(shown->ref().id(), shown);
+        ASSERT_EQ(before.size(), 4) << c.name;
+        QList<DetachedConversationRef> refs =
+            fixture.detachedConversations().detachedClaudeSessions().get();
+        c.change(refs);
+        testing::listDetachedRoster(fixture.detachedConversations(), refs);
+        row->setEntries(refs, false);
+        QList<DetachedConversationRef> shownRefs;
+        int made = 0;
+        for (DetachedConversationEntryRow* const shown : row->shownRows()) {
+            const QString id = shown->ref().id();
+            shownRefs << shown->ref();
+            made += !before.contains(id);
+            if (before.contains(id)) {
+                EXPECT_EQ(shown, before.value(id)) << c.name << " " << id.toStdString();
+            }
+            EXPECT_EQ(shown->titleLabel()->fullText(), shown->ref().entry.title) << c.name;
+        }
+        EXPECT_EQ(shownRefs, refs) << c.name;
+        EXPECT_EQ(made, c.made) << c.name;
+    }
 }
 
 } // namespace
