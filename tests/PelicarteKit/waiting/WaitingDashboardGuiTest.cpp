@@ -91,6 +91,21 @@ protected:
         testing::SampledValues(model->statusSampling()).states(states);
         settle();
     }
+    // The first workspace files exactly these sessions of box, in this order.
+    void fileIntoFirstWorkspace(const QStringList& names) {
+        QList<Workspace> list = model->workspaceList().workspaces().get();
+        list.first().items.clear();
+        for (const QString& name : names) {
+            WorkspaceItem item;
+            item.id = QUuid::createUuid();
+            item.serverId = box.id;
+            item.tmuxSessionName = name;
+            item.cachedTitle = name;
+            list.first().items.append(item);
+        }
+        model->workspaceList().replaceWorkspaces(list);
+        settle();
+    }
     static void settle() {
         for (int i = 0; i < 4; ++i)
             QCoreApplication::processEvents();
@@ -349,25 +364,11 @@ TEST_F(WaitingDashboardGuiTest, StarredSessionsListByPriority) {
 TEST_F(WaitingDashboardGuiTest, AWorkspaceOverviewCountsItsTerminalsAndSurvivesDeletion) {
     sample({{"a", AwaitingState::agentReady}, {"b", AwaitingState::agentBusy}});
     const QUuid id = model->workspaceList().addWorkspace(QStringLiteral("Project"));
-    const auto file = [&](const QStringList& names) {
-        QList<Workspace> list = model->workspaceList().workspaces().get();
-        list.first().items.clear();
-        for (const QString& name : names) {
-            WorkspaceItem item;
-            item.id = QUuid::createUuid();
-            item.serverId = box.id;
-            item.tmuxSessionName = name;
-            item.cachedTitle = name;
-            list.first().items.append(item);
-        }
-        model->workspaceList().replaceWorkspaces(list);
-        settle();
-    };
-    file({"a"});
+    fileIntoFirstWorkspace({"a"});
     WorkspaceOverviewView& view = overview(Source::workspace(id));
     EXPECT_EQ(view.title(), "Project");
     EXPECT_EQ(view.page().header().subtitle(), "1 terminal");
-    file({"a", "b"});
+    fileIntoFirstWorkspace({"a", "b"});
     EXPECT_EQ(view.page().header().subtitle(), "2 terminals");
     EXPECT_EQ(cardNames(view.page()), (QStringList{"a", "b"}));
 
@@ -390,20 +391,7 @@ TEST_F(WaitingDashboardGuiTest, ACardKeepsItsReplyWhileAnotherCardChanges) {
             {"b", AwaitingState::agentReady},
             {"c", AwaitingState::agentReady}});
     const QUuid id = model->workspaceList().addWorkspace(QStringLiteral("Project"));
-    const auto file = [&](const QStringList& names) {
-        QList<Workspace> list = model->workspaceList().workspaces().get();
-        list.first().items.clear();
-        for (const QString& name : names) {
-            WorkspaceItem item;
-            item.id = QUuid::createUuid();
-            item.serverId = box.id;
-            item.tmuxSessionName = name;
-            list.first().items.append(item);
-        }
-        model->workspaceList().replaceWorkspaces(list);
-        settle();
-    };
-    file({"b", "a"});
+    fileIntoFirstWorkspace({"b", "a"});
     WorkspaceOverviewView& view = overview(Source::workspace(id));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -430,17 +418,17 @@ TEST_F(WaitingDashboardGuiTest, ACardKeepsItsReplyWhileAnotherCardChanges) {
          {"b", "a"}},
         {"c comes before a",
          [&] {
-             file({"b", "c", "a"});
+             fileIntoFirstWorkspace({"b", "c", "a"});
          },
          {"b", "c", "a"}},
         {"a moves to the front",
          [&] {
-             file({"a", "b", "c"});
+             fileIntoFirstWorkspace({"a", "b", "c"});
          },
          {"a", "b", "c"}},
         {"b goes",
          [&] {
-             file({"a", "c"});
+             fileIntoFirstWorkspace({"a", "c"});
          },
          {"a", "c"}},
     };
