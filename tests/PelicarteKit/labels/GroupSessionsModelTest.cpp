@@ -1,4 +1,4 @@
-#include "PelicarteKit/waiting/OverviewCardModel.h"
+#include "PelicarteKit/labels/GroupSessionsModel.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
@@ -22,10 +22,10 @@
 namespace pelicarte {
 namespace {
 
-using Source = OverviewCardModel::Source;
+using Source = GroupSessionsModel::Source;
 
 // The sampling tells of its writes a turn later, and the model follows a turn after that.
-void settle() {
+void settleCards() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }
@@ -39,7 +39,7 @@ void keepComplaint(QtMsgType type, const QMessageLogContext&, const QString& mes
 
 // What the model told its views, one line per signal: "insert 1", "remove 0-1", "move 2 to 0",
 // "change 1 ref,state".
-QStringList* logSignals(const OverviewCardModel& model) {
+QStringList* logSignals(const GroupSessionsModel& model) {
     auto* const lines = new QStringList;
     const auto range = [](int first, int last) {
         return first == last ? QString::number(first)
@@ -81,7 +81,7 @@ struct CardsOfAWorkspace {
         setState("d", AwaitingState::agentReady);
         workspace = model.workspaceList().addWorkspace(QStringLiteral("Project"));
         file({"a", "b", "c"});
-        settle();
+        settleCards();
     }
 
     // Lists the four sessions, "b" created at bCreated.
@@ -117,11 +117,11 @@ struct CardsOfAWorkspace {
         model.workspaceList().replaceWorkspaces(workspaces);
     }
 
-    OverviewCardModel::Sources sources() {
+    GroupSessionsModel::Sources sources() {
         return {model.sessionGroups(), SessionGroupInputs::follower(model)};
     }
 
-    static QStringList shown(const OverviewCardModel& cards) {
+    static QStringList shown(const GroupSessionsModel& cards) {
         QStringList names;
         for (int i = 0; i < cards.rowCount(); ++i)
             names << cards.data(cards.index(i), Qt::DisplayRole).toString();
@@ -145,7 +145,7 @@ struct CardChange {
 
 // The model reports each change as the fewest row signals, a row changing only when its session's
 // sampled state did.
-TEST(OverviewCardModelTest, ReportsEachChangeAsTheCardsThatChanged) {
+TEST(GroupSessionsModelTest, ReportsEachChangeAsTheCardsThatChanged) {
     using T = CardsOfAWorkspace;
     const QList<CardChange> cases = {
         {"a session takes another state",
@@ -216,10 +216,10 @@ TEST(OverviewCardModelTest, ReportsEachChangeAsTheCardsThatChanged) {
     for (const CardChange& cardChange : cases) {
         SCOPED_TRACE(cardChange.what);
         T t;
-        OverviewCardModel cards(cardChange.waitingGroup
-                                    ? Source::group(PseudoWorkspaceKind::waitingForYou)
-                                    : Source::workspace(t.workspace),
-                                t.sources());
+        GroupSessionsModel cards(cardChange.waitingGroup
+                                     ? Source::group(PseudoWorkspaceKind::waitingForYou)
+                                     : Source::workspace(t.workspace),
+                                 t.sources());
         ASSERT_EQ(T::shown(cards), cardChange.waitingGroup ? QStringList({"a", "c", "d"})
                                                            : QStringList({"a", "b", "c"}));
         testerComplaints.clear();
@@ -229,7 +229,7 @@ TEST(OverviewCardModelTest, ReportsEachChangeAsTheCardsThatChanged) {
                 &cards, QAbstractItemModelTester::FailureReportingMode::Warning);
             const QStringList* const lines = logSignals(cards);
             cardChange.change(t);
-            settle();
+            settleCards();
             EXPECT_EQ(lines->join("; ").toStdString(),
                       cardChange.signalLines.join("; ").toStdString());
         }
@@ -240,22 +240,45 @@ TEST(OverviewCardModelTest, ReportsEachChangeAsTheCardsThatChanged) {
 }
 
 // Two samples change their two rows, each once; a row's roles carry its card's reference.
-TEST(OverviewCardModelTest, ARowCarriesItsCardsReference) {
+TEST(GroupSessionsModelTest, ARowCarriesItsCardsReference) {
     CardsOfAWorkspace t;
-    OverviewCardModel cards(Source::workspace(t.workspace), t.sources());
+    GroupSessionsModel cards(Source::workspace(t.workspace), t.sources());
     const QStringList* const lines = logSignals(cards);
     t.setState("a", AwaitingState::agentBusy);
     t.setState("c", AwaitingState::agentAwaitingDecision);
-    settle();
+    settleCards();
     EXPECT_EQ(lines->join("; ").toStdString(), "change 0 ref,state; change 2 ref,state");
 
     const QModelIndex c = cards.index(2);
-    const SessionRef ref = cards.data(c, OverviewCardModel::refRole).value<SessionRef>();
+    const SessionRef ref = cards.data(c, GroupSessionsModel::refRole).value<SessionRef>();
     EXPECT_EQ(ref.sessionName, "c");
     EXPECT_EQ(ref.state, AwaitingState::agentAwaitingDecision);
-    EXPECT_EQ(cards.data(c, OverviewCardModel::stateRole).value<AwaitingState>(),
+    EXPECT_EQ(cards.data(c, GroupSessionsModel::stateRole).value<AwaitingState>(),
               AwaitingState::agentAwaitingDecision);
-    EXPECT_EQ(cards.data(c, OverviewCardModel::identityRole).toString(), ref.cardIdentity());
+    EXPECT_EQ(cards.data(c, GroupSessionsModel::identityRole).toString(), ref.cardIdentity());
+}
+
+// A model told to follow a sampled facet reports its change as the row's sample role, for the
+// listed sessions only, and a state change as before.
+TEST(GroupSessionsModelTest, AFollowedFacetChangesItsRowOnly) {
+    CardsOfAWorkspace t;
+    GroupSessionsModel::Sources sources = t.sources();
+    sources.sampling = &t.model.statusSampling();
+    sources.sampledFacets = StatusSampling::SampleFacet::workingDir;
+    GroupSessionsModel cards(Source::workspace(t.workspace), sources);
+    QStringList* const lines = logSignals(cards);
+    const auto key = [&t](const char* name) {
+        return SessionStateKey{t.server.id, name, std::nullopt};
+    };
+    testing::SampledValues(t.model.statusSampling())
+        .workingDirs({{key("c"), "/src"}, {key("d"), "/tmp"}});
+    settleCards();
+    EXPECT_EQ(lines->join("; ").toStdString(), "change 2 sample");
+
+    lines->clear();
+    t.setState("b", AwaitingState::agentAwaitingDecision);
+    settleCards();
+    EXPECT_EQ(lines->join("; ").toStdString(), "change 1 ref,state");
 }
 
 } // namespace
