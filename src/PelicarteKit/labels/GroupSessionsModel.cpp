@@ -25,10 +25,16 @@ GroupSessionsModel::GroupSessionsModel(Source source, Sources sources, QObject* 
 void GroupSessionsModel::noteSampled(const StatusSampling::SampleChanges::Changes& changes,
                                      StatusSampling::SampleChanges::Facets facets) {
     for (auto change = changes.cbegin(); change != changes.cend(); ++change)
-        if (change.value() & facets)
+        if ((change.value() & facets) && mayList(change.key()))
             m_sampled.insert(change.key());
     if (!m_sampled.isEmpty())
         m_redraw->schedule();
+}
+
+// A workspace lists only what it files; a group may take in any session.
+bool GroupSessionsModel::mayList(const SessionStateKey& key) const {
+    const auto* const workspace = std::get_if<QUuid>(&m_source.value);
+    return !workspace || m_groups.workspaceFiles(*workspace, key);
 }
 
 // The groups' references leave out deputies, hidden servers and sessions the viewer may not

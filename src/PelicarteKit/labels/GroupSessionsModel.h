@@ -45,7 +45,9 @@ public:
         const SessionGroups& groups;
         // Subscribes a redraw to what the groups are worked out from.
         std::function<void(NextTurnRedraw&)> followInputs;
-        // When set, a change of these facets of a listed session is a sampleRole change.
+        // When set, the model hears the sampling itself (followInputs leaves it out): a change of
+        // these facets of a session the source may list brings the rows in step, and the
+        // session's row, if listed, changes in sampleRole.
         const StatusSampling* sampling = nullptr;
         StatusSampling::SampleChanges::Facets sampledFacets = {};
     };
@@ -72,6 +74,7 @@ private:
     QList<SessionRef> listed() const;
     void noteSampled(const StatusSampling::SampleChanges::Changes& changes,
                      StatusSampling::SampleChanges::Facets facets);
+    bool mayList(const SessionStateKey& key) const;
     void removeRowsNotIn(const QList<SessionRef>& listed);
     // Brings the reference's card to row i, moved up from further down or inserted.
     void placeRow(int i, const SessionRef& ref);

@@ -205,15 +205,14 @@ void WorkspaceSidebarRow::refreshHeader(qsizetype shown) {
 }
 
 void WorkspaceSidebarRow::followSessions() {
-    using Facet = StatusSampling::SampleFacet;
-    // The lines show neither what a screen says nor whether tool activity is hidden.
-    const auto shown = Facet::rateLimit | Facet::subagents | Facet::workingDir | Facet::agentKind |
-                       Facet::screenSeen | Facet::agentSeen;
+    // The lines also show a session's folder; the model hears each sample by session, so one
+    // sample brings in step only the rows of workspaces filing it.
     const SessionGroupInputs inputs = m_services.groupInputs;
     m_sessions = new GroupSessionsModel(
         GroupSessionsModel::Source::workspace(m_workspace.id),
-        {m_services.groups, [inputs](NextTurnRedraw& redraw) { inputs.follow(redraw); },
-         &m_services.statusSampling, shown},
+        {m_services.groups, [inputs](NextTurnRedraw& redraw) { inputs.followUnsampled(redraw); },
+         &m_services.statusSampling,
+         SessionGroupInputs::sampledFacets() | StatusSampling::SampleFacet::workingDir},
         this);
     connect(m_sessions, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { insertLines(first, last); });

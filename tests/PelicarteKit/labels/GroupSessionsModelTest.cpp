@@ -1,6 +1,7 @@
 #include "PelicarteKit/labels/GroupSessionsModel.h"
 
 #include "PelicarteKit/directory/SessionDirectory.h"
+#include "PelicarteKit/events/NextTurnRedraw.h"
 #include "PelicarteKit/groups/SessionGroupInputs.h"
 #include "PelicarteKit/model/AppModel.h"
 #include "PelicarteKit/sampling/StatusSampling.h"
@@ -258,27 +259,35 @@ TEST(GroupSessionsModelTest, ARowCarriesItsCardsReference) {
     EXPECT_EQ(cards.data(c, GroupSessionsModel::identityRole).toString(), ref.cardIdentity());
 }
 
-// A model told to follow a sampled facet reports its change as the row's sample role, for the
-// listed sessions only, and a state change as before.
-TEST(GroupSessionsModelTest, AFollowedFacetChangesItsRowOnly) {
+// A model that hears the samples itself: a followed facet of a listed session changes its row in
+// the sample role, a state as well in the state role, and a session not listed changes nothing.
+TEST(GroupSessionsModelTest, HearsTheSamplesOfItsSessions) {
     CardsOfAWorkspace t;
-    GroupSessionsModel::Sources sources = t.sources();
-    sources.sampling = &t.model.statusSampling();
-    sources.sampledFacets = StatusSampling::SampleFacet::workingDir;
-    GroupSessionsModel cards(Source::workspace(t.workspace), sources);
+    GroupSessionsModel cards(
+        Source::workspace(t.workspace),
+        {t.model.sessionGroups(),
+         [inputs = SessionGroupInputs::of(t.model)](NextTurnRedraw& redraw) {
+             inputs.followUnsampled(redraw);
+         },
+         &t.model.statusSampling(),
+         StatusSampling::SampleFacet::workingDir | StatusSampling::SampleFacet::state});
     QStringList* const lines = logSignals(cards);
     const auto key = [&t](const char* name) {
         return SessionStateKey{t.server.id, name, std::nullopt};
     };
+    testing::SampledValues(t.model.statusSampling()).workingDirs({{key("d"), "/tmp"}});
+    settleCards();
+    EXPECT_EQ(lines->join("; ").toStdString(), "");
+
     testing::SampledValues(t.model.statusSampling())
-        .workingDirs({{key("c"), "/src"}, {key("d"), "/tmp"}});
+        .workingDirs({{key("c"), "/src"}, {key("d"), "/var"}});
     settleCards();
     EXPECT_EQ(lines->join("; ").toStdString(), "change 2 sample");
 
     lines->clear();
     t.setState("b", AwaitingState::agentAwaitingDecision);
     settleCards();
-    EXPECT_EQ(lines->join("; ").toStdString(), "change 1 ref,state");
+    EXPECT_EQ(lines->join("; ").toStdString(), "change 1 ref,state,sample");
 }
 
 } // namespace
